@@ -1,0 +1,67 @@
+#pragma once
+
+#include "backend/client/types.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+#include <optional>
+
+// Every value read from a backend row or typed into a form passes through
+// these helpers: they coerce, trim, clamp and default, and never throw.
+namespace kobu {
+
+// Row coercion
+QString stringValue(const QVariant& value, const QString& fallback = QString());
+std::optional<QString> nullableString(const QVariant& value);
+double doubleValue(const QVariant& value);
+qint64 intValue(const QVariant& value);
+QList<Row> asRows(const QVariant& value);
+QVariantList decodeJsonArray(const QVariant& value);
+
+// Percentages and tax codes
+double clampPercent(const QVariant& value);
+double kobuClampPercent(const QVariant& value, double fallback = 0);
+double kobuCleanGstPercent(const QVariant& value);
+double kobuCleanTaxSplitPercent(const QVariant& value);
+QString kobuCleanSacCode(const QVariant& value);
+QString kobuCleanHsnCode(const QVariant& value);
+QString kobuHsnDisplayText(const QVariant& value);
+QString kobuPercentInputText(double percent);
+QString kobuPercentDisplayText(double percent);
+
+// Money and quantities
+QString formatCurrency(double amount);
+QString moneyInputText(double amount);
+QString kobuCompactQuantity(double quantity);
+
+// Stored vocabularies
+QString dbStatusToUi(const QString& storedStatus);
+QString dbOrderTypeToUi(const QString& storedType);
+QString normalizeVavuType(const QVariant& value);
+QString normalizeCategoryName(const QString& name);
+QString normalizeSettingsAppearance(const QVariant& value);
+QString normalizeThermalPaperSize(const QVariant& value);
+QString labelCase(const QString& key);
+
+// Dates and times (en_US patterns)
+QString normalizeSettingsTime(const QVariant& value);
+QString formatSettingsTimeLabel(const QString& time);
+QString formatSettingsDate(const QVariant& date);
+QString formatDateTimeStatic(const std::optional<QDateTime>& dateTime);
+
+// Passcodes, images, storage paths and errors
+QString sanitizeSettingsPasscode(const QString& text);
+bool isBase64DataImage(const QString& text);
+QString storageImageValue(const QVariant& value);
+QString safeStorageSegment(const QString& text);
+QString cleanSupabaseErrorText(const std::exception& error);
+QString cleanSupabaseErrorText(const QString& errorText);
+
+// Helpers the readers share: the text form of a value as the rules above
+// define it (an integer 5 is "5", a real five is "5.0").
+QString textForm(const QVariant& value);
+
+} // namespace kobu
