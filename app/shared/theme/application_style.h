@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/shared/theme/kobu_theme.h"
+
+#include <QPalette>
+#include <QString>
+
+namespace kobu {
+
+QPalette kobuApplicationPalette(const KobuTheme& theme);
+QString kobuApplicationStyleSheet(const KobuTheme& theme);
+
+// Sets the palette, the default font and the style sheet of the running
+// application, so every open window follows the theme at once.
+void applyKobuApplicationStyle(const KobuTheme& theme);
+
+} // namespace kobu
