@@ -168,7 +168,7 @@ QString fixed(double x, int decimals)
 
 QString textForm(const QVariant& value)
 {
-    if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
+    if (isNullValue(value))
         return QString();
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -246,6 +246,62 @@ qint64 intValue(const QVariant& value)
     return *parsed;
 }
 
+bool isNullValue(const QVariant& value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr
+        || (value.typeId() == QMetaType::QJsonValue && value.toJsonValue().isNull());
+}
+
+bool isMapValue(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QJsonObject;
+}
+
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(text);
+}
+
+Row mapValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+        return value.toMap();
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        Row row;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            row.insert(it.key(), it.value());
+        return row;
+    }
+    case QMetaType::QJsonObject:
+        return value.toJsonObject().toVariantMap();
+    default:
+        return {};
+    }
+}
+
+QVariant firstPresent(const Row& row, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        const QVariant value = row.value(key);
+        if (!isNullValue(value))
+            return value;
+    }
+    return QVariant();
+}
+
+bool storedTrue(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+bool trueUnlessFalse(const QVariant& value)
+{
+    return !(value.typeId() == QMetaType::Bool && !value.toBool());
+}
+
 QList<Row> asRows(const QVariant& value)
 {
     QVariantList list;
@@ -258,24 +314,8 @@ QList<Row> asRows(const QVariant& value)
 
     QList<Row> rows;
     for (const QVariant& element : list) {
-        switch (element.typeId()) {
-        case QMetaType::QVariantMap:
-            rows << element.toMap();
-            break;
-        case QMetaType::QVariantHash: {
-            const QVariantHash hash = element.toHash();
-            Row row;
-            for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-                row.insert(it.key(), it.value());
-            rows << row;
-            break;
-        }
-        case QMetaType::QJsonObject:
-            rows << element.toJsonObject().toVariantMap();
-            break;
-        default:
-            break;
-        }
+        if (isMapValue(element))
+            rows << mapValue(element);
     }
     return rows;
 }
@@ -498,9 +538,9 @@ QString formatSettingsTimeLabel(const QString& time)
     return usLocale().toString(parsed, QStringLiteral("h:mm AP"));
 }
 
-QString formatSettingsDate(const QVariant& date)
+std::optional<QDateTime> localDateTimeValue(const QVariant& value)
 {
-    QString text = stringValue(date);
+    QString text = stringValue(value);
     // "2026-03-05 10:00:00" is as good as the "T" form.
     if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
         text[10] = QLatin1Char('T');
@@ -511,8 +551,16 @@ QString formatSettingsDate(const QVariant& date)
             parsed = day.startOfDay();
     }
     if (!parsed.isValid())
+        return std::nullopt;
+    return parsed.toLocalTime();
+}
+
+QString formatSettingsDate(const QVariant& date)
+{
+    const std::optional<QDateTime> parsed = localDateTimeValue(date);
+    if (!parsed)
         return QStringLiteral("Not set");
-    return usLocale().toString(parsed.toLocalTime().date(), QStringLiteral("dd MMM yyyy"));
+    return usLocale().toString(parsed->date(), QStringLiteral("dd MMM yyyy"));
 }
 
 QString formatDateTimeStatic(const std::optional<QDateTime>& dateTime)
