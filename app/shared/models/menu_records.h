@@ -21,10 +21,10 @@ struct MenuVariantSummary {
     static MenuVariantSummary fromRow(const Row& row);
 
     struct Changes {
-        std::optional<bool> available;
-        std::optional<QString> vavuType;
-        std::optional<QString> name;
-        std::optional<double> price;
+        std::optional<bool> available {};
+        std::optional<QString> vavuType {};
+        std::optional<QString> name {};
+        std::optional<double> price {};
     };
     MenuVariantSummary copyWith(const Changes& changes) const;
 
@@ -50,13 +50,13 @@ struct MenuItemSummary {
     double gst_percent = 5;
 
     struct Changes {
-        std::optional<bool> available;
-        std::optional<QString> category;
-        std::optional<std::optional<QString>> categoryId;
-        std::optional<double> price;
-        std::optional<qint64> stock;
-        std::optional<bool> stockEnabled;
-        std::optional<QList<MenuVariantSummary>> variants;
+        std::optional<bool> available {};
+        std::optional<QString> category {};
+        std::optional<std::optional<QString>> categoryId {};
+        std::optional<double> price {};
+        std::optional<qint64> stock {};
+        std::optional<bool> stockEnabled {};
+        std::optional<QList<MenuVariantSummary>> variants {};
     };
     MenuItemSummary copyWith(const Changes& changes) const;
 

@@ -20,9 +20,9 @@ struct OrderChargeLine {
     QVariantMap toJson() const;
 
     struct Changes {
-        std::optional<double> amount;
-        std::optional<QString> id;
-        std::optional<QString> label;
+        std::optional<double> amount {};
+        std::optional<QString> id {};
+        std::optional<QString> label {};
     };
     OrderChargeLine copyWith(const Changes& changes) const;
 
@@ -51,12 +51,12 @@ struct OrderItemSummary {
     Row toInsertRow(const QString& restaurantId, const QString& orderId) const;
 
     struct Changes {
-        std::optional<double> cgstPercent;
-        std::optional<double> gstPercent;
-        std::optional<QString> id;
-        std::optional<qint64> quantity;
-        std::optional<QString> sacCode;
-        std::optional<double> sgstPercent;
+        std::optional<double> cgstPercent {};
+        std::optional<double> gstPercent {};
+        std::optional<QString> id {};
+        std::optional<qint64> quantity {};
+        std::optional<QString> sacCode {};
+        std::optional<double> sgstPercent {};
     };
     OrderItemSummary copyWith(const Changes& changes) const;
 
@@ -99,10 +99,10 @@ struct OrderSummary {
     static OrderSummary fromRow(const Row& row, const QList<Row>& lineRows);
 
     struct Changes {
-        std::optional<QDateTime> completedAt;
-        std::optional<QList<OrderItemSummary>> items;
-        std::optional<bool> orderCompleted;
-        std::optional<QString> status;
+        std::optional<QDateTime> completedAt {};
+        std::optional<QList<OrderItemSummary>> items {};
+        std::optional<bool> orderCompleted {};
+        std::optional<QString> status {};
     };
     OrderSummary copyWith(const Changes& changes) const;
 

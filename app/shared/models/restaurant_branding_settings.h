@@ -51,25 +51,25 @@ struct RestaurantBrandingSettings {
     static RestaurantBrandingSettings fromRow(const Row& row);
 
     struct Changes {
-        std::optional<QString> restaurantName;
-        std::optional<QString> restaurantNameFont;
-        std::optional<QString> heroTagline;
-        std::optional<QString> heroDescription;
-        std::optional<QString> bannerImage;
-        std::optional<QString> logoImage;
-        std::optional<QString> upiId;
-        std::optional<QString> billLogoImage;
-        std::optional<QString> businessAddress;
-        std::optional<QString> gstin;
-        std::optional<QString> fssai;
-        std::optional<QString> instagram;
-        std::optional<QString> email;
-        std::optional<QString> phoneNumber;
-        std::optional<QString> whatsapp;
-        std::optional<QString> googleMaps;
-        std::optional<QString> appleMaps;
-        std::optional<QString> xLink;
-        std::optional<QString> cancelOverridePasscode;
+        std::optional<QString> restaurantName {};
+        std::optional<QString> restaurantNameFont {};
+        std::optional<QString> heroTagline {};
+        std::optional<QString> heroDescription {};
+        std::optional<QString> bannerImage {};
+        std::optional<QString> logoImage {};
+        std::optional<QString> upiId {};
+        std::optional<QString> billLogoImage {};
+        std::optional<QString> businessAddress {};
+        std::optional<QString> gstin {};
+        std::optional<QString> fssai {};
+        std::optional<QString> instagram {};
+        std::optional<QString> email {};
+        std::optional<QString> phoneNumber {};
+        std::optional<QString> whatsapp {};
+        std::optional<QString> googleMaps {};
+        std::optional<QString> appleMaps {};
+        std::optional<QString> xLink {};
+        std::optional<QString> cancelOverridePasscode {};
     };
     RestaurantBrandingSettings copyWith(const Changes& changes) const;
 
