@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <initializer_list>
+
 namespace kobu {
 
 // What the signed-in user may do. Every permission question of the workspace
