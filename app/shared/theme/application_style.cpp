@@ -8,11 +8,7 @@ namespace kobu {
 
 namespace {
 
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
+QString css(const QColor& color) { return kobuCssColor(color); }
 
 QString css(const std::optional<QColor>& color, const QColor& fallback)
 {
@@ -32,6 +28,12 @@ QColor colorOf(const std::optional<TextStyle>& style, const QColor& fallback)
 }
 
 } // namespace
+
+QString kobuCssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
 
 QPalette kobuApplicationPalette(const KobuTheme& theme)
 {

@@ -7,6 +7,9 @@
 
 namespace kobu {
 
+// A colour as a style-sheet value.
+QString kobuCssColor(const QColor& color);
+
 QPalette kobuApplicationPalette(const KobuTheme& theme);
 QString kobuApplicationStyleSheet(const KobuTheme& theme);
 
