@@ -1,6 +1,6 @@
 #include "platform/printing/raw_printing.h"
 
-#include "platform/printing/child_process_wait.h"
+#include "platform/printing/signal_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +49,8 @@ struct ChildResult {
     QString standardError;
 };
 
+enum ChildOutcome { childFinished = 1, childFailedToStart };
+
 // Runs the child to its end; a child still running at the deadline is
 // killed and reaped before this returns, so its files can go.
 QCoro::Task<ChildResult> runChild(QString program, QStringList arguments, int timeoutMs, QString timeoutMessage)
@@ -56,15 +58,23 @@ QCoro::Task<ChildResult> runChild(QString program, QStringList arguments, int ti
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    ChildProcessWait wait(&process);
+    SignalWait wait(timeoutMs);
+    QObject::connect(&process, &QProcess::finished, &wait, [&wait] { wait.settle(childFinished); });
+    QObject::connect(&process, &QProcess::errorOccurred, &wait, [&wait](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            wait.settle(childFailedToStart);
+    });
     process.start(QIODevice::ReadOnly);
-    const auto outcome = co_await wait.wait(timeoutMs);
-    if (outcome == ChildProcessWait::Outcome::FailedToStart)
+    const int outcome = co_await wait.next();
+    if (outcome == childFailedToStart)
         throw PrintError(process.errorString());
-    if (outcome == ChildProcessWait::Outcome::TimedOut) {
-        ChildProcessWait reaped(&process);
-        process.kill();
-        co_await reaped.wait(killGraceMs);
+    if (outcome == SignalWait::timedOut) {
+        if (process.state() != QProcess::NotRunning) {
+            SignalWait reaped(killGraceMs);
+            QObject::connect(&process, &QProcess::finished, &reaped, [&reaped] { reaped.settle(childFinished); });
+            process.kill();
+            co_await reaped.next();
+        }
         throw PrintError(timeoutMessage);
     }
     ChildResult result;

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/printing/raw_printing.h"
+#include "tests/support/test_support.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+#include <ostream>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace kobu::test {
+
+// Stands in for the operating system's printers: records each job and
+// answers as told.
+class RecordingRawPrinting final : public RawPrinting {
+public:
+    struct Job {
+        QString printerName;
+        QByteArray bytes;
+    };
+    QList<Job> jobs;
+    QString failWith;
+
+    QCoro::Task<QStringList> installedPrinters() override { co_return QStringList {QStringLiteral("Counter")}; }
+    QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes) override
+    {
+        jobs.append({printerName, bytes});
+        if (!failWith.isEmpty())
+            throw PrintError(failWith);
+        co_return true;
+    }
+};
+
+class InstalledRawPrinting {
+public:
+    explicit InstalledRawPrinting(RawPrinting* printing) { setRawPrinting(printing); }
+    ~InstalledRawPrinting() { setRawPrinting(nullptr); }
+};
+
+// A listener that either hands each connection on as a socket or keeps only
+// its descriptor, so that nobody ever reads what arrives.
+class LoopbackListener final : public QTcpServer {
+public:
+    explicit LoopbackListener(bool reads)
+        : m_reads(reads)
+    {
+    }
+    ~LoopbackListener() override
+    {
+        for (const qintptr descriptor : m_unread)
+            ::close(int(descriptor));
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_reads) {
+            m_unread.append(descriptor);
+            return;
+        }
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        addPendingConnection(socket);
+    }
+
+private:
+    bool m_reads;
+    QList<qintptr> m_unread;
+};
+
+// A network receipt printer on 127.0.0.1 that keeps every byte it is sent,
+// or, when it does not read, lets them pile up in the system's buffers.
+class LoopbackPrinter {
+public:
+    explicit LoopbackPrinter(bool reads = true)
+        : m_server(reads)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { m_received += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
+                    m_received += socket->readAll();
+                    ++m_closed;
+                });
+            }
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    const QByteArray& received() const { return m_received; }
+    int connections() const { return m_connections; }
+
+    // Lets the printer's side catch up with a client that has finished.
+    void waitForClose(int timeoutMs = 3000)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while ((m_connections == 0 || m_closed < m_connections) && elapsed.elapsed() < timeoutMs)
+            processEvents(1);
+    }
+
+private:
+    LoopbackListener m_server;
+    QByteArray m_received;
+    int m_connections = 0;
+    int m_closed = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+inline quint16 closedLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace kobu::test
