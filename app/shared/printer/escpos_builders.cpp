@@ -189,16 +189,6 @@ QByteArray escPosReceiptItemHeaderBytes(EscPosGenerator& generator, int width)
     return generator.text(header, escPosBoldFontAStyle());
 }
 
-QByteArray escPosKotHeaderBytes(int width, EscPosGenerator& generator, const QString& restaurantName, const QString& title)
-{
-    QByteArray bytes = escPosCenteredWrappedText(generator, restaurantName, width, true);
-    bytes += generator.feed(1);
-    bytes += escPosHrBytes(generator, width, QStringLiteral("="));
-    bytes += escPosCenteredWrappedText(generator, title.toUpper(), width, true);
-    bytes += escPosHrBytes(generator, width, QStringLiteral("="));
-    return bytes;
-}
-
 QByteArray escPosUpiQrSectionBytes(int width, EscPosGenerator& generator, const QString& paperSize, const QString& upiId,
                                    const QString& paymentText, double amount)
 {

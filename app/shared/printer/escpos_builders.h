@@ -40,7 +40,6 @@ QByteArray escPosCenteredWrappedText(EscPosGenerator& generator, const QString& 
 QByteArray escPosSummaryLineBytes(EscPosGenerator& generator, const QString& left, const QString& right, int width,
                                   bool bold = false);
 QByteArray escPosReceiptItemHeaderBytes(EscPosGenerator& generator, int width);
-QByteArray escPosKotHeaderBytes(int width, EscPosGenerator& generator, const QString& restaurantName, const QString& title);
 QByteArray escPosUpiQrSectionBytes(int width, EscPosGenerator& generator, const QString& paperSize, const QString& upiId,
                                    const QString& paymentText, double amount);
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
@@ -121,6 +122,39 @@ private:
     int m_connections = 0;
     int m_closed = 0;
 };
+
+// ESC/POS bytes as text that can be checked by eye: printable ASCII as it
+// is, every other byte as <HH>, and a line break after each line feed.
+inline QString readableEscPos(const QByteArray& bytes)
+{
+    QString text;
+    for (const char byte : bytes) {
+        const auto value = uchar(byte);
+        if (value >= 0x20 && value < 0x7F && value != '<')
+            text += QLatin1Char(char(value));
+        else
+            text += QLatin1Char('<') + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0')) + QLatin1Char('>');
+        if (value == 0x0A)
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+// Compares bytes with fixtures/<name>.txt in their readable form. With
+// KOBU_UPDATE_FIXTURES set, writes the file instead (check it by hand!).
+inline void expectFixture(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures/") + name + QStringLiteral(".txt");
+    const QString actual = readableEscPos(bytes);
+    QFile file(path);
+    if (qEnvironmentVariableIsSet("KOBU_UPDATE_FIXTURES")) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(actual.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), actual) << name.toStdString();
+}
 
 // A port on 127.0.0.1 where nothing listens.
 inline quint16 closedLoopbackPort()
