@@ -243,7 +243,7 @@ QCoro::Task<QByteArray> buildThermalPrinterTestBytes(QString title, ThermalPrint
     bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Paper Size"), profile.paperSizeLabel(), width), escPosPlainStyle());
     bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Date"), usEnglish.toString(now.date(), QStringLiteral("dd/MM/yyyy")), width),
                             escPosPlainStyle());
-    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Time"), usEnglish.toString(now.time(), QStringLiteral("h:mm a")), width),
+    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Time"), usEnglish.toString(now.time(), QStringLiteral("h:mm AP")), width),
                             escPosPlainStyle());
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     bytes += generator.text(message, centred);
