@@ -24,6 +24,6 @@ QCoro::Task<std::optional<QImage>> loadThermalPrinterLogoImage(QString imageAddr
 QCoro::Task<std::optional<QImage>> loadThermalPrinterAssetLogoImage(QString paperSize);
 
 // Where the application's logo is read from (the resource of its assets).
-inline constexpr const char* thermalPrinterAssetLogoPath = ":/assets/icons/generated_logo.png";
+inline constexpr const char* thermalPrinterAssetLogoPath = ":/icons/generated_logo.png";
 
 } // namespace kobu
