@@ -71,13 +71,19 @@ QCoro::Task<bool> sendBytesToNetworkThermalPrinter(QByteArray bytes, ThermalPrin
         }
     }
 
+    // Done only when the socket has handed every byte to the system; an
+    // error can empty its buffer without anything having been sent.
+    qint64 sent = 0;
     SignalWait writing(timeouts.writeMs);
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &writing, [&writing] { writing.settle(written); });
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &writing, [&writing, &sent](qint64 count) {
+        sent += count;
+        writing.settle(written);
+    });
     QObject::connect(&socket, &QTcpSocket::disconnected, &writing, [&writing] { writing.settle(closed); });
     QObject::connect(&socket, &QTcpSocket::errorOccurred, &writing, [&writing] { writing.settle(failed); });
     socket.write(bytes);
-    while (socket.bytesToWrite() > 0) {
-        const int outcome = co_await writing.next();
+    while (sent < bytes.size()) {
+        const int outcome = socket.state() == QAbstractSocket::ConnectedState ? co_await writing.next() : int(failed);
         if (outcome == written)
             continue;
         const PrintError error = outcome == SignalWait::timedOut ? PrintError(timedOutMessage) : unreachable(target, socket);

@@ -51,12 +51,14 @@ public:
     ~InstalledRawPrinting() { setRawPrinting(nullptr); }
 };
 
-// A listener that either hands each connection on as a socket or keeps only
-// its descriptor, so that nobody ever reads what arrives.
+enum class PrinterBehaviour { reads, neverReads, hangsUp };
+
+// A listener that hands each connection on as a socket, keeps only its
+// descriptor so that nobody ever reads what arrives, or hangs up at once.
 class LoopbackListener final : public QTcpServer {
 public:
-    explicit LoopbackListener(bool reads)
-        : m_reads(reads)
+    explicit LoopbackListener(PrinterBehaviour behaviour)
+        : m_behaviour(behaviour)
     {
     }
     ~LoopbackListener() override
@@ -68,7 +70,11 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        if (!m_reads) {
+        if (m_behaviour == PrinterBehaviour::hangsUp) {
+            ::close(int(descriptor));
+            return;
+        }
+        if (m_behaviour == PrinterBehaviour::neverReads) {
             m_unread.append(descriptor);
             return;
         }
@@ -78,7 +84,7 @@ protected:
     }
 
 private:
-    bool m_reads;
+    PrinterBehaviour m_behaviour;
     QList<qintptr> m_unread;
 };
 
@@ -86,8 +92,8 @@ private:
 // or, when it does not read, lets them pile up in the system's buffers.
 class LoopbackPrinter {
 public:
-    explicit LoopbackPrinter(bool reads = true)
-        : m_server(reads)
+    explicit LoopbackPrinter(PrinterBehaviour behaviour = PrinterBehaviour::reads)
+        : m_server(behaviour)
     {
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {

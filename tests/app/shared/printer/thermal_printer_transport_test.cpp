@@ -59,7 +59,7 @@ TEST(NetworkPrinting, AClosedPortReportsTheSocketErrorPromptly)
 
 TEST(NetworkPrinting, APrinterThatAcceptsButNeverReadsTimesOutAndIsLeft)
 {
-    test::LoopbackPrinter printer(false);
+    test::LoopbackPrinter printer(test::PrinterBehaviour::neverReads);
     // Far more than the loopback buffers on both sides can hold.
     const QByteArray job(32 * 1024 * 1024, 'x');
     QElapsedTimer elapsed;
@@ -68,6 +68,14 @@ TEST(NetworkPrinting, APrinterThatAcceptsButNeverReadsTimesOutAndIsLeft)
                                                                    NetworkPrintTimeouts {2000, 300})),
               timedOut);
     EXPECT_LT(elapsed.elapsed(), 5000);
+}
+
+TEST(NetworkPrinting, APrinterThatHangsUpMidJobIsNotReportedAsPrinted)
+{
+    test::LoopbackPrinter printer(test::PrinterBehaviour::hangsUp);
+    const QString message = test::printFailureOf(sendBytesToNetworkThermalPrinter(
+        QByteArray(32 * 1024 * 1024, 'x'), networkProfile(printer.address()), NetworkPrintTimeouts {2000, 3000}));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
 }
 
 TEST(UsbPrintPreparation, ThePrintableAreaFollowsTheFirstResetOrLeadsTheJob)
