@@ -212,7 +212,7 @@ QList<OrderItemSummary> sampleItems()
 
 TEST(EscPosItems, BillAndKitchenBlocksMatchTheirFixtures)
 {
-    for (const QString paper : {QStringLiteral("58"), QStringLiteral("80")}) {
+    for (const QString& paper : {QStringLiteral("58"), QStringLiteral("80")}) {
         SCOPED_TRACE(paper.toStdString());
         const int width = escPosLineChars(paper);
         EscPosGenerator bill = escPosGeneratorFor(paper);
