@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/shared/models/user_access.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace kobu {
+
+// What the shell hands a tab on every change: the restaurant, the access,
+// whether the tab is the current one and how often Settings was entered.
+struct ShellTabInputs {
+    RestaurantSummary restaurant;
+    UserAccess access;
+    bool visible = false;
+    int settingsOpenCount = 0;
+};
+
+// What the shell asks of a tab's state. An empty hook is one the tab does
+// not answer (Analytics has no inner pages).
+struct ShellTabHooks {
+    std::function<QCoro::Task<>()> refreshFromShell;
+    std::function<void()> resetToMainPageFromFooter;
+    std::function<void()> handleShellBackButton;
+    // Whether the tab's current view is an inner page.
+    std::function<bool()> hasInnerPage;
+    std::function<void()> refreshAppearanceFromShell;
+    std::function<void(const ShellTabInputs&)> setInputs;
+};
+
+} // namespace kobu

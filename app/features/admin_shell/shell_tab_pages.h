@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kobu {
+
+class AdminShellState;
+
+// Builds the view of one tab, registers its state's hooks with the shell
+// and gives it its first inputs.
+QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent);
+
+// Shown in a tab's place while the role does not allow it.
+QWidget* buildRoleBlockedCard(int tabIndex, QWidget* parent);
+
+} // namespace kobu

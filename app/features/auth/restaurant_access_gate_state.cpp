@@ -1,0 +1,162 @@
+#include "app/features/auth/restaurant_access_gate_state.h"
+
+#include "app/shared/app/appearance.h"
+#include "app/shared/app/session_actions.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_queries.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+namespace kobu {
+
+QCoro::Task<UserAccess> loadUserAccess(QPointer<RestaurantAccessGateState> gate)
+{
+    const QDateTime start = clock().nowUtc();
+    const std::optional<Session> session = backend().auth().currentSession();
+    if (!session)
+        co_return UserAccess{};
+    const QString email = session->user.email.trimmed().toLower();
+    const QString userId = session->user.id;
+
+    const std::optional<Row> adminRow = co_await fetchPlatformAdmin(userId, email);
+    if (adminRow && isPlatformAdmin(*adminRow)) {
+        if (gate && !gate->m_platformAdminFound) {
+            gate->m_platformAdminFound = true;
+            emit gate->changed();
+        }
+        UserAccess access;
+        access.isPlatformAdmin = true;
+        access.restaurants = co_await fetchAllRestaurants();
+        applyKobuSettingsAppearance(QStringLiteral("system"));
+        co_return access;
+    }
+
+    const RestaurantRoleList roles = co_await fetchRestaurantRolesForUser(userId, email);
+    if (roles.isEmpty()) {
+        applyKobuSettingsAppearance(QStringLiteral("system"));
+        co_await waitForKobuMinimumLoading(start);
+        co_return UserAccess{};
+    }
+    UserAccess access;
+    QStringList ids;
+    for (const auto& [restaurantId, role] : roles) {
+        ids.append(restaurantId);
+        access.rolesByRestaurantId.insert(restaurantId, role);
+    }
+    access.restaurants = co_await fetchRestaurantsByIds(ids);
+    const QString appearance = access.restaurants.isEmpty() ? QStringLiteral("system")
+                                                            : access.restaurants.first().app_appearance;
+    applyKobuSettingsAppearance(appearance);
+    co_await cacheKobuAppearanceForUser(appearance, email, userId);
+    co_await waitForKobuMinimumLoading(start);
+    co_return access;
+}
+
+QCoro::Task<> runAccessLoad(QPointer<RestaurantAccessGateState> gate, int sequence)
+{
+    UserAccess access;
+    QString failure;
+    bool failed = false;
+    try {
+        access = co_await loadUserAccess(gate);
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = cleanSupabaseErrorText(error);
+    }
+    // A replaced load still ran its course (appearance included) but is not shown.
+    if (!gate || gate->m_sequence != sequence)
+        co_return;
+    gate->m_stage = failed ? RestaurantAccessGateState::Stage::Failed : RestaurantAccessGateState::Stage::Done;
+    gate->m_access = access;
+    gate->m_failure = failure;
+    ++gate->m_generation;
+    emit gate->changed();
+}
+
+RestaurantAccessGateState::RestaurantAccessGateState(QObject* parent)
+    : QObject(parent)
+{
+    startLoad();
+}
+
+void RestaurantAccessGateState::startLoad()
+{
+    m_stage = Stage::Loading;
+    const int sequence = ++m_sequence;
+    runDetached(runAccessLoad(QPointer<RestaurantAccessGateState>(this), sequence),
+        QStringLiteral("[Kobu Access]"));
+}
+
+RestaurantAccessGateState::Page RestaurantAccessGateState::page() const
+{
+    switch (m_stage) {
+    case Stage::Loading:
+        return Page::Splash;
+    case Stage::Failed:
+        return Page::Failed;
+    case Stage::Done:
+        break;
+    }
+    if (m_access.isPlatformAdmin)
+        return m_openedRestaurant ? Page::ConsoleRestaurant : Page::Console;
+    return m_access.restaurants.isEmpty() ? Page::NoAccess : Page::Workspace;
+}
+
+QString RestaurantAccessGateState::splashTitle() const
+{
+    return m_platformAdminFound ? QStringLiteral("Kobu Super Admin") : QStringLiteral("Kobu Admin");
+}
+
+QString RestaurantAccessGateState::splashMessage() const
+{
+    return m_platformAdminFound ? QStringLiteral("Opening Super Admin.")
+                                : QStringLiteral("Opening your restaurant workspace.");
+}
+
+RestaurantSummary RestaurantAccessGateState::summaryFromSuperAdminRestaurant(const SuperAdminRestaurant& restaurant)
+{
+    RestaurantSummary summary;
+    summary.id = restaurant.id;
+    summary.name = restaurant.name;
+    summary.slug = restaurant.slug;
+    summary.is_active = restaurant.is_active;
+    summary.app_appearance = restaurant.app_appearance;
+    return summary;
+}
+
+void RestaurantAccessGateState::openSuperAdminRestaurantControl(const SuperAdminRestaurant& restaurant)
+{
+    m_openedRestaurant = summaryFromSuperAdminRestaurant(restaurant);
+    if (!m_bubblePosition)
+        m_bubblePosition = kDefaultBubblePosition;
+    emit changed();
+}
+
+void RestaurantAccessGateState::returnToSuperAdminPanel()
+{
+    applyKobuSettingsAppearance(QStringLiteral("system"));
+    m_openedRestaurant.reset();
+    m_bubblePosition.reset();
+    emit changed();
+}
+
+void RestaurantAccessGateState::moveBubble(QPoint position)
+{
+    m_bubblePosition = position;
+}
+
+void RestaurantAccessGateState::reload()
+{
+    m_platformAdminFound = false;
+    m_openedRestaurant.reset();
+    startLoad();
+    emit changed();
+}
+
+QCoro::Task<> RestaurantAccessGateState::signOut()
+{
+    return signOutKobuSession();
+}
+
+} // namespace kobu

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/shared/models/restaurant_summary.h"
+
+#include <QCoro/QCoroTask>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+
+namespace kobu {
+
+class AdminShell;
+
+// A platform administrator's workspace for one restaurant: the shell with
+// admin rights there, under a round bubble that leads back to the console.
+class SuperAdminRestaurantControlScope : public QWidget {
+    Q_OBJECT
+public:
+    SuperAdminRestaurantControlScope(const RestaurantSummary& restaurant, QPoint bubbleOffset,
+        std::function<void(QPoint)> onBubbleMoved, std::function<void()> onReturn,
+        std::function<void()> onReload, std::function<QCoro::Task<>()> onSignOut, QWidget* parent = nullptr);
+
+    AdminShell* shell() const { return m_shell; }
+    QWidget* bubble() const { return m_bubble; }
+    void setBubbleOffset(QPoint offset);
+    // Keeps the bubble inside the window's safe edges.
+    QPoint clampBubble(QPoint offset) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    AdminShell* m_shell;
+    QWidget* m_bubble;
+    std::function<void(QPoint)> m_onBubbleMoved;
+    std::function<void()> m_onReturn;
+    QPoint m_pressGlobal;
+    QPoint m_pressOffset;
+    bool m_dragged = false;
+};
+
+} // namespace kobu
