@@ -1,0 +1,243 @@
+#include "app/features/admin_shell/admin_shell.h"
+#include "app/features/auth/auth_gate.h"
+#include "app/features/auth/login_page.h"
+#include "app/features/auth/login_page_state.h"
+#include "app/features/auth/restaurant_access_gate.h"
+#include "app/features/auth/splash_screen.h"
+#include "app/features/super_admin/super_admin_page.h"
+#include "app/shared/theme/theme_mode.h"
+#include "tests/app/features/auth/store_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kobu::test {
+namespace {
+
+class AuthFlowTest : public StoreFixture {
+protected:
+    template <typename T>
+    T* accessPage(AuthGate& gate)
+    {
+        auto* access = qobject_cast<RestaurantAccessGate*>(gate.page());
+        return access ? qobject_cast<T*>(access->page()) : nullptr;
+    }
+};
+
+TEST_F(AuthFlowTest, NoSessionShowsTheLoginPageInTheSystemTheme)
+{
+    prefs.setValue(QStringLiteral("kobu_appearance_email_someone@example.test"), QStringLiteral("dark"));
+    AuthGate gate;
+    settle();
+    EXPECT_NE(qobject_cast<LoginPage*>(gate.page()), nullptr);
+    EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::System);
+}
+
+TEST_F(AuthFlowTest, MemberReachesTheShellOnlyAfterTheMinimumSplash)
+{
+    const QString restaurant = createRestaurant(QStringLiteral("Spice Route"));
+    actAs(createMember(restaurant, QStringLiteral("manager")));
+    AuthGate gate;
+    settle();
+    auto* splash = accessPage<SplashScreen>(gate);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->title(), QStringLiteral("Kobu Admin"));
+    EXPECT_EQ(splash->message(), QStringLiteral("Opening your restaurant workspace."));
+
+    clock->advance(2999);
+    settle();
+    EXPECT_NE(accessPage<SplashScreen>(gate), nullptr);
+    clock->advance(1);
+    settle();
+    auto* shell = accessPage<AdminShell>(gate);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Spice Route"));
+}
+
+TEST_F(AuthFlowTest, PlatformAdministratorReachesTheConsoleWithoutTheMinimumWait)
+{
+    createRestaurant(QStringLiteral("One"));
+    const QString admin = createUser(QStringLiteral("root@example.test"));
+    addPlatformAdmin(admin);
+    actAs(admin);
+    AuthGate gate;
+    settle();
+    auto* console = accessPage<SuperAdminPage>(gate);
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->title(), QStringLiteral("Super Admin"));
+    EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::System);
+}
+
+TEST_F(AuthFlowTest, UserWithoutRestaurantsSeesNoAccessWithRetryAndSignOut)
+{
+    actAs(createUser(QStringLiteral("new@example.test")));
+    AuthGate gate;
+    settle();
+    clock->advance(3000);
+    settle();
+    auto* error = accessPage<ErrorPage>(gate);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->title(), QStringLiteral("No restaurant access"));
+    EXPECT_EQ(error->message(), QStringLiteral("This account is not assigned to any restaurant."));
+
+    error->retryButton()->click();
+    settle();
+    EXPECT_NE(accessPage<SplashScreen>(gate), nullptr);
+    clock->advance(3000);
+    settle();
+    error = accessPage<ErrorPage>(gate);
+    ASSERT_NE(error, nullptr);
+
+    error->logoutButton()->click();
+    settle();
+    EXPECT_FALSE(store().auth().currentSession().has_value());
+    EXPECT_NE(qobject_cast<LoginPage*>(gate.page()), nullptr);
+}
+
+TEST_F(AuthFlowTest, SignOutFromTheShellReturnsToLoginWithTheSystemAppearance)
+{
+    const QString restaurant = createRestaurant(QStringLiteral("Night Owl"));
+    await(service(QStringLiteral("restaurants"))
+              .eq(QStringLiteral("id"), restaurant)
+              .update({{QStringLiteral("app_appearance"), QStringLiteral("dark")}}));
+    const QString member = createMember(restaurant, QStringLiteral("admin"));
+    actAs(member);
+    AuthGate gate;
+    settle();
+    clock->advance(3000);
+    settle();
+    auto* shell = accessPage<AdminShell>(gate);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::Dark);
+    // The appearance is remembered for the next start of this user.
+    EXPECT_EQ(prefs.value(QStringLiteral("kobu_appearance_user_") + member).toString(), QStringLiteral("dark"));
+
+    await(shell->state().signOut());
+    settle();
+    EXPECT_NE(qobject_cast<LoginPage*>(gate.page()), nullptr);
+    EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::System);
+}
+
+TEST_F(AuthFlowTest, FailedSignInShowsTheBackendsMessage)
+{
+    QString refusal;
+    try {
+        await(backend().auth().signInWithPassword(QStringLiteral("cook@example.test"), QStringLiteral("secret1")));
+    } catch (const BackendError& error) {
+        refusal = error.message();
+    }
+    ASSERT_FALSE(refusal.isEmpty());
+
+    LoginPageState page;
+    page.email = QStringLiteral("  Cook@Example.TEST ");
+    page.password = QStringLiteral("secret1");
+    await(page.signIn());
+    EXPECT_EQ(page.errorMessage(), refusal);
+    EXPECT_FALSE(page.isSigningIn());
+}
+
+struct ValidationCase {
+    const char* what;
+    LoginPageState::Mode mode;
+    std::function<void(LoginPageState&)> fill;
+    const char* message;
+};
+
+TEST_F(AuthFlowTest, EveryValidationMessageComesBeforeAnyBackendCall)
+{
+    auto signup = [](const char* name, const char* email, const char* password, const char* confirm) {
+        return [=](LoginPageState& page) {
+            page.signupRestaurantName = QString::fromUtf8(name);
+            page.signupEmail = QString::fromUtf8(email);
+            page.signupPassword = QString::fromUtf8(password);
+            page.signupConfirmPassword = QString::fromUtf8(confirm);
+        };
+    };
+    auto change = [](const char* email, const char* current, const char* next, const char* confirm) {
+        return [=](LoginPageState& page) {
+            page.changeEmail = QString::fromUtf8(email);
+            page.currentPassword = QString::fromUtf8(current);
+            page.newPassword = QString::fromUtf8(next);
+            page.confirmNewPassword = QString::fromUtf8(confirm);
+        };
+    };
+    const QString eightyOne(81, QLatin1Char('a'));
+    const std::string longName = eightyOne.toStdString();
+    const ValidationCase cases[] = {
+        {"login without @", LoginPageState::Mode::Login,
+            [](LoginPageState& p) { p.email = QStringLiteral("owner.example.test"); p.password = QStringLiteral("x"); },
+            "Enter a valid email address."},
+        {"login blank email", LoginPageState::Mode::Login,
+            [](LoginPageState& p) { p.email = QStringLiteral("   "); p.password = QStringLiteral("x"); },
+            "Enter a valid email address."},
+        {"login without password", LoginPageState::Mode::Login,
+            [](LoginPageState& p) { p.email = QStringLiteral("a@b.c"); }, "Enter your password."},
+        {"one-letter name", LoginPageState::Mode::Signup, signup(" A ", "a@b.c", "secret", "secret"),
+            "Enter the restaurant name."},
+        {"spaces only", LoginPageState::Mode::Signup, signup("     ", "a@b.c", "secret", "secret"),
+            "Enter the restaurant name."},
+        {"name of 81", LoginPageState::Mode::Signup, signup(longName.c_str(), "a@b.c", "secret", "secret"),
+            "Restaurant name must be 80 characters or less."},
+        {"signup email", LoginPageState::Mode::Signup, signup("Good Food", "nobody", "secret", "secret"),
+            "Enter a valid email address."},
+        {"short password", LoginPageState::Mode::Signup, signup("Good Food", "a@b.c", "12345", "12345"),
+            "Password must be at least 6 characters."},
+        {"mismatch", LoginPageState::Mode::Signup, signup("Good Food", "a@b.c", "secret", "secret "),
+            "Passwords do not match."},
+        {"change email", LoginPageState::Mode::ChangePassword, change("", "old", "newpass", "newpass"),
+            "Enter the email for this account."},
+        {"change current", LoginPageState::Mode::ChangePassword, change("a@b.c", "", "newpass", "newpass"),
+            "Enter the current password."},
+        {"change short", LoginPageState::Mode::ChangePassword, change("a@b.c", "old", "12345", "12345"),
+            "New password must be at least 6 characters."},
+        {"change mismatch", LoginPageState::Mode::ChangePassword, change("a@b.c", "old", "newpass", "newpasS"),
+            "New password fields must match exactly."},
+    };
+    for (const ValidationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoginPageState page;
+        c.fill(page);
+        switch (c.mode) {
+        case LoginPageState::Mode::Login:
+            await(page.signIn());
+            break;
+        case LoginPageState::Mode::Signup:
+            await(page.signUpUser());
+            break;
+        case LoginPageState::Mode::ChangePassword:
+            await(page.changePassword());
+            break;
+        }
+        EXPECT_EQ(page.errorMessage(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(page.isSigningIn() || page.isSigningUp() || page.isChangingPassword());
+    }
+}
+
+TEST_F(AuthFlowTest, SignupNameAndSlugAreCleaned)
+{
+    LoginPageState page;
+    page.signupRestaurantName = QStringLiteral("  Tom's   Café \t& Bar ");
+    EXPECT_EQ(page.normalizedSignupRestaurantName(), QStringLiteral("Tom's Café & Bar"));
+    EXPECT_EQ(LoginPageState::normalizedSignupRestaurantSlug(page.normalizedSignupRestaurantName()),
+        QStringLiteral("toms-caf-bar"));
+    EXPECT_EQ(LoginPageState::normalizedSignupRestaurantSlug(QStringLiteral("カフェ")), QString());
+}
+
+TEST_F(AuthFlowTest, ModeSwitchesCopyTheLoginEmailAndKeepTheNotice)
+{
+    LoginPage view;
+    LoginPageState& page = view.state();
+    page.email = QStringLiteral(" Owner@Example.test ");
+    page.openSignup();
+    EXPECT_EQ(page.modeWord(), QStringLiteral("signup"));
+    EXPECT_EQ(view.field(QStringLiteral("signupEmail"))->text(), QStringLiteral("owner@example.test"));
+    page.openChangePassword();
+    EXPECT_EQ(page.changeEmail, QStringLiteral("owner@example.test"));
+    EXPECT_EQ(view.objectName(), QStringLiteral("kobu-auth-change-password"));
+    page.openLogin();
+    EXPECT_EQ(page.title(), QStringLiteral("Welcome to Kobu"));
+}
+
+} // namespace
+} // namespace kobu::test
