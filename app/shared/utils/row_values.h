@@ -63,5 +63,20 @@ QString cleanSupabaseErrorText(const QString& errorText);
 // Helpers the readers share: the text form of a value as the rules above
 // define it (an integer 5 is "5", a real five is "5.0").
 QString textForm(const QVariant& value);
+// A missing column or a stored null.
+bool isNullValue(const QVariant& value);
+// A map, hash or JSON object.
+bool isMapValue(const QVariant& value);
+// Written as null when empty (optional ids and names in written rows).
+QVariant textOrNull(const QString& text);
+// A map, hash or JSON object as a row with text keys; anything else is empty.
+Row mapValue(const QVariant& value);
+// The first of the keys whose value is neither missing nor null.
+QVariant firstPresent(const Row& row, const QStringList& keys);
+// Flags: only a stored boolean true is true / only a stored boolean false is false.
+bool storedTrue(const QVariant& value);
+bool trueUnlessFalse(const QVariant& value);
+// stringValue parsed as an ISO-8601 date or date-time, in local time.
+std::optional<QDateTime> localDateTimeValue(const QVariant& value);
 
 } // namespace kobu

@@ -1,0 +1,101 @@
+#include "app/shared/models/menu_records.h"
+
+#include "app/shared/models/record_labels.h"
+#include "app/shared/utils/row_values.h"
+
+namespace kobu {
+
+MenuVariantSummary MenuVariantSummary::fromRow(const Row& row)
+{
+    MenuVariantSummary variant;
+    variant.id = stringValue(row.value(QStringLiteral("id")));
+    variant.menu_item_id = stringValue(row.value(QStringLiteral("menu_item_id")));
+    variant.name = stringValue(row.value(QStringLiteral("name")));
+    variant.price = doubleValue(row.value(QStringLiteral("price")));
+    variant.is_available = trueUnlessFalse(row.value(QStringLiteral("is_available")));
+    variant.vavu_type = normalizeVavuType(row.value(QStringLiteral("vavu_type")));
+    return variant;
+}
+
+MenuVariantSummary MenuVariantSummary::copyWith(const Changes& changes) const
+{
+    MenuVariantSummary copy = *this;
+    if (changes.available)
+        copy.is_available = *changes.available;
+    if (changes.vavuType)
+        copy.vavu_type = normalizeVavuType(*changes.vavuType);
+    if (changes.name)
+        copy.name = *changes.name;
+    if (changes.price)
+        copy.price = *changes.price;
+    return copy;
+}
+
+MenuItemSummary MenuItemSummary::copyWith(const Changes& changes) const
+{
+    MenuItemSummary copy = *this;
+    if (changes.available)
+        copy.is_available = *changes.available;
+    if (changes.category)
+        copy.category = *changes.category;
+    if (changes.categoryId)
+        copy.category_id = *changes.categoryId;
+    if (changes.price)
+        copy.base_price = *changes.price;
+    if (changes.stock)
+        copy.stock_count = *changes.stock;
+    if (changes.stockEnabled)
+        copy.stock_enabled = *changes.stockEnabled;
+    if (changes.variants)
+        copy.variants = *changes.variants;
+    return copy;
+}
+
+MenuCategorySummary MenuCategorySummary::fromRow(const Row& row)
+{
+    MenuCategorySummary category;
+    category.id = stringValue(row.value(QStringLiteral("id")));
+    category.name = normalizeCategoryName(stringValue(row.value(QStringLiteral("name"))));
+    category.sort_order = intValue(row.value(QStringLiteral("sort_order")));
+    category.is_in_house = storedTrue(row.value(QStringLiteral("is_in_house")));
+    return category;
+}
+
+MenuInventoryRecipeSummary MenuInventoryRecipeSummary::fromRow(const Row& row)
+{
+    MenuInventoryRecipeSummary recipe;
+    recipe.menu_item_id = stringValue(row.value(QStringLiteral("menu_item_id")));
+    recipe.menu_variant_id = stringValue(row.value(QStringLiteral("menu_variant_id")));
+    recipe.inventory_item_id = stringValue(row.value(QStringLiteral("inventory_item_id")));
+    recipe.usage_type = stringValue(row.value(QStringLiteral("usage_type")), QStringLiteral("ingredient"));
+    recipe.applies_to = stringValue(row.value(QStringLiteral("applies_to")), QStringLiteral("all"));
+    recipe.quantity = doubleValue(row.value(QStringLiteral("quantity")));
+    recipe.unit = stringValue(row.value(QStringLiteral("unit")));
+    recipe.is_active = trueUnlessFalse(row.value(QStringLiteral("is_active")));
+    recipe.notes = stringValue(row.value(QStringLiteral("notes")));
+    return recipe;
+}
+
+QString MenuInventoryRecipeSummary::displayQuantity() const
+{
+    return quantityWithUnit(quantity, unit);
+}
+
+MenuInventoryRecipeDraft MenuInventoryRecipeDraft::fromSummary(const MenuInventoryRecipeSummary& summary)
+{
+    return {summary.inventory_item_id, summary.quantity, summary.unit, summary.usage_type, summary.applies_to, summary.notes};
+}
+
+QString kobuVelorUsageTypeLabel(const QVariant& usageType)
+{
+    return labelFor(usageType,
+        {{"ingredient", "Ingredient"}, {"packaging", "Packaging"}, {"fuel_estimate", "Fuel Estimate"}},
+        "Other");
+}
+
+QString kobuVelorAppliesToLabel(const QVariant& appliesTo)
+{
+    return labelFor(appliesTo, {{"dine_in", "Dine In"}, {"pickup", "Pickup"}, {"delivery", "Delivery"}}, "All");
+}
+
+} // namespace kobu
