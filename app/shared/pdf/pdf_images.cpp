@@ -35,7 +35,7 @@ QCoro::Task<QImage> loadPdfImageProvider(QString address)
 QCoro::Task<QImage> loadPdfAssetImageProvider()
 {
     QImage image;
-    if (!image.load(QStringLiteral(":/assets/icons/generated_logo.png")))
+    if (!image.load(QStringLiteral(":/icons/generated_logo.png")))
         co_return QImage();
     co_return image;
 }

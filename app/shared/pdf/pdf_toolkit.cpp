@@ -76,8 +76,8 @@ QCoro::Task<PdfTheme> loadPdfThemeData()
     if (loaded.baseFamily.isEmpty() || loaded.boldFamily.isEmpty()) {
         initPdfFontResources();
         PdfTheme theme;
-        theme.baseFamily = loadFontFamily(QStringLiteral(":/assets/fonts/NotoSans-Regular.ttf"));
-        theme.boldFamily = loadFontFamily(QStringLiteral(":/assets/fonts/NotoSans-Bold.ttf"));
+        theme.baseFamily = loadFontFamily(QStringLiteral(":/fonts/NotoSans-Regular.ttf"));
+        theme.boldFamily = loadFontFamily(QStringLiteral(":/fonts/NotoSans-Bold.ttf"));
         loaded = theme;
     }
     co_return loaded;

@@ -32,6 +32,10 @@ PdfReading readPdf(const QByteArray& bytes)
     reading.firstPageSize = document.pagePointSize(0);
     reading.text = runTool(QStringLiteral("pdftotext"), {file.fileName(), QStringLiteral("-")});
     reading.fonts = runTool(QStringLiteral("pdffonts"), {file.fileName()});
+    // pdfimages -list prints two heading lines, then one line per picture.
+    reading.images = int(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file.fileName()})
+                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                             .size()) - 2;
     return reading;
 }
 

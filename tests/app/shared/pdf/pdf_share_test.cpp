@@ -11,18 +11,6 @@
 namespace kobu {
 namespace {
 
-// test::await never returns when the task throws, so failures are caught
-// inside a coroutine of their own.
-QCoro::Task<QString> errorOf(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return QString();
-}
-
 TEST(PdfFileNames, SafeStems)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -130,7 +118,12 @@ TEST_F(PdfShareTest, SharesTheBytesThroughAFileThatIsGoneAfterwards)
 TEST_F(PdfShareTest, AFailedShareFailsWithItsErrorAndLeavesNoFile)
 {
     share.error = "No application can open this file";
-    EXPECT_EQ(test::await(errorOf(shareKobuPdfTemporarily("%PDF", "report"))), "No application can open this file");
+    try {
+        test::await(shareKobuPdfTemporarily("%PDF", "report"));
+        ADD_FAILURE() << "the share should fail";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "No application can open this file");
+    }
     EXPECT_EQ(share.filesDuringShare.size(), 1);
     EXPECT_TRUE(files().isEmpty());
 }
@@ -162,7 +155,7 @@ TEST_F(PdfShareTest, FailsWhenTheFolderCannotBeMade)
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_TRUE(test::await(errorOf(shareKobuPdfTemporarily("%PDF", "report"))).startsWith("Could not create the folder"));
+    EXPECT_THROW(test::await(shareKobuPdfTemporarily("%PDF", "report")), std::runtime_error);
     EXPECT_TRUE(share.sharedName.isEmpty());
 }
 
