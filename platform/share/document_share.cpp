@@ -27,13 +27,34 @@ DocumentShare* installed = nullptr;
 // allocating a printer-resolution bitmap per page.
 constexpr double renderDotsPerInch = 300;
 
+QString systemSaveAs(const QString& suggestedPath)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QObject::tr("Save As"), suggestedPath);
+}
+
+bool systemPrintDialog(QPrinter& printer, int pageCount)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setMinMax(1, pageCount);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 } // namespace
+
+DesktopDocumentShare::DesktopDocumentShare()
+    : DesktopDocumentShare(Dialogs{systemSaveAs, systemPrintDialog})
+{
+}
+
+DesktopDocumentShare::DesktopDocumentShare(Dialogs dialogs)
+    : m_dialogs(std::move(dialogs))
+{
+}
 
 QCoro::Task<> DesktopDocumentShare::share(QByteArray bytes, QString suggestedFileName)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QObject::tr("Save As"),
-        QDir(folder).filePath(suggestedFileName));
+    const QString path = m_dialogs.saveAs(QDir(folder).filePath(suggestedFileName));
     if (path.isEmpty())
         co_return;
     QSaveFile file(path);
@@ -52,9 +73,7 @@ QCoro::Task<> DesktopDocumentShare::print(QByteArray pdfBytes, QString jobName)
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setMinMax(1, document.pageCount());
-    if (dialog.exec() != QDialog::Accepted)
+    if (!m_dialogs.print(printer, document.pageCount()))
         co_return;
 
     int first = 1;
