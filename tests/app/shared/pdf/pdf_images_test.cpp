@@ -1,5 +1,5 @@
 #include "app/shared/pdf/pdf_toolkit.h"
-#include "tests/app/shared/printer/printer_test_support.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
