@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/shared/widgets/themed_widget.h"
+
+namespace kobu {
+
+// The standard card: surface fill, 1-pixel border, rounded corners and the
+// card shadow (desktop only). Subclasses set the look in applyTheme().
+class KobuCardFrame : public KobuThemedWidget {
+    Q_OBJECT
+public:
+    explicit KobuCardFrame(QWidget* parent = nullptr);
+
+    QColor fillColor() const { return m_fill; }
+    QColor borderColor() const { return m_border; }
+    double radius() const { return m_radius; }
+
+protected:
+    // Fill, border and radius; the shadow follows kobuWindowsCardShadow.
+    void setCardLook(const QColor& fill, const QColor& border, double radius, bool shadow = true);
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_fill;
+    QColor m_border;
+    double m_radius = 0;
+};
+
+// Fill and 1-pixel border of a rounded card, drawn inside rect.
+void kobuPaintRoundedCard(QPainter& painter, const QRectF& rect, const QColor& fill,
+    const QColor& border, double radius);
+
+} // namespace kobu

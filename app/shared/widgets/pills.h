@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kobu {
+
+// A fully rounded label in the caller's colours (the same in both themes).
+class StatusPill : public QWidget {
+    Q_OBJECT
+public:
+    StatusPill(const QString& label, const QColor& background, const QColor& foreground,
+        QWidget* parent = nullptr);
+
+    QString label() const { return m_label; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    StatusPill(const QString& label, const QColor& background, const QColor& foreground,
+        int fixedHeight, QWidget* parent);
+    void paintEvent(QPaintEvent* event) override;
+    // The label as drawn in the current width (cut with an ellipsis).
+    QString shownText() const;
+
+private:
+    QString m_label;
+    QColor m_background;
+    QColor m_foreground;
+    int m_fixedHeight = 0; // 0: padding decides
+};
+
+// The header card's pill: exactly 29 high, one line, cut with an ellipsis.
+class KobuHeaderPill : public StatusPill {
+    Q_OBJECT
+public:
+    KobuHeaderPill(const QString& label, const QColor& background, const QColor& foreground,
+        QWidget* parent = nullptr);
+    QString displayedText() const { return shownText(); }
+};
+
+} // namespace kobu

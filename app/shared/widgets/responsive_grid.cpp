@@ -1,0 +1,151 @@
+#include "app/shared/widgets/responsive_grid.h"
+
+#include "app/shared/theme/theme_access.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+constexpr double kGap = 12;
+
+int itemHeight(QLayoutItem* item, int width, const std::optional<double>& fixed)
+{
+    if (fixed)
+        return int(std::lround(*fixed));
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+} // namespace
+
+KobuGridColumns kobuResponsiveGridColumns(double width, double minItemWidth, int maxColumns, double windowWidth)
+{
+    if (!std::isfinite(width))
+        width = windowWidth;
+    const double fitting = std::floor((width + kGap) / (minItemWidth + kGap));
+    const int columns = std::min(std::max(maxColumns, 1), std::max(1, int(std::isfinite(fitting) ? fitting : 1)));
+    return { columns, (width - (columns - 1) * kGap) / columns };
+}
+
+KobuResponsiveGrid::KobuResponsiveGrid(const QList<QWidget*>& children,
+    const KobuResponsiveGridOptions& options, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new KobuResponsiveGridLayout(options, this);
+    for (QWidget* child : children) {
+        if (!child)
+            continue;
+        m_cards.append(child);
+        layout->addWidget(child);
+    }
+}
+
+KobuResponsiveGridLayout::KobuResponsiveGridLayout(const KobuResponsiveGridOptions& options, QWidget* parent)
+    : QLayout(parent)
+    , m_options(options)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+KobuResponsiveGridLayout::~KobuResponsiveGridLayout()
+{
+    qDeleteAll(m_items);
+}
+
+void KobuResponsiveGridLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+
+QLayoutItem* KobuResponsiveGridLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+QLayoutItem* KobuResponsiveGridLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+QSize KobuResponsiveGridLayout::sizeHint() const
+{
+    const int width = parentWidget() && parentWidget()->width() > 0 ? parentWidget()->width() : 640;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize KobuResponsiveGridLayout::minimumSize() const { return QSize(0, 0); }
+
+int KobuResponsiveGridLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+void KobuResponsiveGridLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+bool KobuResponsiveGridLayout::desktop() const
+{
+    return kobuIsDesktopLayout(parentWidget());
+}
+
+int KobuResponsiveGridLayout::arrange(const QRect& rect, bool apply) const
+{
+    const QList<QLayoutItem*>& items = m_items;
+    if (items.isEmpty())
+        return 0;
+    const double width = rect.width();
+    auto place = [&](QLayoutItem* item, double x, double y, double w, int h) {
+        if (!apply)
+            return;
+        // Boxes are exact: a card is given this size whatever its own policy.
+        const QRect box(int(std::lround(rect.x() + x)), int(std::lround(rect.y() + y)), int(std::lround(w)), h);
+        if (QWidget* widget = item->widget())
+            widget->setGeometry(box);
+        else
+            item->setGeometry(box);
+    };
+
+    if (desktop()) {
+        const double windowWidth = parentWidget() ? parentWidget()->window()->width() : width;
+        const KobuGridColumns grid = kobuResponsiveGridColumns(width, m_options.minItemWidth,
+            m_options.maxColumns, windowWidth);
+        const int itemWidth = int(std::lround(grid.itemWidth));
+        double y = 0;
+        for (int start = 0; start < items.size(); start += grid.columns) {
+            const int end = std::min(int(items.size()), start + grid.columns);
+            int rowHeight = 0;
+            for (int i = start; i < end; ++i)
+                rowHeight = std::max(rowHeight, itemHeight(items[i], itemWidth, m_options.itemHeight));
+            for (int i = start; i < end; ++i) {
+                const int height = m_options.itemHeight ? rowHeight
+                                                        : itemHeight(items[i], itemWidth, std::nullopt);
+                place(items[i], (i - start) * (grid.itemWidth + kGap), y, grid.itemWidth, height);
+            }
+            y += rowHeight + (end < items.size() ? m_options.runSpacing : 0);
+        }
+        return int(std::ceil(y));
+    }
+
+    if (m_options.mobileRow) {
+        const int n = int(items.size());
+        const double share = (width - (n - 1) * kGap) / n;
+        int rowHeight = 0;
+        for (QLayoutItem* item : items)
+            rowHeight = std::max(rowHeight, itemHeight(item, int(share), m_options.itemHeight));
+        for (int i = 0; i < n; ++i)
+            place(items[i], i * (share + kGap), 0, share, rowHeight);
+        return rowHeight;
+    }
+
+    double y = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        const int height = itemHeight(items[i], int(width), std::nullopt);
+        place(items[i], 0, y, width, height);
+        y += height + (i + 1 < items.size() ? m_options.mobileSpacing : 0);
+    }
+    return int(std::ceil(y));
+}
+
+} // namespace kobu

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+namespace kobu {
+
+struct KobuGridColumns {
+    int columns = 1;
+    double itemWidth = 0;
+};
+
+// The desktop column arithmetic; the gap between columns is always 12.
+// A width that is not a finite number is replaced by windowWidth.
+KobuGridColumns kobuResponsiveGridColumns(double width, double minItemWidth, int maxColumns,
+    double windowWidth = 0);
+
+struct KobuResponsiveGridOptions {
+    double minItemWidth = 220;
+    int maxColumns = 3;
+    double spacing = 12;
+    double runSpacing = 12;
+    double mobileSpacing = 12;
+    bool mobileRow = false;
+    std::optional<double> itemHeight;
+};
+
+// Cards in columns on the desktop layout, in one column (or one row) on
+// mobile. Null entries are placeholders for cards a screen leaves out.
+class KobuResponsiveGrid : public QWidget {
+    Q_OBJECT
+public:
+    KobuResponsiveGrid(const QList<QWidget*>& children, const KobuResponsiveGridOptions& options = {},
+        QWidget* parent = nullptr);
+
+    QList<QWidget*> cards() const { return m_cards; }
+
+private:
+    QList<QWidget*> m_cards;
+};
+
+class KobuResponsiveGridLayout : public QLayout {
+public:
+    explicit KobuResponsiveGridLayout(const KobuResponsiveGridOptions& options, QWidget* parent = nullptr);
+    ~KobuResponsiveGridLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override { return int(m_items.size()); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    bool desktop() const;
+
+    KobuResponsiveGridOptions m_options;
+    QList<QLayoutItem*> m_items;
+};
+
+} // namespace kobu

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace kobu {
+
+// A circular progress spinner of a fixed size; it turns only while shown.
+class KobuSpinner : public QWidget {
+    Q_OBJECT
+public:
+    KobuSpinner(int size, double strokeWidth, QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    double m_strokeWidth;
+    QColor m_color;
+    QVariantAnimation* m_turn;
+};
+
+} // namespace kobu

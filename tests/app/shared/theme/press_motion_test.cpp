@@ -1,0 +1,128 @@
+#include "app/shared/theme/press_motion.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kobu {
+namespace {
+
+// A window of the given width holding one wrapped button.
+struct Wrapped {
+    explicit Wrapped(KobuPressKind kind, int windowWidth)
+    {
+        button = new QPushButton("Tap");
+        motion = new KobuPressMotion(kind, button, true, &window);
+        window.resize(windowWidth, 400);
+        motion->setGeometry(10, 10, 200, 40);
+    }
+    QWidget window;
+    QPushButton* button = nullptr;
+    KobuPressMotion* motion = nullptr;
+};
+
+TEST(PressMotion, ValuesPerMemberAndLayout)
+{
+    struct Case {
+        KobuPressKind kind;
+        bool desktop;
+        bool reacts;
+        double pressed;
+        std::optional<double> hover;
+        int duration;
+    };
+    const Case cases[] = {
+        { KobuPressKind::WindowsButtonMotion, true, true, 0.985, 1.008, 145 },
+        { KobuPressKind::WindowsButtonMotion, false, false, 1, std::nullopt, 0 },
+        { KobuPressKind::AllPlatform, false, true, 0.985, 1.008, 145 },
+        { KobuPressKind::Settings, true, true, 0.985, 1.008, 145 },
+        { KobuPressKind::Settings, false, true, 0.97, std::nullopt, 120 },
+        { KobuPressKind::Orders, false, true, 0.94, std::nullopt, 115 },
+    };
+    for (const Case& c : cases) {
+        const auto values = kobuPressValues(c.kind, c.desktop);
+        ASSERT_EQ(values.has_value(), c.reacts);
+        if (!values)
+            continue;
+        EXPECT_EQ(values->pressedScale, c.pressed);
+        EXPECT_EQ(values->hoverScale, c.hover);
+        EXPECT_EQ(values->durationMs, c.duration);
+    }
+}
+
+TEST(PressMotion, PressOnTheControlShrinksAndTheControlStillGetsTheClick)
+{
+    Wrapped w(KobuPressKind::Orders, 500);
+    w.window.show();
+    QSignalSpy clicked(w.button, &QPushButton::clicked);
+    QTest::mousePress(w.button, Qt::LeftButton);
+    EXPECT_TRUE(w.motion->isPressed());
+    EXPECT_DOUBLE_EQ(w.motion->targetScale(), 0.94);
+    EXPECT_EQ(w.motion->currentDurationMs(), 115);
+    QTest::mouseRelease(w.button, Qt::LeftButton);
+    EXPECT_FALSE(w.motion->isPressed());
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(PressMotion, MobileIgnoresHoverAndDesktopHoverGrows)
+{
+    Wrapped mobile(KobuPressKind::Orders, 500);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(mobile.motion, &enter);
+    EXPECT_FALSE(mobile.motion->isHovered());
+    EXPECT_DOUBLE_EQ(mobile.motion->targetScale(), 1);
+
+    Wrapped desktop(KobuPressKind::Settings, 1200);
+    QCoreApplication::sendEvent(desktop.motion, &enter);
+    EXPECT_TRUE(desktop.motion->isHovered());
+    EXPECT_DOUBLE_EQ(desktop.motion->targetScale(), 1.008);
+    EXPECT_EQ(desktop.motion->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(PressMotion, LeavingOrDisablingClearsBothFlags)
+{
+    Wrapped w(KobuPressKind::Settings, 1200);
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w.motion, &enter);
+    QTest::mousePress(w.button, Qt::LeftButton);
+    EXPECT_TRUE(w.motion->isPressed());
+    QCoreApplication::sendEvent(w.motion, &leave);
+    EXPECT_FALSE(w.motion->isPressed());
+    EXPECT_FALSE(w.motion->isHovered());
+    QTest::mouseRelease(w.button, Qt::LeftButton);
+
+    QTest::mousePress(w.button, Qt::LeftButton);
+    w.motion->setFeedbackEnabled(false);
+    EXPECT_FALSE(w.motion->isPressed());
+    EXPECT_DOUBLE_EQ(w.motion->currentScale(), 1);
+    EXPECT_EQ(w.motion->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseRelease(w.button, Qt::LeftButton);
+    QTest::mousePress(w.button, Qt::LeftButton);
+    EXPECT_FALSE(w.motion->isPressed()); // disabled: no reaction at all
+    QTest::mouseRelease(w.button, Qt::LeftButton);
+}
+
+TEST(PressMotion, WindowsButtonMotionNeverScalesOnMobile)
+{
+    Wrapped w(KobuPressKind::WindowsButtonMotion, 600);
+    QTest::mousePress(w.button, Qt::LeftButton);
+    EXPECT_FALSE(w.motion->isPressed());
+    EXPECT_DOUBLE_EQ(w.motion->currentScale(), 1);
+    QTest::mouseRelease(w.button, Qt::LeftButton);
+}
+
+TEST(PressMotion, ScaleAnimatesToTheTarget)
+{
+    Wrapped w(KobuPressKind::Orders, 1200);
+    w.window.show();
+    QTest::mousePress(w.button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.motion->currentScale(), 0.985, 2000);
+    QTest::mouseRelease(w.button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.motion->currentScale(), 1.0, 2000);
+}
+
+} // namespace
+} // namespace kobu
