@@ -85,3 +85,20 @@ TEST_F(ClockTest, DelayResumesWhenTheClockPassesIt)
 
 } // namespace
 } // namespace kobu
+
+namespace kobu {
+namespace {
+
+QCoro::Task<int> failAfterATurn()
+{
+    co_await delay(0);
+    throw std::runtime_error("refused");
+}
+
+TEST(AwaitTest, RethrowsWhatTheTaskThrew)
+{
+    EXPECT_THROW(test::await(failAfterATurn()), std::runtime_error);
+}
+
+} // namespace
+} // namespace kobu

@@ -7,15 +7,39 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <optional>
+
 namespace kobu::test {
 
-// Runs a task to its end on this thread's event loop and gives its result.
+namespace detail {
+// QCoro 0.8's waitFor never returns when the task throws, so the wrapper
+// catches and hands the failure back to be rethrown.
+template <typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* failure)
+{
+    try {
+        result->emplace(co_await std::move(task));
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+}
+QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr* failure);
+} // namespace detail
+
+// Runs a task to its end on this thread's event loop and gives its result,
+// or rethrows its failure.
 template <typename T>
 T await(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr failure;
+    QCoro::waitFor(detail::capture(std::move(task), &result, &failure));
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+void await(QCoro::Task<>&& task);
 
 // Delivers queued events (posted signals, finished calls) without waiting.
 void processEvents(int rounds = 3);

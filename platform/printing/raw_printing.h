@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/printing/print_error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+namespace kobu {
+
+// Printers installed in the operating system: listing them and handing them
+// a raw byte stream (ESC/POS) as one job, bypassing any driver rendering.
+class RawPrinting {
+public:
+    virtual ~RawPrinting() = default;
+    // Names of the installed printers; empty when none can be listed.
+    virtual QCoro::Task<QStringList> installedPrinters() = 0;
+    // Answers true or throws PrintError with the text to show.
+    virtual QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes) = 0;
+};
+
+// Runs the system's print command as a child process: PowerShell and the
+// spooler on Windows, CUPS `lp -o raw` elsewhere. The job's bytes go through
+// a fresh temporary folder that is removed once the child has ended.
+class SystemRawPrinting final : public RawPrinting {
+public:
+    static constexpr int defaultTimeoutMs = 45000;
+    explicit SystemRawPrinting(int timeoutMs = defaultTimeoutMs);
+
+    QCoro::Task<QStringList> installedPrinters() override;
+    QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes) override;
+
+    int timeoutMs() const { return m_timeoutMs; }
+
+private:
+    int m_timeoutMs;
+};
+
+// The script the Windows route runs (also written on other systems' builds
+// so that it can be checked).
+QString windowsRawPrintScript();
+
+// The beginning of every job folder's name in the temporary folder.
+inline constexpr const char* rawPrintJobFolderPrefix = "kobu_windows_usb_print_";
+
+// The process-wide route, SystemRawPrinting unless a test installed another.
+RawPrinting& rawPrinting();
+// Installs a route (not owned); nullptr restores the system route.
+void setRawPrinting(RawPrinting* printing);
+
+} // namespace kobu

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "platform/printing/raw_printing.h"
+#include "tests/support/test_support.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+#include <ostream>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace kobu::test {
+
+// Stands in for the operating system's printers: records each job and
+// answers as told.
+class RecordingRawPrinting final : public RawPrinting {
+public:
+    struct Job {
+        QString printerName;
+        QByteArray bytes;
+    };
+    QList<Job> jobs;
+    QString failWith;
+
+    QCoro::Task<QStringList> installedPrinters() override { co_return QStringList {QStringLiteral("Counter")}; }
+    QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes) override
+    {
+        jobs.append({printerName, bytes});
+        if (!failWith.isEmpty())
+            throw PrintError(failWith);
+        co_return true;
+    }
+};
+
+class InstalledRawPrinting {
+public:
+    explicit InstalledRawPrinting(RawPrinting* printing) { setRawPrinting(printing); }
+    ~InstalledRawPrinting() { setRawPrinting(nullptr); }
+};
+
+enum class PrinterBehaviour { reads, neverReads, hangsUp };
+
+// A listener that hands each connection on as a socket, keeps only its
+// descriptor so that nobody ever reads what arrives, or hangs up at once.
+class LoopbackListener final : public QTcpServer {
+public:
+    explicit LoopbackListener(PrinterBehaviour behaviour)
+        : m_behaviour(behaviour)
+    {
+    }
+    ~LoopbackListener() override
+    {
+        for (const qintptr descriptor : m_unread)
+            ::close(int(descriptor));
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (m_behaviour == PrinterBehaviour::hangsUp) {
+            ::close(int(descriptor));
+            return;
+        }
+        if (m_behaviour == PrinterBehaviour::neverReads) {
+            m_unread.append(descriptor);
+            return;
+        }
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        addPendingConnection(socket);
+    }
+
+private:
+    PrinterBehaviour m_behaviour;
+    QList<qintptr> m_unread;
+};
+
+// A network receipt printer on 127.0.0.1 that keeps every byte it is sent,
+// or, when it does not read, lets them pile up in the system's buffers.
+class LoopbackPrinter {
+public:
+    explicit LoopbackPrinter(PrinterBehaviour behaviour = PrinterBehaviour::reads)
+        : m_server(behaviour)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { m_received += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
+                    m_received += socket->readAll();
+                    ++m_closed;
+                });
+            }
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    const QByteArray& received() const { return m_received; }
+    int connections() const { return m_connections; }
+
+    // Lets the printer's side catch up with a client that has finished.
+    void waitForClose(int timeoutMs = 3000)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while ((m_connections == 0 || m_closed < m_connections) && elapsed.elapsed() < timeoutMs)
+            processEvents(1);
+    }
+
+private:
+    LoopbackListener m_server;
+    QByteArray m_received;
+    int m_connections = 0;
+    int m_closed = 0;
+};
+
+// A web server on 127.0.0.1 that answers every request with one status and
+// body, and counts the requests.
+class LoopbackWebServer {
+public:
+    LoopbackWebServer(int status, QByteArray body)
+        : m_status(status)
+        , m_body(std::move(body))
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    ++m_requests;
+                    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(m_status) + " X\r\nContent-Length: " +
+                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const QString& path = QStringLiteral("/logo.png")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    int requests() const { return m_requests; }
+
+private:
+    QTcpServer m_server;
+    int m_status;
+    QByteArray m_body;
+    int m_requests = 0;
+};
+
+// ESC/POS bytes as text that can be checked by eye: printable ASCII as it
+// is, every other byte as <HH>, and a line break after each line feed.
+inline QString readableEscPos(const QByteArray& bytes)
+{
+    QString text;
+    for (const char byte : bytes) {
+        const auto value = uchar(byte);
+        if (value >= 0x20 && value < 0x7F && value != '<')
+            text += QLatin1Char(char(value));
+        else
+            text += QLatin1Char('<') + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0')) + QLatin1Char('>');
+        if (value == 0x0A)
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+// Compares bytes with fixtures/<name>.txt in their readable form. With
+// KOBU_UPDATE_FIXTURES set, writes the file instead (check it by hand!).
+inline void expectFixture(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures/") + name + QStringLiteral(".txt");
+    const QString actual = readableEscPos(bytes);
+    QFile file(path);
+    if (qEnvironmentVariableIsSet("KOBU_UPDATE_FIXTURES")) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(actual.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), actual) << name.toStdString();
+}
+
+// A port on 127.0.0.1 where nothing listens.
+inline quint16 closedLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace kobu::test

@@ -1,0 +1,175 @@
+#include "platform/printing/raw_printing.h"
+
+#include "tests/platform/printing/print_failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <signal.h>
+
+namespace kobu {
+namespace {
+
+// Puts fake `lp` and `lpstat` commands first on PATH and a private folder in
+// TMPDIR, so each case sees what the print system was given and what stayed
+// behind.
+class FakePrintSystem : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bin.isValid() && temp.isValid() && record.isValid());
+        savedPath = qgetenv("PATH");
+        savedTemp = qgetenv("TMPDIR");
+        qputenv("PATH", bin.path().toLocal8Bit() + ":" + savedPath);
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        qputenv("FAKE_LP_RECORD", record.path().toLocal8Bit());
+        writeScript(QStringLiteral("lp"), QStringLiteral(R"SH(#!/bin/sh
+printf '%s\n' "$@" > "$FAKE_LP_RECORD/args"
+for last; do :; done
+cp "$last" "$FAKE_LP_RECORD/input"
+echo $$ > "$FAKE_LP_RECORD/pid"
+case "$FAKE_LP_MODE" in
+  fail) echo "  lp: The printer or class does not exist.  " >&2; echo "ignored" ; exit 1 ;;
+  stdout) echo " lp: out of paper "; exit 2 ;;
+  silent) exit 3 ;;
+  hang) exec sleep 30 ;;
+esac
+echo "request id is Counter-1 (1 file(s))"
+)SH"));
+        writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\nprintf 'Counter\\n\\n  Kitchen Printer  \\n'\n"));
+    }
+
+    void TearDown() override
+    {
+        qputenv("PATH", savedPath);
+        if (savedTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+        qunsetenv("FAKE_LP_MODE");
+        qunsetenv("FAKE_LP_RECORD");
+    }
+
+    void writeScript(const QString& name, const QString& text)
+    {
+        QFile file(bin.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QByteArray recorded(const QString& name) const
+    {
+        QFile file(record.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList leftoverJobFolders() const
+    {
+        return QDir(temp.path()).entryList({QString::fromLatin1(rawPrintJobFolderPrefix) + QLatin1Char('*')},
+                                           QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir bin;
+    QTemporaryDir temp;
+    QTemporaryDir record;
+    QByteArray savedPath;
+    QByteArray savedTemp;
+};
+
+TEST_F(FakePrintSystem, HandsTheExactBytesToLpAsOneRawJobAndCleansUp)
+{
+    SystemRawPrinting printing(5000);
+    const QByteArray job("\x1B\x40hello\xFF\x00\n", 9);
+    EXPECT_TRUE(test::await(printing.printRaw(QStringLiteral("  Counter  "), job)));
+
+    EXPECT_EQ(recorded(QStringLiteral("input")), job);
+    const QStringList args = QString::fromLocal8Bit(recorded(QStringLiteral("args"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 5);
+    EXPECT_EQ(args.mid(0, 4), (QStringList {"-d", "Counter", "-o", "raw"}));
+    const QFileInfo data(args.at(4));
+    EXPECT_EQ(data.fileName(), QStringLiteral("kobu_print.bin"));
+    EXPECT_TRUE(data.dir().dirName().startsWith(QLatin1String(rawPrintJobFolderPrefix)));
+    EXPECT_EQ(data.dir().absolutePath(), QDir(temp.path()).absoluteFilePath(data.dir().dirName()));
+    EXPECT_TRUE(leftoverJobFolders().isEmpty());
+}
+
+TEST_F(FakePrintSystem, FailuresCarryTheChildsOwnWordsAndLeaveNoFolder)
+{
+    struct Case {
+        const char* mode;
+        QString message;
+    };
+    const Case cases[] = {
+        {"fail", QStringLiteral("lp: The printer or class does not exist.")},
+        {"stdout", QStringLiteral("lp: out of paper")},
+        {"silent", QStringLiteral("Windows raw print process failed with exit code 3.")},
+    };
+    SystemRawPrinting printing(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        qputenv("FAKE_LP_MODE", c.mode);
+        EXPECT_EQ(test::printFailureOf(printing.printRaw(QStringLiteral("Counter"), QByteArray("job"))), c.message);
+        EXPECT_TRUE(leftoverJobFolders().isEmpty());
+    }
+}
+
+TEST_F(FakePrintSystem, AHangingChildIsKilledAtTheTimeOutBeforeItsFolderGoes)
+{
+    qputenv("FAKE_LP_MODE", "hang");
+    SystemRawPrinting printing(300);
+    EXPECT_EQ(test::printFailureOf(printing.printRaw(QStringLiteral("Counter"), QByteArray("job"))),
+              QStringLiteral("Windows USB printing timed out. Check whether the printer is online and the Windows driver "
+                             "is responding."));
+    EXPECT_TRUE(leftoverJobFolders().isEmpty());
+    const pid_t child = pid_t(recorded(QStringLiteral("pid")).trimmed().toInt());
+    ASSERT_GT(child, 0);
+    EXPECT_NE(::kill(child, 0), 0) << "the print command is still running";
+}
+
+TEST_F(FakePrintSystem, MissingNameOrBytesNeverStartAJob)
+{
+    SystemRawPrinting printing(5000);
+    EXPECT_EQ(test::printFailureOf(printing.printRaw(QStringLiteral("   "), QByteArray("job"))),
+              QStringLiteral("No Windows USB printer selected. Open Settings > Nexa Printer Connections, detect the USB "
+                             "printer, then save the USB profile."));
+    EXPECT_EQ(test::printFailureOf(printing.printRaw(QStringLiteral("Counter"), QByteArray())),
+              QStringLiteral("No ESC/POS bytes were generated for Windows USB printing."));
+    EXPECT_TRUE(recorded(QStringLiteral("args")).isEmpty());
+    EXPECT_TRUE(leftoverJobFolders().isEmpty());
+}
+
+TEST_F(FakePrintSystem, APrintCommandThatCannotStartFailsAtOnce)
+{
+    qputenv("PATH", bin.path().toLocal8Bit() + "/nowhere");
+    SystemRawPrinting printing(60000);
+    const QString message = test::printFailureOf(printing.printRaw(QStringLiteral("Counter"), QByteArray("job")));
+    EXPECT_NE(message, QStringLiteral("<no failure>"));
+    EXPECT_FALSE(message.contains(QLatin1String("timed out")));
+    EXPECT_TRUE(leftoverJobFolders().isEmpty());
+}
+
+TEST_F(FakePrintSystem, ListsInstalledPrintersByName)
+{
+    SystemRawPrinting printing(5000);
+    EXPECT_EQ(test::await(printing.installedPrinters()), (QStringList {"Counter", "Kitchen Printer"}));
+    qputenv("PATH", bin.path().toLocal8Bit() + "/nowhere");
+    EXPECT_TRUE(test::await(printing.installedPrinters()).isEmpty());
+}
+
+TEST(WindowsRawPrintScript, SubmitsOneRawSpoolerJobAndReportsWindowsErrors)
+{
+    const QString script = windowsRawPrintScript();
+    for (const char* expected : {"[string]$PrinterName", "[string]$DataPath", "$ErrorActionPreference = 'Stop'",
+                                 "KobuRawPrinterBridge", "\"Kobu ESC/POS Receipt\"", "\"RAW\"", "winspool.Drv",
+                                 "\" Windows error \"", "Could not open selected Windows printer.",
+                                 "Could not start Windows raw print job.", "Could not start printer page.",
+                                 "Windows printer rejected the ESC/POS job.", "No ESC/POS bytes were provided.",
+                                 "[KobuRawPrinterBridge]::Send($PrinterName, $DataPath)"})
+        EXPECT_TRUE(script.contains(QLatin1String(expected))) << expected;
+}
+
+} // namespace
+} // namespace kobu
