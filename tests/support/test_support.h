@@ -7,15 +7,52 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <optional>
+
 namespace kobu::test {
 
-// Runs a task to its end on this thread's event loop and gives its result.
+namespace detail {
+// QCoro::waitFor never returns when the task throws; this settles it first.
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T>* task, std::optional<T>* result, std::exception_ptr* error)
+{
+    try {
+        result->emplace(co_await *task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+
+inline QCoro::Task<> settle(QCoro::Task<>* task, std::exception_ptr* error)
+{
+    try {
+        co_await *task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+} // namespace detail
+
+// Runs a task to its end on this thread's event loop and gives its result;
+// a task that fails rethrows its exception here.
 template <typename T>
 T await(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr error;
+    QCoro::waitFor(detail::settle(&task, &result, &error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<>&& task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(detail::settle(&task, &error));
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // Delivers queued events (posted signals, finished calls) without waiting.
 void processEvents(int rounds = 3);
