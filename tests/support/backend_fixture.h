@@ -18,6 +18,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     EmbeddedBackend& store() { return *m_backend; }
     // A query on the store itself, bypassing the access rules.
     Query service(const QString& table) { return m_backend->service().from(table); }
