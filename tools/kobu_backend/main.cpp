@@ -69,7 +69,9 @@ QCoro::Task<QString> backup(kobu::EmbeddedBackend* backend, QString file)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kobu"));
+    // The same names as the program, so both find the same default database.
+    QCoreApplication::setApplicationName(QStringLiteral("Kobu"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kobu"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = application.arguments().mid(1);
