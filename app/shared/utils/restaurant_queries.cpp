@@ -39,30 +39,27 @@ void applyMembershipRow(const Row& row, RestaurantRoleList& roles)
     roles.append({restaurantId, role});
 }
 
-// Active membership rows by user id, then by e-mail; each read may fail on
-// its own without hiding the other.
+// A failed read counts as no rows, so one read failing does not hide the other.
+QCoro::Task<Rows> rowsOrNone(Query query)
+{
+    try {
+        co_return co_await query.execute();
+    } catch (const BackendError&) {
+        co_return Rows();
+    }
+}
+
+// Active membership rows by user id, then by e-mail.
 QCoro::Task<Rows> activeMembershipRows(QString columns, QString userId, QString email)
 {
-    Rows rows;
-    try {
-        rows += co_await backend()
-                    .from(QStringLiteral("restaurant_members"))
-                    .select(columns)
-                    .eq(QStringLiteral("user_id"), userId)
-                    .eq(QStringLiteral("is_active"), true)
-                    .execute();
-    } catch (const BackendError&) {
-    }
+    Query members = backend().from(QStringLiteral("restaurant_members")).select(columns).eq(QStringLiteral("is_active"), true);
+    Query byUser = members;
+    byUser.eq(QStringLiteral("user_id"), userId);
+    Rows rows = co_await rowsOrNone(byUser);
     if (!email.isEmpty()) {
-        try {
-            rows += co_await backend()
-                        .from(QStringLiteral("restaurant_members"))
-                        .select(columns)
-                        .eqIgnoreCase(QStringLiteral("email"), email)
-                        .eq(QStringLiteral("is_active"), true)
-                        .execute();
-        } catch (const BackendError&) {
-        }
+        Query byEmail = members;
+        byEmail.eqIgnoreCase(QStringLiteral("email"), email);
+        rows += co_await rowsOrNone(byEmail);
     }
     co_return rows;
 }
