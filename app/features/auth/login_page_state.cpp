@@ -1,6 +1,7 @@
 #include "app/features/auth/login_page_state.h"
 
 #include "app/shared/app/appearance.h"
+#include "app/shared/constants/kobu_constants.h"
 #include "app/shared/notifications/live_alerts.h"
 #include "backend/client/backend.h"
 
@@ -24,7 +25,9 @@ const QString kConfirmEmailNotice =
 
 QString kobuSignupRedirectUrl()
 {
-    const QString origin = qEnvironmentVariable("KOBU_ORDERING_SITE_ORIGIN").trimmed();
+    QString origin = kobuOrderingSiteOrigin();
+    if (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
     return origin + QStringLiteral("/auth/callback");
 }
 

@@ -6,7 +6,7 @@
 #include "app/features/auth/splash_screen.h"
 #include "app/features/super_admin/super_admin_page.h"
 #include "app/shared/theme/theme_mode.h"
-#include "tests/app/features/auth/store_fixture.h"
+#include "tests/app/features/auth/app_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QLineEdit>
@@ -15,7 +15,7 @@
 namespace kobu::test {
 namespace {
 
-class AuthFlowTest : public StoreFixture {
+class AuthFlowTest : public AppFixture {
 protected:
     template <typename T>
     T* accessPage(AuthGate& gate)
