@@ -205,7 +205,8 @@ QCoro::Task<> runRefreshCurrentPage(QPointer<AdminShellState> shell)
 {
     std::exception_ptr failure;
     try {
-        co_await shell->refreshSelectedRestaurantSummary(shell->m_currentTab == kSettingsTab);
+        auto summaryRefresh = shell->refreshSelectedRestaurantSummary(shell->m_currentTab == kSettingsTab);
+        co_await std::move(summaryRefresh);
         if (shell) {
             const int tab = shell->m_currentTab;
             if (tab >= 0 && tab < kShellTabCount && shell->m_tabs[tab] && shell->m_tabs[tab]->refreshFromShell)
@@ -242,7 +243,8 @@ QCoro::Task<> runRestaurantSwitch(QPointer<AdminShellState> shell, RestaurantSum
 {
     std::optional<RestaurantSummary> fresh;
     try {
-        fresh = co_await fetchRestaurantSummaryById(restaurant.id);
+        auto freshRead = fetchRestaurantSummaryById(restaurant.id);
+        fresh = co_await std::move(freshRead);
     } catch (...) {
     }
     if (!shell)
@@ -291,7 +293,8 @@ QCoro::Task<> runSummaryRefresh(QPointer<AdminShellState> shell, bool refreshSet
     shell->m_summaryRefreshing = true;
     std::optional<RestaurantSummary> fresh;
     try {
-        fresh = co_await fetchRestaurantSummaryById(before.id);
+        auto freshRead = fetchRestaurantSummaryById(before.id);
+        fresh = co_await std::move(freshRead);
     } catch (...) {
     }
     if (!shell)

@@ -13,7 +13,8 @@ QCoro::Task<> resolveAuthGateSession(QPointer<AuthGateState> gate, std::optional
     if (!session) {
         applyKobuSettingsAppearance(QStringLiteral("system"));
     } else {
-        co_await resolveKobuAppearanceForSession(*session);
+        auto resolving = resolveKobuAppearanceForSession(*session);
+        co_await std::move(resolving);
     }
     if (!gate || gate->m_counter != number)
         co_return;

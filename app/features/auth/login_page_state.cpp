@@ -126,8 +126,10 @@ QString LoginPageState::normalizedSignupRestaurantSlug(const QString& name)
 QCoro::Task<> runSignIn(QPointer<LoginPageState> page, QString email, QString password)
 {
     try {
-        co_await applyCachedKobuAppearanceForEmail(email);
-        co_await backend().auth().signInWithPassword(email, password);
+        auto cachedAppearance = applyCachedKobuAppearanceForEmail(email);
+        co_await std::move(cachedAppearance);
+        auto signingIn = backend().auth().signInWithPassword(email, password);
+        co_await std::move(signingIn);
     } catch (const BackendError& error) {
         if (page)
             page->m_errorMessage = error.message();
@@ -156,7 +158,8 @@ QCoro::Task<> LoginPageState::signIn()
     m_isSigningIn = true;
     m_errorMessage.clear();
     emit changed();
-    co_await runSignIn(QPointer<LoginPageState>(this), e, p);
+    auto work = runSignIn(QPointer<LoginPageState>(this), e, p);
+    co_await std::move(work);
 }
 
 QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString email, QString password)
@@ -166,10 +169,12 @@ QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString ema
             {QStringLiteral("restaurant_name"), name},
             {QStringLiteral("restaurant_slug"), LoginPageState::normalizedSignupRestaurantSlug(name)},
         };
-        const std::optional<Session> session
-            = co_await backend().auth().signUp(email, password, metadata, kobuSignupRedirectUrl());
+        const QString redirect = kobuSignupRedirectUrl();
+        auto signingUp = backend().auth().signUp(email, password, metadata, redirect);
+        const std::optional<Session> session = co_await std::move(signingUp);
         if (session) {
-            co_await applyCachedKobuAppearanceForEmail(email);
+            auto cachedAppearance = applyCachedKobuAppearanceForEmail(email);
+            co_await std::move(cachedAppearance);
             if (page)
                 page->m_infoMessage = kSignupCompleteNotice;
         } else if (page) {
@@ -214,18 +219,22 @@ QCoro::Task<> LoginPageState::signUpUser()
     m_errorMessage.clear();
     m_infoMessage.clear();
     emit changed();
-    co_await runSignUp(QPointer<LoginPageState>(this), name, e, p);
+    auto work = runSignUp(QPointer<LoginPageState>(this), name, e, p);
+    co_await std::move(work);
 }
 
 QCoro::Task<> runPasswordChange(QPointer<LoginPageState> page, QString email, QString current, QString next)
 {
     try {
         Auth& auth = backend().auth();
-        co_await auth.signInWithPassword(email, current);
-        co_await auth.updatePassword(next);
+        auto checkingCurrent = auth.signInWithPassword(email, current);
+        co_await std::move(checkingCurrent);
+        auto updating = auth.updatePassword(next);
+        co_await std::move(updating);
         co_await stopPushTokenRefreshListener();
         co_await auth.signOut();
-        co_await applyCachedKobuAppearanceForEmail(email);
+        auto cachedAppearance = applyCachedKobuAppearanceForEmail(email);
+        co_await std::move(cachedAppearance);
         if (!page)
             co_return;
         page->m_infoMessage = QStringLiteral("Password changed. Login with your new password.");
@@ -269,7 +278,8 @@ QCoro::Task<> LoginPageState::changePassword()
     m_errorMessage.clear();
     m_infoMessage.clear();
     emit changed();
-    co_await runPasswordChange(QPointer<LoginPageState>(this), e, currentPassword, newPassword);
+    auto work = runPasswordChange(QPointer<LoginPageState>(this), e, currentPassword, newPassword);
+    co_await std::move(work);
 }
 
 } // namespace kobu

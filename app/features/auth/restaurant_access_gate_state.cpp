@@ -19,7 +19,8 @@ QCoro::Task<UserAccess> loadUserAccess(QPointer<RestaurantAccessGateState> gate)
     const QString email = session->user.email.trimmed().toLower();
     const QString userId = session->user.id;
 
-    const std::optional<Row> adminRow = co_await fetchPlatformAdmin(userId, email);
+    auto adminRead = fetchPlatformAdmin(userId, email);
+    const std::optional<Row> adminRow = co_await std::move(adminRead);
     if (adminRow && isPlatformAdmin(*adminRow)) {
         if (gate && !gate->m_platformAdminFound) {
             gate->m_platformAdminFound = true;
@@ -32,10 +33,12 @@ QCoro::Task<UserAccess> loadUserAccess(QPointer<RestaurantAccessGateState> gate)
         co_return access;
     }
 
-    const RestaurantRoleList roles = co_await fetchRestaurantRolesForUser(userId, email);
+    auto rolesRead = fetchRestaurantRolesForUser(userId, email);
+    const RestaurantRoleList roles = co_await std::move(rolesRead);
     if (roles.isEmpty()) {
         applyKobuSettingsAppearance(QStringLiteral("system"));
-        co_await waitForKobuMinimumLoading(start);
+        auto minimumWait = waitForKobuMinimumLoading(start);
+        co_await std::move(minimumWait);
         co_return UserAccess{};
     }
     UserAccess access;
@@ -44,12 +47,15 @@ QCoro::Task<UserAccess> loadUserAccess(QPointer<RestaurantAccessGateState> gate)
         ids.append(restaurantId);
         access.rolesByRestaurantId.insert(restaurantId, role);
     }
-    access.restaurants = co_await fetchRestaurantsByIds(ids);
+    auto restaurantsRead = fetchRestaurantsByIds(ids);
+    access.restaurants = co_await std::move(restaurantsRead);
     const QString appearance = access.restaurants.isEmpty() ? QStringLiteral("system")
                                                             : access.restaurants.first().app_appearance;
     applyKobuSettingsAppearance(appearance);
-    co_await cacheKobuAppearanceForUser(appearance, email, userId);
-    co_await waitForKobuMinimumLoading(start);
+    auto caching = cacheKobuAppearanceForUser(appearance, email, userId);
+    co_await std::move(caching);
+    auto minimumWait = waitForKobuMinimumLoading(start);
+    co_await std::move(minimumWait);
     co_return access;
 }
 
@@ -59,7 +65,8 @@ QCoro::Task<> runAccessLoad(QPointer<RestaurantAccessGateState> gate, int sequen
     QString failure;
     bool failed = false;
     try {
-        access = co_await loadUserAccess(gate);
+        auto loading = loadUserAccess(gate);
+        access = co_await std::move(loading);
     } catch (const std::exception& error) {
         failed = true;
         failure = cleanSupabaseErrorText(error);

@@ -84,7 +84,8 @@ QCoro::Task<> cacheKobuAppearanceForCurrentSession(QString appearance)
     const std::optional<Session> session = backend().auth().currentSession();
     if (!session)
         co_return;
-    co_await cacheKobuAppearanceForUser(appearance, session->user.email, session->user.id);
+    auto caching = cacheKobuAppearanceForUser(appearance, session->user.email, session->user.id);
+    co_await std::move(caching);
 }
 
 QCoro::Task<> cacheKobuAppearanceForUser(QString appearance, QString email, QString userId)
@@ -110,22 +111,27 @@ QCoro::Task<> resolveKobuAppearanceForSession(Session session)
 {
     const QString email = cleanEmail(session.user.email);
     const QString userId = session.user.id;
-    co_await applyCachedKobuAppearanceForEmail(email);
+    auto cachedAppearance = applyCachedKobuAppearanceForEmail(email);
+    co_await std::move(cachedAppearance);
     try {
-        const std::optional<Row> adminRow = co_await fetchPlatformAdmin(userId, email);
+        auto adminRead = fetchPlatformAdmin(userId, email);
+        const std::optional<Row> adminRow = co_await std::move(adminRead);
         if (adminRow && isPlatformAdmin(*adminRow)) {
             applyKobuSettingsAppearance(QStringLiteral("system"));
             co_return;
         }
-        const QStringList ids = co_await fetchRestaurantIdsForUser(userId, email);
+        auto idsRead = fetchRestaurantIdsForUser(userId, email);
+        const QStringList ids = co_await std::move(idsRead);
         if (ids.isEmpty()) {
             applyKobuSettingsAppearance(QStringLiteral("system"));
             co_return;
         }
-        const QList<RestaurantSummary> restaurants = co_await fetchRestaurantsByIds(ids);
+        auto restaurantsRead = fetchRestaurantsByIds(ids);
+        const QList<RestaurantSummary> restaurants = co_await std::move(restaurantsRead);
         const QString appearance = restaurants.isEmpty() ? QStringLiteral("system") : restaurants.first().app_appearance;
         applyKobuSettingsAppearance(appearance);
-        co_await cacheKobuAppearanceForUser(appearance, email, userId);
+        auto caching = cacheKobuAppearanceForUser(appearance, email, userId);
+        co_await std::move(caching);
     } catch (...) {
     }
 }
@@ -133,8 +139,10 @@ QCoro::Task<> resolveKobuAppearanceForSession(Session session)
 QCoro::Task<> waitForKobuMinimumLoading(QDateTime startUtc)
 {
     const qint64 elapsed = startUtc.msecsTo(clock().nowUtc());
-    if (elapsed < kKobuMinimumLoadingMs)
-        co_await delay(int(kKobuMinimumLoadingMs - elapsed));
+    if (elapsed >= kKobuMinimumLoadingMs)
+        co_return;
+    auto waiting = delay(int(kKobuMinimumLoadingMs - elapsed));
+    co_await std::move(waiting);
 }
 
 } // namespace kobu
