@@ -1,0 +1,227 @@
+#include "app/features/admin_shell/admin_header_card.h"
+#include "app/features/admin_shell/admin_shell.h"
+#include "app/features/admin_shell/placeholder_tabs.h"
+#include "app/features/admin_shell/shell_chrome.h"
+#include "app/features/footer/animated_admin_footer.h"
+#include "app/shared/theme/theme_mode.h"
+#include "app/shared/utils/restaurant_queries.h"
+#include "app/shared/widgets/dropdown_form_field.h"
+#include "tests/app/features/auth/app_fixture.h"
+
+#include <QCoreApplication>
+
+namespace kobu::test {
+namespace {
+
+class AdminShellTest : public AppFixture {
+protected:
+    // Signs the user in and reads their access as the access gate would.
+    UserAccess signIn(const QString& userId, const QString& email)
+    {
+        actAs(userId);
+        UserAccess access;
+        const RestaurantRoleList roles = await(fetchRestaurantRolesForUser(userId, email));
+        QStringList ids;
+        for (const auto& [restaurantId, role] : roles) {
+            ids.append(restaurantId);
+            access.rolesByRestaurantId.insert(restaurantId, role);
+        }
+        access.restaurants = await(fetchRestaurantsByIds(ids));
+        return access;
+    }
+
+    // A new user with these roles, signed in; gives their access.
+    UserAccess staffWith(const QList<std::pair<QString, QString>>& rolesByRestaurant)
+    {
+        const QString email = QStringLiteral("staff@example.test");
+        staff = createUser(email);
+        for (const auto& [restaurantId, role] : rolesByRestaurant)
+            addMember(restaurantId, staff, role);
+        return signIn(staff, email);
+    }
+
+    QString restaurantWith(const QString& name, const QString& appearance)
+    {
+        const QString id = createRestaurant(name);
+        await(service(QStringLiteral("restaurants"))
+                  .eq(QStringLiteral("id"), id)
+                  .update({{QStringLiteral("app_appearance"), appearance}}));
+        return id;
+    }
+
+    void rename(const QString& restaurantId, const QString& name)
+    {
+        await(service(QStringLiteral("restaurants"))
+                  .eq(QStringLiteral("id"), restaurantId)
+                  .update({{QStringLiteral("name"), name}}));
+        settle();
+    }
+
+    void showAt(AdminShell& shell, int width)
+    {
+        shell.resize(width, 760);
+        shell.show();
+        settle();
+    }
+
+    static PlaceholderTab* tab(const AdminShell& shell, int index)
+    {
+        return qobject_cast<PlaceholderTab*>(shell.tabView(index));
+    }
+
+    static bool showsRoleCard(const AdminShell& shell, int index)
+    {
+        QWidget* place = shell.tabPlace(index);
+        return place && place->findChild<QWidget*>(QStringLiteral("roleBlockedCard"));
+    }
+
+    // Picks a restaurant in a header card's switcher as the user would.
+    void choose(AdminHeaderCard* header, const QString& restaurantId)
+    {
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(header->switcher(), nullptr);
+        QComboBox* combo = header->switcher()->comboBox();
+        const int index = combo->findData(restaurantId);
+        ASSERT_GE(index, 0);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        settle();
+    }
+
+    QString staff;
+};
+
+TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
+{
+    const QString north = restaurantWith(QStringLiteral("North Kitchen"), QStringLiteral("light"));
+    const QString south = restaurantWith(QStringLiteral("South Kitchen"), QStringLiteral("dark"));
+    AdminShell shell(staffWith({{north, QStringLiteral("admin")}, {south, QStringLiteral("admin")}}), {});
+    showAt(shell, 1280);
+    ASSERT_EQ(shell.state().selectedRestaurant()->id, north);
+    EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::Light);
+
+    std::array<PlaceholderTabState*, kShellTabCount> states{};
+    for (int index = 0; index < kShellTabCount; ++index) {
+        ASSERT_NE(tab(shell, index), nullptr) << index;
+        states[index] = &tab(shell, index)->state();
+        EXPECT_EQ(states[index]->inputs().restaurant.id, north);
+    }
+    AdminHeaderCard* header = tab(shell, kMenuTab)->headerCard();
+    ASSERT_NE(header->switcher(), nullptr);
+    EXPECT_EQ(header->switcher()->comboBox()->count(), 2);
+
+    choose(header, south);
+    EXPECT_EQ(shell.state().selectedRestaurant()->id, south);
+    EXPECT_EQ(shell.state().currentTab(), kMenuTab);
+    EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::Dark);
+    EXPECT_EQ(prefs.value(QStringLiteral("kobu_appearance_user_") + staff).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
+    for (int index = 0; index < kShellTabCount; ++index) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(&tab(shell, index)->state(), states[index]);
+        EXPECT_EQ(states[index]->inputs().restaurant.id, south);
+        EXPECT_EQ(states[index]->restaurantLoads(), 2);
+        EXPECT_EQ(tab(shell, index)->headerCard()->restaurantDisplayName(), QStringLiteral("South Kitchen"));
+    }
+
+    // Choosing the restaurant already in use reloads no tab.
+    choose(tab(shell, kOrdersTab)->headerCard(), south);
+    for (PlaceholderTabState* state : states)
+        EXPECT_EQ(state->restaurantLoads(), 2);
+}
+
+TEST_F(AdminShellTest, SwitchToARestaurantWhereTheRoleForbidsTheCurrentTabShowsTheRoleCard)
+{
+    const QString cafe = createRestaurant(QStringLiteral("Cafe"));
+    const QString bistro = createRestaurant(QStringLiteral("Bistro"));
+    AdminShell shell(staffWith({{cafe, QStringLiteral("waiter")}, {bistro, QStringLiteral("cook")}}), {});
+    showAt(shell, 1280);
+    ASSERT_EQ(shell.state().currentTab(), kOrdersTab);
+    shell.tapTab(kPosTab);
+    settle();
+    ASSERT_FALSE(showsRoleCard(shell, kPosTab));
+
+    choose(tab(shell, kOrdersTab)->headerCard(), bistro);
+    EXPECT_EQ(shell.state().currentTab(), kPosTab);
+    EXPECT_TRUE(showsRoleCard(shell, kPosTab));
+    EXPECT_EQ(shell.state().visibleFooterIndexes(), (QList<int>{kMenuTab, kOrdersTab, kSettingsTab}));
+    EXPECT_EQ(shell.sidebar()->navButtons().size(), 3);
+
+    shell.tapTab(kMenuTab);
+    settle();
+    EXPECT_EQ(shell.state().currentTab(), kMenuTab);
+    ASSERT_NE(tab(shell, kMenuTab), nullptr);
+    EXPECT_EQ(shell.currentTabPlace(), tab(shell, kMenuTab));
+    EXPECT_EQ(tab(shell, kMenuTab)->state().inputs().restaurant.id, bistro);
+}
+
+TEST_F(AdminShellTest, RenameInTheStoreReachesTheHeaderThroughTheLiveChannel)
+{
+    const QString north = createRestaurant(QStringLiteral("North Kitchen"));
+    const QString south = createRestaurant(QStringLiteral("South Kitchen"));
+    AdminShell shell(staffWith({{north, QStringLiteral("manager")}, {south, QStringLiteral("manager")}}), {});
+    showAt(shell, 1280);
+    ASSERT_EQ(shell.state().selectedRestaurant()->id, north);
+
+    rename(north, QStringLiteral("North Canteen"));
+    EXPECT_EQ(shell.state().selectedRestaurant()->name, QStringLiteral("North Canteen"));
+    EXPECT_EQ(tab(shell, kMenuTab)->headerCard()->restaurantDisplayName(), QStringLiteral("North Canteen"));
+    EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("North Canteen"));
+    // The switcher lists the new name too, and no refresh was asked for.
+    EXPECT_EQ(tab(shell, kMenuTab)->headerCard()->switcher()->comboBox()->itemText(0), QStringLiteral("North Canteen"));
+    EXPECT_EQ(shell.state().refreshSpinCount(), 0);
+    EXPECT_EQ(tab(shell, kMenuTab)->state().refreshCount(), 0);
+
+    // After a switch only the new restaurant's row is followed.
+    choose(tab(shell, kMenuTab)->headerCard(), south);
+    rename(north, QStringLiteral("North Diner"));
+    EXPECT_EQ(shell.state().selectedRestaurant()->name, QStringLiteral("South Kitchen"));
+    EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
+    rename(south, QStringLiteral("South Canteen"));
+    EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Canteen"));
+    EXPECT_EQ(tab(shell, kSettingsTab)->headerCard()->restaurantDisplayName(), QStringLiteral("South Canteen"));
+}
+
+TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
+{
+    const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
+    AdminShell shell(staffWith({{kitchen, QStringLiteral("admin")}}), {});
+    showAt(shell, 899);
+    ASSERT_FALSE(shell.isDesktopLayoutShown());
+    // The narrow layout builds only the tabs opened so far.
+    ASSERT_NE(tab(shell, kMenuTab), nullptr);
+    EXPECT_EQ(tab(shell, kPosTab), nullptr);
+    PlaceholderTabState* menu = &tab(shell, kMenuTab)->state();
+
+    const struct {
+        int width;
+        bool desktop;
+    } steps[] = {{900, true}, {899, false}, {1440, true}, {600, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.width);
+        shell.resize(step.width, 760);
+        settle();
+        EXPECT_EQ(shell.isDesktopLayoutShown(), step.desktop);
+        EXPECT_EQ(shell.sidebar()->isVisible(), step.desktop);
+        EXPECT_EQ(shell.footer()->isVisible(), !step.desktop);
+        EXPECT_EQ(&tab(shell, kMenuTab)->state(), menu);
+        EXPECT_TRUE(tab(shell, kMenuTab)->isVisible());
+        // The wide layout holds every allowed tab from its first frame.
+        if (step.desktop)
+            EXPECT_NE(tab(shell, kPosTab), nullptr);
+    }
+
+    // A tab opened on the wide layout keeps its place on the narrow one.
+    shell.resize(1200, 760);
+    settle();
+    shell.tapTab(kAnalyticsTab);
+    settle();
+    shell.resize(700, 760);
+    settle();
+    EXPECT_EQ(shell.state().currentTab(), kAnalyticsTab);
+    EXPECT_EQ(shell.currentTabPlace(), tab(shell, kAnalyticsTab));
+    EXPECT_TRUE(tab(shell, kAnalyticsTab)->isVisible());
+}
+
+} // namespace
+} // namespace kobu::test
