@@ -149,7 +149,9 @@ Row OrdersFixture::seedOrder(qint64 number, const QString& status, const QDateTi
                                             {QStringLiteral("item_name"), QStringLiteral("Masala Dosa")},
                                             {QStringLiteral("unit_price"), 125.0},
                                             {QStringLiteral("quantity"), 2}});
-    awaitEvents(eventsBefore + 2);
+    // Change events reach only a signed-in session.
+    if (backend().auth().currentSession())
+        awaitEvents(eventsBefore + 2);
     return order;
 }
 
