@@ -35,4 +35,42 @@ private:
     QByteArray m_what;
 };
 
+// The answer of a server function with a 2xx status.
+struct FunctionResponse {
+    int status = 200;
+    QVariant body;
+};
+
+// A server function answered with a status outside 2xx: the status and the
+// decoded body travel with the error; the message is the body's "error"
+// text when it has one.
+class FunctionError : public BackendError {
+public:
+    FunctionError(int status, QVariant body, QString message)
+        : BackendError(std::move(message), QString::number(status))
+        , m_status(status)
+        , m_body(std::move(body))
+    {
+    }
+    int status() const { return m_status; }
+    const QVariant& body() const { return m_body; }
+
+private:
+    int m_status;
+    QVariant m_body;
+};
+
+// Codes of the errors the store raises itself.
+namespace errorcode {
+inline constexpr const char* notSingle = "PGRST116";
+inline constexpr const char* unknownProcedure = "PGRST202";
+inline constexpr const char* unknownRelation = "PGRST200";
+inline constexpr const char* badRequest = "PGRST100";
+inline constexpr const char* unknownTable = "42P01";
+inline constexpr const char* unknownColumn = "42703";
+inline constexpr const char* invalidValue = "22P02";
+inline constexpr const char* notAllowed = "42501";
+inline constexpr const char* refused = "P0001";
+} // namespace errorcode
+
 } // namespace kobu

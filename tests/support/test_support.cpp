@@ -4,23 +4,6 @@
 
 namespace kobu::test {
 
-QCoro::Task<> detail::captureVoid(QCoro::Task<> task, std::exception_ptr* failure)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *failure = std::current_exception();
-    }
-}
-
-void await(QCoro::Task<>&& task)
-{
-    std::exception_ptr failure;
-    QCoro::waitFor(detail::captureVoid(std::move(task), &failure));
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 void processEvents(int rounds)
 {
     for (int i = 0; i < rounds; ++i)

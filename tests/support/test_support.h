@@ -13,33 +13,46 @@
 namespace kobu::test {
 
 namespace detail {
-// QCoro 0.8's waitFor never returns when the task throws, so the wrapper
-// catches and hands the failure back to be rethrown.
+// QCoro::waitFor never returns when the task throws; this settles it first.
 template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* failure)
+QCoro::Task<> settle(QCoro::Task<T>* task, std::optional<T>* result, std::exception_ptr* error)
 {
     try {
-        result->emplace(co_await std::move(task));
+        result->emplace(co_await *task);
     } catch (...) {
-        *failure = std::current_exception();
+        *error = std::current_exception();
     }
 }
-QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr* failure);
+
+inline QCoro::Task<> settle(QCoro::Task<>* task, std::exception_ptr* error)
+{
+    try {
+        co_await *task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
 } // namespace detail
 
-// Runs a task to its end on this thread's event loop and gives its result,
-// or rethrows its failure.
+// Runs a task to its end on this thread's event loop and gives its result;
+// a task that fails rethrows its exception here.
 template <typename T>
 T await(QCoro::Task<T>&& task)
 {
     std::optional<T> result;
-    std::exception_ptr failure;
-    QCoro::waitFor(detail::capture(std::move(task), &result, &failure));
-    if (failure)
-        std::rethrow_exception(failure);
+    std::exception_ptr error;
+    QCoro::waitFor(detail::settle(&task, &result, &error));
+    if (error)
+        std::rethrow_exception(error);
     return std::move(*result);
 }
-void await(QCoro::Task<>&& task);
+inline void await(QCoro::Task<>&& task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(detail::settle(&task, &error));
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // Delivers queued events (posted signals, finished calls) without waiting.
 void processEvents(int rounds = 3);

@@ -1,12 +1,7 @@
 #include "app/shared/printer/thermal_logo.h"
 
+#include "app/shared/utils/http_image.h"
 #include "app/shared/utils/row_values.h"
-
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -66,23 +61,8 @@ std::optional<QImage> thermalPrinterLogoBitmap(const QImage& picture, int box)
 
 QCoro::Task<std::optional<QImage>> loadThermalPrinterLogoImage(QString imageAddress, QString paperSize)
 {
-    const QString address = imageAddress.trimmed();
-    if (address.isEmpty() || isBase64DataImage(address))
-        co_return std::nullopt;
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        co_return std::nullopt;
-
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(logoFetchTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    co_await qCoro(reply.get()).waitForFinished();
-    if (reply->error() != QNetworkReply::NoError)
-        co_return std::nullopt;
-    QImage picture;
-    if (!picture.loadFromData(reply->readAll()))
+    const QImage picture = co_await fetchHttpImage(std::move(imageAddress), logoFetchTimeoutMs);
+    if (picture.isNull())
         co_return std::nullopt;
     co_return thermalPrinterLogoBitmap(picture, thermalPrinterLogoBox(paperSize));
 }

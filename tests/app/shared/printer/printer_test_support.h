@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
+
+#include "tests/support/loopback_http.h"
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -129,42 +131,6 @@ private:
     int m_closed = 0;
 };
 
-// A web server on 127.0.0.1 that answers every request with one status and
-// body, and counts the requests.
-class LoopbackWebServer {
-public:
-    LoopbackWebServer(int status, QByteArray body)
-        : m_status(status)
-        , m_body(std::move(body))
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
-                        return;
-                    socket->setProperty("answered", true);
-                    ++m_requests;
-                    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(m_status) + " X\r\nContent-Length: " +
-                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString url(const QString& path = QStringLiteral("/logo.png")) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    int requests() const { return m_requests; }
-
-private:
-    QTcpServer m_server;
-    int m_status;
-    QByteArray m_body;
-    int m_requests = 0;
-};
-
 // ESC/POS bytes as text that can be checked by eye: printable ASCII as it
 // is, every other byte as <HH>, and a line break after each line feed.
 inline QString readableEscPos(const QByteArray& bytes)
@@ -196,16 +162,6 @@ inline void expectFixture(const QString& name, const QByteArray& bytes)
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     EXPECT_EQ(QString::fromUtf8(file.readAll()), actual) << name.toStdString();
-}
-
-// A port on 127.0.0.1 where nothing listens.
-inline quint16 closedLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace kobu::test

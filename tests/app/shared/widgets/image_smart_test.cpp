@@ -7,51 +7,31 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "tests/support/loopback_http.h"
+
 #include <gtest/gtest.h>
 
 namespace kobu {
 namespace {
 
-// Answers every request with one small PNG, or 404 for "/missing".
-class TinyImageServer : public QTcpServer {
-public:
-    TinyImageServer()
-    {
-        QImage image(4, 3, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        listen(QHostAddress::LocalHost, 0);
-    }
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
-    }
-    int requests = 0;
+QByteArray tinyRedPng()
+{
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
-private:
-    void answer(QTcpSocket* socket)
+// Answers every request with one small PNG, or 404 for "/missing".
+struct TinyImageServer : test::LoopbackWebServer {
+    TinyImageServer()
+        : LoopbackWebServer(200, tinyRedPng())
     {
-        const QByteArray request = socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        ++requests;
-        if (request.startsWith("GET /missing")) {
-            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        } else {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
-                + QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
-        }
-        socket->disconnectFromHost();
+        route(QStringLiteral("/missing"), 404, {});
     }
-    QByteArray m_png;
 };
 
 ImageSmart::State waitForEnd(ImageSmart& image)
@@ -66,7 +46,6 @@ TEST(ImageSmart, LoadsFromTheNetworkOnceAndThenFromTheCache)
 {
     ImageSmart::clearCache();
     TinyImageServer server;
-    ASSERT_TRUE(server.isListening());
     ImageSmart first("  " + server.url("/logo.png") + " ", KobuImageFit::Contain);
     EXPECT_EQ(first.state(), ImageSmart::State::Loading);
     EXPECT_EQ(waitForEnd(first), ImageSmart::State::Loaded);
@@ -75,7 +54,7 @@ TEST(ImageSmart, LoadsFromTheNetworkOnceAndThenFromTheCache)
 
     ImageSmart second(server.url("/logo.png"));
     EXPECT_EQ(second.state(), ImageSmart::State::Loaded);
-    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(server.requests(), 1);
 }
 
 TEST(ImageSmart, FailuresShowTheBrokenImage)
@@ -84,12 +63,7 @@ TEST(ImageSmart, FailuresShowTheBrokenImage)
     ImageSmart missing(server.url("/missing"));
     EXPECT_EQ(waitForEnd(missing), ImageSmart::State::Failed);
 
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        closedPort = probe.serverPort();
-    }
+    const quint16 closedPort = test::closedLoopbackPort();
     ImageSmart refused(QStringLiteral("http://127.0.0.1:%1/a.png").arg(closedPort));
     EXPECT_EQ(waitForEnd(refused), ImageSmart::State::Failed);
 }

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/shared/models/order_summary.h"
+
+#include <QList>
+#include <QString>
+
+// GST on bills: every receipt, merged bill, closing report and the POS compute
+// a bill's tax, base and grand total through these functions so that the
+// figures agree wherever the bill is shown or printed.
+namespace kobu {
+
+// A restaurant's bill GST setting (`restaurant_order_settings`).
+struct KobuOrderBillGstSetting {
+    bool enabled = false;
+    double cgstSplitPercent = 50;
+    double sgstSplitPercent = 50;
+
+    bool operator==(const KobuOrderBillGstSetting&) const = default;
+};
+
+// No GST: used whenever the setting is missing or cannot be read.
+inline constexpr KobuOrderBillGstSetting kobuDefaultOrderBillGstSetting {};
+
+// The tax of the bill lines that share a SAC code and rates.
+struct KobuBillTaxGroup {
+    QString sacCode;
+    double gstPercent = 0;
+    double cgstPercent = 0;
+    double sgstPercent = 0;
+    QList<OrderItemSummary> items; // in bill order
+    double taxableAmount = 0;
+    double taxAmount = 0;
+    double cgstAmount = 0;
+    double sgstAmount = 0;
+
+    bool operator==(const KobuBillTaxGroup&) const = default;
+};
+
+// The tax of one bill. A default-constructed breakdown is the empty one.
+struct KobuBillTaxBreakdown {
+    bool enabled = false;
+    QList<KobuBillTaxGroup> groups; // in order of each group's first line
+    double totalTax = 0;
+    double totalCgst = 0;
+    double totalSgst = 0;
+
+    bool hasTax() const { return enabled && totalTax > 0 && !groups.isEmpty(); }
+
+    bool operator==(const KobuBillTaxBreakdown&) const = default;
+};
+
+// The charge line the POS appends with the bill's tax when the order is placed.
+inline constexpr const char* kobuAutoGstChargeId = "kobu-auto-gst";
+inline constexpr const char* kobuAutoGstChargeLabel = "GST Amount";
+
+// Two decimals from the exact binary value; an exact half goes away from zero.
+double kobuRoundBillMoney(double amount);
+
+// The CGST or SGST share of a GST rate, rounded like money.
+double billTaxPercentFromSplit(double gstPercent, double splitPercent);
+
+// A line stored without a GST rate (or at 0) is billed at 5 %.
+double kobuBillEffectiveGstPercent(const OrderItemSummary& line);
+// The line's own CGST/SGST rate, or half the GST rate when it has none.
+double kobuBillEffectiveCgstPercent(const OrderItemSummary& line, double gstPercent);
+double kobuBillEffectiveSgstPercent(const OrderItemSummary& line, double gstPercent);
+// "SAC|GST|CGST|SGST", rates with two decimals.
+QString kobuBillTaxGroupKey(const OrderItemSummary& line);
+
+KobuBillTaxBreakdown kobuBuildBillTaxBreakdown(bool gstEnabled, const QList<OrderItemSummary>& lines);
+
+bool kobuIsAutoGstCharge(const OrderChargeLine& charge);
+// Sums of the positive amounts, not rounded.
+double kobuStoredAutoGstChargeTotal(const QList<OrderChargeLine>& charges);
+double kobuRegularChargesTotal(const QList<OrderChargeLine>& charges);
+
+// Subtotal plus regular charges less discounts, never below zero.
+double kobuBillBaseTotal(const QList<OrderChargeLine>& charges, double percentDiscountAmount,
+                         double flatDiscount, double subtotal);
+// A bill with tax is recomputed from its parts, counting its GST once (the
+// stored automatic line before the tax computed now); a bill without tax
+// shows its stored grand total.
+double kobuTaxAwareBillGrandTotal(const QList<OrderChargeLine>& charges,
+                                  const KobuBillTaxBreakdown& breakdown,
+                                  double percentDiscountAmount, double flatDiscount,
+                                  double storedGrandTotal, double subtotal);
+
+// "GST 5% • CGST 2.5% • SGST 2.5%", leaving out rates that are 0.
+QString kobuTaxBreakupLabel(double cgstPercent, double gstPercent, double sgstPercent);
+
+} // namespace kobu

@@ -1,0 +1,646 @@
+#include "app/shared/pdf/pdf_layout.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+
+namespace kobu {
+namespace {
+
+constexpr double pointsPerMillimetre = 72.0 / 25.4;
+constexpr double epsilon = 0.01;
+const double unlimited = std::numeric_limits<double>::infinity();
+
+// An element measured at a given width: its size and where its children sit.
+struct Laid {
+    const PdfNode* node = nullptr;
+    QSizeF size;
+    std::vector<Laid> children;
+    std::vector<QPointF> offsets;
+    QStringList lines;
+    std::vector<double> lineWidths;
+    double lineAdvance = 0;
+    double baseline = 0;
+    std::vector<double> rowHeights;
+    std::vector<double> columnWidths;
+};
+
+double alignOffset(PdfAlign align, double free)
+{
+    switch (align) {
+    case PdfAlign::Start:
+        return 0;
+    case PdfAlign::Center:
+        return free / 2;
+    case PdfAlign::End:
+        return free;
+    }
+    return 0;
+}
+
+class Engine {
+public:
+    Engine(QPaintDevice* device, PdfTheme theme)
+        : m_device(device)
+        , m_theme(std::move(theme))
+    {
+    }
+
+    Laid layout(const PdfElement& element, double maxWidth) const
+    {
+        if (!element)
+            return {};
+        Laid laid = std::visit([&](const auto& value) { return layoutOf(value, maxWidth); }, element->value);
+        laid.node = element.get();
+        return laid;
+    }
+
+    void paint(QPainter& painter, const Laid& laid, QPointF origin) const
+    {
+        if (laid.node && visible(origin.y(), laid.size.height()))
+            std::visit([&](const auto& value) { paintOf(painter, value, laid, origin); }, laid.node->value);
+    }
+
+    // Heights inside a laid element where a page may end without cutting
+    // through a line of text, a table row or an image.
+    void cutLines(const Laid& laid, double top, std::vector<double>& out) const
+    {
+        if (!laid.node)
+            return;
+        const auto& value = laid.node->value;
+        if (std::holds_alternative<PdfText>(value)) {
+            for (int i = 1; i < laid.lines.size(); ++i)
+                out.push_back(top + i * laid.lineAdvance);
+        } else if (std::holds_alternative<PdfTable>(value)) {
+            double y = top;
+            for (size_t i = 0; i + 1 < laid.rowHeights.size(); ++i)
+                out.push_back(y += laid.rowHeights[i]);
+        } else if (std::holds_alternative<PdfRow>(value) || std::holds_alternative<PdfImage>(value)) {
+            return;
+        } else {
+            const bool between = std::holds_alternative<PdfColumn>(value) || std::holds_alternative<PdfWrap>(value);
+            for (size_t i = 0; i < laid.children.size(); ++i) {
+                const double childTop = top + laid.offsets[i].y();
+                if (between && laid.offsets[i].y() > 0)
+                    out.push_back(childTop);
+                cutLines(laid.children[i], childTop, out);
+            }
+        }
+    }
+
+    // Only what lies in this band of the page is painted, so that a sliced
+    // element does not leave hidden copies of its text on other pages.
+    void setVisibleBand(double top, double bottom)
+    {
+        m_visibleTop = top;
+        m_visibleBottom = bottom;
+    }
+
+private:
+    bool visible(double top, double height) const
+    {
+        return top < m_visibleBottom - epsilon && top + height > m_visibleTop + epsilon;
+    }
+
+    QFont font(const PdfTextStyle& style) const
+    {
+        QFont font(style.bold ? m_theme.boldFamily : m_theme.baseFamily);
+        font.setPointSizeF(style.size);
+        font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        return font;
+    }
+
+    Laid layoutOf(const PdfText& text, double maxWidth) const
+    {
+        Laid laid;
+        const QFont textFont = font(text.style);
+        const QFontMetricsF metrics(textFont, m_device);
+        const double natural = metrics.ascent() + metrics.descent();
+        laid.lineAdvance = text.style.lineHeight > 0 ? text.style.size * text.style.lineHeight : natural;
+        laid.baseline = (laid.lineAdvance - natural) / 2 + metrics.ascent();
+        const double width = std::max(maxWidth, 1.0);
+        const int limit = text.maxLines > 0 ? text.maxLines : std::numeric_limits<int>::max();
+
+        QString source = text.text;
+        source.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        bool truncated = false;
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
+        for (const QString& paragraph : source.split(QLatin1Char('\n'))) {
+            if (laid.lines.size() >= limit) {
+                truncated = true;
+                break;
+            }
+            if (paragraph.trimmed().isEmpty()) {
+                laid.lines << QString();
+                laid.lineWidths.push_back(0);
+                continue;
+            }
+            QTextLayout textLayout(paragraph, textFont, m_device);
+            textLayout.setTextOption(option);
+            textLayout.beginLayout();
+            for (QTextLine line = textLayout.createLine(); line.isValid(); line = textLayout.createLine()) {
+                if (laid.lines.size() >= limit) {
+                    truncated = true;
+                    break;
+                }
+                line.setLineWidth(width);
+                QString part = paragraph.mid(line.textStart(), line.textLength());
+                while (!part.isEmpty() && part.back().isSpace())
+                    part.chop(1);
+                laid.lines << part;
+                laid.lineWidths.push_back(std::min(width, line.naturalTextWidth()));
+            }
+            textLayout.endLayout();
+        }
+        if (truncated && text.overflow == PdfOverflow::Ellipsis) {
+            const QString ellipsis(QChar(0x2026));
+            QString last = laid.lines.back().trimmed();
+            while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width)
+                last.chop(1);
+            laid.lines.back() = last + ellipsis;
+            laid.lineWidths.back() = std::min(width, metrics.horizontalAdvance(laid.lines.back()));
+        }
+        const double widest = laid.lineWidths.empty() ? 0 : *std::max_element(laid.lineWidths.begin(), laid.lineWidths.end());
+        laid.size = QSizeF(widest, laid.lines.size() * laid.lineAdvance);
+        return laid;
+    }
+
+    Laid layoutOf(const PdfBox& box, double maxWidth) const
+    {
+        Laid laid;
+        const double marginX = box.margin.left() + box.margin.right();
+        const double paddingX = box.padding.left() + box.padding.right();
+        const double paddingY = box.padding.top() + box.padding.bottom();
+        const double outerWidth = std::max(0.0, maxWidth - marginX);
+        double width = box.width >= 0 ? box.width : (box.fullWidth ? outerWidth : -1);
+        QSizeF childSize;
+        if (box.child) {
+            laid.children.push_back(layout(box.child, std::max(0.0, (width >= 0 ? width : outerWidth) - paddingX)));
+            childSize = laid.children.back().size;
+        }
+        if (width < 0)
+            width = childSize.width() + paddingX;
+        const double height = box.height >= 0 ? box.height : std::max(box.minHeight, childSize.height() + paddingY);
+        if (box.child)
+            laid.offsets.emplace_back(
+                box.margin.left() + box.padding.left() + alignOffset(box.alignX, width - paddingX - childSize.width()),
+                box.margin.top() + box.padding.top() + alignOffset(box.alignY, height - paddingY - childSize.height()));
+        laid.size = QSizeF(width + marginX, height + box.margin.top() + box.margin.bottom());
+        return laid;
+    }
+
+    Laid layoutOf(const PdfRow& row, double maxWidth) const
+    {
+        Laid laid;
+        const size_t count = row.children.size();
+        laid.children.resize(count);
+        double fixed = 0;
+        double totalFlex = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const PdfElement& child = row.children[i];
+            if (const auto* expanded = child ? std::get_if<PdfExpanded>(&child->value) : nullptr) {
+                totalFlex += std::max(0.0, expanded->flex);
+                continue;
+            }
+            laid.children[i] = layout(child, std::max(0.0, maxWidth - fixed));
+            fixed += laid.children[i].size.width();
+        }
+        const double free = std::max(0.0, maxWidth - fixed);
+        double used = fixed;
+        double height = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const PdfElement& child = row.children[i];
+            if (const auto* expanded = child ? std::get_if<PdfExpanded>(&child->value) : nullptr) {
+                laid.children[i] = layout(child, totalFlex > 0 ? free * std::max(0.0, expanded->flex) / totalFlex : 0);
+                used += laid.children[i].size.width();
+            }
+            height = std::max(height, laid.children[i].size.height());
+        }
+        const double gap = row.spaceBetween && count > 1 ? std::max(0.0, maxWidth - used) / double(count - 1) : 0;
+        double x = 0;
+        for (const Laid& child : laid.children) {
+            laid.offsets.emplace_back(x, alignOffset(row.crossAlign, height - child.size.height()));
+            x += child.size.width() + gap;
+        }
+        laid.size = QSizeF(totalFlex > 0 || row.spaceBetween ? maxWidth : used, height);
+        return laid;
+    }
+
+    Laid layoutOf(const PdfColumn& column, double maxWidth) const
+    {
+        Laid laid;
+        double width = 0;
+        for (const PdfElement& child : column.children) {
+            laid.children.push_back(layout(child, maxWidth));
+            width = std::max(width, laid.children.back().size.width());
+        }
+        double y = 0;
+        for (const Laid& child : laid.children) {
+            laid.offsets.emplace_back(alignOffset(column.crossAlign, width - child.size.width()), y);
+            y += child.size.height();
+        }
+        laid.size = QSizeF(width, y);
+        return laid;
+    }
+
+    Laid layoutOf(const PdfWrap& wrap, double maxWidth) const
+    {
+        Laid laid;
+        double x = 0;
+        double y = 0;
+        double runHeight = 0;
+        double widest = 0;
+        for (const PdfElement& child : wrap.children) {
+            laid.children.push_back(layout(child, maxWidth));
+            const QSizeF size = laid.children.back().size;
+            if (x > 0 && x + size.width() > maxWidth + epsilon) {
+                y += runHeight + wrap.runSpacing;
+                x = 0;
+                runHeight = 0;
+            }
+            laid.offsets.emplace_back(x, y);
+            widest = std::max(widest, x + size.width());
+            x += size.width() + wrap.spacing;
+            runHeight = std::max(runHeight, size.height());
+        }
+        laid.size = QSizeF(widest, laid.children.empty() ? 0 : y + runHeight);
+        return laid;
+    }
+
+    Laid layoutOf(const PdfTable& table, double maxWidth) const
+    {
+        Laid laid;
+        double totalFlex = 0;
+        for (double flex : table.columnFlex)
+            totalFlex += std::max(0.0, flex);
+        const size_t columns = table.columnFlex.size();
+        for (double flex : table.columnFlex)
+            laid.columnWidths.push_back(totalFlex > 0 ? maxWidth * std::max(0.0, flex) / totalFlex : maxWidth / double(columns));
+        double height = 0;
+        for (const PdfTableRow& row : table.rows) {
+            double rowHeight = row.minHeight;
+            const size_t first = laid.children.size();
+            for (size_t c = 0; c < columns; ++c) {
+                laid.children.push_back(layout(c < row.cells.size() ? row.cells[c] : PdfElement(), laid.columnWidths[c]));
+                rowHeight = std::max(rowHeight, laid.children.back().size.height());
+            }
+            double x = 0;
+            for (size_t c = 0; c < columns; ++c) {
+                laid.offsets.emplace_back(x, (rowHeight - laid.children[first + c].size.height()) / 2);
+                x += laid.columnWidths[c];
+            }
+            laid.rowHeights.push_back(rowHeight);
+            height += rowHeight;
+        }
+        laid.size = QSizeF(maxWidth, height);
+        return laid;
+    }
+
+    Laid layoutOf(const PdfImage& image, double) const
+    {
+        Laid laid;
+        laid.size = QSizeF(image.width, image.height);
+        return laid;
+    }
+
+    Laid layoutOf(const PdfSpacer& spacer, double) const
+    {
+        Laid laid;
+        laid.size = QSizeF(spacer.width, spacer.height);
+        return laid;
+    }
+
+    Laid layoutOf(const PdfExpanded& expanded, double maxWidth) const
+    {
+        Laid laid;
+        laid.children.push_back(layout(expanded.child, maxWidth));
+        laid.offsets.emplace_back(0, 0);
+        laid.size = QSizeF(maxWidth, laid.children.back().size.height());
+        return laid;
+    }
+
+    Laid layoutOf(const PdfKeep& keep, double maxWidth) const
+    {
+        Laid laid;
+        laid.children.push_back(layout(keep.child, maxWidth));
+        laid.offsets.emplace_back(0, 0);
+        laid.size = laid.children.back().size;
+        return laid;
+    }
+
+    Laid layoutOf(const PdfPageBreak&, double) const { return {}; }
+
+    void paintChildren(QPainter& painter, const Laid& laid, QPointF origin) const
+    {
+        for (size_t i = 0; i < laid.children.size(); ++i)
+            paint(painter, laid.children[i], origin + laid.offsets[i]);
+    }
+
+    template <typename T>
+    void paintOf(QPainter& painter, const T&, const Laid& laid, QPointF origin) const
+    {
+        paintChildren(painter, laid, origin);
+    }
+
+    void paintOf(QPainter& painter, const PdfText& text, const Laid& laid, QPointF origin) const
+    {
+        painter.setFont(font(text.style));
+        painter.setPen(text.style.color);
+        for (int i = 0; i < laid.lines.size(); ++i) {
+            if (!visible(origin.y() + i * laid.lineAdvance, laid.lineAdvance))
+                continue;
+            const double x = origin.x() + alignOffset(text.align, laid.size.width() - laid.lineWidths[i]);
+            painter.drawText(QPointF(x, origin.y() + i * laid.lineAdvance + laid.baseline), laid.lines[i]);
+        }
+    }
+
+    void paintOf(QPainter& painter, const PdfBox& box, const Laid& laid, QPointF origin) const
+    {
+        const QRectF rect(origin + QPointF(box.margin.left(), box.margin.top()),
+            QSizeF(laid.size.width() - box.margin.left() - box.margin.right(),
+                laid.size.height() - box.margin.top() - box.margin.bottom()));
+        const auto outline = [](const QRectF& area, double radius) {
+            QPainterPath path;
+            radius = std::min(radius, std::min(area.width(), area.height()) / 2);
+            if (radius > 0)
+                path.addRoundedRect(area, radius, radius);
+            else
+                path.addRect(area);
+            return path;
+        };
+        const QPainterPath shape = outline(rect, box.radius);
+        if (box.fill.isValid())
+            painter.fillPath(shape, box.fill);
+        if (box.clip) {
+            painter.save();
+            painter.setClipPath(shape, Qt::IntersectClip);
+            paintChildren(painter, laid, origin);
+            painter.restore();
+        } else {
+            paintChildren(painter, laid, origin);
+        }
+        if (box.borderWidth > 0 && box.borderColor.isValid()) {
+            const double half = box.borderWidth / 2;
+            painter.strokePath(outline(rect.adjusted(half, half, -half, -half), std::max(0.0, box.radius - half)),
+                QPen(box.borderColor, box.borderWidth));
+        }
+    }
+
+    void paintOf(QPainter& painter, const PdfTable& table, const Laid& laid, QPointF origin) const
+    {
+        const size_t columns = laid.columnWidths.size();
+        double y = origin.y();
+        for (size_t r = 0; r < laid.rowHeights.size(); ++r) {
+            const double height = laid.rowHeights[r];
+            if (!visible(y, height)) {
+                y += height;
+                continue;
+            }
+            if (table.rows[r].fill.isValid())
+                painter.fillRect(QRectF(origin.x(), y, laid.size.width(), height), table.rows[r].fill);
+            for (size_t c = 0; c < columns; ++c) {
+                const size_t index = r * columns + c;
+                paint(painter, laid.children[index], QPointF(origin.x(), y) + laid.offsets[index]);
+            }
+            y += height;
+        }
+        if (table.ruleWidth <= 0 || !table.ruleColor.isValid())
+            return;
+        painter.setPen(QPen(table.ruleColor, table.ruleWidth));
+        y = origin.y();
+        for (size_t r = 0; r + 1 < laid.rowHeights.size(); ++r) {
+            y += laid.rowHeights[r];
+            painter.drawLine(QPointF(origin.x(), y), QPointF(origin.x() + laid.size.width(), y));
+        }
+        double x = origin.x();
+        for (size_t c = 0; c + 1 < columns; ++c) {
+            x += laid.columnWidths[c];
+            painter.drawLine(QPointF(x, origin.y()), QPointF(x, origin.y() + laid.size.height()));
+        }
+    }
+
+    void paintOf(QPainter& painter, const PdfImage& image, const Laid& laid, QPointF origin) const
+    {
+        if (image.image.isNull() || image.image.width() <= 0 || image.image.height() <= 0)
+            return;
+        const double scale = std::min(laid.size.width() / image.image.width(), laid.size.height() / image.image.height());
+        const QSizeF drawn(image.image.width() * scale, image.image.height() * scale);
+        const QPointF at = origin + QPointF((laid.size.width() - drawn.width()) / 2, (laid.size.height() - drawn.height()) / 2);
+        painter.drawImage(QRectF(at, drawn), image.image);
+    }
+
+    QPaintDevice* m_device;
+    PdfTheme m_theme;
+    double m_visibleTop = -unlimited;
+    double m_visibleBottom = unlimited;
+};
+
+struct Placement {
+    int page = 0;
+    QPointF position;
+    const Laid* laid = nullptr;
+    double sliceTop = 0;
+    double sliceHeight = -1; // -1: the whole element
+};
+
+// Cuts a flow into pages: columns are cut between their children, kept
+// blocks move to the next page whole, and anything taller than a page is
+// sliced, at row or line boundaries where it has them.
+class Paginator {
+public:
+    Paginator(const Engine& engine, double top, double areaHeight)
+        : m_engine(engine)
+        , m_top(top)
+        , m_area(areaHeight)
+    {
+    }
+
+    void place(const Laid& laid, double x)
+    {
+        if (!laid.node)
+            return;
+        const auto& value = laid.node->value;
+        if (const auto* pageBreak = std::get_if<PdfPageBreak>(&value)) {
+            if (cursor > 0 && m_area - cursor < pageBreak->minFreeSpace)
+                newPage();
+            return;
+        }
+        const double height = laid.size.height();
+        if (height <= m_area - cursor + epsilon) {
+            put(laid, x, 0, -1);
+            return;
+        }
+        if (std::holds_alternative<PdfColumn>(value)) {
+            for (size_t i = 0; i < laid.children.size(); ++i)
+                place(laid.children[i], x + laid.offsets[i].x());
+            return;
+        }
+        const bool keep = std::holds_alternative<PdfKeep>(value);
+        if (keep && height <= m_area + epsilon) {
+            newPage();
+            put(laid, x, 0, -1);
+            return;
+        }
+        if (keep) {
+            place(laid.children.front(), x);
+            return;
+        }
+        std::vector<double> cuts;
+        m_engine.cutLines(laid, 0, cuts);
+        std::sort(cuts.begin(), cuts.end());
+        double start = 0;
+        while (true) {
+            const double room = m_area - cursor;
+            if (height - start <= room + epsilon) {
+                put(laid, x, start, height - start);
+                return;
+            }
+            const auto last = std::upper_bound(cuts.begin(), cuts.end(), start + room + epsilon);
+            double cut = last == cuts.begin() ? start : *std::prev(last);
+            if (cut <= start + epsilon) {
+                if (cursor > 0) {
+                    newPage();
+                    continue;
+                }
+                cut = start + room;
+            }
+            put(laid, x, start, cut - start);
+            newPage();
+            start = cut;
+        }
+    }
+
+    std::vector<Placement> placements;
+    int pages = 1;
+    double cursor = 0;
+
+private:
+    void newPage()
+    {
+        ++pages;
+        cursor = 0;
+    }
+
+    void put(const Laid& laid, double x, double sliceTop, double sliceHeight)
+    {
+        placements.push_back({pages - 1, QPointF(x, m_top + cursor), &laid, sliceTop, sliceHeight});
+        cursor += sliceHeight >= 0 ? sliceHeight : laid.size.height();
+    }
+
+    const Engine& m_engine;
+    double m_top;
+    double m_area;
+};
+
+} // namespace
+
+PdfPageFormat PdfPageFormat::a4(double margin)
+{
+    return {210 * pointsPerMillimetre, 297 * pointsPerMillimetre, QMarginsF(margin, margin, margin, margin)};
+}
+
+PdfPageFormat PdfPageFormat::roll(double widthMillimetres, double margin)
+{
+    return {widthMillimetres * pointsPerMillimetre, 0, QMarginsF(margin, margin, margin, margin)};
+}
+
+PdfDocument::PdfDocument(PdfTheme theme)
+    : m_theme(std::move(theme))
+{
+}
+
+void PdfDocument::addMultiPage(const PdfPageFormat& format, PdfElements content, PdfFooterBuilder footer)
+{
+    m_flows.push_back({format, std::move(content), std::move(footer)});
+}
+
+QByteArray PdfDocument::save() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF());
+    Engine engine(&writer, m_theme);
+
+    struct FlowPages {
+        const Flow* flow;
+        std::vector<Placement> placements;
+        int pages;
+        double pageHeight;
+        double contentWidth;
+    };
+    std::deque<Laid> laidContent;
+    std::vector<FlowPages> flows;
+    int pagesCount = 0;
+    for (const Flow& flow : m_flows) {
+        const QMarginsF& margins = flow.format.margins;
+        const double width = std::max(0.0, flow.format.width - margins.left() - margins.right());
+        const double footerHeight = flow.footer ? engine.layout(flow.footer({1, 1}), width).size.height() : 0;
+        const bool rolled = flow.format.height <= 0;
+        const double area = rolled ? unlimited
+                                   : std::max(1.0, flow.format.height - margins.top() - margins.bottom() - footerHeight);
+        Paginator paginator(engine, margins.top(), area);
+        for (const PdfElement& element : flow.content) {
+            laidContent.push_back(engine.layout(element, width));
+            paginator.place(laidContent.back(), margins.left());
+        }
+        const double pageHeight = rolled ? margins.top() + paginator.cursor + footerHeight + margins.bottom() : flow.format.height;
+        flows.push_back({&flow, std::move(paginator.placements), paginator.pages, std::max(1.0, pageHeight), width});
+        pagesCount += paginator.pages;
+    }
+    if (flows.empty())
+        throw std::runtime_error("The PDF document has no pages.");
+
+    QPainter painter;
+    int pageNumber = 0;
+    for (const FlowPages& flow : flows) {
+        const PdfPageFormat& format = flow.flow->format;
+        writer.setPageSize(QPageSize(QSizeF(format.width, flow.pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        size_t next = 0;
+        for (int page = 0; page < flow.pages; ++page) {
+            if (pageNumber == 0) {
+                if (!painter.begin(&writer))
+                    throw std::runtime_error("Could not start the PDF document.");
+                painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            } else {
+                writer.newPage();
+            }
+            ++pageNumber;
+            for (; next < flow.placements.size() && flow.placements[next].page == page; ++next) {
+                const Placement& placed = flow.placements[next];
+                if (placed.sliceHeight < 0) {
+                    engine.paint(painter, *placed.laid, placed.position);
+                    continue;
+                }
+                painter.save();
+                painter.setClipRect(QRectF(placed.position, QSizeF(format.width, placed.sliceHeight)));
+                engine.setVisibleBand(placed.position.y(), placed.position.y() + placed.sliceHeight);
+                engine.paint(painter, *placed.laid, placed.position - QPointF(0, placed.sliceTop));
+                engine.setVisibleBand(-unlimited, unlimited);
+                painter.restore();
+            }
+            if (flow.flow->footer) {
+                const PdfElement element = flow.flow->footer({pageNumber, pagesCount});
+                const Laid footer = engine.layout(element, flow.contentWidth);
+                engine.paint(painter, footer,
+                    QPointF(format.margins.left(), flow.pageHeight - format.margins.bottom() - footer.size.height()));
+            }
+        }
+    }
+    painter.end();
+    return buffer.data();
+}
+
+} // namespace kobu

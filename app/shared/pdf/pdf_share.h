@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+// Finished PDFs are shared through a short-lived file in a folder of their
+// own under the system's temporary folder.
+namespace kobu {
+
+// A lower-case file-name stem: "Cafe & Bar #1" gives "cafe-bar-1".
+QString pdfSafeFileName(const QString& text);
+// A name safe on every file system, ending ".pdf".
+QString kobuPdfShareFileName(const QString& text);
+
+// Created when missing; fails when it cannot be created.
+QCoro::Task<QString> kobuTemporaryPdfDirectory();
+// Deletes PDFs there older than a day; never fails.
+QCoro::Task<> cleanupKobuTemporaryPdfs();
+// Completes when the share action has returned; the temporary file is gone
+// afterwards whatever happened. Fails with the error of writing, reading or
+// sharing.
+QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName);
+
+} // namespace kobu

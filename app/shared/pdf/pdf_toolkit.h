@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/shared/pdf/pdf_layout.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QMap>
+#include <QStringList>
+
+// The pieces every PDF report of the application is built from, so that
+// they all look alike. An image that is null stands for "no image".
+namespace kobu {
+
+// Fails when the bundled fonts cannot be loaded.
+QCoro::Task<PdfTheme> loadPdfThemeData();
+QCoro::Task<PdfDocument> createPdfDocument();
+
+PdfElement pdfHeader(const QImage& logo, const QString& subtitle, const QString& title);
+PdfElement pdfSectionTitle(const QString& title);
+// Entries are [label, value, caption]; missing items count as empty.
+PdfElement pdfSummaryGrid(const QList<QStringList>& entries);
+PdfElement pdfEmptyBlock(const QString& message);
+PdfElements pdfBlockSection(const QString& title, const PdfElements& elements, double minFreeSpace = 126);
+PdfElements pdfTableSections(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,
+    const QString& title, int rowsPerTable = 14);
+PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows);
+QMap<int, double> pdfColumnWidthsForHeaders(const QStringList& headers);
+PdfElement pdfKeepTogether(const PdfElements& elements);
+PdfElement pdfKeepSingle(const PdfElement& element);
+PdfElement pdfPageFooter(const PdfPageContext& context, const QImage& logo);
+
+// How a table column's text sits, from its header.
+PdfAlign pdfColumnAlignment(const QString& header, bool lastColumn);
+
+struct PdfTableTextSizes {
+    double header;
+    double body;
+    int bodyLines;
+};
+PdfTableTextSizes pdfTableTextSizes(int columnCount);
+
+// Images for documents: a null image when the address is not an http(s)
+// address or anything fails.
+QCoro::Task<QImage> loadPdfImageProvider(QString address);
+QCoro::Task<QImage> loadPdfAssetImageProvider();
+
+} // namespace kobu

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "backend/client/auth.h"
+#include "backend/client/query.h"
+#include "backend/client/realtime.h"
+#include "backend/client/storage.h"
+#include "backend/client/types.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+namespace kobu {
+
+// What the application calls. Every call resumes on the caller's thread on a
+// later event-loop turn, never inside the call; failures throw BackendError.
+class Backend : public QObject, public QueryRunner {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Backend() override;
+
+    Query from(const QString& table) { return Query(this, table); }
+    virtual QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) = 0;
+    // A status outside 2xx throws FunctionError.
+    virtual QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) = 0;
+    virtual Auth& auth() = 0;
+    virtual Storage& storage() = 0;
+
+    // One channel per name: asking again for a live name gives the same one.
+    RealtimeChannel* channel(const QString& name);
+    // Stops its events at once; the channel is deleted later.
+    void removeChannel(RealtimeChannel* channel);
+
+protected:
+    // Hands a committed change to every subscribed channel.
+    void dispatchChange(const ChangeEvent& change);
+
+private:
+    QHash<QString, QPointer<RealtimeChannel>> m_channels;
+};
+
+// The process-wide backend: the installed one, or else the embedded store at
+// its default place, made on first use.
+Backend& backend();
+// Installs a backend (not owned); nullptr goes back to the default.
+void setBackend(Backend* backend);
+
+} // namespace kobu

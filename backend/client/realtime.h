@@ -1,0 +1,55 @@
+#pragma once
+
+#include "backend/client/types.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace kobu {
+
+struct ChangeEvent {
+    QString event; // "INSERT", "UPDATE" or "DELETE"
+    QString table;
+    Row newRow; // empty for DELETE
+    Row oldRow; // empty for INSERT
+};
+
+// Table-change subscriptions under one name. Events reach the callbacks on
+// the thread the channel lives on, after the writing call has returned.
+class RealtimeChannel : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const ChangeEvent&)>;
+
+    explicit RealtimeChannel(const QString& name, QObject* parent = nullptr);
+
+    const QString& name() const { return m_name; }
+
+    // event: "INSERT", "UPDATE", "DELETE" or "*"; filter: "column=eq.value"
+    // or empty. Throws BackendError on a malformed event kind or filter.
+    RealtimeChannel& onChange(const QString& event, const QString& table, const QString& filter, Callback callback);
+    RealtimeChannel& subscribe();
+    bool isSubscribed() const { return m_subscribed; }
+
+    // Hands one event to every matching binding (after subscribe()).
+    void deliver(const ChangeEvent& change);
+
+private:
+    struct Binding {
+        QString event;
+        QString table;
+        QString filterColumn;
+        QString filterValue;
+        Callback callback;
+    };
+    QString m_name;
+    QList<Binding> m_bindings;
+    bool m_subscribed = false;
+};
+
+// The text a change filter compares with: booleans "true"/"false", numbers
+// in their shortest form, everything else as text.
+QString changeFilterText(const QVariant& value);
+
+} // namespace kobu

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+
+namespace kobu {
+
+// Who a store call acts for.
+struct Actor {
+    enum class Kind { Anonymous, User, Service };
+    Kind kind = Kind::Anonymous;
+    QString userId;
+
+    static Actor service() { return Actor{Kind::Service, {}}; }
+    static Actor user(const QString& id) { return id.isEmpty() ? Actor{} : Actor{Kind::User, id}; }
+};
+
+namespace role {
+inline constexpr unsigned admin = 1;
+inline constexpr unsigned manager = 2;
+inline constexpr unsigned waiter = 4;
+inline constexpr unsigned cook = 8;
+inline constexpr unsigned platformAdmin = 16;
+inline constexpr unsigned member = admin | manager | waiter | cook;
+} // namespace role
+
+// A stored role name ("owner" reads as admin) as a role bit; 0 for others.
+unsigned roleBit(const QString& storedRole);
+
+enum class Access { Read, Insert, Update, Delete, Events };
+
+// What one user holds, loaded once per call.
+struct UserAccess {
+    Actor actor;
+    QString email;
+    bool platformAdmin = false;
+    QHash<QString, unsigned> restaurantRoles; // active memberships only
+
+    bool isService() const { return actor.kind == Actor::Kind::Service; }
+};
+
+// A condition on the rows of a table (alias "t") that the user may touch.
+struct RowRule {
+    bool all = false;
+    bool none = false;
+    QString sql;
+    QVariantList binds;
+};
+
+RowRule rowRule(const QString& table, Access access, const UserAccess& user);
+// Whether the user may touch this row (a write's new row, an event's row).
+bool rowAllowed(const QString& table, Access access, const UserAccess& user, const QVariantMap& row);
+// Columns a write's WITH CHECK looks at.
+QString scopeColumn(const QString& table);
+
+} // namespace kobu

@@ -1,0 +1,313 @@
+#include "backend/embedded/embedded_backend.h"
+
+#include "backend/embedded/embedded_auth.h"
+#include "backend/embedded/next_turn.h"
+#include "backend/embedded/store_worker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <coroutine>
+
+namespace kobu {
+
+// Runs one job on the store's thread; the awaiting coroutine resumes on its
+// own thread on a later event-loop turn, and the job's change events follow
+// it to the backend's thread.
+class WorkerCall {
+public:
+    using Job = std::function<void(Store&, QList<ChangeEvent>&)>;
+
+    WorkerCall(EmbeddedBackend& backend, QString viewerId, Job job)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->job = std::move(job);
+        m_state->viewerId = std::move(viewerId);
+        m_worker = backend.m_worker;
+        m_hub = &backend;
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto* resumeContext = new QObject;
+        std::shared_ptr<State> state = m_state;
+        StoreWorker* worker = m_worker;
+        EmbeddedBackend* hub = m_hub;
+        QMetaObject::invokeMethod(
+            worker,
+            [state, worker, hub, resumeContext, handle]() {
+                try {
+                    if (!worker->store)
+                        throw BackendError(QStringLiteral("The database is closed."));
+                    state->job(*worker->store, state->changes);
+                } catch (const BackendError& error) {
+                    state->error = error;
+                    state->changes.clear();
+                } catch (const std::exception& error) {
+                    state->error = BackendError(QString::fromUtf8(error.what()));
+                    state->changes.clear();
+                }
+                QMetaObject::invokeMethod(
+                    resumeContext,
+                    [resumeContext, handle]() {
+                        resumeContext->deleteLater();
+                        handle.resume();
+                    },
+                    Qt::QueuedConnection);
+                if (!state->changes.isEmpty()) {
+                    QMetaObject::invokeMethod(
+                        hub, [hub, state]() { hub->deliverChanges(state->changes, state->viewerId); },
+                        Qt::QueuedConnection);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    void await_resume() const
+    {
+        if (m_state->error)
+            throw *m_state->error;
+    }
+
+private:
+    struct State {
+        Job job;
+        QString viewerId;
+        QList<ChangeEvent> changes;
+        std::optional<BackendError> error;
+    };
+    std::shared_ptr<State> m_state;
+    StoreWorker* m_worker = nullptr;
+    EmbeddedBackend* m_hub = nullptr;
+};
+
+QCoro::Task<Rows> ServiceAccess::runQuery(QueryRequest request)
+{
+    const Actor actor = Actor::service();
+    return m_backend.queryAs(actor, request);
+}
+
+QCoro::Task<QVariant> ServiceAccess::rpc(const QString& name, const QVariantMap& params)
+{
+    const Actor actor = Actor::service();
+    return m_backend.callProcedure(actor, name, params);
+}
+
+EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
+    : Backend(parent)
+    , m_path(path)
+    , m_auth(new EmbeddedAuth(this))
+    , m_storage(new EmbeddedStorage(this))
+{
+    m_thread.setObjectName(QStringLiteral("kobu-store"));
+    m_worker = new StoreWorker;
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+    QString failure;
+    int version = 0;
+    StoreWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker, path, &failure, &version]() {
+            try {
+                worker->store = std::make_unique<Store>(path);
+                version = worker->store->schemaVersion();
+            } catch (const BackendError& error) {
+                failure = error.message();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    m_schemaVersion = version;
+    if (!failure.isEmpty()) {
+        m_thread.quit();
+        m_thread.wait();
+        delete m_worker;
+        m_worker = nullptr;
+        throw BackendError(failure);
+    }
+}
+
+EmbeddedBackend::~EmbeddedBackend()
+{
+    if (!m_worker)
+        return;
+    // Queued after every pending job, so those finish first.
+    StoreWorker* worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker]() { worker->store.reset(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+}
+
+QString EmbeddedBackend::defaultDatabasePath()
+{
+    const QString configured = qEnvironmentVariable("KOBU_DATABASE");
+    if (!configured.isEmpty())
+        return configured;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(folder).filePath(QStringLiteral("kobu.sqlite3"));
+}
+
+Actor EmbeddedBackend::sessionActor() const
+{
+    const std::optional<Session> session = m_auth->currentSession();
+    return session ? Actor::user(session->user.id) : Actor();
+}
+
+Auth& EmbeddedBackend::auth() { return *m_auth; }
+Storage& EmbeddedBackend::storage() { return *m_storage; }
+
+void EmbeddedBackend::actAsUser(const QString& userId, const QString& email) { m_auth->actAsUser(userId, email); }
+
+void EmbeddedBackend::registerProcedure(const QString& name, Procedure procedure)
+{
+    m_procedures.insert(name, std::move(procedure));
+}
+
+void EmbeddedBackend::registerFunction(const QString& name, ServerFunction function)
+{
+    m_functions.insert(name, std::move(function));
+}
+
+QCoro::Task<Rows> EmbeddedBackend::runQuery(QueryRequest request)
+{
+    const Actor actor = sessionActor();
+    return queryAs(actor, request);
+}
+
+QCoro::Task<Rows> EmbeddedBackend::queryAs(const Actor& actor, const QueryRequest& request)
+{
+    return runQueryCall(new QueryCall{actor, request});
+}
+
+// The frame outlives the job: a running coroutine is never destroyed.
+// g++ 12 destroys temporaries inside a co_await expression twice, so every
+// awaited object here is a named local.
+QCoro::Task<Rows> EmbeddedBackend::runQueryCall(QueryCall* incoming)
+{
+    const std::unique_ptr<QueryCall> owned(incoming);
+    const QueryRequest call = owned->request;
+    const Actor caller = owned->actor;
+    Rows rows;
+    Rows* target = &rows;
+    const Actor viewer = sessionActor();
+    WorkerCall::Job job = [target, caller, viewer, call](Store& store, QList<ChangeEvent>& changes) {
+        *target = store.query(call, caller, viewer, changes);
+    };
+    WorkerCall work(*this, viewer.userId, std::move(job));
+    co_await work;
+    co_return rows;
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::rpc(const QString& name, const QVariantMap& params)
+{
+    const Actor actor = sessionActor();
+    return callProcedure(actor, name, params);
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::callProcedure(Actor actor, QString name, QVariantMap params)
+{
+    const QString procedureName = std::move(name);
+    const QVariantMap arguments = std::move(params);
+    const Actor caller = std::move(actor);
+    const Procedure procedure = m_procedures.value(procedureName);
+    if (!procedure) {
+        co_await nextTurn();
+        throw BackendError(
+            QStringLiteral("Could not find the function public.%1 in the schema cache").arg(procedureName),
+            QString::fromLatin1(errorcode::unknownProcedure));
+    }
+    if (caller.kind == Actor::Kind::Anonymous) {
+        co_await nextTurn();
+        throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+    }
+    QVariant result;
+    QVariant* target = &result;
+    const Actor viewer = sessionActor();
+    WorkerCall::Job job = [target, caller, viewer, procedure, arguments](Store& store, QList<ChangeEvent>& changes) {
+        *target = store.write(
+            caller, viewer, [&](StoreTransaction& transaction) { return procedure(transaction, arguments); }, changes);
+    };
+    WorkerCall work(*this, viewer.userId, std::move(job));
+    co_await work;
+    co_return result;
+}
+
+QCoro::Task<FunctionResponse> EmbeddedBackend::functions(const QString& name, const QVariantMap& body)
+{
+    const ServerFunction function = m_functions.value(name);
+    const QVariantMap request = body;
+    const Actor actor = sessionActor();
+    if (!function) {
+        co_await nextTurn();
+        throw FunctionError(404, QVariantMap{{QStringLiteral("error"), QStringLiteral("Requested function was not found")}},
+                            QStringLiteral("Requested function was not found"));
+    }
+    if (actor.kind == Actor::Kind::Anonymous) {
+        co_await nextTurn();
+        throw FunctionError(401, QVariantMap{{QStringLiteral("error"), QStringLiteral("Not signed in.")}},
+                            QStringLiteral("Not signed in."));
+    }
+    FunctionResponse response;
+    FunctionResponse* target = &response;
+    const Actor viewer = actor;
+    WorkerCall::Job job = [target, actor, viewer, function, request](Store& store, QList<ChangeEvent>& changes) {
+        store.write(
+            actor, viewer,
+            [&](StoreTransaction& transaction) {
+                *target = function(transaction, request);
+                return QVariant();
+            },
+            changes);
+    };
+    WorkerCall work(*this, viewer.userId, std::move(job));
+    co_await work;
+    if (response.status < 200 || response.status > 299) {
+        const QString message = response.body.toMap().value(QStringLiteral("error")).toString();
+        throw FunctionError(response.status, response.body,
+                            message.isEmpty() ? QStringLiteral("Function failed with status %1").arg(response.status)
+                                              : message);
+    }
+    co_return response;
+}
+
+QCoro::Task<> EmbeddedBackend::backupTo(const QString& file)
+{
+    const QString target = file;
+    WorkerCall::Job job = [target](Store& store, QList<ChangeEvent>&) { store.backupTo(target); };
+    WorkerCall work(*this, {}, std::move(job));
+    co_await work;
+}
+
+void EmbeddedBackend::deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId)
+{
+    // Visibility was decided for the session of the call; a session changed
+    // since then sees none of them.
+    if (sessionActor().userId != viewerId)
+        return;
+    for (const ChangeEvent& change : changes)
+        dispatchChange(change);
+}
+
+// ---------------------------------------------------------------- process-wide backend
+
+namespace {
+QPointer<Backend> installedBackend;
+QPointer<Backend> defaultBackend;
+} // namespace
+
+Backend& backend()
+{
+    if (installedBackend)
+        return *installedBackend;
+    if (!defaultBackend)
+        defaultBackend = new EmbeddedBackend(EmbeddedBackend::defaultDatabasePath(), QCoreApplication::instance());
+    return *defaultBackend;
+}
+
+void setBackend(Backend* backend) { installedBackend = backend; }
+
+} // namespace kobu

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "backend/client/backend.h"
+#include "backend/embedded/access_rules.h"
+
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace kobu {
+
+class EmbeddedAuth;
+class EmbeddedStorage;
+class EmbeddedBackend;
+class Store;
+class StoreTransaction;
+class StoreWorker;
+
+// The store itself as a query entry: no access rules. For tests, the
+// operator tool and the store's own procedures; never for the application.
+class ServiceAccess : public QueryRunner {
+public:
+    explicit ServiceAccess(EmbeddedBackend& backend)
+        : m_backend(backend)
+    {
+    }
+    Query from(const QString& table) { return Query(this, table); }
+    QCoro::Task<Rows> runQuery(QueryRequest request) override;
+    QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {});
+
+private:
+    EmbeddedBackend& m_backend;
+};
+
+// The default backend: one SQLite database, every statement on one worker
+// thread, change events delivered on this object's thread after commit.
+class EmbeddedBackend : public Backend {
+    Q_OBJECT
+public:
+    // Runs inside one write transaction as the caller; a throw rolls it back.
+    using Procedure = std::function<QVariant(StoreTransaction&, const QVariantMap&)>;
+    using ServerFunction = std::function<FunctionResponse(StoreTransaction&, const QVariantMap&)>;
+
+    // Opens (creating and migrating) the database at path; ":memory:" for a
+    // private in-memory one. Throws BackendError when it cannot.
+    explicit EmbeddedBackend(const QString& path = defaultDatabasePath(), QObject* parent = nullptr);
+    ~EmbeddedBackend() override;
+
+    // KOBU_DATABASE, else kobu.sqlite3 in the user's application-data folder.
+    static QString defaultDatabasePath();
+
+    QCoro::Task<Rows> runQuery(QueryRequest request) override;
+    QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) override;
+    QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override;
+    Auth& auth() override;
+    Storage& storage() override;
+
+    ServiceAccess& service() { return m_service; }
+    // Acts as this user from now on, without a password (tests and tools).
+    void actAsUser(const QString& userId, const QString& email = {});
+
+    void registerProcedure(const QString& name, Procedure procedure);
+    void registerFunction(const QString& name, ServerFunction function);
+
+    const QString& path() const { return m_path; }
+    int schemaVersion() const { return m_schemaVersion; }
+    // A consistent copy of the database, taken while in use; refuses an
+    // existing file.
+    QCoro::Task<> backupTo(const QString& file);
+
+private:
+    friend class ServiceAccess;
+    friend class WorkerCall;
+
+    Actor sessionActor() const;
+    struct QueryCall {
+        Actor actor;
+        QueryRequest request;
+    };
+    QCoro::Task<Rows> queryAs(const Actor& actor, const QueryRequest& request);
+    QCoro::Task<Rows> runQueryCall(QueryCall* incoming);
+    QCoro::Task<QVariant> callProcedure(Actor actor, QString name, QVariantMap params);
+    void deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId);
+
+    QString m_path;
+    int m_schemaVersion = 0;
+    QThread m_thread;
+    StoreWorker* m_worker = nullptr;
+    ServiceAccess m_service{*this};
+    EmbeddedAuth* m_auth = nullptr;
+    EmbeddedStorage* m_storage = nullptr;
+    QHash<QString, Procedure> m_procedures;
+    QHash<QString, ServerFunction> m_functions;
+};
+
+} // namespace kobu

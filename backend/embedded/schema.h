@@ -1,0 +1,61 @@
+#pragma once
+
+#include "backend/embedded/values.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace kobu {
+
+struct ColumnInfo {
+    QString name;
+    ColumnKind kind = ColumnKind::Text;
+    bool notNull = false;
+    bool hasDefault = false;
+    // Declared "DEFAULT CURRENT_TIMESTAMP": the store writes the clock's now.
+    bool defaultsToNow = false;
+};
+
+struct ForeignKey {
+    QString column;
+    QString targetTable;
+    QString targetColumn;
+    QString onDelete; // "CASCADE", "SET NULL", "NO ACTION" ...
+};
+
+struct TableInfo {
+    QString name;
+    QList<ColumnInfo> columns;
+    QList<ForeignKey> foreignKeys;
+    // Plain-column unique keys (the primary key included), as sorted column sets.
+    QList<QStringList> uniqueKeys;
+    bool internal = false;
+
+    const ColumnInfo* column(const QString& name) const;
+    bool hasColumn(const QString& name) const { return column(name) != nullptr; }
+};
+
+// The tables and columns as the migrations declared them, read once at open.
+class Schema {
+public:
+    // Throws BackendError when the catalogue cannot be read.
+    static Schema load(QSqlDatabase& db);
+
+    const TableInfo* table(const QString& name) const;
+    QStringList tableNames() const { return m_tables.keys(); }
+
+    // Tables that are the store's own and never reach the client API.
+    static bool isInternalTable(const QString& name);
+    // Tables whose committed writes become change events.
+    static bool isPublished(const QString& name);
+    // Columns never returned to anyone.
+    static bool isHiddenColumn(const QString& table, const QString& column);
+
+private:
+    QHash<QString, TableInfo> m_tables;
+};
+
+} // namespace kobu

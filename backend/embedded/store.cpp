@@ -1,0 +1,917 @@
+#include "backend/embedded/store.h"
+
+#include "backend/embedded/passcode_hash.h"
+#include "platform/clock.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+// Resources of a static library need an explicit start, outside any namespace.
+static void initMigrationResources()
+{
+    Q_INIT_RESOURCE(migrations);
+}
+
+namespace kobu {
+
+namespace {
+
+constexpr int chunkSize = 500;
+
+BackendError sqlFailure(const QSqlError& error)
+{
+    const QString native = error.nativeErrorCode();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // SQLite's extended codes for the constraint failures callers tell apart.
+    if (native == QLatin1String("2067") || native == QLatin1String("1555"))
+        return BackendError(QStringLiteral("duplicate key value violates unique constraint (%1)").arg(text),
+                            QStringLiteral("23505"));
+    if (native == QLatin1String("787"))
+        return BackendError(QStringLiteral("violates foreign key constraint (%1)").arg(text), QStringLiteral("23503"));
+    if (native == QLatin1String("1299"))
+        return BackendError(QStringLiteral("null value violates not-null constraint (%1)").arg(text),
+                            QStringLiteral("23502"));
+    if (native == QLatin1String("275"))
+        return BackendError(QStringLiteral("violates check constraint (%1)").arg(text), QStringLiteral("23514"));
+    return BackendError(text, native);
+}
+
+QString quote(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString marks(qsizetype count)
+{
+    QStringList list;
+    list.fill(QStringLiteral("?"), count);
+    return list.join(QLatin1Char(','));
+}
+
+BackendError unknownColumn(const QString& table, const QString& column)
+{
+    return BackendError(QStringLiteral("column %1.%2 does not exist").arg(table, column),
+                        QString::fromLatin1(errorcode::unknownColumn));
+}
+
+BackendError notAllowed(const QString& table)
+{
+    return BackendError(QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table),
+                        QString::fromLatin1(errorcode::notAllowed));
+}
+
+// Unicode-aware lower() for case-insensitive matching.
+void sqlLower(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray lowered = QString::fromUtf8(text, sqlite3_value_bytes(values[0])).toLower().toUtf8();
+    sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
+}
+
+sqlite3* handleOf(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+QString rowKey(const QVariant& value)
+{
+    return changeFilterText(value);
+}
+
+QAtomicInteger<quint64> connectionCounter;
+
+} // namespace
+
+// ---------------------------------------------------------------- Store
+
+Store::Store(const QString& path)
+    : m_path(path)
+    , m_connectionName(QStringLiteral("kobu-store-%1").arg(++connectionCounter))
+{
+    initMigrationResources();
+    if (path != QLatin1String(":memory:")) {
+        const QFileInfo info(path);
+        QDir().mkpath(info.absolutePath());
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    try {
+        if (!m_db.open())
+            throw BackendError(QStringLiteral("Could not open the database %1: %2").arg(path, m_db.lastError().text()));
+        configure();
+        migrate();
+        m_schema = Schema::load(m_db);
+    } catch (...) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+Store::~Store()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Store::configure()
+{
+    sqlite3* handle = handleOf(m_db);
+    if (!handle)
+        throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
+    sqlite3_create_function_v2(handle, "kobu_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower,
+                               nullptr, nullptr, nullptr);
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+void Store::migrate()
+{
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                        "version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL)"));
+    QSet<int> applied;
+    QSqlQuery done = exec(QStringLiteral("SELECT version FROM schema_migrations"));
+    while (done.next())
+        applied.insert(done.value(0).toInt());
+
+    QDir folder(QStringLiteral(":/kobu/migrations"));
+    QStringList files = folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    sqlite3* handle = handleOf(m_db);
+    for (const QString& file : files) {
+        const int version = file.section(QLatin1Char('_'), 0, 0).toInt();
+        m_schemaVersion = std::max(m_schemaVersion, version);
+        if (applied.contains(version))
+            continue;
+        QFile source(folder.filePath(file));
+        if (!source.open(QIODevice::ReadOnly))
+            throw BackendError(QStringLiteral("Could not read migration %1").arg(file));
+        const QByteArray script = source.readAll();
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        char* failure = nullptr;
+        if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &failure) != SQLITE_OK) {
+            const QString reason = QString::fromUtf8(failure ? failure : "unknown error");
+            sqlite3_free(failure);
+            exec(QStringLiteral("ROLLBACK"));
+            throw BackendError(QStringLiteral("Migration %1 failed: %2").arg(file, reason));
+        }
+        exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
+             {version, canonicalTimestamp(clock().nowUtc())});
+        exec(QStringLiteral("COMMIT"));
+    }
+    if (!applied.isEmpty())
+        m_schemaVersion = std::max(m_schemaVersion, *std::max_element(applied.begin(), applied.end()));
+}
+
+QSqlQuery Store::exec(const QString& text, const QVariantList& binds)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        throw sqlFailure(query.lastError());
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        query.bindValue(int(i), binds.at(i));
+    if (!query.exec())
+        throw sqlFailure(query.lastError());
+    return query;
+}
+
+UserAccess Store::accessOf(const Actor& actor)
+{
+    UserAccess access;
+    access.actor = actor;
+    if (actor.kind != Actor::Kind::User)
+        return access;
+    QSqlQuery email = exec(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {actor.userId});
+    if (email.next())
+        access.email = email.value(0).toString();
+    QSqlQuery admin = exec(QStringLiteral("SELECT role, is_active FROM platform_admins WHERE user_id = ?"),
+                           {actor.userId});
+    while (admin.next()) {
+        const QString role = admin.value(0).toString().trimmed().toLower();
+        const bool active = admin.value(1).isNull() || admin.value(1).toLongLong() != 0;
+        if (active && (role == QLatin1String("super_admin") || role == QLatin1String("admin")))
+            access.platformAdmin = true;
+    }
+    QSqlQuery members = exec(
+        QStringLiteral("SELECT restaurant_id, role FROM restaurant_members WHERE user_id = ? AND is_active = 1"),
+        {actor.userId});
+    while (members.next())
+        access.restaurantRoles[members.value(0).toString()] |= roleBit(members.value(1).toString());
+    return access;
+}
+
+Rows Store::query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes)
+{
+    if (request.kind == QueryRequest::Kind::Select) {
+        exec(QStringLiteral("BEGIN"));
+        try {
+            StoreTransaction transaction(*this, accessOf(actor));
+            Rows rows = transaction.run(request);
+            exec(QStringLiteral("COMMIT"));
+            return rows;
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+    Rows rows;
+    write(actor, viewer,
+          [&](StoreTransaction& transaction) {
+              rows = transaction.run(request);
+              return QVariant();
+          },
+          changes);
+    return rows;
+}
+
+QVariant Store::write(const Actor& actor, const Actor& viewer,
+                      const std::function<QVariant(StoreTransaction&)>& body, QList<ChangeEvent>& changes)
+{
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        StoreTransaction transaction(*this, accessOf(actor));
+        QVariant result = body(transaction);
+        QList<ChangeEvent> visible = visibleTo(viewer, transaction.changes());
+        exec(QStringLiteral("COMMIT"));
+        changes += visible;
+        return result;
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+void Store::rollbackQuietly()
+{
+    try {
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (const BackendError&) {
+        // A failed COMMIT may have closed the transaction already.
+    }
+}
+
+QList<ChangeEvent> Store::visibleTo(const Actor& viewer, const QList<ChangeEvent>& changes)
+{
+    if (changes.isEmpty())
+        return {};
+    const UserAccess access = accessOf(viewer);
+    QList<ChangeEvent> visible;
+    for (const ChangeEvent& change : changes) {
+        const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;
+        if (rowAllowed(change.table, Access::Events, access, row))
+            visible.append(change);
+    }
+    return visible;
+}
+
+void Store::backupTo(const QString& file)
+{
+    if (QFileInfo::exists(file))
+        throw BackendError(QStringLiteral("%1 already exists; choose a new file name.").arg(file));
+    sqlite3* source = handleOf(m_db);
+    sqlite3* target = nullptr;
+    const QByteArray name = QFile::encodeName(file);
+    if (sqlite3_open(name.constData(), &target) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_close(target);
+        throw BackendError(QStringLiteral("Could not create %1: %2").arg(file, reason));
+    }
+    // One step copies every page under one read lock: a consistent copy.
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    int status = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(target);
+    if (backup)
+        sqlite3_backup_finish(backup);
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(target));
+    sqlite3_close(target);
+    if (status != SQLITE_DONE) {
+        QFile::remove(file);
+        throw BackendError(QStringLiteral("Backup to %1 failed: %2").arg(file, reason));
+    }
+}
+
+// ---------------------------------------------------------------- StoreTransaction
+
+StoreTransaction::StoreTransaction(Store& store, UserAccess caller)
+    : m_store(store)
+    , m_caller(std::move(caller))
+{
+    m_service.actor = Actor::service();
+}
+
+Rows StoreTransaction::run(const QueryRequest& request) { return execute(request, m_caller); }
+Rows StoreTransaction::runAsService(const QueryRequest& request) { return execute(request, m_service); }
+
+QSqlQuery StoreTransaction::sql(const QString& text, const QVariantList& binds) { return m_store.exec(text, binds); }
+
+QString StoreTransaction::now() const { return canonicalTimestamp(clock().nowUtc()); }
+
+Rows StoreTransaction::execute(const QueryRequest& request, const UserAccess& access)
+{
+    if (access.actor.kind == Actor::Kind::Anonymous)
+        throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+    switch (request.kind) {
+    case QueryRequest::Kind::Select: return select(request, access);
+    case QueryRequest::Kind::Insert: return insert(request, access);
+    case QueryRequest::Kind::Update: return update(request, access);
+    case QueryRequest::Kind::Delete: return remove(request, access);
+    case QueryRequest::Kind::Upsert: return upsert(request, access);
+    }
+    return {};
+}
+
+const TableInfo& StoreTransaction::tableFor(const QString& name, const UserAccess& access) const
+{
+    const TableInfo* table = m_store.schema().table(name);
+    if (!table || (table->internal && !access.isService()))
+        throw BackendError(QStringLiteral("relation \"public.%1\" does not exist").arg(name),
+                           QString::fromLatin1(errorcode::unknownTable));
+    return *table;
+}
+
+const ColumnInfo& StoreTransaction::columnFor(const TableInfo& table, const QString& column) const
+{
+    const ColumnInfo* info = table.column(column);
+    if (!info || Schema::isHiddenColumn(table.name, column))
+        throw unknownColumn(table.name, column);
+    return *info;
+}
+
+StoreTransaction::Resolved StoreTransaction::resolve(const TableInfo& table, const QString& columns,
+                                                     const UserAccess& access) const
+{
+    Resolved resolved;
+    resolved.table = &table;
+    resolveEntries(resolved, parseSelectList(columns), access);
+    return resolved;
+}
+
+void StoreTransaction::resolveEntries(Resolved& target, const QList<SelectEntry>& entries,
+                                      const UserAccess& access) const
+{
+    const TableInfo& table = *target.table;
+    for (const SelectEntry& entry : entries) {
+        if (entry.name == QLatin1String("*")) {
+            for (const ColumnInfo& column : table.columns) {
+                if (!Schema::isHiddenColumn(table.name, column.name) && !target.columns.contains(column.name))
+                    target.columns.append(column.name);
+            }
+            continue;
+        }
+        if (!entry.relation) {
+            if (!table.hasColumn(entry.name))
+                throw unknownColumn(table.name, entry.name);
+            // A hidden column is never returned, even when named.
+            if (!Schema::isHiddenColumn(table.name, entry.name) && !target.columns.contains(entry.name))
+                target.columns.append(entry.name);
+            continue;
+        }
+        const TableInfo* related = m_store.schema().table(entry.name);
+        if (!related || (related->internal && !access.isService()))
+            throw BackendError(QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                                   .arg(table.name, entry.name),
+                               QString::fromLatin1(errorcode::unknownRelation));
+        QList<Embed> candidates;
+        for (const ForeignKey& key : table.foreignKeys) {
+            if (key.targetTable == related->name)
+                candidates.append(Embed{entry.name, false, key.column, key.targetColumn, nullptr});
+        }
+        if (candidates.isEmpty()) {
+            for (const ForeignKey& key : related->foreignKeys) {
+                if (key.targetTable == table.name)
+                    candidates.append(Embed{entry.name, true, key.targetColumn, key.column, nullptr});
+            }
+        }
+        if (candidates.size() != 1) {
+            const QString text = candidates.isEmpty()
+                ? QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                : QStringLiteral("More than one relationship was found for '%1' and '%2'");
+            throw BackendError(text.arg(table.name, entry.name), QString::fromLatin1(errorcode::unknownRelation));
+        }
+        Embed embed = candidates.first();
+        embed.inner = std::make_shared<Resolved>();
+        embed.inner->table = related;
+        resolveEntries(*embed.inner, entry.children, access);
+        target.embeds.push_back(std::move(embed));
+    }
+}
+
+StoreTransaction::Resolved StoreTransaction::allColumns(const TableInfo& table) const
+{
+    Resolved resolved;
+    resolved.table = &table;
+    for (const ColumnInfo& column : table.columns) {
+        if (!Schema::isHiddenColumn(table.name, column.name))
+            resolved.columns.append(column.name);
+    }
+    return resolved;
+}
+
+std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& resolved, const QString& where,
+                                                               const QVariantList& binds, const QString& orderBy,
+                                                               const QString& limit, const UserAccess& access)
+{
+    const TableInfo& table = *resolved.table;
+    QStringList sqlColumns = resolved.columns;
+    for (const Embed& embed : resolved.embeds) {
+        if (!sqlColumns.contains(embed.local))
+            sqlColumns.append(embed.local);
+    }
+    QStringList selected{QStringLiteral("t.rowid")};
+    QList<ColumnKind> kinds;
+    for (const QString& column : sqlColumns) {
+        selected.append(QStringLiteral("t.") + quote(column));
+        kinds.append(table.column(column)->kind);
+    }
+    QString text = QStringLiteral("SELECT %1 FROM %2 AS t").arg(selected.join(QStringLiteral(", ")), quote(table.name));
+    if (!where.isEmpty())
+        text += QStringLiteral(" WHERE ") + where;
+    text += QLatin1Char(' ') + orderBy;
+    if (!limit.isEmpty())
+        text += QLatin1Char(' ') + limit;
+
+    std::vector<Fetched> fetched;
+    QSqlQuery query = m_store.exec(text, binds);
+    while (query.next()) {
+        Fetched item;
+        item.rowid = query.value(0).toLongLong();
+        for (qsizetype i = 0; i < sqlColumns.size(); ++i)
+            item.row.insert(sqlColumns.at(i), readValue(kinds.at(i), query.value(int(i) + 1)));
+        fetched.push_back(std::move(item));
+    }
+
+    for (const Embed& embed : resolved.embeds) {
+        QStringList seen;
+        QVariantList values;
+        for (const Fetched& item : fetched) {
+            const QVariant value = item.row.value(embed.local);
+            if (value.isNull() || seen.contains(rowKey(value)))
+                continue;
+            seen.append(rowKey(value));
+            values.append(value);
+        }
+        Resolved inner = *embed.inner;
+        if (!inner.columns.contains(embed.remote))
+            inner.columns.append(embed.remote);
+        QHash<QString, QVariantList> related;
+        const RowRule rule = rowRule(inner.table->name, Access::Read, access);
+        for (qsizetype start = 0; start < values.size() && !rule.none; start += chunkSize) {
+            const QVariantList chunk = values.mid(start, chunkSize);
+            QStringList clauses{QStringLiteral("t.%1 IN (%2)").arg(quote(embed.remote), marks(chunk.size()))};
+            QVariantList innerBinds = chunk;
+            addRule(rule, clauses, innerBinds);
+            for (Fetched& child : fetch(inner, clauses.join(QStringLiteral(" AND ")), innerBinds,
+                                        QStringLiteral("ORDER BY t.rowid"), {}, access)) {
+                const QString key = rowKey(child.row.value(embed.remote));
+                if (!embed.inner->columns.contains(embed.remote))
+                    child.row.remove(embed.remote);
+                related[key].append(child.row);
+            }
+        }
+        for (Fetched& item : fetched) {
+            const QVariant value = item.row.value(embed.local);
+            const QVariantList matches = value.isNull() ? QVariantList() : related.value(rowKey(value));
+            if (embed.many)
+                item.row.insert(embed.name, matches);
+            else
+                item.row.insert(embed.name, matches.isEmpty() ? QVariant() : matches.first());
+        }
+    }
+    for (Fetched& item : fetched) {
+        for (const QString& column : sqlColumns) {
+            if (!resolved.columns.contains(column))
+                item.row.remove(column);
+        }
+    }
+    return fetched;
+}
+
+std::vector<StoreTransaction::Fetched> StoreTransaction::fetchByRowids(const Resolved& resolved,
+                                                                       const QList<qint64>& rowids,
+                                                                       const UserAccess& access)
+{
+    std::vector<Fetched> all;
+    const RowRule rule = rowRule(resolved.table->name, Access::Read, access);
+    for (qsizetype start = 0; start < rowids.size() && !rule.none; start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        QVariantList binds;
+        for (qint64 rowid : chunk)
+            binds.append(rowid);
+        QStringList clauses{QStringLiteral("t.rowid IN (%1)").arg(marks(chunk.size()))};
+        addRule(rule, clauses, binds);
+        for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds,
+                                   QStringLiteral("ORDER BY t.rowid"), {}, access))
+            all.push_back(std::move(item));
+    }
+    return all;
+}
+
+Rows StoreTransaction::inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const
+{
+    QHash<qint64, const Row*> byRowid;
+    for (const Fetched& item : fetched)
+        byRowid.insert(item.rowid, &item.row);
+    Rows rows;
+    for (qint64 rowid : rowids) {
+        if (const Row* row = byRowid.value(rowid))
+            rows.append(*row);
+    }
+    return rows;
+}
+
+void StoreTransaction::addRule(const RowRule& rule, QStringList& clauses, QVariantList& binds)
+{
+    if (rule.all)
+        return;
+    if (rule.none) {
+        clauses.append(QStringLiteral("0"));
+        return;
+    }
+    clauses.append(rule.sql);
+    binds += rule.binds;
+}
+
+void StoreTransaction::addFilters(const TableInfo& table, const QList<QueryFilter>& filters, QStringList& clauses,
+                                  QVariantList& binds) const
+{
+    for (const QueryFilter& filter : filters) {
+        const ColumnInfo& column = columnFor(table, filter.column);
+        const QString target = QStringLiteral("t.") + quote(column.name);
+        using Op = QueryFilter::Op;
+        const bool comparison = filter.op == Op::Eq || filter.op == Op::Neq || filter.op == Op::Gt
+            || filter.op == Op::Gte || filter.op == Op::Lt || filter.op == Op::Lte || filter.op == Op::In;
+        if (comparison && column.kind == ColumnKind::Json)
+            throw BackendError(QStringLiteral("column %1.%2 is JSON: compare one of its members instead")
+                                   .arg(table.name, column.name),
+                               QString::fromLatin1(errorcode::badRequest));
+        switch (filter.op) {
+        case Op::Eq:
+        case Op::Neq:
+        case Op::Gt:
+        case Op::Gte:
+        case Op::Lt:
+        case Op::Lte: {
+            static const QHash<Op, QString> operators{{Op::Eq, QStringLiteral("=")},  {Op::Neq, QStringLiteral("<>")},
+                                                      {Op::Gt, QStringLiteral(">")},  {Op::Gte, QStringLiteral(">=")},
+                                                      {Op::Lt, QStringLiteral("<")},  {Op::Lte, QStringLiteral("<=")}};
+            clauses.append(QStringLiteral("%1 %2 ?").arg(target, operators.value(filter.op)));
+            binds.append(storeValue(column.kind, filter.value, column.name));
+            break;
+        }
+        case Op::In: {
+            const QVariantList values = filter.value.toList();
+            if (values.isEmpty()) {
+                clauses.append(QStringLiteral("0"));
+                break;
+            }
+            clauses.append(QStringLiteral("%1 IN (%2)").arg(target, marks(values.size())));
+            for (const QVariant& value : values)
+                binds.append(storeValue(column.kind, value, column.name));
+            break;
+        }
+        case Op::EqIgnoreCase:
+            clauses.append(QStringLiteral("kobu_lower(%1) = kobu_lower(?)").arg(target));
+            binds.append(filter.value.toString());
+            break;
+        case Op::Ilike:
+            clauses.append(QStringLiteral("kobu_lower(%1) LIKE kobu_lower(?) ESCAPE '\\'").arg(target));
+            binds.append(filter.value.toString());
+            break;
+        case Op::IsNull:
+            clauses.append(target + QStringLiteral(" IS NULL"));
+            break;
+        case Op::JsonEq: {
+            if (column.kind != ColumnKind::Json)
+                throw BackendError(QStringLiteral("column %1.%2 is not JSON").arg(table.name, column.name),
+                                   QString::fromLatin1(errorcode::badRequest));
+            static const QRegularExpression keyPattern(QStringLiteral("^[A-Za-z0-9_]+$"));
+            if (!keyPattern.match(filter.jsonKey).hasMatch())
+                throw BackendError(QStringLiteral("Unsupported JSON key \"%1\"").arg(filter.jsonKey),
+                                   QString::fromLatin1(errorcode::badRequest));
+            const QString path = QStringLiteral("$.\"%1\"").arg(filter.jsonKey);
+            clauses.append(QStringLiteral("(CASE json_type(%1, ?) WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' "
+                                          "ELSE CAST(json_extract(%1, ?) AS TEXT) END) = ?")
+                               .arg(target));
+            binds << path << path << filter.value.toString();
+            break;
+        }
+        }
+    }
+}
+
+QString StoreTransaction::orderClause(const TableInfo& table, const QList<QueryOrder>& orders) const
+{
+    if (orders.isEmpty())
+        return QStringLiteral("ORDER BY t.rowid");
+    QStringList parts;
+    for (const QueryOrder& order : orders) {
+        const ColumnInfo& column = columnFor(table, order.column);
+        const QString target = QStringLiteral("t.") + quote(column.name);
+        // Nulls sort as the largest value unless told otherwise.
+        const bool nullsFirst = order.nullsFirst.value_or(!order.ascending);
+        parts.append(QStringLiteral("(%1 IS NULL) %2").arg(target, nullsFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")));
+        parts.append(target + (order.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+    }
+    parts.append(orders.last().ascending ? QStringLiteral("t.rowid ASC") : QStringLiteral("t.rowid DESC"));
+    return QStringLiteral("ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+Rows StoreTransaction::select(const QueryRequest& request, const UserAccess& access)
+{
+    const TableInfo& table = tableFor(request.table, access);
+    const Resolved resolved = resolve(table, request.columns, access);
+    QStringList clauses;
+    QVariantList binds;
+    addFilters(table, request.filters, clauses, binds);
+    addRule(rowRule(table.name, Access::Read, access), clauses, binds);
+    const QString orderBy = orderClause(table, request.orders);
+    QString limit;
+    if (request.limit || request.offset > 0) {
+        limit = QStringLiteral("LIMIT ? OFFSET ?");
+        binds << (request.limit ? std::max<qint64>(0, *request.limit) : qint64(-1)) << std::max<qint64>(0, request.offset);
+    }
+    Rows rows;
+    for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds, orderBy, limit, access))
+        rows.append(std::move(item.row));
+    return rows;
+}
+
+Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bool inserting) const
+{
+    Row stored;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const ColumnInfo* column = table.column(it.key());
+        if (!column)
+            throw BackendError(QStringLiteral("column \"%1\" of relation \"%2\" does not exist").arg(it.key(), table.name),
+                               QString::fromLatin1(errorcode::unknownColumn));
+        if (table.name == QLatin1String("restaurant_branding") && column->name == QLatin1String("cancel_override_passcode")) {
+            const QString passcode = it.value().toString().trimmed();
+            stored.insert(column->name, passcode.isEmpty() ? QVariant() : QVariant(hashPasscode(passcode)));
+            continue;
+        }
+        stored.insert(column->name, storeValue(column->kind, it.value(), column->name));
+    }
+    const QString now = canonicalTimestamp(clock().nowUtc());
+    if (inserting) {
+        if (table.hasColumn(QStringLiteral("id")) && stored.value(QStringLiteral("id")).isNull())
+            stored.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        for (const ColumnInfo& column : table.columns) {
+            if (column.defaultsToNow && !stored.contains(column.name))
+                stored.insert(column.name, now);
+        }
+    } else if (table.hasColumn(QStringLiteral("updated_at")) && !stored.contains(QStringLiteral("updated_at"))) {
+        stored.insert(QStringLiteral("updated_at"), now);
+    }
+    return stored;
+}
+
+void StoreTransaction::checkWrite(const QString& table, Access access, const UserAccess& user, const Row& row)
+{
+    if (!rowAllowed(table, access, user, row))
+        throw notAllowed(table);
+}
+
+qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
+{
+    QStringList columns;
+    QVariantList binds;
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        columns.append(quote(it.key()));
+        binds.append(it.value());
+    }
+    QSqlQuery query = m_store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quote(table.name), columns.join(QStringLiteral(", ")), marks(binds.size())),
+                                   binds);
+    return query.lastInsertId().toLongLong();
+}
+
+void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids)
+{
+    QStringList assignments;
+    QVariantList values;
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        assignments.append(quote(it.key()) + QStringLiteral(" = ?"));
+        values.append(it.value());
+    }
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        QVariantList binds = values;
+        for (qint64 rowid : chunk)
+            binds.append(rowid);
+        m_store.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)")
+                         .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size())),
+                     binds);
+    }
+}
+
+void StoreTransaction::recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow)
+{
+    if (Schema::isPublished(table.name))
+        m_changes.append(ChangeEvent{kind, table.name, newRow, oldRow});
+}
+
+QList<qint64> StoreTransaction::matchingRowids(const TableInfo& table, const QList<QueryFilter>& filters,
+                                               Access access, const UserAccess& user)
+{
+    QStringList clauses;
+    QVariantList binds;
+    addFilters(table, filters, clauses, binds);
+    addRule(rowRule(table.name, access, user), clauses, binds);
+    QString text = QStringLiteral("SELECT t.rowid FROM %1 AS t").arg(quote(table.name));
+    if (!clauses.isEmpty())
+        text += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+    text += QStringLiteral(" ORDER BY t.rowid");
+    QList<qint64> rowids;
+    QSqlQuery query = m_store.exec(text, binds);
+    while (query.next())
+        rowids.append(query.value(0).toLongLong());
+    return rowids;
+}
+
+Rows StoreTransaction::insert(const QueryRequest& request, const UserAccess& access)
+{
+    const TableInfo& table = tableFor(request.table, access);
+    const Resolved returning = resolve(table, request.columns, access);
+    const Resolved full = allColumns(table);
+    QList<qint64> rowids;
+    for (const Row& row : request.rows) {
+        const Row stored = storedValues(table, row, true);
+        checkWrite(table.name, Access::Insert, access, stored);
+        rowids.append(insertRow(table, stored));
+    }
+    if (Schema::isPublished(table.name)) {
+        for (const Row& row : inOrder(fetchByRowids(full, rowids, m_service), rowids))
+            recordChange(QStringLiteral("INSERT"), table, row, {});
+    }
+    return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+Rows StoreTransaction::update(const QueryRequest& request, const UserAccess& access)
+{
+    const TableInfo& table = tableFor(request.table, access);
+    const Resolved returning = resolve(table, request.columns, access);
+    const Resolved full = allColumns(table);
+    const Row stored = storedValues(table, request.patch, false);
+    const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Update, access);
+    if (rowids.isEmpty() || stored.isEmpty())
+        return {};
+    const QString scope = scopeColumn(table.name);
+    if (stored.contains(scope))
+        checkWrite(table.name, Access::Update, access, stored);
+    const bool published = Schema::isPublished(table.name);
+    const Rows before = published ? inOrder(fetchByRowids(full, rowids, m_service), rowids) : Rows();
+    updateRows(table, stored, rowids);
+    if (published) {
+        const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
+        for (qsizetype i = 0; i < after.size() && i < before.size(); ++i)
+            recordChange(QStringLiteral("UPDATE"), table, after.at(i), before.at(i));
+    }
+    return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+Rows StoreTransaction::remove(const QueryRequest& request, const UserAccess& access)
+{
+    const TableInfo& table = tableFor(request.table, access);
+    const Resolved returning = resolve(table, request.columns, access);
+    const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Delete, access);
+    if (rowids.isEmpty())
+        return {};
+    const Rows removed = inOrder(fetchByRowids(returning, rowids, access), rowids);
+    const Rows before = inOrder(fetchByRowids(allColumns(table), rowids, m_service), rowids);
+    for (const Row& row : before)
+        recordChange(QStringLiteral("DELETE"), table, {}, row);
+    QSet<QString> seen;
+    recordCascade(table, before, seen, 0);
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        QVariantList binds;
+        for (qint64 rowid : chunk)
+            binds.append(rowid);
+        m_store.exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (%2)").arg(quote(table.name), marks(chunk.size())),
+                     binds);
+    }
+    return removed;
+}
+
+// Rows the database removes or clears through its foreign keys change too;
+// their subscribers hear of it like any other change.
+void StoreTransaction::recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth)
+{
+    if (deleted.isEmpty() || depth > 8)
+        return;
+    for (const QString& name : m_store.schema().tableNames()) {
+        const TableInfo& child = *m_store.schema().table(name);
+        for (const ForeignKey& key : child.foreignKeys) {
+            if (key.targetTable != table.name)
+                continue;
+            const bool cascade = key.onDelete == QLatin1String("CASCADE");
+            if (!cascade && key.onDelete != QLatin1String("SET NULL"))
+                continue;
+            QVariantList values;
+            for (const Row& row : deleted) {
+                const QVariant value = row.value(key.targetColumn);
+                if (!value.isNull())
+                    values.append(value);
+            }
+            const Resolved full = allColumns(child);
+            Rows affected;
+            for (qsizetype start = 0; start < values.size(); start += chunkSize) {
+                const QVariantList chunk = values.mid(start, chunkSize);
+                for (Fetched& item : fetch(full, QStringLiteral("t.%1 IN (%2)").arg(quote(key.column), marks(chunk.size())),
+                                           chunk, QStringLiteral("ORDER BY t.rowid"), {}, m_service)) {
+                    const QString identity = child.name + QLatin1Char('/') + QString::number(item.rowid);
+                    if (seen.contains(identity))
+                        continue;
+                    seen.insert(identity);
+                    affected.append(item.row);
+                }
+            }
+            for (const Row& row : affected) {
+                if (cascade) {
+                    recordChange(QStringLiteral("DELETE"), child, {}, row);
+                } else {
+                    Row cleared = row;
+                    cleared.insert(key.column, QVariant());
+                    recordChange(QStringLiteral("UPDATE"), child, cleared, row);
+                }
+            }
+            if (cascade)
+                recordCascade(child, affected, seen, depth + 1);
+        }
+    }
+}
+
+Rows StoreTransaction::upsert(const QueryRequest& request, const UserAccess& access)
+{
+    const TableInfo& table = tableFor(request.table, access);
+    const Resolved returning = resolve(table, request.columns, access);
+    const Resolved full = allColumns(table);
+    QStringList target;
+    for (const QString& part : request.onConflict.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        target.append(columnFor(table, part.trimmed()).name);
+    QStringList sortedTarget = target;
+    sortedTarget.sort();
+    if (target.isEmpty() || !table.uniqueKeys.contains(sortedTarget))
+        throw BackendError(QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT "
+                                          "specification (%1)")
+                               .arg(request.onConflict),
+                           QStringLiteral("42P10"));
+    const bool published = Schema::isPublished(table.name);
+    QList<qint64> rowids;
+    for (const Row& row : request.rows) {
+        QStringList clauses;
+        QVariantList binds;
+        for (const QString& column : target) {
+            if (!row.contains(column))
+                throw BackendError(QStringLiteral("upsert row lacks the conflict column %1").arg(column),
+                                   QString::fromLatin1(errorcode::badRequest));
+            clauses.append(QStringLiteral("%1 = ?").arg(quote(column)));
+            binds.append(storeValue(table.column(column)->kind, row.value(column), column));
+        }
+        QSqlQuery existing = m_store.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+                                              .arg(quote(table.name), clauses.join(QStringLiteral(" AND "))),
+                                          binds);
+        if (!existing.next()) {
+            const Row stored = storedValues(table, row, true);
+            checkWrite(table.name, Access::Insert, access, stored);
+            const qint64 rowid = insertRow(table, stored);
+            rowids.append(rowid);
+            if (published)
+                recordChange(QStringLiteral("INSERT"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0), {});
+            continue;
+        }
+        const qint64 rowid = existing.value(0).toLongLong();
+        const Row before = inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0);
+        const Row stored = storedValues(table, row, false);
+        Row after = before;
+        after.insert(stored);
+        checkWrite(table.name, Access::Update, access, before);
+        checkWrite(table.name, Access::Update, access, after);
+        updateRows(table, stored, {rowid});
+        rowids.append(rowid);
+        if (published)
+            recordChange(QStringLiteral("UPDATE"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0),
+                         before);
+    }
+    return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+} // namespace kobu

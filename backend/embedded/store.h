@@ -1,0 +1,130 @@
+#pragma once
+
+#include "backend/client/query.h"
+#include "backend/client/realtime.h"
+#include "backend/embedded/access_rules.h"
+#include "backend/embedded/schema.h"
+#include "backend/embedded/select_list.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kobu {
+
+class Store;
+
+// One transaction of the store: client queries under the caller's rules,
+// the same as the store itself, and raw SQL for procedures. Writes record
+// their change events, which leave only after the commit.
+class StoreTransaction {
+public:
+    StoreTransaction(Store& store, UserAccess caller);
+
+    Rows run(const QueryRequest& request);
+    Rows runAsService(const QueryRequest& request);
+    const UserAccess& caller() const { return m_caller; }
+    // Positional binds only; the SQL text must be the store's own.
+    QSqlQuery sql(const QString& text, const QVariantList& binds = {});
+    QString now() const;
+
+    const QList<ChangeEvent>& changes() const { return m_changes; }
+
+private:
+    struct Resolved;
+    struct Embed {
+        QString name;
+        bool many = false;
+        QString local;
+        QString remote;
+        std::shared_ptr<Resolved> inner;
+    };
+    struct Resolved {
+        const TableInfo* table = nullptr;
+        QStringList columns;
+        std::vector<Embed> embeds;
+    };
+    struct Fetched {
+        qint64 rowid = 0;
+        Row row;
+    };
+
+    Rows execute(const QueryRequest& request, const UserAccess& access);
+    Rows select(const QueryRequest& request, const UserAccess& access);
+    Rows insert(const QueryRequest& request, const UserAccess& access);
+    Rows update(const QueryRequest& request, const UserAccess& access);
+    Rows remove(const QueryRequest& request, const UserAccess& access);
+    Rows upsert(const QueryRequest& request, const UserAccess& access);
+
+    const TableInfo& tableFor(const QString& name, const UserAccess& access) const;
+    const ColumnInfo& columnFor(const TableInfo& table, const QString& column) const;
+    Resolved resolve(const TableInfo& table, const QString& columns, const UserAccess& access) const;
+    void resolveEntries(Resolved& target, const QList<SelectEntry>& entries, const UserAccess& access) const;
+    std::vector<Fetched> fetch(const Resolved& resolved, const QString& where, const QVariantList& binds,
+                               const QString& orderBy, const QString& limit, const UserAccess& access);
+    std::vector<Fetched> fetchByRowids(const Resolved& resolved, const QList<qint64>& rowids,
+                                       const UserAccess& access);
+    Resolved allColumns(const TableInfo& table) const;
+    void addFilters(const TableInfo& table, const QList<QueryFilter>& filters, QStringList& clauses,
+                    QVariantList& binds) const;
+    static void addRule(const RowRule& rule, QStringList& clauses, QVariantList& binds);
+    QString orderClause(const TableInfo& table, const QList<QueryOrder>& orders) const;
+    QList<qint64> matchingRowids(const TableInfo& table, const QList<QueryFilter>& filters, Access access,
+                                 const UserAccess& user);
+    Row storedValues(const TableInfo& table, const Row& values, bool inserting) const;
+    qint64 insertRow(const TableInfo& table, const Row& stored);
+    void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
+    void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
+    Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;
+    static void checkWrite(const QString& table, Access access, const UserAccess& user, const Row& row);
+
+    Store& m_store;
+    UserAccess m_caller;
+    UserAccess m_service;
+    QList<ChangeEvent> m_changes;
+};
+
+// The SQLite database and its schema. Lives on the store's worker thread:
+// the connection belongs to the thread that opened it.
+class Store {
+public:
+    // Opens (creating when missing) and migrates; throws BackendError.
+    explicit Store(const QString& path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const Schema& schema() const { return m_schema; }
+    int schemaVersion() const { return m_schemaVersion; }
+    const QString& path() const { return m_path; }
+
+    // One client query in its own transaction.
+    Rows query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes);
+    // Runs body inside one write transaction; changes are those the viewer may see.
+    QVariant write(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
+                   QList<ChangeEvent>& changes);
+    // A consistent copy of the whole database, taken while in use.
+    void backupTo(const QString& file);
+
+    UserAccess accessOf(const Actor& actor);
+    QSqlQuery exec(const QString& text, const QVariantList& binds = {});
+
+private:
+    void configure();
+    void migrate();
+    void rollbackQuietly();
+    QList<ChangeEvent> visibleTo(const Actor& viewer, const QList<ChangeEvent>& changes);
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    Schema m_schema;
+    int m_schemaVersion = 0;
+};
+
+} // namespace kobu

@@ -1,0 +1,243 @@
+#include "backend/embedded/values.h"
+
+#include "backend/client/types.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+[[noreturn]] void invalid(const char* typeName, const QString& column, const QVariant& value)
+{
+    throw BackendError(QStringLiteral("invalid input syntax for type %1 (column %2): \"%3\"")
+                           .arg(QString::fromLatin1(typeName), column, value.toString()),
+                       QString::fromLatin1(errorcode::invalidValue));
+}
+
+bool isNullValue(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr;
+}
+
+QJsonValue toJsonValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QJsonValue:
+        return value.value<QJsonValue>();
+    case QMetaType::QJsonObject:
+        return value.value<QJsonObject>();
+    case QMetaType::QJsonArray:
+        return value.value<QJsonArray>();
+    case QMetaType::QJsonDocument: {
+        const QJsonDocument doc = value.value<QJsonDocument>();
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    default:
+        return QJsonValue::fromVariant(value);
+    }
+}
+
+QString jsonText(const QVariant& value, const QString& column)
+{
+    const QJsonValue json = toJsonValue(value);
+    if (json.isUndefined())
+        invalid("json", column, value);
+    if (json.isDouble() && !std::isfinite(json.toDouble()))
+        invalid("json", column, value);
+    // Wrapping in an array lets scalars through QJsonDocument too.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+bool isWholeNumber(double number)
+{
+    return std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9.2e18;
+}
+
+} // namespace
+
+ColumnKind columnKindForDeclaredType(const QString& declaredType)
+{
+    const QString type = declaredType.trimmed().toUpper();
+    if (type == QLatin1String("BOOLEAN"))
+        return ColumnKind::Bool;
+    if (type == QLatin1String("BIGINT") || type == QLatin1String("INTEGER"))
+        return ColumnKind::Int;
+    if (type == QLatin1String("DOUBLE PRECISION") || type == QLatin1String("REAL"))
+        return ColumnKind::Real;
+    if (type == QLatin1String("JSONB"))
+        return ColumnKind::Json;
+    if (type == QLatin1String("TIMESTAMPTZ"))
+        return ColumnKind::Timestamp;
+    if (type == QLatin1String("DATE"))
+        return ColumnKind::Date;
+    return ColumnKind::Text;
+}
+
+const char* columnKindName(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Bool: return "boolean";
+    case ColumnKind::Int: return "bigint";
+    case ColumnKind::Real: return "double precision";
+    case ColumnKind::Json: return "jsonb";
+    case ColumnKind::Timestamp: return "timestamp with time zone";
+    case ColumnKind::Date: return "date";
+    case ColumnKind::Text: break;
+    }
+    return "text";
+}
+
+QString canonicalTimestamp(const QDateTime& instant)
+{
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+std::optional<QString> normalizeTimestamp(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?\s*([Zz]|[+-]\d{2}(?::?\d{2})?)?$)"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QString fraction = (match.captured(7) + QStringLiteral("000")).left(3);
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
+                     fraction.toInt());
+    if (!date.isValid() || !time.isValid() || date.year() < 1)
+        return std::nullopt;
+    int offsetSeconds = 0;
+    const QString zone = match.captured(8);
+    if (!zone.isEmpty() && zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
+        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        const int hours = digits.left(2).toInt();
+        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+        if (hours > 15 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    }
+    const QDateTime instant(date, time, Qt::OffsetFromUTC, offsetSeconds);
+    const QDateTime utc = instant.toUTC();
+    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return canonicalTimestamp(utc);
+}
+
+QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& column)
+{
+    if (isNullValue(value))
+        return QVariant();
+    const int type = value.typeId();
+    switch (kind) {
+    case ColumnKind::Text:
+        if (type == QMetaType::Bool)
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList)
+            invalid("text", column, value);
+        return value.toString();
+    case ColumnKind::Bool:
+        if (type == QMetaType::Bool)
+            return qint64(value.toBool() ? 1 : 0);
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+            || type == QMetaType::ULongLong) {
+            const qint64 number = value.toLongLong();
+            if (number == 0 || number == 1)
+                return number;
+        }
+        if (type == QMetaType::QString) {
+            const QString text = value.toString().trimmed().toLower();
+            if (text == QLatin1String("true") || text == QLatin1String("t") || text == QLatin1String("1"))
+                return qint64(1);
+            if (text == QLatin1String("false") || text == QLatin1String("f") || text == QLatin1String("0"))
+                return qint64(0);
+        }
+        invalid("boolean", column, value);
+    case ColumnKind::Int: {
+        if (type == QMetaType::Bool || type == QMetaType::QVariantMap || type == QMetaType::QVariantList)
+            invalid("bigint", column, value);
+        if (type == QMetaType::Double || type == QMetaType::Float) {
+            const double number = value.toDouble();
+            if (!isWholeNumber(number))
+                invalid("bigint", column, value);
+            return qint64(number);
+        }
+        bool ok = false;
+        const qint64 number = value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            invalid("bigint", column, value);
+        return number;
+    }
+    case ColumnKind::Real: {
+        if (type == QMetaType::Bool || type == QMetaType::QVariantMap || type == QMetaType::QVariantList)
+            invalid("double precision", column, value);
+        bool ok = false;
+        const double number = type == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                         : value.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            invalid("double precision", column, value);
+        return number;
+    }
+    case ColumnKind::Json:
+        return jsonText(value, column);
+    case ColumnKind::Timestamp: {
+        if (type == QMetaType::QDateTime) {
+            const QDateTime instant = value.toDateTime();
+            if (!instant.isValid())
+                invalid("timestamp with time zone", column, value);
+            return canonicalTimestamp(instant);
+        }
+        const std::optional<QString> text = normalizeTimestamp(value.toString());
+        if (!text)
+            invalid("timestamp with time zone", column, value);
+        return *text;
+    }
+    case ColumnKind::Date: {
+        if (type == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString text = value.toString().trimmed();
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid() || text.size() != 10)
+            invalid("date", column, value);
+        return text;
+    }
+    }
+    return value;
+}
+
+QVariant readValue(ColumnKind kind, const QVariant& stored)
+{
+    if (isNullValue(stored))
+        return QVariant();
+    switch (kind) {
+    case ColumnKind::Bool:
+        return stored.toLongLong() != 0;
+    case ColumnKind::Int:
+        return stored.toLongLong();
+    case ColumnKind::Real:
+        return stored.toDouble();
+    case ColumnKind::Json: {
+        if (stored.typeId() != QMetaType::QString)
+            return stored;
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            QByteArrayLiteral("[") + stored.toString().toUtf8() + QByteArrayLiteral("]"));
+        if (!doc.isArray() || doc.array().isEmpty())
+            return stored;
+        return doc.array().first().toVariant();
+    }
+    case ColumnKind::Text:
+    case ColumnKind::Timestamp:
+    case ColumnKind::Date:
+        return stored.toString();
+    }
+    return stored;
+}
+
+} // namespace kobu

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace kobu {
+
+enum class ColumnKind { Text, Bool, Int, Real, Json, Timestamp, Date };
+
+// The kind a declared SQL type stands for.
+ColumnKind columnKindForDeclaredType(const QString& declaredType);
+const char* columnKindName(ColumnKind kind);
+
+// The stored form of every instant: "yyyy-MM-ddTHH:mm:ss.zzzZ" in UTC.
+QString canonicalTimestamp(const QDateTime& instant);
+// Reads ISO-8601 with "T" or " ", any fraction (cut to milliseconds), and
+// "Z", "+05:30", "+0530", "+05" or no zone (UTC). Date-only text is midnight UTC.
+std::optional<QString> normalizeTimestamp(const QString& text);
+
+// A caller's value converted for binding into a column of that kind.
+// Throws BackendError (22P02) on a value the column cannot hold.
+QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& column);
+// A stored value as the client sees it.
+QVariant readValue(ColumnKind kind, const QVariant& stored);
+
+} // namespace kobu

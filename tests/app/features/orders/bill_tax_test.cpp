@@ -1,0 +1,313 @@
+#include "app/features/orders/bill_tax.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kobu {
+namespace {
+
+OrderItemSummary line(double unitPrice, qint64 quantity, double gst, double cgst = 0, double sgst = 0,
+                      const QString& sac = QStringLiteral("996331"))
+{
+    OrderItemSummary item;
+    item.item_name = QStringLiteral("Item %1").arg(unitPrice);
+    item.unit_price = unitPrice;
+    item.quantity = quantity;
+    item.gst_percent = gst;
+    item.cgst_percent = cgst;
+    item.sgst_percent = sgst;
+    item.sac_code = sac;
+    return item;
+}
+
+OrderChargeLine charge(const QString& id, const QString& label, double amount)
+{
+    return OrderChargeLine {id, label, amount};
+}
+
+OrderChargeLine autoGst(double amount)
+{
+    return charge(QString::fromLatin1(kobuAutoGstChargeId), QString::fromLatin1(kobuAutoGstChargeLabel), amount);
+}
+
+TEST(BillTaxTest, RoundsTheBinaryValueWithExactHalvesAwayFromZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        double expected;
+    } cases[] = {
+        // Decimal halves that are stored just below the half go down...
+        {1.005, 1.00},
+        {2.675, 2.67},
+        {1.015, 1.01},
+        {4.975, 4.97},
+        {-2.675, -2.67},
+        {0.015, 0.01}, // x 100 would give 1.5 and round up
+        {0.045, 0.04},
+        {-0.045, -0.04},
+        // ...those stored just above go up...
+        {5.275, 5.28},
+        {0.005, 0.01},
+        // ...and exact binary halves go away from zero.
+        {0.125, 0.13},
+        {0.375, 0.38},
+        {-0.125, -0.13},
+        {-0.375, -0.38},
+        {2.5, 2.5},
+        {0.0, 0.0},
+        {0.1 + 0.2, 0.3},
+        {19.999, 20.0},
+        {123456.789, 123456.79},
+        {inf, inf},
+        {-inf, -inf},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kobuRoundBillMoney(c.value), c.expected) << c.value;
+
+    EXPECT_TRUE(std::isnan(kobuRoundBillMoney(std::nan(""))));
+    // A tiny negative amount rounds to a plain zero, never "-0.00".
+    EXPECT_FALSE(std::signbit(kobuRoundBillMoney(-0.001)));
+}
+
+TEST(BillTaxTest, SplitPercentIsShareOfGstRounded)
+{
+    const struct {
+        double gst;
+        double split;
+        double expected;
+    } cases[] = {
+        {5, 50, 2.5},
+        {18, 50, 9},
+        {12, 33.333, 4.0}, // split cleaned to 33.33 first: 3.9996
+        {5, 150, 5},
+        {5, -10, 0},
+        {0, 50, 0},
+        {-5, 50, 0},
+        {std::nan(""), 50, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(billTaxPercentFromSplit(c.gst, c.split), c.expected) << c.gst << " " << c.split;
+}
+
+TEST(BillTaxTest, EffectiveRatesAndGroupKey)
+{
+    const struct {
+        OrderItemSummary item;
+        double gst;
+        double cgst;
+        double sgst;
+        QString key;
+    } cases[] = {
+        {line(100, 1, 5, 2.5, 2.5), 5, 2.5, 2.5, "996331|5.00|2.50|2.50"},
+        {line(100, 1, 0), 5, 2.5, 2.5, "996331|5.00|2.50|2.50"},
+        {line(100, 1, 18), 18, 9, 9, "996331|18.00|9.00|9.00"},
+        // A rate the menu raised keeps the shares stored with the line.
+        {line(100, 1, 12, 2.5, 2.5), 12, 2.5, 2.5, "996331|12.00|2.50|2.50"},
+        {line(100, 1, 18, 12, 0), 18, 12, 9, "996331|18.00|12.00|9.00"},
+        {line(100, 1, 140, 120, -3), 100, 100, 50, "996331|100.00|100.00|50.00"},
+        {line(100, 1, 5, 0, 0, "SAC 9963-11 23"), 5, 2.5, 2.5, "99631123|5.00|2.50|2.50"},
+        {line(100, 1, 5, 0, 0, ""), 5, 2.5, 2.5, "996331|5.00|2.50|2.50"},
+        {line(100, 1, 5, 0, 0, "none"), 5, 2.5, 2.5, "996331|5.00|2.50|2.50"},
+    };
+    for (const auto& c : cases) {
+        const double gst = kobuBillEffectiveGstPercent(c.item);
+        EXPECT_DOUBLE_EQ(gst, c.gst) << c.key.toStdString();
+        EXPECT_DOUBLE_EQ(kobuBillEffectiveCgstPercent(c.item, gst), c.cgst) << c.key.toStdString();
+        EXPECT_DOUBLE_EQ(kobuBillEffectiveSgstPercent(c.item, gst), c.sgst) << c.key.toStdString();
+        EXPECT_EQ(kobuBillTaxGroupKey(c.item), c.key);
+    }
+}
+
+TEST(BillTaxTest, SingleLineTaxRoundsEachShareThenTheSum)
+{
+    const struct {
+        double unitPrice;
+        qint64 quantity;
+        double gst;
+        double cgst;
+        double tax;
+    } cases[] = {
+        {5, 1, 5, 0.13, 0.26},     // 0.125 exactly: goes up
+        {199, 1, 5, 4.97, 9.94},   // just below 4.975
+        {211, 1, 5, 5.28, 10.56},  // just above 5.275
+        {100, 3, 18, 27, 54},
+        {99.99, 2, 12, 12.0, 24.0}, // 199.98 x 6 / 100 = 11.9988
+    };
+    for (const auto& c : cases) {
+        const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(true, {line(c.unitPrice, c.quantity, c.gst)});
+        ASSERT_EQ(breakdown.groups.size(), 1) << c.unitPrice;
+        const KobuBillTaxGroup& group = breakdown.groups.first();
+        EXPECT_DOUBLE_EQ(group.cgstAmount, c.cgst) << c.unitPrice;
+        EXPECT_DOUBLE_EQ(group.sgstAmount, c.cgst) << c.unitPrice;
+        EXPECT_DOUBLE_EQ(group.taxAmount, c.tax) << c.unitPrice;
+        EXPECT_DOUBLE_EQ(group.taxableAmount, kobuRoundBillMoney(c.unitPrice * c.quantity));
+        EXPECT_DOUBLE_EQ(breakdown.totalTax, c.tax);
+        EXPECT_DOUBLE_EQ(breakdown.totalCgst, c.cgst);
+        EXPECT_DOUBLE_EQ(breakdown.totalSgst, c.cgst);
+        EXPECT_TRUE(breakdown.hasTax());
+    }
+}
+
+TEST(BillTaxTest, GroupsFollowTheirFirstLineAndSumRoundedGroupTaxes)
+{
+    const OrderItemSummary a = line(100.005, 1, 5, 2.5, 2.5);
+    const OrderItemSummary b = line(50, 2, 18, 0, 0, "996332");
+    const OrderItemSummary c = line(99.99, 1, 5); // same effective rates as a
+    const OrderItemSummary freeLine = line(0, 3, 5);
+    const OrderItemSummary refund = line(-40, 1, 5);
+
+    const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(true, {a, freeLine, b, refund, c});
+
+    ASSERT_EQ(breakdown.groups.size(), 2);
+    const KobuBillTaxGroup& first = breakdown.groups.at(0);
+    EXPECT_EQ(first.sacCode, "996331");
+    EXPECT_EQ(first.items, (QList<OrderItemSummary> {a, c}));
+    EXPECT_DOUBLE_EQ(first.taxableAmount, 200.0); // the sum 199.995 is stored just above the half
+    // The shares come from the unrounded 199.995: 4.999875 -> 5.00 each.
+    EXPECT_DOUBLE_EQ(first.cgstAmount, 5.0);
+    EXPECT_DOUBLE_EQ(first.sgstAmount, 5.0);
+    EXPECT_DOUBLE_EQ(first.taxAmount, 10.0);
+
+    const KobuBillTaxGroup& second = breakdown.groups.at(1);
+    EXPECT_EQ(second.sacCode, "996332");
+    EXPECT_EQ(second.items, QList<OrderItemSummary> {b});
+    EXPECT_DOUBLE_EQ(second.gstPercent, 18);
+    EXPECT_DOUBLE_EQ(second.cgstPercent, 9);
+    EXPECT_DOUBLE_EQ(second.taxAmount, 18.0);
+
+    EXPECT_DOUBLE_EQ(breakdown.totalTax, 28.0);
+    EXPECT_DOUBLE_EQ(breakdown.totalCgst, 14.0);
+    EXPECT_DOUBLE_EQ(breakdown.totalSgst, 14.0);
+}
+
+TEST(BillTaxTest, NoTaxCases)
+{
+    // GST off, no lines, only free lines: the empty breakdown.
+    for (const KobuBillTaxBreakdown& empty : {
+             kobuBuildBillTaxBreakdown(false, {line(100, 1, 5)}),
+             kobuBuildBillTaxBreakdown(true, {}),
+             kobuBuildBillTaxBreakdown(true, {line(0, 1, 5), line(-10, 2, 5)}),
+         }) {
+        EXPECT_EQ(empty, KobuBillTaxBreakdown {});
+        EXPECT_FALSE(empty.hasTax());
+    }
+
+    // Lines too small to carry a paisa of tax: enabled, but nothing to show.
+    const KobuBillTaxBreakdown dropped = kobuBuildBillTaxBreakdown(true, {line(0.01, 1, 5), line(0.1, 1, 0.5, 0, 0, "1")});
+    EXPECT_TRUE(dropped.enabled);
+    EXPECT_TRUE(dropped.groups.isEmpty());
+    EXPECT_EQ(dropped.totalTax, 0);
+    EXPECT_FALSE(dropped.hasTax());
+}
+
+TEST(BillTaxTest, AutoGstChargeIsRecognisedByIdOrLabel)
+{
+    const struct {
+        OrderChargeLine line;
+        bool expected;
+    } cases[] = {
+        {autoGst(10), true},
+        {charge(" KOBU-AUTO-GST ", "Tax", 10), true},
+        {charge("c1", "  gst amount ", 10), true},
+        {charge("c1", "GST", 10), false},
+        {charge("kobu-auto-gst-2", "Packing", 10), false},
+        {charge("", "", 10), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kobuIsAutoGstCharge(c.line), c.expected) << c.line.id.toStdString() << "/" << c.line.label.toStdString();
+
+    const QList<OrderChargeLine> charges {
+        charge("c1", "Packing", 20), autoGst(6), charge("c2", "Refund", -5), charge("c3", "GST Amount", 4),
+        charge("c4", "Service", 12.5), autoGst(-3),
+    };
+    EXPECT_DOUBLE_EQ(kobuStoredAutoGstChargeTotal(charges), 10);
+    EXPECT_DOUBLE_EQ(kobuRegularChargesTotal(charges), 32.5);
+}
+
+TEST(BillTaxTest, GrandTotalCountsGstOnceAndPrefersTheStoredLine)
+{
+    // 200.4 at 5 %: 5.01 + 5.01 computed now, while the order stored 10.00.
+    const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(true, {line(200.4, 1, 5)});
+    ASSERT_DOUBLE_EQ(breakdown.totalTax, 10.02);
+    const OrderChargeLine packing = charge("c1", "Packing", 20);
+
+    const struct {
+        const char* name;
+        QList<OrderChargeLine> charges;
+        double percentDiscount;
+        double flatDiscount;
+        double storedGrandTotal;
+        double expected;
+    } cases[] = {
+        {"stored GST line", {packing, autoGst(10)}, 0, 0, 230.4, 230.4},
+        {"no stored GST line", {packing}, 0, 0, 999, 230.42},
+        {"discounts", {packing, autoGst(10)}, 20.04, 10, 0, 200.36},
+        {"discounts beyond the bill", {packing, autoGst(10)}, 150, 100, 0, 10},
+        {"discounts beyond, no stored line", {}, 500, 0, 0, 10.02},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(c.charges, breakdown, c.percentDiscount, c.flatDiscount,
+                                                     c.storedGrandTotal, 200.4),
+                         c.expected)
+            << c.name;
+}
+
+TEST(BillTaxTest, GrandTotalWithoutTaxIsStoredTotalElseBase)
+{
+    const KobuBillTaxBreakdown off = kobuBuildBillTaxBreakdown(false, {line(200, 1, 5)});
+    const QList<OrderChargeLine> charges {charge("c1", "Packing", 20.005), autoGst(10)};
+
+    EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(charges, off, 0, 0, 231.5, 200), 231.5);
+    // No stored total: the base, not rounded, without the automatic line.
+    EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(charges, off, 0, 0, 0, 200), 220.005);
+    EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(charges, off, 300, 0, -5, 200), 0);
+}
+
+TEST(BillTaxTest, BaseTotalNeverBelowZero)
+{
+    const QList<OrderChargeLine> charges {charge("c1", "Packing", 30), autoGst(18)};
+    const struct {
+        double percentDiscount;
+        double flatDiscount;
+        double subtotal;
+        double expected;
+    } cases[] = {
+        {10, 5, 100, 115},
+        {100, 30, 100, 0},
+        {200, 0, 100, 0},
+        {0, 0, 0, 30},
+        {0, std::nan(""), 100, 0},
+    };
+    for (const auto& c : cases) {
+        const double base = kobuBillBaseTotal(charges, c.percentDiscount, c.flatDiscount, c.subtotal);
+        EXPECT_DOUBLE_EQ(base, c.expected) << c.percentDiscount << " " << c.flatDiscount << " " << c.subtotal;
+        EXPECT_FALSE(std::signbit(base));
+    }
+}
+
+TEST(BillTaxTest, BreakupLabelShowsOnlyRatesAboveZero)
+{
+    const struct {
+        double cgst;
+        double gst;
+        double sgst;
+        QString expected;
+    } cases[] = {
+        {2.5, 5, 2.5, QStringLiteral("GST 5% \u2022 CGST 2.5% \u2022 SGST 2.5%")},
+        {9, 18, 9, QStringLiteral("GST 18% \u2022 CGST 9% \u2022 SGST 9%")},
+        {6.125, 12.25, 6.125, QStringLiteral("GST 12.25% \u2022 CGST 6.13% \u2022 SGST 6.13%")},
+        {2.9999, 6, 3.0001, QStringLiteral("GST 6% \u2022 CGST 3% \u2022 SGST 3%")},
+        {0, 5, 0, QStringLiteral("GST 5%")},
+        {2.5, 0, 2.5, QStringLiteral("CGST 2.5% \u2022 SGST 2.5%")},
+        {0, 0, 1.5, QStringLiteral("SGST 1.5%")},
+        {0, 0, 0, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kobuTaxBreakupLabel(c.cgst, c.gst, c.sgst), c.expected);
+}
+
+} // namespace
+} // namespace kobu

@@ -1,0 +1,306 @@
+#include "app/shared/pdf/pdf_toolkit.h"
+#include "tests/app/shared/pdf/pdf_reading.h"
+#include "tests/support/test_support.h"
+
+namespace kobu {
+namespace {
+
+// Every text of an element tree, in painting order.
+void collectTexts(const PdfElement& element, QStringList& out)
+{
+    if (!element)
+        return;
+    std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, PdfText>) {
+                out << value.text;
+            } else if constexpr (std::is_same_v<T, PdfBox> || std::is_same_v<T, PdfKeep> || std::is_same_v<T, PdfExpanded>) {
+                collectTexts(value.child, out);
+            } else if constexpr (std::is_same_v<T, PdfRow> || std::is_same_v<T, PdfColumn> || std::is_same_v<T, PdfWrap>) {
+                for (const PdfElement& child : value.children)
+                    collectTexts(child, out);
+            } else if constexpr (std::is_same_v<T, PdfTable>) {
+                for (const PdfTableRow& row : value.rows)
+                    for (const PdfElement& cell : row.cells)
+                        collectTexts(cell, out);
+            }
+        },
+        element->value);
+}
+
+QStringList textsOf(const PdfElement& element)
+{
+    QStringList out;
+    collectTexts(element, out);
+    return out;
+}
+
+// The table inside a framed table element.
+const PdfTable* tableIn(const PdfElement& element)
+{
+    if (!element)
+        return nullptr;
+    if (const auto* table = std::get_if<PdfTable>(&element->value))
+        return table;
+    if (const auto* box = std::get_if<PdfBox>(&element->value))
+        return tableIn(box->child);
+    if (const auto* keep = std::get_if<PdfKeep>(&element->value))
+        return tableIn(keep->child);
+    if (const auto* column = std::get_if<PdfColumn>(&element->value)) {
+        for (const PdfElement& child : column->children)
+            if (const PdfTable* table = tableIn(child))
+                return table;
+    }
+    return nullptr;
+}
+
+QList<QStringList> numberedRows(int count)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= count; ++i)
+        rows << QStringList{QString::number(i), QStringLiteral("Item %1").arg(i), QStringLiteral("2"), QStringLiteral("INR 120.00")};
+    return rows;
+}
+
+TEST(PdfColumnWidths, FollowTheHeaderWords)
+{
+    struct Case {
+        QStringList headers;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {{" ORDER ", "Time", "status", "Type ", "PAYMENT", " revenue"}, {1.15, 1.55, 1.05, 1.05, 1.35, 1.2}},
+        {{"Paid at", "Staff", "Category", "Period", "Base", "Additions", "Deductions", "Paid"},
+            {1.25, 1.28, 1.02, 1.45, 0.82, 0.82, 0.82, 0.86}},
+        {{"paid at", "period", "base", "additions", "deductions", "paid"}, {1.28, 1.62, 0.88, 0.88, 0.88, 0.9}},
+        {{"When", "Who", "Action", "What happened", "Why / note"}, {1.25, 1.35, 1.35, 3.0, 1.9}},
+        {{"#", "Item", "Qty", "Amount"}, {0.38, 3.2, 0.7, 1.25}},
+        {{" # ", "Item", "Qty", "Amount"}, {0.38, 3.2, 0.7, 1.25}},
+        {{"Item", "Qty", "Rate", "Amount"}, {2.9, 0.65, 1.05, 1.15}},
+        {{"Item", "Qty", "Amount"}, {2.8, 0.8, 1.35}},
+        {{"Item", "Note"}, {2.45, 1.2}},
+        {{"Only"}, {1}},
+        {{"a", "b", "c", "d", "e"}, {1, 1, 1, 1, 1}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const QMap<int, double> widths = pdfColumnWidthsForHeaders(c.headers);
+        ASSERT_EQ(widths.size(), qsizetype(c.widths.size())) << c.headers.join('|').toStdString();
+        for (size_t i = 0; i < c.widths.size(); ++i)
+            EXPECT_DOUBLE_EQ(widths.value(int(i)), c.widths[i]) << c.headers.join('|').toStdString() << " column " << i;
+    }
+}
+
+TEST(PdfColumnAlignment, RightWinsAndTheLastColumnIsRight)
+{
+    struct Case {
+        const char* header;
+        bool last;
+        PdfAlign align;
+    };
+    const Case cases[] = {
+        {"#", false, PdfAlign::Center},
+        {" Qty ", false, PdfAlign::Center},
+        {"ORDERS", false, PdfAlign::Center},
+        {"items", false, PdfAlign::Center},
+        {"Count", false, PdfAlign::Center},
+        {"Amount", false, PdfAlign::End},
+        {"revenue", false, PdfAlign::End},
+        {" Price", false, PdfAlign::End},
+        {"Rate", false, PdfAlign::End},
+        {"total", false, PdfAlign::End},
+        {"Value", false, PdfAlign::End},
+        {"cost", false, PdfAlign::End},
+        {"Stock", false, PdfAlign::End},
+        {"Item", false, PdfAlign::Start},
+        {"Note", true, PdfAlign::End},
+        {"Qty", true, PdfAlign::End},
+        {"Total amount", false, PdfAlign::Start},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pdfColumnAlignment(QString::fromUtf8(c.header), c.last), c.align) << c.header;
+}
+
+TEST(PdfTableTextSizes, ShrinkWithTheColumnCount)
+{
+    struct Case {
+        int columns;
+        double header;
+        double body;
+        int lines;
+    };
+    const Case cases[] = {{1, 7.3, 7, 4}, {5, 7.3, 7, 4}, {6, 6.7, 6.35, 4}, {7, 6.7, 6.35, 3}, {8, 6.3, 6, 3}, {12, 6.3, 6, 3}};
+    for (const Case& c : cases) {
+        const PdfTableTextSizes sizes = pdfTableTextSizes(c.columns);
+        EXPECT_DOUBLE_EQ(sizes.header, c.header) << c.columns;
+        EXPECT_DOUBLE_EQ(sizes.body, c.body) << c.columns;
+        EXPECT_EQ(sizes.bodyLines, c.lines) << c.columns;
+    }
+}
+
+TEST(PdfTableSections, CutRowsIntoTitledChunks)
+{
+    const QStringList headers{"#", "Item", "Qty", "Amount"};
+    const PdfElements sections = pdfTableSections("No items", headers, numberedRows(30), "T", 14);
+    ASSERT_EQ(sections.size(), 6u);
+    const QStringList titles{"T", "T (continued)", "T (continued)"};
+    const std::vector<size_t> bodyRows{14, 14, 2};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto* pageBreak = std::get_if<PdfPageBreak>(&sections[2 * i]->value);
+        ASSERT_NE(pageBreak, nullptr);
+        EXPECT_DOUBLE_EQ(pageBreak->minFreeSpace, 150);
+        ASSERT_TRUE(std::holds_alternative<PdfKeep>(sections[2 * i + 1]->value));
+        EXPECT_EQ(textsOf(sections[2 * i + 1]).first(), titles[int(i)]);
+        const PdfTable* table = tableIn(sections[2 * i + 1]);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->rows.size(), bodyRows[i] + 1);
+    }
+    // The second chunk starts with the fifteenth row.
+    EXPECT_TRUE(textsOf(sections[3]).contains("Item 15"));
+
+    EXPECT_EQ(pdfTableSections("No items", headers, numberedRows(3), "T", 0).size(), 6u);
+}
+
+TEST(PdfTableSections, NoRowsGiveTheEmptyMessageSection)
+{
+    const PdfElements sections = pdfTableSections("No sales yet", {"Item", "Amount"}, {}, "Sales");
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_DOUBLE_EQ(std::get<PdfPageBreak>(sections[0]->value).minFreeSpace, 118);
+    EXPECT_EQ(textsOf(sections[1]), (QStringList{"Sales", "No sales yet"}));
+}
+
+TEST(PdfRawTable, WithoutHeadersNamesColumnsAndFillsShortRows)
+{
+    const PdfElement element = pdfRawTable("Empty", {}, {{"a", "b"}, {"c", "d", "e"}});
+    const PdfTable* table = tableIn(element);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columnFlex, (std::vector<double>{2.8, 0.8, 1.35}));
+    EXPECT_EQ(textsOf(element), (QStringList{"Column 1", "Column 2", "Column 3", "a", "b", "-", "c", "d", "e"}));
+    EXPECT_FALSE(table->rows[1].fill == table->rows[2].fill);
+}
+
+TEST(PdfRawTable, DropsCellsBeyondTheHeadersAndTrims)
+{
+    const PdfElement element = pdfRawTable("Empty", {"Item", "Note"}, {{"  Tea ", "  ", "extra"}});
+    EXPECT_EQ(textsOf(element), (QStringList{"Item", "Note", "Tea", "-"}));
+    EXPECT_EQ(textsOf(pdfRawTable("Nothing here", {"Item"}, {})), QStringList{"Nothing here"});
+}
+
+TEST(PdfSummaryGrid, FillsMissingItems)
+{
+    EXPECT_TRUE(std::holds_alternative<PdfSpacer>(pdfSummaryGrid({})->value));
+    EXPECT_EQ(textsOf(pdfSummaryGrid({{" Orders "}, {"Revenue", "INR 10.00", "today"}})),
+        (QStringList{"Orders", "-", " ", "Revenue", "INR 10.00", "today"}));
+}
+
+TEST(PdfHeader, KeepsFiveSubtitleLinesAndDefaultsTheTitle)
+{
+    const QStringList texts = textsOf(pdfHeader(QImage(), "one\r\ntwo\rthree\n\n  four \nfive\nsix\nseven", "  "));
+    EXPECT_EQ(texts, (QStringList{"Kobu Report", "one", "two", "three", "four", "five"}));
+    EXPECT_EQ(textsOf(pdfSectionTitle(" ")), QStringList{"Section"});
+}
+
+TEST(PdfPageFooter, CountsPages)
+{
+    EXPECT_EQ(textsOf(pdfPageFooter({2, 7}, QImage())), (QStringList{"Generated by Kobu", "Page 2 of 7"}));
+}
+
+class PdfDocumentTest : public ::testing::Test {
+protected:
+    static PdfElements report(int rows, int rowsPerTable)
+    {
+        PdfElements content{pdfHeader(QImage(), "Main Street\nOpen all day", "Daily Closing"),
+            pdfSummaryGrid({{"Orders", "42", "completed"}, {"Revenue", "INR 5,000.00"}})};
+        for (const PdfElement& element :
+            pdfTableSections("No items", {"#", "Item", "Qty", "Amount"}, numberedRows(rows), "Items sold", rowsPerTable))
+            content.push_back(element);
+        return content;
+    }
+
+    static QByteArray render(PdfElements content, PdfPageFormat format = PdfPageFormat::a4(28), QImage footerLogo = {})
+    {
+        PdfDocument document = test::await(createPdfDocument());
+        document.addMultiPage(format, std::move(content),
+            [footerLogo](const PdfPageContext& context) { return pdfPageFooter(context, footerLogo); });
+        return document.save();
+    }
+};
+
+TEST_F(PdfDocumentTest, ReadsBackWithTextsPagesAndSize)
+{
+    const test::PdfReading pdf = test::readPdf(render(report(30, 14)));
+    ASSERT_TRUE(pdf.loaded);
+    EXPECT_EQ(pdf.pageCount, 2);
+    EXPECT_NEAR(pdf.firstPageSize.width(), 595.3, 0.5);
+    EXPECT_NEAR(pdf.firstPageSize.height(), 841.9, 0.5);
+    for (const char* expected : {"Daily Closing", "Main Street", "Open all day", "Orders", "INR 5,000.00", "completed",
+             "Items sold", "Items sold (continued)", "Item 1", "Item 30", "Generated by Kobu", "Page 1 of 2", "Page 2 of 2"})
+        EXPECT_TRUE(pdf.text.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_EQ(pdf.text.count("Page 1 of 2"), 1);
+    for (const char* font : {"NotoSans-Regular", "NotoSans-Bold"}) {
+        const QString line = pdf.fonts.section(QString::fromUtf8(font), 1, 1).section('\n', 0, 0);
+        EXPECT_TRUE(line.contains(" yes ")) << font << " is not embedded: " << pdf.fonts.toStdString();
+    }
+}
+
+TEST_F(PdfDocumentTest, LogosAreDrawnInTheHeaderAndEveryFooter)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    const test::PdfReading plain = test::readPdf(render(report(30, 14)));
+    const test::PdfReading withLogos = test::readPdf(render({pdfHeader(logo, {}, "Menu")}, PdfPageFormat::a4(28), logo));
+    EXPECT_EQ(plain.images, 0);
+    EXPECT_EQ(withLogos.images, 2);
+    EXPECT_TRUE(withLogos.text.contains("Menu"));
+    EXPECT_TRUE(withLogos.text.contains("Generated by Kobu"));
+}
+
+TEST_F(PdfDocumentTest, ABlockTallerThanAPageIsSplitNotLost)
+{
+    const PdfElements content{pdfKeepSingle(pdfRawTable("None", {"#", "Item", "Qty", "Amount"}, numberedRows(80)))};
+    const test::PdfReading pdf = test::readPdf(render(content));
+    ASSERT_TRUE(pdf.loaded);
+    EXPECT_GE(pdf.pageCount, 3);
+    for (int i = 1; i <= 80; ++i)
+        EXPECT_EQ(pdf.text.count(QStringLiteral("Item %1\n").arg(i)) + pdf.text.count(QStringLiteral("Item %1 ").arg(i)), 1)
+            << i;
+}
+
+TEST_F(PdfDocumentTest, RollPagesAreAsTallAsTheirContent)
+{
+    const test::PdfReading shortRoll = test::readPdf(render(report(2, 14), PdfPageFormat::roll(80, 8)));
+    const test::PdfReading longRoll = test::readPdf(render(report(40, 14), PdfPageFormat::roll(80, 8)));
+    ASSERT_TRUE(shortRoll.loaded && longRoll.loaded);
+    EXPECT_EQ(shortRoll.pageCount, 1);
+    EXPECT_EQ(longRoll.pageCount, 1);
+    EXPECT_NEAR(shortRoll.firstPageSize.width(), 226.8, 0.5);
+    EXPECT_GT(longRoll.firstPageSize.height(), shortRoll.firstPageSize.height() + 500);
+    EXPECT_TRUE(longRoll.text.contains("Item 40"));
+}
+
+TEST_F(PdfDocumentTest, ConditionalBreakStartsANewPageOnlyWhenSpaceIsShort)
+{
+    PdfBox tall;
+    tall.fullWidth = true;
+    tall.height = 600;
+    const auto pages = [&](double minFreeSpace) {
+        return test::readPdf(render({pdfElement(tall), pdfElement(PdfPageBreak{minFreeSpace}), pdfSectionTitle("After")})).pageCount;
+    };
+    EXPECT_EQ(pages(100), 1);
+    EXPECT_EQ(pages(200), 2);
+}
+
+TEST_F(PdfDocumentTest, LongTextStopsAtItsLineLimit)
+{
+    const QString longTitle = QStringLiteral("Word ").repeated(60) + QStringLiteral("Tailword");
+    PdfText ellipsis{QStringLiteral("Alpha beta ").repeated(80), {9}, 1, PdfOverflow::Ellipsis};
+    const test::PdfReading pdf = test::readPdf(render({pdfSectionTitle(longTitle), pdfElement(ellipsis)}));
+    ASSERT_TRUE(pdf.loaded);
+    EXPECT_FALSE(pdf.text.contains("Tailword"));
+    EXPECT_TRUE(pdf.text.contains(QChar(0x2026)));
+    EXPECT_LT(pdf.text.count("Alpha"), 20);
+}
+
+} // namespace
+} // namespace kobu

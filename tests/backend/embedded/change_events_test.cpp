@@ -1,0 +1,131 @@
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace kobu::test {
+namespace {
+
+class ChangeEventsTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        restaurantA = createRestaurant(QStringLiteral("A"));
+        restaurantB = createRestaurant(QStringLiteral("B"));
+        actAs(createMember(restaurantA, QStringLiteral("admin")));
+    }
+
+    // Records "<EVENT> <table> <note>" for every change it hears.
+    RealtimeChannel* listen(const QString& table, const QString& filter = {})
+    {
+        RealtimeChannel* channel = backend().channel(QStringLiteral("test-") + table + filter);
+        channel->onChange(QStringLiteral("*"), table, filter, [this](const ChangeEvent& change) {
+            const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;
+            log.append(QStringLiteral("%1 %2 %3").arg(change.event, change.table,
+                                                      row.value(QStringLiteral("customer_note"), row.value(QStringLiteral("item_name"))).toString()));
+            received.append(change);
+        });
+        channel->subscribe();
+        return channel;
+    }
+
+    Row order(const QString& note, const QString& restaurantId = {})
+    {
+        return {{"restaurant_id", restaurantId.isEmpty() ? restaurantA : restaurantId}, {"customer_note", note}};
+    }
+
+    QString restaurantA;
+    QString restaurantB;
+    QStringList log;
+    QList<ChangeEvent> received;
+};
+
+QCoro::Task<> insertThenNote(Query* query, Rows rows, QStringList* log)
+{
+    co_await query->insert(rows);
+    log->append(QStringLiteral("returned"));
+}
+
+TEST_F(ChangeEventsTest, EventsArriveAfterTheCallReturnsOnePerRow)
+{
+    listen(QStringLiteral("orders"));
+    Query orders = backend().from(QStringLiteral("orders"));
+    await(insertThenNote(&orders, {order("one"), order("two")}, &log));
+    drainEvents();
+    EXPECT_EQ(log, QStringList({"returned", "INSERT orders one", "INSERT orders two"}));
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received.at(0).newRow.value("payment_completed").typeId(), QMetaType::Bool);
+    EXPECT_TRUE(received.at(0).oldRow.isEmpty());
+}
+
+TEST_F(ChangeEventsTest, EventsFollowCommitOrderWithOldRows)
+{
+    listen(QStringLiteral("orders"));
+    const QString id = await(backend().from(QStringLiteral("orders")).insert(order("first"))).value(0).value("id").toString();
+    // Started together, committed in the order they were called.
+    QCoro::Task<Rows> update = backend().from(QStringLiteral("orders")).eq(QStringLiteral("id"), id).update({{"customer_note", "renamed"}});
+    QCoro::Task<Rows> second = backend().from(QStringLiteral("orders")).insert(order("second"));
+    // Orders are deleted only by the store's own procedures.
+    QCoro::Task<Rows> removal = service(QStringLiteral("orders")).eq(QStringLiteral("id"), id).remove();
+    await(std::move(removal));
+    await(std::move(update));
+    await(std::move(second));
+    drainEvents();
+    EXPECT_EQ(log, QStringList({"INSERT orders first", "UPDATE orders renamed", "INSERT orders second", "DELETE orders renamed"}));
+    ASSERT_EQ(received.size(), 4);
+    EXPECT_EQ(received.at(1).oldRow.value("customer_note"), "first");
+    EXPECT_EQ(received.at(3).oldRow.value("id"), id);
+    EXPECT_EQ(received.at(3).oldRow.value("restaurant_id"), restaurantA);
+    EXPECT_TRUE(received.at(3).newRow.isEmpty());
+}
+
+TEST_F(ChangeEventsTest, DeletingAnOrderReportsItsCascadedLines)
+{
+    const QString id = seedOne(QStringLiteral("orders"), order("o")).value("id").toString();
+    seed(QStringLiteral("order_items"), {{{"order_id", id}, {"restaurant_id", restaurantA}, {"item_name", "Tea"}}});
+    listen(QStringLiteral("order_items"), QStringLiteral("restaurant_id=eq.") + restaurantA);
+    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), id).remove());
+    drainEvents();
+    EXPECT_EQ(log, QStringList{"DELETE order_items Tea"});
+    EXPECT_TRUE(await(service(QStringLiteral("order_items")).execute()).isEmpty());
+}
+
+TEST_F(ChangeEventsTest, FiltersAndAccessRulesChooseWhoHears)
+{
+    listen(QStringLiteral("orders"));
+    listen(QStringLiteral("orders"), QStringLiteral("customer_note=eq.wanted"));
+    seed(QStringLiteral("orders"), {order("other"), order("wanted"), order("hidden", restaurantB)});
+    drainEvents();
+    EXPECT_EQ(log, QStringList({"INSERT orders other", "INSERT orders wanted", "INSERT orders wanted"}));
+}
+
+TEST_F(ChangeEventsTest, RemovedChannelHearsNothingMore)
+{
+    RealtimeChannel* channel = listen(QStringLiteral("orders"));
+    QCoro::Task<Rows> insert = backend().from(QStringLiteral("orders")).insert(order("late"));
+    backend().removeChannel(channel);
+    await(std::move(insert));
+    drainEvents();
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ChangeEventsTest, FailedTransactionChangesNothingAndSaysNothing)
+{
+    listen(QStringLiteral("orders"));
+    Row broken = order("broken");
+    broken.insert(QStringLiteral("status"), QVariant());
+    EXPECT_THROW(await(backend().from(QStringLiteral("orders")).insert({order("fine"), broken})), BackendError);
+    drainEvents();
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(await(service(QStringLiteral("orders")).execute()).isEmpty());
+}
+
+TEST_F(ChangeEventsTest, MalformedSubscriptionsAreRefused)
+{
+    RealtimeChannel* channel = backend().channel(QStringLiteral("bad"));
+    EXPECT_THROW(channel->onChange(QStringLiteral("TRUNCATE"), QStringLiteral("orders"), {}, {}), BackendError);
+    EXPECT_THROW(channel->onChange(QStringLiteral("*"), QStringLiteral("orders"), QStringLiteral("restaurant_id=gt.1"), {}), BackendError);
+    EXPECT_EQ(backend().channel(QStringLiteral("bad")), channel);
+}
+
+} // namespace
+} // namespace kobu::test

@@ -1,0 +1,402 @@
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
+#include "backend/embedded/values.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace kobu::test {
+namespace {
+
+class QueryFormsTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        restaurantId = createRestaurant();
+    }
+
+    Row order(const Row& extra = {})
+    {
+        Row row{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("order_type"), QStringLiteral("dine_in")}};
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+            row.insert(it.key(), it.value());
+        return row;
+    }
+
+    QString expectError(QCoro::Task<Rows>&& task)
+    {
+        try {
+            await(std::move(task));
+        } catch (const BackendError& error) {
+            return error.code() + QLatin1Char(' ') + error.message();
+        }
+        return QStringLiteral("no error");
+    }
+
+    QString restaurantId;
+};
+
+TEST_F(QueryFormsTest, ValuesComeBackInTheirDeclaredKinds)
+{
+    struct Case {
+        const char* column;
+        QVariant input;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"order_number", 42, qint64(42)},
+        {"order_number", 3.0, qint64(3)},
+        {"order_number", QStringLiteral("7"), qint64(7)},
+        {"subtotal", 12, 12.0},
+        {"subtotal", QStringLiteral("99.5"), 99.5},
+        {"payment_completed", true, true},
+        {"payment_completed", QStringLiteral("false"), false},
+        {"payment_completed", 1, true},
+        {"charges", QVariantList{QVariantMap{{"id", "a"}, {"amount", 5.5}}}, QVariantList{QVariantMap{{"id", "a"}, {"amount", 5.5}}}},
+        {"charges", QVariantMap{{"k", true}}, QVariantMap{{"k", true}}},
+        {"completed_at", QStringLiteral("2026-03-01T10:00:00+05:30"), QStringLiteral("2026-03-01T04:30:00.000Z")},
+        {"completed_at", QStringLiteral("2026-03-01 04:30:00.123456"), QStringLiteral("2026-03-01T04:30:00.123Z")},
+        {"completed_at", QStringLiteral("2026-03-01T04:30:00.5-0200"), QStringLiteral("2026-03-01T06:30:00.500Z")},
+        {"completed_at", QDateTime(QDate(2026, 3, 1), QTime(4, 30), Qt::UTC), QStringLiteral("2026-03-01T04:30:00.000Z")},
+        {"completed_at", QVariant(), QVariant()},
+        {"customer_note", QStringLiteral("Table 4"), QStringLiteral("Table 4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " <- " + c.input.toString().toStdString());
+        const QString column = QString::fromLatin1(c.column);
+        const Row stored = await(service(QStringLiteral("orders")).insert(order({{column, c.input}}))).value(0);
+        const Row read = await(service(QStringLiteral("orders"))
+                                   .select(column)
+                                   .eq(QStringLiteral("id"), stored.value(QStringLiteral("id")))
+                                   .single());
+        const QVariant value = read.value(column);
+        EXPECT_EQ(value.typeId(), c.expected.typeId());
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
+TEST_F(QueryFormsTest, ValuesAColumnCannotHoldAreRefused)
+{
+    struct Case {
+        const char* column;
+        QVariant input;
+    };
+    const Case cases[] = {
+        {"order_number", QStringLiteral("abc")},
+        {"order_number", 2.5},
+        {"subtotal", std::nan("")},
+        {"payment_completed", QStringLiteral("maybe")},
+        {"completed_at", QStringLiteral("2026-13-45T00:00:00Z")},
+        {"completed_at", QStringLiteral("yesterday")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString error = expectError(service(QStringLiteral("orders")).insert(order({{QString::fromLatin1(c.column), c.input}})));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("22P02"))) << error.toStdString();
+    }
+    EXPECT_TRUE(await(service(QStringLiteral("orders")).execute()).isEmpty());
+}
+
+TEST_F(QueryFormsTest, StoreFillsIdsAndTimestampsFromTheClock)
+{
+    ManualClock& clock = useManualClock();
+    clock.setNowUtc(QDateTime(QDate(2026, 5, 2), QTime(8, 15, 30, 250), Qt::UTC));
+    const Row row = await(service(QStringLiteral("orders")).insert(order())).value(0);
+    EXPECT_EQ(row.value(QStringLiteral("created_at")), QStringLiteral("2026-05-02T08:15:30.250Z"));
+    EXPECT_EQ(row.value(QStringLiteral("updated_at")), QStringLiteral("2026-05-02T08:15:30.250Z"));
+    EXPECT_EQ(row.value(QStringLiteral("id")).toString().size(), 36);
+    EXPECT_EQ(row.value(QStringLiteral("status")), QStringLiteral("pending"));
+
+    clock.advance(60000);
+    const Row changed = await(service(QStringLiteral("orders"))
+                                  .eq(QStringLiteral("id"), row.value(QStringLiteral("id")))
+                                  .update({{QStringLiteral("status"), QStringLiteral("accepted")}}))
+                            .value(0);
+    EXPECT_EQ(changed.value(QStringLiteral("updated_at")), QStringLiteral("2026-05-02T08:16:30.250Z"));
+    EXPECT_EQ(changed.value(QStringLiteral("created_at")), QStringLiteral("2026-05-02T08:15:30.250Z"));
+}
+
+// A local day [midnight, next midnight) sent with the offset of the place.
+TEST_F(QueryFormsTest, HalfOpenDayIntervalHoldsInEveryOffset)
+{
+    struct Case {
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"2026-01-15T00:00:00+05:30", "2026-01-16T00:00:00+05:30"},
+        {"2026-01-15T00:00:00.000-08:00", "2026-01-16T00:00:00.000-08:00"},
+        {"2026-01-15T00:00:00Z", "2026-01-16T00:00:00Z"},
+        {"2026-01-15 00:00:00+0545", "2026-01-16 00:00:00+0545"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        await(service(QStringLiteral("orders")).neq(QStringLiteral("id"), QStringLiteral("")).remove());
+        const QString start = *normalizeTimestamp(QString::fromLatin1(c.start));
+        const QString end = *normalizeTimestamp(QString::fromLatin1(c.end));
+        const QDateTime startUtc = QDateTime::fromString(start, Qt::ISODateWithMs);
+        const QDateTime endUtc = QDateTime::fromString(end, Qt::ISODateWithMs);
+        // Stored in a different offset from the bounds, to compare instants.
+        const auto at = [](const QDateTime& utc) { return utc.toOffsetFromUtc(3600).toString(Qt::ISODateWithMs); };
+        seed(QStringLiteral("orders"), {order({{"customer_note", "before"}, {"created_at", at(startUtc.addMSecs(-1))}}),
+                                        order({{"customer_note", "first"}, {"created_at", at(startUtc)}}),
+                                        order({{"customer_note", "last"}, {"created_at", at(endUtc.addMSecs(-1))}}),
+                                        order({{"customer_note", "next day"}, {"created_at", at(endUtc)}})});
+        const Rows day = await(service(QStringLiteral("orders"))
+                                   .select(QStringLiteral("customer_note"))
+                                   .gte(QStringLiteral("created_at"), QString::fromLatin1(c.start))
+                                   .lt(QStringLiteral("created_at"), QString::fromLatin1(c.end))
+                                   .order(QStringLiteral("created_at"))
+                                   .execute());
+        ASSERT_EQ(day.size(), 2);
+        EXPECT_EQ(day.at(0).value(QStringLiteral("customer_note")), QStringLiteral("first"));
+        EXPECT_EQ(day.at(1).value(QStringLiteral("customer_note")), QStringLiteral("last"));
+    }
+}
+
+TEST_F(QueryFormsTest, DescendingLimitAndRangePagesBreakTiesByInsertion)
+{
+    Rows rows;
+    for (int i = 0; i < 7; ++i) {
+        // Pairs share a timestamp so that only the tie-break orders them.
+        rows.append(order({{"customer_note", QString::number(i)},
+                           {"created_at", QStringLiteral("2026-01-15T10:0%1:00Z").arg(i / 2)}}));
+    }
+    seed(QStringLiteral("orders"), rows);
+    const auto notes = [](const Rows& page) {
+        QStringList list;
+        for (const Row& row : page)
+            list.append(row.value(QStringLiteral("customer_note")).toString());
+        return list.join(QLatin1Char(','));
+    };
+    const Query newestFirst = service(QStringLiteral("orders")).select(QStringLiteral("customer_note")).order(QStringLiteral("created_at"), false);
+    EXPECT_EQ(notes(await(Query(newestFirst).limit(3).execute())), QStringLiteral("6,5,4"));
+    QStringList pages;
+    for (int from = 0; from < 8; from += 3)
+        pages.append(notes(await(Query(newestFirst).range(from, from + 2).execute())));
+    EXPECT_EQ(pages.join(QLatin1Char('|')), QStringLiteral("6,5,4|3,2,1|0"));
+    EXPECT_EQ(notes(await(service(QStringLiteral("orders")).execute())), QStringLiteral("0,1,2,3,4,5,6"));
+}
+
+TEST_F(QueryFormsTest, NullsSortLastAscendingAndFirstDescending)
+{
+    seed(QStringLiteral("orders"), {order({{"customer_note", "a"}, {"completed_at", "2026-01-02T00:00:00Z"}}),
+                                    order({{"customer_note", "null"}}),
+                                    order({{"customer_note", "b"}, {"completed_at", "2026-01-01T00:00:00Z"}})});
+    const auto notes = [&](bool ascending, std::optional<bool> nullsFirst) {
+        QStringList list;
+        for (const Row& row : await(service(QStringLiteral("orders")).order(QStringLiteral("completed_at"), ascending, nullsFirst).execute()))
+            list.append(row.value(QStringLiteral("customer_note")).toString());
+        return list.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(notes(true, {}), QStringLiteral("b,a,null"));
+    EXPECT_EQ(notes(false, {}), QStringLiteral("null,a,b"));
+    EXPECT_EQ(notes(true, true), QStringLiteral("null,b,a"));
+    EXPECT_EQ(notes(false, false), QStringLiteral("a,b,null"));
+}
+
+TEST_F(QueryFormsTest, MaybeSingleFailsOnTwoRows)
+{
+    const Query byNote = service(QStringLiteral("orders")).eq(QStringLiteral("customer_note"), QStringLiteral("x"));
+    EXPECT_FALSE(await(byNote.maybeSingle()).has_value());
+    seedOne(QStringLiteral("orders"), order({{"customer_note", "x"}}));
+    EXPECT_TRUE(await(byNote.maybeSingle()).has_value());
+    seedOne(QStringLiteral("orders"), order({{"customer_note", "x"}}));
+    try {
+        await(byNote.maybeSingle());
+        FAIL() << "two rows read as one";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("PGRST116"));
+    }
+    EXPECT_THROW(await(byNote.single()), BackendError);
+}
+
+TEST_F(QueryFormsTest, CaseInsensitiveMatchTakesWildcardsLiterally)
+{
+    const QStringList emails{QStringLiteral("a_b%c@x.test"), QStringLiteral("aXbYc@x.test"), QStringLiteral("ärzte@x.test")};
+    for (const QString& email : emails)
+        seedOne(QStringLiteral("platform_admins"), {{"email", email}, {"role", "admin"}});
+    const auto matches = [&](const QString& text) {
+        QStringList found;
+        for (const Row& row : await(service(QStringLiteral("platform_admins")).eqIgnoreCase(QStringLiteral("email"), text).execute()))
+            found.append(row.value(QStringLiteral("email")).toString());
+        return found.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(matches(QStringLiteral("A_B%C@X.TEST")), QStringLiteral("a_b%c@x.test"));
+    EXPECT_EQ(matches(QStringLiteral("a%")), QString());
+    EXPECT_EQ(matches(QStringLiteral("ÄRZTE@X.TEST")), QStringLiteral("ärzte@x.test"));
+    const Rows patterned = await(service(QStringLiteral("platform_admins")).ilike(QStringLiteral("email"), QStringLiteral("A%C@x.test")).execute());
+    EXPECT_EQ(patterned.size(), 2);
+}
+
+TEST_F(QueryFormsTest, OtherFiltersSelectTheRightRows)
+{
+    seed(QStringLiteral("audit_logs"),
+         {{{"restaurant_id", restaurantId}, {"action", "order.opened"}, {"metadata", QVariantMap{{"source", "user_action"}}}},
+          {{"restaurant_id", restaurantId}, {"action", "order.paid"}, {"metadata", QVariantMap{{"source", "system"}}}},
+          {{"restaurant_id", restaurantId}, {"action", "menu.saved"}, {"metadata", QVariantMap{{"source", "user_action"}}}},
+          {{"restaurant_id", restaurantId}, {"action", "order.closed"}, {"entity_id", "e1"}}});
+    const auto actions = [](const Rows& rows) {
+        QStringList list;
+        for (const Row& row : rows)
+            list.append(row.value(QStringLiteral("action")).toString());
+        return list.join(QLatin1Char(','));
+    };
+    const Query logs = service(QStringLiteral("audit_logs"));
+    EXPECT_EQ(actions(await(Query(logs).jsonEq("metadata", "source", "user_action").neq("action", "order.opened").execute())),
+              QStringLiteral("menu.saved"));
+    EXPECT_EQ(actions(await(Query(logs).in("action", {"order.paid", "order.closed"}).execute())), QStringLiteral("order.paid,order.closed"));
+    EXPECT_EQ(actions(await(Query(logs).in("action", {}).execute())), QString());
+    EXPECT_EQ(actions(await(Query(logs).isNull("entity_id").gt("action", "order.opened").execute())), QStringLiteral("order.paid"));
+    // neq never matches a null, as in SQL.
+    EXPECT_EQ(actions(await(Query(logs).neq("entity_id", "zzz").execute())), QStringLiteral("order.closed"));
+}
+
+TEST_F(QueryFormsTest, UpsertOnCompositeKeyChangesOnlySentColumns)
+{
+    const QString ownerId = seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurantId}, {"name", "Ravi"}})
+                                .value(QStringLiteral("id"))
+                                .toString();
+    const Row first{{"restaurant_id", restaurantId}, {"order_id", "o1"}, {"owner_id", ownerId}, {"tab_total", 100}, {"item_count", 3}};
+    const Row second{{"restaurant_id", restaurantId}, {"order_id", "o2"}, {"owner_id", ownerId}, {"tab_total", 50}};
+    const Rows inserted = await(service(QStringLiteral("kobu_owner_tabs")).upsert({first, second}, QStringLiteral("restaurant_id,order_id")));
+    ASSERT_EQ(inserted.size(), 2);
+    EXPECT_EQ(inserted.at(0).value(QStringLiteral("order_id")), QStringLiteral("o1"));
+
+    const Row again{{"restaurant_id", restaurantId}, {"order_id", "o1"}, {"owner_id", ownerId}, {"tab_total", 120}};
+    const Rows updated = await(service(QStringLiteral("kobu_owner_tabs")).upsert({again}, QStringLiteral("order_id, restaurant_id")));
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.at(0).value(QStringLiteral("id")), inserted.at(0).value(QStringLiteral("id")));
+    EXPECT_EQ(updated.at(0).value(QStringLiteral("tab_total")), 120.0);
+    EXPECT_EQ(updated.at(0).value(QStringLiteral("item_count")), qint64(3));
+    EXPECT_EQ(await(service(QStringLiteral("kobu_owner_tabs")).execute()).size(), 2);
+
+    const QString error = expectError(service(QStringLiteral("kobu_owner_tabs")).upsert({again}, QStringLiteral("owner_id")));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("42P10"))) << error.toStdString();
+}
+
+TEST_F(QueryFormsTest, BulkInsertReturnsRowsInInputOrder)
+{
+    const QString itemId = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Dosa"}})
+                               .value(QStringLiteral("id"))
+                               .toString();
+    Rows variants;
+    for (const char* name : {"Large", "Small", "Medium"})
+        variants.append({{"restaurant_id", restaurantId}, {"menu_item_id", itemId}, {"name", name}, {"price", 10}});
+    const Rows returned = await(service(QStringLiteral("menu_variants")).select(QStringLiteral("id, name")).insert(variants));
+    ASSERT_EQ(returned.size(), 3);
+    EXPECT_EQ(returned.at(0).keys(), QStringList({"id", "name"}));
+    EXPECT_EQ(returned.at(0).value("name"), "Large");
+    EXPECT_EQ(returned.at(1).value("name"), "Small");
+    EXPECT_EQ(returned.at(2).value("name"), "Medium");
+}
+
+TEST_F(QueryFormsTest, NestedSelectsGiveAnObjectOrNullAndListsForChildren)
+{
+    const QString categoryId = seedOne(QStringLiteral("menu_categories"), {{"restaurant_id", restaurantId}, {"name", "Mains"}})
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+    seed(QStringLiteral("menu_items"), {{{"restaurant_id", restaurantId}, {"name", "Dosa"}, {"category_id", categoryId}},
+                                        {{"restaurant_id", restaurantId}, {"name", "Tea"}}});
+    const Rows items = await(service(QStringLiteral("menu_items")).select(QStringLiteral("name, menu_categories(name)")).execute());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).value("menu_categories").toMap(), QVariantMap({{"name", "Mains"}}));
+    EXPECT_FALSE(items.at(0).contains("category_id"));
+    EXPECT_TRUE(items.at(1).contains("menu_categories"));
+    EXPECT_TRUE(items.at(1).value("menu_categories").isNull());
+
+    const QString orderId = seedOne(QStringLiteral("orders"), order()).value("id").toString();
+    seed(QStringLiteral("order_items"), {{{"order_id", orderId}, {"restaurant_id", restaurantId}, {"item_name", "Second"}, {"quantity", 2}},
+                                         {{"order_id", orderId}, {"restaurant_id", restaurantId}, {"item_name", "First"}, {"quantity", 1}}});
+    const Row withLines = await(service(QStringLiteral("orders")).select(QStringLiteral("id, order_items(item_name, quantity)")).single());
+    const QVariantList lines = withLines.value("order_items").toList();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0).toMap().value("item_name"), "Second");
+    EXPECT_EQ(lines.at(0).toMap().value("quantity"), qint64(2));
+}
+
+TEST_F(QueryFormsTest, NamesOutsideTheSchemaAreRefusedByName)
+{
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<Rows>()> call;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"select column", [&] { return service("orders").select("id, nope").execute(); }, "nope"},
+        {"filter column", [&] { return service("orders").eq("nope", 1).execute(); }, "nope"},
+        {"order column", [&] { return service("orders").order("created_at desc").execute(); }, "created_at desc"},
+        {"table", [&] { return service("no_such_table").execute(); }, "no_such_table"},
+        {"relation", [&] { return service("orders").select("id, menu_items(name)").execute(); }, "menu_items"},
+        {"spliced select", [&] { return service("orders").select("id; DROP TABLE orders").execute(); }, "; DROP TABLE orders"},
+        {"insert column", [&] { return service("orders").insert(order({{"nope", 1}})); }, "nope"},
+        {"json key", [&] { return service("audit_logs").jsonEq("metadata", "a') OR 1=1 --", "x").execute(); }, "a') OR 1=1 --"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString error = expectError(c.call());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+    }
+    EXPECT_NO_THROW(await(service("orders").execute()));
+}
+
+TEST_F(QueryFormsTest, CallsNeverCompleteInsideTheCall)
+{
+    QCoro::Task<Rows> task = service(QStringLiteral("orders")).execute();
+    EXPECT_FALSE(task.isReady());
+    await(std::move(task));
+    QCoro::Task<Rows> refused = service(QStringLiteral("orders")).select(QStringLiteral("nope")).execute();
+    EXPECT_FALSE(refused.isReady());
+    EXPECT_THROW(await(std::move(refused)), BackendError);
+}
+
+TEST_F(QueryFormsTest, UnknownProcedureGivesItsCode)
+{
+    try {
+        await(store().service().rpc(QStringLiteral("no_such_procedure")));
+        FAIL();
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("PGRST202"));
+        EXPECT_TRUE(error.message().contains(QStringLiteral("no_such_procedure")));
+    }
+}
+
+TEST(EmbeddedFileStore, KeepsRowsAcrossOpensAndBacksUpWhileOpen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("data/kobu.sqlite3"));
+    const QString backupPath = folder.filePath(QStringLiteral("copy.sqlite3"));
+    {
+        EmbeddedBackend backend(path);
+        EXPECT_GE(backend.schemaVersion(), 2);
+        const QString restaurantId = await(backend.service().from("restaurants").insert(Row{{"name", "A"}, {"slug", "a"}})).value(0).value("id").toString();
+        Rows orders;
+        for (int i = 0; i < 5; ++i)
+            orders.append({{"restaurant_id", restaurantId}, {"order_number", i + 1}});
+        await(backend.service().from("orders").insert(orders));
+        EXPECT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+        await(backend.backupTo(backupPath));
+        EXPECT_THROW(await(backend.backupTo(backupPath)), BackendError);
+    }
+    for (const QString& file : {path, backupPath}) {
+        SCOPED_TRACE(file.toStdString());
+        EmbeddedBackend reopened(file);
+        const Rows orders = await(reopened.service().from("orders").select("order_number").execute());
+        ASSERT_EQ(orders.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(orders.at(i).value("order_number"), qint64(i + 1));
+    }
+}
+
+TEST(EmbeddedFileStore, UnopenablePathIsAnError)
+{
+    QTemporaryDir folder;
+    EXPECT_THROW(EmbeddedBackend(folder.path()), BackendError);
+}
+
+} // namespace
+} // namespace kobu::test

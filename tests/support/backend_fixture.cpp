@@ -1,0 +1,92 @@
+#include "tests/support/backend_fixture.h"
+
+#include "tests/support/test_support.h"
+
+namespace kobu::test {
+
+void BackendFixture::SetUp()
+{
+    m_backend = std::make_unique<EmbeddedBackend>(QStringLiteral(":memory:"));
+    setBackend(m_backend.get());
+}
+
+void BackendFixture::TearDown()
+{
+    setBackend(nullptr);
+    drainEvents();
+    m_backend.reset();
+    if (m_clock) {
+        setClock(nullptr);
+        m_clock.reset();
+    }
+}
+
+ManualClock& BackendFixture::useManualClock()
+{
+    if (!m_clock) {
+        m_clock.emplace();
+        setClock(&*m_clock);
+    }
+    return *m_clock;
+}
+
+Rows BackendFixture::seed(const QString& table, const Rows& rows)
+{
+    return await(service(table).insert(rows));
+}
+
+QString BackendFixture::createUser(const QString& email)
+{
+    const QString id = seedOne(QStringLiteral("auth_users"), {{QStringLiteral("email"), email}})
+                           .value(QStringLiteral("id"))
+                           .toString();
+    m_emails.insert(id, email);
+    return id;
+}
+
+QString BackendFixture::createRestaurant(const QString& name, const QString& slug)
+{
+    const QString chosen = slug.isEmpty() ? QStringLiteral("restaurant-%1").arg(++m_counter) : slug;
+    return seedOne(QStringLiteral("restaurants"), {{QStringLiteral("name"), name}, {QStringLiteral("slug"), chosen}})
+        .value(QStringLiteral("id"))
+        .toString();
+}
+
+QString BackendFixture::addMember(const QString& restaurantId, const QString& userId, const QString& role, bool active)
+{
+    return seedOne(QStringLiteral("restaurant_members"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                          {QStringLiteral("user_id"), userId},
+                                                          {QStringLiteral("email"), m_emails.value(userId)},
+                                                          {QStringLiteral("role"), role},
+                                                          {QStringLiteral("is_active"), active}})
+        .value(QStringLiteral("id"))
+        .toString();
+}
+
+QString BackendFixture::addPlatformAdmin(const QString& userId, const QString& role)
+{
+    return seedOne(QStringLiteral("platform_admins"), {{QStringLiteral("user_id"), userId},
+                                                       {QStringLiteral("email"), m_emails.value(userId)},
+                                                       {QStringLiteral("role"), role}})
+        .value(QStringLiteral("id"))
+        .toString();
+}
+
+QString BackendFixture::createMember(const QString& restaurantId, const QString& role)
+{
+    const QString userId = createUser(QStringLiteral("%1-%2@example.test").arg(role).arg(++m_counter));
+    addMember(restaurantId, userId, role);
+    return userId;
+}
+
+void BackendFixture::actAs(const QString& userId)
+{
+    m_backend->actAsUser(userId, m_emails.value(userId));
+}
+
+void BackendFixture::drainEvents()
+{
+    processEvents(5);
+}
+
+} // namespace kobu::test

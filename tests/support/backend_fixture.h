@@ -1,0 +1,52 @@
+#pragma once
+
+#include "backend/client/backend.h"
+#include "backend/embedded/embedded_backend.h"
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace kobu::test {
+
+// A fresh embedded backend on ":memory:" installed as kobu::backend(), with
+// quick seeding through the service entry (no access rules).
+class BackendFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    EmbeddedBackend& store() { return *m_backend; }
+    // A query on the store itself, bypassing the access rules.
+    Query service(const QString& table) { return m_backend->service().from(table); }
+
+    // Installs a manual clock for the rest of the test and gives it.
+    ManualClock& useManualClock();
+
+    QString createUser(const QString& email);
+    QString createRestaurant(const QString& name = QStringLiteral("Test Kitchen"), const QString& slug = {});
+    QString addMember(const QString& restaurantId, const QString& userId, const QString& role, bool active = true);
+    QString addPlatformAdmin(const QString& userId, const QString& role = QStringLiteral("super_admin"));
+    // A new user who is an active member of the restaurant with this role.
+    QString createMember(const QString& restaurantId, const QString& role);
+    // Acts as this user (a password-less session); an empty id signs out.
+    void actAs(const QString& userId);
+
+    // Inserts rows through the service entry and gives them back.
+    Rows seed(const QString& table, const Rows& rows);
+    Row seedOne(const QString& table, const Row& row) { return seed(table, {row}).value(0); }
+
+    // Delivers pending calls and change events.
+    void drainEvents();
+
+private:
+    std::unique_ptr<EmbeddedBackend> m_backend;
+    std::optional<ManualClock> m_clock;
+    QHash<QString, QString> m_emails;
+    int m_counter = 0;
+};
+
+} // namespace kobu::test

@@ -1,0 +1,118 @@
+// kobu-backend: manages the embedded store (KOBU_DATABASE or the default file).
+
+#include "backend/embedded/embedded_backend.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
+
+void printUsage(QTextStream& out)
+{
+    out << "Usage: kobu-backend COMMAND\n"
+           "  migrate                   create the database or bring its schema up to date\n"
+           "  add-platform-admin EMAIL  make EMAIL a platform administrator\n"
+           "  backup FILE               write a consistent copy of the database to FILE\n"
+           "The database is KOBU_DATABASE, or kobu.sqlite3 in the user's application-data folder.\n";
+}
+
+QCoro::Task<QString> addPlatformAdmin(kobu::EmbeddedBackend* backend, QString email)
+{
+    kobu::ServiceAccess& service = backend->service();
+    const std::optional<kobu::Row> user =
+        co_await service.from(QStringLiteral("auth_users")).select(QStringLiteral("id")).eqIgnoreCase(QStringLiteral("email"), email).maybeSingle();
+    const QVariant userId = user ? user->value(QStringLiteral("id")) : QVariant();
+    const std::optional<kobu::Row> existing = co_await service.from(QStringLiteral("platform_admins"))
+                                                  .select(QStringLiteral("id"))
+                                                  .eqIgnoreCase(QStringLiteral("email"), email)
+                                                  .maybeSingle();
+    kobu::Row values{{QStringLiteral("email"), email},
+                     {QStringLiteral("role"), QStringLiteral("super_admin")},
+                     {QStringLiteral("is_active"), true}};
+    if (!userId.isNull())
+        values.insert(QStringLiteral("user_id"), userId);
+    if (existing) {
+        co_await service.from(QStringLiteral("platform_admins")).eq(QStringLiteral("id"), existing->value(QStringLiteral("id"))).update(values);
+        co_return QStringLiteral("%1 is an active platform administrator again.").arg(email);
+    }
+    co_await service.from(QStringLiteral("platform_admins")).insert(values);
+    co_return userId.isNull() ? QStringLiteral("%1 is a platform administrator; the account binds when it signs up.").arg(email)
+                              : QStringLiteral("%1 is a platform administrator.").arg(email);
+}
+
+// QCoro::waitFor never returns from a task that throws; settle it first.
+QCoro::Task<> settle(QCoro::Task<QString>* task, QString* result, std::exception_ptr* error)
+{
+    try {
+        *result = co_await *task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+
+QCoro::Task<QString> backup(kobu::EmbeddedBackend* backend, QString file)
+{
+    co_await backend->backupTo(file);
+    co_return QStringLiteral("Backup written to %1.").arg(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // The same names as the program, so both find the same default database.
+    QCoreApplication::setApplicationName(QStringLiteral("Kobu"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kobu"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = application.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printUsage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? Usage : Ok;
+    }
+    const QString command = args.first();
+    const bool known = (command == QLatin1String("migrate") && args.size() == 1)
+        || (command == QLatin1String("add-platform-admin") && args.size() == 2)
+        || (command == QLatin1String("backup") && args.size() == 2);
+    if (!known) {
+        err << "kobu-backend: unknown command or wrong arguments: " << args.join(QLatin1Char(' ')) << "\n";
+        printUsage(err);
+        return Usage;
+    }
+    if (command == QLatin1String("add-platform-admin")) {
+        const QString email = args.at(1).trimmed().toLower();
+        if (!email.contains(QLatin1Char('@')) || email.startsWith(QLatin1Char('@')) || email.endsWith(QLatin1Char('@'))) {
+            err << "kobu-backend: \"" << args.at(1) << "\" is not an e-mail address\n";
+            return Usage;
+        }
+    }
+    try {
+        kobu::EmbeddedBackend backend(kobu::EmbeddedBackend::defaultDatabasePath());
+        if (command == QLatin1String("migrate")) {
+            out << "Database " << backend.path() << " is at schema version " << backend.schemaVersion() << ".\n";
+            return Ok;
+        }
+        QCoro::Task<QString> task = command == QLatin1String("backup")
+            ? backup(&backend, QFileInfo(args.at(1)).absoluteFilePath())
+            : addPlatformAdmin(&backend, args.at(1).trimmed().toLower());
+        QString message;
+        std::exception_ptr error;
+        QCoro::waitFor(settle(&task, &message, &error));
+        if (error)
+            std::rethrow_exception(error);
+        out << message << "\n";
+        return Ok;
+    } catch (const kobu::BackendError& error) {
+        err << "kobu-backend: " << error.message() << "\n";
+        return Failed;
+    }
+}
