@@ -135,18 +135,24 @@ TEST_F(OrdersTabStateTest, ALoadThatEndsAfterARestaurantSwitchIsDropped)
     openTab(QStringLiteral("admin"));
     const QString otherId = createRestaurant(QStringLiteral("Saffron House"));
     addMember(otherId, userId, QStringLiteral("admin"));
-    seedOrder(1, QStringLiteral("pending"), berlin(2026, 1, 14, 12, 0));
+    const QString firstOrderId = seedOrder(1, QStringLiteral("pending"), berlin(2026, 1, 14, 12, 0)).value(QStringLiteral("id")).toString();
     seedOrder(9, QStringLiteral("ready"), manualClock->nowUtc(), {}, otherId);
     RealtimeChannel* oldChannel = state->ordersChannel();
+    bool firstRestaurantShownUnderSecond = false;
+    QObject::connect(state.get(), &OrdersTabState::changed, [&] {
+        if (state->restaurant().id == otherId && findLoaded(firstOrderId))
+            firstRestaurantShownUnderSecond = true;
+    });
 
     // A history load of the first restaurant is under way when the shell
-    // switches restaurant.
+    // switches restaurant; it ends after the switch.
     QCoro::Task<> lateLoad = state->loadOrders(QDate(2026, 1, 14));
     state->setRestaurant(restaurantSummary(otherId));
     EXPECT_TRUE(state->orders().isEmpty());
     await(std::move(lateLoad));
     ASSERT_TRUE(waitUntil([this] { return !state->isLoading() && state->ordersChannel(); }));
 
+    EXPECT_FALSE(firstRestaurantShownUnderSecond);
     ASSERT_EQ(state->orders().size(), 1);
     EXPECT_EQ(state->orders().first().order_number, QStringLiteral("ORD-9"));
     EXPECT_EQ(state->historyDate(), std::nullopt);
