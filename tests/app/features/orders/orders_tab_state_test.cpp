@@ -88,6 +88,22 @@ TEST_F(OrdersTabStateTest, ADayRunsFromLocalMidnightToTheNextLocalMidnight)
     }
 }
 
+TEST_F(OrdersTabStateTest, ADayShowsItsNewestHundredOrders)
+{
+    openTab(QStringLiteral("admin"));
+    Rows rows;
+    for (int i = 1; i <= 130; ++i) {
+        rows << Row{{QStringLiteral("restaurant_id"), restaurantId},
+                    {QStringLiteral("order_number"), i},
+                    {QStringLiteral("created_at"), isoUtc(berlin(2026, 1, 15, 0, 0).addSecs(60 * i))}};
+    }
+    seed(QStringLiteral("orders"), rows);
+    await(state->resetOrdersToToday());
+    ASSERT_EQ(state->orders().size(), 100);
+    EXPECT_EQ(state->orders().first().order_number, QStringLiteral("ORD-130"));
+    EXPECT_EQ(state->orders().last().order_number, QStringLiteral("ORD-31"));
+}
+
 TEST_F(OrdersTabStateTest, AHistoryDayStaysThroughLiveReloadsAndTheShellRefreshReturnsToToday)
 {
     openTab(QStringLiteral("waiter"));
