@@ -73,12 +73,12 @@ unsigned allowedRoles(const TablePolicy& policy, Access access)
 }
 
 // A platform administrator counts as an admin of every restaurant.
-bool everywhere(const UserAccess& user, unsigned roles)
+bool everywhere(const StoreCaller& user, unsigned roles)
 {
     return user.platformAdmin && (roles & (admin | platformAdmin)) != 0;
 }
 
-QVariantList restaurantsWith(const UserAccess& user, unsigned roles)
+QVariantList restaurantsWith(const StoreCaller& user, unsigned roles)
 {
     QVariantList ids;
     for (auto it = user.restaurantRoles.constBegin(); it != user.restaurantRoles.constEnd(); ++it) {
@@ -97,7 +97,7 @@ RowRule inList(const QString& column, const QVariantList& ids)
     return RowRule{false, false, QStringLiteral("t.\"%1\" IN (%2)").arg(column, marks.join(QLatin1Char(','))), ids};
 }
 
-RowRule ownRows(const UserAccess& user, bool byEmail)
+RowRule ownRows(const StoreCaller& user, bool byEmail)
 {
     RowRule rule;
     rule.sql = QStringLiteral("t.user_id = ?");
@@ -130,7 +130,7 @@ QString scopeColumn(const QString& table)
     return table == QLatin1String("restaurants") ? QStringLiteral("id") : QStringLiteral("restaurant_id");
 }
 
-RowRule rowRule(const QString& table, Access access, const UserAccess& user)
+RowRule rowRule(const QString& table, Access access, const StoreCaller& user)
 {
     if (user.isService())
         return RowRule{true, false, {}, {}};
@@ -175,7 +175,7 @@ RowRule rowRule(const QString& table, Access access, const UserAccess& user)
     return RowRule{false, true, {}, {}};
 }
 
-bool rowAllowed(const QString& table, Access access, const UserAccess& user, const QVariantMap& row)
+bool rowAllowed(const QString& table, Access access, const StoreCaller& user, const QVariantMap& row)
 {
     if (user.isService())
         return true;

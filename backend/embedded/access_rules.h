@@ -31,7 +31,7 @@ unsigned roleBit(const QString& storedRole);
 enum class Access { Read, Insert, Update, Delete, Events };
 
 // What one user holds, loaded once per call.
-struct UserAccess {
+struct StoreCaller {
     Actor actor;
     QString email;
     bool platformAdmin = false;
@@ -48,9 +48,9 @@ struct RowRule {
     QVariantList binds;
 };
 
-RowRule rowRule(const QString& table, Access access, const UserAccess& user);
+RowRule rowRule(const QString& table, Access access, const StoreCaller& user);
 // Whether the user may touch this row (a write's new row, an event's row).
-bool rowAllowed(const QString& table, Access access, const UserAccess& user, const QVariantMap& row);
+bool rowAllowed(const QString& table, Access access, const StoreCaller& user, const QVariantMap& row);
 // Columns a write's WITH CHECK looks at.
 QString scopeColumn(const QString& table);
 

@@ -194,9 +194,9 @@ QSqlQuery Store::exec(const QString& text, const QVariantList& binds)
     return query;
 }
 
-UserAccess Store::accessOf(const Actor& actor)
+StoreCaller Store::accessOf(const Actor& actor)
 {
-    UserAccess access;
+    StoreCaller access;
     access.actor = actor;
     if (actor.kind != Actor::Kind::User)
         return access;
@@ -273,7 +273,7 @@ QList<ChangeEvent> Store::visibleTo(const Actor& viewer, const QList<ChangeEvent
 {
     if (changes.isEmpty())
         return {};
-    const UserAccess access = accessOf(viewer);
+    const StoreCaller access = accessOf(viewer);
     QList<ChangeEvent> visible;
     for (const ChangeEvent& change : changes) {
         const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;
@@ -310,7 +310,7 @@ void Store::backupTo(const QString& file)
 
 // ---------------------------------------------------------------- StoreTransaction
 
-StoreTransaction::StoreTransaction(Store& store, UserAccess caller)
+StoreTransaction::StoreTransaction(Store& store, StoreCaller caller)
     : m_store(store)
     , m_caller(std::move(caller))
 {
@@ -324,7 +324,7 @@ QSqlQuery StoreTransaction::sql(const QString& text, const QVariantList& binds) 
 
 QString StoreTransaction::now() const { return canonicalTimestamp(clock().nowUtc()); }
 
-Rows StoreTransaction::execute(const QueryRequest& request, const UserAccess& access)
+Rows StoreTransaction::execute(const QueryRequest& request, const StoreCaller& access)
 {
     if (access.actor.kind == Actor::Kind::Anonymous)
         throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
@@ -338,7 +338,7 @@ Rows StoreTransaction::execute(const QueryRequest& request, const UserAccess& ac
     return {};
 }
 
-const TableInfo& StoreTransaction::tableFor(const QString& name, const UserAccess& access) const
+const TableInfo& StoreTransaction::tableFor(const QString& name, const StoreCaller& access) const
 {
     const TableInfo* table = m_store.schema().table(name);
     if (!table || (table->internal && !access.isService()))
@@ -356,7 +356,7 @@ const ColumnInfo& StoreTransaction::columnFor(const TableInfo& table, const QStr
 }
 
 StoreTransaction::Resolved StoreTransaction::resolve(const TableInfo& table, const QString& columns,
-                                                     const UserAccess& access) const
+                                                     const StoreCaller& access) const
 {
     Resolved resolved;
     resolved.table = &table;
@@ -365,7 +365,7 @@ StoreTransaction::Resolved StoreTransaction::resolve(const TableInfo& table, con
 }
 
 void StoreTransaction::resolveEntries(Resolved& target, const QList<SelectEntry>& entries,
-                                      const UserAccess& access) const
+                                      const StoreCaller& access) const
 {
     const TableInfo& table = *target.table;
     for (const SelectEntry& entry : entries) {
@@ -427,7 +427,7 @@ StoreTransaction::Resolved StoreTransaction::allColumns(const TableInfo& table) 
 
 std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& resolved, const QString& where,
                                                                const QVariantList& binds, const QString& orderBy,
-                                                               const QString& limit, const UserAccess& access)
+                                                               const QString& limit, const StoreCaller& access)
 {
     const TableInfo& table = *resolved.table;
     QStringList sqlColumns = resolved.columns;
@@ -506,7 +506,7 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
 
 std::vector<StoreTransaction::Fetched> StoreTransaction::fetchByRowids(const Resolved& resolved,
                                                                        const QList<qint64>& rowids,
-                                                                       const UserAccess& access)
+                                                                       const StoreCaller& access)
 {
     std::vector<Fetched> all;
     const RowRule rule = rowRule(resolved.table->name, Access::Read, access);
@@ -634,7 +634,7 @@ QString StoreTransaction::orderClause(const TableInfo& table, const QList<QueryO
     return QStringLiteral("ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
-Rows StoreTransaction::select(const QueryRequest& request, const UserAccess& access)
+Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& access)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved resolved = resolve(table, request.columns, access);
@@ -683,7 +683,7 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
     return stored;
 }
 
-void StoreTransaction::checkWrite(const QString& table, Access access, const UserAccess& user, const Row& row)
+void StoreTransaction::checkWrite(const QString& table, Access access, const StoreCaller& user, const Row& row)
 {
     if (!rowAllowed(table, access, user, row))
         throw notAllowed(table);
@@ -729,7 +729,7 @@ void StoreTransaction::recordChange(const QString& kind, const TableInfo& table,
 }
 
 QList<qint64> StoreTransaction::matchingRowids(const TableInfo& table, const QList<QueryFilter>& filters,
-                                               Access access, const UserAccess& user)
+                                               Access access, const StoreCaller& user)
 {
     QStringList clauses;
     QVariantList binds;
@@ -746,7 +746,7 @@ QList<qint64> StoreTransaction::matchingRowids(const TableInfo& table, const QLi
     return rowids;
 }
 
-Rows StoreTransaction::insert(const QueryRequest& request, const UserAccess& access)
+Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& access)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
@@ -764,7 +764,7 @@ Rows StoreTransaction::insert(const QueryRequest& request, const UserAccess& acc
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
 
-Rows StoreTransaction::update(const QueryRequest& request, const UserAccess& access)
+Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& access)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
@@ -787,7 +787,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const UserAccess& acc
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
 
-Rows StoreTransaction::remove(const QueryRequest& request, const UserAccess& access)
+Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& access)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
@@ -859,7 +859,7 @@ void StoreTransaction::recordCascade(const TableInfo& table, const Rows& deleted
     }
 }
 
-Rows StoreTransaction::upsert(const QueryRequest& request, const UserAccess& access)
+Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& access)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);

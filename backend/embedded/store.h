@@ -23,11 +23,11 @@ class Store;
 // their change events, which leave only after the commit.
 class StoreTransaction {
 public:
-    StoreTransaction(Store& store, UserAccess caller);
+    StoreTransaction(Store& store, StoreCaller caller);
 
     Rows run(const QueryRequest& request);
     Rows runAsService(const QueryRequest& request);
-    const UserAccess& caller() const { return m_caller; }
+    const StoreCaller& caller() const { return m_caller; }
     // Positional binds only; the SQL text must be the store's own.
     QSqlQuery sql(const QString& text, const QVariantList& binds = {});
     QString now() const;
@@ -53,39 +53,39 @@ private:
         Row row;
     };
 
-    Rows execute(const QueryRequest& request, const UserAccess& access);
-    Rows select(const QueryRequest& request, const UserAccess& access);
-    Rows insert(const QueryRequest& request, const UserAccess& access);
-    Rows update(const QueryRequest& request, const UserAccess& access);
-    Rows remove(const QueryRequest& request, const UserAccess& access);
-    Rows upsert(const QueryRequest& request, const UserAccess& access);
+    Rows execute(const QueryRequest& request, const StoreCaller& access);
+    Rows select(const QueryRequest& request, const StoreCaller& access);
+    Rows insert(const QueryRequest& request, const StoreCaller& access);
+    Rows update(const QueryRequest& request, const StoreCaller& access);
+    Rows remove(const QueryRequest& request, const StoreCaller& access);
+    Rows upsert(const QueryRequest& request, const StoreCaller& access);
 
-    const TableInfo& tableFor(const QString& name, const UserAccess& access) const;
+    const TableInfo& tableFor(const QString& name, const StoreCaller& access) const;
     const ColumnInfo& columnFor(const TableInfo& table, const QString& column) const;
-    Resolved resolve(const TableInfo& table, const QString& columns, const UserAccess& access) const;
-    void resolveEntries(Resolved& target, const QList<SelectEntry>& entries, const UserAccess& access) const;
+    Resolved resolve(const TableInfo& table, const QString& columns, const StoreCaller& access) const;
+    void resolveEntries(Resolved& target, const QList<SelectEntry>& entries, const StoreCaller& access) const;
     std::vector<Fetched> fetch(const Resolved& resolved, const QString& where, const QVariantList& binds,
-                               const QString& orderBy, const QString& limit, const UserAccess& access);
+                               const QString& orderBy, const QString& limit, const StoreCaller& access);
     std::vector<Fetched> fetchByRowids(const Resolved& resolved, const QList<qint64>& rowids,
-                                       const UserAccess& access);
+                                       const StoreCaller& access);
     Resolved allColumns(const TableInfo& table) const;
     void addFilters(const TableInfo& table, const QList<QueryFilter>& filters, QStringList& clauses,
                     QVariantList& binds) const;
     static void addRule(const RowRule& rule, QStringList& clauses, QVariantList& binds);
     QString orderClause(const TableInfo& table, const QList<QueryOrder>& orders) const;
     QList<qint64> matchingRowids(const TableInfo& table, const QList<QueryFilter>& filters, Access access,
-                                 const UserAccess& user);
+                                 const StoreCaller& user);
     Row storedValues(const TableInfo& table, const Row& values, bool inserting) const;
     qint64 insertRow(const TableInfo& table, const Row& stored);
     void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;
-    static void checkWrite(const QString& table, Access access, const UserAccess& user, const Row& row);
+    static void checkWrite(const QString& table, Access access, const StoreCaller& user, const Row& row);
 
     Store& m_store;
-    UserAccess m_caller;
-    UserAccess m_service;
+    StoreCaller m_caller;
+    StoreCaller m_service;
     QList<ChangeEvent> m_changes;
 };
 
@@ -111,7 +111,7 @@ public:
     // A consistent copy of the whole database, taken while in use.
     void backupTo(const QString& file);
 
-    UserAccess accessOf(const Actor& actor);
+    StoreCaller accessOf(const Actor& actor);
     QSqlQuery exec(const QString& text, const QVariantList& binds = {});
 
 private:

@@ -1,0 +1,95 @@
+#include "app/shared/utils/audit_writer.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace kobu {
+namespace {
+
+class AuditWriterTest : public test::BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        restaurant.id = createRestaurant(QStringLiteral("Cafe"), QStringLiteral("cafe"));
+        restaurant.slug = QStringLiteral("cafe");
+        cookId = createMember(restaurant.id, QStringLiteral("cook"));
+        access.restaurants = {restaurant};
+        access.rolesByRestaurantId.insert(restaurant.id, QStringLiteral("cook"));
+        actAs(cookId);
+    }
+
+    Rows entries()
+    {
+        return test::await(service(QStringLiteral("audit_logs")).select(QStringLiteral("*")).execute());
+    }
+
+    RestaurantSummary restaurant;
+    UserAccess access;
+    QString cookId;
+};
+
+TEST_F(AuditWriterTest, NothingIsSentWithoutARestaurantOrAnAction)
+{
+    test::await(kobuWriteAuditLog(access, QStringLiteral("   "), {}, {}, restaurant, {}));
+    RestaurantSummary blank = restaurant;
+    blank.id = QStringLiteral("  ");
+    test::await(kobuWriteAuditLog(access, QStringLiteral("order.completed"), {}, {}, blank, {}));
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(AuditWriterTest, AFailedCallIsSwallowed)
+{
+    actAs(QString());
+    EXPECT_NO_THROW(test::await(kobuWriteAuditLog(access, QStringLiteral("order.completed"), {}, {}, restaurant, {})));
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST(AuditLabelTest, ActionLabels)
+{
+    const struct {
+        const char* action;
+        const char* label;
+    } cases[] = {
+        {" Order.Status.Accepted ", "Order Accepted"},
+        {"settings.printer.updated", "Printer Changed"},
+        {"velor.deduction.created", "Velor Deducted Stock"},
+        {"velor.order.completed", "Velor After Order Complete"},
+        {"stock.movement.wastage", "Recorded Wastage"},
+        {"menu.item.archived", "Menu Item Archived"},
+        {"MENU__ITEM-x", "Menu Item X"},
+        {"...", "Audit Action"},
+        {".order", " Order"},
+        {"", "Audit Action"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(auditHumanActionLabel(QString::fromUtf8(c.action)), QString::fromUtf8(c.label)) << c.action;
+}
+
+TEST(AuditLabelTest, ActorRoleValue)
+{
+    RestaurantSummary restaurant{QStringLiteral("r1"), QStringLiteral("R"), QStringLiteral("r"), true, QStringLiteral("system")};
+    UserAccess member;
+    member.rolesByRestaurantId.insert(QStringLiteral("r1"), QStringLiteral(" Owner "));
+    EXPECT_EQ(kobuAuditActorRoleValue(member, restaurant), QStringLiteral("admin"));
+    member.rolesByRestaurantId.insert(QStringLiteral("r1"), QStringLiteral("chef"));
+    EXPECT_EQ(kobuAuditActorRoleValue(member, restaurant), QStringLiteral("staff"));
+    UserAccess platform;
+    platform.isPlatformAdmin = true;
+    EXPECT_EQ(kobuAuditActorRoleValue(platform, restaurant), QStringLiteral("admin"));
+}
+
+TEST(PasscodeFailureTest, RecognisesRefusalWords)
+{
+    EXPECT_TRUE(isAdminPasscodeFailure(BackendError(QStringLiteral("The admin passcode is invalid"), QStringLiteral("P0001"))));
+    EXPECT_TRUE(isAdminPasscodeFailure(BackendError(QStringLiteral("Permission denied for table orders"))));
+    EXPECT_FALSE(isAdminPasscodeFailure(BackendError(QStringLiteral("Network unreachable"))));
+    EXPECT_EQ(adminPasscodeFailureMessage(BackendError(QStringLiteral("Incorrect code")), QStringLiteral("Could not cancel")),
+              QStringLiteral("Wrong Passcode"));
+    EXPECT_EQ(adminPasscodeFailureMessage(BackendError(QStringLiteral("timeout")), QStringLiteral("Could not cancel")),
+              QStringLiteral("Could not cancel"));
+    EXPECT_EQ(resultPasscodeMessage({{QStringLiteral("message"), QStringLiteral(" Wrong ")}, {QStringLiteral("status"), QStringLiteral("DENIED")}}),
+              QStringLiteral("wrong   denied"));
+}
+
+} // namespace
+} // namespace kobu
