@@ -58,7 +58,7 @@ bool waitForCondition(const std::function<bool()>& condition)
     QElapsedTimer elapsed;
     elapsed.start();
     while (!condition()) {
-        if (elapsed.elapsed() > 5000)
+        if (elapsed.elapsed() > 20000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);

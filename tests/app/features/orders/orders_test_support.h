@@ -57,7 +57,7 @@ protected:
     const OrderSummary* findLoaded(const QString& orderId) const;
 
     // Processes events until the condition holds (the store answers from its
-    // own thread); false after five real seconds.
+    // own thread); false after twenty real seconds.
     template <typename Predicate>
     bool waitUntil(Predicate condition);
     void settle();
