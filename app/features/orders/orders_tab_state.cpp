@@ -649,6 +649,9 @@ void OrdersTabState::replaceOrder(const OrderSummary& updated)
 
 QCoro::Task<> OrdersTabState::refuseStaleWrite(QList<OrderSummary> previous)
 {
+    // The reload below covers whatever the quiet window hid.
+    m_droppedDuringQuietWindow = false;
+    endQuietWindow();
     m_orders = std::move(previous);
     m_isSaving = false;
     emit changed();
@@ -701,7 +704,6 @@ QCoro::Task<> OrdersTabState::updateOrderStatus(OrderSummary order, QString targ
     if (!self)
         co_return;
     if (!written) {
-        endQuietWindow();
         co_await refuseStaleWrite(previous);
         co_return;
     }
@@ -917,7 +919,6 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
         co_return;
     }
     if (!written) {
-        endQuietWindow();
         co_await refuseStaleWrite(previous);
         co_return;
     }
