@@ -1,8 +1,10 @@
 #include "app/features/orders/bill_tax.h"
 
 #include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <cmath>
@@ -143,6 +145,74 @@ KobuBillTaxBreakdown kobuBuildBillTaxBreakdown(bool gstEnabled, const QList<Orde
     breakdown.totalCgst = kobuRoundBillMoney(cgstTotal);
     breakdown.totalSgst = kobuRoundBillMoney(sgstTotal);
     return breakdown;
+}
+
+QCoro::Task<KobuOrderBillGstSetting> loadOrderBillGstSetting(QString restaurantId)
+{
+    try {
+        const std::optional<Row> row = co_await backend()
+                                           .from(QStringLiteral("restaurant_order_settings"))
+                                           .select(QStringLiteral("gst_enabled, cgst_split_percent, sgst_split_percent"))
+                                           .eq(QStringLiteral("restaurant_id"), restaurantId)
+                                           .maybeSingle();
+        if (!row || !storedTrue(row->value(QStringLiteral("gst_enabled"))))
+            co_return kobuDefaultOrderBillGstSetting;
+        co_return KobuOrderBillGstSetting {
+            true,
+            kobuCleanTaxSplitPercent(row->value(QStringLiteral("cgst_split_percent"))),
+            kobuCleanTaxSplitPercent(row->value(QStringLiteral("sgst_split_percent"))),
+        };
+    } catch (const std::exception&) {
+        // A bill without GST rather than no bill.
+        co_return kobuDefaultOrderBillGstSetting;
+    }
+}
+
+QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restaurantId,
+                                                                  QList<OrderItemSummary> lines,
+                                                                  KobuOrderBillGstSetting setting)
+{
+    if (!setting.enabled || lines.isEmpty())
+        co_return lines;
+
+    QVariantList menuItemIds;
+    QSet<QString> seen;
+    for (const OrderItemSummary& line : std::as_const(lines)) {
+        const QString id = line.menu_item_id.trimmed();
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            menuItemIds.append(id);
+        }
+    }
+
+    QHash<QString, Row> menuRowsById;
+    if (!menuItemIds.isEmpty()) {
+        try {
+            const Rows rows = co_await backend()
+                                  .from(QStringLiteral("menu_items"))
+                                  .select(QStringLiteral("id, sac_code, gst_percent"))
+                                  .eq(QStringLiteral("restaurant_id"), restaurantId)
+                                  .in(QStringLiteral("id"), menuItemIds)
+                                  .execute();
+            for (const Row& row : rows)
+                menuRowsById.insert(stringValue(row.value(QStringLiteral("id"))).trimmed(), row);
+        } catch (const std::exception&) {
+            // The lines keep the tax values stored with the order.
+        }
+    }
+
+    QList<OrderItemSummary> prepared;
+    prepared.reserve(lines.size());
+    for (const OrderItemSummary& line : std::as_const(lines)) {
+        const auto menuRow = menuRowsById.constFind(line.menu_item_id.trimmed());
+        const bool onMenu = menuRow != menuRowsById.cend();
+        const double gst = kobuCleanGstPercent(onMenu ? menuRow->value(QStringLiteral("gst_percent")) : QVariant(line.gst_percent));
+        const QString sac = kobuCleanSacCode(onMenu ? menuRow->value(QStringLiteral("sac_code")) : QVariant(line.sac_code));
+        const double cgst = line.cgst_percent > 0 ? line.cgst_percent : billTaxPercentFromSplit(gst, setting.cgstSplitPercent);
+        const double sgst = line.sgst_percent > 0 ? line.sgst_percent : billTaxPercentFromSplit(gst, setting.sgstSplitPercent);
+        prepared.append(line.copyWith({.cgstPercent = cgst, .gstPercent = gst, .sacCode = sac, .sgstPercent = sgst}));
+    }
+    co_return prepared;
 }
 
 bool kobuIsAutoGstCharge(const OrderChargeLine& charge)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 // GST on bills: every receipt, merged bill, closing report and the POS compute
 // a bill's tax, base and grand total through these functions so that the
 // figures agree wherever the bill is shown or printed.
@@ -53,6 +55,15 @@ struct KobuBillTaxBreakdown {
 // The charge line the POS appends with the bill's tax when the order is placed.
 inline constexpr const char* kobuAutoGstChargeId = "kobu-auto-gst";
 inline constexpr const char* kobuAutoGstChargeLabel = "GST Amount";
+
+// The restaurant's setting; a missing or unreadable one is the default.
+QCoro::Task<KobuOrderBillGstSetting> loadOrderBillGstSetting(QString restaurantId);
+// The lines with the GST rate and SAC code the menu has now, and the CGST and
+// SGST rates stored with each line or else split from that rate. Lines are
+// returned unchanged when GST is off; an unreadable menu leaves them as stored.
+QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restaurantId,
+                                                                  QList<OrderItemSummary> lines,
+                                                                  KobuOrderBillGstSetting setting);
 
 // Two decimals from the exact binary value; an exact half goes away from zero.
 double kobuRoundBillMoney(double amount);

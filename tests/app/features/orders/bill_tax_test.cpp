@@ -1,5 +1,8 @@
 #include "app/features/orders/bill_tax.h"
 
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,6 +310,144 @@ TEST(BillTaxTest, BreakupLabelShowsOnlyRatesAboveZero)
     };
     for (const auto& c : cases)
         EXPECT_EQ(kobuTaxBreakupLabel(c.cgst, c.gst, c.sgst), c.expected);
+}
+
+// ---- Reading the setting and the menu's current rates ----------------------
+
+class BillTaxLoadingTest : public test::BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        restaurantId = createRestaurant();
+        otherRestaurantId = createRestaurant(QStringLiteral("Other Kitchen"));
+        actAs(createMember(restaurantId, QStringLiteral("waiter")));
+    }
+
+    void saveSetting(const QString& restaurant, bool enabled, double cgstSplit, double sgstSplit)
+    {
+        seedOne(QStringLiteral("restaurant_order_settings"), {{QStringLiteral("restaurant_id"), restaurant},
+                                                              {QStringLiteral("gst_enabled"), enabled},
+                                                              {QStringLiteral("cgst_split_percent"), cgstSplit},
+                                                              {QStringLiteral("sgst_split_percent"), sgstSplit}});
+    }
+
+    QString addMenuItem(const QString& restaurant, const QString& sacCode, double gstPercent)
+    {
+        return seedOne(QStringLiteral("menu_items"), {{QStringLiteral("restaurant_id"), restaurant},
+                                                      {QStringLiteral("name"), QStringLiteral("Dish")},
+                                                      {QStringLiteral("sac_code"), sacCode},
+                                                      {QStringLiteral("gst_percent"), gstPercent}})
+            .value(QStringLiteral("id"))
+            .toString();
+    }
+
+    static OrderItemSummary menuLine(const QString& menuItemId, double gst, double cgst, double sgst,
+                                     const QString& sac = QStringLiteral("996331"))
+    {
+        OrderItemSummary item = line(100, 1, gst, cgst, sgst, sac);
+        item.menu_item_id = menuItemId;
+        return item;
+    }
+
+    QString restaurantId;
+    QString otherRestaurantId;
+};
+
+TEST_F(BillTaxLoadingTest, SettingIsOffUnlessThisRestaurantEnabledIt)
+{
+    saveSetting(otherRestaurantId, true, 50, 50);
+    EXPECT_EQ(test::await(loadOrderBillGstSetting(restaurantId)), kobuDefaultOrderBillGstSetting);
+
+    saveSetting(restaurantId, false, 60, 40);
+    EXPECT_EQ(test::await(loadOrderBillGstSetting(restaurantId)), kobuDefaultOrderBillGstSetting);
+}
+
+TEST_F(BillTaxLoadingTest, EnabledSettingCarriesCleanedSplits)
+{
+    saveSetting(restaurantId, true, 33.333, 66.667);
+    EXPECT_EQ(test::await(loadOrderBillGstSetting(restaurantId)), (KobuOrderBillGstSetting {true, 33.33, 66.67}));
+}
+
+TEST_F(BillTaxLoadingTest, SettingOfAnotherRestaurantReadsAsOff)
+{
+    saveSetting(otherRestaurantId, true, 50, 50);
+    EXPECT_EQ(test::await(loadOrderBillGstSetting(otherRestaurantId)), kobuDefaultOrderBillGstSetting);
+}
+
+TEST_F(BillTaxLoadingTest, PreparedLinesTakeMenuRatesButKeepStoredShares)
+{
+    const QString raised = addMenuItem(restaurantId, QStringLiteral("998877"), 12);
+    const QString zeroRated = addMenuItem(restaurantId, QStringLiteral("996331"), 0);
+    const QString foreign = addMenuItem(otherRestaurantId, QStringLiteral("111111"), 28);
+    const QList<OrderItemSummary> lines {
+        menuLine(raised, 5, 2.5, 2.5),
+        menuLine(QStringLiteral("  ") + raised + QStringLiteral(" "), 5, 0, 0),
+        menuLine(QStringLiteral("no-such-item"), 18, 0, 0, QStringLiteral("12-34")),
+        menuLine(foreign, 18, 0, 0),
+        menuLine(QString(), 12, 0, 0, QString()),
+        menuLine(zeroRated, 18, 0, 0),
+    };
+    const KobuOrderBillGstSetting setting {true, 60, 40};
+
+    const QList<OrderItemSummary> prepared = test::await(orderItemsPreparedForBillTax(restaurantId, lines, setting));
+
+    const struct {
+        QString sac;
+        double gst;
+        double cgst;
+        double sgst;
+        QString key;
+    } expected[] = {
+        {"998877", 12, 2.5, 2.5, "998877|12.00|2.50|2.50"},
+        {"998877", 12, 7.2, 4.8, "998877|12.00|7.20|4.80"},
+        {"1234", 18, 10.8, 7.2, "1234|18.00|10.80|7.20"},
+        {"996331", 18, 10.8, 7.2, "996331|18.00|10.80|7.20"},
+        {"996331", 12, 7.2, 4.8, "996331|12.00|7.20|4.80"},
+        // Rated 0 on the menu: billed at 5 with half each.
+        {"996331", 0, 0, 0, "996331|5.00|2.50|2.50"},
+    };
+    ASSERT_EQ(prepared.size(), lines.size());
+    for (qsizetype i = 0; i < prepared.size(); ++i) {
+        const OrderItemSummary& item = prepared.at(i);
+        EXPECT_EQ(item.menu_item_id, lines.at(i).menu_item_id) << i;
+        EXPECT_EQ(item.sac_code, expected[i].sac) << i;
+        EXPECT_DOUBLE_EQ(item.gst_percent, expected[i].gst) << i;
+        EXPECT_DOUBLE_EQ(item.cgst_percent, expected[i].cgst) << i;
+        EXPECT_DOUBLE_EQ(item.sgst_percent, expected[i].sgst) << i;
+        EXPECT_EQ(kobuBillTaxGroupKey(item), expected[i].key) << i;
+    }
+}
+
+TEST_F(BillTaxLoadingTest, LinesStayAsStoredWhenGstIsOffOrTheMenuCannotBeRead)
+{
+    const QString raised = addMenuItem(restaurantId, QStringLiteral("998877"), 12);
+    const QList<OrderItemSummary> lines {menuLine(raised, 5, 0, 0)};
+
+    EXPECT_EQ(test::await(orderItemsPreparedForBillTax(restaurantId, lines, kobuDefaultOrderBillGstSetting)), lines);
+    EXPECT_TRUE(test::await(orderItemsPreparedForBillTax(restaurantId, {}, {true, 50, 50})).isEmpty());
+
+    // Signed out: the menu read gives nothing, and the stored rates stand.
+    actAs(QString());
+    const QList<OrderItemSummary> prepared = test::await(orderItemsPreparedForBillTax(restaurantId, lines, {true, 50, 50}));
+    ASSERT_EQ(prepared.size(), 1);
+    EXPECT_EQ(kobuBillTaxGroupKey(prepared.first()), "996331|5.00|2.50|2.50");
+}
+
+TEST_F(BillTaxLoadingTest, CustomerBillFromSettingToGrandTotal)
+{
+    saveSetting(restaurantId, true, 50, 50);
+    const QString dish = addMenuItem(restaurantId, QStringLiteral("996331"), 5);
+    OrderItemSummary item = menuLine(dish, 5, 0, 0);
+    item.unit_price = 199;
+    item.quantity = 2;
+
+    const KobuOrderBillGstSetting setting = test::await(loadOrderBillGstSetting(restaurantId));
+    const QList<OrderItemSummary> prepared = test::await(orderItemsPreparedForBillTax(restaurantId, {item}, setting));
+    const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(setting.enabled, prepared);
+
+    EXPECT_DOUBLE_EQ(breakdown.totalTax, 19.9);
+    EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal({charge("c1", "Packing", 10)}, breakdown, 39.8, 0, 0, 398), 388.1);
 }
 
 } // namespace

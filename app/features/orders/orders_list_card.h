@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/shared/models/order_summary.h"
+#include "app/shared/widgets/card_frame.h"
+
+#include <functional>
+
+class QPushButton;
+
+namespace kobu {
+
+struct OrdersListCardActions {
+    bool busy = false;
+    bool canOwnerTab = false;
+    std::function<void()> onOpen;
+    std::function<bool(const QString&)> canUseStatusAction;
+    std::function<bool(const OrderSummary&, const QString&)> canPressStatusAction;
+    std::function<void(const OrderSummary&, const QString&)> onStatus;
+    std::function<void(const OrderSummary&)> onOwnerTab;
+};
+
+// One order of the list: its number, stage, customer and total, and the
+// buttons that move it on. A click anywhere but a button opens the order.
+class OrdersListCard : public KobuCardFrame {
+    Q_OBJECT
+public:
+    OrdersListCard(const OrderSummary& order, OrdersListCardActions actions, QWidget* parent = nullptr);
+
+    const OrderSummary& order() const { return m_order; }
+    // The action button with this label, or null when not shown.
+    QPushButton* actionButton(const QString& label) const;
+
+protected:
+    void applyTheme() override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPushButton* addActionButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress);
+
+    OrderSummary m_order;
+    OrdersListCardActions m_actions;
+    QList<QPushButton*> m_buttons;
+};
+
+} // namespace kobu

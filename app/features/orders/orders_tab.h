@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/shared/models/restaurant_summary.h"
+#include "app/shared/models/user_access.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QStackedWidget;
+
+namespace kobu {
+
+class OrdersListView;
+class OrdersTabDialogs;
+class OrdersTabState;
+
+// The Orders tab as the shell hosts it: one state for the tab's life and
+// one page per inner view.
+class OrdersTab : public QWidget {
+    Q_OBJECT
+public:
+    using SelectRestaurant = std::function<void(const RestaurantSummary&)>;
+
+    OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant, bool visibleInShell,
+              std::function<void()> viewChanged, QWidget* parent = nullptr);
+    ~OrdersTab() override;
+
+    // The shell hands new inputs; another restaurant reloads the tab.
+    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visibleInShell);
+
+    OrdersTabState* state() const { return m_state; }
+    QWidget* currentPage() const;
+    OrdersListView* listView() const { return m_listView; }
+
+private:
+    void showCurrentView();
+    void showSnack(const QString& message, bool isError);
+
+    SelectRestaurant m_selectRestaurant;
+    bool m_visibleInShell;
+    std::unique_ptr<OrdersTabDialogs> m_dialogs;
+    OrdersTabState* m_state;
+    QStackedWidget* m_pages;
+    OrdersListView* m_listView;
+    QHash<QString, QWidget*> m_pageByView;
+};
+
+} // namespace kobu

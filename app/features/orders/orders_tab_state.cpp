@@ -1,0 +1,932 @@
+#include "app/features/orders/orders_tab_state.h"
+
+#include "app/features/orders/order_status.h"
+#include "app/features/orders/orders_day.h"
+#include "app/shared/printer/thermal_printer_settings.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_queries.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+namespace kobu {
+
+namespace {
+
+const QString kAuditTag = QStringLiteral("[Kobu Audit]");
+const QString kStaleWriteMessage = QStringLiteral("This order was changed on another device. Reloaded.");
+
+const QString kOrderColumns = QStringLiteral(
+    "id, order_number, restaurant_id, order_type, customer_note, customer_name, customer_phone, delivery_address, "
+    "customer_request, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
+    "discount_percent_label, flat_discount, flat_discount_label, grand_total, payment_completed, payment_method, "
+    "payment_upi_amount, payment_cash_amount, order_completed, completed_at, created_at");
+const QString kLineColumns = QStringLiteral(
+    "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
+    "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot");
+const QString kMergedColumns = QStringLiteral(
+    "id, restaurant_id, merged_order_number, source_orders, items, status, subtotal, charges_total, discount_total, "
+    "grand_total, order_completed, payment_completed, completed_at, created_at, updated_at");
+
+constexpr int kDayLimit = 100;
+
+// The newest rows of one restaurant's day.
+Query dayQuery(const QString& table, const QString& columns, const QString& restaurantId, const OrdersDayInterval& interval)
+{
+    Query query = backend().from(table);
+    query.select(columns)
+        .eq(QStringLiteral("restaurant_id"), restaurantId)
+        .gte(QStringLiteral("created_at"), interval.startUtc)
+        .lt(QStringLiteral("created_at"), interval.endUtc)
+        .order(QStringLiteral("created_at"), false)
+        .limit(kDayLimit);
+    return query;
+}
+
+QString errorText(const std::exception& error)
+{
+    return cleanSupabaseErrorText(error);
+}
+
+// A whole number without decimals, anything else with two.
+QString editorNumberText(double value)
+{
+    if (value <= 0)
+        return {};
+    if (value == double(qint64(value)))
+        return QString::number(qint64(value));
+    return QString::number(value, 'f', 2);
+}
+
+QString signedInUserId()
+{
+    const std::optional<Session> session = backend().auth().currentSession();
+    return session ? session->user.id : QString();
+}
+
+QVariantMap ownerTabSnapshot(const OrderSummary& order)
+{
+    QVariantList items;
+    for (const OrderItemSummary& line : order.items) {
+        items << QVariantMap{{QStringLiteral("name"), line.item_name},
+                             {QStringLiteral("variant"), line.variant_name},
+                             {QStringLiteral("quantity"), line.quantity},
+                             {QStringLiteral("unit_price"), line.unit_price},
+                             {QStringLiteral("line_total"), line.unit_price * double(line.quantity)},
+                             {QStringLiteral("sac_code"), line.sac_code},
+                             {QStringLiteral("gst_percent"), line.gst_percent},
+                             {QStringLiteral("cgst_percent"), line.cgst_percent},
+                             {QStringLiteral("sgst_percent"), line.sgst_percent}};
+    }
+    return {{QStringLiteral("order_number"), order.order_number},
+            {QStringLiteral("order_type"), order.order_type},
+            {QStringLiteral("reference"), order.reference},
+            {QStringLiteral("customer_name"), order.customer_name},
+            {QStringLiteral("customer_phone"), order.customer_phone},
+            {QStringLiteral("customer_request"), order.customer_request},
+            {QStringLiteral("items"), items},
+            {QStringLiteral("subtotal"), order.subtotal},
+            {QStringLiteral("charges_total"), order.charges_total},
+            {QStringLiteral("grand_total"), order.grand_total}};
+}
+
+Row ownerTabRow(const QString& restaurantId, const QString& ownerId, const OrderSummary& order, const QDateTime& now)
+{
+    return {{QStringLiteral("restaurant_id"), restaurantId},
+            {QStringLiteral("owner_id"), ownerId},
+            {QStringLiteral("order_id"), order.id},
+            {QStringLiteral("order_number"), orderNumberWithoutPrefix(order.order_number)},
+            {QStringLiteral("tab_total"), order.grand_total},
+            {QStringLiteral("item_count"), totalQuantity(order.items)},
+            {QStringLiteral("order_snapshot"), ownerTabSnapshot(order)},
+            {QStringLiteral("tabbed_by_user_id"), textOrNull(signedInUserId())},
+            {QStringLiteral("tabbed_at"), isoUtc(now)}};
+}
+
+bool matchesNumber(const OrderSummary& order, const QString& wanted)
+{
+    return order.order_number == wanted || orderNumberWithoutPrefix(order.order_number) == wanted;
+}
+
+} // namespace
+
+QString orderNumberWithoutPrefix(const QString& orderNumber)
+{
+    const QString trimmed = orderNumber.trimmed();
+    if (trimmed.startsWith(QLatin1String("ORD-"), Qt::CaseInsensitive))
+        return trimmed.mid(4).trimmed();
+    return trimmed;
+}
+
+std::optional<OrderSummary> findOrderForNotification(const QList<OrderSummary>& orders, const QString& orderId,
+                                                     const QString& orderNumber)
+{
+    const QString id = orderId.trimmed();
+    const QString number = orderNumber.trimmed();
+    for (const OrderSummary& order : orders) {
+        if (!id.isEmpty() && (order.id == id || matchesNumber(order, id)))
+            return order;
+        if (!number.isEmpty() && matchesNumber(order, number))
+            return order;
+    }
+    return std::nullopt;
+}
+
+OrdersTabState::OrdersTabState(RestaurantSummary restaurant, UserAccess access, QObject* parent)
+    : QObject(parent)
+    , m_restaurant(std::move(restaurant))
+    , m_access(std::move(access))
+    , m_ordersRefreshTimer(new OneShotTimer(this))
+    , m_quietWindowTimer(new OneShotTimer(this))
+{
+    connect(m_ordersRefreshTimer, &OneShotTimer::timeout, this, [this] { runDetached(loadOrders(), QStringLiteral("[Kobu Orders]")); });
+    connect(m_quietWindowTimer, &OneShotTimer::timeout, this, &OrdersTabState::onQuietWindowEnded);
+}
+
+OrdersTabState::~OrdersTabState()
+{
+    m_ordersRefreshTimer->stop();
+    m_quietWindowTimer->stop();
+    removeOrdersChannel();
+}
+
+void OrdersTabState::start()
+{
+    runDetached(loadOrdersAndSubscribe(), QStringLiteral("[Kobu Orders]"));
+}
+
+void OrdersTabState::setRestaurant(const RestaurantSummary& restaurant)
+{
+    const bool otherRestaurant = restaurant.id != m_restaurant.id;
+    m_restaurant = restaurant;
+    if (!otherRestaurant) {
+        emit changed();
+        return;
+    }
+    removeOrdersChannel();
+    m_orders.clear();
+    m_mergedOrders.clear();
+    m_historyDate.reset();
+    m_selectedOrderId.reset();
+    m_editingOrderId.reset();
+    m_brandingName.clear();
+    m_viewDirection = -1;
+    m_currentView = QStringLiteral("list");
+    m_selectedMergeOrderIds.clear();
+    emit changed();
+    start();
+}
+
+void OrdersTabState::setAccess(const UserAccess& access)
+{
+    m_access = access;
+    emit changed();
+}
+
+RealtimeChannel* OrdersTabState::ordersChannel() const
+{
+    return m_ordersChannel;
+}
+
+bool OrdersTabState::isRefreshPending() const
+{
+    return m_ordersRefreshTimer->isActive();
+}
+
+QString OrdersTabState::currentRole() const
+{
+    return m_access.roleForRestaurantId(m_restaurant.id);
+}
+
+bool OrdersTabState::isAdminOrManager() const
+{
+    const QString role = currentRole();
+    return role == QLatin1String("admin") || role == QLatin1String("manager");
+}
+
+bool OrdersTabState::isWaiter() const
+{
+    return currentRole() == QLatin1String("waiter");
+}
+
+bool OrdersTabState::isCook() const
+{
+    return currentRole() == QLatin1String("cook");
+}
+
+bool OrdersTabState::canUseOrderHistoryPicker() const
+{
+    return isAdminOrManager() || isWaiter() || isCook();
+}
+
+bool OrdersTabState::canUseOwnerTabs() const
+{
+    return currentRole() == QLatin1String("manager");
+}
+
+QString OrdersTabState::displayRestaurantName() const
+{
+    const QString branding = m_brandingName.trimmed();
+    return branding.isEmpty() ? m_restaurant.name : branding;
+}
+
+QDate OrdersTabState::activeOrdersDate() const
+{
+    return m_historyDate.value_or(clock().nowLocal().date());
+}
+
+QList<OrderSummary> OrdersTabState::filteredOrders() const
+{
+    if (m_statusFilter == QLatin1String("All"))
+        return m_orders;
+    QList<OrderSummary> shown;
+    for (const OrderSummary& order : m_orders) {
+        if (order.status == m_statusFilter)
+            shown << order;
+    }
+    return shown;
+}
+
+OrdersDayCounts OrdersTabState::dayCounts() const
+{
+    OrdersDayCounts counts;
+    for (const OrderSummary& order : m_orders) {
+        if (order.status != QLatin1String("Cancelled"))
+            ++counts.active;
+        if (order.status == QLatin1String("Pending"))
+            ++counts.pending;
+        if (order.status == QLatin1String("Ready"))
+            ++counts.ready;
+    }
+    return counts;
+}
+
+void OrdersTabState::setStatusFilter(const QString& filter)
+{
+    m_statusFilter = filter;
+    emit changed();
+}
+
+// ---- shell ----
+
+QCoro::Task<> OrdersTabState::refreshFromShell()
+{
+    co_await resetOrdersToToday();
+}
+
+void OrdersTabState::resetToMainPageFromFooter()
+{
+    if (m_isSaving || m_currentView == QLatin1String("list"))
+        return;
+    m_selectedOrderId.reset();
+    m_editingOrderId.reset();
+    m_selectedMergeOrderIds.clear();
+    m_editItems.clear();
+    m_editCharges.clear();
+    m_editFields = {};
+    showView(QStringLiteral("list"), -1);
+}
+
+void OrdersTabState::handleShellBackButton()
+{
+    if (m_isSaving)
+        return;
+    if (m_currentView == QLatin1String("edit"))
+        closeEdit();
+    else if (m_currentView == QLatin1String("detail"))
+        closeDetail();
+    else if (m_currentView == QLatin1String("merge"))
+        closeMergeView();
+    else if (m_currentView == QLatin1String("merged"))
+        closeMergedOrdersView();
+}
+
+QCoro::Task<> OrdersTabState::openOrderFromNotification(QString orderId, QString orderNumber)
+{
+    QPointer<OrdersTabState> self(this);
+    const QString id = orderId.trimmed();
+    if (id.isEmpty())
+        co_return;
+    std::optional<OrderSummary> found = findOrderForNotification(m_orders, id, orderNumber);
+    if (!found) {
+        co_await loadOrders();
+        if (!self)
+            co_return;
+        found = findOrderForNotification(m_orders, id, orderNumber);
+    }
+    if (found) {
+        m_statusFilter = QLatin1String(found->isCancelled() ? "Cancelled" : "All");
+        emit changed();
+        openDetail(*found);
+        co_return;
+    }
+    m_statusFilter = QStringLiteral("All");
+    m_selectedOrderId.reset();
+    m_editingOrderId.reset();
+    showView(QStringLiteral("list"), -1);
+    showSnack(QStringLiteral("Order not found yet. Pull down to refresh Orders."));
+}
+
+// ---- loading ----
+
+QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool resetToToday)
+{
+    QPointer<OrdersTabState> self(this);
+    const quint64 sequence = ++m_loadSequence;
+    const RestaurantSummary restaurant = m_restaurant;
+    // A load is applied only while it is the newest one for the restaurant
+    // still shown; an older one finishing late must not bring back its day.
+    const auto current = [&] { return self && self->m_loadSequence == sequence && self->m_restaurant.id == restaurant.id; };
+
+    m_isLoading = true;
+    m_loadError.clear();
+    emit changed();
+
+    std::optional<QDate> chosen;
+    if (!resetToToday)
+        chosen = overrideDate ? std::optional<QDate>(*overrideDate) : m_historyDate;
+    const QDate day = chosen.value_or(clock().nowLocal().date());
+    const OrdersDayInterval interval = ordersDayInterval(day);
+
+    QCoro::Task<QString> branding = fetchRestaurantBrandingName(restaurant.id, restaurant.name);
+    try {
+        const Rows orderRows = co_await dayQuery(QStringLiteral("orders"), kOrderColumns, restaurant.id, interval).execute();
+        QVariantList ids;
+        for (const Row& row : orderRows) {
+            const QString id = stringValue(row.value(QStringLiteral("id")));
+            if (!id.isEmpty())
+                ids << id;
+        }
+        Rows lineRows;
+        if (!ids.isEmpty()) {
+            lineRows = co_await backend()
+                           .from(QStringLiteral("order_items"))
+                           .select(kLineColumns)
+                           .in(QStringLiteral("order_id"), ids)
+                           .execute();
+        }
+        QList<OrderSummary> orders;
+        orders.reserve(orderRows.size());
+        for (const Row& row : orderRows)
+            orders << OrderSummary::fromRow(row, lineRows);
+
+        const Rows mergedRows =
+            co_await dayQuery(QStringLiteral("merged_orders"), kMergedColumns, restaurant.id, interval).execute();
+        QList<MergedOrderSummary> merged;
+        merged.reserve(mergedRows.size());
+        for (const Row& row : mergedRows)
+            merged << MergedOrderSummary::fromRow(row);
+
+        const QString brandingName = co_await std::move(branding);
+        if (!current())
+            co_return;
+        m_historyDate = chosen;
+        m_brandingName = brandingName;
+        m_orders = std::move(orders);
+        m_mergedOrders = std::move(merged);
+    } catch (const std::exception& error) {
+        if (!current())
+            co_return;
+        m_loadError = errorText(error);
+    }
+    m_isLoading = false;
+    emit changed();
+}
+
+QCoro::Task<> OrdersTabState::loadOrdersAndSubscribe()
+{
+    QPointer<OrdersTabState> self(this);
+    const QString restaurantId = m_restaurant.id;
+    co_await loadOrders();
+    // A restaurant change meanwhile subscribes for its own restaurant.
+    if (!self || self->m_restaurant.id != restaurantId)
+        co_return;
+    subscribeToOrders();
+}
+
+QCoro::Task<> OrdersTabState::resetOrdersToToday()
+{
+    co_await loadOrders(std::nullopt, true);
+}
+
+void OrdersTabState::removeOrdersChannel()
+{
+    if (m_ordersChannel)
+        backend().removeChannel(m_ordersChannel);
+    m_ordersChannel = nullptr;
+}
+
+void OrdersTabState::subscribeToOrders()
+{
+    removeOrdersChannel();
+    const QString id = m_restaurant.id;
+    const QString filter = QStringLiteral("restaurant_id=eq.") + id;
+    RealtimeChannel* channel = backend().channel(QStringLiteral("kobu-orders-") + id);
+    QPointer<OrdersTabState> self(this);
+    const auto onEvent = [self](const ChangeEvent&) {
+        if (self)
+            self->scheduleOrdersRefresh();
+    };
+    for (const char* table : {"orders", "order_items", "merged_orders"})
+        channel->onChange(QStringLiteral("*"), QLatin1String(table), filter, onEvent);
+    channel->subscribe();
+    m_ordersChannel = channel;
+}
+
+void OrdersTabState::scheduleOrdersRefresh()
+{
+    if (m_ignoreRealtimeUntil && clock().nowLocal() < *m_ignoreRealtimeUntil) {
+        // Our own echo, or someone else's change hidden by it: look again
+        // once the window closes.
+        m_droppedDuringQuietWindow = true;
+        return;
+    }
+    m_ordersRefreshTimer->start(kRefreshDelayMs);
+}
+
+void OrdersTabState::beginQuietWindow()
+{
+    m_ordersRefreshTimer->stop();
+    m_ignoreRealtimeUntil = clock().nowLocal().addMSecs(kQuietWindowMs);
+    m_droppedDuringQuietWindow = false;
+    m_quietWindowTimer->start(kQuietWindowMs);
+}
+
+void OrdersTabState::endQuietWindow()
+{
+    m_ignoreRealtimeUntil.reset();
+    m_quietWindowTimer->stop();
+    onQuietWindowEnded();
+}
+
+void OrdersTabState::onQuietWindowEnded()
+{
+    if (!m_droppedDuringQuietWindow)
+        return;
+    m_droppedDuringQuietWindow = false;
+    scheduleOrdersRefresh();
+}
+
+QCoro::Task<> OrdersTabState::openOrdersDatePicker()
+{
+    if (!m_prompts)
+        co_return;
+    QPointer<OrdersTabState> self(this);
+    const QDate today = clock().nowLocal().date();
+    QDate initial = activeOrdersDate();
+    if (initial > today)
+        initial = today;
+    const std::optional<QDate> picked = co_await m_prompts->pickOrdersDate(initial, QDate(2020, 1, 1), today);
+    if (!self || !picked)
+        co_return;
+    co_await loadOrders(*picked);
+}
+
+// ---- inner views ----
+
+void OrdersTabState::notifyInternalViewChanged()
+{
+    if (m_viewChanged)
+        m_viewChanged();
+}
+
+void OrdersTabState::showView(const QString& view, int direction)
+{
+    m_viewDirection = direction;
+    m_currentView = view;
+    emit changed();
+    notifyInternalViewChanged();
+}
+
+void OrdersTabState::openDetail(const OrderSummary& order)
+{
+    ++m_viewOpenCount;
+    m_selectedOrderId = order.id;
+    m_editingOrderId.reset();
+    showView(QStringLiteral("detail"), 1);
+}
+
+void OrdersTabState::closeDetail()
+{
+    m_selectedOrderId.reset();
+    m_editingOrderId.reset();
+    m_brandingName.clear();
+    showView(QStringLiteral("list"), -1);
+}
+
+void OrdersTabState::openEdit(const OrderSummary& order)
+{
+    if (order.order_completed || order.status == QLatin1String("Cancelled"))
+        return;
+    ++m_editOpenCount;
+    m_selectedOrderId = order.id;
+    m_editingOrderId = order.id;
+    m_editItems = order.items;
+    m_editCharges = order.charges;
+    m_editFields = {};
+    m_editFields.percentDiscount = editorNumberText(order.discount_percent);
+    m_editFields.flatDiscount = editorNumberText(order.flat_discount);
+    showView(QStringLiteral("edit"), 1);
+}
+
+void OrdersTabState::closeEdit()
+{
+    m_editingOrderId.reset();
+    m_editItems.clear();
+    m_editCharges.clear();
+    m_editFields = {};
+    showView(m_selectedOrderId ? QStringLiteral("detail") : QStringLiteral("list"), -1);
+}
+
+void OrdersTabState::openMergeView()
+{
+    ++m_viewOpenCount;
+    m_selectedMergeOrderIds.clear();
+    showView(QStringLiteral("merge"), 1);
+}
+
+void OrdersTabState::closeMergeView()
+{
+    m_selectedMergeOrderIds.clear();
+    showView(QStringLiteral("list"), -1);
+}
+
+void OrdersTabState::openMergedOrdersView()
+{
+    ++m_viewOpenCount;
+    m_selectedOrderId.reset();
+    m_editingOrderId.reset();
+    m_selectedMergeOrderIds.clear();
+    showView(QStringLiteral("merged"), 1);
+}
+
+void OrdersTabState::closeMergedOrdersView()
+{
+    showView(QStringLiteral("list"), -1);
+}
+
+void OrdersTabState::showSnack(const QString& message, bool isError)
+{
+    emit snackRequested(message, isError);
+}
+
+// ---- audit entries ----
+
+void OrdersTabState::recordStatusAudit(const OrderSummary& order, const QString& previousStatus, const QString& target) const
+{
+    const bool accepted = target == QLatin1String("Accepted");
+    AuditLogDetails details;
+    details.entityId = order.id;
+    details.oldData = QVariantMap{{QStringLiteral("status"), previousStatus}};
+    details.newData = QVariantMap{{QStringLiteral("status"), target}, {QStringLiteral("order_number"), order.order_number}};
+    runDetached(kobuWriteAuditLog(m_access, QLatin1String(accepted ? "order.status.accepted" : "order.status.updated"),
+                                  order.order_number, QStringLiteral("order"), m_restaurant,
+                                  order.order_number + QStringLiteral(" moved from ") + previousStatus + QStringLiteral(" to ")
+                                      + target + QStringLiteral("."),
+                                  details),
+                kAuditTag);
+}
+
+void OrdersTabState::recordCancelAudit(const OrderSummary& order) const
+{
+    AuditLogDetails details;
+    details.entityId = order.id;
+    details.oldData = QVariantMap{{QStringLiteral("status"), order.status}, {QStringLiteral("order_number"), order.order_number}};
+    details.newData = QVariantMap{{QStringLiteral("status"), QStringLiteral("Cancelled")},
+                                  {QStringLiteral("order_number"), order.order_number}};
+    runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.cancelled"), order.order_number, QStringLiteral("order"),
+                                  m_restaurant, order.order_number + QStringLiteral(" cancelled."), details),
+                kAuditTag);
+}
+
+void OrdersTabState::recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount) const
+{
+    const QString ownerName = stringValue(owner.value(QStringLiteral("name")), QStringLiteral("Owner"));
+    AuditLogDetails details;
+    details.entityId = order.id;
+    details.oldData = QVariantMap{{QStringLiteral("status"), order.status},
+                                  {QStringLiteral("order_completed"), order.order_completed},
+                                  {QStringLiteral("order_number"), order.order_number},
+                                  {QStringLiteral("grand_total"), order.grand_total}};
+    details.newData = QVariantMap{{QStringLiteral("status"), QStringLiteral("Tabbed")},
+                                  {QStringLiteral("owner_id"), stringValue(owner.value(QStringLiteral("id")))},
+                                  {QStringLiteral("owner_name"), ownerName},
+                                  {QStringLiteral("owner_share_percent"), doubleValue(owner.value(QStringLiteral("share_percent")))},
+                                  {QStringLiteral("order_number"), order.order_number},
+                                  {QStringLiteral("tab_total"), order.grand_total},
+                                  {QStringLiteral("item_count"), itemCount}};
+    details.metadata = QVariantMap{{QStringLiteral("ledger_area"), QStringLiteral("ownership")}};
+    runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.owner_tabbed"), order.order_number,
+                                  QStringLiteral("ownership_owner_tab"), m_restaurant,
+                                  order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName
+                                      + QStringLiteral(". Amount: ") + formatCurrency(order.grand_total) + QStringLiteral("."),
+                                  details),
+                kAuditTag);
+}
+
+// ---- status workflow ----
+
+bool OrdersTabState::canUseOrderStatusAction(const QString& target) const
+{
+    return roleCanUseOrderStatusAction(currentRole(), target);
+}
+
+bool OrdersTabState::canPressOrderStatusAction(const OrderSummary& order, const QString& target) const
+{
+    return roleCanPressOrderStatusAction(currentRole(), order, target);
+}
+
+void OrdersTabState::replaceOrder(const OrderSummary& updated)
+{
+    QList<OrderSummary> next = m_orders;
+    for (OrderSummary& order : next) {
+        if (order.id == updated.id)
+            order = updated;
+    }
+    m_orders = std::move(next);
+}
+
+QCoro::Task<> OrdersTabState::refuseStaleWrite(QList<OrderSummary> previous)
+{
+    // The reload below covers whatever the quiet window hid.
+    m_droppedDuringQuietWindow = false;
+    endQuietWindow();
+    m_orders = std::move(previous);
+    m_isSaving = false;
+    emit changed();
+    showSnack(kStaleWriteMessage, true);
+    co_await loadOrders();
+}
+
+QCoro::Task<> OrdersTabState::updateOrderStatus(OrderSummary order, QString target)
+{
+    QPointer<OrdersTabState> self(this);
+    if (m_isSaving)
+        co_return;
+    if (order.isCancelled() && target != QLatin1String("Cancelled"))
+        co_return;
+    if (target == QLatin1String("Cancelled")) {
+        co_await cancelOrderWithPasscode(order);
+        co_return;
+    }
+    if (!canPressOrderStatusAction(order, target)) {
+        showSnack(QStringLiteral("This status is locked for the current order stage."), true);
+        co_return;
+    }
+
+    const QList<OrderSummary> previous = m_orders;
+    const QString previousStatus = order.status;
+    const OrderSummary moved = order.copyWith({.status = target});
+    m_isSaving = true;
+    replaceOrder(moved);
+    emit changed();
+    beginQuietWindow();
+
+    bool written = false;
+    try {
+        Query update = backend().from(QStringLiteral("orders")).select(QStringLiteral("id"));
+        update.eq(QStringLiteral("id"), order.id).eq(QStringLiteral("order_completed"), false);
+        whereStatusStillShows(update, previousStatus);
+        const Row patch{{QStringLiteral("status"), uiStatusToDb(target)}, {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
+        const Rows changedRows = co_await update.update(patch);
+        written = !changedRows.isEmpty();
+    } catch (const std::exception& error) {
+        if (!self)
+            co_return;
+        endQuietWindow();
+        m_orders = previous;
+        m_isSaving = false;
+        emit changed();
+        showSnack(QStringLiteral("Could not update order: ") + errorText(error), true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!written) {
+        co_await refuseStaleWrite(previous);
+        co_return;
+    }
+
+    const bool accepted = target == QLatin1String("Accepted");
+    recordStatusAudit(order, previousStatus, target);
+
+    if (accepted && previousStatus != QLatin1String("Accepted")) {
+        co_await autoPrintKotAfterAccept(moved);
+        if (!self)
+            co_return;
+    }
+    m_isSaving = false;
+    emit changed();
+}
+
+QCoro::Task<> OrdersTabState::autoPrintKotAfterAccept(OrderSummary acceptedOrder)
+{
+    QPointer<OrdersTabState> self(this);
+    QString failure;
+    try {
+        const bool enabled = co_await loadNexaAutoPrintKotOnAcceptSetting(m_restaurant.id);
+        if (!self)
+            co_return;
+        if (enabled)
+            co_await printKotOnAccept(acceptedOrder);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (self && !failure.isNull())
+        showSnack(QStringLiteral("Order accepted, but Auto Print KOT failed: ") + failure, true);
+}
+
+QCoro::Task<> OrdersTabState::printKotOnAccept(OrderSummary acceptedOrder)
+{
+    Q_UNUSED(acceptedOrder);
+    co_return;
+}
+
+QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
+{
+    QPointer<OrdersTabState> self(this);
+    if (!order.canCancel()) {
+        showSnack(QStringLiteral("Payment completed orders cannot be cancelled."), true);
+        co_return;
+    }
+    if (!m_prompts)
+        co_return;
+    const std::optional<QString> typed = co_await m_prompts->askCancelPasscode();
+    if (!self || !typed || typed->trimmed().isEmpty())
+        co_return;
+    const QString passcode = sanitizeSettingsPasscode(*typed);
+    if (passcode.size() != 4) {
+        showSnack(QStringLiteral("Enter the 4-digit admin passcode."), true);
+        co_return;
+    }
+    if (m_isSaving)
+        co_return;
+    m_isSaving = true;
+    emit changed();
+
+    try {
+        const QVariantMap params{{QStringLiteral("p_order_id"), order.id}, {QStringLiteral("p_admin_passcode"), passcode}};
+        co_await backend().rpc(QStringLiteral("cancel_order_with_admin_passcode"), params);
+    } catch (const std::exception& error) {
+        if (!self)
+            co_return;
+        const QString fallback = QStringLiteral("Cancel failed: ") + errorText(error);
+        // The procedure's own name holds "passcode"; a store without it has
+        // not refused the passcode.
+        const auto* backendError = dynamic_cast<const BackendError*>(&error);
+        const bool missingProcedure = backendError && backendError->code() == QLatin1String(errorcode::unknownProcedure);
+        showSnack(missingProcedure ? fallback : adminPasscodeFailureMessage(error, fallback), true);
+        m_isSaving = false;
+        emit changed();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await loadOrders();
+    if (!self)
+        co_return;
+
+    // The procedure reports a refusal by failing; an answer that left the
+    // order as it was is a failure all the same.
+    const std::optional<OrderSummary> reloaded = findOrderForNotification(m_orders, order.id, {});
+    if (m_loadError.isEmpty() && reloaded && reloaded->id == order.id && !reloaded->isCancelled()) {
+        showSnack(QStringLiteral("Cancel failed: ") + order.order_number + QStringLiteral(" is still ") + reloaded->status
+                      + QStringLiteral("."),
+                  true);
+    } else {
+        recordCancelAudit(order);
+        showSnack(QStringLiteral("Order cancelled."));
+    }
+    m_isSaving = false;
+    emit changed();
+}
+
+// ---- owner tab ----
+
+QCoro::Task<> OrdersTabState::openOwnerTabDialog(OrderSummary order)
+{
+    QPointer<OrdersTabState> self(this);
+    if (m_isSaving)
+        co_return;
+    if (!canUseOwnerTabs()) {
+        showSnack(QStringLiteral("Owner Tab is available only to the Manager role."), true);
+        co_return;
+    }
+    if (order.status == QLatin1String("Cancelled") || order.status == QLatin1String("Tabbed") || order.payment_completed)
+        co_return;
+
+    Rows owners;
+    try {
+        owners = co_await backend()
+                     .from(QStringLiteral("kobu_restaurant_owners"))
+                     .select(QStringLiteral("id, name, share_percent"))
+                     .eq(QStringLiteral("restaurant_id"), m_restaurant.id)
+                     .eq(QStringLiteral("is_active"), true)
+                     .order(QStringLiteral("name"), true)
+                     .execute();
+    } catch (const std::exception& error) {
+        if (self)
+            showSnack(QStringLiteral("Could not load owner records: ") + errorText(error), true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (owners.isEmpty()) {
+        showSnack(QStringLiteral("Add owner records in Workforce & Ownership Ledger before using Owner Tab."), true);
+        co_return;
+    }
+    if (!m_prompts)
+        co_return;
+    const std::optional<Row> chosen = co_await m_prompts->pickOwner(owners);
+    if (!self || !chosen)
+        co_return;
+    co_await markOrderAsOwnerTab(order, *chosen);
+}
+
+QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
+{
+    QPointer<OrdersTabState> self(this);
+    const QString ownerId = stringValue(owner.value(QStringLiteral("id")));
+    const QString ownerName = stringValue(owner.value(QStringLiteral("name")), QStringLiteral("Owner"));
+    if (ownerId.isEmpty() || m_isSaving)
+        co_return;
+
+    const QList<OrderSummary> previous = m_orders;
+    const QDateTime now = clock().nowUtc();
+    const QString nowText = isoUtc(now);
+    m_isSaving = true;
+    const QString tabbed = QStringLiteral("Tabbed");
+    replaceOrder(order.copyWith({.completedAt = now.toLocalTime(), .orderCompleted = true, .status = tabbed}));
+    emit changed();
+    beginQuietWindow();
+
+    const qint64 itemCount = totalQuantity(order.items);
+    bool written = false;
+    QString failure;
+    try {
+        // The order row first, on the copy the screen showed; only then the
+        // ledger row, so a refused or failed order write leaves no tab row.
+        Query tabOrder = backend().from(QStringLiteral("orders")).select(QStringLiteral("id"));
+        tabOrder.eq(QStringLiteral("id"), order.id)
+            .eq(QStringLiteral("order_completed"), false)
+            .eq(QStringLiteral("payment_completed"), false);
+        whereStatusStillShows(tabOrder, order.status);
+        const Row patch{{QStringLiteral("status"), QStringLiteral("tabbed")},
+                        {QStringLiteral("order_completed"), true},
+                        {QStringLiteral("completed_at"), nowText},
+                        {QStringLiteral("updated_at"), nowText}};
+        const Rows changedRows = co_await tabOrder.update(patch);
+        written = !changedRows.isEmpty();
+        if (written) {
+            try {
+                const Rows tabRow{ownerTabRow(m_restaurant.id, ownerId, order, now)};
+                const Rows tabRows = co_await backend()
+                                         .from(QStringLiteral("kobu_owner_tabs"))
+                                         .select(QStringLiteral("id"))
+                                         .upsert(tabRow, QStringLiteral("restaurant_id,order_id"));
+                if (tabRows.isEmpty())
+                    throw BackendError(QStringLiteral("the owner tab row was not saved"));
+            } catch (const std::exception& error) {
+                failure = errorText(error);
+            }
+        }
+        if (!failure.isNull()) {
+            // Put the order back as it was so it does not leave the day
+            // without a ledger row.
+            const Row undo{{QStringLiteral("status"), uiStatusToDb(order.status)},
+                           {QStringLiteral("order_completed"), order.order_completed},
+                           {QStringLiteral("completed_at"), order.completed_at ? QVariant(isoUtc(*order.completed_at)) : QVariant()},
+                           {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
+            co_await backend()
+                .from(QStringLiteral("orders"))
+                .eq(QStringLiteral("id"), order.id)
+                .eq(QStringLiteral("status"), QStringLiteral("tabbed"))
+                .update(undo);
+        }
+    } catch (const std::exception& error) {
+        if (failure.isNull())
+            failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull()) {
+        endQuietWindow();
+        m_orders = previous;
+        m_isSaving = false;
+        emit changed();
+        showSnack(QStringLiteral("Could not mark Owner Tab: ") + failure, true);
+        co_return;
+    }
+    if (!written) {
+        co_await refuseStaleWrite(previous);
+        co_return;
+    }
+
+    recordOwnerTabAudit(order, owner, itemCount);
+    showSnack(order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName + QStringLiteral("."));
+    m_isSaving = false;
+    emit changed();
+}
+
+} // namespace kobu

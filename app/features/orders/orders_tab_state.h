@@ -1,0 +1,212 @@
+#pragma once
+
+#include "app/shared/models/merged_order_summary.h"
+#include "app/shared/models/order_summary.h"
+#include "app/shared/models/restaurant_summary.h"
+#include "app/shared/models/user_access.h"
+#include "backend/client/types.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace kobu {
+
+class OneShotTimer;
+class RealtimeChannel;
+
+// What the tab asks of the person at the screen. The view answers with
+// dialogs; tests answer directly.
+class OrdersTabPrompts {
+public:
+    virtual ~OrdersTabPrompts() = default;
+    virtual QCoro::Task<std::optional<QDate>> pickOrdersDate(QDate initial, QDate first, QDate last) = 0;
+    // The typed text, unfiltered; nullopt when dismissed.
+    virtual QCoro::Task<std::optional<QString>> askCancelPasscode() = 0;
+    virtual QCoro::Task<std::optional<Row>> pickOwner(Rows owners) = 0;
+};
+
+// The editor's text fields, kept by the state so they survive view changes.
+struct OrderEditFields {
+    QString chargeLabel;
+    QString chargeAmount;
+    QString percentDiscountLabel;
+    QString percentDiscount;
+    QString flatDiscountLabel;
+    QString flatDiscount;
+
+    bool operator==(const OrderEditFields&) const = default;
+};
+
+struct OrdersDayCounts {
+    int active = 0;
+    int pending = 0;
+    int ready = 0;
+};
+
+// The first loaded order an alert names, by id or by number (with or
+// without its "ORD-" prefix).
+std::optional<OrderSummary> findOrderForNotification(const QList<OrderSummary>& orders, const QString& orderId,
+                                                     const QString& orderNumber);
+// "ORD-42" -> "42"; any other text trimmed as it is.
+QString orderNumberWithoutPrefix(const QString& orderNumber);
+
+// Everything the Orders tab loaded and does, without widgets: the day's
+// orders kept live through the restaurant's change channel, the inner view
+// shown, and the order actions. Emits changed() after every change.
+class OrdersTabState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshDelayMs = 850;
+    static constexpr int kQuietWindowMs = 2000;
+
+    OrdersTabState(RestaurantSummary restaurant, UserAccess access, QObject* parent = nullptr);
+    ~OrdersTabState() override;
+
+    // Inputs from the shell. A restaurant with another id empties the tab
+    // and loads that restaurant's today.
+    void setRestaurant(const RestaurantSummary& restaurant);
+    void setAccess(const UserAccess& access);
+    void setViewChangedCallback(std::function<void()> callback) { m_viewChanged = std::move(callback); }
+    void setPrompts(OrdersTabPrompts* prompts) { m_prompts = prompts; }
+    // The first load of today, then the live channel.
+    void start();
+
+    const RestaurantSummary& restaurant() const { return m_restaurant; }
+    const UserAccess& access() const { return m_access; }
+    const QList<OrderSummary>& orders() const { return m_orders; }
+    const QList<MergedOrderSummary>& mergedOrders() const { return m_mergedOrders; }
+    const QList<OrderItemSummary>& editItems() const { return m_editItems; }
+    const QList<OrderChargeLine>& editCharges() const { return m_editCharges; }
+    const QStringList& selectedMergeOrderIds() const { return m_selectedMergeOrderIds; }
+    const OrderEditFields& editFields() const { return m_editFields; }
+    bool isLoading() const { return m_isLoading; }
+    bool isSaving() const { return m_isSaving; }
+    bool isDocumentBusy() const { return m_isDocumentBusy; }
+    std::optional<QDate> historyDate() const { return m_historyDate; }
+    const QString& loadError() const { return m_loadError; }
+    const QString& statusFilter() const { return m_statusFilter; }
+    const QString& brandingName() const { return m_brandingName; }
+    const QString& currentView() const { return m_currentView; }
+    int viewOpenCount() const { return m_viewOpenCount; }
+    int viewDirection() const { return m_viewDirection; }
+    int editOpenCount() const { return m_editOpenCount; }
+    std::optional<QString> selectedOrderId() const { return m_selectedOrderId; }
+    std::optional<QString> editingOrderId() const { return m_editingOrderId; }
+    std::optional<QDateTime> ignoreRealtimeUntil() const { return m_ignoreRealtimeUntil; }
+    bool isRefreshPending() const;
+    RealtimeChannel* ordersChannel() const;
+
+    QString currentRole() const;
+    bool isAdminOrManager() const;
+    bool isWaiter() const;
+    bool isCook() const;
+    bool canUseOrderHistoryPicker() const;
+    bool canUseOwnerTabs() const;
+    QString displayRestaurantName() const;
+    QDate activeOrdersDate() const;
+
+    QList<OrderSummary> filteredOrders() const;
+    OrdersDayCounts dayCounts() const;
+    void setStatusFilter(const QString& filter);
+
+    // The shell's side.
+    QCoro::Task<> refreshFromShell();
+    void resetToMainPageFromFooter();
+    void handleShellBackButton();
+    QCoro::Task<> openOrderFromNotification(QString orderId, QString orderNumber);
+
+    // Loading and the live refresh.
+    QCoro::Task<> loadOrders(std::optional<QDate> overrideDate = std::nullopt, bool resetToToday = false);
+    QCoro::Task<> loadOrdersAndSubscribe();
+    QCoro::Task<> resetOrdersToToday();
+    void subscribeToOrders();
+    void scheduleOrdersRefresh();
+    QCoro::Task<> openOrdersDatePicker();
+
+    // Inner views.
+    void openDetail(const OrderSummary& order);
+    void closeDetail();
+    void openEdit(const OrderSummary& order);
+    void closeEdit();
+    void openMergeView();
+    void closeMergeView();
+    void openMergedOrdersView();
+    void closeMergedOrdersView();
+
+    // The status workflow.
+    bool canUseOrderStatusAction(const QString& target) const;
+    bool canPressOrderStatusAction(const OrderSummary& order, const QString& target) const;
+    QCoro::Task<> updateOrderStatus(OrderSummary order, QString target);
+    QCoro::Task<> cancelOrderWithPasscode(OrderSummary order);
+
+    // The owner tab.
+    QCoro::Task<> openOwnerTabDialog(OrderSummary order);
+    QCoro::Task<> markOrderAsOwnerTab(OrderSummary order, Row owner);
+
+    void showSnack(const QString& message, bool isError = false);
+
+signals:
+    void changed();
+    void snackRequested(const QString& message, bool isError);
+
+protected:
+    // The KOT of an order just accepted while this device's auto-print
+    // switch is on; printing itself belongs to the print flow.
+    virtual QCoro::Task<> printKotOnAccept(OrderSummary acceptedOrder);
+
+private:
+    void notifyInternalViewChanged();
+    void showView(const QString& view, int direction);
+    void replaceOrder(const OrderSummary& updated);
+    void beginQuietWindow();
+    void endQuietWindow();
+    void onQuietWindowEnded();
+    void removeOrdersChannel();
+    QCoro::Task<> refuseStaleWrite(QList<OrderSummary> previous);
+    QCoro::Task<> autoPrintKotAfterAccept(OrderSummary acceptedOrder);
+    void recordStatusAudit(const OrderSummary& order, const QString& previousStatus, const QString& target) const;
+    void recordCancelAudit(const OrderSummary& order) const;
+    void recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount) const;
+
+    RestaurantSummary m_restaurant;
+    UserAccess m_access;
+    std::function<void()> m_viewChanged;
+    OrdersTabPrompts* m_prompts = nullptr;
+
+    OrderEditFields m_editFields;
+    QList<OrderSummary> m_orders;
+    QList<MergedOrderSummary> m_mergedOrders;
+    QList<OrderItemSummary> m_editItems;
+    QList<OrderChargeLine> m_editCharges;
+    QStringList m_selectedMergeOrderIds;
+    QPointer<RealtimeChannel> m_ordersChannel;
+    OneShotTimer* m_ordersRefreshTimer;
+    OneShotTimer* m_quietWindowTimer;
+    std::optional<QDateTime> m_ignoreRealtimeUntil;
+    bool m_droppedDuringQuietWindow = false;
+    bool m_isLoading = true;
+    bool m_isSaving = false;
+    bool m_isDocumentBusy = false;
+    std::optional<QDate> m_historyDate;
+    QString m_loadError;
+    QString m_statusFilter = QStringLiteral("All");
+    QString m_brandingName;
+    QString m_currentView = QStringLiteral("list");
+    int m_viewOpenCount = 0;
+    int m_viewDirection = 1;
+    int m_editOpenCount = 0;
+    std::optional<QString> m_selectedOrderId;
+    std::optional<QString> m_editingOrderId;
+    // Only the newest load for the current restaurant is applied.
+    quint64 m_loadSequence = 0;
+};
+
+} // namespace kobu

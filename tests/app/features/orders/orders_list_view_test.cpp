@@ -1,0 +1,158 @@
+#include "app/features/orders/orders_list_card.h"
+#include "app/features/orders/orders_list_view.h"
+#include "app/features/orders/orders_tab.h"
+#include "app/features/orders/orders_tab_state.h"
+#include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/top_activity_snack.h"
+#include "tests/app/features/orders/orders_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace kobu::test {
+namespace {
+
+class OrdersListViewTest : public OrdersFixture {
+protected:
+    void TearDown() override
+    {
+        hideKobuTopActivitySnack();
+        tab.reset();
+        OrdersFixture::TearDown();
+    }
+
+    OrdersTabState& show(const QString& role)
+    {
+        const UserAccess access = signInAs(role);
+        tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, true,
+                                          [this] { ++viewChanges; });
+        tab->resize(1200, 900);
+        tab->show();
+        EXPECT_TRUE(waitUntil([this] { return !tab->state()->isLoading() && tab->state()->ordersChannel(); }));
+        return *tab->state();
+    }
+    void reload()
+    {
+        await(tab->state()->resetOrdersToToday());
+        processEvents();
+    }
+    QList<OrdersListCard*> cards() const { return tab->listView()->findChildren<OrdersListCard*>(); }
+    OrdersListCard* card(const QString& orderNumber) const
+    {
+        for (OrdersListCard* c : cards()) {
+            if (c->order().order_number == orderNumber)
+                return c;
+        }
+        return nullptr;
+    }
+    // "Label" for a shown button, "Label*" when it is enabled.
+    static QStringList buttons(const OrdersListCard* c)
+    {
+        QStringList shown;
+        for (const char* label : {"Accept", "Preparing", "Ready", "Served", "Owner Tab"}) {
+            if (QPushButton* button = c->actionButton(QLatin1String(label)))
+                shown << QLatin1String(label) + (button->isEnabled() ? QStringLiteral("*") : QString());
+        }
+        return shown;
+    }
+
+    std::unique_ptr<OrdersTab> tab;
+    int viewChanges = 0;
+};
+
+TEST_F(OrdersListViewTest, EachRoleSeesItsOwnStatusButtons)
+{
+    struct Case {
+        const char* role;
+        const char* pending;
+        const char* ready;
+        const char* paid;
+    };
+    const Case cases[] = {
+        {"admin", "Accept* Preparing* Ready* Served*", "Accept Preparing Ready* Served*", "Accept Preparing Ready* Served*"},
+        {"manager", "Accept* Preparing* Ready* Served* Owner Tab*", "Accept Preparing Ready* Served* Owner Tab*",
+         "Accept Preparing Ready* Served* Owner Tab"},
+        {"waiter", "Accept* Served", "Accept Served*", "Accept Served*"},
+        {"cook", "Preparing* Ready*", "Preparing Ready*", "Preparing Ready*"},
+    };
+    seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc());
+    seedOrder(2, QStringLiteral("ready"), manualClock->nowUtc());
+    seedOrder(3, QStringLiteral("ready"), manualClock->nowUtc(), {{QStringLiteral("payment_completed"), true}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        show(QLatin1String(c.role));
+        ASSERT_EQ(cards().size(), 3);
+        EXPECT_EQ(buttons(card(QStringLiteral("ORD-1"))).join(QLatin1Char(' ')), QLatin1String(c.pending));
+        EXPECT_EQ(buttons(card(QStringLiteral("ORD-2"))).join(QLatin1Char(' ')), QLatin1String(c.ready));
+        EXPECT_EQ(buttons(card(QStringLiteral("ORD-3"))).join(QLatin1Char(' ')), QLatin1String(c.paid));
+        tab.reset();
+    }
+}
+
+TEST_F(OrdersListViewTest, AStatusButtonMovesTheOrderWithoutOpeningItAndACardClickOpensIt)
+{
+    OrdersTabState& state = show(QStringLiteral("cook"));
+    const Row order = seedOrder(4, QStringLiteral("accepted"), manualClock->nowUtc());
+    reload();
+
+    QTest::mouseClick(card(QStringLiteral("ORD-4"))->actionButton(QStringLiteral("Preparing")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&state] { return !state.isSaving(); }));
+    processEvents();
+    EXPECT_EQ(storedStatus(order.value(QStringLiteral("id")).toString()), QStringLiteral("preparing"));
+    EXPECT_EQ(state.currentView(), QStringLiteral("list"));
+    EXPECT_EQ(card(QStringLiteral("ORD-4"))->findChild<StatusPill*>()->label(), QStringLiteral("Preparing"));
+    EXPECT_EQ(viewChanges, 0);
+
+    QTest::mouseClick(card(QStringLiteral("ORD-4")), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(state.currentView(), QStringLiteral("detail"));
+    EXPECT_EQ(tab->currentPage()->objectName(), QStringLiteral("orders-detail-view"));
+    EXPECT_EQ(viewChanges, 1);
+    state.handleShellBackButton();
+    EXPECT_EQ(tab->currentPage(), tab->listView());
+}
+
+TEST_F(OrdersListViewTest, AFailedWritePutsThePreviousStageBackOnTheCard)
+{
+    OrdersTabState& state = show(QStringLiteral("waiter"));
+    seedOrder(5, QStringLiteral("ready"), manualClock->nowUtc());
+    reload();
+    actAs(QString());
+
+    QTest::mouseClick(card(QStringLiteral("ORD-5"))->actionButton(QStringLiteral("Served")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&state] { return !state.isSaving(); }));
+    processEvents();
+    OrdersListCard* shown = card(QStringLiteral("ORD-5"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->findChild<StatusPill*>()->label(), QStringLiteral("Ready"));
+    EXPECT_TRUE(shown->actionButton(QStringLiteral("Served"))->isEnabled());
+    ASSERT_NE(currentKobuTopActivityNotice(), nullptr);
+    EXPECT_EQ(currentKobuTopActivityNotice()->message(), QStringLiteral("Could not update order: Not signed in."));
+}
+
+TEST_F(OrdersListViewTest, AFilterWithNothingToShowKeepsTheDaysCounts)
+{
+    OrdersTabState& state = show(QStringLiteral("admin"));
+    seedOrder(1, QStringLiteral("served"), manualClock->nowUtc());
+    seedOrder(2, QStringLiteral("tabbed"), manualClock->nowUtc(), {{QStringLiteral("order_completed"), true}});
+    seedOrder(3, QStringLiteral("pending"), manualClock->nowUtc());
+    reload();
+    EXPECT_EQ(state.dayCounts().active, 3);
+
+    state.setStatusFilter(QStringLiteral("Cancelled"));
+    EXPECT_TRUE(cards().isEmpty());
+    EXPECT_NE(tab->listView()->findChild<EmptyStateCard*>(), nullptr);
+    QStringList metricValues;
+    for (MetricCard* metric : tab->listView()->findChildren<MetricCard*>())
+        metricValues << metric->findChildren<QLabel*>().last()->text();
+    EXPECT_EQ(metricValues, (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("0")}));
+
+    state.setStatusFilter(QStringLiteral("Tabbed"));
+    ASSERT_EQ(cards().size(), 1);
+    EXPECT_EQ(cards().first()->order().order_number, QStringLiteral("ORD-2"));
+}
+
+} // namespace
+} // namespace kobu::test
