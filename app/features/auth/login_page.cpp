@@ -25,7 +25,7 @@ namespace {
 const QString kEyeOpen = QStringLiteral(":/icons/visibility_rounded.svg");
 const QString kEyeClosed = QStringLiteral(":/icons/visibility_off_rounded.svg");
 
-struct FieldSpec {
+struct FieldLayout {
     QString name;
     QString label;
     QString LoginPageState::*value;
@@ -33,17 +33,17 @@ struct FieldSpec {
 };
 
 // One card per mode: its fields, its buttons and its identity.
-struct CardSpec {
+struct CardLayout {
     QString identity;
-    QList<FieldSpec> fields;
+    QList<FieldLayout> fields;
     QString primaryLabel;
     QString busyLabel;
     QString secondaryLabel;
 };
 
-const QList<CardSpec>& cardSpecs()
+const QList<CardLayout>& cardLayouts()
 {
-    static const QList<CardSpec> specs{
+    static const QList<CardLayout> layouts{
         {QStringLiteral("kobu-login-card"),
             {{QStringLiteral("email"), QStringLiteral("Email address"), &LoginPageState::email, false},
                 {QStringLiteral("password"), QStringLiteral("Password"), &LoginPageState::password, true}},
@@ -65,7 +65,7 @@ const QList<CardSpec>& cardSpecs()
                     &LoginPageState::confirmNewPassword, true}},
             QStringLiteral("Save password"), QStringLiteral("Saving..."), QStringLiteral("Back to login")},
     };
-    return specs;
+    return layouts;
 }
 
 class AuthCard : public KobuCardFrame {
@@ -183,22 +183,22 @@ LoginPage::LoginPage(QWidget* parent)
 
 QWidget* LoginPage::buildCard(int mode)
 {
-    const CardSpec& spec = cardSpecs().at(mode);
+    const CardLayout& form = cardLayouts().at(mode);
     auto* card = new AuthCard(this);
-    card->setObjectName(spec.identity);
+    card->setObjectName(form.identity);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
 
     QLineEdit* previous = nullptr;
-    for (const FieldSpec& fieldSpec : spec.fields) {
+    for (const FieldLayout& fieldLayout : form.fields) {
         auto* edit = new QLineEdit(card);
-        edit->setObjectName(fieldSpec.name);
-        edit->setPlaceholderText(fieldSpec.label);
+        edit->setObjectName(fieldLayout.name);
+        edit->setPlaceholderText(fieldLayout.label);
         edit->setMinimumHeight(46);
-        auto member = fieldSpec.value;
+        auto member = fieldLayout.value;
         connect(edit, &QLineEdit::textEdited, this, [this, member](const QString& text) { (*m_state).*member = text; });
-        if (fieldSpec.name == QLatin1String("signupRestaurantName")) {
+        if (fieldLayout.name == QLatin1String("signupRestaurantName")) {
             edit->setMaxLength(80);
             auto* helper = new QLabel(QStringLiteral("Used for branding and the customer ordering link."), card);
             kobuStyleLabel(helper, kobuWindowsFont(600, 12), kobuTextMuted(this));
@@ -207,11 +207,11 @@ QWidget* LoginPage::buildCard(int mode)
         } else {
             layout->addWidget(edit);
         }
-        if (fieldSpec.password) {
+        if (fieldLayout.password) {
             edit->setEchoMode(QLineEdit::Password);
             auto* eye = edit->addAction(QIcon(kEyeOpen), QLineEdit::TrailingPosition);
             eye->setToolTip(QStringLiteral("Show password"));
-            eye->setObjectName(fieldSpec.name + QStringLiteral("Eye"));
+            eye->setObjectName(fieldLayout.name + QStringLiteral("Eye"));
             connect(eye, &QAction::triggered, edit, [edit, eye] {
                 const bool hidden = edit->echoMode() == QLineEdit::Password;
                 edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
@@ -250,12 +250,12 @@ QWidget* LoginPage::buildCard(int mode)
     m_errorBoxes.append(error);
     m_infoBoxes.append(info);
 
-    auto* primary = new QPushButton(spec.primaryLabel, card);
+    auto* primary = new QPushButton(form.primaryLabel, card);
     primary->setObjectName(QStringLiteral("primaryButton"));
     primary->setMinimumHeight(48);
     connect(primary, &QPushButton::clicked, this, run);
     layout->addWidget(new KobuWindowsButtonMotion(primary, true, card));
-    auto* secondary = new QPushButton(spec.secondaryLabel, card);
+    auto* secondary = new QPushButton(form.secondaryLabel, card);
     secondary->setObjectName(QStringLiteral("secondaryButton"));
     secondary->setFlat(true);
     secondary->setMinimumHeight(46);
@@ -289,10 +289,10 @@ QString LoginPage::infoText() const { return m_state->infoMessage(); }
 
 void LoginPage::syncFieldsFromState()
 {
-    for (const CardSpec& spec : cardSpecs()) {
-        for (const FieldSpec& fieldSpec : spec.fields) {
-            QLineEdit* edit = field(fieldSpec.name);
-            const QString& value = (*m_state).*(fieldSpec.value);
+    for (const CardLayout& card : cardLayouts()) {
+        for (const FieldLayout& fieldLayout : card.fields) {
+            QLineEdit* edit = field(fieldLayout.name);
+            const QString& value = (*m_state).*(fieldLayout.value);
             if (edit && edit->text() != value)
                 edit->setText(value);
         }
@@ -309,8 +309,8 @@ void LoginPage::syncFromState()
     m_subtitle->setText(m_state->subtitle());
     const bool busy[3] = {m_state->isSigningIn(), m_state->isSigningUp(), m_state->isChangingPassword()};
     for (int i = 0; i < 3; ++i) {
-        const CardSpec& spec = cardSpecs().at(i);
-        m_primaryButtons[i]->setText(busy[i] ? spec.busyLabel : spec.primaryLabel);
+        const CardLayout& card = cardLayouts().at(i);
+        m_primaryButtons[i]->setText(busy[i] ? card.busyLabel : card.primaryLabel);
         m_primaryButtons[i]->setEnabled(!busy[i]);
         m_secondaryButtons[i]->setEnabled(!busy[i]);
         styleMessageBox(m_errorBoxes[i], true);
