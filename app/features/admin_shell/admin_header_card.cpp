@@ -33,7 +33,9 @@ AdminHeaderCard::AdminHeaderCard(const UserAccess& access, const RestaurantSumma
             items.append({restaurant.id, restaurant.name});
         const QList<RestaurantSummary> restaurants = access.restaurants;
         KobuDropdownOptions options;
-        options.labelText = QStringLiteral("Switch Restaurant");
+        // Its own label, so it reads on the hero background.
+        m_switcherLabel = new QLabel(QStringLiteral("Switch Restaurant"), this);
+        options.label = m_switcherLabel;
         m_switcher = new KobuDropdownFormField(selected.id, items,
             [restaurants, onSelect](const QVariant& value) {
                 for (const RestaurantSummary& restaurant : restaurants) {
@@ -71,13 +73,14 @@ void AdminHeaderCard::applyTheme()
     setMinimumHeight(desktop ? 172 : (m_switcher ? 0 : 204));
     kobuStyleLabel(m_displayName, kobuWindowsFont(desktop ? 700 : 800, desktop ? 13.5 : 14), kobuHeroTextMuted(this));
     kobuStyleLabel(m_title, kobuWindowsFont(desktop ? 800 : 900, desktop ? 30 : 32), kobuHeroTextStrong(this));
+    if (m_switcherLabel)
+        kobuStyleLabel(m_switcherLabel, kobuWindowsFont(800), kobuHeroTextMuted(this));
     if (m_subtitle) {
         kobuStyleLabel(m_subtitle, kobuWindowsFont(600, 14), kobuHeroText(this));
         m_subtitle->setMaximumHeight(desktop ? 44 : (m_switcher ? QWIDGETSIZE_MAX : 132));
     }
     // The narrow card carries the logo in its top right corner.
     m_logo->setVisible(!desktop);
-    m_logo->setColorFilter(dark ? std::optional<QColor>(Qt::black) : std::nullopt);
     const int logoClearance = desktop ? 0 : 72;
     m_displayName->setContentsMargins(0, 0, logoClearance, 0);
     m_title->setContentsMargins(0, 0, logoClearance, 0);

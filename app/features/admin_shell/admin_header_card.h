@@ -37,6 +37,7 @@ private:
     QLabel* m_displayName;
     QLabel* m_title;
     QLabel* m_subtitle = nullptr;
+    QLabel* m_switcherLabel = nullptr;
     KobuDropdownFormField* m_switcher = nullptr;
     QWidget* m_bottomRow = nullptr;
     KobuSharpSvgIcon* m_logo;

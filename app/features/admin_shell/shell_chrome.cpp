@@ -150,14 +150,12 @@ WindowsAdminSidebar::WindowsAdminSidebar(OnTap onTap, QWidget* parent)
     column->setSpacing(0);
 
     auto* brand = new QHBoxLayout;
-    KobuSvgAssetOptions logoOptions;
-    logoOptions.size = 40;
-    logoOptions.colorFilter = kobuOnPrimary(this);
     auto* logoBox = new QLabel(this);
     logoBox->setFixedSize(66, 66);
     logoBox->setAlignment(Qt::AlignCenter);
     logoBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(kobuPrimary(this).name()));
-    logoBox->setPixmap(kobuSvgPixmap(QStringLiteral(":/icons/kobu_logo.svg"), QSizeF(40, 40), kobuOnPrimary(this),
+    // The logo is a coloured badge of its own: a tint would flatten it.
+    logoBox->setPixmap(kobuSvgPixmap(QStringLiteral(":/icons/kobu_logo.svg"), QSizeF(46, 46), std::nullopt,
         devicePixelRatioF()));
     brand->addWidget(logoBox);
     auto* names = new QVBoxLayout;

@@ -89,7 +89,6 @@ public:
         setFixedHeight(172);
         auto* layout = new QVBoxLayout(this);
         KobuSvgAssetOptions options;
-        options.colorFilter = kobuHeroTextStrong(this);
         options.size = 140;
         m_logo = kobuWindowsSharpSvgAsset(this, QStringLiteral(":/icons/kobu_logo.svg"), options, this);
         layout->addWidget(m_logo, 0, Qt::AlignCenter);
@@ -100,7 +99,6 @@ protected:
     void applyTheme() override
     {
         setCardLook(kobuHeroBackground(this), kobuHeroBackground(this), 28);
-        m_logo->setColorFilter(kobuHeroTextStrong(this));
     }
 
 private:
