@@ -223,5 +223,30 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
     EXPECT_TRUE(tab(shell, kAnalyticsTab)->isVisible());
 }
 
+TEST_F(AdminShellTest, TwoQuickRefreshPressesRunOneRefresh)
+{
+    const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
+    AdminShell shell(staffWith({{kitchen, QStringLiteral("admin")}}), {});
+    showAt(shell, 1280);
+    QAbstractButton* refresh = nullptr;
+    for (auto* button : shell.findChildren<ShellCommandButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Refresh current page") && button->isVisible())
+            refresh = button;
+    }
+    ASSERT_NE(refresh, nullptr);
+
+    refresh->click();
+    refresh->click();
+    EXPECT_FALSE(refresh->isEnabled());
+    settle();
+    EXPECT_EQ(tab(shell, kMenuTab)->state().refreshCount(), 1);
+    EXPECT_EQ(shell.state().refreshSpinCount(), 4);
+    EXPECT_TRUE(refresh->isEnabled());
+    refresh->click();
+    settle();
+    EXPECT_EQ(tab(shell, kMenuTab)->state().refreshCount(), 2);
+    EXPECT_EQ(shell.state().refreshSpinCount(), 8);
+}
+
 } // namespace
 } // namespace kobu::test
