@@ -50,18 +50,24 @@ public:
                     state->error = BackendError(QString::fromUtf8(error.what()));
                     state->changes.clear();
                 }
+                // The events are queued from the caller's thread just before the
+                // caller resumes, so they follow the call's return on the very
+                // next turn, whatever the worker does meanwhile.
                 QMetaObject::invokeMethod(
                     resumeContext,
-                    [resumeContext, handle]() {
+                    [resumeContext, handle, hub, state]() {
                         resumeContext->deleteLater();
+                        if (!state->changes.isEmpty()) {
+                            const quint64 sequence = nextChangeSequence();
+                            for (ChangeEvent& change : state->changes)
+                                change.sequence = sequence;
+                            QMetaObject::invokeMethod(
+                                hub, [hub, state]() { hub->deliverChanges(state->changes, state->viewerId); },
+                                Qt::QueuedConnection);
+                        }
                         handle.resume();
                     },
                     Qt::QueuedConnection);
-                if (!state->changes.isEmpty()) {
-                    QMetaObject::invokeMethod(
-                        hub, [hub, state]() { hub->deliverChanges(state->changes, state->viewerId); },
-                        Qt::QueuedConnection);
-                }
             },
             Qt::QueuedConnection);
     }
