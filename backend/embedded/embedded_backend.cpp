@@ -1,7 +1,9 @@
 #include "backend/embedded/embedded_backend.h"
 
 #include "backend/embedded/embedded_auth.h"
+#include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/next_turn.h"
+#include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store_worker.h"
 
 #include <QCoreApplication>
@@ -50,18 +52,23 @@ public:
                     state->error = BackendError(QString::fromUtf8(error.what()));
                     state->changes.clear();
                 }
+                // The events are queued just before the caller resumes, so
+                // they arrive on the turn after the call returned, never
+                // sooner and never later.
+                QPointer<EmbeddedBackend> target(hub);
                 QMetaObject::invokeMethod(
                     resumeContext,
-                    [resumeContext, handle]() {
+                    [resumeContext, handle, target, state]() {
                         resumeContext->deleteLater();
+                        if (target && !state->changes.isEmpty()) {
+                            EmbeddedBackend* backend = target.data();
+                            QMetaObject::invokeMethod(
+                                backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
+                                Qt::QueuedConnection);
+                        }
                         handle.resume();
                     },
                     Qt::QueuedConnection);
-                if (!state->changes.isEmpty()) {
-                    QMetaObject::invokeMethod(
-                        hub, [hub, state]() { hub->deliverChanges(state->changes, state->viewerId); },
-                        Qt::QueuedConnection);
-                }
             },
             Qt::QueuedConnection);
     }
@@ -99,8 +106,8 @@ QCoro::Task<QVariant> ServiceAccess::rpc(const QString& name, const QVariantMap&
 EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
     : Backend(parent)
     , m_path(path)
-    , m_auth(new EmbeddedAuth(this))
-    , m_storage(new EmbeddedStorage(this))
+    , m_auth(new EmbeddedAuth(*this))
+    , m_storage(new EmbeddedStorage(*this))
 {
     m_thread.setObjectName(QStringLiteral("kobu-store"));
     m_worker = new StoreWorker;
@@ -128,6 +135,8 @@ EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
         m_worker = nullptr;
         throw BackendError(failure);
     }
+    registerBuiltInProcedures(*this);
+    m_auth->restorePersistedSession();
 }
 
 EmbeddedBackend::~EmbeddedBackend()
@@ -234,6 +243,45 @@ QCoro::Task<QVariant> EmbeddedBackend::callProcedure(Actor actor, QString name, 
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;
     co_return result;
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runAsStore(Procedure body, QVariantMap arguments)
+{
+    const Procedure procedure = std::move(body);
+    const QVariantMap values = std::move(arguments);
+    QVariant result;
+    QVariant* target = &result;
+    const Actor viewer = sessionActor();
+    WorkerCall::Job job = [target, viewer, procedure, values](Store& store, QList<ChangeEvent>& changes) {
+        *target = store.write(
+            Actor::service(), viewer, [&](StoreTransaction& transaction) { return procedure(transaction, values); }, changes);
+    };
+    WorkerCall work(*this, viewer.userId, std::move(job));
+    co_await work;
+    co_return result;
+}
+
+QVariant EmbeddedBackend::runAsStoreNow(const Procedure& body, const QVariantMap& arguments)
+{
+    QVariant result;
+    std::optional<BackendError> failure;
+    StoreWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [&]() {
+            try {
+                QList<ChangeEvent> changes;
+                result = worker->store->write(
+                    Actor::service(), Actor(), [&](StoreTransaction& transaction) { return body(transaction, arguments); },
+                    changes);
+            } catch (const BackendError& error) {
+                failure = error;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        throw *failure;
+    return result;
 }
 
 QCoro::Task<FunctionResponse> EmbeddedBackend::functions(const QString& name, const QVariantMap& body)

@@ -60,6 +60,12 @@ public:
     // Acts as this user from now on, without a password (tests and tools).
     void actAsUser(const QString& userId, const QString& email = {});
 
+    // Runs body in one write transaction as the store itself (accounts,
+    // storage); its change events reach the session's subscribers.
+    QCoro::Task<QVariant> runAsStore(Procedure body, QVariantMap arguments = {});
+    // The same, blocking; only before the event loop needs the answer.
+    QVariant runAsStoreNow(const Procedure& body, const QVariantMap& arguments = {});
+
     void registerProcedure(const QString& name, Procedure procedure);
     void registerFunction(const QString& name, ServerFunction function);
 

@@ -252,12 +252,21 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
         QVariant result = body(transaction);
         QList<ChangeEvent> visible = visibleTo(viewer, transaction.changes());
         exec(QStringLiteral("COMMIT"));
+        if (transaction.failure())
+            throw *transaction.failure();
         changes += visible;
         return result;
     } catch (...) {
-        rollbackQuietly();
+        if (inTransaction())
+            rollbackQuietly();
         throw;
     }
+}
+
+bool Store::inTransaction()
+{
+    sqlite3* handle = handleOf(m_db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
 void Store::rollbackQuietly()
