@@ -94,6 +94,7 @@ void registerBuiltInProcedures(EmbeddedBackend& backend)
 {
     registerAuditProcedures(backend);
     registerPasscodeProcedures(backend);
+    registerOrderProcedures(backend);
 }
 
 } // namespace kobu

@@ -84,6 +84,7 @@ private:
     Row storedValues(const TableInfo& table, const Row& values, bool inserting) const;
     qint64 insertRow(const TableInfo& table, const Row& stored);
     void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;
