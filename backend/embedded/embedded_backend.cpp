@@ -247,14 +247,32 @@ QCoro::Task<QVariant> EmbeddedBackend::callProcedure(Actor actor, QString name, 
 
 QCoro::Task<QVariant> EmbeddedBackend::runAsStore(Procedure body, QVariantMap arguments)
 {
+    return runJob(Actor::service(), std::move(body), std::move(arguments));
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runAsSessionUser(Procedure body, QVariantMap arguments)
+{
+    const Actor actor = sessionActor();
+    if (actor.kind == Actor::Kind::Anonymous) {
+        co_await nextTurn();
+        throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+    }
+    QCoro::Task<QVariant> work = runJob(actor, std::move(body), std::move(arguments));
+    const QVariant result = co_await std::move(work);
+    co_return result;
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runJob(Actor actor, Procedure body, QVariantMap arguments)
+{
+    const Actor caller = std::move(actor);
     const Procedure procedure = std::move(body);
     const QVariantMap values = std::move(arguments);
     QVariant result;
     QVariant* target = &result;
     const Actor viewer = sessionActor();
-    WorkerCall::Job job = [target, viewer, procedure, values](Store& store, QList<ChangeEvent>& changes) {
+    WorkerCall::Job job = [target, caller, viewer, procedure, values](Store& store, QList<ChangeEvent>& changes) {
         *target = store.write(
-            Actor::service(), viewer, [&](StoreTransaction& transaction) { return procedure(transaction, values); }, changes);
+            caller, viewer, [&](StoreTransaction& transaction) { return procedure(transaction, values); }, changes);
     };
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;

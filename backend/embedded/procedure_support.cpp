@@ -95,6 +95,8 @@ void registerBuiltInProcedures(EmbeddedBackend& backend)
     registerAuditProcedures(backend);
     registerPasscodeProcedures(backend);
     registerOrderProcedures(backend);
+    registerStockProcedures(backend);
+    registerServerFunctions(backend);
 }
 
 } // namespace kobu

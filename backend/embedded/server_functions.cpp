@@ -1,0 +1,8 @@
+#include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/procedure_support.h"
+
+namespace kobu {
+
+void registerServerFunctions(EmbeddedBackend&) {}
+
+} // namespace kobu
