@@ -2,6 +2,15 @@
 
 namespace kobu {
 
+namespace {
+// Touched only on the thread the application's backend calls return on.
+quint64 g_changeSequence = 0;
+} // namespace
+
+quint64 nextChangeSequence() { return ++g_changeSequence; }
+
+quint64 currentChangeSequence() { return g_changeSequence; }
+
 RealtimeChannel::RealtimeChannel(const QString& name, QObject* parent)
     : QObject(parent)
     , m_name(name)
@@ -33,13 +42,15 @@ RealtimeChannel& RealtimeChannel::onChange(const QString& event, const QString& 
 
 RealtimeChannel& RealtimeChannel::subscribe()
 {
+    if (!m_subscribed)
+        m_subscribedAt = currentChangeSequence();
     m_subscribed = true;
     return *this;
 }
 
 void RealtimeChannel::deliver(const ChangeEvent& change)
 {
-    if (!m_subscribed)
+    if (!m_subscribed || (change.sequence != 0 && change.sequence <= m_subscribedAt))
         return;
     // A callback may remove this channel; copy the bindings first.
     const QList<Binding> bindings = m_bindings;

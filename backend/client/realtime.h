@@ -13,7 +13,14 @@ struct ChangeEvent {
     QString table;
     Row newRow; // empty for DELETE
     Row oldRow; // empty for INSERT
+    // Order of the write among all writes; 0 when unknown.
+    quint64 sequence = 0;
 };
+
+// Writes are numbered when their call returns. A channel hears only the
+// writes numbered after it subscribed, as a live feed would.
+quint64 nextChangeSequence();
+quint64 currentChangeSequence();
 
 // Table-change subscriptions under one name. Events reach the callbacks on
 // the thread the channel lives on, after the writing call has returned.
@@ -46,6 +53,7 @@ private:
     QString m_name;
     QList<Binding> m_bindings;
     bool m_subscribed = false;
+    quint64 m_subscribedAt = 0;
 };
 
 // The text a change filter compares with: booleans "true"/"false", numbers

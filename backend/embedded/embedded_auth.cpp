@@ -1,45 +1,231 @@
 #include "backend/embedded/embedded_auth.h"
 
+#include "backend/embedded/accounts.h"
+#include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/next_turn.h"
+#include "backend/embedded/store.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
 
 namespace kobu {
 
 namespace {
 
-BackendError notYet(const QString& what)
+const QString tokenKey = QStringLiteral("auth/access_token");
+const QString refreshKey = QStringLiteral("auth/refresh_token");
+
+constexpr int freeFailures = 4;
+constexpr qint64 firstLockSeconds = 30;
+constexpr qint64 longestLockSeconds = 15 * 60;
+
+QVariantMap issuedMap(const accounts::IssuedSession& session)
 {
-    return BackendError(QStringLiteral("%1 is not available in this build yet.").arg(what),
-                        QString::fromLatin1(errorcode::refused));
+    return {{QStringLiteral("access_token"), session.accessToken},
+            {QStringLiteral("refresh_token"), session.refreshToken},
+            {QStringLiteral("user"), session.user}};
+}
+
+BackendError notSignedIn()
+{
+    return BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
 }
 
 } // namespace
 
-QCoro::Task<Session> EmbeddedAuth::signInWithPassword(const QString&, const QString&)
+EmbeddedAuth::EmbeddedAuth(EmbeddedBackend& backend)
+    : Auth(&backend)
+    , m_backend(backend)
 {
-    co_await nextTurn();
-    throw notYet(QStringLiteral("Signing in with a password"));
 }
 
-QCoro::Task<std::optional<Session>> EmbeddedAuth::signUp(const QString&, const QString&, const QVariantMap&,
-                                                         const QString&)
+bool EmbeddedAuth::persists() const { return m_backend.path() != QLatin1String(":memory:"); }
+
+void EmbeddedAuth::adopt(const QVariant& issued, const QString& event)
 {
-    co_await nextTurn();
-    throw notYet(QStringLiteral("Signing up"));
+    const QVariantMap values = issued.toMap();
+    const Row user = values.value(QStringLiteral("user")).toMap();
+    Session session;
+    session.accessToken = values.value(QStringLiteral("access_token")).toString();
+    session.refreshToken = values.value(QStringLiteral("refresh_token")).toString();
+    session.user.id = user.value(QStringLiteral("id")).toString();
+    session.user.email = user.value(QStringLiteral("email")).toString();
+    session.user.userMetadata = user.value(QStringLiteral("user_metadata")).toMap();
+    m_session = session;
+    if (persists()) {
+        preferences().setValue(tokenKey, session.accessToken);
+        preferences().setValue(refreshKey, session.refreshToken);
+    }
+    if (!event.isEmpty())
+        emit sessionChanged(event);
 }
 
-QCoro::Task<> EmbeddedAuth::updatePassword(const QString&)
+void EmbeddedAuth::forget(const QString& event)
 {
-    co_await nextTurn();
-    throw notYet(QStringLiteral("Changing the password"));
+    const bool had = m_session.has_value();
+    m_session.reset();
+    if (persists()) {
+        preferences().remove(tokenKey);
+        preferences().remove(refreshKey);
+    }
+    if (had && !event.isEmpty())
+        emit sessionChanged(event);
+}
+
+void EmbeddedAuth::restorePersistedSession()
+{
+    if (!persists())
+        return;
+    const QString token = preferences().value(tokenKey).toString();
+    if (token.isEmpty())
+        return;
+    std::optional<Row> user;
+    try {
+        m_backend.runAsStoreNow([&user, token](StoreTransaction& transaction, const QVariantMap&) {
+            user = accounts::sessionUser(transaction, token);
+            return QVariant();
+        });
+    } catch (const BackendError&) {
+        user.reset();
+    }
+    if (!user) {
+        forget({});
+        return;
+    }
+    adopt(QVariantMap{{QStringLiteral("access_token"), token},
+                      {QStringLiteral("refresh_token"), preferences().value(refreshKey)},
+                      {QStringLiteral("user"), *user}},
+          QStringLiteral("initialSession"));
+}
+
+void EmbeddedAuth::refuseWhileThrottled(const QString& email) const
+{
+    const Failures failures = m_failures.value(email);
+    const QDateTime now = clock().nowUtc();
+    if (!failures.lockedUntil.isValid() || failures.lockedUntil <= now)
+        return;
+    const qint64 seconds = std::max<qint64>(1, now.secsTo(failures.lockedUntil));
+    throw BackendError(QStringLiteral("Too many sign-in attempts. Try again in %1 seconds.").arg(seconds), QStringLiteral("auth"));
+}
+
+// From the fifth failure on, each one locks the address a while longer.
+void EmbeddedAuth::noteFailure(const QString& email)
+{
+    Failures& failures = m_failures[email];
+    ++failures.count;
+    if (failures.count <= freeFailures)
+        return;
+    const int doublings = std::min(failures.count - freeFailures - 1, 10);
+    const qint64 seconds = std::min(longestLockSeconds, firstLockSeconds << doublings);
+    failures.lockedUntil = clock().nowUtc().addSecs(seconds);
+}
+
+QCoro::Task<Session> EmbeddedAuth::signInWithPassword(const QString& email, const QString& password)
+{
+    return openSession(email, password, {}, false);
+}
+
+QCoro::Task<std::optional<Session>> EmbeddedAuth::signUp(const QString& email, const QString& password,
+                                                         const QVariantMap& userMetadata, const QString&)
+{
+    QCoro::Task<Session> work = openSession(email, password, userMetadata, true);
+    const Session session = co_await std::move(work);
+    co_return session;
+}
+
+QCoro::Task<Session> EmbeddedAuth::openSession(QString email, QString password, QVariantMap metadata, bool creating)
+{
+    const QString address = email.trimmed().toLower();
+    std::optional<BackendError> throttled;
+    if (!creating) {
+        try {
+            refuseWhileThrottled(address);
+        } catch (const BackendError& error) {
+            throttled = error;
+        }
+    }
+    if (throttled) {
+        co_await nextTurn();
+        throw *throttled;
+    }
+    const QVariantMap arguments{{QStringLiteral("email"), address},
+                                {QStringLiteral("password"), password},
+                                {QStringLiteral("metadata"), metadata},
+                                {QStringLiteral("creating"), creating}};
+    QPointer<EmbeddedAuth> self(this);
+    QVariant issued;
+    try {
+        QCoro::Task<QVariant> work = m_backend.runAsStore(
+            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                const QString mail = args.value(QStringLiteral("email")).toString();
+                const QString secret = args.value(QStringLiteral("password")).toString();
+                const Row user = args.value(QStringLiteral("creating")).toBool()
+                    ? accounts::signUp(transaction, mail, secret, args.value(QStringLiteral("metadata")).toMap())
+                    : accounts::checkPassword(transaction, mail, secret);
+                return issuedMap(accounts::issueSession(transaction, user));
+            },
+            arguments);
+        issued = co_await std::move(work);
+    } catch (const BackendError& error) {
+        if (self && !creating && error.message() == accounts::invalidCredentialsText())
+            self->noteFailure(address);
+        throw;
+    }
+    if (!self)
+        throw BackendError(QStringLiteral("The backend was closed."));
+    m_failures.remove(address);
+    adopt(issued, QStringLiteral("signedIn"));
+    // QCoro moves from what co_return names: hand it a copy.
+    Session result = *m_session;
+    co_return result;
+}
+
+QCoro::Task<> EmbeddedAuth::updatePassword(const QString& newPassword)
+{
+    const QString password = newPassword;
+    const std::optional<Session> session = m_session;
+    if (!session || session->accessToken.isEmpty()) {
+        co_await nextTurn();
+        throw notSignedIn();
+    }
+    const QVariantMap arguments{{QStringLiteral("token"), session->accessToken}, {QStringLiteral("password"), password}};
+    QPointer<EmbeddedAuth> self(this);
+    QCoro::Task<QVariant> work = m_backend.runAsStore(
+        [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+            const QString token = args.value(QStringLiteral("token")).toString();
+            const std::optional<Row> user = accounts::sessionUser(transaction, token);
+            if (!user)
+                throw notSignedIn();
+            accounts::setPassword(transaction, user->value(QStringLiteral("id")).toString(),
+                                  args.value(QStringLiteral("password")).toString(), token);
+            return {};
+        },
+        arguments);
+    co_await std::move(work);
+    if (self && self->m_session)
+        emit self->sessionChanged(QStringLiteral("userUpdated"));
 }
 
 QCoro::Task<> EmbeddedAuth::signOut()
 {
-    co_await nextTurn();
-    if (!m_session)
-        co_return;
-    m_session.reset();
-    emit sessionChanged(QStringLiteral("signedOut"));
+    const std::optional<Session> session = m_session;
+    QPointer<EmbeddedAuth> self(this);
+    if (session && !session->accessToken.isEmpty()) {
+        QCoro::Task<QVariant> work = m_backend.runAsStore(
+            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                accounts::endSession(transaction, args.value(QStringLiteral("token")).toString());
+                return {};
+            },
+            {{QStringLiteral("token"), session->accessToken}});
+        try {
+            co_await std::move(work);
+        } catch (const BackendError&) {
+            // Signing out here never fails; the stored session expires on its own.
+        }
+    } else {
+        co_await nextTurn();
+    }
+    if (self)
+        self->forget(QStringLiteral("signedOut"));
 }
 
 void EmbeddedAuth::actAsUser(const QString& userId, const QString& email)
@@ -57,19 +243,5 @@ void EmbeddedAuth::actAsUser(const QString& userId, const QString& email)
     m_session = session;
     emit sessionChanged(QStringLiteral("signedIn"));
 }
-
-QCoro::Task<QString> EmbeddedStorage::upload(const QString&, const QString&, const QByteArray&, const UploadOptions&)
-{
-    co_await nextTurn();
-    throw notYet(QStringLiteral("Uploading files"));
-}
-
-QCoro::Task<> EmbeddedStorage::remove(const QString&, const QStringList&)
-{
-    co_await nextTurn();
-    throw notYet(QStringLiteral("Removing files"));
-}
-
-QString EmbeddedStorage::publicUrl(const QString&, const QString&) const { return {}; }
 
 } // namespace kobu

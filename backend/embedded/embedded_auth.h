@@ -1,16 +1,20 @@
 #pragma once
 
 #include "backend/client/auth.h"
-#include "backend/client/storage.h"
+
+#include <QDateTime>
+#include <QHash>
 
 namespace kobu {
 
-// Sessions of the embedded store. Password accounts are not built yet: the
-// password calls refuse, and a session comes from actAsUser().
+class EmbeddedBackend;
+
+// Password accounts and the session of this process. The session of a file
+// database is kept in the preferences and restored when the store opens.
 class EmbeddedAuth : public Auth {
     Q_OBJECT
 public:
-    using Auth::Auth;
+    explicit EmbeddedAuth(EmbeddedBackend& backend);
 
     QCoro::Task<Session> signInWithPassword(const QString& email, const QString& password) override;
     QCoro::Task<std::optional<Session>> signUp(const QString& email, const QString& password,
@@ -20,22 +24,27 @@ public:
     QCoro::Task<> signOut() override;
     std::optional<Session> currentSession() const override { return m_session; }
 
+    // Acts as this user without a password or a stored session (tests, tools).
     void actAsUser(const QString& userId, const QString& email);
+    // Adopts the persisted session when its token is still live; drops it
+    // quietly otherwise. Blocks on the store; called once at start.
+    void restorePersistedSession();
 
 private:
+    struct Failures {
+        int count = 0;
+        QDateTime lockedUntil;
+    };
+    QCoro::Task<Session> openSession(QString email, QString password, QVariantMap metadata, bool creating);
+    void adopt(const QVariant& issued, const QString& event);
+    void forget(const QString& event);
+    bool persists() const;
+    void refuseWhileThrottled(const QString& email) const;
+    void noteFailure(const QString& email);
+
+    EmbeddedBackend& m_backend;
     std::optional<Session> m_session;
-};
-
-// Not built yet: uploads and removals refuse.
-class EmbeddedStorage : public Storage {
-    Q_OBJECT
-public:
-    using Storage::Storage;
-
-    QCoro::Task<QString> upload(const QString& bucket, const QString& path, const QByteArray& bytes,
-                                const UploadOptions& options) override;
-    QCoro::Task<> remove(const QString& bucket, const QStringList& paths) override;
-    QString publicUrl(const QString& bucket, const QString& path) const override;
+    QHash<QString, Failures> m_failures;
 };
 
 } // namespace kobu

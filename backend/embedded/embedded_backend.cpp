@@ -1,7 +1,9 @@
 #include "backend/embedded/embedded_backend.h"
 
 #include "backend/embedded/embedded_auth.h"
+#include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/next_turn.h"
+#include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store_worker.h"
 
 #include <QCoreApplication>
@@ -50,18 +52,26 @@ public:
                     state->error = BackendError(QString::fromUtf8(error.what()));
                     state->changes.clear();
                 }
+                // The events are queued just before the caller resumes, so
+                // they arrive on the turn after the call returned, never
+                // sooner and never later.
+                QPointer<EmbeddedBackend> target(hub);
                 QMetaObject::invokeMethod(
                     resumeContext,
-                    [resumeContext, handle]() {
+                    [resumeContext, handle, target, state]() {
                         resumeContext->deleteLater();
+                        if (target && !state->changes.isEmpty()) {
+                            const quint64 sequence = nextChangeSequence();
+                            for (ChangeEvent& change : state->changes)
+                                change.sequence = sequence;
+                            EmbeddedBackend* backend = target.data();
+                            QMetaObject::invokeMethod(
+                                backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
+                                Qt::QueuedConnection);
+                        }
                         handle.resume();
                     },
                     Qt::QueuedConnection);
-                if (!state->changes.isEmpty()) {
-                    QMetaObject::invokeMethod(
-                        hub, [hub, state]() { hub->deliverChanges(state->changes, state->viewerId); },
-                        Qt::QueuedConnection);
-                }
             },
             Qt::QueuedConnection);
     }
@@ -99,8 +109,8 @@ QCoro::Task<QVariant> ServiceAccess::rpc(const QString& name, const QVariantMap&
 EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
     : Backend(parent)
     , m_path(path)
-    , m_auth(new EmbeddedAuth(this))
-    , m_storage(new EmbeddedStorage(this))
+    , m_auth(new EmbeddedAuth(*this))
+    , m_storage(new EmbeddedStorage(*this))
 {
     m_thread.setObjectName(QStringLiteral("kobu-store"));
     m_worker = new StoreWorker;
@@ -128,6 +138,8 @@ EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
         m_worker = nullptr;
         throw BackendError(failure);
     }
+    registerBuiltInProcedures(*this);
+    m_auth->restorePersistedSession();
 }
 
 EmbeddedBackend::~EmbeddedBackend()
@@ -234,6 +246,63 @@ QCoro::Task<QVariant> EmbeddedBackend::callProcedure(Actor actor, QString name, 
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;
     co_return result;
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runAsStore(Procedure body, QVariantMap arguments)
+{
+    return runJob(Actor::service(), std::move(body), std::move(arguments));
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runAsSessionUser(Procedure body, QVariantMap arguments)
+{
+    const Actor actor = sessionActor();
+    if (actor.kind == Actor::Kind::Anonymous) {
+        co_await nextTurn();
+        throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+    }
+    QCoro::Task<QVariant> work = runJob(actor, std::move(body), std::move(arguments));
+    const QVariant result = co_await std::move(work);
+    co_return result;
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runJob(Actor actor, Procedure body, QVariantMap arguments)
+{
+    const Actor caller = std::move(actor);
+    const Procedure procedure = std::move(body);
+    const QVariantMap values = std::move(arguments);
+    QVariant result;
+    QVariant* target = &result;
+    const Actor viewer = sessionActor();
+    WorkerCall::Job job = [target, caller, viewer, procedure, values](Store& store, QList<ChangeEvent>& changes) {
+        *target = store.write(
+            caller, viewer, [&](StoreTransaction& transaction) { return procedure(transaction, values); }, changes);
+    };
+    WorkerCall work(*this, viewer.userId, std::move(job));
+    co_await work;
+    co_return result;
+}
+
+QVariant EmbeddedBackend::runAsStoreNow(const Procedure& body, const QVariantMap& arguments)
+{
+    QVariant result;
+    std::optional<BackendError> failure;
+    StoreWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [&]() {
+            try {
+                QList<ChangeEvent> changes;
+                result = worker->store->write(
+                    Actor::service(), Actor(), [&](StoreTransaction& transaction) { return body(transaction, arguments); },
+                    changes);
+            } catch (const BackendError& error) {
+                failure = error;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        throw *failure;
+    return result;
 }
 
 QCoro::Task<FunctionResponse> EmbeddedBackend::functions(const QString& name, const QVariantMap& body)

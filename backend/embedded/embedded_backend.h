@@ -60,6 +60,14 @@ public:
     // Acts as this user from now on, without a password (tests and tools).
     void actAsUser(const QString& userId, const QString& email = {});
 
+    // Runs body in one write transaction as the store itself (accounts,
+    // storage); its change events reach the session's subscribers.
+    QCoro::Task<QVariant> runAsStore(Procedure body, QVariantMap arguments = {});
+    // The same as the session's user, under that user's rules.
+    QCoro::Task<QVariant> runAsSessionUser(Procedure body, QVariantMap arguments = {});
+    // As the store itself, blocking; only before the event loop needs the answer.
+    QVariant runAsStoreNow(const Procedure& body, const QVariantMap& arguments = {});
+
     void registerProcedure(const QString& name, Procedure procedure);
     void registerFunction(const QString& name, ServerFunction function);
 
@@ -81,6 +89,7 @@ private:
     QCoro::Task<Rows> queryAs(const Actor& actor, const QueryRequest& request);
     QCoro::Task<Rows> runQueryCall(QueryCall* incoming);
     QCoro::Task<QVariant> callProcedure(Actor actor, QString name, QVariantMap params);
+    QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments);
     void deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId);
 
     QString m_path;

@@ -6,16 +6,12 @@
 
 namespace kobu {
 
-namespace {
-
 void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
         throw BackendError(QStringLiteral("The password hashing library could not start."));
 }
-
-} // namespace
 
 QString hashPasscode(const QString& passcode)
 {

@@ -1,6 +1,7 @@
 #include "backend/embedded/store.h"
 
 #include "backend/embedded/passcode_hash.h"
+#include "backend/embedded/stock_effects.h"
 #include "platform/clock.h"
 
 #include <QAtomicInteger>
@@ -252,12 +253,21 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
         QVariant result = body(transaction);
         QList<ChangeEvent> visible = visibleTo(viewer, transaction.changes());
         exec(QStringLiteral("COMMIT"));
+        if (transaction.failure())
+            throw *transaction.failure();
         changes += visible;
         return result;
     } catch (...) {
-        rollbackQuietly();
+        if (inTransaction())
+            rollbackQuietly();
         throw;
     }
+}
+
+bool Store::inTransaction()
+{
+    sqlite3* handle = handleOf(m_db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
 void Store::rollbackQuietly()
@@ -753,10 +763,13 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     const Resolved full = allColumns(table);
     QList<qint64> rowids;
     for (const Row& row : request.rows) {
-        const Row stored = storedValues(table, row, true);
+        Row stored = storedValues(table, row, true);
         checkWrite(table.name, Access::Insert, access, stored);
+        if (!access.isService() && table.name == QLatin1String("inventory_movements"))
+            stored = applyEnteredMovement(*this, stored);
         rowids.append(insertRow(table, stored));
     }
+    settleCompletedOrders(table, rowids);
     if (Schema::isPublished(table.name)) {
         for (const Row& row : inOrder(fetchByRowids(full, rowids, m_service), rowids))
             recordChange(QStringLiteral("INSERT"), table, row, {});
@@ -779,6 +792,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const bool published = Schema::isPublished(table.name);
     const Rows before = published ? inOrder(fetchByRowids(full, rowids, m_service), rowids) : Rows();
     updateRows(table, stored, rowids);
+    settleCompletedOrders(table, rowids);
     if (published) {
         const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
         for (qsizetype i = 0; i < after.size() && i < before.size(); ++i)
@@ -911,7 +925,30 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
             recordChange(QStringLiteral("UPDATE"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0),
                          before);
     }
+    settleCompletedOrders(table, rowids);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+// Orders written as completed get their recipe deductions in the same
+// transaction; the deduction itself makes sure it happens once.
+void StoreTransaction::settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids)
+{
+    if (table.name != QLatin1String("orders") || rowids.isEmpty())
+        return;
+    QStringList completed;
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        QVariantList binds;
+        for (qint64 rowid : chunk)
+            binds.append(rowid);
+        QSqlQuery query = m_store.exec(
+            QStringLiteral("SELECT id FROM orders WHERE order_completed = 1 AND rowid IN (%1) ORDER BY rowid").arg(marks(chunk.size())),
+            binds);
+        while (query.next())
+            completed.append(query.value(0).toString());
+    }
+    for (const QString& orderId : completed)
+        deductCompletedOrder(*this, orderId);
 }
 
 } // namespace kobu

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kobu {
@@ -33,6 +34,11 @@ public:
     QString now() const;
 
     const QList<ChangeEvent>& changes() const { return m_changes; }
+
+    // Commits what the transaction wrote (a counted failure, say), then
+    // fails the call with this error.
+    void failAfterCommit(const BackendError& error) { m_failure = error; }
+    const std::optional<BackendError>& failure() const { return m_failure; }
 
 private:
     struct Resolved;
@@ -78,6 +84,7 @@ private:
     Row storedValues(const TableInfo& table, const Row& values, bool inserting) const;
     qint64 insertRow(const TableInfo& table, const Row& stored);
     void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;
@@ -87,6 +94,7 @@ private:
     StoreCaller m_caller;
     StoreCaller m_service;
     QList<ChangeEvent> m_changes;
+    std::optional<BackendError> m_failure;
 };
 
 // The SQLite database and its schema. Lives on the store's worker thread:
@@ -118,6 +126,7 @@ private:
     void configure();
     void migrate();
     void rollbackQuietly();
+    bool inTransaction();
     QList<ChangeEvent> visibleTo(const Actor& viewer, const QList<ChangeEvent>& changes);
 
     QString m_path;

@@ -82,6 +82,7 @@ TEST_F(ChangeEventsTest, DeletingAnOrderReportsItsCascadedLines)
 {
     const QString id = seedOne(QStringLiteral("orders"), order("o")).value("id").toString();
     seed(QStringLiteral("order_items"), {{{"order_id", id}, {"restaurant_id", restaurantA}, {"item_name", "Tea"}}});
+    drainEvents();
     listen(QStringLiteral("order_items"), QStringLiteral("restaurant_id=eq.") + restaurantA);
     await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), id).remove());
     drainEvents();

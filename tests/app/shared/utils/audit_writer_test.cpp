@@ -28,6 +28,35 @@ protected:
     QString cookId;
 };
 
+TEST_F(AuditWriterTest, SendsTheEntryWithDefaultsAndActorMetadata)
+{
+    test::await(kobuWriteAuditLog(access, QStringLiteral("  order.completed "), QStringLiteral("  "), QStringLiteral(" "),
+                                  restaurant, QStringLiteral("  "),
+                                  {.entityId = QStringLiteral(" o-1 "),
+                                   .newData = QVariantMap{{QStringLiteral("status"), QStringLiteral("completed")}},
+                                   .metadata = QVariantMap{{QStringLiteral("source"), QStringLiteral("pos")},
+                                                           {QStringLiteral("screen"), QStringLiteral("orders")}}}));
+    const Rows rows = entries();
+    ASSERT_EQ(rows.size(), 1);
+    const Row& entry = rows[0];
+    EXPECT_EQ(entry.value(QStringLiteral("action")).toString(), QStringLiteral("order.completed"));
+    EXPECT_EQ(entry.value(QStringLiteral("entity_type")).toString(), QStringLiteral("general"));
+    EXPECT_EQ(entry.value(QStringLiteral("entity_id")).toString(), QStringLiteral(" o-1 "));
+    EXPECT_TRUE(entry.value(QStringLiteral("entity_label")).isNull());
+    EXPECT_EQ(entry.value(QStringLiteral("summary")).toString(), QStringLiteral("Order Completed"));
+    EXPECT_TRUE(entry.value(QStringLiteral("old_data")).isNull());
+    EXPECT_EQ(entry.value(QStringLiteral("new_data")).toMap().value(QStringLiteral("status")).toString(), QStringLiteral("completed"));
+
+    const QVariantMap metadata = entry.value(QStringLiteral("metadata")).toMap();
+    EXPECT_EQ(metadata.value(QStringLiteral("source")).toString(), QStringLiteral("user_action"));
+    EXPECT_EQ(metadata.value(QStringLiteral("screen")).toString(), QStringLiteral("orders"));
+    EXPECT_EQ(metadata.value(QStringLiteral("client_actor_role")).toString(), QStringLiteral("cook"));
+    EXPECT_FALSE(metadata.value(QStringLiteral("client_actor_email")).toString().isEmpty());
+    // Who acted is the store's to say, not the caller's.
+    EXPECT_EQ(entry.value(QStringLiteral("user_id")).toString(), cookId);
+    EXPECT_EQ(entry.value(QStringLiteral("actor_role")).toString(), QStringLiteral("cook"));
+}
+
 TEST_F(AuditWriterTest, NothingIsSentWithoutARestaurantOrAnAction)
 {
     test::await(kobuWriteAuditLog(access, QStringLiteral("   "), {}, {}, restaurant, {}));

@@ -1,0 +1,199 @@
+#include "backend/embedded/accounts.h"
+
+#include "backend/embedded/passcode_hash.h"
+#include "backend/embedded/procedure_support.h"
+#include "backend/embedded/store.h"
+#include "backend/embedded/values.h"
+#include "platform/clock.h"
+
+#include <QCryptographicHash>
+#include <QUuid>
+
+#include <sodium.h>
+
+namespace kobu::accounts {
+
+namespace {
+
+BackendError authError(const QString& message)
+{
+    return BackendError(message, QStringLiteral("auth"));
+}
+
+QString tokenHash(const QString& token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString randomToken()
+{
+    ensureSodium();
+    QByteArray bytes(32, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), size_t(bytes.size()));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+void checkNewPassword(const QString& password)
+{
+    if (password.size() < minimumPasswordLength)
+        throw authError(QStringLiteral("Password should be at least %1 characters.").arg(minimumPasswordLength));
+}
+
+Row userRow(StoreTransaction& transaction, const QString& column, const QVariant& value)
+{
+    QSqlQuery query = transaction.sql(
+        QStringLiteral("SELECT id, email, user_metadata, password_hash FROM auth_users WHERE %1").arg(column), {value});
+    if (!query.next())
+        return {};
+    return {{QStringLiteral("id"), query.value(0)},
+            {QStringLiteral("email"), query.value(1)},
+            {QStringLiteral("user_metadata"), readValue(ColumnKind::Json, query.value(2))},
+            {QStringLiteral("password_hash"), query.value(3)}};
+}
+
+Row publicUser(Row user)
+{
+    user.remove(QStringLiteral("password_hash"));
+    if (user.value(QStringLiteral("user_metadata")).typeId() != QMetaType::QVariantMap)
+        user.insert(QStringLiteral("user_metadata"), QVariantMap());
+    return user;
+}
+
+QString uniqueSlug(StoreTransaction& transaction, const QString& wanted)
+{
+    for (int suffix = 1;; ++suffix) {
+        const QString slug = suffix == 1 ? wanted : QStringLiteral("%1-%2").arg(wanted).arg(suffix);
+        QSqlQuery taken = transaction.sql(QStringLiteral("SELECT 1 FROM restaurants WHERE lower(slug) = lower(?)"), {slug});
+        if (!taken.next())
+            return slug;
+    }
+}
+
+// A new owner's workspace: the restaurant, its admin membership and branding.
+void createOwnersRestaurant(StoreTransaction& transaction, const Row& user, const QVariantMap& metadata)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString name = metadata.value(QStringLiteral("restaurant_name")).toString().trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Restaurant");
+    QString slug = metadata.value(QStringLiteral("restaurant_slug")).toString().trimmed().toLower();
+    if (slug.isEmpty())
+        slug = QStringLiteral("restaurant-") + id.left(8);
+    insertRow(transaction, QStringLiteral("restaurants"),
+              {{QStringLiteral("id"), id},
+               {QStringLiteral("name"), name},
+               {QStringLiteral("slug"), uniqueSlug(transaction, slug)},
+               {QStringLiteral("is_active"), true},
+               {QStringLiteral("auto_access_enabled"), false},
+               {QStringLiteral("app_appearance"), QStringLiteral("system")}});
+    insertRow(transaction, QStringLiteral("restaurant_members"),
+              {{QStringLiteral("restaurant_id"), id},
+               {QStringLiteral("email"), user.value(QStringLiteral("email"))},
+               {QStringLiteral("user_id"), user.value(QStringLiteral("id"))},
+               {QStringLiteral("role"), QStringLiteral("admin")},
+               {QStringLiteral("is_active"), true}});
+    insertRow(transaction, QStringLiteral("restaurant_branding"),
+              {{QStringLiteral("restaurant_id"), id}, {QStringLiteral("restaurant_name"), name}});
+}
+
+} // namespace
+
+QString invalidCredentialsText() { return QStringLiteral("Invalid login credentials"); }
+
+Row signUp(StoreTransaction& transaction, const QString& email, const QString& password, const QVariantMap& metadata)
+{
+    const QString address = email.trimmed().toLower();
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at == address.size() - 1 || address.contains(QLatin1Char(' ')))
+        throw authError(QStringLiteral("Unable to validate email address: invalid format"));
+    checkNewPassword(password);
+    if (!userRow(transaction, QStringLiteral("lower(email) = lower(?)"), address).isEmpty())
+        throw authError(QStringLiteral("User already registered"));
+    const Row user = insertRow(transaction, QStringLiteral("auth_users"),
+                               {{QStringLiteral("email"), address},
+                                {QStringLiteral("password_hash"), hashPasscode(password)},
+                                {QStringLiteral("email_confirmed_at"), transaction.now()},
+                                {QStringLiteral("user_metadata"), metadata}});
+    const QString userId = user.value(QStringLiteral("id")).toString();
+    QSqlQuery members = transaction.sql(QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
+                                                       "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
+                                        {userId, transaction.now(), address});
+    const int bound = members.numRowsAffected();
+    transaction.sql(QStringLiteral("UPDATE platform_admins SET user_id = ? WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
+                    {userId, address});
+    if (bound <= 0)
+        createOwnersRestaurant(transaction, user, metadata);
+    return publicUser(userRow(transaction, QStringLiteral("id = ?"), userId));
+}
+
+Row checkPassword(StoreTransaction& transaction, const QString& email, const QString& password)
+{
+    const Row user = userRow(transaction, QStringLiteral("lower(email) = lower(?)"), email.trimmed());
+    const QString hash = user.value(QStringLiteral("password_hash")).toString();
+    // An unknown address costs the same hashing time as a known one.
+    static const QString decoy = hashPasscode(QStringLiteral("decoy password"));
+    const bool matches = passcodeMatches(hash.isEmpty() ? decoy : hash, password);
+    if (hash.isEmpty() || !matches)
+        throw authError(invalidCredentialsText());
+    return publicUser(user);
+}
+
+IssuedSession issueSession(StoreTransaction& transaction, const Row& user)
+{
+    IssuedSession session;
+    session.accessToken = randomToken();
+    session.refreshToken = randomToken();
+    session.user = user;
+    const QDateTime now = clock().nowUtc();
+    transaction.sql(QStringLiteral("INSERT INTO auth_sessions (id, user_id, access_token_hash, refresh_token_hash, created_at, expires_at) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), user.value(QStringLiteral("id")),
+                     tokenHash(session.accessToken), tokenHash(session.refreshToken), canonicalTimestamp(now),
+                     canonicalTimestamp(now.addDays(sessionDays))});
+    return session;
+}
+
+std::optional<Row> sessionUser(StoreTransaction& transaction, const QString& accessToken)
+{
+    if (accessToken.isEmpty())
+        return std::nullopt;
+    const QString hash = tokenHash(accessToken);
+    QSqlQuery found = transaction.sql(QStringLiteral("SELECT user_id, expires_at FROM auth_sessions WHERE access_token_hash = ?"), {hash});
+    if (!found.next())
+        return std::nullopt;
+    const QString userId = found.value(0).toString();
+    if (found.value(1).toString() <= transaction.now()) {
+        endSession(transaction, accessToken);
+        return std::nullopt;
+    }
+    const Row user = userRow(transaction, QStringLiteral("id = ?"), userId);
+    if (user.isEmpty())
+        return std::nullopt;
+    return publicUser(user);
+}
+
+void endSession(StoreTransaction& transaction, const QString& accessToken)
+{
+    transaction.sql(QStringLiteral("DELETE FROM auth_sessions WHERE access_token_hash = ?"), {tokenHash(accessToken)});
+}
+
+void setPassword(StoreTransaction& transaction, const QString& userId, const QString& password, const QString& keepToken)
+{
+    checkNewPassword(password);
+    transaction.sql(QStringLiteral("UPDATE auth_users SET password_hash = ?, updated_at = ? WHERE id = ?"),
+                    {hashPasscode(password), transaction.now(), userId});
+    transaction.sql(QStringLiteral("DELETE FROM auth_sessions WHERE user_id = ? AND access_token_hash <> ?"),
+                    {userId, keepToken.isEmpty() ? QString() : tokenHash(keepToken)});
+}
+
+QString randomPassword(int length)
+{
+    ensureSodium();
+    static const QByteArray alphabet("abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString password;
+    for (int i = 0; i < length; ++i)
+        password.append(QLatin1Char(alphabet.at(int(randombytes_uniform(uint32_t(alphabet.size()))))));
+    return password;
+}
+
+} // namespace kobu::accounts

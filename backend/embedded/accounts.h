@@ -1,0 +1,43 @@
+#pragma once
+
+#include "backend/client/types.h"
+
+#include <optional>
+
+namespace kobu {
+
+class StoreTransaction;
+
+// Password accounts and sessions, on the store's thread inside a transaction.
+// Passwords are argon2id hashes; session tokens are random and kept only as
+// SHA-256 hashes.
+namespace accounts {
+
+inline constexpr int minimumPasswordLength = 6;
+inline constexpr qint64 sessionDays = 30;
+
+struct IssuedSession {
+    QString accessToken;
+    QString refreshToken;
+    Row user; // id, email, user_metadata
+};
+
+// Creates a confirmed account, binds the rows waiting for its e-mail and, for
+// an owner nobody invited, creates the restaurant of its metadata.
+Row signUp(StoreTransaction& transaction, const QString& email, const QString& password, const QVariantMap& metadata);
+// The account of e-mail and password; one refusal for either being wrong.
+Row checkPassword(StoreTransaction& transaction, const QString& email, const QString& password);
+IssuedSession issueSession(StoreTransaction& transaction, const Row& user);
+// The account behind a live token; an expired token is deleted.
+std::optional<Row> sessionUser(StoreTransaction& transaction, const QString& accessToken);
+void endSession(StoreTransaction& transaction, const QString& accessToken);
+// Sets a new password and ends the user's sessions except keepToken's.
+void setPassword(StoreTransaction& transaction, const QString& userId, const QString& password,
+                 const QString& keepToken = {});
+// Random text of the given length from an alphabet without look-alikes.
+QString randomPassword(int length);
+
+QString invalidCredentialsText();
+
+} // namespace accounts
+} // namespace kobu

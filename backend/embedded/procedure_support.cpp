@@ -1,0 +1,102 @@
+#include "backend/embedded/procedure_support.h"
+
+#include "backend/embedded/store.h"
+
+namespace kobu {
+
+BackendError refusal(const QString& message)
+{
+    return BackendError(message, QString::fromLatin1(errorcode::refused));
+}
+
+void checkParameters(const QString& procedure, const QVariantMap& params, const QStringList& required,
+                     const QStringList& optional)
+{
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+        if (!required.contains(it.key()) && !optional.contains(it.key()))
+            throw refusal(QStringLiteral("%1 has no parameter %2.").arg(procedure, it.key()));
+    }
+    for (const QString& name : required) {
+        if (!params.contains(name))
+            throw refusal(QStringLiteral("%1 needs the parameter %2.").arg(procedure, name));
+    }
+}
+
+unsigned callerRoles(const StoreCaller& caller, const QString& restaurantId)
+{
+    unsigned roles = caller.restaurantRoles.value(restaurantId);
+    if (caller.platformAdmin || caller.isService())
+        roles |= role::admin | role::platformAdmin;
+    return roles;
+}
+
+bool callerHolds(const StoreCaller& caller, const QString& restaurantId, unsigned roles)
+{
+    return !restaurantId.isEmpty() && (callerRoles(caller, restaurantId) & roles) != 0;
+}
+
+QString defaultAdminPasscode()
+{
+    QString digits;
+    for (const QChar c : qEnvironmentVariable("KOBU_DEFAULT_ADMIN_PASSCODE")) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    return digits.size() >= 4 ? digits.left(4) : QStringLiteral("7316");
+}
+
+namespace {
+
+QList<QueryFilter> equalities(const Row& equalTo)
+{
+    QList<QueryFilter> filters;
+    for (auto it = equalTo.constBegin(); it != equalTo.constEnd(); ++it) {
+        QueryFilter filter;
+        filter.op = it.value().isNull() ? QueryFilter::Op::IsNull : QueryFilter::Op::Eq;
+        filter.column = it.key();
+        filter.value = it.value();
+        filters.append(filter);
+    }
+    return filters;
+}
+
+} // namespace
+
+Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row)
+{
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Insert;
+    request.table = table;
+    request.rows = {row};
+    return transaction.runAsService(request).value(0);
+}
+
+Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo)
+{
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Update;
+    request.table = table;
+    request.patch = patch;
+    request.filters = equalities(equalTo);
+    return transaction.runAsService(request);
+}
+
+Rows selectRows(StoreTransaction& transaction, const QString& table, const QString& columns, const Row& equalTo)
+{
+    QueryRequest request;
+    request.table = table;
+    request.columns = columns;
+    request.filters = equalities(equalTo);
+    return transaction.runAsService(request);
+}
+
+void registerBuiltInProcedures(EmbeddedBackend& backend)
+{
+    registerAuditProcedures(backend);
+    registerPasscodeProcedures(backend);
+    registerOrderProcedures(backend);
+    registerStockProcedures(backend);
+    registerServerFunctions(backend);
+}
+
+} // namespace kobu

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "backend/client/types.h"
+#include "backend/embedded/access_rules.h"
+
+#include <QStringList>
+
+namespace kobu {
+
+class EmbeddedBackend;
+class StoreTransaction;
+
+// A procedure's refusal: shown to the user as it is.
+BackendError refusal(const QString& message);
+
+// Refuses a parameter outside required + optional, or a missing required one,
+// naming it.
+void checkParameters(const QString& procedure, const QVariantMap& params, const QStringList& required,
+                     const QStringList& optional = {});
+
+// The role bits the caller holds in a restaurant; a platform administrator
+// counts as an admin everywhere.
+unsigned callerRoles(const StoreCaller& caller, const QString& restaurantId);
+bool callerHolds(const StoreCaller& caller, const QString& restaurantId, unsigned roles);
+
+// The passcode every restaurant has until it stores its own:
+// KOBU_DEFAULT_ADMIN_PASSCODE, else 7316.
+QString defaultAdminPasscode();
+
+// Plain writes and reads as the store itself, inside the procedure's
+// transaction; writes record their change events.
+Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row);
+Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo);
+Rows selectRows(StoreTransaction& transaction, const QString& table, const QString& columns, const Row& equalTo);
+
+// The procedures and the server function the store offers.
+void registerBuiltInProcedures(EmbeddedBackend& backend);
+void registerAuditProcedures(EmbeddedBackend& backend);
+void registerPasscodeProcedures(EmbeddedBackend& backend);
+void registerOrderProcedures(EmbeddedBackend& backend);
+void registerStockProcedures(EmbeddedBackend& backend);
+void registerServerFunctions(EmbeddedBackend& backend);
+
+} // namespace kobu

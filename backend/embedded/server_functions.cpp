@@ -1,0 +1,77 @@
+#include "backend/embedded/accounts.h"
+#include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/procedure_support.h"
+#include "backend/embedded/store.h"
+
+namespace kobu {
+
+namespace {
+
+constexpr int temporaryPasswordLength = 12;
+
+FunctionResponse failure(int status, const QString& message)
+{
+    return FunctionResponse{status, QVariantMap{{QStringLiteral("error"), message}}};
+}
+
+QString normalisedRole(const QString& stored)
+{
+    const unsigned bit = roleBit(stored);
+    if (bit == role::admin)
+        return QStringLiteral("admin");
+    if (bit == role::manager)
+        return QStringLiteral("manager");
+    if (bit == role::cook)
+        return QStringLiteral("cook");
+    if (bit == role::waiter)
+        return QStringLiteral("waiter");
+    return QStringLiteral("admin");
+}
+
+// Gives a restaurant user a new temporary password. Platform administrators
+// may reset anyone of the restaurant; its admins only managers, cooks and
+// waiters, and never a platform administrator's account.
+FunctionResponse resetRestaurantUserPassword(StoreTransaction& transaction, const QVariantMap& body)
+{
+    const StoreCaller& caller = transaction.caller();
+    if (caller.actor.userId.isEmpty())
+        return failure(401, QStringLiteral("Not signed in."));
+    const QString restaurantId = body.value(QStringLiteral("restaurant_id")).toString().trimmed();
+    const QString role = body.value(QStringLiteral("role")).toString().trimmed().toLower();
+    const QString email = body.value(QStringLiteral("email")).toString().trimmed().toLower();
+    const bool staffRole = role == QLatin1String("manager") || role == QLatin1String("cook") || role == QLatin1String("waiter");
+    const bool allowed = caller.platformAdmin || ((caller.restaurantRoles.value(restaurantId) & role::admin) && staffRole);
+    if (!allowed)
+        return failure(403, QStringLiteral("Only the owner/admin can reset assigned user passwords."));
+    QSqlQuery member = transaction.sql(QStringLiteral("SELECT role, user_id FROM restaurant_members WHERE restaurant_id = ? "
+                                                      "AND kobu_lower(email) = kobu_lower(?)"),
+                                       {restaurantId, email});
+    if (email.isEmpty() || !member.next() || normalisedRole(member.value(0).toString()) != role)
+        return failure(404, QStringLiteral("No assigned user found for this role."));
+    QString userId = member.value(1).toString();
+    if (userId.isEmpty()) {
+        QSqlQuery account = transaction.sql(QStringLiteral("SELECT id FROM auth_users WHERE kobu_lower(email) = kobu_lower(?)"), {email});
+        if (account.next())
+            userId = account.value(0).toString();
+    }
+    if (userId.isEmpty())
+        return failure(409, QStringLiteral("User has not signed up yet."));
+    if (!caller.platformAdmin) {
+        QSqlQuery platform = transaction.sql(QStringLiteral("SELECT 1 FROM platform_admins WHERE user_id = ? OR kobu_lower(email) = kobu_lower(?)"),
+                                             {userId, email});
+        if (platform.next())
+            return failure(403, QStringLiteral("Only the owner/admin can reset assigned user passwords."));
+    }
+    const QString password = accounts::randomPassword(temporaryPasswordLength);
+    accounts::setPassword(transaction, userId, password);
+    return FunctionResponse{200, QVariantMap{{QStringLiteral("temporary_password"), password}}};
+}
+
+} // namespace
+
+void registerServerFunctions(EmbeddedBackend& backend)
+{
+    backend.registerFunction(QStringLiteral("reset-restaurant-user-password"), resetRestaurantUserPassword);
+}
+
+} // namespace kobu

@@ -1,0 +1,270 @@
+#include "backend/embedded/stock_effects.h"
+
+#include "backend/embedded/procedure_support.h"
+#include "backend/embedded/store.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+struct UnitInfo {
+    QString dimension;
+    double factor;
+};
+
+const QHash<QString, UnitInfo>& units()
+{
+    static const QHash<QString, UnitInfo> table{
+        {QStringLiteral("mg"), {QStringLiteral("mass"), 0.001}},
+        {QStringLiteral("g"), {QStringLiteral("mass"), 1}},
+        {QStringLiteral("kg"), {QStringLiteral("mass"), 1000}},
+        {QStringLiteral("oz"), {QStringLiteral("mass"), 28.349523125}},
+        {QStringLiteral("lb"), {QStringLiteral("mass"), 453.59237}},
+        {QStringLiteral("ml"), {QStringLiteral("volume"), 1}},
+        {QStringLiteral("l"), {QStringLiteral("volume"), 1000}},
+        {QStringLiteral("litre"), {QStringLiteral("volume"), 1000}},
+        {QStringLiteral("pcs"), {QStringLiteral("count"), 1}},
+        {QStringLiteral("dozen"), {QStringLiteral("count"), 12}},
+    };
+    return table;
+}
+
+struct StockItem {
+    QString id;
+    QString restaurantId;
+    QString name;
+    QString category;
+    QString baseUnit;
+    double quantity = 0;
+    QVariant hsnCode;
+    double gstPercent = 0;
+    QString currency;
+    double lastUnitCost = 0;
+    double averageUnitCost = 0;
+};
+
+std::optional<StockItem> loadItem(StoreTransaction& transaction, const QString& itemId, const QString& restaurantId)
+{
+    QSqlQuery query = transaction.sql(
+        QStringLiteral("SELECT id, restaurant_id, name, category, base_unit, current_quantity, hsn_code, gst_percent, "
+                       "currency_code, last_purchase_unit_cost, average_unit_cost FROM inventory_items "
+                       "WHERE id = ? AND restaurant_id = ? AND is_deleted = 0"),
+        {itemId, restaurantId});
+    if (!query.next())
+        return std::nullopt;
+    StockItem item;
+    item.id = query.value(0).toString();
+    item.restaurantId = query.value(1).toString();
+    item.name = query.value(2).toString();
+    item.category = query.value(3).toString();
+    item.baseUnit = query.value(4).toString();
+    item.quantity = query.value(5).toDouble();
+    item.hsnCode = query.value(6);
+    item.gstPercent = query.value(7).toDouble();
+    item.currency = query.value(8).toString();
+    item.lastUnitCost = query.value(9).toDouble();
+    item.averageUnitCost = query.value(10).toDouble();
+    return item;
+}
+
+QString quantityText(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+double number(const Row& row, const char* column)
+{
+    return row.value(QLatin1String(column)).toDouble();
+}
+
+// The snapshot columns every movement carries, and the item's new stock.
+Row withItemColumns(Row movement, const StockItem& item, double previous, double next)
+{
+    movement.insert(QStringLiteral("previous_quantity"), previous);
+    movement.insert(QStringLiteral("new_quantity"), next);
+    if (!movement.contains(QStringLiteral("quantity_delta_base")) || movement.value(QStringLiteral("quantity_delta_base")).isNull())
+        movement.insert(QStringLiteral("quantity_delta_base"), next - previous);
+    if (!movement.contains(QStringLiteral("base_quantity_abs")) || movement.value(QStringLiteral("base_quantity_abs")).isNull())
+        movement.insert(QStringLiteral("base_quantity_abs"), std::abs(next - previous));
+    if (movement.value(QStringLiteral("base_unit")).toString().isEmpty())
+        movement.insert(QStringLiteral("base_unit"), item.baseUnit);
+    movement.insert(QStringLiteral("inventory_item_name_snapshot"), item.name);
+    movement.insert(QStringLiteral("inventory_item_category_snapshot"), item.category);
+    movement.insert(QStringLiteral("inventory_item_unit_snapshot"), item.baseUnit);
+    if (movement.value(QStringLiteral("hsn_code_snapshot")).isNull())
+        movement.insert(QStringLiteral("hsn_code_snapshot"), item.hsnCode);
+    if (movement.value(QStringLiteral("gst_percent_snapshot")).isNull())
+        movement.insert(QStringLiteral("gst_percent_snapshot"), item.gstPercent);
+    return movement;
+}
+
+void moveStock(StoreTransaction& transaction, const StockItem& item, double next, const Row& costs = {})
+{
+    Row patch = costs;
+    patch.insert(QStringLiteral("current_quantity"), next);
+    updateRows(transaction, QStringLiteral("inventory_items"), patch, {{QStringLiteral("id"), item.id}});
+}
+
+} // namespace
+
+std::optional<double> convertUnit(double quantity, const QString& from, const QString& to)
+{
+    const QString source = from.trimmed().toLower();
+    const QString target = to.trimmed().toLower();
+    if (source == target)
+        return quantity;
+    const auto a = units().constFind(source);
+    const auto b = units().constFind(target);
+    if (a == units().constEnd() || b == units().constEnd() || a->dimension != b->dimension)
+        return std::nullopt;
+    return quantity * a->factor / b->factor;
+}
+
+Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
+{
+    static const QStringList enterable{QStringLiteral("purchase"), QStringLiteral("add"), QStringLiteral("opening"),
+                                       QStringLiteral("reduce"), QStringLiteral("wastage"), QStringLiteral("adjustment"),
+                                       QStringLiteral("correction")};
+    const QString type = movement.value(QStringLiteral("movement_type")).toString();
+    const QString source = movement.value(QStringLiteral("source_type")).toString();
+    if (!source.isEmpty() && source != QLatin1String("manual"))
+        throw refusal(QStringLiteral("Only manual stock movements can be entered."));
+    if (!enterable.contains(type))
+        throw refusal(QStringLiteral("Stock movements of type \"%1\" cannot be entered.").arg(type));
+    const std::optional<StockItem> item = loadItem(transaction, movement.value(QStringLiteral("inventory_item_id")).toString(),
+                                                   movement.value(QStringLiteral("restaurant_id")).toString());
+    if (!item)
+        throw refusal(QStringLiteral("Stock item not found."));
+    const double previous = item->quantity;
+    double next = previous;
+    double baseQuantity = 0;
+    if (type == QLatin1String("adjustment")) {
+        const QVariant target = movement.value(QStringLiteral("adjustment_target_quantity"));
+        if (target.isNull())
+            throw refusal(QStringLiteral("An adjustment needs the counted quantity."));
+        next = target.toDouble();
+    } else if (type == QLatin1String("correction")) {
+        next = previous + number(movement, "quantity_delta_base");
+    } else {
+        const double entered = number(movement, "entered_quantity");
+        if (!(entered > 0))
+            throw refusal(QStringLiteral("Enter a quantity above zero."));
+        const QString unit = movement.value(QStringLiteral("entered_unit")).toString();
+        const std::optional<double> converted = convertUnit(entered, unit.isEmpty() ? item->baseUnit : unit, item->baseUnit);
+        if (!converted)
+            throw refusal(QStringLiteral("Unit %1 cannot be converted to %2.").arg(unit, item->baseUnit));
+        baseQuantity = *converted;
+        const bool adds = type == QLatin1String("purchase") || type == QLatin1String("add") || type == QLatin1String("opening");
+        next = adds ? previous + baseQuantity : previous - baseQuantity;
+    }
+    if (!std::isfinite(next))
+        throw refusal(QStringLiteral("Enter a valid quantity."));
+    if (next < 0)
+        throw refusal(QStringLiteral("Not enough stock: only %1 %2 available.").arg(quantityText(previous), item->baseUnit));
+    Row filled = withItemColumns(movement, *item, previous, next);
+    filled.insert(QStringLiteral("source_type"), QStringLiteral("manual"));
+    Row costs;
+    const double totalCost = number(movement, "total_cost");
+    if (type == QLatin1String("purchase") && totalCost > 0 && baseQuantity > 0) {
+        const double unitCost = totalCost / baseQuantity;
+        filled.insert(QStringLiteral("unit_cost"), unitCost);
+        costs.insert(QStringLiteral("last_purchase_unit_cost"), unitCost);
+        const bool fresh = previous <= 0 || item->averageUnitCost <= 0;
+        costs.insert(QStringLiteral("average_unit_cost"),
+                     fresh ? unitCost : (previous * item->averageUnitCost + totalCost) / next);
+    }
+    moveStock(transaction, *item, next, costs);
+    return filled;
+}
+
+void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
+{
+    QSqlQuery guard = transaction.sql(QStringLiteral("INSERT OR IGNORE INTO velor_applied_orders (order_id, applied_at) VALUES (?, ?)"),
+                                      {orderId, transaction.now()});
+    if (guard.numRowsAffected() != 1)
+        return;
+    QSqlQuery order = transaction.sql(QStringLiteral("SELECT restaurant_id, order_type FROM orders WHERE id = ?"), {orderId});
+    if (!order.next())
+        return;
+    const QString restaurantId = order.value(0).toString();
+    const QString orderType = order.value(1).toString();
+    const QString channel = orderType == QLatin1String("takeaway") ? QStringLiteral("pickup") : orderType;
+
+    QSqlQuery lines = transaction.sql(QStringLiteral("SELECT id, menu_item_id, variant_id, quantity FROM order_items "
+                                                     "WHERE order_id = ? ORDER BY rowid"),
+                                      {orderId});
+    struct Line {
+        QString id, menuItemId, variantId;
+        qint64 quantity;
+    };
+    QList<Line> orderLines;
+    while (lines.next())
+        orderLines.append({lines.value(0).toString(), lines.value(1).toString(), lines.value(2).toString(), lines.value(3).toLongLong()});
+
+    for (const Line& line : orderLines) {
+        if (line.menuItemId.isEmpty() || line.quantity <= 0)
+            continue;
+        QSqlQuery variants = transaction.sql(QStringLiteral("SELECT 1 FROM menu_variants WHERE menu_item_id = ? LIMIT 1"), {line.menuItemId});
+        // With variants only the variant's own lines count, so a sale is never deducted twice.
+        const bool hasVariants = variants.next();
+        if (hasVariants && line.variantId.isEmpty())
+            continue;
+        const QString recipeFilter = hasVariants ? QStringLiteral("menu_variant_id = ?") : QStringLiteral("menu_item_id = ? AND menu_variant_id IS NULL");
+        QSqlQuery recipes = transaction.sql(
+            QStringLiteral("SELECT inventory_item_id, applies_to, quantity, unit, base_quantity FROM menu_inventory_recipes "
+                           "WHERE restaurant_id = ? AND is_active = 1 AND %1 ORDER BY rowid")
+                .arg(recipeFilter),
+            {restaurantId, hasVariants ? line.variantId : line.menuItemId});
+        struct Use {
+            QString itemId;
+            QString appliesTo;
+            double quantity;
+            QString unit;
+            QVariant baseQuantity;
+        };
+        QList<Use> uses;
+        while (recipes.next())
+            uses.append({recipes.value(0).toString(), recipes.value(1).toString(), recipes.value(2).toDouble(),
+                         recipes.value(3).toString(), recipes.value(4)});
+        for (const Use& use : uses) {
+            if (!use.appliesTo.isEmpty() && use.appliesTo != QLatin1String("all") && use.appliesTo != channel)
+                continue;
+            const std::optional<StockItem> item = loadItem(transaction, use.itemId, restaurantId);
+            if (!item)
+                continue;
+            const std::optional<double> perSale = use.baseQuantity.isNull()
+                ? convertUnit(use.quantity, use.unit.isEmpty() ? item->baseUnit : use.unit, item->baseUnit)
+                : std::optional<double>(use.baseQuantity.toDouble());
+            if (!perSale || !(*perSale > 0))
+                continue;
+            const double quantity = *perSale * double(line.quantity);
+            // Completing an order never fails for want of stock: it stops at zero.
+            const double next = std::max(0.0, item->quantity - quantity);
+            const double unitCost = item->averageUnitCost > 0 ? item->averageUnitCost : item->lastUnitCost;
+            Row movement{{QStringLiteral("restaurant_id"), restaurantId},
+                         {QStringLiteral("inventory_item_id"), item->id},
+                         {QStringLiteral("source_type"), QStringLiteral("velor")},
+                         {QStringLiteral("movement_type"), QStringLiteral("serve_deduction")},
+                         {QStringLiteral("entered_quantity"), quantity},
+                         {QStringLiteral("entered_unit"), item->baseUnit},
+                         {QStringLiteral("base_quantity_abs"), quantity},
+                         {QStringLiteral("quantity_delta_base"), -quantity},
+                         {QStringLiteral("unit_cost"), unitCost > 0 ? QVariant(unitCost) : QVariant()},
+                         {QStringLiteral("total_cost"), unitCost > 0 ? QVariant(unitCost * quantity) : QVariant()},
+                         {QStringLiteral("currency_code"), item->currency},
+                         {QStringLiteral("reason"), QStringLiteral("Order Complete triggered Velor deduction.")},
+                         {QStringLiteral("order_id"), orderId},
+                         {QStringLiteral("order_item_id"), line.id},
+                         {QStringLiteral("menu_item_id"), line.menuItemId},
+                         {QStringLiteral("menu_variant_id"), line.variantId.isEmpty() ? QVariant() : QVariant(line.variantId)}};
+            insertRow(transaction, QStringLiteral("inventory_movements"), withItemColumns(movement, *item, item->quantity, next));
+            moveStock(transaction, *item, next);
+        }
+    }
+}
+
+} // namespace kobu
