@@ -105,7 +105,7 @@ QVariant verifyPasscode(const QString& name, StoreTransaction& transaction, cons
 void registerPasscodeProcedures(EmbeddedBackend& backend)
 {
     backend.registerProcedure(QStringLiteral("cancel_order_with_admin_passcode"), cancelOrder);
-    for (const QString name : {QStringLiteral("verify_branding_admin_passcode"), QStringLiteral("verify_restaurant_admin_passcode")}) {
+    for (const QString& name : {QStringLiteral("verify_branding_admin_passcode"), QStringLiteral("verify_restaurant_admin_passcode")}) {
         backend.registerProcedure(name, [name](StoreTransaction& transaction, const QVariantMap& params) {
             return verifyPasscode(name, transaction, params);
         });

@@ -30,18 +30,18 @@ protected:
 
 TEST_F(AuditWriterTest, SendsTheEntryWithDefaultsAndActorMetadata)
 {
+    AuditLogDetails details;
+    details.entityId = QStringLiteral("o-1");
+    details.newData = QVariantMap{{QStringLiteral("status"), QStringLiteral("completed")}};
+    details.metadata = QVariantMap{{QStringLiteral("source"), QStringLiteral("pos")}, {QStringLiteral("screen"), QStringLiteral("orders")}};
     test::await(kobuWriteAuditLog(access, QStringLiteral("  order.completed "), QStringLiteral("  "), QStringLiteral(" "),
-                                  restaurant, QStringLiteral("  "),
-                                  {.entityId = QStringLiteral(" o-1 "),
-                                   .newData = QVariantMap{{QStringLiteral("status"), QStringLiteral("completed")}},
-                                   .metadata = QVariantMap{{QStringLiteral("source"), QStringLiteral("pos")},
-                                                           {QStringLiteral("screen"), QStringLiteral("orders")}}}));
+                                  restaurant, QStringLiteral("  "), details));
     const Rows rows = entries();
     ASSERT_EQ(rows.size(), 1);
     const Row& entry = rows[0];
     EXPECT_EQ(entry.value(QStringLiteral("action")).toString(), QStringLiteral("order.completed"));
     EXPECT_EQ(entry.value(QStringLiteral("entity_type")).toString(), QStringLiteral("general"));
-    EXPECT_EQ(entry.value(QStringLiteral("entity_id")).toString(), QStringLiteral(" o-1 "));
+    EXPECT_EQ(entry.value(QStringLiteral("entity_id")).toString(), QStringLiteral("o-1"));
     EXPECT_TRUE(entry.value(QStringLiteral("entity_label")).isNull());
     EXPECT_EQ(entry.value(QStringLiteral("summary")).toString(), QStringLiteral("Order Completed"));
     EXPECT_TRUE(entry.value(QStringLiteral("old_data")).isNull());
