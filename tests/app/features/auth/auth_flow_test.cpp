@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace kobu::test {
 namespace {
@@ -22,6 +23,38 @@ protected:
     {
         auto* access = qobject_cast<RestaurantAccessGate*>(gate.page());
         return access ? qobject_cast<T*>(access->page()) : nullptr;
+    }
+
+    static void type(LoginPage* page, const QString& field, const QString& text)
+    {
+        QLineEdit* edit = page->field(field);
+        ASSERT_NE(edit, nullptr) << field.toStdString();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    static void press(LoginPage* page, const QString& card, const QString& button)
+    {
+        auto* box = page->findChild<QWidget*>(card);
+        ASSERT_NE(box, nullptr) << card.toStdString();
+        auto* target = box->findChild<QPushButton*>(button);
+        ASSERT_NE(target, nullptr) << button.toStdString();
+        target->click();
+    }
+
+    // From a fresh sign-in: the splash holds for the minimum, then the shell.
+    AdminShell* shellAfterMinimumSplash(AuthGate& gate)
+    {
+        settle();
+        if (!accessPage<SplashScreen>(gate))
+            return nullptr;
+        clock->advance(2999);
+        settle();
+        if (!accessPage<SplashScreen>(gate))
+            return nullptr;
+        clock->advance(1);
+        settle();
+        return accessPage<AdminShell>(gate);
     }
 };
 
@@ -53,6 +86,76 @@ TEST_F(AuthFlowTest, MemberReachesTheShellOnlyAfterTheMinimumSplash)
     auto* shell = accessPage<AdminShell>(gate);
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Spice Route"));
+}
+
+TEST_F(AuthFlowTest, SignUpThenSignInReachTheWorkspaceAfterTheMinimumSplash)
+{
+    AuthGate gate;
+    settle();
+    auto* login = qobject_cast<LoginPage*>(gate.page());
+    ASSERT_NE(login, nullptr);
+    press(login, QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
+    type(login, QStringLiteral("signupRestaurantName"), QStringLiteral("Blue Door Cafe"));
+    type(login, QStringLiteral("signupEmail"), QStringLiteral("Owner@BlueDoor.test"));
+    type(login, QStringLiteral("signupPassword"), QStringLiteral("secret12"));
+    type(login, QStringLiteral("signupConfirmPassword"), QStringLiteral("secret12"));
+    press(login, QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
+
+    AdminShell* shell = shellAfterMinimumSplash(gate);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Blue Door Cafe"));
+    EXPECT_EQ(shell->state().profileLabel(), QStringLiteral("Owner/Admin Profile"));
+
+    await(shell->state().signOut());
+    settle();
+    login = qobject_cast<LoginPage*>(gate.page());
+    ASSERT_NE(login, nullptr);
+    type(login, QStringLiteral("email"), QStringLiteral("owner@bluedoor.test"));
+    type(login, QStringLiteral("password"), QStringLiteral("secret12"));
+    press(login, QStringLiteral("kobu-login-card"), QStringLiteral("primaryButton"));
+    shell = shellAfterMinimumSplash(gate);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Blue Door Cafe"));
+}
+
+TEST_F(AuthFlowTest, PasswordChangeEndsSignedOutOnTheLoginCardWithTheNewPasswordInForce)
+{
+    const QVariantMap metadata{{QStringLiteral("restaurant_name"), QStringLiteral("Green Leaf")},
+        {QStringLiteral("restaurant_slug"), QStringLiteral("green-leaf")}};
+    await(backend().auth().signUp(QStringLiteral("chef@greenleaf.test"), QStringLiteral("oldpass1"), metadata));
+    await(backend().auth().signOut());
+    AuthGate gate;
+    settle();
+    auto* login = qobject_cast<LoginPage*>(gate.page());
+    ASSERT_NE(login, nullptr);
+    type(login, QStringLiteral("email"), QStringLiteral(" Chef@GreenLeaf.test "));
+    login->findChild<QPushButton*>(QStringLiteral("changePasswordButton"))->click();
+    EXPECT_EQ(login->field(QStringLiteral("changeEmail"))->text(), QStringLiteral("chef@greenleaf.test"));
+    type(login, QStringLiteral("currentPassword"), QStringLiteral("oldpass1"));
+    type(login, QStringLiteral("newPassword"), QStringLiteral("newpass1"));
+    type(login, QStringLiteral("confirmNewPassword"), QStringLiteral("newpass1"));
+    press(login, QStringLiteral("kobu-change-password-card"), QStringLiteral("primaryButton"));
+    settle();
+
+    // The short sign-in of the change never left the login page.
+    ASSERT_EQ(gate.page(), login);
+    EXPECT_FALSE(store().auth().currentSession().has_value());
+    EXPECT_EQ(login->state().modeWord(), QStringLiteral("login"));
+    EXPECT_EQ(login->infoText(), QStringLiteral("Password changed. Login with your new password."));
+    EXPECT_EQ(login->field(QStringLiteral("email"))->text(), QStringLiteral("chef@greenleaf.test"));
+    EXPECT_TRUE(login->field(QStringLiteral("password"))->text().isEmpty());
+    EXPECT_TRUE(login->field(QStringLiteral("newPassword"))->text().isEmpty());
+
+    type(login, QStringLiteral("password"), QStringLiteral("oldpass1"));
+    press(login, QStringLiteral("kobu-login-card"), QStringLiteral("primaryButton"));
+    settle();
+    ASSERT_EQ(gate.page(), login);
+    EXPECT_FALSE(login->errorText().isEmpty());
+    type(login, QStringLiteral("password"), QStringLiteral("newpass1"));
+    press(login, QStringLiteral("kobu-login-card"), QStringLiteral("primaryButton"));
+    AdminShell* shell = shellAfterMinimumSplash(gate);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Green Leaf"));
 }
 
 TEST_F(AuthFlowTest, PlatformAdministratorReachesTheConsoleWithoutTheMinimumWait)
