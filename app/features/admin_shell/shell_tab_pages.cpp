@@ -2,6 +2,8 @@
 
 #include "app/features/admin_shell/admin_shell_state.h"
 #include "app/features/admin_shell/placeholder_tabs.h"
+#include "app/features/orders/orders_tab.h"
+#include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/theme/theme_access.h"
 #include "app/shared/widgets/card_frame.h"
@@ -54,6 +56,42 @@ QWidget* buildRoleBlockedCard(int tabIndex, QWidget* parent)
     return page;
 }
 
+namespace {
+
+QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant selectRestaurant, QWidget* parent)
+{
+    QPointer<AdminShellState> shellPointer(&shell);
+    const ShellTabInputs inputs = shell.tabInputs(kOrdersTab);
+    auto* tab = new OrdersTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.visible,
+                              [shellPointer] {
+                                  if (shellPointer)
+                                      shellPointer->notifyInternalViewChanged();
+                              },
+                              parent);
+    QPointer<OrdersTab> view(tab);
+    ShellTabHooks hooks;
+    hooks.refreshFromShell = [view]() -> QCoro::Task<> {
+        return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
+    };
+    hooks.resetToMainPageFromFooter = [view] {
+        if (view)
+            view->state()->resetToMainPageFromFooter();
+    };
+    hooks.handleShellBackButton = [view] {
+        if (view)
+            view->state()->handleShellBackButton();
+    };
+    hooks.hasInnerPage = [view] { return view && view->state()->currentView() != QLatin1String("list"); };
+    hooks.setInputs = [view](const ShellTabInputs& next) {
+        if (view)
+            view->setInputs(next.restaurant, next.access, next.visible);
+    };
+    shell.registerTab(kOrdersTab, hooks);
+    return tab;
+}
+
+} // namespace
+
 QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent)
 {
     QPointer<AdminShellState> shellPointer(&shell);
@@ -61,8 +99,9 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
         if (shellPointer)
             runDetached(shellPointer->selectRestaurant(restaurant), QStringLiteral("[Kobu Shell]"));
     };
-    // The real tabs take the placeholders' places as they land; the Orders
-    // tab (OrdersTab with its OrdersTabState) is constructed here.
+    if (tabIndex == kOrdersTab)
+        return buildOrdersTabPage(shell, selectRestaurant, parent);
+    // The tabs not built yet keep their placeholders.
     auto* tab = new PlaceholderTab(tabIndex, selectRestaurant, parent);
     ShellTabHooks hooks = tab->state().hooks();
     shell.registerTab(tabIndex, hooks);

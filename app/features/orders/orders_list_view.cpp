@@ -11,6 +11,8 @@
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QHBoxLayout>
+#include "app/features/admin_shell/admin_header_card.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -52,6 +54,11 @@ void OrdersListView::rebuild()
 {
     // Keep the reader's place across rebuilds.
     const int position = m_scroll->verticalScrollBar()->value();
+    // The old content may hold the switcher whose signal led here.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_scroll->setWidget(buildContent());
     m_scroll->verticalScrollBar()->setValue(position);
 }
@@ -64,11 +71,10 @@ QWidget* OrdersListView::buildContent()
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(0);
 
-    layout->addWidget(styledLabel(QStringLiteral("Orders"), 900, 24, kobuTextStrong(this), content));
-    layout->addWidget(styledLabel(state->displayRestaurantName(), 700, std::nullopt, kobuText(this), content));
-    layout->addWidget(styledLabel(
-        QStringLiteral("Track live orders, update statuses, manage merged bills, payments, printing, and order history."), 500,
-        std::nullopt, kobuTextMuted(this), content));
+    layout->addWidget(new AdminHeaderCard(state->access(), state->restaurant(), m_selectRestaurant, QStringLiteral("Orders"),
+        state->displayRestaurantName(),
+        QStringLiteral("Track live orders, update statuses, manage merged bills, payments, printing, and order history."), {},
+        content));
     layout->addSpacing(12);
 
     const OrdersDayCounts counts = state->dayCounts();

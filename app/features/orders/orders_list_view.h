@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/shared/models/restaurant_summary.h"
+
+#include <functional>
+
 #include <QWidget>
 
 class QScrollArea;
@@ -17,7 +21,12 @@ public:
 
     void rebuild();
 
+    using SelectRestaurant = std::function<void(const RestaurantSummary&)>;
+    // The header card's restaurant switcher hands its choice here.
+    void setSelectRestaurant(SelectRestaurant selectRestaurant) { m_selectRestaurant = std::move(selectRestaurant); }
+
 private:
+    SelectRestaurant m_selectRestaurant;
     QWidget* buildContent();
 
     OrdersTabState* m_state;

@@ -26,6 +26,8 @@ OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRest
     layout->addWidget(m_pages);
 
     m_listView = new OrdersListView(m_state, m_pages);
+    m_listView->setSelectRestaurant(m_selectRestaurant);
+    m_listView->rebuild();
     m_pageByView.insert(QStringLiteral("list"), m_listView);
     m_pages->addWidget(m_listView);
     // The detail, editor and merge views are still to come.

@@ -1,3 +1,5 @@
+#include "app/features/orders/orders_tab.h"
+#include "app/features/orders/orders_tab_state.h"
 #include "app/features/admin_shell/admin_header_card.h"
 #include "app/features/admin_shell/admin_shell.h"
 #include "app/features/admin_shell/placeholder_tabs.h"
@@ -69,6 +71,24 @@ protected:
         return qobject_cast<PlaceholderTab*>(shell.tabView(index));
     }
 
+    // The header card a tab shows now (a replaced card is hidden until it goes).
+    static AdminHeaderCard* headerOf(const AdminShell& shell, int index)
+    {
+        QWidget* view = shell.tabView(index);
+        if (!view)
+            return nullptr;
+        for (AdminHeaderCard* card : view->findChildren<AdminHeaderCard*>()) {
+            if (!card->isHidden())
+                return card;
+        }
+        return nullptr;
+    }
+
+    static OrdersTab* ordersTab(const AdminShell& shell)
+    {
+        return qobject_cast<OrdersTab*>(shell.tabView(kOrdersTab));
+    }
+
     static bool showsRoleCard(const AdminShell& shell, int index)
     {
         QWidget* place = shell.tabPlace(index);
@@ -102,10 +122,15 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
 
     std::array<PlaceholderTabState*, kShellTabCount> states{};
     for (int index = 0; index < kShellTabCount; ++index) {
+        if (index == kOrdersTab)
+            continue;
         ASSERT_NE(tab(shell, index), nullptr) << index;
         states[index] = &tab(shell, index)->state();
         EXPECT_EQ(states[index]->inputs().restaurant.id, north);
     }
+    ASSERT_NE(ordersTab(shell), nullptr);
+    OrdersTabState* orders = ordersTab(shell)->state();
+    EXPECT_EQ(orders->restaurant().id, north);
     AdminHeaderCard* header = tab(shell, kMenuTab)->headerCard();
     ASSERT_NE(header->switcher(), nullptr);
     EXPECT_EQ(header->switcher()->comboBox()->count(), 2);
@@ -118,16 +143,25 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
     for (int index = 0; index < kShellTabCount; ++index) {
         SCOPED_TRACE(index);
-        ASSERT_EQ(&tab(shell, index)->state(), states[index]);
-        EXPECT_EQ(states[index]->inputs().restaurant.id, south);
-        EXPECT_EQ(states[index]->restaurantLoads(), 2);
-        EXPECT_EQ(tab(shell, index)->headerCard()->restaurantDisplayName(), QStringLiteral("South Kitchen"));
+        if (index != kOrdersTab) {
+            ASSERT_EQ(&tab(shell, index)->state(), states[index]);
+            EXPECT_EQ(states[index]->inputs().restaurant.id, south);
+            EXPECT_EQ(states[index]->restaurantLoads(), 2);
+        }
+        ASSERT_NE(headerOf(shell, index), nullptr);
+        EXPECT_EQ(headerOf(shell, index)->restaurantDisplayName(), QStringLiteral("South Kitchen"));
     }
+    // The Orders tab keeps its one state and now holds the new restaurant.
+    EXPECT_EQ(ordersTab(shell)->state(), orders);
+    EXPECT_EQ(orders->restaurant().id, south);
 
     // Choosing the restaurant already in use reloads no tab.
-    choose(tab(shell, kOrdersTab)->headerCard(), south);
-    for (PlaceholderTabState* state : states)
-        EXPECT_EQ(state->restaurantLoads(), 2);
+    choose(headerOf(shell, kOrdersTab), south);
+    for (int index = 0; index < kShellTabCount; ++index) {
+        if (index != kOrdersTab) {
+            EXPECT_EQ(states[index]->restaurantLoads(), 2);
+        }
+    }
 }
 
 TEST_F(AdminShellTest, SwitchToARestaurantWhereTheRoleForbidsTheCurrentTabShowsTheRoleCard)
@@ -141,7 +175,7 @@ TEST_F(AdminShellTest, SwitchToARestaurantWhereTheRoleForbidsTheCurrentTabShowsT
     settle();
     ASSERT_FALSE(showsRoleCard(shell, kPosTab));
 
-    choose(tab(shell, kOrdersTab)->headerCard(), bistro);
+    choose(headerOf(shell, kOrdersTab), bistro);
     EXPECT_EQ(shell.state().currentTab(), kPosTab);
     EXPECT_TRUE(showsRoleCard(shell, kPosTab));
     EXPECT_EQ(shell.state().visibleFooterIndexes(), (QList<int>{kMenuTab, kOrdersTab, kSettingsTab}));
@@ -207,8 +241,9 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
         EXPECT_EQ(&tab(shell, kMenuTab)->state(), menu);
         EXPECT_TRUE(tab(shell, kMenuTab)->isVisible());
         // The wide layout holds every allowed tab from its first frame.
-        if (step.desktop)
+        if (step.desktop) {
             EXPECT_NE(tab(shell, kPosTab), nullptr);
+        }
     }
 
     // A tab opened on the wide layout keeps its place on the narrow one.
