@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_tab.h"
 
+#include "app/features/orders/order_detail_view.h"
 #include "app/features/orders/orders_list_view.h"
 #include "app/features/orders/orders_tab_dialogs.h"
 #include "app/features/orders/orders_tab_state.h"
@@ -30,8 +31,11 @@ OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRest
     m_listView->rebuild();
     m_pageByView.insert(QStringLiteral("list"), m_listView);
     m_pages->addWidget(m_listView);
-    // The detail, editor and merge views are still to come.
-    for (const char* view : {"detail", "edit", "merge", "merged"}) {
+    m_detailView = new OrderDetailView(m_state, m_pages);
+    m_pageByView.insert(QStringLiteral("detail"), m_detailView);
+    m_pages->addWidget(m_detailView);
+    // The editor and merge views are still to come.
+    for (const char* view : {"edit", "merge", "merged"}) {
         auto* page = new QWidget(m_pages);
         page->setObjectName(QStringLiteral("orders-%1-view").arg(QLatin1String(view)));
         m_pageByView.insert(QLatin1String(view), page);
@@ -68,6 +72,8 @@ void OrdersTab::showCurrentView()
     QWidget* page = m_pageByView.value(m_state->currentView(), m_listView);
     if (page == m_listView)
         m_listView->rebuild();
+    else if (page == m_detailView)
+        m_detailView->rebuild();
     m_pages->setCurrentWidget(page);
 }
 

@@ -12,6 +12,7 @@ class QStackedWidget;
 
 namespace kobu {
 
+class OrderDetailView;
 class OrdersListView;
 class OrdersTabDialogs;
 class OrdersTabState;
@@ -33,6 +34,7 @@ public:
     OrdersTabState* state() const { return m_state; }
     QWidget* currentPage() const;
     OrdersListView* listView() const { return m_listView; }
+    OrderDetailView* detailView() const { return m_detailView; }
 
 private:
     void showCurrentView();
@@ -44,6 +46,7 @@ private:
     OrdersTabState* m_state;
     QStackedWidget* m_pages;
     OrdersListView* m_listView;
+    OrderDetailView* m_detailView;
     QHash<QString, QWidget*> m_pageByView;
 };
 

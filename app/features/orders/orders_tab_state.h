@@ -207,6 +207,29 @@ private:
     std::optional<QString> m_editingOrderId;
     // Only the newest load for the current restaurant is applied.
     quint64 m_loadSequence = 0;
+
+    // ---- order detail: completion, payment and document requests ----
+public:
+    // Asks the UPI part of a split payment from its initial text; nullopt
+    // when dismissed. Unset, the split is never written.
+    using AmountPrompt = std::function<QCoro::Task<std::optional<double>>(QString initialText)>;
+    void setAmountPrompt(AmountPrompt prompt) { m_amountPrompt = std::move(prompt); }
+    // The selected order as last loaded, or none when it is gone.
+    std::optional<OrderSummary> detailOrder() const;
+    QCoro::Task<> completeOrder(OrderSummary order);
+    QCoro::Task<> setPaymentMethod(OrderSummary order, QString method);
+    QCoro::Task<std::optional<double>> askAmount(QString initialText);
+    QCoro::Task<> markPaymentComplete(OrderSummary order);
+    // The detail view's print/share menus ("kot" or "receipt", "print" or
+    // "share"); the document flow overrides it.
+    virtual void requestOrderDocument(const OrderSummary& order, const QString& kind, const QString& action);
+
+private:
+    void recordCompletionAudit(const OrderSummary& order) const;
+    void recordPaymentMethodAudit(const OrderSummary& order, const QString& method, double upi, double cash) const;
+    void recordPaymentCompletedAudit(const OrderSummary& order) const;
+    AmountPrompt m_amountPrompt;
+    // ---- end of order detail block ----
 };
 
 } // namespace kobu

@@ -1,0 +1,110 @@
+#include "app/features/orders/order_payment.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+constexpr double kTolerance = 0.01;
+
+bool differs(double a, double b)
+{
+    return std::abs(a - b) > kTolerance;
+}
+
+bool isOpenForPayment(const OrderSummary& order)
+{
+    return order.status != QLatin1String("Cancelled") && order.status != QLatin1String("Tabbed");
+}
+
+} // namespace
+
+PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal, double enteredUpi)
+{
+    const double total = std::max(0.0, grandTotal);
+    if (method == QLatin1String(kPaymentMethodUpi))
+        return {total, 0};
+    if (method == QLatin1String(kPaymentMethodCash))
+        return {0, total};
+    if (method == QLatin1String(kPaymentMethodSplit)) {
+        const double upi = std::clamp(enteredUpi, 0.0, total);
+        return {upi, std::clamp(total - upi, 0.0, total)};
+    }
+    return {};
+}
+
+QString paymentCompletionBlockReason(const OrderSummary& order)
+{
+    if (!order.order_completed)
+        return QStringLiteral("Press Order Complete first.");
+    if (order.status == QLatin1String("Cancelled"))
+        return QStringLiteral("Cancelled orders cannot be paid.");
+    if (order.status == QLatin1String("Tabbed"))
+        return QStringLiteral("Owner Tab orders are not paid through the bill payment flow.");
+    const QString& method = order.payment_method;
+    if (method.isEmpty())
+        return QStringLiteral("Select a payment method first.");
+    if (method == QLatin1String(kPaymentMethodUpi)) {
+        return differs(order.payment_upi_amount, order.grand_total) ? QStringLiteral("UPI amount must match the total bill.")
+                                                                    : QString();
+    }
+    if (method == QLatin1String(kPaymentMethodCash)) {
+        return differs(order.payment_cash_amount, order.grand_total)
+            ? QStringLiteral("Cash amount must match the total bill.")
+            : QString();
+    }
+    if (method != QLatin1String(kPaymentMethodSplit))
+        return QStringLiteral("Select a payment method first.");
+    if (order.payment_upi_amount <= 0 || order.payment_cash_amount <= 0)
+        return QStringLiteral("Both UPI and Cash amounts must be greater than 0.");
+    if (differs(order.payment_upi_amount + order.payment_cash_amount, order.grand_total))
+        return QStringLiteral("UPI and Cash together must match the total bill.");
+    return {};
+}
+
+QString cleanPaymentNumber(double value)
+{
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'f', 2);
+}
+
+bool shouldShowOrderInlineUpiQr(const OrderSummary& order)
+{
+    return order.order_completed && !order.payment_completed && isOpenForPayment(order)
+        && order.payment_method.trimmed().toLower() != QLatin1String("cash") && order.grand_total > 0;
+}
+
+double inlineUpiQrAmountForOrder(const OrderSummary& order)
+{
+    const QString method = order.payment_method.trimmed();
+    const bool upiPart = method == QLatin1String(kPaymentMethodUpi) || method == QLatin1String(kPaymentMethodSplit);
+    if (upiPart && order.payment_upi_amount > 0)
+        return order.payment_upi_amount;
+    return order.grand_total;
+}
+
+QString orderUpiPaymentUri(const QString& upiId, const QString& payeeName, double amount, const QString& note)
+{
+    const QString payee = upiId.trimmed();
+    if (payee.isEmpty() || !(amount > 0))
+        return {};
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("pa"), payee);
+    query.addQueryItem(QStringLiteral("pn"), payeeName.trimmed());
+    query.addQueryItem(QStringLiteral("am"), QString::number(amount, 'f', 2));
+    query.addQueryItem(QStringLiteral("cu"), QStringLiteral("INR"));
+    query.addQueryItem(QStringLiteral("tn"), note);
+    QUrl link;
+    link.setScheme(QStringLiteral("upi"));
+    link.setHost(QStringLiteral("pay"));
+    link.setQuery(query);
+    return link.toString(QUrl::FullyEncoded);
+}
+
+} // namespace kobu

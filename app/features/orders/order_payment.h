@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/shared/models/order_summary.h"
+
+#include <QString>
+
+namespace kobu {
+
+inline constexpr const char* kPaymentMethodUpi = "UPI";
+inline constexpr const char* kPaymentMethodCash = "Cash";
+inline constexpr const char* kPaymentMethodSplit = "Half UPI and Half Cash";
+
+struct PaymentAmounts {
+    double upi = 0;
+    double cash = 0;
+
+    bool operator==(const PaymentAmounts&) const = default;
+};
+
+// What each method stores from the bill; the split takes the UPI part the
+// user entered (clamped to the bill) and leaves the rest in cash. Unknown
+// methods store nothing.
+PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal, double enteredUpi = 0);
+
+// Empty when the payment may be completed, else the reason shown under the
+// payment button. Amounts agree within 0.01.
+QString paymentCompletionBlockReason(const OrderSummary& order);
+
+// A whole number without decimals, any other with two.
+QString cleanPaymentNumber(double value);
+
+// The payable QR under the bill: from completion until paid, unless cash.
+bool shouldShowOrderInlineUpiQr(const OrderSummary& order);
+double inlineUpiQrAmountForOrder(const OrderSummary& order);
+
+// upi://pay?pa=..&pn=..&am=..&cu=INR&tn=..; empty without a payee or amount.
+QString orderUpiPaymentUri(const QString& upiId, const QString& payeeName, double amount, const QString& note);
+
+} // namespace kobu

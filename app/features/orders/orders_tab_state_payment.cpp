@@ -1,0 +1,252 @@
+#include "app/features/orders/orders_tab_state.h"
+
+#include "app/features/orders/order_payment.h"
+#include "app/features/orders/order_status.h"
+#include "app/features/orders/orders_day.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+namespace kobu {
+
+namespace {
+
+const QString kAuditTag = QStringLiteral("[Kobu Audit]");
+
+bool isOpenForPayment(const OrderSummary& order)
+{
+    return order.status != QLatin1String("Cancelled") && order.status != QLatin1String("Tabbed");
+}
+
+// An update of one order that applies only while the row still reads as the
+// screen showed it; the changed ids come back so an empty answer means stale.
+Query guardedOrderUpdate(const OrderSummary& shown)
+{
+    Query update = backend().from(QStringLiteral("orders"));
+    update.select(QStringLiteral("id"))
+        .eq(QStringLiteral("id"), shown.id)
+        .eq(QStringLiteral("order_completed"), shown.order_completed)
+        .eq(QStringLiteral("payment_completed"), shown.payment_completed);
+    whereStatusStillShows(update, shown.status);
+    return update;
+}
+
+} // namespace
+
+std::optional<OrderSummary> OrdersTabState::detailOrder() const
+{
+    if (!m_selectedOrderId)
+        return std::nullopt;
+    for (const OrderSummary& order : m_orders) {
+        if (order.id == *m_selectedOrderId)
+            return order;
+    }
+    return std::nullopt;
+}
+
+void OrdersTabState::requestOrderDocument(const OrderSummary& order, const QString& kind, const QString& action)
+{
+    Q_UNUSED(order);
+    Q_UNUSED(kind);
+    Q_UNUSED(action);
+}
+
+QCoro::Task<> OrdersTabState::completeOrder(OrderSummary order)
+{
+    QPointer<OrdersTabState> self(this);
+    if (m_isSaving)
+        co_return;
+    if (order.status == QLatin1String("Cancelled")) {
+        showSnack(QStringLiteral("Cancelled orders cannot be completed."), true);
+        co_return;
+    }
+    const QList<OrderSummary> previous = m_orders;
+    const QDateTime now = clock().nowUtc();
+    m_isSaving = true;
+    replaceOrder(order.copyWith({.completedAt = now.toLocalTime(), .orderCompleted = true, .status = QStringLiteral("Served")}));
+    emit changed();
+    beginQuietWindow();
+
+    bool written = false;
+    QString failure;
+    try {
+        Query update = guardedOrderUpdate(order);
+        const QString nowText = isoUtc(now);
+        const Row patch{{QStringLiteral("status"), uiStatusToDb(QStringLiteral("Served"))},
+                        {QStringLiteral("order_completed"), true},
+                        {QStringLiteral("completed_at"), nowText},
+                        {QStringLiteral("updated_at"), nowText}};
+        const Rows changedRows = co_await update.update(patch);
+        written = !changedRows.isEmpty();
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull()) {
+        endQuietWindow();
+        m_orders = previous;
+        m_isSaving = false;
+        emit changed();
+        showSnack(QStringLiteral("Could not complete order: ") + failure, true);
+        co_return;
+    }
+    if (!written) {
+        co_await refuseStaleWrite(previous);
+        co_return;
+    }
+    recordCompletionAudit(order);
+    showSnack(QStringLiteral("Order completed. Velor will deduct mapped stock if recipes are configured."));
+    m_isSaving = false;
+    emit changed();
+}
+
+QCoro::Task<std::optional<double>> OrdersTabState::askAmount(QString initialText)
+{
+    if (!m_amountPrompt)
+        co_return std::nullopt;
+    auto asked = m_amountPrompt(initialText);
+    co_return co_await std::move(asked);
+}
+
+QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString method)
+{
+    QPointer<OrdersTabState> self(this);
+    if (m_isSaving || !order.order_completed || order.payment_completed || !isOpenForPayment(order))
+        co_return;
+    double enteredUpi = 0;
+    if (method == QLatin1String(kPaymentMethodSplit)) {
+        const QString initial = cleanPaymentNumber(order.grand_total / 2);
+        const std::optional<double> entered = co_await askAmount(initial);
+        if (!self || !entered)
+            co_return;
+        // The dialog was open meanwhile; another action may have started.
+        if (m_isSaving)
+            co_return;
+        enteredUpi = *entered;
+    }
+    const PaymentAmounts amounts = paymentAmountsForMethod(method, order.grand_total, enteredUpi);
+    m_isSaving = true;
+    emit changed();
+
+    bool written = false;
+    QString failure;
+    try {
+        Query update = guardedOrderUpdate(order);
+        const Row patch{{QStringLiteral("payment_completed"), false},
+                        {QStringLiteral("payment_method"), method},
+                        {QStringLiteral("payment_upi_amount"), amounts.upi},
+                        {QStringLiteral("payment_cash_amount"), amounts.cash},
+                        {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
+        const Rows changedRows = co_await update.update(patch);
+        written = !changedRows.isEmpty();
+        if (written) {
+            recordPaymentMethodAudit(order, method, amounts.upi, amounts.cash);
+            co_await loadOrders();
+        }
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull())
+        showSnack(QStringLiteral("Could not update payment: ") + failure, true);
+    else if (!written) {
+        co_await refuseStaleWrite(m_orders);
+        co_return;
+    }
+    m_isSaving = false;
+    emit changed();
+}
+
+QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
+{
+    QPointer<OrdersTabState> self(this);
+    if (m_isSaving)
+        co_return;
+    const QString reason = paymentCompletionBlockReason(order);
+    if (!reason.isEmpty()) {
+        showSnack(reason, true);
+        co_return;
+    }
+    m_isSaving = true;
+    emit changed();
+
+    bool written = false;
+    QString failure;
+    try {
+        // The method and amounts that made the payment add up on screen.
+        Query update = guardedOrderUpdate(order);
+        update.eq(QStringLiteral("payment_method"), order.payment_method)
+            .eq(QStringLiteral("payment_upi_amount"), order.payment_upi_amount)
+            .eq(QStringLiteral("payment_cash_amount"), order.payment_cash_amount);
+        const Row patch{{QStringLiteral("payment_completed"), true},
+                        {QStringLiteral("payment_status"), QStringLiteral("paid")},
+                        {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
+        const Rows changedRows = co_await update.update(patch);
+        written = !changedRows.isEmpty();
+        if (written) {
+            recordPaymentCompletedAudit(order);
+            co_await loadOrders();
+        }
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull()) {
+        showSnack(QStringLiteral("Could not complete payment: ") + failure, true);
+    } else if (!written) {
+        co_await refuseStaleWrite(m_orders);
+        co_return;
+    } else {
+        showSnack(QStringLiteral("Payment completed."));
+    }
+    m_isSaving = false;
+    emit changed();
+}
+
+void OrdersTabState::recordCompletionAudit(const OrderSummary& order) const
+{
+    AuditLogDetails details;
+    details.entityId = order.id;
+    details.oldData = QVariantMap{{QStringLiteral("order_completed"), order.order_completed},
+                                  {QStringLiteral("status"), order.status}};
+    details.newData = QVariantMap{{QStringLiteral("order_completed"), true},
+                                  {QStringLiteral("status"), QStringLiteral("Served")},
+                                  {QStringLiteral("order_number"), order.order_number}};
+    runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.completed"), order.order_number, QStringLiteral("order"),
+                                  m_restaurant, order.order_number + QStringLiteral(" marked complete."), details),
+                kAuditTag);
+}
+
+void OrdersTabState::recordPaymentMethodAudit(const OrderSummary& order, const QString& method, double upi, double cash) const
+{
+    AuditLogDetails details;
+    details.entityId = order.id;
+    details.newData = QVariantMap{{QStringLiteral("payment_method"), method},
+                                  {QStringLiteral("upi_amount"), upi},
+                                  {QStringLiteral("cash_amount"), cash}};
+    runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.payment_method_set"), order.order_number,
+                                  QStringLiteral("order"), m_restaurant,
+                                  QStringLiteral("Payment method selected for ") + order.order_number + QStringLiteral(": ")
+                                      + method + QStringLiteral("."),
+                                  details),
+                kAuditTag);
+}
+
+void OrdersTabState::recordPaymentCompletedAudit(const OrderSummary& order) const
+{
+    AuditLogDetails details;
+    details.entityId = order.id;
+    details.newData = QVariantMap{{QStringLiteral("payment_method"), order.payment_method},
+                                  {QStringLiteral("total_amount"), order.grand_total}};
+    runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.payment_completed"), order.order_number,
+                                  QStringLiteral("order"), m_restaurant,
+                                  QStringLiteral("Payment completed for ") + order.order_number + QStringLiteral("."), details),
+                kAuditTag);
+}
+
+} // namespace kobu
