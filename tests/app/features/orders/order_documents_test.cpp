@@ -297,5 +297,42 @@ TEST_F(OrderDocumentsTest, WhoMayPrintWhichDocument)
     }
 }
 
+TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
+{
+    signInAs(QStringLiteral("manager"));
+    seedOne(QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                   {QStringLiteral("upi_id"), QStringLiteral("spice@upi")}});
+    thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QStringLiteral("58")});
+    OrderSummary order;
+    order.order_number = QStringLiteral("ORD-3");
+    order.subtotal = 200;
+    order.grand_total = 180;
+    order.discount_percent = 10;
+    order.discount_percent_amount = 20;
+    order.payment_completed = true;
+    order.charges = {{QStringLiteral("kobu-auto-gst"), QStringLiteral("GST Amount"), 10}};
+    struct Case {
+        OrderPdfDocumentType kind;
+        QList<QByteArray> present;
+        QList<QByteArray> absent;
+    };
+    const Case cases[] = {
+        {OrderPdfDocumentType::receipt,
+         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "Discount (10%)", "- INR 20",
+          "Grand Total", "INR 180", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
+         {"Customer ", "GST Amount", "INR 210"}},
+        {OrderPdfDocumentType::kot, {"KITCHEN ORDER TICKET", "No item rows found.", "Lotus Kitchen"},
+         {"INR", "Scan to Pay", "Payment Method"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orderPdfDocumentTypeLabel(c.kind).toStdString());
+        const QByteArray bytes = await(buildEscPosOrderPrintBytes(order, c.kind, restaurantId, QStringLiteral("Lotus Kitchen")));
+        for (const QByteArray& text : c.present)
+            EXPECT_TRUE(bytes.contains(text)) << text.toStdString();
+        for (const QByteArray& text : c.absent)
+            EXPECT_FALSE(bytes.contains(text)) << text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace kobu::test
