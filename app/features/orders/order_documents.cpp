@@ -42,7 +42,14 @@ PdfElement text(const QString& value, double size, bool bold = false, int maxLin
     piece.maxLines = maxLines;
     piece.overflow = maxLines > 0 ? PdfOverflow::Ellipsis : PdfOverflow::Clip;
     piece.align = align;
-    return pdfElement(std::move(piece));
+    if (align == PdfAlign::Start)
+        return pdfElement(std::move(piece));
+    // A text is only as wide as its lines; the box places it in the row.
+    PdfBox box;
+    box.child = pdfElement(std::move(piece));
+    box.fullWidth = true;
+    box.alignX = align;
+    return pdfElement(std::move(box));
 }
 
 PdfElement spacer(double height, double width = 0)
@@ -410,7 +417,7 @@ PdfElement thermalPdfKotItem(const OrderItemSummary& line)
         name = QStringLiteral("Item");
     PdfRow top;
     top.crossAlign = PdfAlign::Start;
-    top.children = {expanded(text(name, 8)), spacer(0, 8), text(QString::number(line.quantity), 8, true, 0, PdfAlign::End)};
+    top.children = {expanded(text(name, 8)), spacer(0, 8), text(QString::number(line.quantity), 8, true)};
     PdfColumn column;
     column.children.push_back(pdfElement(std::move(top)));
     const QString variant = collapsedSpaces(line.variant_name);
