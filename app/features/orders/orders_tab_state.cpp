@@ -737,12 +737,6 @@ QCoro::Task<> OrdersTabState::autoPrintKotAfterAccept(OrderSummary acceptedOrder
         showSnack(QStringLiteral("Order accepted, but Auto Print KOT failed: ") + failure, true);
 }
 
-QCoro::Task<> OrdersTabState::printKotOnAccept(OrderSummary acceptedOrder)
-{
-    Q_UNUSED(acceptedOrder);
-    co_return;
-}
-
 QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
 {
     QPointer<OrdersTabState> self(this);

@@ -6,6 +6,7 @@
 #include "app/shared/models/user_access.h"
 #include "backend/client/types.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
@@ -20,6 +21,8 @@
 namespace kobu {
 
 class OneShotTimer;
+struct GeneratedOrderPdf;
+enum class OrderPdfDocumentType;
 class RealtimeChannel;
 
 // What the tab asks of the person at the screen. The view answers with
@@ -230,6 +233,20 @@ private:
     void recordPaymentCompletedAudit(const OrderSummary& order) const;
     AmountPrompt m_amountPrompt;
     // ---- end of order detail block ----
+
+    // ---- Order documents: PDF share and thermal print (orders_tab_state_documents.cpp) ----
+public:
+    // One document job at a time per tab: a request while one runs does
+    // nothing. Neither flow fails its caller; each reports in the snack.
+    QCoro::Task<> shareGeneratedOrderPdf(std::function<QCoro::Task<GeneratedOrderPdf>()> builder);
+    QCoro::Task<> shareOrderDocument(OrderSummary order, OrderPdfDocumentType kind);
+    QCoro::Task<> printEscPosOrderBytes(std::function<QCoro::Task<QByteArray>()> builder);
+    QCoro::Task<> printOrderDocument(OrderSummary order, OrderPdfDocumentType kind);
+    bool canPrintOrderDocumentType(OrderPdfDocumentType kind) const;
+
+private:
+    void setDocumentBusy(bool busy);
+    void recordDocumentAudit(const OrderSummary& order, OrderPdfDocumentType kind, bool printed) const;
 };
 
 } // namespace kobu

@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_tab_state.h"
 
+#include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_payment.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/orders_day.h"
@@ -48,9 +49,12 @@ std::optional<OrderSummary> OrdersTabState::detailOrder() const
 
 void OrdersTabState::requestOrderDocument(const OrderSummary& order, const QString& kind, const QString& action)
 {
-    Q_UNUSED(order);
-    Q_UNUSED(kind);
-    Q_UNUSED(action);
+    const OrderPdfDocumentType type = kind == QLatin1String("kot") ? OrderPdfDocumentType::kot : OrderPdfDocumentType::receipt;
+    // Each flow reports its own outcome and never fails its caller.
+    if (action == QLatin1String("print"))
+        runDetached(printOrderDocument(order, type), QStringLiteral("[Kobu Orders]"));
+    else
+        runDetached(shareOrderDocument(order, type), QStringLiteral("[Kobu Orders]"));
 }
 
 QCoro::Task<> OrdersTabState::completeOrder(OrderSummary order)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/features/orders/bill_tax.h"
+#include "app/features/orders/order_documents.h"
+#include "app/shared/printer/escpos_generator.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+// An order's kitchen ticket and customer receipt as ESC/POS bytes for the
+// paper size the printer-settings notifier holds.
+namespace kobu {
+
+QByteArray escPosReceiptItemsSectionBytes(int width, EscPosGenerator& generator, const QList<OrderItemSummary>& lines,
+                                          const KobuBillTaxBreakdown& breakdown);
+QByteArray escPosReceiptTaxGroupSectionBytes(int width, EscPosGenerator& generator, const KobuBillTaxGroup& group);
+
+// The restaurant's id and own name come from the tab.
+QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfDocumentType kind, QString restaurantId,
+                                                   QString restaurantName);
+
+} // namespace kobu

@@ -1,0 +1,78 @@
+#include "app/features/orders/order_documents.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace kobu::test {
+namespace {
+
+TEST(OrderBillTexts, UpiPaymentUri)
+{
+    RestaurantBrandingSettings branding;
+    branding.restaurantName = QStringLiteral("Spice Hub");
+    branding.upiId = QStringLiteral(" shop.pay ");
+    EXPECT_EQ(upiPaymentUri(branding, QStringLiteral("Tab name"), QStringLiteral("ORD-7 payment"), 250),
+              QStringLiteral("upi://pay?pa=shop.pay&pn=Spice+Hub&am=250.00&cu=INR&tn=ORD-7+payment"));
+
+    branding.upiId = QStringLiteral("spice@okbank");
+    branding.restaurantName.clear();
+    EXPECT_EQ(upiPaymentUri(branding, QStringLiteral("Café One"), QStringLiteral("  "), 99.999),
+              QStringLiteral("upi://pay?pa=spice%40okbank&pn=Caf%C3%A9+One&am=100.00&cu=INR&tn=Kobu+Order+Payment"));
+    EXPECT_EQ(upiPaymentUri(branding, QString(), QString(), 10),
+              QStringLiteral("upi://pay?pa=spice%40okbank&pn&am=10.00&cu=INR&tn=Kobu+Order+Payment"));
+
+    EXPECT_TRUE(upiPaymentUri(branding, QStringLiteral("x"), QStringLiteral("n"), 0).isEmpty());
+    branding.upiId = QStringLiteral("  ");
+    EXPECT_TRUE(upiPaymentUri(branding, QStringLiteral("x"), QStringLiteral("n"), 10).isEmpty());
+}
+
+TEST(OrderBillTexts, RollDatesTakeEnglishOrdinals)
+{
+    struct Case {
+        int day;
+        const char* suffix;
+    };
+    const Case cases[] = {{1, "st"}, {2, "nd"}, {3, "rd"}, {4, "th"}, {11, "th"}, {12, "th"}, {13, "th"},
+                          {21, "st"}, {22, "nd"}, {23, "rd"}, {31, "st"}};
+    for (const Case& c : cases) {
+        const QDateTime date(QDate(2026, 12, c.day), QTime(19, 5));
+        EXPECT_TRUE(thermalBillDate(date).contains(QString::number(c.day) + QLatin1String(c.suffix) + QStringLiteral(" December 2026")))
+            << thermalBillDate(date).toStdString();
+    }
+    const QDateTime evening(QDate(2026, 12, 13), QTime(19, 5));
+    EXPECT_EQ(thermalBillDate(evening), QStringLiteral("Sunday, 13th December 2026"));
+    EXPECT_EQ(thermalBillTime(evening), QStringLiteral("7:05 pm"));
+    EXPECT_EQ(formatDateTime(std::nullopt), QStringLiteral("-"));
+}
+
+TEST(OrderBillTexts, AmountsAndPercents)
+{
+    const std::pair<double, const char*> amounts[] = {
+        {123456.7, "1,23,456.7"}, {999, "999"}, {1000, "1,000"}, {12345678.125, "1,23,45,678.125"}, {-5, "0"}, {0.5, "0.5"}};
+    for (const auto& [amount, text] : amounts)
+        EXPECT_EQ(indianGroupedAmount(amount), QLatin1String(text));
+    const std::pair<double, const char*> percents[] = {{10, "10"}, {12.5, "12.5"}, {33.33, "33.3"}};
+    for (const auto& [percent, text] : percents)
+        EXPECT_EQ(discountPercentText(percent), QLatin1String(text));
+}
+
+TEST(OrderBillTexts, TotalRowsKeepTheAutomaticGstOutOfTheCharges)
+{
+    const QList<OrderChargeLine> charges {{QStringLiteral("kobu-auto-gst"), QStringLiteral("GST Amount"), 12.5},
+                                          {QStringLiteral("c1"), QStringLiteral("  "), 20},
+                                          {QStringLiteral("c2"), QStringLiteral("Free"), 0}};
+    const QList<QStringList> rows = orderBillTotalRows(charges, QStringLiteral("Happy hour"), QString(), {}, 12.5, 31.25,
+                                                       5, 250, 246.25);
+    const QList<QStringList> expected {
+        {QStringLiteral("Main Subtotal"), QStringLiteral("INR 262.5")},
+        {QStringLiteral("Charge"), QStringLiteral("INR 20")},
+        {QStringLiteral("Happy hour (12.5%)"), QStringLiteral("- INR 31.25")},
+        {QStringLiteral("Discount"), QStringLiteral("- INR 5")},
+        {QStringLiteral("Grand Total"), QStringLiteral("INR 246.25")},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+} // namespace
+} // namespace kobu::test

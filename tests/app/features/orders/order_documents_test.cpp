@@ -1,0 +1,338 @@
+#include "app/features/orders/order_documents.h"
+#include "app/features/orders/order_printing.h"
+#include "app/shared/printer/thermal_printer_settings.h"
+#include "platform/share/document_share.h"
+#include "tests/app/features/orders/orders_test_support.h"
+#include "tests/support/loopback_http.h"
+#include "tests/support/test_support.h"
+
+#include <QFuture>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPromise>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroFuture>
+
+#include <gtest/gtest.h>
+
+namespace kobu::test {
+namespace {
+
+// Keeps every shared document; a share can be held open until released.
+class RecordingShare : public DocumentShare {
+public:
+    QList<std::pair<QByteArray, QString>> shared;
+    bool hold = false;
+    QPromise<void> gate;
+
+    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override
+    {
+        shared << std::make_pair(bytes, suggestedFileName);
+        if (hold) {
+            QFuture<void> released = gate.future();
+            co_await std::move(released);
+        }
+    }
+    QCoro::Task<> print(QByteArray, QString) override { co_return; }
+};
+
+// A receipt printer on 127.0.0.1: every connection's bytes, once it closes.
+class LoopbackPrinter {
+public:
+    LoopbackPrinter()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                const int index = jobs.size();
+                jobs << QByteArray();
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, index] { jobs[index] += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QList<QByteArray> jobs;
+
+private:
+    QTcpServer m_server;
+};
+
+struct PdfText {
+    QSizeF firstPageSize;
+    int pages = 0;
+    QString text;
+};
+
+PdfText readPdf(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.close();
+    QPdfDocument document;
+    document.load(path);
+    PdfText result;
+    result.pages = document.pageCount();
+    if (result.pages > 0)
+        result.firstPageSize = document.pagePointSize(0);
+    for (int page = 0; page < result.pages; ++page)
+        result.text += document.getAllText(page).text() + QLatin1Char('\n');
+    // Lines and spacing differ between text extractors; compare words.
+    result.text = result.text.simplified();
+    return result;
+}
+
+class OrderDocumentsTest : public OrdersFixture {
+protected:
+    void SetUp() override
+    {
+        OrdersFixture::SetUp();
+        setDocumentShare(&share);
+        previousPrinter = thermalPrinterSettingsNotifier().value();
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        setDocumentShare(nullptr);
+        thermalPrinterSettingsNotifier().setValue(previousPrinter);
+        OrdersFixture::TearDown();
+    }
+
+    // The real tab state, printing and sharing for itself.
+    OrdersTabState& openRealTab(const QString& role)
+    {
+        tab = std::make_unique<OrdersTabState>(restaurantSummary(), signInAs(role));
+        QObject::connect(tab.get(), &OrdersTabState::snackRequested, [this](const QString& message, bool isError) {
+            (isError ? errors : snacks) << message;
+        });
+        tab->start();
+        EXPECT_TRUE(waitUntil([this] { return !tab->isLoading(); }));
+        return *tab;
+    }
+
+    OrderSummary loadedOrder(const Row& row)
+    {
+        await(tab->resetOrdersToToday());
+        for (const OrderSummary& order : tab->orders()) {
+            if (order.id == row.value(QStringLiteral("id")).toString())
+                return order;
+        }
+        ADD_FAILURE() << "order not loaded";
+        return {};
+    }
+
+    void useLanPrinter(quint16 port, const QString& paper = QStringLiteral("80"))
+    {
+        const QString base = kobuNexaPrinterPrefPrefixForRestaurant(restaurantId) + QStringLiteral("_lan");
+        prefs.setValue(kobuActivePrinterModePrefKey(restaurantId), QStringLiteral("lan"));
+        prefs.setValue(base + QStringLiteral("_host"), QStringLiteral("127.0.0.1"));
+        prefs.setValue(base + QStringLiteral("_port"), port);
+        prefs.setValue(base + QStringLiteral("_paper"), paper);
+    }
+
+    int auditEntries(const QString& action)
+    {
+        return int(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), action).execute()).size());
+    }
+
+    RecordingShare share;
+    std::unique_ptr<OrdersTabState> tab;
+    ThermalPrinterSettings previousPrinter;
+};
+
+TEST_F(OrderDocumentsTest, ReceiptPdfCarriesTheOrderItsItemsAndTotals)
+{
+    openRealTab(QStringLiteral("manager"));
+    seedOne(QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                   {QStringLiteral("restaurant_name"), QStringLiteral("Spice Hub")},
+                                                   {QStringLiteral("upi_id"), QStringLiteral("spice@upi")},
+                                                   {QStringLiteral("gstin"), QStringLiteral("29ABCDE1234F1Z5")}});
+    const Row row = seedOrder(12, QStringLiteral("accepted"), manualClock->nowUtc(),
+                              {{QStringLiteral("subtotal"), 250.0},
+                               {QStringLiteral("grand_total"), 123706.7},
+                               {QStringLiteral("customer_name"), QStringLiteral("Asha")},
+                               {QStringLiteral("charges"), QVariantList {QVariantMap {{QStringLiteral("id"), QStringLiteral("c1")},
+                                                                                      {QStringLiteral("label"), QStringLiteral("Hall rent")},
+                                                                                      {QStringLiteral("amount"), 123456.7}}}}});
+    const OrderSummary order = loadedOrder(row);
+
+    await(tab->shareOrderDocument(order, OrderPdfDocumentType::receipt));
+    ASSERT_EQ(share.shared.size(), 1);
+    EXPECT_EQ(share.shared.first().second, QStringLiteral("spice-hub_ord-12_receipt.pdf"));
+    const PdfText pdf = readPdf(share.shared.first().first);
+    EXPECT_NEAR(pdf.firstPageSize.width(), 595.28, 0.5);
+    for (const char* expected : {"Spice Hub", "Receipt -", "Order Details", "Order No.", "ORD-12", "Asha", "Unpaid",
+                                 "Items", "Masala Dosa", "INR 125", "INR 250", "Receipt Summary", "Main Subtotal",
+                                 "Hall rent", "INR 1,23,456.7", "Grand Total", "INR 123,706.7", "Scan to Pay",
+                                 "GSTIN: 29ABCDE1234F1Z5", "2 item(s)"}) {
+        EXPECT_TRUE(pdf.text.contains(QLatin1String(expected))) << expected << " missing from: " << pdf.text.toStdString();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(tab->isDocumentBusy());
+    EXPECT_TRUE(waitUntil([this] { return auditEntries(QStringLiteral("order.bill_shared")) == 1; }));
+}
+
+TEST_F(OrderDocumentsTest, KotPdfIsAsWideAsThePaperTheNotifierHolds)
+{
+    openRealTab(QStringLiteral("manager"));
+    const OrderSummary order = loadedOrder(seedOrder(7, QStringLiteral("accepted"), manualClock->nowUtc()));
+    // The route prints on 58 mm, but a share reads only the notifier.
+    useLanPrinter(closedLoopbackPort(), QStringLiteral("58"));
+    struct Case {
+        const char* paper;
+        double width;
+        int dividerChars;
+    };
+    for (const Case& c : {Case {"58", 164.4, 32}, Case {"80", 226.8, 47}}) {
+        SCOPED_TRACE(c.paper);
+        thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QLatin1String(c.paper)});
+        share.shared.clear();
+        await(tab->shareOrderDocument(order, OrderPdfDocumentType::kot));
+        ASSERT_EQ(share.shared.size(), 1);
+        EXPECT_EQ(share.shared.first().second, QStringLiteral("kobu-document_ord-7_kot.pdf"));
+        const PdfText pdf = readPdf(share.shared.first().first);
+        EXPECT_NEAR(pdf.firstPageSize.width(), c.width, 0.5);
+        EXPECT_NEAR(pdf.firstPageSize.height(), 841.89, 0.5);
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("KITCHEN ORDER TICKET")));
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Lotus Kitchen")));
+        EXPECT_TRUE(pdf.text.contains(QString(c.dividerChars, QLatin1Char('-')) + QLatin1Char(' ')));
+        EXPECT_FALSE(pdf.text.contains(QString(c.dividerChars + 1, QLatin1Char('-'))));
+        EXPECT_FALSE(pdf.text.contains(QStringLiteral("INR")));
+    }
+}
+
+TEST_F(OrderDocumentsTest, ASecondDocumentJobWhileOneRunsDoesNothing)
+{
+    openRealTab(QStringLiteral("manager"));
+    const OrderSummary order = loadedOrder(seedOrder(8, QStringLiteral("accepted"), manualClock->nowUtc()));
+    LoopbackPrinter printer;
+    useLanPrinter(printer.port());
+    share.hold = true;
+    share.gate.start();
+
+    QCoro::Task<> first = tab->shareOrderDocument(order, OrderPdfDocumentType::receipt);
+    ASSERT_TRUE(waitUntil([this] { return share.shared.size() == 1; }));
+    EXPECT_TRUE(tab->isDocumentBusy());
+    await(tab->shareOrderDocument(order, OrderPdfDocumentType::kot));
+    await(tab->printOrderDocument(order, OrderPdfDocumentType::kot));
+    EXPECT_EQ(share.shared.size(), 1);
+
+    share.gate.finish();
+    await(std::move(first));
+    EXPECT_FALSE(tab->isDocumentBusy());
+    EXPECT_EQ(share.shared.size(), 1);
+    EXPECT_TRUE(printer.jobs.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(snacks.isEmpty());
+    // Requests that did nothing are still on record.
+    EXPECT_TRUE(waitUntil([this] {
+        return auditEntries(QStringLiteral("order.bill_shared")) == 2 && auditEntries(QStringLiteral("order.bill_printed")) == 1;
+    }));
+}
+
+TEST_F(OrderDocumentsTest, FirstAcceptancePrintsOneKotWhenTheSwitchIsOn)
+{
+    openRealTab(QStringLiteral("manager"));
+    LoopbackPrinter printer;
+    useLanPrinter(printer.port(), QStringLiteral("58"));
+    await(saveNexaAutoPrintKotOnAcceptSetting(restaurantId, true));
+    const ThermalPrinterSettings before = thermalPrinterSettingsNotifier().value();
+    const OrderSummary order = loadedOrder(seedOrder(9, QStringLiteral("pending"), manualClock->nowUtc()));
+
+    await(tab->updateOrderStatus(order, QStringLiteral("Accepted")));
+    EXPECT_EQ(storedStatus(order.id), QStringLiteral("accepted"));
+    ASSERT_TRUE(waitUntil([&printer] { return printer.jobs.size() == 1 && printer.jobs.first().contains("ORD-9"); }));
+    const QByteArray ticket = printer.jobs.first();
+    EXPECT_TRUE(ticket.contains("KITCHEN ORDER TICKET"));
+    EXPECT_TRUE(ticket.contains("Masala Dosa"));
+    EXPECT_TRUE(ticket.contains(QByteArray(32, '-'))) << "58 mm rule";
+    EXPECT_FALSE(ticket.contains(QByteArray(33, '-')));
+    EXPECT_FALSE(ticket.contains("INR"));
+    EXPECT_EQ(snacks, QStringList {QStringLiteral("Print sent through LAN / Ethernet.")});
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(thermalPrinterSettingsNotifier().value(), before);
+
+    const OrderSummary accepted = loadedOrder(Row {{QStringLiteral("id"), order.id}});
+    await(tab->updateOrderStatus(accepted, QStringLiteral("Accepted")));
+    processEvents();
+    EXPECT_EQ(printer.jobs.size(), 1);
+}
+
+TEST_F(OrderDocumentsTest, APrinterFailureLeavesTheOrderAccepted)
+{
+    openRealTab(QStringLiteral("waiter"));
+    useLanPrinter(closedLoopbackPort());
+    await(saveNexaAutoPrintKotOnAcceptSetting(restaurantId, true));
+    const OrderSummary order = loadedOrder(seedOrder(10, QStringLiteral("pending"), manualClock->nowUtc()));
+
+    await(tab->updateOrderStatus(order, QStringLiteral("Accepted")));
+    EXPECT_EQ(storedStatus(order.id), QStringLiteral("accepted"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Could not print through selected printer mode: ")))
+        << errors.first().toStdString();
+    EXPECT_GT(errors.first().size(), QStringLiteral("Could not print through selected printer mode: ").size());
+    EXPECT_FALSE(tab->isDocumentBusy());
+    EXPECT_FALSE(tab->isSaving());
+}
+
+TEST_F(OrderDocumentsTest, WhoMayPrintWhichDocument)
+{
+    struct Case {
+        const char* role;
+        bool kot;
+        bool receipt;
+    };
+    for (const Case& c : {Case {"admin", true, true}, Case {"manager", true, true}, Case {"cook", true, false},
+                          Case {"waiter", false, false}}) {
+        SCOPED_TRACE(c.role);
+        OrdersTabState probe(restaurantSummary(), signInAs(QLatin1String(c.role)));
+        EXPECT_EQ(probe.canPrintOrderDocumentType(OrderPdfDocumentType::kot), c.kot);
+        EXPECT_EQ(probe.canPrintOrderDocumentType(OrderPdfDocumentType::receipt), c.receipt);
+    }
+}
+
+TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
+{
+    signInAs(QStringLiteral("manager"));
+    seedOne(QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                   {QStringLiteral("upi_id"), QStringLiteral("spice@upi")}});
+    thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QStringLiteral("58")});
+    OrderSummary order;
+    order.order_number = QStringLiteral("ORD-3");
+    order.subtotal = 200;
+    order.grand_total = 180;
+    order.discount_percent = 10;
+    order.discount_percent_amount = 20;
+    order.payment_completed = true;
+    order.charges = {{QStringLiteral("kobu-auto-gst"), QStringLiteral("GST Amount"), 10}};
+    struct Case {
+        OrderPdfDocumentType kind;
+        QList<QByteArray> present;
+        QList<QByteArray> absent;
+    };
+    const Case cases[] = {
+        {OrderPdfDocumentType::receipt,
+         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "Discount (10%)", "- INR 20",
+          "Grand Total", "INR 180", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
+         {"Customer ", "GST Amount", "INR 210"}},
+        {OrderPdfDocumentType::kot, {"KITCHEN ORDER TICKET", "No item rows found.", "Lotus Kitchen"},
+         {"INR", "Scan to Pay", "Payment Method"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orderPdfDocumentTypeLabel(c.kind).toStdString());
+        const QByteArray bytes = await(buildEscPosOrderPrintBytes(order, c.kind, restaurantId, QStringLiteral("Lotus Kitchen")));
+        for (const QByteArray& text : c.present)
+            EXPECT_TRUE(bytes.contains(text)) << text.toStdString();
+        for (const QByteArray& text : c.absent)
+            EXPECT_FALSE(bytes.contains(text)) << text.toStdString();
+    }
+}
+
+} // namespace
+} // namespace kobu::test
