@@ -1,10 +1,13 @@
-// Times the Orders tab's load of a full day (100 orders of three lines each
-// and 100 merged bills) from the embedded store and prints the median.
+// Times the Orders tab's load of a busy day (1,000 orders of five lines each
+// and 100 merged bills in a file store; the tab shows the newest 100) and the
+// list view's rebuild for them, and prints the medians.
 #include "app/features/orders/orders_day.h"
+#include "app/features/orders/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "backend/embedded/embedded_backend.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTemporaryDir>
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
@@ -36,21 +39,22 @@ QString seedDay(EmbeddedBackend& store, const QString& userId)
     const QDateTime start = QDate::currentDate().startOfDay();
     Rows orders;
     Rows merged;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const QString created = isoUtc(start.addSecs(60 * i));
+        if (i < 100)
+            merged << Row{{QStringLiteral("restaurant_id"), restaurantId},
+                          {QStringLiteral("merged_order_number"), QStringLiteral("M-%1").arg(i + 1)},
+                          {QStringLiteral("created_at"), created}};
         orders << Row{{QStringLiteral("restaurant_id"), restaurantId},
                       {QStringLiteral("order_number"), i + 1},
                       {QStringLiteral("status"), QStringLiteral("pending")},
                       {QStringLiteral("grand_total"), 480.0},
                       {QStringLiteral("created_at"), created}};
-        merged << Row{{QStringLiteral("restaurant_id"), restaurantId},
-                      {QStringLiteral("merged_order_number"), QStringLiteral("M-%1").arg(i + 1)},
-                      {QStringLiteral("created_at"), created}};
     }
     const Rows written = QCoro::waitFor(service.from(QStringLiteral("orders")).insert(orders));
     Rows lines;
     for (const Row& order : written) {
-        for (int line = 0; line < 3; ++line) {
+        for (int line = 0; line < 5; ++line) {
             lines << Row{{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
                          {QStringLiteral("restaurant_id"), restaurantId},
                          {QStringLiteral("item_name"), QStringLiteral("Item %1").arg(line)},
@@ -67,8 +71,11 @@ QString seedDay(EmbeddedBackend& store, const QString& userId)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    EmbeddedBackend store(QStringLiteral(":memory:"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    EmbeddedBackend store(folder.filePath(QStringLiteral("bench.sqlite3")));
     setBackend(&store);
     const QString userId = firstId(QCoro::waitFor(
         store.service().from(QStringLiteral("auth_users")).insert(Row{{QStringLiteral("email"), QStringLiteral("bench@example.test")}})));
@@ -92,6 +99,19 @@ int main(int argc, char** argv)
         milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
     std::sort(milliseconds.begin(), milliseconds.end());
+
+    OrdersListView view(&state);
+    view.resize(1440, 900);
+    std::vector<double> rebuilds;
+    for (int run = 0; run < 15; ++run) {
+        const auto begin = std::chrono::steady_clock::now();
+        view.rebuild();
+        rebuilds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(rebuilds.begin(), rebuilds.end());
+    std::printf("orders list view rebuild, %lld cards: median %.1f ms (min %.1f, max %.1f, %zu runs)\n",
+                static_cast<long long>(state.orders().size()), rebuilds[rebuilds.size() / 2], rebuilds.front(), rebuilds.back(),
+                rebuilds.size());
     std::printf("orders day load, %lld orders, %lld merged bills: median %.1f ms (min %.1f, max %.1f, %zu runs)%s\n",
                 static_cast<long long>(state.orders().size()), static_cast<long long>(state.mergedOrders().size()),
                 milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(), milliseconds.size(),
