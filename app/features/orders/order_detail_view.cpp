@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -336,18 +337,19 @@ QWidget* OrderDetailView::buildContactActions(const QString& phone, QWidget* par
         row->hide();
         return row;
     }
-    const auto addButton = [&](const QString& tooltip, const QString& glyph, auto launch) {
+    const auto addButton = [&](const QString& tooltip, const QString& iconAsset, auto launch) {
         auto* button = new QToolButton(row);
         button->setToolTip(tooltip);
         button->setAccessibleName(tooltip);
-        button->setText(glyph);
+        button->setIcon(QIcon(iconAsset));
+        button->setIconSize(QSize(18, 18));
         button->setFixedSize(33, 33);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QToolButton::clicked, row, [row, trimmed, launch] { launch(row, trimmed); });
         layout->addWidget(button);
     };
-    addButton(QStringLiteral("Call customer"), QStringLiteral("☎"), &launchPhoneCall);
-    addButton(QStringLiteral("WhatsApp customer"), QStringLiteral("✆"), &launchWhatsAppChat);
+    addButton(QStringLiteral("Call customer"), QStringLiteral(":/icons/orders/phone.svg"), &launchPhoneCall);
+    addButton(QStringLiteral("WhatsApp customer"), QStringLiteral(":/icons/orders/whatsapp.svg"), &launchWhatsAppChat);
     layout->addStretch(1);
     return row;
 }
