@@ -145,6 +145,22 @@ struct Seeded {
     QDateTime firstDay;
 };
 
+// A restaurant with one member of this role, through the store's service entry.
+Seeded seedMember(ServiceAccess& service, const QString& email, const QString& slug, const QString& role)
+{
+    Seeded seeded;
+    seeded.userId = firstId(QCoro::waitFor(service.from(QStringLiteral("auth_users")).insert(Row{{QStringLiteral("email"), email}})));
+    seeded.restaurantId = firstId(QCoro::waitFor(
+        service.from(QStringLiteral("restaurants")).insert(Row{{QStringLiteral("name"), slug}, {QStringLiteral("slug"), slug}})));
+    QCoro::waitFor(service.from(QStringLiteral("restaurant_members"))
+                       .insert(Row{{QStringLiteral("restaurant_id"), seeded.restaurantId},
+                                   {QStringLiteral("user_id"), seeded.userId},
+                                   {QStringLiteral("email"), email},
+                                   {QStringLiteral("role"), role},
+                                   {QStringLiteral("is_active"), true}}));
+    return seeded;
+}
+
 // The restaurant and its manager through the store, then 100,000 orders of
 // four lines straight into the migrated file in one transaction.
 Seeded seedFile(const QString& path)
@@ -152,18 +168,8 @@ Seeded seedFile(const QString& path)
     Seeded seeded;
     {
         EmbeddedBackend store(path);
-        ServiceAccess& service = store.service();
-        seeded.userId = firstId(QCoro::waitFor(service.from(QStringLiteral("auth_users"))
-                                                   .insert(Row{{QStringLiteral("email"), QStringLiteral("bench@example.test")}})));
-        seeded.restaurantId = firstId(QCoro::waitFor(service.from(QStringLiteral("restaurants"))
-                                                         .insert(Row{{QStringLiteral("name"), QStringLiteral("Bench Kitchen")},
-                                                                     {QStringLiteral("slug"), QStringLiteral("bench-kitchen")}})));
-        QCoro::waitFor(service.from(QStringLiteral("restaurant_members"))
-                           .insert(Row{{QStringLiteral("restaurant_id"), seeded.restaurantId},
-                                       {QStringLiteral("user_id"), seeded.userId},
-                                       {QStringLiteral("email"), QStringLiteral("bench@example.test")},
-                                       {QStringLiteral("role"), QStringLiteral("manager")},
-                                       {QStringLiteral("is_active"), true}}));
+        seeded = seedMember(store.service(), QStringLiteral("bench@example.test"), QStringLiteral("bench-kitchen"),
+                            QStringLiteral("manager"));
     }
     seeded.firstDay = QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC);
     Direct direct(path);
@@ -341,17 +347,8 @@ int benchPlacingOrders(const QString& folder)
     EmbeddedBackend store(folder + QStringLiteral("/pos.sqlite3"));
     setBackend(&store);
     ServiceAccess& service = store.service();
-    const QString userId = firstId(QCoro::waitFor(
-        service.from(QStringLiteral("auth_users")).insert(Row{{QStringLiteral("email"), QStringLiteral("pos@example.test")}})));
-    const QString restaurantId = firstId(QCoro::waitFor(service.from(QStringLiteral("restaurants"))
-                                                            .insert(Row{{QStringLiteral("name"), QStringLiteral("POS Kitchen")},
-                                                                        {QStringLiteral("slug"), QStringLiteral("pos-kitchen")}})));
-    QCoro::waitFor(service.from(QStringLiteral("restaurant_members"))
-                       .insert(Row{{QStringLiteral("restaurant_id"), restaurantId},
-                                   {QStringLiteral("user_id"), userId},
-                                   {QStringLiteral("email"), QStringLiteral("pos@example.test")},
-                                   {QStringLiteral("role"), QStringLiteral("waiter")},
-                                   {QStringLiteral("is_active"), true}}));
+    const Seeded seeded = seedMember(service, QStringLiteral("pos@example.test"), QStringLiteral("pos-kitchen"), QStringLiteral("waiter"));
+    const QString& restaurantId = seeded.restaurantId;
     const QString tea = firstId(QCoro::waitFor(service.from(QStringLiteral("menu_items"))
                                                    .insert(Row{{QStringLiteral("restaurant_id"), restaurantId},
                                                                {QStringLiteral("name"), QStringLiteral("Tea")},
@@ -362,7 +359,7 @@ int benchPlacingOrders(const QString& folder)
                                                                 {QStringLiteral("name"), QStringLiteral("Dosa")},
                                                                 {QStringLiteral("base_price"), 90.0},
                                                                 {QStringLiteral("stock_enabled"), false}})));
-    store.actAsUser(userId, QStringLiteral("pos@example.test"));
+    store.actAsUser(seeded.userId, QStringLiteral("pos@example.test"));
     const QVariantMap params{
         {QStringLiteral("p_restaurant_id"), restaurantId},
         {QStringLiteral("p_order_type"), QStringLiteral("dine_in")},
