@@ -42,7 +42,7 @@ const QHash<QString, TablePolicy>& policies()
         {QStringLiteral("order_items"), {Scope::Restaurant, all, AMW, AM, AM, all}},
         {QStringLiteral("merged_orders"), {Scope::Restaurant, all, AM, AM, 0, all}},
         {QStringLiteral("menu_categories"), {Scope::Restaurant, all, AM, AM, AM, all}},
-        {QStringLiteral("menu_items"), {Scope::Restaurant, all, AM, all, AM, all}},
+        {QStringLiteral("menu_items"), {Scope::Restaurant, all, AM, AMC, AM, all}},
         {QStringLiteral("menu_variants"), {Scope::Restaurant, all, AM, AMC, AM, all}},
         {QStringLiteral("menu_inventory_recipes"), {Scope::Restaurant, AM, 0, 0, AM, AM}},
         {QStringLiteral("inventory_items"), {Scope::Restaurant, all, AM, AM, 0, all}},

@@ -54,4 +54,17 @@ bool rowAllowed(const QString& table, Access access, const StoreCaller& user, co
 // Columns a write's WITH CHECK looks at.
 QString scopeColumn(const QString& table);
 
+// Whether some of the table's updates or inserts depend on the columns written.
+bool hasColumnRules(const QString& table);
+// The part of an update's patch this user may write to this row as it stands.
+// A cook's menu edit loses the columns a cook may not change (empty when
+// nothing is left); any other refusal throws BackendError 42501.
+struct RowFacts {
+    bool ownerTabRecorded = true; // a tabbed order has its owner-tab ledger row
+};
+QVariantMap permittedPatch(const QString& table, const StoreCaller& user, const QVariantMap& current,
+                           const QVariantMap& patch, const RowFacts& facts = {});
+// Throws BackendError 42501 when the new row's content is not this user's to write.
+void checkInsertColumns(const QString& table, const StoreCaller& user, const QVariantMap& row);
+
 } // namespace kobu

@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 // Resources of a static library need an explicit start, outside any namespace.
 static void initMigrationResources()
 {
@@ -699,6 +701,29 @@ void StoreTransaction::checkWrite(const QString& table, Access access, const Sto
         throw notAllowed(table);
 }
 
+RowFacts StoreTransaction::factsOf(const TableInfo& table, const Row& row)
+{
+    RowFacts facts;
+    if (table.name == QLatin1String("orders") && row.value(QStringLiteral("status")).toString() == QLatin1String("tabbed")) {
+        QSqlQuery query = m_store.exec(QStringLiteral("SELECT 1 FROM kobu_owner_tabs WHERE restaurant_id = ? AND order_id = ? LIMIT 1"),
+                                       {row.value(QStringLiteral("restaurant_id")), row.value(QStringLiteral("id"))});
+        facts.ownerTabRecorded = query.next();
+    }
+    return facts;
+}
+
+// Movements a user enters move the stock; nothing else may write the ledger.
+Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, const StoreCaller& access)
+{
+    checkWrite(table.name, Access::Insert, access, stored);
+    if (access.isService())
+        return stored;
+    checkInsertColumns(table.name, access, stored);
+    if (table.name == QLatin1String("inventory_movements"))
+        return applyEnteredMovement(*this, stored);
+    return stored;
+}
+
 qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
 {
     QStringList columns;
@@ -762,13 +787,8 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
     QList<qint64> rowids;
-    for (const Row& row : request.rows) {
-        Row stored = storedValues(table, row, true);
-        checkWrite(table.name, Access::Insert, access, stored);
-        if (!access.isService() && table.name == QLatin1String("inventory_movements"))
-            stored = applyEnteredMovement(*this, stored);
-        rowids.append(insertRow(table, stored));
-    }
+    for (const Row& row : request.rows)
+        rowids.append(insertRow(table, checkedInsert(table, storedValues(table, row, true), access)));
     settleCompletedOrders(table, rowids);
     if (Schema::isPublished(table.name)) {
         for (const Row& row : inOrder(fetchByRowids(full, rowids, m_service), rowids))
@@ -790,13 +810,39 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
     const bool published = Schema::isPublished(table.name);
-    const Rows before = published ? inOrder(fetchByRowids(full, rowids, m_service), rowids) : Rows();
-    updateRows(table, stored, rowids);
-    settleCompletedOrders(table, rowids);
+    const bool ruled = !access.isService() && hasColumnRules(table.name);
+    const Rows before = published || ruled ? inOrder(fetchByRowids(full, rowids, m_service), rowids) : Rows();
+    QList<qint64> written = rowids;
+    if (ruled) {
+        // Rows may allow different parts of the patch; every row is checked
+        // before any is written, so a refusal leaves all of them alone.
+        QList<std::pair<Row, QList<qint64>>> groups;
+        for (qsizetype i = 0; i < rowids.size(); ++i) {
+            const Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table, before.at(i)));
+            if (allowed.isEmpty())
+                continue;
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == allowed; });
+            if (group == groups.end())
+                groups.append({allowed, {rowids.at(i)}});
+            else
+                group->second.append(rowids.at(i));
+        }
+        written.clear();
+        for (const auto& [patch, ids] : groups) {
+            updateRows(table, patch, ids);
+            written += ids;
+        }
+        std::sort(written.begin(), written.end());
+    } else {
+        updateRows(table, stored, rowids);
+    }
+    settleCompletedOrders(table, written);
     if (published) {
         const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
-        for (qsizetype i = 0; i < after.size() && i < before.size(); ++i)
-            recordChange(QStringLiteral("UPDATE"), table, after.at(i), before.at(i));
+        for (qsizetype i = 0; i < after.size() && i < before.size(); ++i) {
+            if (written.contains(rowids.at(i)))
+                recordChange(QStringLiteral("UPDATE"), table, after.at(i), before.at(i));
+        }
     }
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
@@ -904,9 +950,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
                                               .arg(quote(table.name), clauses.join(QStringLiteral(" AND "))),
                                           binds);
         if (!existing.next()) {
-            const Row stored = storedValues(table, row, true);
-            checkWrite(table.name, Access::Insert, access, stored);
-            const qint64 rowid = insertRow(table, stored);
+            const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, row, true), access));
             rowids.append(rowid);
             if (published)
                 recordChange(QStringLiteral("INSERT"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0), {});
@@ -914,13 +958,26 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         }
         const qint64 rowid = existing.value(0).toLongLong();
         const Row before = inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0);
-        const Row stored = storedValues(table, row, false);
+        Row stored = storedValues(table, row, false);
         Row after = before;
         after.insert(stored);
         checkWrite(table.name, Access::Update, access, before);
         checkWrite(table.name, Access::Update, access, after);
-        updateRows(table, stored, {rowid});
         rowids.append(rowid);
+        if (!access.isService() && hasColumnRules(table.name)) {
+            // An upsert re-sends the keys and other columns as they are;
+            // only what it changes is held to the column rules.
+            for (auto it = stored.begin(); it != stored.end();) {
+                if (it.key() != QLatin1String("updated_at") && it.value().toString() == before.value(it.key()).toString())
+                    it = stored.erase(it);
+                else
+                    ++it;
+            }
+            stored = permittedPatch(table.name, access, before, stored, factsOf(table, before));
+            if (stored.isEmpty())
+                continue;
+        }
+        updateRows(table, stored, {rowid});
         if (published)
             recordChange(QStringLiteral("UPDATE"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0),
                          before);

@@ -82,6 +82,8 @@ private:
     QList<qint64> matchingRowids(const TableInfo& table, const QList<QueryFilter>& filters, Access access,
                                  const StoreCaller& user);
     Row storedValues(const TableInfo& table, const Row& values, bool inserting) const;
+    RowFacts factsOf(const TableInfo& table, const Row& row);
+    Row checkedInsert(const TableInfo& table, const Row& stored, const StoreCaller& access);
     qint64 insertRow(const TableInfo& table, const Row& stored);
     void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);

@@ -1,0 +1,412 @@
+// Times the embedded store on a file: (a) a day's orders with their lines
+// out of 100,000 orders, and one order with its lines written, each beside
+// the same SQL run straight through sqlite3; (b) orders placed through the
+// POS procedure one after another.
+#include "backend/embedded/embedded_backend.h"
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace kobu;
+using Clock = std::chrono::steady_clock;
+
+constexpr int orderCount = 100000;
+constexpr int ordersPerDay = 100;
+constexpr int linesPerOrder = 4;
+const char* const orderColumns =
+    "id, restaurant_id, order_number, order_type, customer_note, customer_name, customer_phone, delivery_address, "
+    "customer_request, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
+    "discount_percent_label, flat_discount, flat_discount_label, grand_total, payment_method, payment_upi_amount, "
+    "payment_cash_amount, payment_completed, order_completed, completed_at, created_at, updated_at";
+const char* const lineColumns =
+    "id, order_id, restaurant_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, line_total, "
+    "sac_code_snapshot, gst_percent_snapshot";
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString stamp(const QDateTime& instant)
+{
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QString firstId(const Rows& rows)
+{
+    return rows.value(0).value(QStringLiteral("id")).toString();
+}
+
+double millisecondsSince(Clock::time_point begin)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// A thin wrapper over one sqlite3 connection, failing loudly.
+class Direct {
+public:
+    explicit Direct(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~Direct() { sqlite3_close_v2(m_db); }
+    Direct(const Direct&) = delete;
+    Direct& operator=(const Direct&) = delete;
+
+    void exec(const char* text)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, text, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "sqlite3_exec failed";
+            sqlite3_free(error);
+            throw std::runtime_error(message);
+        }
+    }
+
+    sqlite3_stmt* prepare(const QByteArray& text)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        return statement;
+    }
+
+    void step(sqlite3_stmt* statement)
+    {
+        const int result = sqlite3_step(statement);
+        if (result != SQLITE_DONE && result != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_reset(statement);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+void bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// Every value of every row read, as a reader would take it.
+int readAll(sqlite3_stmt* statement, QStringList* firstColumn)
+{
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER: (void)sqlite3_column_int64(statement, i); break;
+            case SQLITE_FLOAT: (void)sqlite3_column_double(statement, i); break;
+            case SQLITE_TEXT: {
+                const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                                       sqlite3_column_bytes(statement, i));
+                if (i == 0 && firstColumn)
+                    firstColumn->append(text);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+    return rows;
+}
+
+struct Seeded {
+    QString restaurantId;
+    QString userId;
+    QDateTime firstDay;
+};
+
+// A restaurant with one member of this role, through the store's service entry.
+Seeded seedMember(ServiceAccess& service, const QString& email, const QString& slug, const QString& role)
+{
+    Seeded seeded;
+    seeded.userId = firstId(QCoro::waitFor(service.from(QStringLiteral("auth_users")).insert(Row{{QStringLiteral("email"), email}})));
+    seeded.restaurantId = firstId(QCoro::waitFor(
+        service.from(QStringLiteral("restaurants")).insert(Row{{QStringLiteral("name"), slug}, {QStringLiteral("slug"), slug}})));
+    QCoro::waitFor(service.from(QStringLiteral("restaurant_members"))
+                       .insert(Row{{QStringLiteral("restaurant_id"), seeded.restaurantId},
+                                   {QStringLiteral("user_id"), seeded.userId},
+                                   {QStringLiteral("email"), email},
+                                   {QStringLiteral("role"), role},
+                                   {QStringLiteral("is_active"), true}}));
+    return seeded;
+}
+
+// The restaurant and its manager through the store, then 100,000 orders of
+// four lines straight into the migrated file in one transaction.
+Seeded seedFile(const QString& path)
+{
+    Seeded seeded;
+    {
+        EmbeddedBackend store(path);
+        seeded = seedMember(store.service(), QStringLiteral("bench@example.test"), QStringLiteral("bench-kitchen"),
+                            QStringLiteral("manager"));
+    }
+    seeded.firstDay = QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC);
+    Direct direct(path);
+    direct.exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* order = direct.prepare(
+        "INSERT INTO orders (id, restaurant_id, order_number, order_type, customer_note, status, subtotal, charges, "
+        "grand_total, created_at, updated_at) VALUES (?, ?, ?, 'dine_in', 'Table 4', 'served', 480, '[]', 480, ?, ?)");
+    sqlite3_stmt* line = direct.prepare(
+        "INSERT INTO order_items (id, order_id, restaurant_id, item_name, unit_price, quantity, line_total, created_at) "
+        "VALUES (?, ?, ?, ?, 120, 1, 120, ?)");
+    const qint64 spacing = 86400 / ordersPerDay;
+    for (int i = 0; i < orderCount; ++i) {
+        const QString orderId = newId();
+        const QString created = stamp(seeded.firstDay.addSecs(qint64(i / ordersPerDay) * 86400 + (i % ordersPerDay) * spacing));
+        bindText(order, 1, orderId);
+        bindText(order, 2, seeded.restaurantId);
+        sqlite3_bind_int64(order, 3, i + 1);
+        bindText(order, 4, created);
+        bindText(order, 5, created);
+        direct.step(order);
+        for (int l = 0; l < linesPerOrder; ++l) {
+            bindText(line, 1, newId());
+            bindText(line, 2, orderId);
+            bindText(line, 3, seeded.restaurantId);
+            bindText(line, 4, QStringLiteral("Item %1").arg(l));
+            bindText(line, 5, created);
+            direct.step(line);
+        }
+    }
+    sqlite3_finalize(order);
+    sqlite3_finalize(line);
+    direct.exec("COMMIT");
+    direct.exec("ANALYZE");
+    return seeded;
+}
+
+// Runs one timed action a number of times and gives the median.
+double timed(int runs, const std::function<void()>& action)
+{
+    action(); // warm
+    std::vector<double> samples;
+    for (int run = 0; run < runs; ++run) {
+        const auto begin = Clock::now();
+        action();
+        samples.push_back(millisecondsSince(begin));
+    }
+    return median(samples);
+}
+
+void printPair(const char* what, double store, double direct)
+{
+    std::printf("%-36s store median %8.3f ms   direct sqlite3 %8.3f ms   ratio %.2fx\n", what, store, direct,
+                direct > 0 ? store / direct : 0.0);
+}
+
+int benchReadAndInsert(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/orders.sqlite3");
+    const auto seedBegin = Clock::now();
+    const Seeded seeded = seedFile(path);
+    std::printf("seeded %d orders of %d lines in %.1f s\n", orderCount, linesPerOrder, millisecondsSince(seedBegin) / 1000.0);
+
+    EmbeddedBackend store(path);
+    setBackend(&store);
+    store.actAsUser(seeded.userId, QStringLiteral("bench@example.test"));
+    Direct direct(path);
+
+    const QDateTime day = seeded.firstDay.addDays(orderCount / ordersPerDay / 2);
+    const QString dayStart = stamp(day);
+    const QString dayEnd = stamp(day.addDays(1));
+    int storeRows = 0;
+    int directRows = 0;
+
+    const double storeRead = timed(30, [&] {
+        Query orders = backend().from(QStringLiteral("orders"));
+        orders.select(QString::fromLatin1(orderColumns))
+            .eq(QStringLiteral("restaurant_id"), seeded.restaurantId)
+            .gte(QStringLiteral("created_at"), dayStart)
+            .lt(QStringLiteral("created_at"), dayEnd)
+            .order(QStringLiteral("created_at"), false)
+            .limit(100);
+        const Rows found = QCoro::waitFor(orders.execute());
+        QVariantList ids;
+        for (const Row& row : found)
+            ids.append(row.value(QStringLiteral("id")));
+        Query lines = backend().from(QStringLiteral("order_items"));
+        lines.select(QString::fromLatin1(lineColumns)).in(QStringLiteral("order_id"), ids);
+        storeRows = int(found.size() + QCoro::waitFor(lines.execute()).size());
+    });
+    const double directRead = timed(30, [&] {
+        sqlite3_stmt* orders = direct.prepare(QByteArray("SELECT ") + orderColumns
+                                              + " FROM orders WHERE restaurant_id = ? AND created_at >= ? AND created_at < ? "
+                                                "ORDER BY created_at DESC LIMIT 100");
+        bindText(orders, 1, seeded.restaurantId);
+        bindText(orders, 2, dayStart);
+        bindText(orders, 3, dayEnd);
+        QStringList ids;
+        directRows = readAll(orders, &ids);
+        sqlite3_finalize(orders);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), ids.size());
+        sqlite3_stmt* lines = direct.prepare(QByteArray("SELECT ") + lineColumns + " FROM order_items WHERE order_id IN ("
+                                             + marks.join(QLatin1Char(',')).toLatin1() + ")");
+        for (int i = 0; i < ids.size(); ++i)
+            bindText(lines, i + 1, ids.at(i));
+        directRows += readAll(lines, nullptr);
+        sqlite3_finalize(lines);
+    });
+    printPair("day's orders with lines (read)", storeRead, directRead);
+    std::printf("  rows read: store %d, direct %d\n", storeRows, directRows);
+
+    qint64 nextNumber = orderCount + 1;
+    const auto lineRows = [&](const QString& orderId) {
+        Rows lines;
+        for (int l = 0; l < linesPerOrder; ++l) {
+            lines << Row{{QStringLiteral("order_id"), orderId},
+                         {QStringLiteral("restaurant_id"), seeded.restaurantId},
+                         {QStringLiteral("item_name"), QStringLiteral("Item %1").arg(l)},
+                         {QStringLiteral("unit_price"), 120.0},
+                         {QStringLiteral("quantity"), 1},
+                         {QStringLiteral("line_total"), 120.0}};
+        }
+        return lines;
+    };
+    const double storeInsert = timed(50, [&] {
+        Query orders = backend().from(QStringLiteral("orders"));
+        orders.select(QStringLiteral("id"));
+        const Rows created = QCoro::waitFor(orders.insert(Row{{QStringLiteral("restaurant_id"), seeded.restaurantId},
+                                                              {QStringLiteral("order_number"), nextNumber++},
+                                                              {QStringLiteral("order_type"), QStringLiteral("dine_in")},
+                                                              {QStringLiteral("customer_note"), QStringLiteral("Table 4")},
+                                                              {QStringLiteral("subtotal"), 480.0},
+                                                              {QStringLiteral("grand_total"), 480.0}}));
+        Query lines = backend().from(QStringLiteral("order_items"));
+        QCoro::waitFor(lines.insert(lineRows(firstId(created))));
+    });
+    // The same two writes, each its own transaction as the client's two calls are.
+    const double directInsert = timed(50, [&] {
+        const QString orderId = newId();
+        const QString now = stamp(clock().nowUtc());
+        direct.exec("BEGIN IMMEDIATE");
+        sqlite3_stmt* order = direct.prepare(
+            "INSERT INTO orders (id, restaurant_id, order_number, order_type, customer_note, subtotal, grand_total, "
+            "created_at, updated_at) VALUES (?, ?, ?, 'dine_in', 'Table 4', 480, 480, ?, ?)");
+        bindText(order, 1, orderId);
+        bindText(order, 2, seeded.restaurantId);
+        sqlite3_bind_int64(order, 3, nextNumber++);
+        bindText(order, 4, now);
+        bindText(order, 5, now);
+        direct.step(order);
+        sqlite3_finalize(order);
+        direct.exec("COMMIT");
+        direct.exec("BEGIN IMMEDIATE");
+        sqlite3_stmt* line = direct.prepare(
+            "INSERT INTO order_items (id, order_id, restaurant_id, item_name, unit_price, quantity, line_total, created_at) "
+            "VALUES (?, ?, ?, ?, 120, 1, 120, ?)");
+        for (int l = 0; l < linesPerOrder; ++l) {
+            bindText(line, 1, newId());
+            bindText(line, 2, orderId);
+            bindText(line, 3, seeded.restaurantId);
+            bindText(line, 4, QStringLiteral("Item %1").arg(l));
+            bindText(line, 5, now);
+            direct.step(line);
+        }
+        sqlite3_finalize(line);
+        direct.exec("COMMIT");
+    });
+    printPair("one order with 4 lines (insert)", storeInsert, directInsert);
+    setBackend(nullptr);
+    return storeRows == directRows && storeRows == ordersPerDay * (1 + linesPerOrder) ? 0 : 1;
+}
+
+int benchPlacingOrders(const QString& folder)
+{
+    EmbeddedBackend store(folder + QStringLiteral("/pos.sqlite3"));
+    setBackend(&store);
+    ServiceAccess& service = store.service();
+    const Seeded seeded = seedMember(service, QStringLiteral("pos@example.test"), QStringLiteral("pos-kitchen"), QStringLiteral("waiter"));
+    const QString& restaurantId = seeded.restaurantId;
+    const QString tea = firstId(QCoro::waitFor(service.from(QStringLiteral("menu_items"))
+                                                   .insert(Row{{QStringLiteral("restaurant_id"), restaurantId},
+                                                               {QStringLiteral("name"), QStringLiteral("Tea")},
+                                                               {QStringLiteral("base_price"), 20.0},
+                                                               {QStringLiteral("stock_count"), 999999}})));
+    const QString dosa = firstId(QCoro::waitFor(service.from(QStringLiteral("menu_items"))
+                                                    .insert(Row{{QStringLiteral("restaurant_id"), restaurantId},
+                                                                {QStringLiteral("name"), QStringLiteral("Dosa")},
+                                                                {QStringLiteral("base_price"), 90.0},
+                                                                {QStringLiteral("stock_enabled"), false}})));
+    store.actAsUser(seeded.userId, QStringLiteral("pos@example.test"));
+    const QVariantMap params{
+        {QStringLiteral("p_restaurant_id"), restaurantId},
+        {QStringLiteral("p_order_type"), QStringLiteral("dine_in")},
+        {QStringLiteral("p_customer_note"), QStringLiteral("Table 4")},
+        {QStringLiteral("p_customer_name"), QVariant()},
+        {QStringLiteral("p_customer_phone"), QVariant()},
+        {QStringLiteral("p_delivery_address"), QVariant()},
+        {QStringLiteral("p_items"), QVariantList{QVariantMap{{QStringLiteral("menu_item_id"), tea}, {QStringLiteral("quantity"), 2}},
+                                                 QVariantMap{{QStringLiteral("menu_item_id"), dosa}, {QStringLiteral("quantity"), 1}}}},
+        {QStringLiteral("p_charges"), QVariantList{}},
+        {QStringLiteral("p_discount_percent"), 0},
+        {QStringLiteral("p_discount_percent_label"), QStringLiteral("Discount")},
+        {QStringLiteral("p_flat_discount"), 0},
+        {QStringLiteral("p_flat_discount_label"), QStringLiteral("Discount")}};
+    const QString name = QStringLiteral("create_pos_order_with_stock");
+    QCoro::waitFor(backend().rpc(name, params)); // warm
+    constexpr int orders = 500;
+    std::vector<double> samples;
+    const auto begin = Clock::now();
+    for (int i = 0; i < orders; ++i) {
+        const auto one = Clock::now();
+        QCoro::waitFor(backend().rpc(name, params));
+        samples.push_back(millisecondsSince(one));
+    }
+    const double seconds = millisecondsSince(begin) / 1000.0;
+    std::printf("%-36s %8.0f orders/s   median latency %.3f ms (%d orders, 2 lines each)\n", "POS orders placed (procedure)",
+                orders / seconds, median(samples), orders);
+    setBackend(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    try {
+        const int placing = benchPlacingOrders(folder.path());
+        const int reading = benchReadAndInsert(folder.path());
+        return placing | reading;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "backend bench failed: %s\n", error.what());
+        return 1;
+    }
+}
