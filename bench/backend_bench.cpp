@@ -309,7 +309,7 @@ int benchReadAndInsert(const QString& folder)
     // The same two writes, each its own transaction as the client's two calls are.
     const double directInsert = timed(50, [&] {
         const QString orderId = newId();
-        const QString now = stamp(clock().nowUtc());
+        const QString now = stamp(kobu::clock().nowUtc());
         direct.exec("BEGIN IMMEDIATE");
         sqlite3_stmt* order = direct.prepare(
             "INSERT INTO orders (id, restaurant_id, order_number, order_type, customer_note, subtotal, grand_total, "

@@ -103,8 +103,9 @@ TEST_F(ColumnRulesTest, OrderUpdatesFollowTheRoleAndTheStage)
         if (outcome == Outcome::Allowed) {
             EXPECT_EQ(returned.size(), 1);
             for (auto it = c.patch.constBegin(); it != c.patch.constEnd(); ++it) {
-                if (it.key() != QLatin1String("updated_at") && it.key() != QLatin1String("completed_at"))
+                if (it.key() != QLatin1String("updated_at") && it.key() != QLatin1String("completed_at")) {
                     EXPECT_EQ(after.value(it.key()).toString(), it.value().toString()) << qPrintable(it.key());
+                }
             }
         } else {
             EXPECT_EQ(after, before);
