@@ -1,6 +1,7 @@
 #include "app/features/admin_shell/admin_shell_state.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/notifications/live_alerts.h"
+#include "app/shared/notifications/windows_in_app_alert_card.h"
 #include "platform/preferences.h"
 #include "platform/sound_player.h"
 #include "tests/support/backend_fixture.h"
@@ -8,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
 
 #include <memory>
 
@@ -368,6 +371,48 @@ TEST_F(AlertTapTest, TappingALowStockCardOpensSettingsOnlyForAUserWithARole)
         shell->handleWindowsInAppAlertTap(alert);
         EXPECT_EQ(shell->currentTab(), c.opensSettings ? int(kSettingsTab) : before) << c.role.toStdString();
     }
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+TEST_F(LiveAlertsTest, OverlayCardClosesWithItsCrossAndTapsElsewhere)
+{
+    QWidget host;
+    host.resize(1200, 800);
+    QList<QString> tapped;
+    int closes = 0;
+    auto* overlay = new WindowsInAppAlertOverlay(
+        [&](const KobuWindowsInAppAlert& alert) { tapped << alert.id; }, [&] {
+            ++closes;
+            kobuWindowsInAppAlertNotifier().setValue(std::nullopt);
+        },
+        &host);
+    overlay->setHost(&host);
+    host.show();
+    EXPECT_FALSE(overlay->isVisible());
+
+    showKobuWindowsInAppAlert(KobuWindowsInAppAlertKind::lowStock, QStringLiteral("Rice"), QStringLiteral("Low stock alert"));
+    ASSERT_NE(overlay->card(), nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry().right(), host.width() - 22 - 1);
+    EXPECT_EQ(overlay->y(), 18);
+    EXPECT_EQ(overlay->card()->actionText(), QStringLiteral("Open Stock Room"));
+
+    WindowsInAppAlertCard* card = overlay->card();
+    const QPoint body(card->width() / 2, card->height() / 2);
+    QTest::mouseClick(card, Qt::LeftButton, {}, body);
+    ASSERT_EQ(tapped.size(), 1);
+    EXPECT_EQ(tapped.first(), kobuWindowsInAppAlertNotifier().value()->id);
+
+    QTest::mouseClick(overlay->card(), Qt::LeftButton, {}, overlay->card()->closeButtonRect().center());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(tapped.size(), 1);
+    EXPECT_EQ(overlay->card(), nullptr);
+    EXPECT_FALSE(overlay->isVisible());
 }
 
 } // namespace
