@@ -3,6 +3,7 @@
 #include "app/features/admin_shell/shell_chrome.h"
 #include "app/features/admin_shell/shell_tab_pages.h"
 #include "app/features/footer/animated_admin_footer.h"
+#include "app/shared/notifications/windows_in_app_alert_card.h"
 #include "app/shared/theme/theme_access.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/detached.h"
@@ -128,6 +129,9 @@ AdminShell::AdminShell(UserAccess access, AdminShellState::SignOut signOut, QWid
     m_root->addWidget(m_notLoaded);
     buildDesktop();
     buildMobile();
+    m_alertOverlay = new WindowsInAppAlertOverlay(
+        [this](const KobuWindowsInAppAlert& alert) { m_state->handleWindowsInAppAlertTap(alert); },
+        [this] { m_state->dismissWindowsInAppAlert(); }, this);
 
     connect(m_state, &AdminShellState::changed, this, &AdminShell::syncFromState);
     connect(m_state, &AdminShellState::notice, this,
@@ -254,6 +258,7 @@ void AdminShell::chooseLayout()
     m_tabStack->setParent(host);
     static_cast<QVBoxLayout*>(host->layout())->insertWidget(0, m_tabStack);
     m_tabStack->show();
+    m_alertOverlay->setHost(host);
     if (m_slideOverlay) {
         m_slideOverlay->deleteLater();
         m_slideOverlay = nullptr;

@@ -15,6 +15,7 @@ namespace kobu {
 class AnimatedAdminFooter;
 class ShellCommandButton;
 class WindowsAdminSidebar;
+class WindowsInAppAlertOverlay;
 
 // The signed-in workspace: the role's tabs with a sidebar and a top bar from
 // 900 logical pixels on, an app bar and a floating footer below that.
@@ -31,6 +32,7 @@ public:
     QWidget* tabPlace(int tabIndex) const;
     AnimatedAdminFooter* footer() const { return m_footer; }
     WindowsAdminSidebar* sidebar() const { return m_sidebar; }
+    WindowsInAppAlertOverlay* alertOverlay() const { return m_alertOverlay; }
     QWidget* currentTabPlace() const;
     // Taps the item of a tab as the user would on the layout shown.
     void tapTab(int tabIndex);
@@ -70,6 +72,7 @@ private:
     std::array<QWidget*, kShellTabCount> m_tabViews{};
     std::array<QWidget*, kShellTabCount> m_roleCards{};
     QWidget* m_slideOverlay = nullptr;
+    WindowsInAppAlertOverlay* m_alertOverlay = nullptr;
     bool m_desktopShown = true;
     bool m_layoutChosen = false;
     bool m_firstFrameDone = false;

@@ -12,6 +12,9 @@ namespace kobu {
 namespace {
 
 constexpr int kSecondAlertAttachMs = 4000;
+constexpr int kAlertDismissMs = 9000;
+constexpr int kOrderOpenTries = 12;
+constexpr int kOrderOpenRetryMs = 160;
 const QString kShellLogTag = QStringLiteral("[Kobu Shell]");
 
 } // namespace
@@ -21,7 +24,12 @@ AdminShellState::AdminShellState(UserAccess access, SignOut signOut, QObject* pa
     , m_access(std::move(access))
     , m_signOut(std::move(signOut))
     , m_secondAttach(new OneShotTimer(this))
+    , m_alertDismiss(new OneShotTimer(this))
 {
+    connect(&kobuWindowsInAppAlertNotifier(), &KobuWindowsInAppAlertNotifier::changed, this,
+            &AdminShellState::handleWindowsInAppAlertChanged);
+    connect(&kobuPendingOrderNavigationNotifier(), &KobuPendingOrderNavigationNotifier::changed, this,
+            &AdminShellState::handlePendingOrderNotificationNavigation);
     m_restaurants = m_access.restaurants;
     if (!m_restaurants.isEmpty())
         m_selected = m_restaurants.first();
@@ -61,6 +69,101 @@ void AdminShellState::attachAlertsAfterFirstFrame()
 {
     attachAlerts();
     m_secondAttach->start(kSecondAlertAttachMs, [this] { attachAlerts(); });
+    handlePendingOrderNotificationNavigation();
+}
+
+void AdminShellState::handleWindowsInAppAlertChanged()
+{
+    m_alertDismiss->stop();
+    const std::optional<KobuWindowsInAppAlert>& alert = kobuWindowsInAppAlertNotifier().value();
+    if (!alert)
+        return;
+    const QString id = alert->id;
+    m_alertDismiss->start(kAlertDismissMs, [id] {
+        // A newer alert keeps its own full time on screen.
+        KobuWindowsInAppAlertNotifier& notifier = kobuWindowsInAppAlertNotifier();
+        if (notifier.value() && notifier.value()->id == id)
+            notifier.setValue(std::nullopt);
+    });
+}
+
+void AdminShellState::dismissWindowsInAppAlert()
+{
+    m_alertDismiss->stop();
+    kobuWindowsInAppAlertNotifier().setValue(std::nullopt);
+}
+
+void AdminShellState::handleWindowsInAppAlertTap(const KobuWindowsInAppAlert& alert)
+{
+    dismissWindowsInAppAlert();
+    if (alert.kind == KobuWindowsInAppAlertKind::newOrder && !alert.orderId.trimmed().isEmpty()) {
+        runDetached(openOrderFromNotification({alert.orderId, alert.restaurantId, alert.orderNumber}), kShellLogTag);
+        return;
+    }
+    if (alert.kind == KobuWindowsInAppAlertKind::lowStock && m_selected && canAccessTab(kSettingsTab)) {
+        m_visited.insert(kSettingsTab);
+        m_previousTab = m_currentTab;
+        m_currentTab = kSettingsTab;
+        emit changed();
+    }
+}
+
+QCoro::Task<> runOpenOrderFromNotification(QPointer<AdminShellState> shell, KobuPendingOrderNavigation navigation)
+{
+    const QString orderId = navigation.orderId.trimmed();
+    const QString restaurantId = navigation.restaurantId.trimmed();
+    if (!restaurantId.isEmpty() && (!shell->m_selected || shell->m_selected->id != restaurantId)) {
+        for (const RestaurantSummary& restaurant : shell->effectiveAccess().restaurants) {
+            if (restaurant.id == restaurantId) {
+                auto switching = shell->selectRestaurant(restaurant);
+                co_await std::move(switching);
+                break;
+            }
+        }
+    }
+    if (!shell)
+        co_return;
+    if (shell->m_currentTab == kOrdersTab) {
+        shell->m_visited.insert(kOrdersTab);
+    } else {
+        shell->m_visited.insert(kOrdersTab);
+        shell->m_currentTab = kOrdersTab;
+        emit shell->changed();
+    }
+    // The Orders tab may be built only after the switch shows it.
+    for (int triesLeft = kOrderOpenTries;; --triesLeft) {
+        if (!shell)
+            co_return;
+        const auto& hooks = shell->m_tabs[kOrdersTab];
+        if (hooks && hooks->openOrderFromNotification) {
+            auto opening = hooks->openOrderFromNotification(orderId, navigation.orderNumber);
+            co_await std::move(opening);
+            if (shell)
+                shell->notifyInternalViewChanged();
+            co_return;
+        }
+        if (triesLeft <= 0)
+            co_return;
+        auto pause = delay(kOrderOpenRetryMs);
+        co_await std::move(pause);
+    }
+}
+
+QCoro::Task<> AdminShellState::openOrderFromNotification(KobuPendingOrderNavigation navigation)
+{
+    if (navigation.orderId.trimmed().isEmpty())
+        return []() -> QCoro::Task<> { co_return; }();
+    return runOpenOrderFromNotification(QPointer<AdminShellState>(this), std::move(navigation));
+}
+
+void AdminShellState::handlePendingOrderNotificationNavigation()
+{
+    KobuPendingOrderNavigationNotifier& notifier = kobuPendingOrderNavigationNotifier();
+    if (!notifier.value() || notifier.value()->orderId.trimmed().isEmpty())
+        return;
+    const KobuPendingOrderNavigation navigation = *notifier.value();
+    notifier.setValue(std::nullopt);
+    runDetached(openOrderFromNotification(navigation), kShellLogTag);
 }
 
 void AdminShellState::resume()

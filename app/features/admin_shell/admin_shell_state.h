@@ -2,6 +2,7 @@
 
 #include "app/features/admin_shell/shell_tab_host.h"
 #include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/notifications/live_alerts.h"
 #include "backend/client/backend.h"
 
 #include <QObject>
@@ -75,6 +76,13 @@ public:
     void syncRestaurantSummaryRealtimeSubscription();
     QCoro::Task<> signOut();
 
+    // The live alert card: dismissal after 9 seconds, closing and tapping.
+    void handleWindowsInAppAlertChanged();
+    void dismissWindowsInAppAlert();
+    void handleWindowsInAppAlertTap(const KobuWindowsInAppAlert& alert);
+    QCoro::Task<> openOrderFromNotification(KobuPendingOrderNavigation navigation);
+    void handlePendingOrderNotificationNavigation();
+
 signals:
     void changed();
     // A short message for the top notice.
@@ -84,6 +92,8 @@ private:
     friend QCoro::Task<> runSummaryRefresh(QPointer<AdminShellState> shell, bool refreshSettingsAppearance);
     friend QCoro::Task<> runRestaurantSwitch(QPointer<AdminShellState> shell, RestaurantSummary restaurant);
     friend QCoro::Task<> runRefreshCurrentPage(QPointer<AdminShellState> shell);
+    friend QCoro::Task<> runOpenOrderFromNotification(QPointer<AdminShellState> shell,
+                                                      KobuPendingOrderNavigation navigation);
     void attachAlerts();
     void startSettingsAppearanceRefresh();
     void applyAndCacheAppearance(const QString& appearance);
@@ -99,6 +109,7 @@ private:
     void removeSummaryChannel();
     bool m_summaryRefreshing = false;
     OneShotTimer* m_secondAttach;
+    OneShotTimer* m_alertDismiss;
     int m_currentTab = 0;
     int m_previousTab = 0;
     int m_slideDirection = 1;

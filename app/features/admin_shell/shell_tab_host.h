@@ -27,6 +27,8 @@ struct ShellTabHooks {
     std::function<bool()> hasInnerPage;
     std::function<void()> refreshAppearanceFromShell;
     std::function<void(const ShellTabInputs&)> setInputs;
+    // Orders only: find the order (order id, order number) and open it.
+    std::function<QCoro::Task<>(QString, QString)> openOrderFromNotification;
 };
 
 } // namespace kobu

@@ -86,6 +86,11 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
         if (view)
             view->setInputs(next.restaurant, next.access, next.visible);
     };
+    hooks.openOrderFromNotification = [view](QString orderId, QString orderNumber) -> QCoro::Task<> {
+        if (!view)
+            return []() -> QCoro::Task<> { co_return; }();
+        return view->state()->openOrderFromNotification(std::move(orderId), std::move(orderNumber));
+    };
     shell.registerTab(kOrdersTab, hooks);
     return tab;
 }
