@@ -126,9 +126,10 @@ TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
         {"active", double(summary.activeOrderCount), 5},     {"completed", double(summary.completedOrderCount), 1},
         {"paid", double(summary.paidOrderCount), 4},         {"unpaid", double(summary.unpaidOrderCount), 1},
         {"cancelled", double(summary.cancelledOrderCount), 1}, {"items sold", double(summary.itemsSold), 10},
-        {"item subtotal", summary.itemSubtotal, 560},        {"gst", summary.gstTotal, 10},
-        {"cgst", summary.cgstTotal, 5},                      {"sgst", summary.sgstTotal, 5},
-        {"main subtotal", summary.mainSubtotal(), 570},      {"charges", summary.chargesTotal, 20},
+        // Lines stored without a rate take the default 5 %: 5 % of 560.
+        {"item subtotal", summary.itemSubtotal, 560},        {"gst", summary.gstTotal, 28},
+        {"cgst", summary.cgstTotal, 14},                     {"sgst", summary.sgstTotal, 14},
+        {"main subtotal", summary.mainSubtotal(), 588},      {"charges", summary.chargesTotal, 20},
         {"deductions", summary.deductionsTotal, 10},         {"net sales", summary.netSales, 570},
         {"cancelled value", summary.cancelledValue, 80},     {"unpaid value", summary.unpaidValue, 150},
         // UPI without a stored amount takes the grand total; the half split adds its stored 0s;
@@ -178,7 +179,7 @@ TEST_F(DailyClosingReportTest, PrintedAndSharedReportsOfABusyAndAnEmptyDay)
           "No item sales available.", "No unpaid orders for this date.", "No cancelled orders for this date."},
          {"CGST", "Other"}},
         {true,
-         {"Vavu Subtotal", "CGST", "INR 5", "Main Subtotal", "INR 570", "- INR 10", "Other", "INR 60", "Merged Bills",
+         {"Vavu Subtotal", "CGST", "INR 14", "Main Subtotal", "INR 588", "INR 570", "- INR 10", "Other", "INR 60", "Merged Bills",
           "Merged Value", "INR 300", "CHANNELS", "Dine In (4)", "INR 420", "TOP ITEMS", "3 x Paneer Tikka", "INR 250"},
          {"Biryani", "Item Subtotal"},
          {"Vavu Subtotal", "Payment Collection", "Total Collected", "Pending Collection", "Channel Summary", "Pickup",

@@ -33,7 +33,7 @@ MergedSourceOrderSummary source(const QString& id, const QString& number, const 
     return order;
 }
 
-// Two orders merged: one taxed at 5 %, one without tax; 20 of charges and 10 off.
+// Two orders merged, their lines taxed at 5 % (one by default); 20 of charges and 10 off.
 MergedOrderSummary twoOrderBill()
 {
     MergedOrderSummary bill;
@@ -87,16 +87,17 @@ TEST_F(MergedDocumentsTest, PrintedReceiptHasOneSectionPerSourceAndCountsTheTaxO
     for (const char* text : {"MERGED CUSTOMER BILL", "MRG-5", "ORD-1, ORD-2", "Table 1", "Table 2", "Paneer Tikka",
                              "Masala Tea", "Merged Order Total", "Thank you"})
         EXPECT_TRUE(bytes.contains(text)) << text;
-    // Per source: its own subtotal and total; the taxed one carries its 10 of GST.
+    // Per source: its own subtotal and total with its own GST.
     EXPECT_EQ(bytes.count("Main Subtotal"), 3);
     EXPECT_TRUE(bytes.indexOf("ORD-1") < bytes.indexOf("INR 210") && bytes.indexOf("INR 210") < bytes.indexOf("Masala Tea"));
+    EXPECT_GT(bytes.indexOf("INR 94.5"), bytes.indexOf("Masala Tea"));
     const qsizetype totals = bytes.indexOf("Merged Order Total");
     ASSERT_GT(totals, 0);
     const QByteArray merged = bytes.mid(totals);
-    // 290 of items + 10 of tax, once; then 20 of charges, 10 off: 310.
-    for (const char* text : {"INR 300", "Charges", "INR 20", "Discount", "- INR 10", "Grand Total", "INR 310"})
+    // 290 of items + 14.5 of tax, once; then 20 of charges, 10 off: 314.5.
+    for (const char* text : {"INR 304.5", "Charges", "INR 20", "Discount", "- INR 10", "Grand Total", "INR 314.5"})
         EXPECT_TRUE(merged.contains(text)) << text;
-    EXPECT_FALSE(merged.contains("INR 320"));
+    EXPECT_FALSE(merged.contains("INR 329"));
     EXPECT_EQ(bytes.count("Charges"), 1);
     EXPECT_EQ(bytes.count("Discount"), 1);
     EXPECT_FALSE(bytes.contains("Payment")) << "an unpaid merged bill shows no payment block";
@@ -137,9 +138,11 @@ TEST_F(MergedDocumentsTest, PdfReceiptShowsEachSourceWithItsLoadedChargesAndOneG
         const QString text = readPdfText(pdf.bytes);
         for (const char* expected : {"Merged Receipt -", "Merged Order Details", "Source Orders", "ORD-1, ORD-2",
                                      "Items - ORD-1", "Order Total - ORD-1", "Items - ORD-2", "Order Total - ORD-2",
-                                     "Grand Total Summary", "INR 310"})
+                                     "Grand Total Summary", "INR 304.5", "INR 314.5"})
             EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " missing from: " << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Packing")), c.packing);
+        EXPECT_EQ(text.contains(QStringLiteral("INR 225")), c.packing) << "ORD-1 total with its packing";
+        EXPECT_FALSE(text.contains(QStringLiteral("INR 329")));
         EXPECT_FALSE(text.contains(QStringLiteral("GST Amount")));
     }
     const GeneratedOrderPdf kot = await(buildMergedOrderPdf(twoOrderBill(), OrderPdfDocumentType::kot, {}, restaurantId,
