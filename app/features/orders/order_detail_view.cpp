@@ -1,5 +1,8 @@
 #include "app/features/orders/order_detail_view.h"
 
+#include "app/features/orders/order_document_menu.h"
+#include "app/features/orders/order_documents.h"
+
 #include "app/features/orders/order_contact.h"
 #include "app/features/orders/order_payment.h"
 #include "app/features/orders/order_status.h"
@@ -356,29 +359,21 @@ QWidget* OrderDetailView::buildContactActions(const QString& phone, QWidget* par
 
 QWidget* OrderDetailView::buildDocumentButtons(const OrderSummary& order, QWidget* parent)
 {
-    OrdersTabState* state = m_state;
+    QPointer<OrdersTabState> state(m_state);
     const bool enabled = !state->isDocumentBusy();
-    const auto menuButton = [&](const QString& tooltip, const QString& action, bool receipt) {
-        auto* button = new QToolButton(parent);
-        button->setText(tooltip);
-        button->setToolTip(tooltip);
-        button->setEnabled(enabled);
-        button->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(button);
-        const auto add = [&](const QString& label, const QString& kind) {
-            QObject::connect(menu->addAction(label), &QAction::triggered, state,
-                             [state, order, kind, action] { state->requestOrderDocument(order, kind, action); });
+    const auto request = [state, order](const QString& action) {
+        return [state, order, action](OrderPdfDocumentType kind) {
+            if (state)
+                state->requestOrderDocument(order, kind == OrderPdfDocumentType::kot ? QStringLiteral("kot") : QStringLiteral("receipt"),
+                                            action);
         };
-        add(QStringLiteral("KOT"), QStringLiteral("kot"));
-        if (receipt)
-            add(QStringLiteral("Receipt"), QStringLiteral("receipt"));
-        button->setMenu(menu);
-        return button;
     };
-    const bool adminOrManager = state->isAdminOrManager();
-    QList<QWidget*> buttons{menuButton(QStringLiteral("Print"), QStringLiteral("print"), adminOrManager)};
-    if (adminOrManager)
-        buttons << menuButton(QStringLiteral("Share"), QStringLiteral("share"), true);
+    QList<QWidget*> buttons{new OrderDocumentMenuButton(
+        QStringLiteral("Print"), QString::fromUtf16(kOrderPrintGlyph), enabled, request(QStringLiteral("print")),
+        [state](OrderPdfDocumentType kind) { return state && state->canPrintOrderDocumentType(kind); }, parent)};
+    if (state->isAdminOrManager())
+        buttons << new OrderDocumentMenuButton(QStringLiteral("Share"), QString::fromUtf16(kOrderShareGlyph), enabled,
+                                               request(QStringLiteral("share")), {}, parent);
     return wrapRow(buttons, parent);
 }
 

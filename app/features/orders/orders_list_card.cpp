@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_list_card.h"
 
+#include "app/features/orders/order_document_menu.h"
 #include "app/features/orders/order_status.h"
 #include "app/shared/theme/theme_access.h"
 #include "app/shared/utils/row_values.h"
@@ -61,6 +62,22 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     top->addWidget(number, 1);
     top->addWidget(new StatusPill(order.status, statusBackground(order.status), statusForeground(order.status), this));
     layout->addLayout(top);
+
+    // ---- document menus ----
+    if (m_actions.canPrint || m_actions.canShare) {
+        auto* documents = new QHBoxLayout;
+        documents->setSpacing(4);
+        if (m_actions.canPrint)
+            documents->addWidget(new OrderDocumentMenuButton(QStringLiteral("Print"), QString::fromUtf16(kOrderPrintGlyph),
+                                                             !m_actions.busy, m_actions.onPrint,
+                                                             m_actions.canPrintDocumentType, this));
+        if (m_actions.canShare)
+            documents->addWidget(new OrderDocumentMenuButton(QStringLiteral("Share"), QString::fromUtf16(kOrderShareGlyph),
+                                                             !m_actions.busy, m_actions.onShare, {}, this));
+        documents->addStretch(1);
+        layout->addLayout(documents);
+    }
+    // ---- end of document menus ----
 
     addLabel(layout, order.order_type + QStringLiteral(" - ") + order.reference, this, QStringLiteral("orderHeading"));
     addLabel(layout, createdText(order.created_at), this, QStringLiteral("muted"));
@@ -126,6 +143,15 @@ QPushButton* OrdersListCard::actionButton(const QString& label) const
     for (QPushButton* button : m_buttons) {
         if (button->text() == label)
             return button;
+    }
+    return nullptr;
+}
+
+OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) const
+{
+    for (auto* menu : findChildren<OrderDocumentMenuButton*>()) {
+        if (menu->label() == label)
+            return menu;
     }
     return nullptr;
 }

@@ -9,6 +9,9 @@ class QPushButton;
 
 namespace kobu {
 
+enum class OrderPdfDocumentType;
+class OrderDocumentMenuButton;
+
 struct OrdersListCardActions {
     bool busy = false;
     bool canOwnerTab = false;
@@ -17,6 +20,13 @@ struct OrdersListCardActions {
     std::function<bool(const OrderSummary&, const QString&)> canPressStatusAction;
     std::function<void(const OrderSummary&, const QString&)> onStatus;
     std::function<void(const OrderSummary&)> onOwnerTab;
+    // ---- document menus ----
+    bool canPrint = false;
+    bool canShare = false;
+    std::function<bool(OrderPdfDocumentType)> canPrintDocumentType;
+    std::function<void(OrderPdfDocumentType)> onPrint;
+    std::function<void(OrderPdfDocumentType)> onShare;
+    // ---- end of document menus ----
 };
 
 // One order of the list: its number, stage, customer and total, and the
@@ -29,6 +39,8 @@ public:
     const OrderSummary& order() const { return m_order; }
     // The action button with this label, or null when not shown.
     QPushButton* actionButton(const QString& label) const;
+    // The "Print" or "Share" document menu, or null when not shown.
+    OrderDocumentMenuButton* documentMenu(const QString& label) const;
 
 protected:
     void applyTheme() override;

@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_list_view.h"
 
+#include "app/features/orders/order_document_menu.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/orders_list_card.h"
 #include "app/features/orders/orders_tab_state.h"
@@ -71,10 +72,21 @@ QWidget* OrdersListView::buildContent()
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(0);
 
+    // ---- daily closing report ----
+    QList<QWidget*> headerBottomRow;
+    if (state->isAdminOrManager()) {
+        QPointer<OrdersTabState> reportState(state);
+        headerBottomRow << new DailyClosingReportMenuButton(!state->isDocumentBusy() && !state->isLoading(),
+                                                            [reportState](DailyClosingReportAction action) {
+                                                                if (reportState)
+                                                                    reportState->handleDailyClosingReportAction(action);
+                                                            });
+    }
+    // ---- end of daily closing report ----
     layout->addWidget(new AdminHeaderCard(state->access(), state->restaurant(), m_selectRestaurant, QStringLiteral("Orders"),
         state->displayRestaurantName(),
-        QStringLiteral("Track live orders, update statuses, manage merged bills, payments, printing, and order history."), {},
-        content));
+        QStringLiteral("Track live orders, update statuses, manage merged bills, payments, printing, and order history."),
+        headerBottomRow, content));
     layout->addSpacing(12);
 
     const OrdersDayCounts counts = state->dayCounts();
@@ -179,6 +191,21 @@ QWidget* OrdersListView::buildContent()
                 if (guard)
                     runDetached(guard->openOwnerTabDialog(o), kOrdersTag);
             };
+            // ---- document menus ----
+            actions.canPrint = state->isAdminOrManager() || state->isCook();
+            actions.canShare = state->isAdminOrManager();
+            actions.canPrintDocumentType = [guard](OrderPdfDocumentType kind) {
+                return guard && guard->canPrintOrderDocumentType(kind);
+            };
+            actions.onPrint = [guard, order](OrderPdfDocumentType kind) {
+                if (guard)
+                    runDetached(guard->printOrderDocument(order, kind), kOrdersTag);
+            };
+            actions.onShare = [guard, order](OrderPdfDocumentType kind) {
+                if (guard)
+                    runDetached(guard->shareOrderDocument(order, kind), kOrdersTag);
+            };
+            // ---- end of document menus ----
             cards << new OrdersListCard(order, std::move(actions));
         }
         KobuResponsiveGridOptions cardGrid;

@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_tab.h"
 
+#include "app/features/orders/merged_bills_view.h"
 #include "app/features/orders/order_detail_view.h"
 #include "app/features/orders/orders_list_view.h"
 #include "app/features/orders/orders_tab_dialogs.h"
@@ -35,12 +36,18 @@ OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRest
     m_pageByView.insert(QStringLiteral("detail"), m_detailView);
     m_pages->addWidget(m_detailView);
     // The editor and merge views are still to come.
-    for (const char* view : {"edit", "merge", "merged"}) {
+    for (const char* view : {"edit", "merge"}) {
         auto* page = new QWidget(m_pages);
         page->setObjectName(QStringLiteral("orders-%1-view").arg(QLatin1String(view)));
         m_pageByView.insert(QLatin1String(view), page);
         m_pages->addWidget(page);
     }
+
+    // ---- merged bills view ----
+    auto* mergedView = new MergedBillsView(m_state, m_pages);
+    m_pageByView.insert(QStringLiteral("merged"), mergedView);
+    m_pages->addWidget(mergedView);
+    // ---- end of merged bills view ----
 
     connect(m_state, &OrdersTabState::changed, this, &OrdersTab::showCurrentView);
     connect(m_state, &OrdersTabState::snackRequested, this, &OrdersTab::showSnack);
@@ -74,6 +81,8 @@ void OrdersTab::showCurrentView()
         m_listView->rebuild();
     else if (page == m_detailView)
         m_detailView->rebuild();
+    else if (auto* merged = qobject_cast<MergedBillsView*>(page))
+        merged->rebuild();
     m_pages->setCurrentWidget(page);
 }
 

@@ -23,6 +23,7 @@ namespace kobu {
 class OneShotTimer;
 struct GeneratedOrderPdf;
 enum class OrderPdfDocumentType;
+enum class DailyClosingReportAction;
 class RealtimeChannel;
 
 // What the tab asks of the person at the screen. The view answers with
@@ -247,6 +248,21 @@ public:
 private:
     void setDocumentBusy(bool busy);
     void recordDocumentAudit(const OrderSummary& order, OrderPdfDocumentType kind, bool printed) const;
+
+    // ---- Daily closing report and merged bills (orders_tab_state_merged.cpp) ----
+public:
+    // Admin and manager only; starts the print or share without waiting.
+    void handleDailyClosingReportAction(DailyClosingReportAction action);
+    QCoro::Task<> printDailyClosingReport();
+    QCoro::Task<> shareDailyClosingReport();
+    // Either flow reports its own outcome; the audit entry follows either way.
+    QCoro::Task<> printMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind);
+    QCoro::Task<> shareMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind);
+
+private:
+    void recordDailyClosingAudit(bool printed) const;
+    void recordMergedDocumentAudit(const MergedOrderSummary& bill, OrderPdfDocumentType kind, bool printed) const;
+    // ---- end of daily closing report and merged bills block ----
 };
 
 } // namespace kobu

@@ -1,0 +1,440 @@
+#include "app/features/orders/daily_closing_report.h"
+
+#include "app/features/orders/order_documents.h"
+#include "app/features/orders/orders_day.h"
+#include "app/shared/pdf/pdf_share.h"
+#include "app/shared/pdf/pdf_toolkit.h"
+#include "app/shared/printer/escpos_builders.h"
+#include "app/shared/printer/escpos_order_blocks.h"
+#include "app/shared/printer/thermal_printer_settings.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace kobu {
+
+namespace {
+
+const QString kReportOrderColumns = QStringLiteral(
+    "id, order_number, restaurant_id, order_type, customer_note, customer_name, customer_phone, delivery_address, "
+    "customer_request, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
+    "discount_percent_label, flat_discount, flat_discount_label, grand_total, payment_completed, payment_method, "
+    "payment_upi_amount, payment_cash_amount, order_completed, completed_at, created_at");
+const QString kReportLineColumns = QStringLiteral(
+    "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
+    "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot");
+const QString kReportMergedColumns = QStringLiteral(
+    "id, restaurant_id, merged_order_number, source_orders, items, status, subtotal, charges_total, discount_total, "
+    "grand_total, order_completed, payment_completed, completed_at, created_at, updated_at");
+constexpr int kReportRowLimit = 10000;
+
+QLocale reportLocale()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+Query reportDayQuery(const QString& table, const QString& columns, const QString& restaurantId,
+                     const OrdersDayInterval& interval)
+{
+    Query query = backend().from(table);
+    query.select(columns)
+        .eq(QStringLiteral("restaurant_id"), restaurantId)
+        .gte(QStringLiteral("created_at"), interval.startUtc)
+        .lt(QStringLiteral("created_at"), interval.endUtc)
+        .order(QStringLiteral("created_at"), false)
+        .limit(kReportRowLimit);
+    return query;
+}
+
+template <typename T>
+void addToKey(QList<QPair<QString, T>>& entries, const QString& key, T amount)
+{
+    for (auto& entry : entries) {
+        if (entry.first == key) {
+            entry.second += amount;
+            return;
+        }
+    }
+    entries.append({key, amount});
+}
+
+void addPayment(DailyClosingReportSummary& summary, const OrderSummary& order)
+{
+    const QString method = order.payment_method.trimmed().toLower();
+    const double upi = order.payment_upi_amount;
+    const double cash = order.payment_cash_amount;
+    if (method == QLatin1String("upi")) {
+        summary.upiCollected += upi > 0 ? upi : order.grand_total;
+    } else if (method == QLatin1String("cash")) {
+        summary.cashCollected += cash > 0 ? cash : order.grand_total;
+    } else if (method == QLatin1String("half upi and half cash") || upi > 0 || cash > 0) {
+        summary.upiCollected += upi;
+        summary.cashCollected += cash;
+    } else {
+        summary.otherCollected += order.grand_total;
+    }
+}
+
+QString reportRestaurantName(const RestaurantBrandingSettings& branding, const QString& fallback)
+{
+    const QString branded = branding.restaurantName.trimmed();
+    return branded.isEmpty() ? fallback : branded;
+}
+
+QList<QStringList> orderListRows(const QList<OrderSummary>& orders)
+{
+    QList<QStringList> rows;
+    for (const OrderSummary& order : orders.mid(0, 40))
+        rows << QStringList {order.order_number, order.order_type, order.reference, formatCurrency(order.grand_total)};
+    return rows;
+}
+
+void append(PdfElements& content, const PdfElements& more)
+{
+    content.insert(content.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+double DailyClosingReportSummary::mainSubtotal() const
+{
+    return kobuRoundBillMoney(itemSubtotal + (showsGst() ? gstTotal : 0));
+}
+
+QList<DailyClosingChannelRow> DailyClosingReportSummary::channelRows() const
+{
+    QList<DailyClosingChannelRow> rows;
+    for (const auto& [label, total] : channelTotals) {
+        int count = 0;
+        for (const auto& entry : channelOrderCounts) {
+            if (entry.first == label)
+                count = entry.second;
+        }
+        rows.append({label, count, total});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const DailyClosingChannelRow& a, const DailyClosingChannelRow& b) {
+        return a.channelTotal > b.channelTotal;
+    });
+    return rows;
+}
+
+DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGstSetting& setting,
+                                                          const QList<MergedOrderSummary>& mergedBills,
+                                                          const QList<OrderSummary>& orders, const QDateTime& day)
+{
+    DailyClosingReportSummary summary;
+    summary.reportDate = day;
+    summary.generatedAt = clock().nowLocal();
+    summary.gstEnabled = setting.enabled;
+    double gst = 0;
+    double cgst = 0;
+    double sgst = 0;
+    QHash<QString, int> itemRowByKey;
+
+    for (const OrderSummary& order : orders) {
+        if (order.status == QLatin1String("Cancelled")) {
+            ++summary.cancelledOrderCount;
+            summary.cancelledValue += order.grand_total;
+            summary.cancelledOrders << order;
+            continue;
+        }
+        if (order.isOwnerTabbed())
+            continue;
+
+        ++summary.activeOrderCount;
+        if (order.order_completed)
+            ++summary.completedOrderCount;
+        summary.itemsSold += order.totalItems();
+        summary.itemSubtotal += order.subtotal;
+        summary.chargesTotal += order.charges_total;
+        summary.deductionsTotal += order.discount_percent_amount + order.flat_discount;
+        summary.netSales += order.grand_total;
+
+        QString channel = order.order_type.trimmed();
+        if (channel.isEmpty())
+            channel = QStringLiteral("Dine In");
+        addToKey(summary.channelOrderCounts, channel, 1);
+        addToKey(summary.channelTotals, channel, order.grand_total);
+
+        if (setting.enabled) {
+            const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(true, order.items);
+            if (breakdown.enabled && breakdown.totalTax > 0 && !breakdown.groups.isEmpty()) {
+                gst += breakdown.totalTax;
+                cgst += breakdown.totalCgst;
+                sgst += breakdown.totalSgst;
+            }
+        }
+
+        for (const OrderItemSummary& line : order.items) {
+            QString label = line.item_name.trimmed();
+            const QString variant = line.variant_name.trimmed();
+            if (!variant.isEmpty())
+                label += QStringLiteral(" - ") + variant;
+            const QString key = label.toLower();
+            const double revenue = line.unit_price * line.quantity;
+            const auto found = itemRowByKey.constFind(key);
+            if (found == itemRowByKey.constEnd()) {
+                itemRowByKey.insert(key, summary.topItems.size());
+                summary.topItems.append(
+                    {label.isEmpty() ? QStringLiteral("Unnamed item") : label, qint64(line.quantity), revenue});
+            } else {
+                DailyClosingTopItemRow& row = summary.topItems[*found];
+                row.itemQuantity += line.quantity;
+                row.itemRevenue += revenue;
+            }
+        }
+
+        if (order.payment_completed) {
+            ++summary.paidOrderCount;
+            addPayment(summary, order);
+        } else {
+            ++summary.unpaidOrderCount;
+            summary.unpaidValue += order.grand_total;
+            summary.unpaidOrders << order;
+        }
+    }
+
+    summary.gstTotal = kobuRoundBillMoney(gst);
+    summary.cgstTotal = kobuRoundBillMoney(cgst);
+    summary.sgstTotal = kobuRoundBillMoney(sgst);
+    summary.mergedBillCount = mergedBills.size();
+    for (const MergedOrderSummary& bill : mergedBills)
+        summary.mergedBillTotal += bill.grand_total;
+    std::stable_sort(summary.topItems.begin(), summary.topItems.end(),
+                     [](const DailyClosingTopItemRow& a, const DailyClosingTopItemRow& b) {
+                         if (a.itemRevenue != b.itemRevenue)
+                             return a.itemRevenue > b.itemRevenue;
+                         return a.itemQuantity > b.itemQuantity;
+                     });
+    return summary;
+}
+
+QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString restaurantId, QDate day)
+{
+    const OrdersDayInterval interval = ordersDayInterval(day);
+    Query orderQuery = reportDayQuery(QStringLiteral("orders"), kReportOrderColumns, restaurantId, interval);
+    const Rows orderRows = co_await orderQuery.execute();
+    QVariantList ids;
+    for (const Row& row : orderRows) {
+        const QString id = stringValue(row.value(QStringLiteral("id")));
+        if (!id.isEmpty())
+            ids << id;
+    }
+    Rows lineRows;
+    if (!ids.isEmpty()) {
+        Query lineQuery = backend().from(QStringLiteral("order_items"));
+        lineQuery.select(kReportLineColumns).in(QStringLiteral("order_id"), ids);
+        lineRows = co_await lineQuery.execute();
+    }
+    QList<OrderSummary> orders;
+    orders.reserve(orderRows.size());
+    for (const Row& row : orderRows)
+        orders << OrderSummary::fromRow(row, lineRows);
+
+    const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
+    if (setting.enabled) {
+        // Every order's lines in turn: the menu read is the same for all.
+        for (OrderSummary& order : orders) {
+            const QList<OrderItemSummary> stored = order.items;
+            auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, setting);
+            order.items = co_await std::move(prepare);
+        }
+    }
+
+    Query mergedQuery = reportDayQuery(QStringLiteral("merged_orders"), kReportMergedColumns, restaurantId, interval);
+    const Rows mergedRows = co_await mergedQuery.execute();
+    QList<MergedOrderSummary> merged;
+    merged.reserve(mergedRows.size());
+    for (const Row& row : mergedRows)
+        merged << MergedOrderSummary::fromRow(row);
+
+    co_return createDailyClosingReportSummary(setting, merged, orders, day.startOfDay());
+}
+
+QCoro::Task<GeneratedOrderPdf> buildDailyClosingReportPdf(QString restaurantId, QString restaurantName, QDate day)
+{
+    auto load = loadDailyClosingReportSummary(restaurantId, day);
+    const DailyClosingReportSummary summary = co_await std::move(load);
+    const RestaurantBrandingSettings branding = co_await loadBillBranding(restaurantId);
+    const QImage logo = co_await loadPdfImageProvider(branding.logoImage);
+    const QImage appLogo = co_await loadPdfAssetImageProvider();
+    PdfDocument document = co_await createPdfDocument();
+    const QString name = reportRestaurantName(branding, restaurantName);
+    const QLocale locale = reportLocale();
+
+    PdfElements content;
+    content.push_back(pdfHeader(logo,
+                                QStringLiteral("Daily Closing Report - ") + locale.toString(summary.reportDate, QStringLiteral("dd MMM yyyy")) +
+                                    QStringLiteral("\nGenerated: ") +
+                                    locale.toString(summary.generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP")),
+                                name));
+    append(content,
+           pdfBlockSection(QStringLiteral("Closing Summary"),
+                           {pdfSummaryGrid({
+                               {QStringLiteral("Net Sales"), formatCurrency(summary.netSales),
+                                QString::number(summary.activeOrderCount) + QStringLiteral(" active order(s)")},
+                               {QStringLiteral("Paid Collected"), formatCurrency(summary.totalCollected()),
+                                QString::number(summary.paidOrderCount) + QStringLiteral(" paid order(s)")},
+                               {QStringLiteral("Unpaid"), formatCurrency(summary.unpaidValue),
+                                QString::number(summary.unpaidOrderCount) + QStringLiteral(" unpaid order(s)")},
+                               {QStringLiteral("Cancelled"), formatCurrency(summary.cancelledValue),
+                                QString::number(summary.cancelledOrderCount) + QStringLiteral(" cancelled order(s)")},
+                               {QStringLiteral("Items Sold"), QString::number(summary.itemsSold),
+                                QStringLiteral("Across active orders")},
+                               {QStringLiteral("Merged Bills"), QString::number(summary.mergedBillCount),
+                                formatCurrency(summary.mergedBillTotal)},
+                           })}));
+
+    QList<QStringList> sales;
+    if (summary.showsGst()) {
+        sales << QStringList {QStringLiteral("Vavu Subtotal"), formatCurrency(summary.itemSubtotal)}
+              << QStringList {QStringLiteral("CGST"), formatCurrency(summary.cgstTotal)}
+              << QStringList {QStringLiteral("SGST"), formatCurrency(summary.sgstTotal)}
+              << QStringList {QStringLiteral("GST"), formatCurrency(summary.gstTotal)}
+              << QStringList {QStringLiteral("Main Subtotal"), formatCurrency(summary.mainSubtotal())};
+    } else {
+        sales << QStringList {QStringLiteral("Item Subtotal"), formatCurrency(summary.itemSubtotal)};
+    }
+    sales << QStringList {QStringLiteral("Charges"), formatCurrency(summary.chargesTotal)}
+          << QStringList {QStringLiteral("Deductions"), QStringLiteral("- ") + formatCurrency(summary.deductionsTotal)}
+          << QStringList {QStringLiteral("Net Sales"), formatCurrency(summary.netSales)};
+    append(content, pdfTableSections(QStringLiteral("No sales breakdown available."),
+                                     {QStringLiteral("Description"), QStringLiteral("Amount")}, sales,
+                                     QStringLiteral("Sales Breakdown")));
+
+    QList<QStringList> payments {{QStringLiteral("UPI"), formatCurrency(summary.upiCollected)},
+                                 {QStringLiteral("Cash"), formatCurrency(summary.cashCollected)}};
+    if (summary.otherCollected > 0)
+        payments << QStringList {QStringLiteral("Other"), formatCurrency(summary.otherCollected)};
+    payments << QStringList {QStringLiteral("Total Collected"), formatCurrency(summary.totalCollected())}
+             << QStringList {QStringLiteral("Pending Collection"), formatCurrency(summary.unpaidValue)};
+    append(content, pdfTableSections(QStringLiteral("No payment data available."),
+                                     {QStringLiteral("Payment"), QStringLiteral("Amount")}, payments,
+                                     QStringLiteral("Payment Collection")));
+
+    QList<QStringList> channels;
+    for (const DailyClosingChannelRow& row : summary.channelRows())
+        channels << QStringList {row.channelLabel, QString::number(row.channelOrderCount), formatCurrency(row.channelTotal)};
+    append(content, pdfTableSections(QStringLiteral("No channel data available."),
+                                     {QStringLiteral("Channel"), QStringLiteral("Orders"), QStringLiteral("Total")}, channels,
+                                     QStringLiteral("Channel Summary")));
+
+    QList<QStringList> items;
+    for (const DailyClosingTopItemRow& row : summary.topItems.mid(0, 20))
+        items << QStringList {row.itemLabel, QString::number(row.itemQuantity), formatCurrency(row.itemRevenue)};
+    append(content, pdfTableSections(QStringLiteral("No item sales available."),
+                                     {QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Revenue")}, items,
+                                     QStringLiteral("Top Items")));
+
+    const QStringList orderHeaders {QStringLiteral("Order"), QStringLiteral("Type"), QStringLiteral("Reference"),
+                                    QStringLiteral("Amount")};
+    append(content, pdfTableSections(QStringLiteral("No unpaid orders for this date."), orderHeaders,
+                                     orderListRows(summary.unpaidOrders), QStringLiteral("Unpaid Orders")));
+    append(content, pdfTableSections(QStringLiteral("No cancelled orders for this date."), orderHeaders,
+                                     orderListRows(summary.cancelledOrders), QStringLiteral("Cancelled Orders")));
+
+    PdfPageFormat format {595.28, 841.89, QMarginsF(28, 28, 28, 28)};
+    document.addMultiPage(format, std::move(content),
+                          [appLogo](const PdfPageContext& context) { return pdfPageFooter(context, appLogo); });
+    co_return GeneratedOrderPdf {document.save(), pdfSafeFileName(name) + QStringLiteral("_daily_closing_") +
+                                                      summary.reportDate.toString(QStringLiteral("yyyyMMdd")) +
+                                                      QStringLiteral(".pdf")};
+}
+
+QCoro::Task<QByteArray> buildDailyClosingReportPrintBytes(QString restaurantId, QString restaurantName, QDate day)
+{
+    auto load = loadDailyClosingReportSummary(restaurantId, day);
+    const DailyClosingReportSummary summary = co_await std::move(load);
+    const QString paperSize = thermalPrinterSettingsNotifier().value().paperSize;
+    EscPosGenerator generator = escPosGeneratorFor(paperSize);
+    const int width = escPosLineChars(paperSize);
+    const RestaurantBrandingSettings branding = co_await loadBillBranding(restaurantId);
+    const QString name = reportRestaurantName(branding, restaurantName);
+    const QLocale locale = reportLocale();
+    const auto count = [&](const QString& label, qint64 value) {
+        return escPosSummaryLineBytes(generator, label, QString::number(value), width);
+    };
+    const auto money = [&](const QString& label, double value, bool bold = false) {
+        return escPosSummaryLineBytes(generator, label, escPosThermalMoneyText(value), width, bold);
+    };
+    const auto rule = [&] { return escPosHrBytes(generator, width, QStringLiteral("-")); };
+
+    QByteArray bytes = generator.reset();
+    bytes += escPosKotHeaderBytes(width, generator, name, QStringLiteral("Daily Closing Report"));
+    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Date"), locale.toString(summary.reportDate, QStringLiteral("dd/MM/yyyy")),
+                                                width),
+                            escPosPlainStyle());
+    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Generated"),
+                                                locale.toString(summary.generatedAt, QStringLiteral("h:mm AP")).toLower(), width),
+                            escPosPlainStyle());
+    bytes += rule();
+    bytes += count(QStringLiteral("Orders"), summary.activeOrderCount);
+    bytes += count(QStringLiteral("Completed"), summary.completedOrderCount);
+    bytes += count(QStringLiteral("Paid"), summary.paidOrderCount);
+    bytes += count(QStringLiteral("Unpaid"), summary.unpaidOrderCount);
+    bytes += count(QStringLiteral("Cancelled"), summary.cancelledOrderCount);
+    bytes += count(QStringLiteral("Items Sold"), summary.itemsSold);
+
+    bytes += rule();
+    if (summary.showsGst()) {
+        bytes += money(QStringLiteral("Vavu Subtotal"), summary.itemSubtotal);
+        bytes += money(QStringLiteral("CGST"), summary.cgstTotal);
+        bytes += money(QStringLiteral("SGST"), summary.sgstTotal);
+        bytes += money(QStringLiteral("GST"), summary.gstTotal);
+        bytes += money(QStringLiteral("Main Subtotal"), summary.mainSubtotal(), true);
+    } else {
+        bytes += money(QStringLiteral("Subtotal"), summary.itemSubtotal);
+    }
+    bytes += money(QStringLiteral("Charges"), summary.chargesTotal);
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Deductions"),
+                                    QStringLiteral("- ") + escPosThermalMoneyText(summary.deductionsTotal), width);
+    bytes += money(QStringLiteral("Net Sales"), summary.netSales, true);
+
+    bytes += rule();
+    bytes += money(QStringLiteral("UPI"), summary.upiCollected);
+    bytes += money(QStringLiteral("Cash"), summary.cashCollected);
+    if (summary.otherCollected > 0)
+        bytes += money(QStringLiteral("Other"), summary.otherCollected);
+    bytes += money(QStringLiteral("Collected"), summary.totalCollected(), true);
+    bytes += money(QStringLiteral("Pending"), summary.unpaidValue);
+
+    if (summary.mergedBillCount > 0) {
+        bytes += rule();
+        bytes += count(QStringLiteral("Merged Bills"), summary.mergedBillCount);
+        bytes += money(QStringLiteral("Merged Value"), summary.mergedBillTotal);
+    }
+    const QList<DailyClosingChannelRow> channels = summary.channelRows();
+    if (!channels.isEmpty()) {
+        bytes += rule();
+        bytes += escPosCenteredWrappedText(generator, QStringLiteral("CHANNELS"), width, true);
+        for (const DailyClosingChannelRow& row : channels)
+            bytes += escPosSummaryLineBytes(generator,
+                                            row.channelLabel + QStringLiteral(" (") + QString::number(row.channelOrderCount) +
+                                                QStringLiteral(")"),
+                                            QStringLiteral("INR ") + escPosMoneyText(row.channelTotal), width);
+    }
+    if (!summary.topItems.isEmpty()) {
+        bytes += rule();
+        bytes += escPosCenteredWrappedText(generator, QStringLiteral("TOP ITEMS"), width, true);
+        for (const DailyClosingTopItemRow& row : summary.topItems.mid(0, 5))
+            bytes += generator.text(escPosTwoColumnLine(QString::number(row.itemQuantity) + QStringLiteral(" x ") +
+                                                            escPosShortText(row.itemLabel, 22),
+                                                        QStringLiteral("INR ") + escPosMoneyText(row.itemRevenue), width),
+                                    escPosPlainStyle());
+    }
+    bytes += rule();
+    bytes += escPosCenteredWrappedText(generator, QStringLiteral("End of report"), width, true);
+    bytes += generator.text(QStringLiteral("Powered by Kobu"), escPosCentredStyle(false));
+    auto logo = escPosGeneratedByKobuLogoBytes(generator, paperSize);
+    bytes += co_await std::move(logo);
+    bytes += generator.feed(2);
+    bytes += generator.cut();
+    co_return bytes;
+}
+
+} // namespace kobu

@@ -1,0 +1,412 @@
+#include "app/features/orders/merged_documents.h"
+
+#include "app/features/orders/order_documents.h"
+#include "app/features/orders/order_printing.h"
+#include "app/shared/pdf/pdf_share.h"
+#include "app/shared/pdf/pdf_toolkit.h"
+#include "app/shared/printer/escpos_builders.h"
+#include "app/shared/printer/escpos_order_blocks.h"
+#include "app/shared/printer/thermal_printer_settings.h"
+#include "app/shared/utils/row_values.h"
+#include "platform/clock.h"
+
+#include <QLocale>
+
+namespace kobu {
+
+namespace {
+
+QString inr(double amount)
+{
+    return escPosThermalMoneyText(amount);
+}
+
+QDateTime mergedDocumentDate(const MergedOrderSummary& bill)
+{
+    if (bill.created_at && bill.created_at->isValid())
+        return bill.created_at->toLocalTime();
+    return clock().nowLocal();
+}
+
+QString shownName(const RestaurantBrandingSettings& branding, const QString& fallback)
+{
+    const QString name = branding.restaurantName.trimmed();
+    return name.isEmpty() ? fallback : name;
+}
+
+double linesSubtotal(const QList<OrderItemSummary>& lines)
+{
+    double sum = 0;
+    for (const OrderItemSummary& line : lines)
+        sum += line.unit_price * line.quantity;
+    return sum;
+}
+
+qint64 linesQuantity(const QList<OrderItemSummary>& lines)
+{
+    qint64 sum = 0;
+    for (const OrderItemSummary& line : lines)
+        sum += line.quantity;
+    return sum;
+}
+
+PdfElement smallText(const QString& value, double size)
+{
+    PdfText piece;
+    piece.text = value;
+    piece.style.size = size;
+    return pdfElement(std::move(piece));
+}
+
+void append(PdfElements& content, const PdfElements& more)
+{
+    content.insert(content.end(), more.begin(), more.end());
+}
+
+// The merged bill's GST view: the restaurant's setting and prepared lines for
+// a receipt, the stored lines without tax for a kitchen ticket.
+struct MergedBillTax {
+    KobuOrderBillGstSetting setting;
+    QList<OrderItemSummary> lines;
+    KobuBillTaxBreakdown breakdown;
+    double grandTotal = 0;
+};
+
+QCoro::Task<MergedBillTax> mergedBillTax(MergedOrderSummary bill, bool receipt, QString restaurantId)
+{
+    MergedBillTax tax;
+    tax.setting = kobuKotBillGstSetting;
+    tax.lines = bill.items;
+    if (receipt) {
+        tax.setting = co_await loadOrderBillGstSetting(restaurantId);
+        const QList<OrderItemSummary> stored = bill.items;
+        auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, tax.setting);
+        tax.lines = co_await std::move(prepare);
+    }
+    tax.breakdown = kobuBuildBillTaxBreakdown(tax.setting.enabled, tax.lines);
+    tax.grandTotal = kobuTaxAwareBillGrandTotal(mergedChargeLines(bill), tax.breakdown, 0, bill.discount_total,
+                                                bill.grand_total, bill.subtotal);
+    co_return tax;
+}
+
+QCoro::Task<QList<OrderItemSummary>> sourceBillLines(QString restaurantId, QList<OrderItemSummary> lines,
+                                                     KobuOrderBillGstSetting setting)
+{
+    if (!setting.enabled)
+        co_return lines;
+    auto prepare = orderItemsPreparedForBillTax(restaurantId, lines, setting);
+    co_return co_await std::move(prepare);
+}
+
+} // namespace
+
+QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill)
+{
+    if (bill.charges_total <= 0)
+        return {};
+    OrderChargeLine line;
+    line.id = QStringLiteral("merged-charges");
+    line.label = QStringLiteral("Charges");
+    line.amount = bill.charges_total;
+    return {line};
+}
+
+QString mergedSourceText(const MergedOrderSummary& bill)
+{
+    return bill.sourceOrderNumbers.isEmpty() ? QStringLiteral("-") : bill.sourceOrderNumbers.join(QStringLiteral(", "));
+}
+
+QList<MergedSourceOrderSummary> mergedReceiptSources(const MergedOrderSummary& bill)
+{
+    if (!bill.source_orders.isEmpty())
+        return bill.source_orders;
+    MergedSourceOrderSummary stand;
+    stand.id = bill.id;
+    stand.orderNumber = bill.merged_order_number;
+    stand.table = QStringLiteral("-");
+    stand.status = bill.status;
+    stand.createdAt = bill.created_at ? formatDateTime(bill.created_at) : QString();
+    stand.totalAmount = bill.grand_total;
+    stand.items = bill.items;
+    stand.orderType = QStringLiteral("Merged");
+    return {stand};
+}
+
+QList<OrderChargeLine> chargesForMergedSource(const MergedSourceOrderSummary& source,
+                                              const QList<OrderSummary>& loadedOrders)
+{
+    const OrderSummary* match = nullptr;
+    for (const OrderSummary& order : loadedOrders) {
+        if (!source.id.isEmpty() && order.id == source.id) {
+            match = &order;
+            break;
+        }
+    }
+    if (!match) {
+        for (const OrderSummary& order : loadedOrders) {
+            if (!source.orderNumber.isEmpty() && order.order_number == source.orderNumber) {
+                match = &order;
+                break;
+            }
+        }
+    }
+    QList<OrderChargeLine> charges;
+    if (!match)
+        return charges;
+    for (const OrderChargeLine& charge : match->charges) {
+        if (charge.amount > 0 && !kobuIsAutoGstCharge(charge))
+            charges << charge;
+    }
+    return charges;
+}
+
+QByteArray escPosMergedSourceReceiptSectionBytes(bool gstEnabled, int width, EscPosGenerator& generator,
+                                                 const MergedSourceOrderSummary& source,
+                                                 const QList<OrderItemSummary>& lines)
+{
+    const double itemsSubtotal = linesSubtotal(lines);
+    const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(gstEnabled, lines);
+    const double total = kobuTaxAwareBillGrandTotal({}, breakdown, 0, 0, source.totalAmount, itemsSubtotal);
+
+    QByteArray bytes = escPosHrBytes(generator, width, QStringLiteral("-"));
+    const QString number = source.orderNumber.trimmed();
+    bytes += generator.text(number.isEmpty() ? QStringLiteral("Source Order") : number, escPosCentredStyle(true));
+    const QString table = source.table.trimmed();
+    if (!table.isEmpty() && table != QLatin1String("-"))
+        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Ref"), table, width);
+    const QPair<QString, QString> details[] = {{QStringLiteral("Type"), source.orderType},
+                                               {QStringLiteral("Customer"), source.customerName},
+                                               {QStringLiteral("Phone"), source.customerPhone}};
+    for (const auto& [label, value] : details) {
+        if (!value.trimmed().isEmpty())
+            bytes += escPosSummaryLineBytes(generator, label, value.trimmed(), width);
+    }
+    bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+    bytes += escPosReceiptItemsSectionBytes(width, generator, lines, breakdown);
+    bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+    const double mainSubtotal = breakdown.hasTax() ? kobuRoundBillMoney(itemsSubtotal + breakdown.totalTax) : itemsSubtotal;
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Main Subtotal"), inr(mainSubtotal), width);
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Total"), inr(total), width, true);
+    return bytes;
+}
+
+QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill, OrderPdfDocumentType kind,
+                                                         QString restaurantId, QString restaurantName)
+{
+    const QString paperSize = thermalPrinterSettingsNotifier().value().paperSize;
+    EscPosGenerator generator = escPosGeneratorFor(paperSize);
+    const int width = escPosLineChars(paperSize);
+    const RestaurantBrandingSettings branding = co_await loadBillBranding(restaurantId);
+    const QString name = shownName(branding, restaurantName);
+    const QDateTime date = mergedDocumentDate(bill);
+    const bool receipt = kind == OrderPdfDocumentType::receipt;
+    auto taxJob = mergedBillTax(bill, receipt, restaurantId);
+    const MergedBillTax tax = co_await std::move(taxJob);
+
+    QByteArray bytes = generator.reset();
+    if (receipt) {
+        auto header = escPosBrandingHeaderBytes(branding, width, generator, paperSize, name, QStringLiteral("Merged Customer Bill"));
+        bytes += co_await std::move(header);
+    } else {
+        bytes += escPosKotHeaderBytes(width, generator, name, QStringLiteral("Merged Kitchen Order Ticket"));
+    }
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Order"), bill.merged_order_number, width, true);
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Source"), mergedSourceText(bill), width);
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Date"), thermalBillDate(date), width);
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Time"), thermalBillTime(date), width);
+
+    if (!receipt) {
+        bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Item"), QStringLiteral("Qty"), width, true);
+        bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+        for (const OrderItemSummary& line : bill.items)
+            bytes += escPosKotItemBytes(generator, line, width);
+        if (bill.items.isEmpty())
+            bytes += generator.text(QStringLiteral("No item rows found."), escPosPlainFontAStyle());
+        bytes += generator.feed(2);
+        bytes += generator.cut();
+        co_return bytes;
+    }
+
+    for (const MergedSourceOrderSummary& source : mergedReceiptSources(bill)) {
+        auto prepare = sourceBillLines(restaurantId, source.items, tax.setting);
+        const QList<OrderItemSummary> lines = co_await std::move(prepare);
+        bytes += escPosMergedSourceReceiptSectionBytes(tax.setting.enabled, width, generator, source, lines);
+    }
+    bytes += escPosHrBytes(generator, width, QStringLiteral("="));
+    bytes += generator.text(QStringLiteral("Merged Order Total"), escPosCentredStyle(true));
+    const double mainSubtotal =
+        tax.breakdown.hasTax() ? kobuRoundBillMoney(bill.subtotal + tax.breakdown.totalTax) : bill.subtotal;
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Main Subtotal"), inr(mainSubtotal), width);
+    if (bill.charges_total > 0)
+        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Charges"), inr(bill.charges_total), width);
+    if (bill.discount_total > 0)
+        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Discount"), QStringLiteral("- ") + inr(bill.discount_total),
+                                        width);
+    bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Grand Total"), inr(tax.grandTotal), width, true);
+    if (bill.payment_completed) {
+        bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Payment"), QStringLiteral("Paid"), width, true);
+        if (bill.completed_at && bill.completed_at->isValid()) {
+            const QString completed = QLocale(QLocale::English, QLocale::UnitedStates)
+                                          .toString(bill.completed_at->toLocalTime(), QStringLiteral("dd/MM/yyyy, h:mm AP"))
+                                          .toLower();
+            bytes += escPosSummaryLineBytes(generator, QStringLiteral("Completed"), completed, width);
+        }
+    }
+    const QString upiText =
+        upiPaymentUri(branding, restaurantName, bill.merged_order_number + QStringLiteral(" payment"), tax.grandTotal);
+    if (!upiText.isEmpty())
+        bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, tax.grandTotal);
+    bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+    bytes += generator.text(QStringLiteral("Thank you"), escPosCentredStyle(true));
+    bytes += generator.text(QStringLiteral("Powered by Kobu"), escPosCentredStyle(false));
+    auto logo = escPosGeneratedByKobuLogoBytes(generator, paperSize);
+    bytes += co_await std::move(logo);
+    bytes += generator.feed(2);
+    bytes += generator.cut();
+    co_return bytes;
+}
+
+QCoro::Task<GeneratedOrderPdf> buildThermalStyleMergedKotPdf(MergedOrderSummary bill, QString restaurantId,
+                                                             QString restaurantName)
+{
+    const QString paperSize = thermalPrinterSettingsNotifier().value().paperSize;
+    const RestaurantBrandingSettings branding = co_await loadBillBranding(restaurantId);
+    PdfDocument document = co_await createPdfDocument();
+    const QDateTime date = mergedDocumentDate(bill);
+
+    PdfElements content {
+        thermalPdfCenteredText(shownName(branding, restaurantName), 9),
+        pdfElement(PdfSpacer {0, 5}),
+        thermalPdfDivider(QStringLiteral("=")),
+        thermalPdfCenteredText(QStringLiteral("Merged Kitchen Order Ticket").toUpper(), 8.8),
+        thermalPdfDivider(QStringLiteral("=")),
+        thermalPdfTwoColumn(QStringLiteral("Order"), bill.merged_order_number, true),
+        thermalPdfTwoColumn(QStringLiteral("Source"), mergedSourceText(bill)),
+        thermalPdfTwoColumn(QStringLiteral("Date"), thermalBillDate(date)),
+        thermalPdfTwoColumn(QStringLiteral("Time"), thermalBillTime(date)),
+        thermalPdfDivider(),
+        thermalPdfTwoColumn(QStringLiteral("Item"), QStringLiteral("Qty"), true),
+        thermalPdfDivider(),
+    };
+    for (const OrderItemSummary& line : bill.items)
+        content.push_back(thermalPdfKotItem(line));
+    if (bill.items.isEmpty())
+        content.push_back(smallText(QStringLiteral("No item rows found."), 8));
+    content.push_back(thermalPdfDivider());
+
+    PdfPageFormat format {thermalSharePdfWidth(paperSize), 841.89, QMarginsF(10, 10, 10, 10)};
+    document.addMultiPage(format, std::move(content), [](const PdfPageContext& context) {
+        PdfText footer;
+        footer.text = QStringLiteral("Page %1 of %2").arg(context.pageNumber).arg(context.pagesCount);
+        footer.style.size = 6.5;
+        footer.align = PdfAlign::End;
+        PdfBox box;
+        box.child = pdfElement(std::move(footer));
+        box.fullWidth = true;
+        box.alignX = PdfAlign::End;
+        return pdfElement(std::move(box));
+    });
+    co_return GeneratedOrderPdf {document.save(), pdfSafeFileName(branding.restaurantName) + QLatin1Char('_') +
+                                                      pdfSafeFileName(bill.merged_order_number) + QStringLiteral("_kot.pdf")};
+}
+
+QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bill, QList<OrderSummary> loadedOrders,
+                                                          QString restaurantId, QString restaurantName)
+{
+    const RestaurantBrandingSettings branding = co_await loadBillBranding(restaurantId);
+    const QImage billLogo = co_await loadPdfImageProvider(branding.billLogoImage);
+    const QImage appLogo = co_await loadPdfAssetImageProvider();
+    PdfDocument document = co_await createPdfDocument();
+    const QDateTime generatedAt = clock().nowLocal();
+    auto taxJob = mergedBillTax(bill, true, restaurantId);
+    const MergedBillTax tax = co_await std::move(taxJob);
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+
+    PdfElements content;
+    content.push_back(pdfHeader(billLogo,
+                                QStringLiteral("Merged Receipt - ") + locale.toString(generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP")),
+                                branding.restaurantName));
+    if (PdfElement info = billInfoWithPaymentQrBlock(branding, restaurantName,
+                                                     bill.merged_order_number + QStringLiteral(" payment"), tax.grandTotal)) {
+        content.push_back(pdfElement(PdfSpacer {0, 10}));
+        content.push_back(info);
+    }
+    append(content,
+           pdfBlockSection(QStringLiteral("Merged Order Details"),
+                           {pdfSummaryGrid({
+                               {QStringLiteral("Merged No."), bill.merged_order_number, bill.status},
+                               {QStringLiteral("Source Orders"), mergedSourceText(bill),
+                                QStringLiteral("Normal order numbers remain unaffected")},
+                               {QStringLiteral("Created"), formatDateTime(bill.created_at), QString()},
+                               {QStringLiteral("Payment"), bill.payment_completed ? QStringLiteral("Paid") : QStringLiteral("Unpaid"),
+                                bill.order_completed ? QStringLiteral("Order complete") : QStringLiteral("Order open")},
+                               {QStringLiteral("Grand Total"), formatCurrency(tax.grandTotal),
+                                QString::number(linesQuantity(bill.items)) + QStringLiteral(" item(s)")},
+                           })}));
+
+    if (bill.source_orders.isEmpty()) {
+        append(content, orderBillItemPdfSections(QStringLiteral("No item rows found for this merged order."), tax.lines,
+                                                 tax.breakdown, QStringLiteral("Merged Items")));
+    }
+    for (const MergedSourceOrderSummary& source : bill.source_orders) {
+        auto prepare = sourceBillLines(restaurantId, source.items, tax.setting);
+        const QList<OrderItemSummary> lines = co_await std::move(prepare);
+        const double itemsSubtotal = linesSubtotal(lines);
+        const QList<OrderChargeLine> charges = chargesForMergedSource(source, loadedOrders);
+        const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(tax.setting.enabled, lines);
+        const double base = kobuBillBaseTotal(charges, 0, 0, itemsSubtotal);
+        double total = base;
+        if (breakdown.hasTax())
+            total = kobuRoundBillMoney(base + breakdown.totalTax);
+        else if (source.totalAmount > 0)
+            total = source.totalAmount;
+
+        QList<QStringList> grid {{QStringLiteral("Order No."), source.orderNumber, source.status},
+                                 {QStringLiteral("Reference"), source.table, source.createdAt}};
+        if (!source.customerName.isEmpty() || !source.customerPhone.isEmpty())
+            grid << QStringList {QStringLiteral("Customer"),
+                                 source.customerName.isEmpty() ? QStringLiteral("-") : source.customerName,
+                                 source.customerPhone};
+        grid << QStringList {QStringLiteral("Order Total"), QStringLiteral("INR ") + indianGroupedAmount(total),
+                             QString::number(linesQuantity(source.items)) + QStringLiteral(" item(s)")};
+        append(content, pdfBlockSection(source.orderNumber + QStringLiteral(" - ") + source.orderType + QStringLiteral(" - ") +
+                                            source.table,
+                                        {pdfSummaryGrid(grid)}));
+        append(content, orderBillItemPdfSections(QStringLiteral("No item rows found for ") + source.orderNumber + QStringLiteral("."),
+                                                 lines, breakdown, QStringLiteral("Items - ") + source.orderNumber));
+        append(content, pdfTableSections(QStringLiteral("No source order total available."),
+                                         {QStringLiteral("Description"), QStringLiteral("Amount")},
+                                         orderBillTotalRows(charges, QStringLiteral("Discount"), QStringLiteral("Discount"),
+                                                            breakdown, 0, 0, 0, itemsSubtotal, total),
+                                         QStringLiteral("Order Total - ") + source.orderNumber));
+    }
+    append(content, pdfTableSections(QStringLiteral("No grand total summary available."),
+                                     {QStringLiteral("Description"), QStringLiteral("Amount")},
+                                     orderBillTotalRows(mergedChargeLines(bill), QStringLiteral("Discount"), QStringLiteral("Discount"),
+                                                        tax.breakdown, 0, 0, bill.discount_total, bill.subtotal, tax.grandTotal),
+                                     QStringLiteral("Grand Total Summary")));
+
+    PdfPageFormat format {595.28, 841.89, QMarginsF(28, 28, 28, 28)};
+    document.addMultiPage(format, std::move(content),
+                          [appLogo](const PdfPageContext& context) { return pdfPageFooter(context, appLogo); });
+    co_return GeneratedOrderPdf {document.save(), pdfSafeFileName(branding.restaurantName) + QLatin1Char('_') +
+                                                      pdfSafeFileName(bill.merged_order_number) + QStringLiteral("_receipt.pdf")};
+}
+
+QCoro::Task<GeneratedOrderPdf> buildMergedOrderPdf(MergedOrderSummary bill, OrderPdfDocumentType kind,
+                                                   QList<OrderSummary> loadedOrders, QString restaurantId,
+                                                   QString restaurantName)
+{
+    if (kind == OrderPdfDocumentType::kot) {
+        auto work = buildThermalStyleMergedKotPdf(std::move(bill), std::move(restaurantId), std::move(restaurantName));
+        co_return co_await std::move(work);
+    }
+    auto work = buildMergedOrderReceiptPdf(std::move(bill), std::move(loadedOrders), std::move(restaurantId),
+                                           std::move(restaurantName));
+    co_return co_await std::move(work);
+}
+
+} // namespace kobu

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/features/orders/bill_tax.h"
+#include "app/shared/models/merged_order_summary.h"
+#include "app/shared/models/order_summary.h"
+#include "app/shared/printer/escpos_generator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+// A merged bill's kitchen ticket and receipt, printed and as PDFs. Receipts
+// go source order by source order, then one merged total that counts the
+// tax, charges and discount once.
+namespace kobu {
+
+struct GeneratedOrderPdf;
+enum class OrderPdfDocumentType;
+
+// The stored charges total as one "Charges" line; none when not above 0.
+QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill);
+// The source order numbers joined by ", ", or "-".
+QString mergedSourceText(const MergedOrderSummary& bill);
+// The sources to print: the stored ones, or the bill itself standing in.
+QList<MergedSourceOrderSummary> mergedReceiptSources(const MergedOrderSummary& bill);
+// The regular charges of the loaded order the source came from; none when
+// that order is not loaded.
+QList<OrderChargeLine> chargesForMergedSource(const MergedSourceOrderSummary& source,
+                                              const QList<OrderSummary>& loadedOrders);
+
+QByteArray escPosMergedSourceReceiptSectionBytes(bool gstEnabled, int width, EscPosGenerator& generator,
+                                                 const MergedSourceOrderSummary& source,
+                                                 const QList<OrderItemSummary>& lines);
+// For the paper size the printer-settings notifier holds.
+QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill, OrderPdfDocumentType kind,
+                                                         QString restaurantId, QString restaurantName);
+
+QCoro::Task<GeneratedOrderPdf> buildThermalStyleMergedKotPdf(MergedOrderSummary bill, QString restaurantId,
+                                                             QString restaurantName);
+QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bill, QList<OrderSummary> loadedOrders,
+                                                          QString restaurantId, QString restaurantName);
+QCoro::Task<GeneratedOrderPdf> buildMergedOrderPdf(MergedOrderSummary bill, OrderPdfDocumentType kind,
+                                                   QList<OrderSummary> loadedOrders, QString restaurantId,
+                                                   QString restaurantName);
+
+} // namespace kobu

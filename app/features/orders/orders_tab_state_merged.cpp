@@ -1,0 +1,135 @@
+#include "app/features/orders/orders_tab_state.h"
+
+#include "app/features/orders/daily_closing_report.h"
+#include "app/features/orders/merged_documents.h"
+#include "app/features/orders/order_documents.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+
+#include <QLocale>
+
+namespace kobu {
+
+namespace {
+
+const QString kMergedTag = QStringLiteral("[Kobu Orders]");
+
+QCoro::Task<GeneratedOrderPdf> dailyClosingPdfJob(QString restaurantId, QString restaurantName, QDate day)
+{
+    auto work = buildDailyClosingReportPdf(std::move(restaurantId), std::move(restaurantName), day);
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<QByteArray> dailyClosingPrintJob(QString restaurantId, QString restaurantName, QDate day)
+{
+    auto work = buildDailyClosingReportPrintBytes(std::move(restaurantId), std::move(restaurantName), day);
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<GeneratedOrderPdf> mergedPdfJob(MergedOrderSummary bill, OrderPdfDocumentType kind, QList<OrderSummary> loaded,
+                                            QString restaurantId, QString restaurantName)
+{
+    auto work = buildMergedOrderPdf(std::move(bill), kind, std::move(loaded), std::move(restaurantId),
+                                    std::move(restaurantName));
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<QByteArray> mergedPrintJob(MergedOrderSummary bill, OrderPdfDocumentType kind, QString restaurantId,
+                                       QString restaurantName)
+{
+    auto work = buildEscPosMergedOrderPrintBytes(std::move(bill), kind, std::move(restaurantId), std::move(restaurantName));
+    co_return co_await std::move(work);
+}
+
+} // namespace
+
+QCoro::Task<> OrdersTabState::printMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
+{
+    QPointer<OrdersTabState> self(this);
+    const RestaurantSummary restaurant = m_restaurant;
+    auto job = printEscPosOrderBytes([bill, kind, restaurant] {
+        return mergedPrintJob(bill, kind, restaurant.id, restaurant.name);
+    });
+    co_await std::move(job);
+    if (self)
+        recordMergedDocumentAudit(bill, kind, true);
+}
+
+QCoro::Task<> OrdersTabState::shareMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
+{
+    QPointer<OrdersTabState> self(this);
+    const RestaurantSummary restaurant = m_restaurant;
+    // The source charges come from the orders loaded now.
+    const QList<OrderSummary> loaded = m_orders;
+    auto job = shareGeneratedOrderPdf([bill, kind, loaded, restaurant] {
+        return mergedPdfJob(bill, kind, loaded, restaurant.id, restaurant.name);
+    });
+    co_await std::move(job);
+    if (self)
+        recordMergedDocumentAudit(bill, kind, false);
+}
+
+void OrdersTabState::recordMergedDocumentAudit(const MergedOrderSummary& bill, OrderPdfDocumentType kind, bool printed) const
+{
+    const QString label = orderPdfDocumentTypeLabel(kind);
+    AuditLogDetails details;
+    details.entityId = bill.id;
+    details.newData = QVariantMap {{QStringLiteral("document_type"), label},
+                                   {QStringLiteral("merged_order_number"), bill.merged_order_number}};
+    runDetached(kobuWriteAuditLog(m_access, QLatin1String(printed ? "merged_order.bill_printed" : "merged_order.bill_shared"),
+                                  bill.merged_order_number, QStringLiteral("merged_order"), m_restaurant,
+                                  label + QLatin1String(printed ? " printed for merged order " : " shared for merged order ") +
+                                      bill.merged_order_number + QStringLiteral("."),
+                                  details),
+                QStringLiteral("[Kobu Audit]"));
+}
+
+void OrdersTabState::handleDailyClosingReportAction(DailyClosingReportAction action)
+{
+    if (!isAdminOrManager()) {
+        showSnack(QStringLiteral("Daily Closing Report is available to admin and manager roles."), true);
+        return;
+    }
+    if (action == DailyClosingReportAction::print)
+        runDetached(printDailyClosingReport(), kMergedTag);
+    else
+        runDetached(shareDailyClosingReport(), kMergedTag);
+}
+
+QCoro::Task<> OrdersTabState::printDailyClosingReport()
+{
+    QPointer<OrdersTabState> self(this);
+    const RestaurantSummary restaurant = m_restaurant;
+    const QDate day = activeOrdersDate();
+    auto job = printEscPosOrderBytes([restaurant, day] { return dailyClosingPrintJob(restaurant.id, restaurant.name, day); });
+    co_await std::move(job);
+    if (self)
+        recordDailyClosingAudit(true);
+}
+
+QCoro::Task<> OrdersTabState::shareDailyClosingReport()
+{
+    QPointer<OrdersTabState> self(this);
+    const RestaurantSummary restaurant = m_restaurant;
+    const QDate day = activeOrdersDate();
+    auto job = shareGeneratedOrderPdf([restaurant, day] { return dailyClosingPdfJob(restaurant.id, restaurant.name, day); });
+    co_await std::move(job);
+    if (self)
+        recordDailyClosingAudit(false);
+}
+
+void OrdersTabState::recordDailyClosingAudit(bool printed) const
+{
+    const QString date = QLocale(QLocale::English, QLocale::UnitedStates).toString(activeOrdersDate(), QStringLiteral("dd/MM/yyyy"));
+    AuditLogDetails details;
+    details.newData = QVariantMap {{QStringLiteral("report_date"), date}};
+    runDetached(kobuWriteAuditLog(m_access,
+                                  QLatin1String(printed ? "daily_closing_report.printed" : "daily_closing_report.shared"),
+                                  QStringLiteral("Daily Closing Report"), QStringLiteral("report"), m_restaurant,
+                                  QStringLiteral("Daily Closing Report ") + QLatin1String(printed ? "printed" : "shared") +
+                                      QStringLiteral(" for ") + date + QStringLiteral("."),
+                                  details),
+                QStringLiteral("[Kobu Audit]"));
+}
+
+} // namespace kobu

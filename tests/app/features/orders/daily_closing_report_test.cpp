@@ -1,0 +1,259 @@
+#include "app/features/orders/daily_closing_report.h"
+#include "app/features/orders/order_documents.h"
+#include "app/features/orders/orders_day.h"
+#include "app/shared/printer/thermal_printer_settings.h"
+#include "platform/share/document_share.h"
+#include "tests/app/features/orders/closing_test_support.h"
+#include "tests/app/features/orders/orders_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace kobu::test {
+namespace {
+
+struct SeedLine {
+    const char* name;
+    const char* variant;
+    double price;
+    qint64 quantity;
+    double gst;
+};
+
+class DailyClosingReportTest : public OrdersFixture {
+protected:
+    void SetUp() override
+    {
+        OrdersFixture::SetUp();
+        setDocumentShare(&share);
+        previousPrinter = thermalPrinterSettingsNotifier().value();
+        thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QStringLiteral("80")});
+        signInAs(QStringLiteral("admin"));
+    }
+    void TearDown() override
+    {
+        setDocumentShare(nullptr);
+        thermalPrinterSettingsNotifier().setValue(previousPrinter);
+        OrdersFixture::TearDown();
+    }
+
+    // An order created `minutesAgo` before now, with its lines.
+    void addOrder(qint64 number, int minutesAgo, const Row& fields, const QList<SeedLine>& lines)
+    {
+        Row row {{QStringLiteral("restaurant_id"), restaurantId},
+                 {QStringLiteral("order_number"), number},
+                 {QStringLiteral("order_type"), QStringLiteral("dine_in")},
+                 {QStringLiteral("status"), QStringLiteral("served")},
+                 {QStringLiteral("created_at"), isoUtc(manualClock->nowUtc().addSecs(-60 * minutesAgo))}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            row.insert(it.key(), it.value());
+        const QVariant id = seedOne(QStringLiteral("orders"), row).value(QStringLiteral("id"));
+        for (const SeedLine& line : lines) {
+            seedOne(QStringLiteral("order_items"), {{QStringLiteral("order_id"), id},
+                                                    {QStringLiteral("restaurant_id"), restaurantId},
+                                                    {QStringLiteral("item_name"), QLatin1String(line.name)},
+                                                    {QStringLiteral("variant_name"), QLatin1String(line.variant)},
+                                                    {QStringLiteral("unit_price"), line.price},
+                                                    {QStringLiteral("quantity"), line.quantity},
+                                                    {QStringLiteral("gst_percent_snapshot"), line.gst}});
+        }
+    }
+
+    // A day with every kind of order the report tells apart.
+    void seedBusyDay()
+    {
+        seedOne(QStringLiteral("restaurant_order_settings"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                              {QStringLiteral("gst_enabled"), true},
+                                                              {QStringLiteral("cgst_split_percent"), 50.0},
+                                                              {QStringLiteral("sgst_split_percent"), 50.0}});
+        addOrder(1, 1,
+                 {{QStringLiteral("subtotal"), 200.0}, {QStringLiteral("grand_total"), 210.0},
+                  {QStringLiteral("charges_total"), 20.0}, {QStringLiteral("flat_discount"), 10.0},
+                  {QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("UPI")},
+                  {QStringLiteral("order_completed"), true}},
+                 {{"Paneer Tikka", "", 100, 2, 5}});
+        addOrder(2, 2,
+                 {{QStringLiteral("order_type"), QStringLiteral("pickup")}, {QStringLiteral("subtotal"), 150.0},
+                  {QStringLiteral("grand_total"), 150.0}, {QStringLiteral("status"), QStringLiteral("accepted")}},
+                 {{"paneer tikka", "", 50, 1, 0}, {"Lassi", "Sweet", 50, 2, 0}});
+        addOrder(3, 3,
+                 {{QStringLiteral("subtotal"), 90.0}, {QStringLiteral("grand_total"), 90.0},
+                  {QStringLiteral("payment_completed"), true},
+                  {QStringLiteral("payment_method"), QStringLiteral("Half UPI and Half Cash")}},
+                 {{"Tea", "", 30, 3, 0}});
+        addOrder(4, 4,
+                 {{QStringLiteral("subtotal"), 60.0}, {QStringLiteral("grand_total"), 60.0},
+                  {QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("Card")}},
+                 {{"Coffee", "", 60, 1, 0}});
+        addOrder(5, 5,
+                 {{QStringLiteral("subtotal"), 60.0}, {QStringLiteral("grand_total"), 60.0},
+                  {QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_upi_amount"), 40.0},
+                  {QStringLiteral("payment_cash_amount"), 20.0}},
+                 {{"Coffee", "", 60, 1, 0}});
+        // On an owner tab: counted nowhere.
+        addOrder(6, 6, {{QStringLiteral("status"), QStringLiteral("tabbed")}, {QStringLiteral("subtotal"), 500.0},
+                        {QStringLiteral("grand_total"), 500.0}, {QStringLiteral("payment_completed"), true}},
+                 {{"Biryani", "", 500, 1, 5}});
+        addOrder(7, 7, {{QStringLiteral("status"), QStringLiteral("cancelled")}, {QStringLiteral("grand_total"), 80.0}},
+                 {{"Soup", "", 80, 1, 0}});
+        // Yesterday at noon.
+        const QDateTime noon(today().addDays(-1), QTime(12, 0));
+        addOrder(8, int(noon.secsTo(manualClock->nowUtc()) / 60), {{QStringLiteral("grand_total"), 999.0}},
+                 {{"Old", "", 999, 1, 0}});
+        seedOne(QStringLiteral("merged_orders"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                  {QStringLiteral("merged_order_number"), QStringLiteral("MRG-1")},
+                                                  {QStringLiteral("grand_total"), 300.0},
+                                                  {QStringLiteral("created_at"), isoUtc(manualClock->nowUtc())}});
+    }
+
+    QDate today() const { return manualClock->nowUtc().toLocalTime().date(); }
+
+    RecordingShare share;
+    ThermalPrinterSettings previousPrinter;
+};
+
+TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
+{
+    seedBusyDay();
+    const DailyClosingReportSummary summary = await(loadDailyClosingReportSummary(restaurantId, today()));
+
+    struct Figure {
+        const char* name;
+        double actual;
+        double expected;
+    };
+    const Figure figures[] = {
+        {"active", double(summary.activeOrderCount), 5},     {"completed", double(summary.completedOrderCount), 1},
+        {"paid", double(summary.paidOrderCount), 4},         {"unpaid", double(summary.unpaidOrderCount), 1},
+        {"cancelled", double(summary.cancelledOrderCount), 1}, {"items sold", double(summary.itemsSold), 10},
+        // Lines stored without a rate take the default 5 %: 5 % of 560.
+        {"item subtotal", summary.itemSubtotal, 560},        {"gst", summary.gstTotal, 28},
+        {"cgst", summary.cgstTotal, 14},                     {"sgst", summary.sgstTotal, 14},
+        {"main subtotal", summary.mainSubtotal(), 588},      {"charges", summary.chargesTotal, 20},
+        {"deductions", summary.deductionsTotal, 10},         {"net sales", summary.netSales, 570},
+        {"cancelled value", summary.cancelledValue, 80},     {"unpaid value", summary.unpaidValue, 150},
+        // UPI without a stored amount takes the grand total; the half split adds its stored 0s;
+        // no method but stored amounts splits them; "Card" without amounts is other.
+        {"upi", summary.upiCollected, 210 + 40},             {"cash", summary.cashCollected, 20},
+        {"other", summary.otherCollected, 60},               {"merged count", double(summary.mergedBillCount), 1},
+        {"merged total", summary.mergedBillTotal, 300},
+    };
+    for (const Figure& figure : figures)
+        EXPECT_DOUBLE_EQ(figure.actual, figure.expected) << figure.name;
+
+    const QList<DailyClosingChannelRow> channels = summary.channelRows();
+    ASSERT_EQ(channels.size(), 2);
+    EXPECT_EQ(channels[0].channelLabel, QStringLiteral("Dine In"));
+    EXPECT_EQ(channels[0].channelOrderCount, 4);
+    EXPECT_DOUBLE_EQ(channels[0].channelTotal, 420);
+    EXPECT_EQ(channels[1].channelLabel, QStringLiteral("Pickup"));
+
+    // Names differing only in case form one item under the first spelling met
+    // (newest order first); a variant stays apart; ties go to quantity.
+    QStringList items;
+    for (const DailyClosingTopItemRow& row : summary.topItems)
+        items << QStringLiteral("%1|%2|%3").arg(row.itemLabel).arg(row.itemQuantity).arg(row.itemRevenue);
+    EXPECT_EQ(items, (QStringList {QStringLiteral("Paneer Tikka|3|250"), QStringLiteral("Coffee|2|120"),
+                                   QStringLiteral("Lassi - Sweet|2|100"), QStringLiteral("Tea|3|90")}));
+    ASSERT_EQ(summary.unpaidOrders.size(), 1);
+    EXPECT_EQ(summary.unpaidOrders.first().order_number, QStringLiteral("ORD-2"));
+    ASSERT_EQ(summary.cancelledOrders.size(), 1);
+    EXPECT_EQ(summary.cancelledOrders.first().order_number, QStringLiteral("ORD-7"));
+}
+
+TEST_F(DailyClosingReportTest, PrintedAndSharedReportsOfABusyAndAnEmptyDay)
+{
+    struct Case {
+        bool busy;
+        QList<QByteArray> printed;
+        QList<QByteArray> notPrinted;
+        QStringList inPdf;
+        QStringList notInPdf;
+    };
+    const Case cases[] = {
+        {false,
+         {"DAILY CLOSING REPORT", "Orders", "Subtotal", "INR 0", "Net Sales", "Collected", "Pending", "End of report",
+          "Powered by Kobu"},
+         {"Merged Bills", "CHANNELS", "TOP ITEMS", "Other", "GST", "Vavu Subtotal"},
+         {"Daily Closing Report -", "Closing Summary", "Item Subtotal", "No channel data available.",
+          "No item sales available.", "No unpaid orders for this date.", "No cancelled orders for this date."},
+         {"CGST", "Other"}},
+        {true,
+         {"Vavu Subtotal", "CGST", "INR 14", "Main Subtotal", "INR 588", "INR 570", "- INR 10", "Other", "INR 60", "Merged Bills",
+          "Merged Value", "INR 300", "CHANNELS", "Dine In (4)", "INR 420", "TOP ITEMS", "3 x Paneer Tikka", "INR 250"},
+         {"Biryani", "Item Subtotal"},
+         {"Vavu Subtotal", "Payment Collection", "Total Collected", "Pending Collection", "Channel Summary", "Pickup",
+          "Lassi - Sweet", "ORD-2", "ORD-7", "Other"},
+         {"Biryani", "No item sales available."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busy ? "busy day" : "empty day");
+        if (c.busy)
+            seedBusyDay();
+        const QByteArray bytes = await(buildDailyClosingReportPrintBytes(restaurantId, QStringLiteral("Lotus Kitchen"), today()));
+        EXPECT_TRUE(bytes.contains("Lotus Kitchen"));
+        for (const QByteArray& text : c.printed)
+            EXPECT_TRUE(bytes.contains(text)) << text.toStdString();
+        for (const QByteArray& text : c.notPrinted)
+            EXPECT_FALSE(bytes.contains(text)) << text.toStdString();
+
+        const GeneratedOrderPdf pdf = await(buildDailyClosingReportPdf(restaurantId, QStringLiteral("Lotus Kitchen"), today()));
+        EXPECT_EQ(pdf.fileName, QStringLiteral("lotus-kitchen_daily_closing_") + today().toString(QStringLiteral("yyyyMMdd")) +
+                                    QStringLiteral(".pdf"));
+        const QString text = readPdfText(pdf.bytes);
+        for (const QString& expected : c.inPdf)
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " missing from: " << text.toStdString();
+        for (const QString& absent : c.notInPdf)
+            EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
+    }
+}
+
+TEST_F(DailyClosingReportTest, OnlyAdminAndManagerGetTheReportOfTheDayShown)
+{
+    seedBusyDay();
+    const QDate yesterday = today().addDays(-1);
+    struct Case {
+        const char* role;
+        bool allowed;
+    };
+    for (const Case& c : {Case {"manager", true}, Case {"waiter", false}, Case {"cook", false}}) {
+        SCOPED_TRACE(c.role);
+        share.shared.clear();
+        errors.clear();
+        OrdersTabState tab(restaurantSummary(), signInAs(QLatin1String(c.role)));
+        QObject::connect(&tab, &OrdersTabState::snackRequested, [this](const QString& message, bool isError) {
+            if (isError)
+                errors << message;
+        });
+        await(tab.loadOrders(yesterday));
+        ASSERT_EQ(tab.historyDate(), std::optional<QDate>(yesterday));
+        tab.handleDailyClosingReportAction(DailyClosingReportAction::share);
+        if (!c.allowed) {
+            EXPECT_EQ(errors, QStringList {QStringLiteral("Daily Closing Report is available to admin and manager roles.")});
+            EXPECT_TRUE(share.shared.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return share.shared.size() == 1 && !tab.isDocumentBusy(); }));
+        EXPECT_TRUE(share.shared.first().second.endsWith(yesterday.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf")));
+        // Yesterday held only the one old order.
+        const QString text = readPdfText(share.shared.first().first);
+        EXPECT_TRUE(text.contains(QStringLiteral("ORD-8"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Paneer Tikka")));
+        Row audit;
+        ASSERT_TRUE(waitUntil([&] {
+            const Rows rows = await(service(QStringLiteral("audit_logs"))
+                                        .eq(QStringLiteral("action"), QStringLiteral("daily_closing_report.shared"))
+                                        .execute());
+            if (rows.isEmpty())
+                return false;
+            audit = rows.first();
+            return true;
+        }));
+        EXPECT_TRUE(audit.value(QStringLiteral("new_data")).toString().contains(yesterday.toString(QStringLiteral("dd/MM/yyyy"))) ||
+                    audit.value(QStringLiteral("new_data")).toMap().value(QStringLiteral("report_date")) ==
+                        yesterday.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+}
+
+} // namespace
+} // namespace kobu::test
