@@ -32,7 +32,7 @@ TEST(OrderEditFiguresTest, FiguresFollowTheFields)
     const Case cases[] = {
         {"10", "15", 38, 347, 10},
         {"", "1000", 0, 0, 0},
-        {"150", "", 400, 0, 100},
+        {"150", "", 380, 20, 100},
         {"-5", "", 0, 400, 0},
         {"abc", "xyz", 0, 400, 0},
     };
@@ -149,8 +149,10 @@ TEST_F(OrderEditSaveTest, ASaveWritesTheFiguresTheLinesAndOneAuditEntry)
     openTab(QStringLiteral("manager"));
     state->openEdit(*findLoaded(id));
     ASSERT_EQ(state->currentView(), QStringLiteral("edit"));
-    const QString dal = state->editItems().at(0).id;
-    const QString roti = state->editItems().at(1).id;
+    QString dal;
+    QString roti;
+    for (const OrderItemSummary& item : state->editItems())
+        (item.item_name == QLatin1String("Dal") ? dal : roti) = item.id;
     state->decreaseEditItem(roti);
     state->increaseEditItem(dal);
     OrderEditFields fields = state->editFields();

@@ -36,7 +36,7 @@ TEST(OrderMergeTest, OnlyOpenUnpaidOrdersAreEligible)
         order.status = QLatin1String(c.status);
         order.order_completed = c.completed;
         order.payment_completed = c.paid;
-        EXPECT_EQ(mergeEligibleOrders({order}).size(), c.eligible ? 1 : 0) << c.status << c.completed << c.paid;
+        EXPECT_EQ(mergeEligibleOrders({order}).size(), qsizetype(c.eligible ? 1 : 0)) << c.status << c.completed << c.paid;
     }
 }
 
