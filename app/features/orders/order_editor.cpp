@@ -8,7 +8,7 @@
 #include "app/shared/widgets/state_cards.h"
 #include "platform/clock.h"
 
-#include <QDoubleValidator>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -175,6 +175,21 @@ OrderEditView::OrderEditView(OrdersTabState* state, QWidget* parent)
 
 void OrderEditView::rebuild()
 {
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_rebuildPending = false;
+        rebuildNow();
+    }, Qt::QueuedConnection);
+}
+
+void OrderEditView::rebuildNow()
+{
+    // The totals follow the typing, so the field typed in keeps the cursor.
+    const auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const QString focusedName = focused && m_scroll->isAncestorOf(focused) ? focused->objectName() : QString();
+    const int cursor = focused ? focused->cursorPosition() : 0;
     const std::optional<OrderSummary> order = m_state->editingOrder();
     const QString key = order ? QStringLiteral("orders-edit-view-%1-%2").arg(m_state->editOpenCount()).arg(order->id)
                               : QStringLiteral("orders-edit-empty-view-%1").arg(m_state->viewOpenCount());
@@ -182,6 +197,12 @@ void OrderEditView::rebuild()
     m_scrollKey = key;
     m_scroll->setWidget(buildContent());
     m_scroll->verticalScrollBar()->setValue(position);
+    if (!focusedName.isEmpty()) {
+        if (auto* field = m_scroll->widget()->findChild<QLineEdit*>(focusedName)) {
+            field->setFocus();
+            field->setCursorPosition(cursor);
+        }
+    }
 }
 
 QWidget* OrderEditView::buildContent()
