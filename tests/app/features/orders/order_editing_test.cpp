@@ -1,4 +1,5 @@
 #include "app/features/orders/order_editor.h"
+#include "app/features/orders/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "tests/app/features/orders/orders_test_support.h"
@@ -131,16 +132,17 @@ protected:
                                    {QStringLiteral("discount_percent_label"), QStringLiteral("Festival")},
                                    {QStringLiteral("created_at"), isoUtc(manualClock->nowUtc().addSecs(-60))}});
         const QString id = order.value(QStringLiteral("id")).toString();
-        for (const auto& [name, price, quantity] : {std::tuple{"Dal", 150.0, 2}, std::tuple{"Roti", 80.0, 1}})
-            seedOne(QStringLiteral("order_items"), {{QStringLiteral("order_id"), id},
-                                                    {QStringLiteral("restaurant_id"), restaurantId},
-                                                    {QStringLiteral("item_name"), QLatin1String(name)},
-                                                    {QStringLiteral("unit_price"), price},
-                                                    {QStringLiteral("quantity"), quantity}});
+        const std::tuple<const char*, double, qint64> lines[] = {{"Dal", 150.0, 2}, {"Roti", 80.0, 1}};
+        for (const auto& [name, price, quantity] : lines)
+            seedOne(QStringLiteral("order_items"), Row{{QStringLiteral("order_id"), id},
+                                                       {QStringLiteral("restaurant_id"), restaurantId},
+                                                       {QStringLiteral("item_name"), QString::fromLatin1(name)},
+                                                       {QStringLiteral("unit_price"), price},
+                                                       {QStringLiteral("quantity"), quantity}});
         return id;
     }
     Row storedOrder(const QString& id) { return await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), id).single()); }
-    Rows storedLines(const QString& id) { return await(service(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), id)); }
+    Rows storedLines(const QString& id) { return await(service(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), id).execute()); }
 };
 
 TEST_F(OrderEditSaveTest, ASaveWritesTheFiguresTheLinesAndOneAuditEntry)
@@ -182,7 +184,7 @@ TEST_F(OrderEditSaveTest, ASaveWritesTheFiguresTheLinesAndOneAuditEntry)
 
     Rows audits;
     EXPECT_TRUE(waitUntil([&] {
-        audits = await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.edited")));
+        audits = await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.edited")).execute());
         return !audits.isEmpty();
     }));
     ASSERT_EQ(audits.size(), 1);

@@ -96,7 +96,7 @@ TEST_F(OrderMergeStoreTest, MergingTwiceGivesTheNextNumberAndKeepsTheSources)
         EXPECT_EQ(state->currentView(), QStringLiteral("list"));
         EXPECT_EQ(state->mergeEligibleOrders().size(), 2);
     }
-    const Rows merged = await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId));
+    const Rows merged = await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId).execute());
     ASSERT_EQ(merged.size(), 2);
     const Row bill = merged.first();
     EXPECT_DOUBLE_EQ(doubleValue(bill.value("subtotal")), 500);
@@ -120,7 +120,7 @@ TEST_F(OrderMergeStoreTest, FewerThanTwoEligibleOrdersWriteNothing)
     state->toggleMergeOrder(stringValue(paid.value("id")));
     await(state->mergeSelectedOrdersIntoOne());
     EXPECT_EQ(errors, (QStringList{QStringLiteral("Select at least 2 orders to merge."), QStringLiteral("Select at least 2 eligible orders.")}));
-    EXPECT_TRUE(await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId)).isEmpty());
+    EXPECT_TRUE(await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId).execute()).isEmpty());
 }
 
 TEST_F(OrderMergeStoreTest, TheCounterContinuesPastTheHighestNumberOfTheDay)
