@@ -95,6 +95,7 @@ void registerBuiltInProcedures(EmbeddedBackend& backend)
     registerAuditProcedures(backend);
     registerPasscodeProcedures(backend);
     registerOrderProcedures(backend);
+    registerOrderEditProcedures(backend);
     registerStockProcedures(backend);
     registerServerFunctions(backend);
 }

@@ -38,6 +38,7 @@ void registerBuiltInProcedures(EmbeddedBackend& backend);
 void registerAuditProcedures(EmbeddedBackend& backend);
 void registerPasscodeProcedures(EmbeddedBackend& backend);
 void registerOrderProcedures(EmbeddedBackend& backend);
+void registerOrderEditProcedures(EmbeddedBackend& backend);
 void registerStockProcedures(EmbeddedBackend& backend);
 void registerServerFunctions(EmbeddedBackend& backend);
 

@@ -2,6 +2,8 @@
 
 #include "app/features/orders/merged_bills_view.h"
 #include "app/features/orders/order_detail_view.h"
+#include "app/features/orders/order_editor.h"
+#include "app/features/orders/order_merge.h"
 #include "app/features/orders/orders_list_view.h"
 #include "app/features/orders/orders_tab_dialogs.h"
 #include "app/features/orders/orders_tab_state.h"
@@ -35,13 +37,20 @@ OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRest
     m_detailView = new OrderDetailView(m_state, m_pages);
     m_pageByView.insert(QStringLiteral("detail"), m_detailView);
     m_pages->addWidget(m_detailView);
-    // The editor and merge views are still to come.
-    for (const char* view : {"edit", "merge"}) {
-        auto* page = new QWidget(m_pages);
-        page->setObjectName(QStringLiteral("orders-%1-view").arg(QLatin1String(view)));
-        m_pageByView.insert(QLatin1String(view), page);
-        m_pages->addWidget(page);
-    }
+    // ---- order editing and merging ----
+    auto* editView = new OrderEditView(m_state, m_pages);
+    auto* mergeView = new OrderMergeView(m_state, m_pages);
+    m_pageByView.insert(QStringLiteral("edit"), editView);
+    m_pageByView.insert(QStringLiteral("merge"), mergeView);
+    m_pages->addWidget(editView);
+    m_pages->addWidget(mergeView);
+    connect(m_state, &OrdersTabState::changed, this, [this, editView, mergeView] {
+        if (m_state->currentView() == QLatin1String("edit"))
+            editView->rebuild();
+        else if (m_state->currentView() == QLatin1String("merge"))
+            mergeView->rebuild();
+    });
+    // ---- end of order editing and merging ----
 
     // ---- merged bills view ----
     auto* mergedView = new MergedBillsView(m_state, m_pages);

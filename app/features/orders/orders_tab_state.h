@@ -263,6 +263,31 @@ private:
     void recordDailyClosingAudit(bool printed) const;
     void recordMergedDocumentAudit(const MergedOrderSummary& bill, OrderPdfDocumentType kind, bool printed) const;
     // ---- end of daily closing report and merged bills block ----
+
+    // ---- order editing and merging (orders_tab_state_editing.cpp, orders_tab_state_merging.cpp) ----
+public:
+    // The loaded order being edited, looked up afresh at every use.
+    std::optional<OrderSummary> editingOrder() const;
+    // redraw: the discount fields redraw the totals as they are typed.
+    void setEditFields(const OrderEditFields& fields, bool redraw);
+    void increaseEditItem(const QString& lineId);
+    void decreaseEditItem(const QString& lineId);
+    void removeEditItem(const QString& lineId);
+    void addChargeLine();
+    void removeChargeLine(const QString& chargeId);
+    QCoro::Task<> saveEditedOrder();
+    void requestSaveEditedOrder();
+
+    QList<OrderSummary> mergeEligibleOrders() const;
+    void toggleMergeOrder(const QString& orderId);
+    QCoro::Task<> mergeSelectedOrdersIntoOne();
+    void requestMergeSelectedOrders();
+
+private:
+    // The order's money columns and lines in one store step; false when the
+    // order was changed elsewhere since it was loaded.
+    QCoro::Task<bool> replaceOrderItems(OrderSummary loaded, QList<OrderItemSummary> lines, Row columns);
+    // ---- end of order editing and merging ----
 };
 
 } // namespace kobu

@@ -1,0 +1,215 @@
+#include "app/features/orders/order_merge.h"
+
+#include "app/features/orders/order_documents.h"
+#include "app/features/orders/order_editor.h"
+#include "app/features/orders/orders_tab_state.h"
+#include "app/shared/models/merged_order_summary.h"
+#include "app/shared/theme/theme_access.h"
+#include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/state_cards.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kobu {
+
+QList<OrderSummary> mergeEligibleOrders(const QList<OrderSummary>& orders)
+{
+    QList<OrderSummary> eligible;
+    for (const OrderSummary& order : orders) {
+        if (!order.order_completed && !order.payment_completed && order.status != QLatin1String("Cancelled")
+            && order.status != QLatin1String("Tabbed"))
+            eligible.append(order);
+    }
+    return eligible;
+}
+
+QList<OrderItemSummary> mergeOrderItems(const QList<OrderItemSummary>& lines)
+{
+    QList<OrderItemSummary> merged;
+    QHash<QString, qsizetype> indexByKey;
+    for (const OrderItemSummary& line : lines) {
+        const QString key = QStringList{line.menu_item_id, line.variant_id, line.item_name, QString::number(line.unit_price, 'g', 17)}
+                                .join(QStringLiteral("::"));
+        const auto found = indexByKey.constFind(key);
+        if (found != indexByKey.constEnd()) {
+            merged[*found].quantity += line.quantity;
+            continue;
+        }
+        indexByKey.insert(key, merged.size());
+        merged.append(line.copyWith({.id = localId(QStringLiteral("item"))}));
+    }
+    return merged;
+}
+
+QVariantMap mergedItemToJson(const OrderItemSummary& line)
+{
+    return {{QStringLiteral("id"), line.id},
+            {QStringLiteral("menuItemId"), line.menu_item_id},
+            {QStringLiteral("variantId"), line.variant_id.isEmpty() ? QVariant() : QVariant(line.variant_id)},
+            {QStringLiteral("variantName"), line.variant_name.isEmpty() ? QVariant() : QVariant(line.variant_name)},
+            {QStringLiteral("name"), line.item_name},
+            {QStringLiteral("price"), line.unit_price},
+            {QStringLiteral("quantity"), line.quantity},
+            {QStringLiteral("sacCode"), line.sac_code}};
+}
+
+QList<OrderSummary> sortedMergeSources(QList<OrderSummary> sources)
+{
+    std::stable_sort(sources.begin(), sources.end(), [](const OrderSummary& a, const OrderSummary& b) {
+        if (!a.created_at || !b.created_at)
+            return a.created_at.has_value() && !b.created_at.has_value();
+        return *a.created_at < *b.created_at;
+    });
+    return sources;
+}
+
+QVariantMap mergedOrderColumns(const QList<OrderSummary>& sources)
+{
+    QList<OrderItemSummary> lines;
+    QVariantList sourceObjects;
+    double subtotal = 0;
+    double chargesTotal = 0;
+    double discountTotal = 0;
+    for (const OrderSummary& order : sources) {
+        lines.append(order.items);
+        subtotal += order.subtotal;
+        for (const OrderChargeLine& charge : order.charges)
+            chargesTotal += charge.amount;
+        discountTotal += order.discount_percent_amount + order.flat_discount;
+        MergedSourceOrderSummary source;
+        source.id = order.id;
+        source.orderNumber = order.order_number;
+        source.table = order.reference;
+        source.status = order.status;
+        source.createdAt = formatDateTime(order.created_at);
+        source.totalAmount = order.grand_total;
+        source.items = order.items;
+        source.orderType = order.order_type;
+        source.customerName = order.customer_name;
+        source.customerPhone = order.customer_phone;
+        sourceObjects.append(source.toJson());
+    }
+    QVariantList items;
+    for (const OrderItemSummary& line : mergeOrderItems(lines))
+        items.append(mergedItemToJson(line));
+    return {{QStringLiteral("source_orders"), sourceObjects},
+            {QStringLiteral("items"), items},
+            {QStringLiteral("subtotal"), subtotal},
+            {QStringLiteral("charges_total"), chargesTotal},
+            {QStringLiteral("discount_total"), discountTotal},
+            {QStringLiteral("grand_total"), std::max(0.0, subtotal + chargesTotal - discountTotal)}};
+}
+
+OrderMergeView::OrderMergeView(OrdersTabState* state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_scroll(new QScrollArea(this))
+{
+    setObjectName(QStringLiteral("orders-merge-view"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+}
+
+void OrderMergeView::rebuild()
+{
+    const QString key = QStringLiteral("orders-merge-view-%1").arg(m_state->viewOpenCount());
+    const int position = key == m_scrollKey ? m_scroll->verticalScrollBar()->value() : 0;
+    m_scrollKey = key;
+    m_scroll->setWidget(buildContent());
+    m_scroll->verticalScrollBar()->setValue(position);
+}
+
+QWidget* OrderMergeView::buildContent()
+{
+    OrdersTabState* state = m_state;
+    auto* content = new QWidget;
+    content->setObjectName(m_scrollKey);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(kobuPageListPadding(this));
+    layout->setSpacing(12);
+    const QList<OrderSummary> eligible = state->mergeEligibleOrders();
+    const QStringList& selected = state->selectedMergeOrderIds();
+
+    auto* header = new QWidget(content);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("Merge Orders"), header);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(28);
+    titleFont.setWeight(QFont::Black);
+    title->setFont(titleFont);
+    headerLayout->addWidget(title, 1);
+    headerLayout->addWidget(new StatusPill(QStringLiteral("%1 eligible").arg(eligible.size()), kobuPrimary(this).lighter(180), kobuPrimary(this), header));
+    layout->addWidget(header);
+    layout->addWidget(new QLabel(QStringLiteral("Only open unpaid orders are shown here."), content));
+
+    auto* merge = new QPushButton(selected.size() > 1 ? QStringLiteral("Merge Selected") : QStringLiteral("Select 2 or more"), content);
+    merge->setObjectName(QStringLiteral("orders-merge-button"));
+    merge->setEnabled(!state->isSaving() && selected.size() >= 2);
+    merge->setMinimumHeight(44);
+    connect(merge, &QPushButton::clicked, state, [state] { state->requestMergeSelectedOrders(); });
+    layout->addWidget(merge);
+
+    if (eligible.isEmpty())
+        layout->addWidget(new EmptyStateCard(QStringLiteral("No eligible orders"), QStringLiteral("No open unpaid orders are available for merge."), content));
+    QList<OrderItemSummary> previewLines;
+    double previewTotal = 0;
+    bool anySelected = false;
+    for (const OrderSummary& order : eligible) {
+        const bool ticked = selected.contains(order.id);
+        if (ticked) {
+            anySelected = true;
+            previewLines.append(order.items);
+            previewTotal += order.grand_total;
+        }
+        auto* row = new QFrame(content);
+        row->setObjectName(QStringLiteral("merge-row-") + order.id);
+        if (ticked)
+            row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                                   .arg(row->objectName(), kobuPrimary(this).lighter(190).name(), kobuPrimary(this).name()));
+        auto* rowLayout = new QHBoxLayout(row);
+        auto* check = new QCheckBox(row);
+        check->setChecked(ticked);
+        const QString id = order.id;
+        connect(check, &QCheckBox::clicked, state, [state, id] { state->toggleMergeOrder(id); });
+        rowLayout->addWidget(check);
+        auto* text = new QLabel(QStringLiteral("<b>%1</b><br>%2 - %3").arg(order.order_number.toHtmlEscaped(), order.order_type.toHtmlEscaped(),
+                                                                           order.reference.toHtmlEscaped()),
+                                row);
+        rowLayout->addWidget(text, 1);
+        rowLayout->addWidget(new QLabel(QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, order.grand_total)), row));
+        layout->addWidget(row);
+    }
+    if (anySelected) {
+        const QList<OrderItemSummary> grouped = mergeOrderItems(previewLines);
+        auto* preview = new QFrame(content);
+        auto* previewLayout = new QVBoxLayout(preview);
+        previewLayout->addWidget(new QLabel(QStringLiteral("Merge Preview"), preview));
+        previewLayout->addWidget(new QLabel(QStringLiteral("%1 grouped item(s)").arg(grouped.size()), preview));
+        for (const OrderItemSummary& line : grouped.mid(0, 8))
+            previewLayout->addWidget(new QLabel(QStringLiteral("%1 x %2").arg(QString::number(line.quantity), line.item_name), preview));
+        auto* divider = new QFrame(preview);
+        divider->setFrameShape(QFrame::HLine);
+        previewLayout->addWidget(divider);
+        previewLayout->addWidget(new QLabel(QStringLiteral("Preview total ") + formatCurrency(previewTotal), preview));
+        layout->addWidget(preview);
+    }
+    layout->addStretch(1);
+    return content;
+}
+
+} // namespace kobu

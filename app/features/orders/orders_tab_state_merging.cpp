@@ -1,0 +1,93 @@
+#include "app/features/orders/order_merge.h"
+#include "app/features/orders/orders_tab_state.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+#include <QLocale>
+
+namespace kobu {
+
+QList<OrderSummary> OrdersTabState::mergeEligibleOrders() const
+{
+    return kobu::mergeEligibleOrders(m_orders);
+}
+
+void OrdersTabState::toggleMergeOrder(const QString& orderId)
+{
+    QStringList next = m_selectedMergeOrderIds;
+    if (!next.removeOne(orderId))
+        next.append(orderId);
+    m_selectedMergeOrderIds = std::move(next);
+    emit changed();
+}
+
+void OrdersTabState::requestMergeSelectedOrders()
+{
+    runDetached(mergeSelectedOrdersIntoOne(), QStringLiteral("[Kobu Orders]"));
+}
+
+QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
+{
+    QPointer<OrdersTabState> self(this);
+    if (m_isSaving)
+        co_return;
+    if (m_selectedMergeOrderIds.size() < 2) {
+        showSnack(QStringLiteral("Select at least 2 orders to merge."), true);
+        co_return;
+    }
+    QList<OrderSummary> sources;
+    for (const OrderSummary& order : mergeEligibleOrders()) {
+        if (m_selectedMergeOrderIds.contains(order.id))
+            sources.append(order);
+    }
+    if (sources.size() < 2) {
+        showSnack(QStringLiteral("Select at least 2 eligible orders."), true);
+        co_return;
+    }
+    sources = sortedMergeSources(sources);
+    const QVariantMap columns = mergedOrderColumns(sources);
+    const double grandTotal = columns.value(QStringLiteral("grand_total")).toDouble();
+
+    m_isSaving = true;
+    emit changed();
+    try {
+        // The store counts the day's bills and writes this one in one step.
+        const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(clock().nowUtc().toLocalTime().date(), QStringLiteral("yyyyMMdd"));
+        const QVariantMap params{{QStringLiteral("p_restaurant_id"), m_restaurant.id},
+                                 {QStringLiteral("p_day"), day},
+                                 {QStringLiteral("p_merged_order"), columns}};
+        auto work = backend().rpc(QStringLiteral("kobu_create_merged_order"), params);
+        const QVariant answer = co_await std::move(work);
+        if (!self)
+            co_return;
+        const QString number = answer.toList().value(0).toMap().value(QStringLiteral("merged_order_number")).toString();
+        if (number.isEmpty())
+            throw BackendError(QStringLiteral("The merged bill was not created."));
+        AuditLogDetails details;
+        details.newData = QVariantMap{{QStringLiteral("merged_order_number"), number},
+                                      {QStringLiteral("source_order_count"), qint64(sources.size())},
+                                      {QStringLiteral("grand_total"), grandTotal}};
+        runDetached(kobuWriteAuditLog(m_access, QStringLiteral("merged_order.created"), number, QStringLiteral("merged_order"), m_restaurant,
+                                      QStringLiteral("Merged order %1 created from %2 order(s).").arg(number, QString::number(sources.size())), details),
+                    QStringLiteral("[Kobu Audit]"));
+        auto reload = loadOrders();
+        co_await std::move(reload);
+        if (!self)
+            co_return;
+        closeMergeView();
+        showSnack(QStringLiteral("Merged order %1 created. Source orders kept intact.").arg(number));
+    } catch (const std::exception& error) {
+        if (!self)
+            co_return;
+        showSnack(QStringLiteral("Could not merge orders: ") + cleanSupabaseErrorText(error), true);
+    }
+    if (!self)
+        co_return;
+    m_isSaving = false;
+    emit changed();
+}
+
+} // namespace kobu

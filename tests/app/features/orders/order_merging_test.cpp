@@ -1,0 +1,141 @@
+#include "app/features/orders/order_merge.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "tests/app/features/orders/orders_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace kobu::test {
+namespace {
+
+OrderItemSummary dish(const QString& menuItem, const QString& name, double price, qint64 quantity, const QString& variant = {})
+{
+    OrderItemSummary item;
+    item.menu_item_id = menuItem;
+    item.variant_id = variant;
+    item.item_name = name;
+    item.unit_price = price;
+    item.quantity = quantity;
+    return item;
+}
+
+TEST(OrderMergeTest, OnlyOpenUnpaidOrdersAreEligible)
+{
+    struct Case {
+        const char* status;
+        bool completed;
+        bool paid;
+        bool eligible;
+    };
+    const Case cases[] = {
+        {"Pending", false, false, true},  {"Served", false, false, true},   {"Pending", false, true, false},
+        {"Served", true, false, false},   {"Cancelled", false, false, false}, {"Tabbed", false, false, false},
+    };
+    for (const Case& c : cases) {
+        OrderSummary order;
+        order.id = QStringLiteral("o");
+        order.status = QLatin1String(c.status);
+        order.order_completed = c.completed;
+        order.payment_completed = c.paid;
+        EXPECT_EQ(mergeEligibleOrders({order}).size(), qsizetype(c.eligible ? 1 : 0)) << c.status << c.completed << c.paid;
+    }
+}
+
+TEST(OrderMergeTest, EqualDishesAtTheSamePriceBecomeOneLine)
+{
+    const QList<OrderItemSummary> merged = mergeOrderItems({dish("m1", "Dosa", 120, 2), dish("m2", "Idli", 60, 1), dish("m1", "Dosa", 120, 3),
+                                                            dish("m1", "Dosa", 130, 1), dish("m1", "Dosa", 120, 1, "v1")});
+    ASSERT_EQ(merged.size(), 4);
+    EXPECT_EQ(merged.at(0).item_name, QStringLiteral("Dosa"));
+    EXPECT_EQ(merged.at(0).quantity, 5);
+    EXPECT_EQ(merged.at(1).item_name, QStringLiteral("Idli"));
+    EXPECT_DOUBLE_EQ(merged.at(2).unit_price, 130);
+    EXPECT_EQ(merged.at(3).variant_id, QStringLiteral("v1"));
+    EXPECT_TRUE(merged.at(0).id.startsWith(QStringLiteral("item-")));
+    EXPECT_NE(merged.at(0).id, merged.at(1).id);
+}
+
+TEST(OrderMergeTest, TotalsSumTheSourcesAndNeverGoBelowZero)
+{
+    OrderSummary first;
+    first.subtotal = 200;
+    first.charges = {{"kobu-auto-gst", "GST Amount", 10}, {"c", "Packing", 15}};
+    first.discount_percent_amount = 20;
+    first.flat_discount = 5;
+    OrderSummary second;
+    second.subtotal = 100;
+    second.flat_discount = 30;
+    QVariantMap columns = mergedOrderColumns({first, second});
+    EXPECT_DOUBLE_EQ(columns.value("subtotal").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(columns.value("charges_total").toDouble(), 25);
+    EXPECT_DOUBLE_EQ(columns.value("discount_total").toDouble(), 55);
+    EXPECT_DOUBLE_EQ(columns.value("grand_total").toDouble(), 270);
+
+    second.flat_discount = 1000;
+    columns = mergedOrderColumns({first, second});
+    EXPECT_DOUBLE_EQ(columns.value("grand_total").toDouble(), 0);
+}
+
+class OrderMergeStoreTest : public OrdersFixture {};
+
+TEST_F(OrderMergeStoreTest, MergingTwiceGivesTheNextNumberAndKeepsTheSources)
+{
+    const Row older = seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-120), {{QStringLiteral("subtotal"), 250.0}});
+    const Row newer = seedOrder(2, QStringLiteral("served"), manualClock->nowUtc().addSecs(-60), {{QStringLiteral("subtotal"), 250.0}});
+    seedOrder(3, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-30), {{QStringLiteral("payment_completed"), true}});
+    openTab(QStringLiteral("manager"));
+    EXPECT_EQ(state->mergeEligibleOrders().size(), 2);
+
+    const QString prefix = QStringLiteral("MO-") + manualClock->nowUtc().toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
+    for (const char* suffix : {"-001", "-002"}) {
+        state->openMergeView();
+        state->toggleMergeOrder(stringValue(newer.value("id")));
+        state->toggleMergeOrder(stringValue(older.value("id")));
+        await(state->mergeSelectedOrdersIntoOne());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        EXPECT_EQ(snacks.last(), QStringLiteral("Merged order %1%2 created. Source orders kept intact.").arg(prefix, QLatin1String(suffix)));
+        EXPECT_EQ(state->currentView(), QStringLiteral("list"));
+        EXPECT_EQ(state->mergeEligibleOrders().size(), 2);
+    }
+    const Rows merged = await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId).execute());
+    ASSERT_EQ(merged.size(), 2);
+    const Row bill = merged.first();
+    EXPECT_DOUBLE_EQ(doubleValue(bill.value("subtotal")), 500);
+    EXPECT_DOUBLE_EQ(doubleValue(bill.value("grand_total")), 500);
+    const QVariantList items = bill.value("items").toList();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().toMap().value("quantity").toLongLong(), 4);
+    const QVariantList sources = bill.value("source_orders").toList();
+    ASSERT_EQ(sources.size(), 2);
+    EXPECT_EQ(sources.first().toMap().value("id").toString(), stringValue(older.value("id")));
+}
+
+TEST_F(OrderMergeStoreTest, FewerThanTwoEligibleOrdersWriteNothing)
+{
+    const Row open = seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-120));
+    const Row paid = seedOrder(2, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-60), {{QStringLiteral("payment_completed"), true}});
+    openTab(QStringLiteral("admin"));
+    state->openMergeView();
+    state->toggleMergeOrder(stringValue(open.value("id")));
+    await(state->mergeSelectedOrdersIntoOne());
+    state->toggleMergeOrder(stringValue(paid.value("id")));
+    await(state->mergeSelectedOrdersIntoOne());
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("Select at least 2 orders to merge."), QStringLiteral("Select at least 2 eligible orders.")}));
+    EXPECT_TRUE(await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId).execute()).isEmpty());
+}
+
+TEST_F(OrderMergeStoreTest, TheCounterContinuesPastTheHighestNumberOfTheDay)
+{
+    openTab(QStringLiteral("admin"));
+    const QString day = manualClock->nowUtc().toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
+    for (const QString& number : {QStringLiteral("MO-%1-999").arg(day), QStringLiteral("MO-%1-abc").arg(day), QStringLiteral("MO-19990101-5000")})
+        seedOne(QStringLiteral("merged_orders"), {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("merged_order_number"), number}});
+    const QVariantMap params{{QStringLiteral("p_restaurant_id"), restaurantId},
+                             {QStringLiteral("p_day"), day},
+                             {QStringLiteral("p_merged_order"), QVariantMap{{QStringLiteral("grand_total"), 10.0}}}};
+    auto call = backend().rpc(QStringLiteral("kobu_create_merged_order"), params);
+    const QVariant answer = await(std::move(call));
+    EXPECT_EQ(answer.toList().value(0).toMap().value("merged_order_number").toString(), QStringLiteral("MO-%1-1000").arg(day));
+}
+
+} // namespace
+} // namespace kobu::test
