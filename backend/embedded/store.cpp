@@ -931,7 +931,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
     sortedTarget.sort();
     if (target.isEmpty() || !table.uniqueKeys.contains(sortedTarget))
         throw BackendError(QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT "
-                                          "specification (%1)")
+                                          "target (%1)")
                                .arg(request.onConflict),
                            QStringLiteral("42P10"));
     const bool published = Schema::isPublished(table.name);
