@@ -1,4 +1,5 @@
 #include "app/features/orders/daily_closing_report.h"
+#include "app/features/orders/order_printing.h"
 
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/orders_day.h"
@@ -429,11 +430,8 @@ QCoro::Task<QByteArray> buildDailyClosingReportPrintBytes(QString restaurantId, 
     }
     bytes += rule();
     bytes += escPosCenteredWrappedText(generator, QStringLiteral("End of report"), width, true);
-    bytes += generator.text(QStringLiteral("Powered by Kobu"), escPosCentredStyle(false));
-    auto logo = escPosGeneratedByKobuLogoBytes(generator, paperSize);
-    bytes += co_await std::move(logo);
-    bytes += generator.feed(2);
-    bytes += generator.cut();
+    auto footer = escPosKobuFooterBytes(generator, paperSize);
+    bytes += co_await std::move(footer);
     co_return bytes;
 }
 

@@ -217,14 +217,7 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
 
     if (!receipt) {
         bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Item"), QStringLiteral("Qty"), width, true);
-        bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-        for (const OrderItemSummary& line : bill.items)
-            bytes += escPosKotItemBytes(generator, line, width);
-        if (bill.items.isEmpty())
-            bytes += generator.text(QStringLiteral("No item rows found."), escPosPlainFontAStyle());
-        bytes += generator.feed(2);
-        bytes += generator.cut();
+        bytes += escPosKotItemsBlockBytes(generator, bill.items, width);
         co_return bytes;
     }
 
@@ -261,11 +254,8 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
         bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, tax.grandTotal);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     bytes += generator.text(QStringLiteral("Thank you"), escPosCentredStyle(true));
-    bytes += generator.text(QStringLiteral("Powered by Kobu"), escPosCentredStyle(false));
-    auto logo = escPosGeneratedByKobuLogoBytes(generator, paperSize);
-    bytes += co_await std::move(logo);
-    bytes += generator.feed(2);
-    bytes += generator.cut();
+    auto footer = escPosKobuFooterBytes(generator, paperSize);
+    bytes += co_await std::move(footer);
     co_return bytes;
 }
 

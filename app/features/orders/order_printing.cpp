@@ -110,14 +110,7 @@ QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfD
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
 
     if (!receipt) {
-        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Item"), QStringLiteral("Qty"), width, true);
-        bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-        for (const OrderItemSummary& line : order.items)
-            bytes += escPosKotItemBytes(generator, line, width);
-        if (order.items.isEmpty())
-            bytes += generator.text(QStringLiteral("No item rows found."), escPosPlainFontAStyle());
-        bytes += generator.feed(2);
-        bytes += generator.cut();
+        bytes += escPosKotItemsBlockBytes(generator, order.items, width);
         co_return bytes;
     }
 
@@ -165,7 +158,27 @@ QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfD
         bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, grandTotal);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     bytes += generator.text(QStringLiteral("Thank you"), escPosCentredStyle(true));
-    bytes += generator.text(QStringLiteral("Powered by Kobu"), escPosCentredStyle(false));
+    auto footer = escPosKobuFooterBytes(generator, paperSize);
+    bytes += co_await std::move(footer);
+    co_return bytes;
+}
+
+QByteArray escPosKotItemsBlockBytes(EscPosGenerator& generator, const QList<OrderItemSummary>& items, int width)
+{
+    QByteArray bytes = escPosSummaryLineBytes(generator, QStringLiteral("Item"), QStringLiteral("Qty"), width, true);
+    bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+    for (const OrderItemSummary& line : items)
+        bytes += escPosKotItemBytes(generator, line, width);
+    if (items.isEmpty())
+        bytes += generator.text(QStringLiteral("No item rows found."), escPosPlainFontAStyle());
+    bytes += generator.feed(2);
+    bytes += generator.cut();
+    return bytes;
+}
+
+QCoro::Task<QByteArray> escPosKobuFooterBytes(EscPosGenerator& generator, QString paperSize)
+{
+    QByteArray bytes = generator.text(QStringLiteral("Powered by Kobu"), escPosCentredStyle(false));
     auto logo = escPosGeneratedByKobuLogoBytes(generator, paperSize);
     bytes += co_await std::move(logo);
     bytes += generator.feed(2);

@@ -15,6 +15,11 @@ namespace kobu {
 
 QByteArray escPosReceiptItemsSectionBytes(int width, EscPosGenerator& generator, const QList<OrderItemSummary>& lines,
                                           const KobuBillTaxBreakdown& breakdown);
+// The KOT's item table: header, one row per line (or the empty note), feed and cut.
+QByteArray escPosKotItemsBlockBytes(EscPosGenerator& generator, const QList<OrderItemSummary>& items, int width);
+// The foot every printed document ends with: "Powered by Kobu", our logo, feed and cut.
+QCoro::Task<QByteArray> escPosKobuFooterBytes(EscPosGenerator& generator, QString paperSize);
+
 QByteArray escPosReceiptTaxGroupSectionBytes(int width, EscPosGenerator& generator, const KobuBillTaxGroup& group);
 
 // The restaurant's id and own name come from the tab.
