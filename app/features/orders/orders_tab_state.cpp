@@ -647,6 +647,15 @@ void OrdersTabState::replaceOrder(const OrderSummary& updated)
     m_orders = std::move(next);
 }
 
+void OrdersTabState::rollbackOptimisticWrite(const QList<OrderSummary>& previous, const QString& message)
+{
+    endQuietWindow();
+    m_orders = previous;
+    m_isSaving = false;
+    emit changed();
+    showSnack(message, true);
+}
+
 QCoro::Task<> OrdersTabState::refuseStaleWrite(QList<OrderSummary> previous)
 {
     // The reload below covers whatever the quiet window hid.
@@ -694,11 +703,7 @@ QCoro::Task<> OrdersTabState::updateOrderStatus(OrderSummary order, QString targ
     } catch (const std::exception& error) {
         if (!self)
             co_return;
-        endQuietWindow();
-        m_orders = previous;
-        m_isSaving = false;
-        emit changed();
-        showSnack(QStringLiteral("Could not update order: ") + errorText(error), true);
+        rollbackOptimisticWrite(previous, QStringLiteral("Could not update order: ") + errorText(error));
         co_return;
     }
     if (!self)
@@ -905,11 +910,7 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
     if (!self)
         co_return;
     if (!failure.isNull()) {
-        endQuietWindow();
-        m_orders = previous;
-        m_isSaving = false;
-        emit changed();
-        showSnack(QStringLiteral("Could not mark Owner Tab: ") + failure, true);
+        rollbackOptimisticWrite(previous, QStringLiteral("Could not mark Owner Tab: ") + failure);
         co_return;
     }
     if (!written) {

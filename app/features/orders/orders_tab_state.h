@@ -175,6 +175,8 @@ private:
     void onQuietWindowEnded();
     void removeOrdersChannel();
     QCoro::Task<> refuseStaleWrite(QList<OrderSummary> previous);
+    // A failed optimistic write: the list as it was before, and the message.
+    void rollbackOptimisticWrite(const QList<OrderSummary>& previous, const QString& message);
     QCoro::Task<> autoPrintKotAfterAccept(OrderSummary acceptedOrder);
     void recordStatusAudit(const OrderSummary& order, const QString& previousStatus, const QString& target) const;
     void recordCancelAudit(const OrderSummary& order) const;

@@ -90,11 +90,7 @@ QCoro::Task<> OrdersTabState::completeOrder(OrderSummary order)
     if (!self)
         co_return;
     if (!failure.isNull()) {
-        endQuietWindow();
-        m_orders = previous;
-        m_isSaving = false;
-        emit changed();
-        showSnack(QStringLiteral("Could not complete order: ") + failure, true);
+        rollbackOptimisticWrite(previous, QStringLiteral("Could not complete order: ") + failure);
         co_return;
     }
     if (!written) {
