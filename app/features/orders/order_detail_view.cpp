@@ -6,6 +6,7 @@
 #include "app/features/orders/order_contact.h"
 #include "app/features/orders/order_payment.h"
 #include "app/features/orders/order_status.h"
+#include "app/features/orders/orders_page_parts.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/theme/theme_access.h"
@@ -48,14 +49,6 @@ namespace kobu {
 namespace {
 
 const QString kDetailTag = QStringLiteral("[Kobu Orders]");
-
-QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    kobuStyleLabel(label, kobuWindowsFont(weight, size), color);
-    return label;
-}
 
 QString colorCss(const QColor& color)
 {
@@ -237,14 +230,9 @@ QImage drawLocalQrCode(const QString& text, int side)
 OrderDetailView::OrderDetailView(OrdersTabState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_scroll(new QScrollArea(this))
+    , m_scroll(addPageScroll(this))
 {
     setObjectName(QStringLiteral("orders-detail-view"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(m_scroll);
     QPointer<OrderDetailView> self(this);
     m_state->setAmountPrompt([self](QString initialText) { return askThroughView(self, std::move(initialText)); });
 }

@@ -3,6 +3,7 @@
 #include "app/features/orders/order_document_menu.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/orders_list_card.h"
+#include "app/features/orders/orders_page_parts.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/theme/theme_access.h"
 #include "app/shared/theme/theme_colors.h"
@@ -27,27 +28,14 @@ namespace {
 
 const QString kOrdersTag = QStringLiteral("[Kobu Orders]");
 
-QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    kobuStyleLabel(label, kobuWindowsFont(weight, size), color);
-    return label;
-}
-
 } // namespace
 
 OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_scroll(new QScrollArea(this))
+    , m_scroll(addPageScroll(this))
 {
     setObjectName(QStringLiteral("orders-list-view"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(m_scroll);
     rebuild();
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QWidget;
+
+namespace kobu {
+
+// A wrapping label in the workspace font, used by every Orders page.
+QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, const QColor& color, QWidget* parent);
+
+// Gives a page one frameless, resizable scroll area filling it.
+QScrollArea* addPageScroll(QWidget* page);
+
+} // namespace kobu
