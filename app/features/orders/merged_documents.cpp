@@ -8,9 +8,14 @@
 #include "app/shared/printer/escpos_order_blocks.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
 #include "platform/clock.h"
 
 #include <QLocale>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kobu {
 
@@ -68,23 +73,61 @@ void append(PdfElements& content, const PdfElements& more)
 struct MergedBillTax {
     KobuOrderBillGstSetting setting;
     QList<OrderItemSummary> lines;
+    QList<OrderChargeLine> charges;
     KobuBillTaxBreakdown breakdown;
     double grandTotal = 0;
+    // What the merged totals add for tax: the breakdown's, or else the GST
+    // the sources' charges already held.
+    double shownTax() const
+    {
+        return breakdown.hasTax() ? breakdown.totalTax : kobuStoredAutoGstChargeTotal(charges);
+    }
 };
+
+// The automatic GST lines the source orders carried into the stored charges
+// total. Without them the receipt would add the tax a second time.
+QCoro::Task<double> mergedSourcesAutoGst(MergedOrderSummary bill, QString restaurantId)
+{
+    QVariantList ids;
+    for (const MergedSourceOrderSummary& source : bill.source_orders) {
+        if (!source.id.trimmed().isEmpty())
+            ids << source.id.trimmed();
+    }
+    if (ids.isEmpty() || bill.charges_total <= 0)
+        co_return 0.0;
+    double gst = 0;
+    try {
+        const Rows rows = co_await backend()
+                              .from(QStringLiteral("orders"))
+                              .select(QStringLiteral("id, charges"))
+                              .eq(QStringLiteral("restaurant_id"), restaurantId)
+                              .in(QStringLiteral("id"), ids)
+                              .execute();
+        for (const Row& row : rows)
+            gst += kobuStoredAutoGstChargeTotal(decodeOrderCharges(row.value(QStringLiteral("charges"))));
+    } catch (const std::exception& error) {
+        qWarning() << "merged bill: source charges not read:" << error.what();
+    }
+    co_return gst;
+}
 
 QCoro::Task<MergedBillTax> mergedBillTax(MergedOrderSummary bill, bool receipt, QString restaurantId)
 {
     MergedBillTax tax;
     tax.setting = kobuKotBillGstSetting;
     tax.lines = bill.items;
+    tax.charges = mergedChargeLines(bill);
     if (receipt) {
         tax.setting = co_await loadOrderBillGstSetting(restaurantId);
         const QList<OrderItemSummary> stored = bill.items;
         auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, tax.setting);
         tax.lines = co_await std::move(prepare);
+        auto gstJob = mergedSourcesAutoGst(bill, restaurantId);
+        const double gst = co_await std::move(gstJob);
+        tax.charges = mergedChargeLines(bill, gst);
     }
     tax.breakdown = kobuBuildBillTaxBreakdown(tax.setting.enabled, tax.lines);
-    tax.grandTotal = kobuTaxAwareBillGrandTotal(mergedChargeLines(bill), tax.breakdown, 0, bill.discount_total,
+    tax.grandTotal = kobuTaxAwareBillGrandTotal(tax.charges, tax.breakdown, 0, bill.discount_total,
                                                 bill.grand_total, bill.subtotal);
     co_return tax;
 }
@@ -100,15 +143,28 @@ QCoro::Task<QList<OrderItemSummary>> sourceBillLines(QString restaurantId, QList
 
 } // namespace
 
-QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill)
+QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double autoGstInCharges)
 {
-    if (bill.charges_total <= 0)
+    if (!(bill.charges_total > 0))
         return {};
-    OrderChargeLine line;
-    line.id = QStringLiteral("merged-charges");
-    line.label = QStringLiteral("Charges");
-    line.amount = bill.charges_total;
-    return {line};
+    const double gst = std::clamp(std::isfinite(autoGstInCharges) ? autoGstInCharges : 0.0, 0.0, bill.charges_total);
+    QList<OrderChargeLine> lines;
+    // Below a paisa what is left is rounding, not a charge.
+    if (bill.charges_total - gst >= 0.005) {
+        OrderChargeLine line;
+        line.id = QStringLiteral("merged-charges");
+        line.label = QStringLiteral("Charges");
+        line.amount = kobuRoundBillMoney(bill.charges_total - gst);
+        lines << line;
+    }
+    if (gst > 0) {
+        OrderChargeLine line;
+        line.id = QLatin1String(kobuAutoGstChargeId);
+        line.label = QLatin1String(kobuAutoGstChargeLabel);
+        line.amount = gst;
+        lines << line;
+    }
+    return lines;
 }
 
 QString mergedSourceText(const MergedOrderSummary& bill)
@@ -228,11 +284,12 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
     }
     bytes += escPosHrBytes(generator, width, QStringLiteral("="));
     bytes += generator.text(QStringLiteral("Merged Order Total"), escPosCentredStyle(true));
-    const double mainSubtotal =
-        tax.breakdown.hasTax() ? kobuRoundBillMoney(bill.subtotal + tax.breakdown.totalTax) : bill.subtotal;
+    const double shownTax = tax.shownTax();
+    const double mainSubtotal = shownTax > 0 ? kobuRoundBillMoney(bill.subtotal + shownTax) : bill.subtotal;
     bytes += escPosSummaryLineBytes(generator, QStringLiteral("Main Subtotal"), inr(mainSubtotal), width);
-    if (bill.charges_total > 0)
-        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Charges"), inr(bill.charges_total), width);
+    const double regularCharges = kobuRegularChargesTotal(tax.charges);
+    if (regularCharges > 0)
+        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Charges"), inr(regularCharges), width);
     if (bill.discount_total > 0)
         bytes += escPosSummaryLineBytes(generator, QStringLiteral("Discount"), QStringLiteral("- ") + inr(bill.discount_total),
                                         width);
@@ -375,7 +432,7 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
     }
     append(content, pdfTableSections(QStringLiteral("No grand total summary available."),
                                      {QStringLiteral("Description"), QStringLiteral("Amount")},
-                                     orderBillTotalRows(mergedChargeLines(bill), QStringLiteral("Discount"), QStringLiteral("Discount"),
+                                     orderBillTotalRows(tax.charges, QStringLiteral("Discount"), QStringLiteral("Discount"),
                                                         tax.breakdown, 0, 0, bill.discount_total, bill.subtotal, tax.grandTotal),
                                      QStringLiteral("Grand Total Summary")));
 

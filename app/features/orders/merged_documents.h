@@ -19,8 +19,10 @@ namespace kobu {
 struct GeneratedOrderPdf;
 enum class OrderPdfDocumentType;
 
-// The stored charges total as one "Charges" line; none when not above 0.
-QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill);
+// The stored charges total as a "Charges" line; the part of it that was the
+// sources' automatic GST becomes a GST line, so the tax is counted once.
+// None when the total is not above 0.
+QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double autoGstInCharges = 0);
 // The source order numbers joined by ", ", or "-".
 QString mergedSourceText(const MergedOrderSummary& bill);
 // The sources to print: the stored ones, or the bill itself standing in.

@@ -103,6 +103,78 @@ TEST_F(MergedDocumentsTest, PrintedReceiptHasOneSectionPerSourceAndCountsTheTaxO
     EXPECT_FALSE(bytes.contains("Payment")) << "an unpaid merged bill shows no payment block";
 }
 
+// Sources that carried their automatic GST line bring it into the stored
+// charges total; the receipt shows that tax once, not again on top.
+TEST_F(MergedDocumentsTest, TaxAlreadyInTheSourcesChargesIsNotAddedAgain)
+{
+    const QDateTime created = QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
+    const auto charges = [](const QVariantList& lines) { return Row {{QStringLiteral("charges"), lines}}; };
+    const QVariantMap packing {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("label"), QStringLiteral("Packing")},
+                               {QStringLiteral("amount"), 15.0}};
+    const auto gst = [](double amount) {
+        return QVariantMap {{QStringLiteral("id"), QStringLiteral("kobu-auto-gst")},
+                            {QStringLiteral("label"), QStringLiteral("GST Amount")},
+                            {QStringLiteral("amount"), amount}};
+    };
+    const Row first = seedOrder(1, QStringLiteral("accepted"), created, charges({packing, gst(10)}));
+    const Row second = seedOrder(2, QStringLiteral("accepted"), created, charges({gst(4.5)}));
+
+    MergedOrderSummary bill = twoOrderBill();
+    bill.source_orders[0].id = first.value(QStringLiteral("id")).toString();
+    bill.source_orders[1].id = second.value(QStringLiteral("id")).toString();
+    // As merging stores it: every charge line of the sources, GST included.
+    bill.charges_total = 29.5;
+    bill.discount_total = 10;
+    bill.grand_total = 309.5;
+
+    const QByteArray bytes = printed(bill, OrderPdfDocumentType::receipt);
+    const QByteArray merged = bytes.mid(bytes.indexOf("Merged Order Total"));
+    for (const char* text : {"INR 304.5", "Charges", "INR 15", "- INR 10", "INR 309.5"})
+        EXPECT_TRUE(merged.contains(text)) << text;
+    EXPECT_FALSE(merged.contains("INR 29.5")) << "the GST part is not shown again as a charge";
+    EXPECT_FALSE(merged.contains("INR 324")) << "tax counted twice";
+
+    const GeneratedOrderPdf pdf = await(buildMergedOrderPdf(bill, OrderPdfDocumentType::receipt, {}, restaurantId,
+                                                            QStringLiteral("Lotus Kitchen")));
+    const QString text = readPdfText(pdf.bytes);
+    const QString summary = text.mid(text.indexOf(QStringLiteral("Grand Total Summary")));
+    for (const char* expected : {"INR 304.5", "INR 15", "INR 309.5"})
+        EXPECT_TRUE(summary.contains(QLatin1String(expected))) << expected << " missing from: " << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("INR 324")));
+}
+
+TEST_F(MergedDocumentsTest, MergedChargeLinesSplitOutTheSourcesGst)
+{
+    MergedOrderSummary bill;
+    struct Case {
+        double chargesTotal;
+        double gst;
+        QList<double> amounts;
+        QStringList ids;
+    };
+    const QList<Case> cases {
+        {0, 0, {}, {}},
+        {20, 0, {20}, {QStringLiteral("merged-charges")}},
+        {29.5, 14.5, {15, 14.5}, {QStringLiteral("merged-charges"), QStringLiteral("kobu-auto-gst")}},
+        {14.5, 14.5, {14.5}, {QStringLiteral("kobu-auto-gst")}},
+        // More GST than the stored total (a source edited since): capped.
+        {10, 12, {10}, {QStringLiteral("kobu-auto-gst")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chargesTotal);
+        bill.charges_total = c.chargesTotal;
+        const QList<OrderChargeLine> lines = mergedChargeLines(bill, c.gst);
+        QList<double> amounts;
+        QStringList ids;
+        for (const OrderChargeLine& line : lines) {
+            amounts << line.amount;
+            ids << line.id;
+        }
+        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
 TEST_F(MergedDocumentsTest, WithoutSourcesTheBillItselfIsTheOneSection)
 {
     MergedOrderSummary bill = twoOrderBill();
