@@ -21,35 +21,11 @@ namespace kobu {
 
 namespace {
 
-const QString kReportOrderColumns = QStringLiteral(
-    "id, order_number, restaurant_id, order_type, customer_note, customer_name, customer_phone, delivery_address, "
-    "customer_request, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
-    "discount_percent_label, flat_discount, flat_discount_label, grand_total, payment_completed, payment_method, "
-    "payment_upi_amount, payment_cash_amount, order_completed, completed_at, created_at");
-const QString kReportLineColumns = QStringLiteral(
-    "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
-    "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot");
-const QString kReportMergedColumns = QStringLiteral(
-    "id, restaurant_id, merged_order_number, source_orders, items, status, subtotal, charges_total, discount_total, "
-    "grand_total, order_completed, payment_completed, completed_at, created_at, updated_at");
 constexpr int kReportRowLimit = 10000;
 
 QLocale reportLocale()
 {
     return QLocale(QLocale::English, QLocale::UnitedStates);
-}
-
-Query reportDayQuery(const QString& table, const QString& columns, const QString& restaurantId,
-                     const OrdersDayInterval& interval)
-{
-    Query query = backend().from(table);
-    query.select(columns)
-        .eq(QStringLiteral("restaurant_id"), restaurantId)
-        .gte(QStringLiteral("created_at"), interval.startUtc)
-        .lt(QStringLiteral("created_at"), interval.endUtc)
-        .order(QStringLiteral("created_at"), false)
-        .limit(kReportRowLimit);
-    return query;
 }
 
 template <typename T>
@@ -218,41 +194,26 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
 QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString restaurantId, QDate day)
 {
     const OrdersDayInterval interval = ordersDayInterval(day);
-    Query orderQuery = reportDayQuery(QStringLiteral("orders"), kReportOrderColumns, restaurantId, interval);
-    const Rows orderRows = co_await orderQuery.execute();
-    QVariantList ids;
-    for (const Row& row : orderRows) {
-        const QString id = stringValue(row.value(QStringLiteral("id")));
-        if (!id.isEmpty())
-            ids << id;
-    }
-    Rows lineRows;
-    if (!ids.isEmpty()) {
-        Query lineQuery = backend().from(QStringLiteral("order_items"));
-        lineQuery.select(kReportLineColumns).in(QStringLiteral("order_id"), ids);
-        lineRows = co_await lineQuery.execute();
-    }
-    QList<OrderSummary> orders;
-    orders.reserve(orderRows.size());
-    for (const Row& row : orderRows)
-        orders << OrderSummary::fromRow(row, lineRows);
+    auto ordersJob = loadDayOrders(restaurantId, interval, kReportRowLimit);
+    QList<OrderSummary> orders = co_await std::move(ordersJob);
 
     const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
     if (setting.enabled) {
-        // Every order's lines in turn: the menu read is the same for all.
+        // All the day's lines in one go: one menu read instead of one per order.
+        QList<OrderItemSummary> stored;
+        for (const OrderSummary& order : std::as_const(orders))
+            stored.append(order.items);
+        auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, setting);
+        const QList<OrderItemSummary> prepared = co_await std::move(prepare);
+        qsizetype next = 0;
         for (OrderSummary& order : orders) {
-            const QList<OrderItemSummary> stored = order.items;
-            auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, setting);
-            order.items = co_await std::move(prepare);
+            order.items = prepared.mid(next, order.items.size());
+            next += order.items.size();
         }
     }
 
-    Query mergedQuery = reportDayQuery(QStringLiteral("merged_orders"), kReportMergedColumns, restaurantId, interval);
-    const Rows mergedRows = co_await mergedQuery.execute();
-    QList<MergedOrderSummary> merged;
-    merged.reserve(mergedRows.size());
-    for (const Row& row : mergedRows)
-        merged << MergedOrderSummary::fromRow(row);
+    auto mergedJob = loadDayMergedOrders(restaurantId, interval, kReportRowLimit);
+    const QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
 
     co_return createDailyClosingReportSummary(setting, merged, orders, day.startOfDay());
 }

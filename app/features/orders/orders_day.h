@@ -1,8 +1,14 @@
 #pragma once
 
+#include "app/shared/models/merged_order_summary.h"
+#include "app/shared/models/order_summary.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 namespace kobu {
 
@@ -16,5 +22,12 @@ struct OrdersDayInterval {
 OrdersDayInterval ordersDayInterval(const QDate& day);
 // Time as the store compares it: ISO-8601 UTC with milliseconds and "Z".
 QString isoUtc(const QDateTime& time);
+
+// A restaurant's orders of one day with their lines, newest first, at most
+// `limit`; the lines of all of them are read at once. Fails when the store
+// cannot be read.
+QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit);
+// The merged bills of the same day, newest first, at most `limit`.
+QCoro::Task<QList<MergedOrderSummary>> loadDayMergedOrders(QString restaurantId, OrdersDayInterval interval, int limit);
 
 } // namespace kobu

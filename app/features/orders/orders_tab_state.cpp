@@ -17,32 +17,7 @@ namespace {
 const QString kAuditTag = QStringLiteral("[Kobu Audit]");
 const QString kStaleWriteMessage = QStringLiteral("This order was changed on another device. Reloaded.");
 
-const QString kOrderColumns = QStringLiteral(
-    "id, order_number, restaurant_id, order_type, customer_note, customer_name, customer_phone, delivery_address, "
-    "customer_request, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
-    "discount_percent_label, flat_discount, flat_discount_label, grand_total, payment_completed, payment_method, "
-    "payment_upi_amount, payment_cash_amount, order_completed, completed_at, created_at");
-const QString kLineColumns = QStringLiteral(
-    "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
-    "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot");
-const QString kMergedColumns = QStringLiteral(
-    "id, restaurant_id, merged_order_number, source_orders, items, status, subtotal, charges_total, discount_total, "
-    "grand_total, order_completed, payment_completed, completed_at, created_at, updated_at");
-
 constexpr int kDayLimit = 100;
-
-// The newest rows of one restaurant's day.
-Query dayQuery(const QString& table, const QString& columns, const QString& restaurantId, const OrdersDayInterval& interval)
-{
-    Query query = backend().from(table);
-    query.select(columns)
-        .eq(QStringLiteral("restaurant_id"), restaurantId)
-        .gte(QStringLiteral("created_at"), interval.startUtc)
-        .lt(QStringLiteral("created_at"), interval.endUtc)
-        .order(QStringLiteral("created_at"), false)
-        .limit(kDayLimit);
-    return query;
-}
 
 QString errorText(const std::exception& error)
 {
@@ -351,32 +326,10 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
 
     QCoro::Task<QString> branding = fetchRestaurantBrandingName(restaurant.id, restaurant.name);
     try {
-        const Rows orderRows = co_await dayQuery(QStringLiteral("orders"), kOrderColumns, restaurant.id, interval).execute();
-        QVariantList ids;
-        for (const Row& row : orderRows) {
-            const QString id = stringValue(row.value(QStringLiteral("id")));
-            if (!id.isEmpty())
-                ids << id;
-        }
-        Rows lineRows;
-        if (!ids.isEmpty()) {
-            lineRows = co_await backend()
-                           .from(QStringLiteral("order_items"))
-                           .select(kLineColumns)
-                           .in(QStringLiteral("order_id"), ids)
-                           .execute();
-        }
-        QList<OrderSummary> orders;
-        orders.reserve(orderRows.size());
-        for (const Row& row : orderRows)
-            orders << OrderSummary::fromRow(row, lineRows);
-
-        const Rows mergedRows =
-            co_await dayQuery(QStringLiteral("merged_orders"), kMergedColumns, restaurant.id, interval).execute();
-        QList<MergedOrderSummary> merged;
-        merged.reserve(mergedRows.size());
-        for (const Row& row : mergedRows)
-            merged << MergedOrderSummary::fromRow(row);
+        auto ordersJob = loadDayOrders(restaurant.id, interval, kDayLimit);
+        QList<OrderSummary> orders = co_await std::move(ordersJob);
+        auto mergedJob = loadDayMergedOrders(restaurant.id, interval, kDayLimit);
+        QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
 
         const QString brandingName = co_await std::move(branding);
         if (!current())

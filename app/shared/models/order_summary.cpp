@@ -2,6 +2,8 @@
 
 #include "app/shared/utils/row_values.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace kobu {
@@ -142,6 +144,31 @@ OrderItemSummary OrderItemSummary::copyWith(const Changes& changes) const
 
 OrderSummary OrderSummary::fromRow(const Row& row, const QList<Row>& lineRows)
 {
+    const QString id = stringValue(column(row, "id"));
+    QList<OrderItemSummary> items;
+    for (const Row& line : lineRows) {
+        if (stringValue(line.value(QStringLiteral("order_id"))) == id)
+            items << OrderItemSummary::fromRow(line);
+    }
+    return fromRowWithItems(row, std::move(items));
+}
+
+QList<OrderSummary> OrderSummary::listFromRows(const QList<Row>& orderRows, const QList<Row>& lineRows)
+{
+    // Grouped first: matching every line against every order is quadratic
+    // and a busy day has thousands of lines.
+    QHash<QString, QList<OrderItemSummary>> linesByOrder;
+    for (const Row& line : lineRows)
+        linesByOrder[stringValue(line.value(QStringLiteral("order_id")))] << OrderItemSummary::fromRow(line);
+    QList<OrderSummary> orders;
+    orders.reserve(orderRows.size());
+    for (const Row& row : orderRows)
+        orders << fromRowWithItems(row, linesByOrder.value(stringValue(column(row, "id"))));
+    return orders;
+}
+
+OrderSummary OrderSummary::fromRowWithItems(const Row& row, QList<OrderItemSummary> items)
+{
     OrderSummary order;
     order.id = stringValue(column(row, "id"));
     const QString number = stringValue(column(row, "order_number"));
@@ -168,10 +195,7 @@ OrderSummary OrderSummary::fromRow(const Row& row, const QList<Row>& lineRows)
     order.payment_cash_amount = doubleValue(column(row, "payment_cash_amount"));
     order.completed_at = localDateTimeValue(column(row, "completed_at"));
 
-    for (const Row& line : lineRows) {
-        if (stringValue(line.value(QStringLiteral("order_id"))) == order.id)
-            order.items << OrderItemSummary::fromRow(line);
-    }
+    order.items = std::move(items);
     const double storedSubtotal = doubleValue(column(row, "subtotal"));
     if (storedSubtotal > 0) {
         order.subtotal = storedSubtotal;

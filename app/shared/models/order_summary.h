@@ -97,6 +97,9 @@ struct OrderSummary {
 
     // lineRows may hold the lines of many orders; only this order's are kept.
     static OrderSummary fromRow(const Row& row, const QList<Row>& lineRows);
+    // Each order row with its own lines out of lineRows, in the rows' order.
+    static QList<OrderSummary> listFromRows(const QList<Row>& orderRows, const QList<Row>& lineRows);
+    static OrderSummary fromRowWithItems(const Row& row, QList<OrderItemSummary> items);
 
     struct Changes {
         std::optional<QDateTime> completedAt {};

@@ -1,0 +1,86 @@
+#pragma once
+
+// A file store with one restaurant and its manager signed in, and the timing
+// loop the benchmarks share.
+#include "app/shared/models/restaurant_summary.h"
+#include "app/shared/models/user_access.h"
+#include "backend/embedded/embedded_backend.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace kobu::bench {
+
+inline QString firstId(const Rows& rows)
+{
+    return rows.value(0).value(QStringLiteral("id")).toString();
+}
+
+class BenchStore {
+public:
+    BenchStore()
+        : store(folder.filePath(QStringLiteral("bench.sqlite3")))
+    {
+        setBackend(&store);
+        userId = firstId(QCoro::waitFor(store.service().from(QStringLiteral("auth_users"))
+                                            .insert(Row{{QStringLiteral("email"), QStringLiteral("bench@example.test")}})));
+        restaurant.id = firstId(QCoro::waitFor(service(QStringLiteral("restaurants"))
+                                                   .insert(Row{{QStringLiteral("name"), QStringLiteral("Bench Kitchen")},
+                                                               {QStringLiteral("slug"), QStringLiteral("bench-kitchen")}})));
+        restaurant.name = QStringLiteral("Bench Kitchen");
+        restaurant.slug = QStringLiteral("bench-kitchen");
+        QCoro::waitFor(service(QStringLiteral("restaurant_members"))
+                           .insert(Row{{QStringLiteral("restaurant_id"), restaurant.id},
+                                       {QStringLiteral("user_id"), userId},
+                                       {QStringLiteral("email"), QStringLiteral("bench@example.test")},
+                                       {QStringLiteral("role"), QStringLiteral("manager")},
+                                       {QStringLiteral("is_active"), true}}));
+        access.restaurants << restaurant;
+        access.rolesByRestaurantId.insert(restaurant.id, QStringLiteral("manager"));
+    }
+    ~BenchStore() { setBackend(nullptr); }
+
+    Query service(const QString& table) { return store.service().from(table); }
+    // Later calls run as the manager, under the access rules.
+    void signIn() { store.actAsUser(userId, QStringLiteral("bench@example.test")); }
+
+    QTemporaryDir folder;
+    EmbeddedBackend store;
+    QString userId;
+    RestaurantSummary restaurant;
+    UserAccess access;
+};
+
+struct Timings {
+    std::vector<double> milliseconds;
+    double median() const { return milliseconds[milliseconds.size() / 2]; }
+};
+
+template <typename Action>
+Timings timeRuns(int runs, Action action)
+{
+    Timings timings;
+    for (int run = 0; run < runs; ++run) {
+        const auto begin = std::chrono::steady_clock::now();
+        action();
+        timings.milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(timings.milliseconds.begin(), timings.milliseconds.end());
+    return timings;
+}
+
+// "what: median x ms (min, max, runs)suffix"
+inline void printTimings(const char* what, const Timings& timings, const char* suffix = "")
+{
+    std::printf("%s: median %.1f ms (min %.1f, max %.1f, %zu runs)%s\n", what, timings.median(), timings.milliseconds.front(),
+                timings.milliseconds.back(), timings.milliseconds.size(), suffix);
+}
+
+} // namespace kobu::bench

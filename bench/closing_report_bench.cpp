@@ -1,0 +1,105 @@
+// Times the daily closing report of a busy day (1,000 orders of five lines,
+// GST on, a mix of payments, cancellations and types, 40 merged bills in a
+// file store): the figures read afresh from the store, and the whole A4 PDF.
+#include "app/features/orders/daily_closing_report.h"
+#include "app/features/orders/order_documents.h"
+#include "app/features/orders/orders_day.h"
+#include "app/shared/utils/row_values.h"
+#include "bench/bench_support.h"
+
+#include <QApplication>
+
+namespace {
+
+using namespace kobu;
+using namespace kobu::bench;
+
+void seedDay(BenchStore& bench, QDate day)
+{
+    const QString restaurantId = bench.restaurant.id;
+    QCoro::waitFor(bench.service(QStringLiteral("restaurant_order_settings"))
+                       .insert(Row{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}}));
+    Rows menu;
+    for (int i = 0; i < 60; ++i)
+        menu << Row{{QStringLiteral("restaurant_id"), restaurantId},
+                    {QStringLiteral("name"), QStringLiteral("Dish %1").arg(i)},
+                    {QStringLiteral("base_price"), 90.0 + 10 * (i % 12)},
+                    {QStringLiteral("gst_percent"), i % 3 == 0 ? 18.0 : 5.0}};
+    const Rows dishes = QCoro::waitFor(bench.service(QStringLiteral("menu_items")).insert(menu));
+
+    static const char* const types[] = {"dine_in", "pickup", "delivery"};
+    static const char* const methods[] = {"UPI", "Cash", "Half UPI and Half Cash", "Card"};
+    const QDateTime start = day.startOfDay();
+    Rows orders;
+    Rows merged;
+    for (int i = 0; i < 1000; ++i) {
+        const QString created = isoUtc(start.addSecs(60 * i));
+        const bool cancelled = i % 25 == 0;
+        const bool paid = !cancelled && i % 4 != 0;
+        orders << Row{{QStringLiteral("restaurant_id"), restaurantId},
+                      {QStringLiteral("order_number"), i + 1},
+                      {QStringLiteral("order_type"), QLatin1String(types[i % 3])},
+                      {QStringLiteral("status"), cancelled ? QStringLiteral("cancelled") : QStringLiteral("completed")},
+                      {QStringLiteral("subtotal"), 600.0},
+                      {QStringLiteral("charges"), QVariantList{QVariantMap{{QStringLiteral("id"), QStringLiteral("c-1")},
+                                                                           {QStringLiteral("label"), QStringLiteral("Packing")},
+                                                                           {QStringLiteral("amount"), 20.0}}}},
+                      {QStringLiteral("charges_total"), 20.0},
+                      {QStringLiteral("flat_discount"), i % 7 == 0 ? 30.0 : 0.0},
+                      {QStringLiteral("grand_total"), 650.0},
+                      {QStringLiteral("payment_completed"), paid},
+                      {QStringLiteral("payment_method"), paid ? QVariant(QLatin1String(methods[i % 4])) : QVariant()},
+                      {QStringLiteral("payment_upi_amount"), i % 4 == 2 ? 325.0 : 0.0},
+                      {QStringLiteral("payment_cash_amount"), i % 4 == 2 ? 325.0 : 0.0},
+                      {QStringLiteral("order_completed"), !cancelled},
+                      {QStringLiteral("created_at"), created}};
+        if (i < 40)
+            merged << Row{{QStringLiteral("restaurant_id"), restaurantId},
+                          {QStringLiteral("merged_order_number"), QStringLiteral("MO-%1").arg(i + 1)},
+                          {QStringLiteral("grand_total"), 1300.0},
+                          {QStringLiteral("created_at"), created}};
+    }
+    const Rows written = QCoro::waitFor(bench.service(QStringLiteral("orders")).insert(orders));
+    Rows lines;
+    int next = 0;
+    for (const Row& order : written) {
+        for (int line = 0; line < 5; ++line, ++next) {
+            const Row& dish = dishes.at(next % dishes.size());
+            lines << Row{{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
+                         {QStringLiteral("restaurant_id"), restaurantId},
+                         {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
+                         {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
+                         {QStringLiteral("unit_price"), 120.0},
+                         {QStringLiteral("quantity"), 1}};
+        }
+    }
+    QCoro::waitFor(bench.service(QStringLiteral("order_items")).insert(lines));
+    QCoro::waitFor(bench.service(QStringLiteral("merged_orders")).insert(merged));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    BenchStore bench;
+    const QDate day = QDate::currentDate();
+    seedDay(bench, day);
+    bench.signIn();
+    const QString restaurantId = bench.restaurant.id;
+    const QString name = bench.restaurant.name;
+
+    DailyClosingReportSummary summary = QCoro::waitFor(loadDailyClosingReportSummary(restaurantId, day));
+    const Timings figures = timeRuns(15, [&] { summary = QCoro::waitFor(loadDailyClosingReportSummary(restaurantId, day)); });
+    GeneratedOrderPdf pdf = QCoro::waitFor(buildDailyClosingReportPdf(restaurantId, name, day));
+    const Timings document = timeRuns(9, [&] { pdf = QCoro::waitFor(buildDailyClosingReportPdf(restaurantId, name, day)); });
+
+    printTimings(qPrintable(QStringLiteral("closing report figures, %1 orders, %2 merged bills")
+                                .arg(summary.activeOrderCount + summary.cancelledOrderCount)
+                                .arg(summary.mergedBillCount)),
+                 figures);
+    printTimings(qPrintable(QStringLiteral("closing report figures and A4 PDF, %1 bytes").arg(pdf.bytes.size())), document);
+    return summary.activeOrderCount + summary.cancelledOrderCount == 1000 && !pdf.bytes.isEmpty() ? 0 : 1;
+}
