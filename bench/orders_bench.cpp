@@ -1,41 +1,22 @@
 // Times the Orders tab's load of a busy day (1,000 orders of five lines each
 // and 100 merged bills in a file store; the tab shows the newest 100) and the
-// list view's rebuild for them, and prints the medians.
+// list view's rebuild for them (shown, laid out and painted), with every
+// card new and with every card kept, and prints the medians.
 #include "app/features/orders/orders_day.h"
 #include "app/features/orders/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
-#include "backend/embedded/embedded_backend.h"
+#include "bench/bench_support.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
-#include <QCoro/QCoroTask>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
 
 namespace {
 
 using namespace kobu;
+using namespace kobu::bench;
 
-QString firstId(const Rows& rows)
+void seedDay(BenchStore& bench)
 {
-    return rows.value(0).value(QStringLiteral("id")).toString();
-}
-
-QString seedDay(EmbeddedBackend& store, const QString& userId)
-{
-    ServiceAccess& service = store.service();
-    const QString restaurantId = firstId(QCoro::waitFor(service.from(QStringLiteral("restaurants"))
-                                                            .insert(Row{{QStringLiteral("name"), QStringLiteral("Bench Kitchen")},
-                                                                        {QStringLiteral("slug"), QStringLiteral("bench-kitchen")}})));
-    QCoro::waitFor(service.from(QStringLiteral("restaurant_members"))
-                       .insert(Row{{QStringLiteral("restaurant_id"), restaurantId},
-                                   {QStringLiteral("user_id"), userId},
-                                   {QStringLiteral("email"), QStringLiteral("bench@example.test")},
-                                   {QStringLiteral("role"), QStringLiteral("manager")},
-                                   {QStringLiteral("is_active"), true}}));
+    const QString restaurantId = bench.restaurant.id;
     const QDateTime start = QDate::currentDate().startOfDay();
     Rows orders;
     Rows merged;
@@ -51,7 +32,7 @@ QString seedDay(EmbeddedBackend& store, const QString& userId)
                       {QStringLiteral("grand_total"), 480.0},
                       {QStringLiteral("created_at"), created}};
     }
-    const Rows written = QCoro::waitFor(service.from(QStringLiteral("orders")).insert(orders));
+    const Rows written = QCoro::waitFor(bench.service(QStringLiteral("orders")).insert(orders));
     Rows lines;
     for (const Row& order : written) {
         for (int line = 0; line < 5; ++line) {
@@ -62,9 +43,8 @@ QString seedDay(EmbeddedBackend& store, const QString& userId)
                          {QStringLiteral("quantity"), 1}};
         }
     }
-    QCoro::waitFor(service.from(QStringLiteral("order_items")).insert(lines));
-    QCoro::waitFor(service.from(QStringLiteral("merged_orders")).insert(merged));
-    return restaurantId;
+    QCoro::waitFor(bench.service(QStringLiteral("order_items")).insert(lines));
+    QCoro::waitFor(bench.service(QStringLiteral("merged_orders")).insert(merged));
 }
 
 } // namespace
@@ -74,48 +54,46 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QTemporaryDir folder;
-    EmbeddedBackend store(folder.filePath(QStringLiteral("bench.sqlite3")));
-    setBackend(&store);
-    const QString userId = firstId(QCoro::waitFor(
-        store.service().from(QStringLiteral("auth_users")).insert(Row{{QStringLiteral("email"), QStringLiteral("bench@example.test")}})));
-    const QString restaurantId = seedDay(store, userId);
-    store.actAsUser(userId, QStringLiteral("bench@example.test"));
-
-    RestaurantSummary restaurant;
-    restaurant.id = restaurantId;
-    restaurant.name = QStringLiteral("Bench Kitchen");
-    restaurant.slug = QStringLiteral("bench-kitchen");
-    UserAccess access;
-    access.restaurants << restaurant;
-    access.rolesByRestaurantId.insert(restaurantId, QStringLiteral("manager"));
-    OrdersTabState state(restaurant, access);
+    BenchStore bench;
+    seedDay(bench);
+    bench.signIn();
+    OrdersTabState state(bench.restaurant, bench.access);
 
     QCoro::waitFor(state.loadOrders());
-    std::vector<double> milliseconds;
-    for (int run = 0; run < 15; ++run) {
-        const auto begin = std::chrono::steady_clock::now();
-        QCoro::waitFor(state.loadOrders());
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    }
-    std::sort(milliseconds.begin(), milliseconds.end());
+    const Timings loads = timeRuns(15, [&] { QCoro::waitFor(state.loadOrders()); });
 
     OrdersListView view(&state);
     view.resize(1440, 900);
-    std::vector<double> rebuilds;
+    view.show();
+    // As in the running window: the old page deleted, the new one laid out
+    // and painted before the next frame.
+    const auto settle = [&view] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        view.repaint();
+    };
+    // Every card new: the list comes back after a filter that showed none.
+    std::vector<double> fresh;
     for (int run = 0; run < 15; ++run) {
-        const auto begin = std::chrono::steady_clock::now();
+        state.setStatusFilter(QStringLiteral("Cancelled"));
         view.rebuild();
-        rebuilds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        settle();
+        state.setStatusFilter(QStringLiteral("All"));
+        fresh.push_back(timeRuns(1, [&] {
+                            view.rebuild();
+                            settle();
+                        }).median());
     }
-    std::sort(rebuilds.begin(), rebuilds.end());
-    std::printf("orders list view rebuild, %lld cards: median %.1f ms (min %.1f, max %.1f, %zu runs)\n",
-                static_cast<long long>(state.orders().size()), rebuilds[rebuilds.size() / 2], rebuilds.front(), rebuilds.back(),
-                rebuilds.size());
-    std::printf("orders day load, %lld orders, %lld merged bills: median %.1f ms (min %.1f, max %.1f, %zu runs)%s\n",
-                static_cast<long long>(state.orders().size()), static_cast<long long>(state.mergedOrders().size()),
-                milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(), milliseconds.size(),
-                state.loadError().isEmpty() ? "" : qPrintable(QStringLiteral(" (failed: ") + state.loadError() + QStringLiteral(")")));
-    setBackend(nullptr);
+    std::sort(fresh.begin(), fresh.end());
+    // Nothing changed, as after a live event that touched no shown order.
+    const Timings same = timeRuns(15, [&] {
+        view.rebuild();
+        settle();
+    });
+    printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards").arg(state.orders().size())), Timings{fresh});
+    printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 cards kept").arg(state.orders().size())), same);
+    const QString failure = state.loadError().isEmpty() ? QString() : QStringLiteral(" (failed: ") + state.loadError() + QLatin1Char(')');
+    printTimings(qPrintable(QStringLiteral("orders day load, %1 orders, %2 merged bills").arg(state.orders().size()).arg(state.mergedOrders().size())),
+                 loads, qPrintable(failure));
     return state.orders().size() == 100 ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kobu {
 
 namespace {
@@ -44,7 +46,7 @@ bool chooseAction(QMenu* menu, const QString& entry)
     return false;
 }
 
-QWidget* pressable(QWidget* owner, QToolButton* button, bool active)
+KobuPressMotion* pressable(QWidget* owner, QToolButton* button, bool active)
 {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,9 +62,13 @@ OrderDocumentMenuButton::OrderDocumentMenuButton(const QString& label, const QSt
                                                  QWidget* parent)
     : QWidget(parent)
     , m_label(label)
-    , m_active(enabled && onSelected)
+    , m_onSelected(std::move(onSelected))
 {
     setObjectName(QStringLiteral("orderDocumentMenu-") + label);
+    for (const MenuEntry& entry : kMenuEntries) {
+        if (!kindFilter || kindFilter(entry.kind))
+            m_kinds << entry.kind;
+    }
     m_button = new QToolButton;
     m_button->setText(glyph);
     m_button->setToolTip(label);
@@ -72,42 +78,58 @@ OrderDocumentMenuButton::OrderDocumentMenuButton(const QString& label, const QSt
     font.setPointSizeF(21 * 0.75);
     m_button->setFont(font);
     m_button->setAutoRaise(true);
-    m_button->setPopupMode(QToolButton::InstantPopup);
-    m_button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    // The popup is made on the first press: a day's list has hundreds of
+    // these buttons and most are never opened.
+    connect(m_button, &QToolButton::clicked, this, [this] {
+        if (m_active)
+            ensureMenu()->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    });
+    m_motion = pressable(this, m_button, false);
+    setAvailable(enabled);
+}
 
-    m_menu = new QMenu(this);
-    for (const MenuEntry& entry : kMenuEntries) {
-        if (kindFilter && !kindFilter(entry.kind))
-            continue;
-        QAction* action = m_menu->addAction(QString::fromUtf16(entry.glyph) + QStringLiteral("  ") +
-                                            orderPdfDocumentTypeLabel(entry.kind));
-        action->setData(orderPdfDocumentTypeLabel(entry.kind));
-        const OrderPdfDocumentType kind = entry.kind;
-        connect(action, &QAction::triggered, this, [onSelected, kind] {
-            if (onSelected)
-                onSelected(kind);
-        });
-    }
-    if (m_active && !m_menu->isEmpty()) {
-        m_button->setMenu(m_menu);
-    } else {
-        m_active = false;
+void OrderDocumentMenuButton::setAvailable(bool enabled)
+{
+    m_active = enabled && m_onSelected && !m_kinds.isEmpty();
+    m_motion->setFeedbackEnabled(m_active);
+    if (m_active) {
+        m_button->setEnabled(true);
+        m_button->setGraphicsEffect(nullptr);
+    } else if (m_button->isEnabled() || !m_button->graphicsEffect()) {
         fadeInactive(m_button);
     }
-    pressable(this, m_button, m_active);
+}
+
+QMenu* OrderDocumentMenuButton::ensureMenu()
+{
+    if (m_menu)
+        return m_menu;
+    m_menu = new QMenu(this);
+    for (const OrderPdfDocumentType kind : std::as_const(m_kinds)) {
+        const MenuEntry& entry = *std::find_if(std::begin(kMenuEntries), std::end(kMenuEntries),
+                                               [kind](const MenuEntry& candidate) { return candidate.kind == kind; });
+        QAction* action = m_menu->addAction(QString::fromUtf16(entry.glyph) + QStringLiteral("  ") +
+                                            orderPdfDocumentTypeLabel(kind));
+        action->setData(orderPdfDocumentTypeLabel(kind));
+        connect(action, &QAction::triggered, this, [this, kind] {
+            if (m_onSelected)
+                m_onSelected(kind);
+        });
+    }
+    return m_menu;
 }
 
 QStringList OrderDocumentMenuButton::entryLabels() const
 {
     QStringList labels;
-    for (QAction* action : m_menu->actions())
-        labels << action->data().toString();
+    for (const OrderPdfDocumentType kind : m_kinds)
+        labels << orderPdfDocumentTypeLabel(kind);
     return labels;
 }
 
 bool OrderDocumentMenuButton::choose(const QString& entry)
 {
-    return m_active && chooseAction(m_menu, entry);
+    return m_active && chooseAction(ensureMenu(), entry);
 }
 
 DailyClosingReportMenuButton::DailyClosingReportMenuButton(bool enabled,

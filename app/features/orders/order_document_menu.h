@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,6 +11,7 @@ class QToolButton;
 
 namespace kobu {
 
+class KobuPressMotion;
 enum class OrderPdfDocumentType;
 enum class DailyClosingReportAction;
 
@@ -25,18 +27,24 @@ public:
                             OrderDocumentKindFilter kindFilter = {}, QWidget* parent = nullptr);
 
     bool isActive() const { return m_active; }
+    // Faded and shut while not available (another action running).
+    void setAvailable(bool enabled);
     QString label() const { return m_label; }
     QToolButton* button() const { return m_button; }
-    QMenu* menu() const { return m_menu; }
     // The entries the popup lists, in order ("KOT", "Receipt").
     QStringList entryLabels() const;
     // Chooses an entry as a click in the popup would; false when not listed.
     bool choose(const QString& entry);
 
 private:
+    QMenu* ensureMenu();
+
     QString m_label;
+    OrderDocumentKindCallback m_onSelected;
+    QList<OrderPdfDocumentType> m_kinds;
     bool m_active = false;
     QToolButton* m_button = nullptr;
+    KobuPressMotion* m_motion = nullptr;
     QMenu* m_menu = nullptr;
 };
 

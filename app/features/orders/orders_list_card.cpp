@@ -5,6 +5,7 @@
 #include "app/shared/theme/theme_access.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,36 +103,47 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     totals->addWidget(count);
     layout->addLayout(totals);
 
-    auto* actionsRow = new QHBoxLayout;
-    actionsRow->setSpacing(8);
+    // Five buttons do not fit a narrow card on one row: they wrap.
+    auto* actionsRow = new KobuWrapLayout(8, 8);
     for (const StatusButton& button : kStatusButtons) {
         const QString target = QLatin1String(button.target);
         if (!m_actions.canUseStatusAction || !m_actions.canUseStatusAction(target))
             continue;
-        const bool enabled = !m_actions.busy && m_actions.canPressStatusAction(order, target);
+        const bool enabled = m_actions.canPressStatusAction(order, target);
         actionsRow->addWidget(addActionButton(QLatin1String(button.label), order.status == target, enabled, [this, target] {
             if (m_actions.onStatus)
                 m_actions.onStatus(m_order, target);
         }));
     }
     if (m_actions.canOwnerTab) {
-        const bool enabled = !m_actions.busy && order.status != QLatin1String("Tabbed")
-            && order.status != QLatin1String("Cancelled") && !order.payment_completed;
+        const bool enabled = order.status != QLatin1String("Tabbed") && order.status != QLatin1String("Cancelled")
+            && !order.payment_completed;
         actionsRow->addWidget(addActionButton(QStringLiteral("Owner Tab"), order.status == QLatin1String("Tabbed"), enabled, [this] {
             if (m_actions.onOwnerTab)
                 m_actions.onOwnerTab(m_order);
         }));
     }
-    actionsRow->addStretch(1);
     layout->addLayout(actionsRow);
+    setBusy(m_actions.busy);
     refreshTheme();
+}
+
+void OrdersListCard::setBusy(bool busy)
+{
+    m_actions.busy = busy;
+    for (QPushButton* button : std::as_const(m_buttons))
+        button->setEnabled(!busy && button->property("kobuIdleEnabled").toBool());
+    for (auto* menu : findChildren<OrderDocumentMenuButton*>())
+        menu->setAvailable(!busy);
 }
 
 QPushButton* OrdersListCard::addActionButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
 {
     auto* button = new QPushButton(label, this);
-    button->setProperty("selected", selected);
-    button->setEnabled(enabled);
+    // What the button may do when no other action runs; setBusy applies it.
+    button->setProperty("kobuIdleEnabled", enabled);
+    // Drawn by the application style sheet's choice-button rules.
+    button->setProperty("kobuChoice", selected ? "selected" : "plain");
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, std::move(onPress));
     m_buttons << button;
@@ -170,15 +182,6 @@ void OrdersListCard::applyTheme()
         else if (role == QLatin1String("muted"))
             kobuStyleLabel(label, kobuWindowsFont(500), kobuTextMuted(this));
     }
-    const QString selectedStyle = QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 10px; padding: 6px 12px; }"
-                                                 "QPushButton:disabled { background: %3; color: %2; border-color: %3; }")
-                                      .arg(kobuPrimary(this).name(), kobuOnPrimary(this).name(), kobuTextFaint(this).name());
-    const QString plainStyle = QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; padding: 6px 12px; }"
-                                              "QPushButton:disabled { color: %4; }")
-                                   .arg(kobuSurfaceSoft(this).name(), kobuText(this).name(), kobuBorder(this).name(),
-                                        kobuTextFaint(this).name());
-    for (QPushButton* button : m_buttons)
-        button->setStyleSheet(button->property("selected").toBool() ? selectedStyle : plainStyle);
 }
 
 void OrdersListCard::mouseReleaseEvent(QMouseEvent* event)

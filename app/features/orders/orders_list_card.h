@@ -37,6 +37,8 @@ public:
     OrdersListCard(const OrderSummary& order, OrdersListCardActions actions, QWidget* parent = nullptr);
 
     const OrderSummary& order() const { return m_order; }
+    // While another action runs every button and menu is shut.
+    void setBusy(bool busy);
     // The action button with this label, or null when not shown.
     QPushButton* actionButton(const QString& label) const;
     // The "Print" or "Share" document menu, or null when not shown.

@@ -1,6 +1,7 @@
 #include "app/features/orders/orders_list_view.h"
 
 #include "app/features/orders/order_document_menu.h"
+#include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/orders_list_card.h"
 #include "app/features/orders/orders_page_parts.h"
@@ -12,9 +13,10 @@
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 
-#include <QHBoxLayout>
 #include "app/features/admin_shell/admin_header_card.h"
 
+#include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -34,8 +36,26 @@ OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_scroll(addPageScroll(this))
+    , m_page(new QWidget)
 {
     setObjectName(QStringLiteral("orders-list-view"));
+    // The scroll area keeps one page for good: moving a whole page of cards
+    // in or out of it restyles every widget on the way.
+    m_pageLayout = new QVBoxLayout(m_page);
+    m_pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_pageLayout->setSpacing(0);
+    KobuResponsiveGridOptions cardGrid;
+    cardGrid.minItemWidth = 390;
+    cardGrid.maxColumns = 3;
+    cardGrid.mobileSpacing = 10;
+    m_cardArea = new QWidget(m_page);
+    auto* cardAreaLayout = new QVBoxLayout(m_cardArea);
+    cardAreaLayout->setContentsMargins(16, 0, 16, 24);
+    m_grid = new KobuResponsiveGrid({}, cardGrid, m_cardArea);
+    cardAreaLayout->addWidget(m_grid);
+    m_pageLayout->addWidget(m_cardArea);
+    m_pageLayout->addStretch(1);
+    m_scroll->setWidget(m_page);
     rebuild();
 }
 
@@ -44,18 +64,124 @@ void OrdersListView::rebuild()
     // Keep the reader's place across rebuilds.
     const int position = m_scroll->verticalScrollBar()->value();
     // The old content may hold the switcher whose signal led here.
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    if (m_content) {
+        m_content->hide();
+        m_pageLayout->removeWidget(m_content);
+        m_content->deleteLater();
     }
-    m_scroll->setWidget(buildContent());
+    m_content = buildContent();
+    m_pageLayout->insertWidget(0, m_content);
     m_scroll->verticalScrollBar()->setValue(position);
+}
+
+OrdersListView::CardLook OrdersListView::cardLook(const OrderSummary& order) const
+{
+    CardLook look;
+    look.canOwnerTab = m_state->canUseOwnerTabs();
+    look.canPrint = m_state->isAdminOrManager() || m_state->isCook();
+    look.canShare = m_state->isAdminOrManager();
+    int bit = 0;
+    for (const char* target : {"Accepted", "Preparing", "Ready", "Served"}) {
+        const QString stage = QLatin1String(target);
+        if (m_state->canUseOrderStatusAction(stage))
+            look.usable |= 1u << bit;
+        if (m_state->canPressOrderStatusAction(order, stage))
+            look.pressable |= 1u << bit;
+        ++bit;
+    }
+    for (OrderPdfDocumentType kind : {OrderPdfDocumentType::kot, OrderPdfDocumentType::receipt}) {
+        if (m_state->canPrintOrderDocumentType(kind))
+            look.printable |= 1u << bit;
+        ++bit;
+    }
+    return look;
+}
+
+OrdersListCard* OrdersListView::makeCard(const OrderSummary& order)
+{
+    QPointer<OrdersTabState> guard(m_state);
+    OrdersListCardActions actions;
+    actions.canOwnerTab = m_state->canUseOwnerTabs();
+    actions.onOpen = [guard, order] {
+        if (guard)
+            guard->openDetail(order);
+    };
+    actions.canUseStatusAction = [guard](const QString& target) { return guard && guard->canUseOrderStatusAction(target); };
+    actions.canPressStatusAction = [guard](const OrderSummary& o, const QString& target) {
+        return guard && guard->canPressOrderStatusAction(o, target);
+    };
+    actions.onStatus = [guard](const OrderSummary& o, const QString& target) {
+        if (guard)
+            runDetached(guard->updateOrderStatus(o, target), kOrdersTag);
+    };
+    actions.onOwnerTab = [guard](const OrderSummary& o) {
+        if (guard)
+            runDetached(guard->openOwnerTabDialog(o), kOrdersTag);
+    };
+    // ---- document menus ----
+    actions.canPrint = m_state->isAdminOrManager() || m_state->isCook();
+    actions.canShare = m_state->isAdminOrManager();
+    actions.canPrintDocumentType = [guard](OrderPdfDocumentType kind) { return guard && guard->canPrintOrderDocumentType(kind); };
+    actions.onPrint = [guard, order](OrderPdfDocumentType kind) {
+        if (guard)
+            runDetached(guard->printOrderDocument(order, kind), kOrdersTag);
+    };
+    actions.onShare = [guard, order](OrderPdfDocumentType kind) {
+        if (guard)
+            runDetached(guard->shareOrderDocument(order, kind), kOrdersTag);
+    };
+    // ---- end of document menus ----
+    return new OrdersListCard(order, std::move(actions), m_grid);
+}
+
+void OrdersListView::updateCards(const QList<OrderSummary>& shown)
+{
+    // A card whose order and buttons are as they were stays: most changes
+    // touch one order, and a day's list holds a hundred cards.
+    const bool busy = m_state->isSaving() || m_state->isDocumentBusy();
+    QHash<QString, ShownCard> kept;
+    QList<QWidget*> ordered;
+    for (const OrderSummary& order : shown) {
+        const CardLook look = cardLook(order);
+        ShownCard entry = m_cards.take(order.id);
+        if (entry.card && (entry.look != look || entry.card->order() != order)) {
+            retireCard(entry.card);
+            entry.card = nullptr;
+        }
+        if (!entry.card)
+            entry = {makeCard(order), look};
+        entry.card->setBusy(busy);
+        kept.insert(order.id, entry);
+        ordered << entry.card;
+    }
+    for (const ShownCard& left : std::as_const(m_cards))
+        retireCard(left.card);
+    m_cards = std::move(kept);
+    m_grid->setCards(ordered);
+    m_cardArea->setVisible(!ordered.isEmpty());
+}
+
+void OrdersListView::retireCard(OrdersListCard* card)
+{
+    if (!card)
+        return;
+    // Its own button may have led here: deleted once that signal returned.
+    card->hide();
+    card->deleteLater();
+}
+
+QList<OrdersListCard*> OrdersListView::cards() const
+{
+    QList<OrdersListCard*> shown;
+    for (QWidget* card : m_grid->cards())
+        shown << static_cast<OrdersListCard*>(card);
+    return shown;
 }
 
 QWidget* OrdersListView::buildContent()
 {
     OrdersTabState* state = m_state;
-    auto* content = new QWidget;
+    auto* content = new QWidget(m_page);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(0);
@@ -155,54 +281,12 @@ QWidget* OrdersListView::buildContent()
     } else if (shown.isEmpty()) {
         layout->addWidget(new EmptyStateCard(QStringLiteral("No orders here"), QStringLiteral("Orders matching this status will appear here."),
                                              content));
-    } else {
-        const bool busy = state->isSaving() || state->isDocumentBusy();
-        QPointer<OrdersTabState> guard(state);
-        QList<QWidget*> cards;
-        for (const OrderSummary& order : shown) {
-            OrdersListCardActions actions;
-            actions.busy = busy;
-            actions.canOwnerTab = state->canUseOwnerTabs();
-            actions.onOpen = [guard, order] {
-                if (guard)
-                    guard->openDetail(order);
-            };
-            actions.canUseStatusAction = [guard](const QString& target) { return guard && guard->canUseOrderStatusAction(target); };
-            actions.canPressStatusAction = [guard](const OrderSummary& o, const QString& target) {
-                return guard && guard->canPressOrderStatusAction(o, target);
-            };
-            actions.onStatus = [guard](const OrderSummary& o, const QString& target) {
-                if (guard)
-                    runDetached(guard->updateOrderStatus(o, target), kOrdersTag);
-            };
-            actions.onOwnerTab = [guard](const OrderSummary& o) {
-                if (guard)
-                    runDetached(guard->openOwnerTabDialog(o), kOrdersTag);
-            };
-            // ---- document menus ----
-            actions.canPrint = state->isAdminOrManager() || state->isCook();
-            actions.canShare = state->isAdminOrManager();
-            actions.canPrintDocumentType = [guard](OrderPdfDocumentType kind) {
-                return guard && guard->canPrintOrderDocumentType(kind);
-            };
-            actions.onPrint = [guard, order](OrderPdfDocumentType kind) {
-                if (guard)
-                    runDetached(guard->printOrderDocument(order, kind), kOrdersTag);
-            };
-            actions.onShare = [guard, order](OrderPdfDocumentType kind) {
-                if (guard)
-                    runDetached(guard->shareOrderDocument(order, kind), kOrdersTag);
-            };
-            // ---- end of document menus ----
-            cards << new OrdersListCard(order, std::move(actions));
-        }
-        KobuResponsiveGridOptions cardGrid;
-        cardGrid.minItemWidth = 390;
-        cardGrid.maxColumns = 3;
-        cardGrid.mobileSpacing = 10;
-        layout->addWidget(new KobuResponsiveGrid(cards, cardGrid, content));
     }
-    layout->addStretch(1);
+    const bool withCards = !state->isLoading() && !shown.isEmpty();
+    updateCards(withCards ? shown : QList<OrderSummary>());
+    // The cards' own area below carries the page's bottom margin.
+    if (withCards)
+        layout->setContentsMargins(16, 16, 16, 0);
     return content;
 }
 

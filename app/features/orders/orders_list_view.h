@@ -1,15 +1,21 @@
 #pragma once
 
+#include "app/shared/models/order_summary.h"
 #include "app/shared/models/restaurant_summary.h"
 
 #include <functional>
 
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace kobu {
 
+class KobuResponsiveGrid;
+class OrdersListCard;
 class OrdersTabState;
 
 // The tab's main view: the day's counts, filters and entries, and one card
@@ -20,17 +26,44 @@ public:
     explicit OrdersListView(OrdersTabState* state, QWidget* parent = nullptr);
 
     void rebuild();
+    // The cards shown now, in order.
+    QList<OrdersListCard*> cards() const;
 
     using SelectRestaurant = std::function<void(const RestaurantSummary&)>;
     // The header card's restaurant switcher hands its choice here.
     void setSelectRestaurant(SelectRestaurant selectRestaurant) { m_selectRestaurant = std::move(selectRestaurant); }
 
 private:
+    // What decides a card's buttons besides its order.
+    struct CardLook {
+        bool canOwnerTab = false;
+        bool canPrint = false;
+        bool canShare = false;
+        quint32 usable = 0;
+        quint32 pressable = 0;
+        quint32 printable = 0;
+        bool operator==(const CardLook&) const = default;
+    };
+    struct ShownCard {
+        OrdersListCard* card = nullptr;
+        CardLook look;
+    };
+
     SelectRestaurant m_selectRestaurant;
     QWidget* buildContent();
+    CardLook cardLook(const OrderSummary& order) const;
+    OrdersListCard* makeCard(const OrderSummary& order);
+    void updateCards(const QList<OrderSummary>& shown);
+    void retireCard(OrdersListCard* card);
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;
+    QWidget* m_page;
+    QVBoxLayout* m_pageLayout = nullptr;
+    QPointer<QWidget> m_content;
+    QWidget* m_cardArea = nullptr;
+    KobuResponsiveGrid* m_grid = nullptr;
+    QHash<QString, ShownCard> m_cards;
 };
 
 } // namespace kobu

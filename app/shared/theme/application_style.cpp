@@ -1,5 +1,7 @@
 #include "app/shared/theme/application_style.h"
 
+#include "app/shared/theme/theme_access.h"
+
 #include <QApplication>
 
 #include <cmath>
@@ -106,6 +108,18 @@ QString kobuApplicationStyleSheet(const KobuTheme& theme)
         .arg(weightOf(theme.popupMenu.textStyle, 700))
         .arg(css(theme.scaffoldBackground))
         .arg(css(theme.snackBar.background), css(colorOf(theme.snackBar.contentTextStyle, scheme.onPrimary)));
+    // Small choice buttons on list cards, plain or selected. Here once rather
+    // than a style sheet per button: a list holds hundreds of them.
+    const KobuThemeColors& colors = kobuColors(theme);
+    sheet += QStringLiteral(
+        "QPushButton[kobuChoice=\"selected\"] { background: %1; color: %2; border: 1px solid %1; border-radius: 10px;"
+        " padding: 6px 12px; }\n"
+        "QPushButton[kobuChoice=\"selected\"]:disabled { background: %3; color: %2; border-color: %3; }\n"
+        "QPushButton[kobuChoice=\"plain\"] { background: %4; color: %5; border: 1px solid %6; border-radius: 10px;"
+        " padding: 6px 12px; }\n"
+        "QPushButton[kobuChoice=\"plain\"]:disabled { background: %4; color: %3; }\n")
+        .arg(css(colors.primary), css(colors.onPrimary), css(kobuTextFaint(theme)))
+        .arg(css(colors.surfaceSoft), css(colors.text), css(colors.border));
     return sheet;
 }
 

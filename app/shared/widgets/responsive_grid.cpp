@@ -33,13 +33,30 @@ KobuResponsiveGrid::KobuResponsiveGrid(const QList<QWidget*>& children,
     const KobuResponsiveGridOptions& options, QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new KobuResponsiveGridLayout(options, this);
-    for (QWidget* child : children) {
-        if (!child)
-            continue;
-        m_cards.append(child);
-        layout->addWidget(child);
-    }
+    new KobuResponsiveGridLayout(options, this);
+    for (QWidget* child : children)
+        addCard(child);
+}
+
+void KobuResponsiveGrid::setCards(const QList<QWidget*>& cards)
+{
+    if (cards == m_cards)
+        return;
+    QLayout* grid = layout();
+    while (QLayoutItem* item = grid->takeAt(0))
+        delete item;
+    m_cards.clear();
+    for (QWidget* card : cards)
+        addCard(card);
+    grid->invalidate();
+}
+
+void KobuResponsiveGrid::addCard(QWidget* card)
+{
+    if (!card)
+        return;
+    m_cards.append(card);
+    layout()->addWidget(card);
 }
 
 KobuResponsiveGridLayout::KobuResponsiveGridLayout(const KobuResponsiveGridOptions& options, QWidget* parent)
@@ -76,7 +93,20 @@ QSize KobuResponsiveGridLayout::minimumSize() const { return QSize(0, 0); }
 
 int KobuResponsiveGridLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    // Asked many times per layout pass; each answer measures every card.
+    const bool onDesktop = desktop();
+    if (width != m_cachedWidth || onDesktop != m_cachedDesktop) {
+        m_cachedHeight = arrange(QRect(0, 0, width, 0), false);
+        m_cachedWidth = width;
+        m_cachedDesktop = onDesktop;
+    }
+    return m_cachedHeight;
+}
+
+void KobuResponsiveGridLayout::invalidate()
+{
+    m_cachedWidth = -1;
+    QLayout::invalidate();
 }
 
 void KobuResponsiveGridLayout::setGeometry(const QRect& rect)

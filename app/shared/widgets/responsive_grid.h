@@ -37,6 +37,11 @@ public:
         QWidget* parent = nullptr);
 
     QList<QWidget*> cards() const { return m_cards; }
+    // Cards made with the grid as their parent join it without being moved
+    // between parents, which restyles them.
+    void addCard(QWidget* card);
+    // These cards, in this order; widgets left out stay with their owner.
+    void setCards(const QList<QWidget*>& cards);
 
 private:
     QList<QWidget*> m_cards;
@@ -55,6 +60,7 @@ public:
     QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    void invalidate() override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
@@ -64,6 +70,9 @@ private:
 
     KobuResponsiveGridOptions m_options;
     QList<QLayoutItem*> m_items;
+    mutable int m_cachedWidth = -1;
+    mutable bool m_cachedDesktop = false;
+    mutable int m_cachedHeight = 0;
 };
 
 } // namespace kobu

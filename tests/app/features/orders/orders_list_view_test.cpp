@@ -1,3 +1,4 @@
+#include "app/features/orders/order_document_menu.h"
 #include "app/features/orders/orders_list_card.h"
 #include "app/features/orders/orders_list_view.h"
 #include "app/features/orders/orders_tab.h"
@@ -39,7 +40,7 @@ protected:
         await(tab->state()->resetOrdersToToday());
         processEvents();
     }
-    QList<OrdersListCard*> cards() const { return tab->listView()->findChildren<OrdersListCard*>(); }
+    QList<OrdersListCard*> cards() const { return tab->listView()->cards(); }
     OrdersListCard* card(const QString& orderNumber) const
     {
         for (OrdersListCard* c : cards()) {
@@ -114,6 +115,41 @@ TEST_F(OrdersListViewTest, AStatusButtonMovesTheOrderWithoutOpeningItAndACardCli
     EXPECT_EQ(tab->currentPage(), tab->listView());
 }
 
+// Cards of orders that did not change are kept across rebuilds; a changed
+// order gets a fresh card, and while a write runs every card is shut.
+TEST_F(OrdersListViewTest, ARebuildReplacesOnlyTheCardsOfChangedOrders)
+{
+    OrdersTabState& state = show(QStringLiteral("admin"));
+    seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc());
+    seedOrder(2, QStringLiteral("pending"), manualClock->nowUtc());
+    reload();
+    QPointer<OrdersListCard> first = card(QStringLiteral("ORD-1"));
+    QPointer<OrdersListCard> second = card(QStringLiteral("ORD-2"));
+    ASSERT_TRUE(first && second);
+    tab->listView()->rebuild();
+    EXPECT_EQ(card(QStringLiteral("ORD-1")), first.data());
+    EXPECT_EQ(card(QStringLiteral("ORD-2")), second.data());
+
+    QTest::mouseClick(first->actionButton(QStringLiteral("Accept")), Qt::LeftButton);
+    ASSERT_TRUE(state.isSaving());
+    EXPECT_EQ(buttons(second).join(QLatin1Char(' ')), QStringLiteral("Accept Preparing Ready Served"));
+    ASSERT_TRUE(waitUntil([&state] { return !state.isSaving(); }));
+    processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(first.isNull()) << "the accepted order's old card is gone";
+    ASSERT_NE(card(QStringLiteral("ORD-1")), nullptr);
+    EXPECT_EQ(card(QStringLiteral("ORD-1"))->findChild<StatusPill*>()->label(), QStringLiteral("Accepted"));
+    EXPECT_EQ(card(QStringLiteral("ORD-2")), second.data());
+    EXPECT_EQ(buttons(second).join(QLatin1Char(' ')), QStringLiteral("Accept* Preparing* Ready* Served*"));
+    EXPECT_TRUE(second->documentMenu(QStringLiteral("Print"))->isActive());
+
+    state.setStatusFilter(QStringLiteral("Cancelled"));
+    EXPECT_TRUE(cards().isEmpty());
+    state.setStatusFilter(QStringLiteral("All"));
+    EXPECT_EQ(cards().size(), 2);
+}
+
 TEST_F(OrdersListViewTest, AFailedWritePutsThePreviousStageBackOnTheCard)
 {
     OrdersTabState& state = show(QStringLiteral("waiter"));
@@ -143,6 +179,8 @@ TEST_F(OrdersListViewTest, AFilterWithNothingToShowKeepsTheDaysCounts)
 
     state.setStatusFilter(QStringLiteral("Cancelled"));
     EXPECT_TRUE(cards().isEmpty());
+    // The page replaced by the filter goes once its events are handled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(tab->listView()->findChild<EmptyStateCard*>(), nullptr);
     QStringList metricValues;
     for (MetricCard* metric : tab->listView()->findChildren<MetricCard*>())
