@@ -253,5 +253,35 @@ TEST_F(OrderEditViewTest, AnOrderChangedOnAnotherConnectionKeepsThePageAndItsEdi
     EXPECT_EQ(storedLines(), (QStringList{QStringLiteral("Lassi x 1"), QStringLiteral("Masala Dosa x 2")}));
 }
 
+TEST_F(OrderEditViewTest, TheListedGstLineIsTheAmountTheTotalsCount)
+{
+    const QVariantList charges{QVariantMap{{QStringLiteral("id"), QStringLiteral("kobu-auto-gst")},
+                                           {QStringLiteral("label"), QStringLiteral("GST Amount")},
+                                           {QStringLiteral("amount"), 19.0}}};
+    seedOpenOrder({{QStringLiteral("charges"), charges}, {QStringLiteral("charges_total"), 19.0}, {QStringLiteral("grand_total"), 349.0}});
+    openEditPage();
+    const auto amountOf = [](QString text) { return text.remove(QStringLiteral("INR ")).remove(QLatin1Char(',')).toDouble(); };
+    const auto gstListed = [&] {
+        for (const QString& text : labelTexts(page)) {
+            if (text.startsWith(QLatin1String("GST Amount: ")))
+                return amountOf(text.mid(12));
+        }
+        return -1.0;
+    };
+    const auto chargesBilled = [&] { return amountOf(bill().value(3)); };
+
+    // The row and the bill's charges agree, and both follow the lines.
+    const double before = gstListed();
+    EXPECT_DOUBLE_EQ(before, chargesBilled());
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    const double after = gstListed();
+    EXPECT_GT(after, before);
+    EXPECT_DOUBLE_EQ(after, chargesBilled());
+
+    saveAndSettle();
+    EXPECT_EQ(tab->currentPage(), tab->detailView());
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("charges_total")), after);
+}
+
 } // namespace
 } // namespace kobu::test

@@ -6,12 +6,8 @@
 #include <QStringList>
 
 #include <memory>
-#include <ostream>
 
 class QPushButton;
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace kobu::test {
 
