@@ -253,6 +253,24 @@ TEST_F(OrderEditViewTest, AnOrderChangedOnAnotherConnectionKeepsThePageAndItsEdi
     EXPECT_EQ(storedLines(), (QStringList{QStringLiteral("Lassi x 1"), QStringLiteral("Masala Dosa x 2")}));
 }
 
+TEST_F(OrderEditViewTest, AnOrderThatLeavesTheDayLeavesNothingToSave)
+{
+    seedOpenOrder();
+    openEditPage();
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    await(service(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), orderId).remove());
+    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).remove());
+    await(tab->state()->loadOrders());
+    processEvents();
+    ASSERT_TRUE(tab->state()->orders().isEmpty());
+
+    EXPECT_EQ(tab->currentPage(), page);
+    const QStringList shown = labelTexts(page);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Order not found")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("This order cannot be edited right now.")));
+    EXPECT_EQ(saveButton(), nullptr);
+}
+
 TEST_F(OrderEditViewTest, TheListedGstLineIsTheAmountTheTotalsCount)
 {
     const QVariantList charges{QVariantMap{{QStringLiteral("id"), QStringLiteral("kobu-auto-gst")},
