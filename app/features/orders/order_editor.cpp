@@ -259,18 +259,29 @@ QWidget* OrderEditView::buildContent()
     auto* charges = new QFrame(content);
     auto* chargesLayout = new QVBoxLayout(charges);
     chargesLayout->addWidget(new QLabel(QStringLiteral("Charges & Discounts"), charges));
+    const OrderEditFields& fields = state->editFields();
+    const OrderEditFigures figures = orderEditFigures(state->editItems(), state->editCharges(), fields);
     for (const OrderChargeLine& charge : state->editCharges()) {
+        // The automatic GST line shows the tax of the lines as they now are,
+        // the amount the totals count and the save writes.
+        double shownAmount = charge.amount;
+        if (kobuIsAutoGstCharge(charge)) {
+            shownAmount = 0;
+            for (const OrderChargeLine& kept : figures.keptCharges) {
+                if (kept.id == charge.id)
+                    shownAmount = kept.amount;
+            }
+        }
         auto* row = new QWidget(charges);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(new QLabel(charge.label + QStringLiteral(": ") + lineAmount(charge.amount), row), 1);
+        rowLayout->addWidget(new QLabel(charge.label + QStringLiteral(": ") + lineAmount(shownAmount), row), 1);
         auto* close = new QPushButton(QStringLiteral("\u00D7"), row);
         const QString id = charge.id;
         connect(close, &QPushButton::clicked, state, [state, id] { state->removeChargeLine(id); });
         rowLayout->addWidget(close);
         chargesLayout->addWidget(row);
     }
-    const OrderEditFields& fields = state->editFields();
     auto field = [&](const QString& placeholder, const QString& value, bool numeric, QString OrderEditFields::*member, bool redraw) {
         auto* edit = new QLineEdit(value, charges);
         edit->setPlaceholderText(placeholder);
@@ -299,7 +310,6 @@ QWidget* OrderEditView::buildContent()
     chargesLayout->addWidget(field(QStringLiteral("Flat Discount Amount"), fields.flatDiscount, true, &OrderEditFields::flatDiscount, true));
     layout->addWidget(charges);
 
-    const OrderEditFigures figures = orderEditFigures(state->editItems(), state->editCharges(), fields);
     auto* bill = new QFrame(content);
     bill->setObjectName(QStringLiteral("orders-edit-bill"));
     const bool dark = kobuIsDark(this);

@@ -14,14 +14,43 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace kobu {
+
+namespace {
+
+// A tap anywhere on an order's row ticks it, as its checkbox does.
+class MergeOrderRow : public QFrame {
+public:
+    MergeOrderRow(std::function<void()> onTap, QWidget* parent)
+        : QFrame(parent)
+        , m_onTap(std::move(onTap))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return QFrame::mouseReleaseEvent(event);
+        event->accept();
+        m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
 
 QList<OrderSummary> mergeEligibleOrders(const QList<OrderSummary>& orders)
 {
@@ -129,6 +158,11 @@ void OrderMergeView::rebuild()
     const QString key = QStringLiteral("orders-merge-view-%1").arg(m_state->viewOpenCount());
     const int position = key == m_scrollKey ? m_scroll->verticalScrollBar()->value() : 0;
     m_scrollKey = key;
+    // The old content holds the row or checkbox whose tap led here.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_scroll->setWidget(buildContent());
     m_scroll->verticalScrollBar()->setValue(position);
 }
@@ -176,7 +210,8 @@ QWidget* OrderMergeView::buildContent()
             previewLines.append(order.items);
             previewTotal += order.grand_total;
         }
-        auto* row = new QFrame(content);
+        const QString id = order.id;
+        auto* row = new MergeOrderRow([state, id] { state->toggleMergeOrder(id); }, content);
         row->setObjectName(QStringLiteral("merge-row-") + order.id);
         if (ticked)
             row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
@@ -184,14 +219,17 @@ QWidget* OrderMergeView::buildContent()
         auto* rowLayout = new QHBoxLayout(row);
         auto* check = new QCheckBox(row);
         check->setChecked(ticked);
-        const QString id = order.id;
         connect(check, &QCheckBox::clicked, state, [state, id] { state->toggleMergeOrder(id); });
         rowLayout->addWidget(check);
         auto* text = new QLabel(QStringLiteral("<b>%1</b><br>%2 - %3").arg(order.order_number.toHtmlEscaped(), order.order_type.toHtmlEscaped(),
                                                                            order.reference.toHtmlEscaped()),
                                 row);
+        auto* amount = new QLabel(QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, order.grand_total)), row);
+        // Taps on the texts belong to the row.
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        amount->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(text, 1);
-        rowLayout->addWidget(new QLabel(QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, order.grand_total)), row));
+        rowLayout->addWidget(amount);
         layout->addWidget(row);
     }
     if (anySelected) {

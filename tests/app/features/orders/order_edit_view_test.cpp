@@ -1,0 +1,305 @@
+#include "app/features/orders/order_detail_view.h"
+#include "app/features/orders/order_editor.h"
+#include "app/features/orders/orders_tab_state.h"
+#include "app/shared/utils/row_values.h"
+#include "tests/app/features/orders/orders_page_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace kobu::test {
+namespace {
+
+class OrderEditViewTest : public OrdersPageFixture {
+protected:
+    // ORD-1: Masala Dosa 2 x 125 and Lassi 1 x 80, stored total 330.
+    void seedOpenOrder(const Row& extra = {})
+    {
+        Row columns{{QStringLiteral("subtotal"), 330.0}, {QStringLiteral("grand_total"), 330.0}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            columns.insert(it.key(), it.value());
+        orderId = stringValue(seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-60), columns).value("id"));
+        seedOne(QStringLiteral("order_items"), {{QStringLiteral("order_id"), orderId},
+                                                {QStringLiteral("restaurant_id"), restaurantId},
+                                                {QStringLiteral("item_name"), QStringLiteral("Lassi")},
+                                                {QStringLiteral("unit_price"), 80.0},
+                                                {QStringLiteral("quantity"), 1}});
+    }
+    // Shows the tab and opens the seeded order's edit page the way the
+    // detail page's button does.
+    void openEditPage(const QString& role = QStringLiteral("admin"))
+    {
+        OrdersTabState& shown = showTab(role);
+        ASSERT_EQ(shown.orders().size(), 1);
+        shown.openDetail(shown.orders().first());
+        shown.openEdit(shown.orders().first());
+        processEvents();
+        page = tab->findChild<OrderEditView*>();
+        ASSERT_EQ(tab->currentPage(), page);
+    }
+
+    // The item row whose first line is the name.
+    QWidget* itemRow(const QString& name) const
+    {
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->text().startsWith(name + QLatin1Char('\n')))
+                return label->parentWidget();
+        }
+        return nullptr;
+    }
+    QString itemText(const QString& name) const
+    {
+        QWidget* row = itemRow(name);
+        return row ? row->findChild<QLabel*>()->text() : QString();
+    }
+    void press(const QString& name, const QString& button)
+    {
+        QWidget* row = itemRow(name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        QTest::mouseClick(buttonWithText(row, button), Qt::LeftButton);
+        processEvents();
+    }
+    void press(const QString& button)
+    {
+        QPushButton* found = buttonWithText(page, button);
+        ASSERT_NE(found, nullptr) << button.toStdString();
+        QTest::mouseClick(found, Qt::LeftButton);
+        processEvents();
+    }
+    QLineEdit* field(const QString& name) const { return page->findChild<QLineEdit*>(name); }
+    // Clicks into the field, empties it and types the text key by key.
+    void typeInto(const QString& name, const QString& text)
+    {
+        QLineEdit* target = field(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Backspace);
+        processEvents();
+        typeKeys(text);
+    }
+    // Each key goes to whatever has the focus, and the page may redraw
+    // between keys, as it does for a person typing.
+    void typeKeys(const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, c.toLatin1());
+            processEvents();
+        }
+    }
+    // "Subtotal", its amount, "Charges", ... as the bill panel shows them.
+    QStringList bill() const { return labelTexts(page->findChild<QFrame*>(QStringLiteral("orders-edit-bill"))); }
+    static QStringList billOf(double subtotal, double charges, double discount, double total)
+    {
+        return {QStringLiteral("Subtotal"), formatCurrency(subtotal), QStringLiteral("Charges"), formatCurrency(charges),
+                QStringLiteral("Discount"), QStringLiteral("- ") + formatCurrency(discount), QStringLiteral("Total"),
+                formatCurrency(total)};
+    }
+    QPushButton* saveButton() const { return page->findChild<QPushButton*>(QStringLiteral("orders-edit-save")); }
+    void saveAndSettle()
+    {
+        QTest::mouseClick(saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return !tab->state()->isSaving(); }));
+        processEvents();
+    }
+    Row storedOrder() { return await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single()); }
+    // "name x quantity" of the stored lines.
+    QStringList storedLines()
+    {
+        QStringList lines;
+        for (const Row& line : await(service(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), orderId).execute()))
+            lines << QStringLiteral("%1 x %2").arg(stringValue(line.value("item_name"))).arg(intValue(line.value("quantity")));
+        lines.sort();
+        return lines;
+    }
+
+    QString orderId;
+    OrderEditView* page = nullptr;
+};
+
+TEST_F(OrderEditViewTest, EditsThroughThePageMoveTheTotalsAndOneSaveWritesThem)
+{
+    seedOpenOrder();
+    openEditPage();
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Edit ORD-1")));
+    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 2 = INR 250"));
+    EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
+
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    press(QStringLiteral("Lassi"), QStringLiteral("Remove"));
+    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 3 = INR 375"));
+    EXPECT_EQ(itemRow(QStringLiteral("Lassi")), nullptr);
+    EXPECT_EQ(bill(), billOf(375, 0, 0, 375));
+
+    // The charge fields keep their widgets while typed in; the charge shows
+    // once added and the fields empty.
+    const QPointer<QLineEdit> chargeLabel = field(QStringLiteral("Charge Label"));
+    typeInto(QStringLiteral("Charge Label"), QStringLiteral("Packing"));
+    typeInto(QStringLiteral("Amount"), QStringLiteral("20"));
+    EXPECT_EQ(field(QStringLiteral("Charge Label")), chargeLabel.data());
+    EXPECT_EQ(bill(), billOf(375, 0, 0, 375));
+    press(QStringLiteral("+ Add Charge"));
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Packing: INR 20")));
+    EXPECT_EQ(field(QStringLiteral("Charge Label"))->text(), QString());
+    EXPECT_EQ(field(QStringLiteral("Amount"))->text(), QString());
+    EXPECT_EQ(bill(), billOf(375, 20, 0, 395));
+
+    // The totals follow each key of a discount, and the typing goes on in
+    // the redrawn field.
+    typeInto(QStringLiteral("Percent Discount"), QStringLiteral("1"));
+    EXPECT_EQ(bill(), billOf(375, 20, 3.75, 391.25));
+    typeKeys(QStringLiteral("0"));
+    EXPECT_EQ(field(QStringLiteral("Percent Discount"))->text(), QStringLiteral("10"));
+    EXPECT_EQ(bill(), billOf(375, 20, 37.5, 357.5));
+    typeInto(QStringLiteral("Flat Discount Amount"), QStringLiteral("15"));
+    EXPECT_EQ(QApplication::focusWidget(), field(QStringLiteral("Flat Discount Amount")));
+    EXPECT_EQ(bill(), billOf(375, 20, 52.5, 342.5));
+
+    // While the save writes, its button says so and takes no second press.
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+    EXPECT_EQ(saveButton()->text(), QStringLiteral("Saving..."));
+    EXPECT_FALSE(saveButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isSaving(); }));
+    processEvents();
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(shownNotice(), QStringLiteral("Order updated."));
+    EXPECT_EQ(tab->currentPage(), tab->detailView());
+    const Row order = storedOrder();
+    EXPECT_DOUBLE_EQ(doubleValue(order.value("subtotal")), 375);
+    EXPECT_DOUBLE_EQ(doubleValue(order.value("charges_total")), 20);
+    EXPECT_DOUBLE_EQ(doubleValue(order.value("discount_percent")), 10);
+    EXPECT_DOUBLE_EQ(doubleValue(order.value("flat_discount")), 15);
+    EXPECT_DOUBLE_EQ(doubleValue(order.value("grand_total")), 342.5);
+    EXPECT_EQ(storedLines(), QStringList{QStringLiteral("Masala Dosa x 3")});
+    EXPECT_TRUE(labelTexts(tab->detailView()).contains(formatCurrency(342.5)));
+}
+
+TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
+{
+    struct Case {
+        const char* label;
+        const char* amount;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "20", "Enter Charge Label."},
+        {"   ", "20", "Enter Charge Label."},
+        {"Packing", "", "Enter a valid charge amount."},
+        {"Packing", "-5", "Enter a valid charge amount."},
+        {"Packing", "ten", "Enter a valid charge amount."},
+    };
+    seedOpenOrder();
+    openEditPage(QStringLiteral("manager"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + "/" + c.amount);
+        typeInto(QStringLiteral("Charge Label"), QLatin1String(c.label));
+        typeInto(QStringLiteral("Amount"), QLatin1String(c.amount));
+        press(QStringLiteral("+ Add Charge"));
+        EXPECT_EQ(shownNotice(), QLatin1String(c.error));
+        EXPECT_TRUE(shownNoticeIsError());
+        EXPECT_TRUE(tab->state()->editCharges().isEmpty());
+        EXPECT_EQ(field(QStringLiteral("Charge Label"))->text(), QLatin1String(c.label));
+        EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
+    }
+}
+
+TEST_F(OrderEditViewTest, AnOrderLeftWithoutLinesIsNotSaved)
+{
+    seedOpenOrder();
+    openEditPage();
+    // Taking a single Lassi down removes its line.
+    press(QStringLiteral("Lassi"), QStringLiteral("\u2212"));
+    EXPECT_EQ(itemRow(QStringLiteral("Lassi")), nullptr);
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Remove"));
+    const QStringList shown = labelTexts(page);
+    EXPECT_TRUE(shown.contains(QStringLiteral("No items")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("An order must keep at least one item before saving.")));
+    EXPECT_EQ(bill(), billOf(0, 0, 0, 0));
+
+    saveAndSettle();
+    EXPECT_EQ(shownNotice(), QStringLiteral("An order must have at least one item."));
+    EXPECT_TRUE(shownNoticeIsError());
+    EXPECT_EQ(tab->currentPage(), page);
+    EXPECT_EQ(storedLines(), (QStringList{QStringLiteral("Lassi x 1"), QStringLiteral("Masala Dosa x 2")}));
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 330);
+}
+
+TEST_F(OrderEditViewTest, AnOrderChangedOnAnotherConnectionKeepsThePageAndItsEdits)
+{
+    seedOpenOrder();
+    openEditPage();
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).update({{QStringLiteral("grand_total"), 999.0}}));
+
+    saveAndSettle();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("This order was changed on another device. Reloaded.")});
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join('|').toStdString();
+    EXPECT_EQ(tab->currentPage(), page);
+    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 3 = INR 375"));
+    EXPECT_EQ(saveButton()->text(), QStringLiteral("Save Order"));
+    EXPECT_TRUE(saveButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 999);
+    EXPECT_EQ(storedLines(), (QStringList{QStringLiteral("Lassi x 1"), QStringLiteral("Masala Dosa x 2")}));
+}
+
+TEST_F(OrderEditViewTest, AnOrderThatLeavesTheDayLeavesNothingToSave)
+{
+    seedOpenOrder();
+    openEditPage();
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    await(service(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), orderId).remove());
+    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).remove());
+    await(tab->state()->loadOrders());
+    processEvents();
+    ASSERT_TRUE(tab->state()->orders().isEmpty());
+
+    EXPECT_EQ(tab->currentPage(), page);
+    const QStringList shown = labelTexts(page);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Order not found")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("This order cannot be edited right now.")));
+    EXPECT_EQ(saveButton(), nullptr);
+}
+
+TEST_F(OrderEditViewTest, TheListedGstLineIsTheAmountTheTotalsCount)
+{
+    const QVariantList charges{QVariantMap{{QStringLiteral("id"), QStringLiteral("kobu-auto-gst")},
+                                           {QStringLiteral("label"), QStringLiteral("GST Amount")},
+                                           {QStringLiteral("amount"), 19.0}}};
+    seedOpenOrder({{QStringLiteral("charges"), charges}, {QStringLiteral("charges_total"), 19.0}, {QStringLiteral("grand_total"), 349.0}});
+    openEditPage();
+    const auto amountOf = [](QString text) { return text.remove(QStringLiteral("INR ")).remove(QLatin1Char(',')).toDouble(); };
+    const auto gstListed = [&] {
+        for (const QString& text : labelTexts(page)) {
+            if (text.startsWith(QLatin1String("GST Amount: ")))
+                return amountOf(text.mid(12));
+        }
+        return -1.0;
+    };
+    const auto chargesBilled = [&] { return amountOf(bill().value(3)); };
+
+    // The row and the bill's charges agree, and both follow the lines.
+    const double before = gstListed();
+    EXPECT_DOUBLE_EQ(before, chargesBilled());
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    const double after = gstListed();
+    EXPECT_GT(after, before);
+    EXPECT_DOUBLE_EQ(after, chargesBilled());
+
+    saveAndSettle();
+    EXPECT_EQ(tab->currentPage(), tab->detailView());
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("charges_total")), after);
+}
+
+} // namespace
+} // namespace kobu::test

@@ -1,0 +1,67 @@
+#include "tests/app/features/orders/orders_page_fixture.h"
+
+#include "app/features/orders/orders_tab_state.h"
+#include "app/shared/widgets/top_activity_snack.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace kobu::test {
+
+void OrdersPageFixture::TearDown()
+{
+    hideKobuTopActivitySnack();
+    tab.reset();
+    OrdersFixture::TearDown();
+}
+
+OrdersTabState& OrdersPageFixture::showTab(const QString& role)
+{
+    const UserAccess access = signInAs(role);
+    tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, true, [] {});
+    QObject::connect(tab->state(), &OrdersTabState::snackRequested, tab.get(), [this](const QString& message, bool isError) {
+        (isError ? errors : snacks) << message;
+    });
+    tab->resize(1200, 900);
+    tab->show();
+    QApplication::setActiveWindow(tab.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    EXPECT_TRUE(waitUntil([this] { return !tab->state()->isLoading() && tab->state()->ordersChannel(); }));
+    return *tab->state();
+}
+
+QStringList OrdersPageFixture::labelTexts(const QWidget* within)
+{
+    // Pages are built top to bottom, so creation order is reading order.
+    QStringList texts;
+    for (const QLabel* label : within->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+QPushButton* OrdersPageFixture::buttonWithText(const QWidget* within, const QString& text)
+{
+    for (QPushButton* button : within->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QString OrdersPageFixture::shownNotice()
+{
+    const KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
+    return notice ? notice->message() : QString();
+}
+
+bool OrdersPageFixture::shownNoticeIsError()
+{
+    const KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
+    return notice && notice->background() == kobuTopActivitySnackColor(std::nullopt, true);
+}
+
+} // namespace kobu::test
