@@ -19,6 +19,7 @@
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
+#include "app/shared/utils/qr_image.h"
 #include "backend/client/backend.h"
 
 #include <QDialog>
@@ -38,8 +39,6 @@
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
-
-#include <qrencode.h>
 
 #include <cmath>
 #include <memory>
@@ -205,26 +204,7 @@ QCoro::Task<std::optional<double>> askThroughView(QPointer<OrderDetailView> view
 
 QImage drawLocalQrCode(const QString& text, int side)
 {
-    const QByteArray data = text.toUtf8();
-    QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-    if (!code)
-        return {};
-    const int modules = code->width;
-    const int quiet = 2;
-    const int scale = std::max(1, side / (modules + 2 * quiet));
-    const int size = (modules + 2 * quiet) * scale;
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < modules; ++y) {
-        for (int x = 0; x < modules; ++x) {
-            if (code->data[y * modules + x] & 1)
-                painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
-        }
-    }
-    painter.end();
-    QRcode_free(code);
-    return image;
+    return kobuQrCodeImage(text, 1, side);
 }
 
 OrderDetailView::OrderDetailView(OrdersTabState* state, QWidget* parent)

@@ -6,6 +6,7 @@
 #include "app/shared/printer/escpos_order_blocks.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/qr_image.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 
@@ -13,8 +14,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <qrencode.h>
 
 #include <cmath>
 
@@ -87,28 +86,9 @@ PdfElement expanded(PdfElement child, double flex = 1)
     return pdfElement(PdfExpanded{std::move(child), flex});
 }
 
-// Black modules on white, a quiet zone of two modules.
 QImage qrImage(const QString& data)
 {
-    const QByteArray utf8 = data.toUtf8();
-    QRcode* code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-    if (!code)
-        return {};
-    const int modules = code->width;
-    const int quiet = 2;
-    const int scale = 8;
-    QImage image((modules + 2 * quiet) * scale, (modules + 2 * quiet) * scale, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < modules; ++y) {
-        for (int x = 0; x < modules; ++x) {
-            if (code->data[y * modules + x] & 1)
-                painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
-        }
-    }
-    painter.end();
-    QRcode_free(code);
-    return image;
+    return kobuQrCodeImage(data, 8);
 }
 
 QString collapsedSpaces(const QString& value)
