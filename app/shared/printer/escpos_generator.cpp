@@ -6,6 +6,29 @@
 
 namespace kobu {
 
+namespace {
+
+// Packs a row of opaque black and white pixels, dark ones as set bits; false
+// (and the row left for the grey conversion) when any pixel is another colour.
+bool packTwoToneRow(const QRgb* pixels, int width, uchar* out)
+{
+    for (int byteIndex = 0; byteIndex * 8 < width; ++byteIndex) {
+        uchar packed = 0;
+        const int end = std::min(width, byteIndex * 8 + 8);
+        for (int x = byteIndex * 8; x < end; ++x) {
+            const QRgb pixel = pixels[x];
+            if (pixel == 0xFF000000u)
+                packed |= uchar(0x80 >> (x - byteIndex * 8));
+            else if (pixel != 0xFFFFFFFFu)
+                return false;
+        }
+        out[byteIndex] = packed;
+    }
+    return true;
+}
+
+} // namespace
+
 EscPosGenerator::EscPosGenerator(EscPosPaperSize paperSize, int spaceBetweenRows)
     : m_paperSize(paperSize)
     , m_spaceBetweenRows(spaceBetweenRows)
@@ -76,14 +99,26 @@ QByteArray EscPosGenerator::imageRaster(const QImage& picture)
     centred.font.reset();
     QByteArray bytes = switchTo(centred);
 
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    const int width = grey.width();
-    const int height = grey.height();
+    const int width = picture.width();
+    const int height = picture.height();
     const int rowBytes = (width + 7) / 8;
     bytes.append("\x1D\x76\x30\x00", 4);
     bytes.append(char(rowBytes & 0xFF)).append(char((rowBytes >> 8) & 0xFF));
     bytes.append(char(height & 0xFF)).append(char((height >> 8) & 0xFF));
-    for (int y = 0; y < height; ++y) {
+    const qsizetype header = bytes.size();
+    bytes.resize(header + qsizetype(rowBytes) * height);
+    uchar* out = reinterpret_cast<uchar*>(bytes.data()) + header;
+
+    // Logos arrive already black and white; their rows are packed straight
+    // from the pixels, anything else goes through a grey conversion.
+    const bool maybeTwoTone = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32 ||
+                              picture.format() == QImage::Format_ARGB32_Premultiplied;
+    QImage grey;
+    for (int y = 0; y < height; ++y, out += rowBytes) {
+        if (maybeTwoTone && packTwoToneRow(reinterpret_cast<const QRgb*>(picture.constScanLine(y)), width, out))
+            continue;
+        if (grey.isNull())
+            grey = picture.convertToFormat(QImage::Format_Grayscale8);
         const uchar* line = grey.constScanLine(y);
         for (int byteIndex = 0; byteIndex < rowBytes; ++byteIndex) {
             uchar packed = 0;
@@ -92,7 +127,7 @@ QByteArray EscPosGenerator::imageRaster(const QImage& picture)
                 if (x < width && line[x] < 128)
                     packed |= uchar(0x80 >> bit);
             }
-            bytes.append(char(packed));
+            out[byteIndex] = packed;
         }
     }
     return bytes;

@@ -137,6 +137,26 @@ TEST(EscPosGenerator, RasterRowsPackEightDotsABytePlacingTheLeftmostHighest)
     EXPECT_EQ(generator.imageRaster(picture).left(6), hex("1c2e" "1d763000"));
 }
 
+TEST(EscPosGenerator, RasterOfPlainBlackAndWhiteRowsMatchesTheGreyReading)
+{
+    // Row 0 holds only pure black and white, row 1 a dark grey and a
+    // transparent black pixel (its colour counts, not its alpha); every
+    // format must pack them alike.
+    QImage source(10, 2, QImage::Format_ARGB32);
+    source.fill(Qt::white);
+    source.setPixel(1, 0, qRgb(0, 0, 0));
+    source.setPixel(9, 0, qRgb(0, 0, 0));
+    source.setPixel(2, 1, qRgb(60, 60, 60));
+    source.setPixel(8, 1, qRgba(0, 0, 0, 0));
+    const QByteArray expected = hex("1d763000" "0200" "0200" "4040" "2080");
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                        QImage::Format_Grayscale8, QImage::Format_RGB888}) {
+        EscPosGenerator generator;
+        const QByteArray raster = generator.imageRaster(source.convertToFormat(format));
+        EXPECT_EQ(raster.mid(raster.indexOf(hex("1d7630"))), expected) << int(format);
+    }
+}
+
 TEST(EscPosQrCode, StoresTheDataWithItsLengthAndPrintsItCentred)
 {
     EXPECT_EQ(escPosQrCodeBytes(QStringLiteral("upi://pay?am=5"), 6),
@@ -189,6 +209,34 @@ TEST(EscPosItems, CleanNamesDropATrailingCopyOfTheVariant)
         item.item_name = QString::fromLatin1(c.name);
         item.variant_name = QString::fromLatin1(c.variant);
         EXPECT_EQ(escPosCleanItemName(item), QString::fromLatin1(c.printed)) << c.name;
+    }
+}
+
+TEST(EscPosItems, CleanNamesTreatPlainAndAccentedTextAlike)
+{
+    struct Case {
+        const char16_t* name;
+        const char16_t* variant;
+        const char16_t* printed;
+    };
+    const Case cases[] = {
+        {u"Dosa --large", u"Large", u"Dosa -"},
+        {u"Dosa-(LARGE)", u"large", u"Dosa-"},
+        {u"Dosa - large - large", u"large", u"Dosa - large"},
+        {u"Dosa ( large )", u"large", u"Dosa"},
+        {u"Dosa (large) (large)", u"large", u"Dosa (large)"},
+        {u"Chai - .*", u".*", u"Chai"},
+        {u"Chai - x", u".*", u"Chai - x"},
+        {u"- large", u"large", u"- large"},
+        {u"Caf\u00E9 - Grande", u"grande", u"Caf\u00E9"},
+        {u"Tea - \u00C9T\u00C9", u"\u00E9t\u00E9", u"Tea"},
+        {u"Tea (\u00E9t\u00E9)", u"summer", u"Tea (\u00E9t\u00E9)"},
+    };
+    for (const Case& c : cases) {
+        OrderItemSummary item;
+        item.item_name = QString::fromUtf16(c.name);
+        item.variant_name = QString::fromUtf16(c.variant);
+        EXPECT_EQ(escPosCleanItemName(item), QString::fromUtf16(c.printed)) << item.item_name.toStdString();
     }
 }
 

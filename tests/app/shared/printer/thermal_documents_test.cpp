@@ -7,7 +7,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace kobu {
 namespace {
@@ -87,6 +89,46 @@ TEST(ThermalLogo, PicturesBecomeCentredBlackAndWhiteSquares)
     EXPECT_EQ(thermalPrinterLogoBox(QStringLiteral("58")), 200);
     EXPECT_EQ(thermalPrinterAssetLogoBox(QStringLiteral("58")), 160);
     EXPECT_EQ(thermalPrinterAssetLogoBox(QStringLiteral("80")), 224);
+}
+
+TEST(ThermalLogo, AReusedBitmapAlwaysMatchesThePictureAndBoxAskedFor)
+{
+    const auto blackRows = [](const QImage& bitmap) {
+        int rows = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            rows += isBlack(bitmap, bitmap.width() / 2, y) ? 1 : 0;
+        return rows;
+    };
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    const auto half = thermalPrinterLogoBitmap(picture, 20);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(blackRows(*half), 10);
+    EXPECT_EQ(thermalPrinterLogoBitmap(picture, 30)->size(), QSize(30, 30)) << "another box";
+
+    QImage other(40, 40, QImage::Format_RGB32);
+    other.fill(Qt::black);
+    EXPECT_EQ(blackRows(*thermalPrinterLogoBitmap(other, 20)), 20) << "another picture of the same size";
+
+    picture.fill(Qt::white);
+    EXPECT_EQ(blackRows(*thermalPrinterLogoBitmap(picture, 20)), 0) << "the same picture edited";
+
+    // A picture over the caller's own memory, changed behind QImage's back.
+    std::vector<uint> pixels(40 * 40, 0xFF000000u);
+    const QImage wrapped(reinterpret_cast<const uchar*>(pixels.data()), 40, 40, QImage::Format_RGB32);
+    EXPECT_EQ(blackRows(*thermalPrinterLogoBitmap(wrapped, 20)), 20);
+    std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
+    EXPECT_EQ(blackRows(*thermalPrinterLogoBitmap(wrapped, 20)), 0);
+
+    // Editing a returned bitmap leaves the next one untouched.
+    QImage copy(40, 40, QImage::Format_ARGB32);
+    copy.fill(Qt::black);
+    QImage first = *thermalPrinterLogoBitmap(copy, 20);
+    first.fill(Qt::white);
+    EXPECT_EQ(blackRows(*thermalPrinterLogoBitmap(copy, 20)), 20);
 }
 
 TEST(ThermalLogo, OnlyAPictureFetchedOverHttpBecomesALogo)
