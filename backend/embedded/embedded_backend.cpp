@@ -203,15 +203,15 @@ QCoro::Task<Rows> EmbeddedBackend::runQueryCall(QueryCall* incoming)
     const std::unique_ptr<QueryCall> owned(incoming);
     const QueryRequest call = owned->request;
     const Actor caller = owned->actor;
-    Rows rows;
-    Rows* target = &rows;
+    PackedRows packed;
+    PackedRows* target = &packed;
     const Actor viewer = sessionActor();
     WorkerCall::Job job = [target, caller, viewer, call](Store& store, QList<ChangeEvent>& changes) {
         *target = store.query(call, caller, viewer, changes);
     };
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;
-    co_return rows;
+    co_return packed.unpack();
 }
 
 QCoro::Task<QVariant> EmbeddedBackend::rpc(const QString& name, const QVariantMap& params)
