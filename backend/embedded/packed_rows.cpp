@@ -106,17 +106,15 @@ private:
 
 } // namespace
 
-PackedRows PackedRows::of(const Rows& rows)
+void PackedRows::append(const Rows& rows)
 {
-    PackedRows packed;
     for (const Row& row : rows) {
-        packed.beginRow(int(row.size()));
+        beginRow(int(row.size()));
         for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-            packed.writeKey(packed.keyId(it.key()));
-            packed.writeValue(it.value());
+            writeKey(keyId(it.key()));
+            writeValue(it.value());
         }
     }
-    return packed;
 }
 
 void PackedRows::beginRow(int count)

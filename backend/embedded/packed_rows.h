@@ -16,7 +16,7 @@ namespace kobu {
 // reads slow.
 class PackedRows {
 public:
-    static PackedRows of(const Rows& rows);
+    void append(const Rows& rows);
 
     // A row as a map of count entries, each a key then a value.
     void beginRow(int count);
@@ -30,6 +30,16 @@ public:
     void writeUtf8(const char* text, int size);
 
     int rowCount() const { return m_rows; }
+
+    // Packs into this buffer's room: a buffer kept from an earlier call
+    // spares the packing thread fresh pages on every large read.
+    void reuseBuffer(std::string buffer)
+    {
+        buffer.clear();
+        if (m_bytes.empty())
+            m_bytes = std::move(buffer);
+    }
+    std::string takeBuffer() { return std::move(m_bytes); }
     Rows unpack() const;
 
 private:

@@ -202,28 +202,27 @@ StoreCaller Store::accessOf(const Actor& actor)
     return access;
 }
 
-PackedRows Store::query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes)
+void Store::query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
+                  PackedRows& rows)
 {
     if (request.kind == QueryRequest::Kind::Select) {
         exec(QStringLiteral("BEGIN"));
         try {
             StoreTransaction transaction(*this, accessOf(actor));
-            PackedRows rows = transaction.runPacked(request);
+            transaction.runPacked(request, rows);
             exec(QStringLiteral("COMMIT"));
-            return rows;
+            return;
         } catch (...) {
             rollbackQuietly();
             throw;
         }
     }
-    PackedRows rows;
     write(actor, viewer,
           [&](StoreTransaction& transaction) {
-              rows = transaction.runPacked(request);
+              transaction.runPacked(request, rows);
               return QVariant();
           },
           changes);
-    return rows;
 }
 
 QVariant Store::write(const Actor& actor, const Actor& viewer,
@@ -312,13 +311,12 @@ StoreTransaction::StoreTransaction(Store& store, StoreCaller caller)
 Rows StoreTransaction::run(const QueryRequest& request) { return execute(request, m_caller); }
 Rows StoreTransaction::runAsService(const QueryRequest& request) { return execute(request, m_service); }
 
-PackedRows StoreTransaction::runPacked(const QueryRequest& request)
+void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into)
 {
     if (request.kind != QueryRequest::Kind::Select || m_caller.actor.kind == Actor::Kind::Anonymous)
-        return PackedRows::of(run(request));
-    PackedRows packed;
-    const Rows rows = select(request, m_caller, &packed);
-    return rows.isEmpty() ? packed : PackedRows::of(rows);
+        into.append(run(request));
+    else
+        into.append(select(request, m_caller, &into));
 }
 
 StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& binds) { return m_store.exec(text, binds); }

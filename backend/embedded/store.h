@@ -29,7 +29,7 @@ public:
 
     Rows run(const QueryRequest& request);
     // The same, laid out for the trip to the caller's thread.
-    PackedRows runPacked(const QueryRequest& request);
+    void runPacked(const QueryRequest& request, PackedRows& into);
     Rows runAsService(const QueryRequest& request);
     const StoreCaller& caller() const { return m_caller; }
     // Positional binds only; the SQL text must be the store's own.
@@ -117,8 +117,9 @@ public:
     int schemaVersion() const { return m_schemaVersion; }
     const QString& path() const { return m_path; }
 
-    // One client query in its own transaction.
-    PackedRows query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes);
+    // One client query in its own transaction, its rows packed into rows.
+    void query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
+               PackedRows& rows);
     // Runs body inside one write transaction; changes are those the viewer may see.
     QVariant write(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
                    QList<ChangeEvent>& changes);
