@@ -4,6 +4,7 @@
 #include <QIODevice>
 
 #include <cstring>
+#include <vector>
 
 namespace kobu {
 
@@ -20,6 +21,7 @@ enum Tag : char {
     Map,
     List,
     Streamed, // anything else, through QDataStream
+    Repeat,
 };
 
 constexpr auto streamVersion = QDataStream::Qt_6_4;
@@ -41,13 +43,27 @@ public:
         return value;
     }
 
+    // Entries were packed in key order, so each goes in at the map's end.
     void mapInto(QVariantMap& map)
     {
         const auto count = plain<qint32>();
         for (qint32 i = 0; i < count; ++i) {
             const QString& key = m_keys.at(plain<qint32>());
-            // Packed in key order, so each entry goes in at the end.
             map.insert(map.cend(), key, value());
+        }
+    }
+
+    void rowInto(QVariantMap& row)
+    {
+        const auto count = plain<qint32>();
+        for (qint32 i = 0; i < count; ++i) {
+            const auto id = plain<qint32>();
+            QVariant& last = m_lastByKey[size_t(id)];
+            if (*m_at == Repeat)
+                ++m_at;
+            else
+                last = value();
+            row.insert(row.cend(), m_keys.at(id), last);
         }
     }
 
@@ -102,6 +118,7 @@ public:
 private:
     const char* m_at;
     const QStringList& m_keys;
+    std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
 };
 
 } // namespace
@@ -143,6 +160,8 @@ int PackedRows::keyId(const QString& key)
 void PackedRows::writeKey(int id) { writePlain(qint32(id)); }
 
 void PackedRows::writeNull() { writeTag(char(Invalid)); }
+
+void PackedRows::writeRepeat() { writeTag(char(Repeat)); }
 
 void PackedRows::writeBool(bool value) { writeTag(char(value ? True : False)); }
 
@@ -228,7 +247,7 @@ Rows PackedRows::unpack() const
     Reader reader(m_bytes, m_keys);
     for (int i = 0; i < m_rows; ++i) {
         Row row;
-        reader.mapInto(row);
+        reader.rowInto(row);
         rows.append(std::move(row));
     }
     return rows;

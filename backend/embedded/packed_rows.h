@@ -28,6 +28,9 @@ public:
     void writeInt(qint64 value);
     void writeDouble(double value);
     void writeUtf8(const char* text, int size);
+    // The same value this key had in the row before: a text read once is
+    // shared by every row that repeats it (a restaurant's id, an order's).
+    void writeRepeat();
 
     int rowCount() const { return m_rows; }
 

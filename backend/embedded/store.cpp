@@ -457,12 +457,13 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
         std::vector<int> keyIds;
         for (int i : keyOrder)
             keyIds.push_back(packInto->keyId(sqlColumns.at(i)));
+        std::vector<std::optional<std::string>> lastTexts(keyOrder.size());
         StoreStatement query = m_store.exec(text, binds);
         while (query.next()) {
             packInto->beginRow(int(keyOrder.size()));
             for (size_t k = 0; k < keyOrder.size(); ++k) {
                 packInto->writeKey(keyIds[k]);
-                query.packValueAs(keyOrder[k] + 1, kinds.at(keyOrder[k]), *packInto);
+                query.packValueAs(keyOrder[k] + 1, kinds.at(keyOrder[k]), *packInto, &lastTexts[k]);
             }
         }
         return fetched;

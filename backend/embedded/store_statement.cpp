@@ -207,9 +207,22 @@ QVariant StoreStatement::valueAs(int column, ColumnKind kind) const
     return readValue(kind, value(column));
 }
 
-void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed) const
+void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed,
+                                 std::optional<std::string>* lastText) const
 {
-    switch (plainForm(column, kind)) {
+    const Plain form = plainForm(column, kind);
+    if (lastText && form == Plain::Text) {
+        const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                    size_t(sqlite3_column_bytes(m_statement, column)));
+        if (*lastText && **lastText == text) {
+            packed.writeRepeat();
+            return;
+        }
+        lastText->emplace(text);
+    } else if (lastText) {
+        lastText->reset();
+    }
+    switch (form) {
     case Plain::Null: packed.writeNull(); return;
     case Plain::Bool: packed.writeBool(sqlite3_column_int64(m_statement, column) != 0); return;
     case Plain::Int: packed.writeInt(sqlite3_column_int64(m_statement, column)); return;

@@ -6,6 +6,8 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 struct sqlite3;
@@ -36,8 +38,10 @@ public:
     QVariant value(int column) const;
     // readValue(kind, value(column)) without the detour for the usual cases.
     QVariant valueAs(int column, ColumnKind kind) const;
-    // Writes valueAs(column, kind) into packed.
-    void packValueAs(int column, ColumnKind kind, PackedRows& packed) const;
+    // Writes valueAs(column, kind) into packed. With lastText (this column's
+    // text in the row before, empty when it was no text), a repeated text
+    // goes in as a repeat.
+    void packValueAs(int column, ColumnKind kind, PackedRows& packed, std::optional<std::string>* lastText = nullptr) const;
     // Of a write, taken when it ran.
     int numRowsAffected() const { return m_changes; }
     qint64 lastInsertId() const { return m_lastInsertId; }

@@ -1,5 +1,6 @@
 #include "tests/support/backend_fixture.h"
 
+#include "backend/embedded/packed_rows.h"
 #include "backend/embedded/store.h"
 
 #include <sqlite3.h>
@@ -123,6 +124,53 @@ TEST(StatementCacheTest, EvictsIdleStatementsOnlyAndKeepsWorking)
         EXPECT_EQ(open.value(0).toLongLong(), 2);
     }
     EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+TEST(PackedRowsTest, RowsComeBackWithTheirValuesAndTypes)
+{
+    const QVariantMap nested{{"list", QVariantList{qint64(1), 2.5, QVariant::fromValue(nullptr), QString()}},
+                             {"flag", false}};
+    const Rows rows{Row{{"id", "a"}, {"n", qint64(7)}, {"r", 1.5}, {"on", true}, {"none", QVariant()},
+                        {"typed_null", QVariant(QMetaType::fromType<QString>())}, {"json", nested},
+                        {"bytes", QByteArray("\x00\x01", 2)}, {"empty", QString("")}},
+                    Row{{"id", "b"}, {"other", QVariantList{}}}};
+    PackedRows packed;
+    packed.append(rows);
+    const Rows back = packed.unpack();
+    ASSERT_EQ(back, rows);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (auto it = rows.at(i).constBegin(); it != rows.at(i).constEnd(); ++it) {
+            const QVariant value = back.at(i).value(it.key());
+            EXPECT_EQ(value.typeId(), it.value().typeId()) << it.key().toStdString();
+            EXPECT_EQ(value.isNull(), it.value().isNull()) << it.key().toStdString();
+        }
+    }
+    EXPECT_FALSE(back.at(0).value("empty").toString().isNull());
+}
+
+TEST(PackedRowsTest, RepeatedTextsAreTheRowBeforesValue)
+{
+    PackedRows packed;
+    const int id = packed.keyId("restaurant_id");
+    const QByteArray text("r-1");
+    for (int row = 0; row < 3; ++row) {
+        packed.beginRow(1);
+        packed.writeKey(id);
+        if (row == 0)
+            packed.writeUtf8(text.constData(), int(text.size()));
+        else
+            packed.writeRepeat();
+    }
+    const Rows back = packed.unpack();
+    ASSERT_EQ(back.size(), 3);
+    for (const Row& row : back)
+        EXPECT_EQ(row.value("restaurant_id"), QVariant(QStringLiteral("r-1")));
 }
 
 } // namespace
