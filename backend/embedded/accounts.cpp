@@ -41,7 +41,7 @@ void checkNewPassword(const QString& password)
 
 Row userRow(StoreTransaction& transaction, const QString& column, const QVariant& value)
 {
-    QSqlQuery query = transaction.sql(
+    StoreStatement query = transaction.sql(
         QStringLiteral("SELECT id, email, user_metadata, password_hash FROM auth_users WHERE %1").arg(column), {value});
     if (!query.next())
         return {};
@@ -63,7 +63,7 @@ QString uniqueSlug(StoreTransaction& transaction, const QString& wanted)
 {
     for (int suffix = 1;; ++suffix) {
         const QString slug = suffix == 1 ? wanted : QStringLiteral("%1-%2").arg(wanted).arg(suffix);
-        QSqlQuery taken = transaction.sql(QStringLiteral("SELECT 1 FROM restaurants WHERE lower(slug) = lower(?)"), {slug});
+        StoreStatement taken = transaction.sql(QStringLiteral("SELECT 1 FROM restaurants WHERE lower(slug) = lower(?)"), {slug});
         if (!taken.next())
             return slug;
     }
@@ -115,7 +115,7 @@ Row signUp(StoreTransaction& transaction, const QString& email, const QString& p
                                 {QStringLiteral("email_confirmed_at"), transaction.now()},
                                 {QStringLiteral("user_metadata"), metadata}});
     const QString userId = user.value(QStringLiteral("id")).toString();
-    QSqlQuery members = transaction.sql(QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
+    StoreStatement members = transaction.sql(QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
                                                        "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
                                         {userId, transaction.now(), address});
     const int bound = members.numRowsAffected();
@@ -158,7 +158,7 @@ std::optional<Row> sessionUser(StoreTransaction& transaction, const QString& acc
     if (accessToken.isEmpty())
         return std::nullopt;
     const QString hash = tokenHash(accessToken);
-    QSqlQuery found = transaction.sql(QStringLiteral("SELECT user_id, expires_at FROM auth_sessions WHERE access_token_hash = ?"), {hash});
+    StoreStatement found = transaction.sql(QStringLiteral("SELECT user_id, expires_at FROM auth_sessions WHERE access_token_hash = ?"), {hash});
     if (!found.next())
         return std::nullopt;
     const QString userId = found.value(0).toString();

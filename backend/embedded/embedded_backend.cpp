@@ -203,14 +203,24 @@ QCoro::Task<Rows> EmbeddedBackend::runQueryCall(QueryCall* incoming)
     const std::unique_ptr<QueryCall> owned(incoming);
     const QueryRequest call = owned->request;
     const Actor caller = owned->actor;
-    Rows rows;
-    Rows* target = &rows;
+    PackedRows packed;
+    if (!m_packingBuffers.empty()) {
+        packed.reuseBuffer(std::move(m_packingBuffers.back()));
+        m_packingBuffers.pop_back();
+    }
+    PackedRows* target = &packed;
+    const QPointer<EmbeddedBackend> self(this);
     const Actor viewer = sessionActor();
     WorkerCall::Job job = [target, caller, viewer, call](Store& store, QList<ChangeEvent>& changes) {
-        *target = store.query(call, caller, viewer, changes);
+        store.query(call, caller, viewer, changes, *target);
     };
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;
+    Rows rows = packed.unpack();
+    // A few buffers of a usual size are kept; a huge one goes.
+    std::string buffer = packed.takeBuffer();
+    if (self && m_packingBuffers.size() < 4 && buffer.capacity() <= 4 * 1024 * 1024)
+        m_packingBuffers.push_back(std::move(buffer));
     co_return rows;
 }
 

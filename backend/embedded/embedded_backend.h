@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kobu {
 
@@ -101,6 +103,7 @@ private:
     EmbeddedStorage* m_storage = nullptr;
     QHash<QString, Procedure> m_procedures;
     QHash<QString, ServerFunction> m_functions;
+    std::vector<std::string> m_packingBuffers; // room for query results, kept between calls
 };
 
 } // namespace kobu

@@ -118,7 +118,7 @@ void EmbeddedStorage::ensureServing() const
         return;
     const QVariant rows = m_backend.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
         QVariantList list;
-        QSqlQuery query = transaction.sql(QStringLiteral("SELECT path, content_type, cache_control FROM storage_objects WHERE bucket = ?"),
+        StoreStatement query = transaction.sql(QStringLiteral("SELECT path, content_type, cache_control FROM storage_objects WHERE bucket = ?"),
                                           {EmbeddedStorage::bucketName()});
         while (query.next())
             list.append(QVariantList{query.value(0), query.value(1), query.value(2)});
@@ -194,7 +194,7 @@ QCoro::Task<QString> EmbeddedStorage::uploadChecked(QString path, QByteArray byt
             const QString target = args.value(QStringLiteral("path")).toString();
             const QByteArray data = args.value(QStringLiteral("bytes")).toByteArray();
             checkWriter(transaction, target);
-            QSqlQuery existing = transaction.sql(QStringLiteral("SELECT id FROM storage_objects WHERE bucket = ? AND path = ?"),
+            StoreStatement existing = transaction.sql(QStringLiteral("SELECT id FROM storage_objects WHERE bucket = ? AND path = ?"),
                                                  {EmbeddedStorage::bucketName(), target});
             const QString sha = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
             const QVariantList values{args.value(QStringLiteral("type")), args.value(QStringLiteral("cache")), qint64(data.size()), sha,

@@ -114,7 +114,7 @@ QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& par
         throw refusal(QStringLiteral("The merged bill needs its day as yyyyMMdd."));
 
     const QString prefix = QStringLiteral("MO-") + day + QLatin1Char('-');
-    QSqlQuery numbers = transaction.sql(
+    StoreStatement numbers = transaction.sql(
         QStringLiteral("SELECT merged_order_number FROM merged_orders WHERE restaurant_id = ? AND merged_order_number LIKE ?"),
         {restaurantId, prefix + QLatin1Char('%')});
     qint64 highest = 0;

@@ -56,7 +56,7 @@ CartLine priceLine(StoreTransaction& transaction, const QString& restaurantId, c
     CartLine line;
     line.menuItemId = entry.value(QStringLiteral("menu_item_id")).toString().trimmed();
     line.quantity = wholeQuantity(entry.value(QStringLiteral("quantity")));
-    QSqlQuery item = transaction.sql(
+    StoreStatement item = transaction.sql(
         QStringLiteral("SELECT m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, c.sort_order, c.is_in_house "
                        "FROM menu_items m LEFT JOIN menu_categories c ON c.id = m.category_id "
                        "WHERE m.id = ? AND m.restaurant_id = ? AND m.is_active = 1"),
@@ -82,7 +82,7 @@ CartLine priceLine(StoreTransaction& transaction, const QString& restaurantId, c
 
     const QString variantId = entry.value(QStringLiteral("variant_id")).toString().trimmed();
     if (!variantId.isEmpty()) {
-        QSqlQuery variant = transaction.sql(
+        StoreStatement variant = transaction.sql(
             QStringLiteral("SELECT name, price, is_available FROM menu_variants WHERE id = ? AND menu_item_id = ?"),
             {variantId, line.menuItemId});
         if (!variant.next())
@@ -161,7 +161,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     const double flatDiscount = std::max(0.0, finiteNumber(params.value(QStringLiteral("p_flat_discount"))));
     const double grandTotal = std::max(0.0, subtotal + chargesTotal - discountAmount - flatDiscount);
 
-    QSqlQuery highest = transaction.sql(QStringLiteral("SELECT COALESCE(MAX(order_number), 0) + 1 FROM orders WHERE restaurant_id = ?"),
+    StoreStatement highest = transaction.sql(QStringLiteral("SELECT COALESCE(MAX(order_number), 0) + 1 FROM orders WHERE restaurant_id = ?"),
                                         {restaurantId});
     const qint64 orderNumber = highest.next() ? highest.value(0).toLongLong() : 1;
     const Row order = insertRow(

@@ -24,7 +24,7 @@ void refuseWhileLocked(StoreTransaction& transaction, const QString& restaurantI
 {
     const QDateTime now = clock().nowUtc();
     const QString windowStart = canonicalTimestamp(now.addSecs(-lockSeconds));
-    QSqlQuery recent = transaction.sql(QStringLiteral("SELECT COUNT(*), MAX(failed_at) FROM passcode_attempts "
+    StoreStatement recent = transaction.sql(QStringLiteral("SELECT COUNT(*), MAX(failed_at) FROM passcode_attempts "
                                                       "WHERE restaurant_id = ? AND failed_at > ?"),
                                        {restaurantId, windowStart});
     if (!recent.next() || recent.value(0).toInt() < allowedFailures)
@@ -40,7 +40,7 @@ void refuseWhileLocked(StoreTransaction& transaction, const QString& restaurantI
 // The restaurant's own passcode when it stored one, else the default.
 bool passcodeAccepted(StoreTransaction& transaction, const QString& restaurantId, const QString& candidate)
 {
-    QSqlQuery stored = transaction.sql(
+    StoreStatement stored = transaction.sql(
         QStringLiteral("SELECT cancel_override_passcode FROM restaurant_branding WHERE restaurant_id = ?"), {restaurantId});
     const QString hash = stored.next() ? stored.value(0).toString().trimmed() : QString();
     if (hash.isEmpty())

@@ -43,21 +43,21 @@ FunctionResponse resetRestaurantUserPassword(StoreTransaction& transaction, cons
     const bool allowed = caller.platformAdmin || ((caller.restaurantRoles.value(restaurantId) & role::admin) && staffRole);
     if (!allowed)
         return failure(403, QStringLiteral("Only the owner/admin can reset assigned user passwords."));
-    QSqlQuery member = transaction.sql(QStringLiteral("SELECT role, user_id FROM restaurant_members WHERE restaurant_id = ? "
+    StoreStatement member = transaction.sql(QStringLiteral("SELECT role, user_id FROM restaurant_members WHERE restaurant_id = ? "
                                                       "AND kobu_lower(email) = kobu_lower(?)"),
                                        {restaurantId, email});
     if (email.isEmpty() || !member.next() || normalisedRole(member.value(0).toString()) != role)
         return failure(404, QStringLiteral("No assigned user found for this role."));
     QString userId = member.value(1).toString();
     if (userId.isEmpty()) {
-        QSqlQuery account = transaction.sql(QStringLiteral("SELECT id FROM auth_users WHERE kobu_lower(email) = kobu_lower(?)"), {email});
+        StoreStatement account = transaction.sql(QStringLiteral("SELECT id FROM auth_users WHERE kobu_lower(email) = kobu_lower(?)"), {email});
         if (account.next())
             userId = account.value(0).toString();
     }
     if (userId.isEmpty())
         return failure(409, QStringLiteral("User has not signed up yet."));
     if (!caller.platformAdmin) {
-        QSqlQuery platform = transaction.sql(QStringLiteral("SELECT 1 FROM platform_admins WHERE user_id = ? OR kobu_lower(email) = kobu_lower(?)"),
+        StoreStatement platform = transaction.sql(QStringLiteral("SELECT 1 FROM platform_admins WHERE user_id = ? OR kobu_lower(email) = kobu_lower(?)"),
                                              {userId, email});
         if (platform.next())
             return failure(403, QStringLiteral("Only the owner/admin can reset assigned user passwords."));

@@ -49,7 +49,7 @@ struct StockItem {
 
 std::optional<StockItem> loadItem(StoreTransaction& transaction, const QString& itemId, const QString& restaurantId)
 {
-    QSqlQuery query = transaction.sql(
+    StoreStatement query = transaction.sql(
         QStringLiteral("SELECT id, restaurant_id, name, category, base_unit, current_quantity, hsn_code, gst_percent, "
                        "currency_code, last_purchase_unit_cost, average_unit_cost FROM inventory_items "
                        "WHERE id = ? AND restaurant_id = ? AND is_deleted = 0"),
@@ -183,18 +183,18 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
 
 void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
 {
-    QSqlQuery guard = transaction.sql(QStringLiteral("INSERT OR IGNORE INTO velor_applied_orders (order_id, applied_at) VALUES (?, ?)"),
+    StoreStatement guard = transaction.sql(QStringLiteral("INSERT OR IGNORE INTO velor_applied_orders (order_id, applied_at) VALUES (?, ?)"),
                                       {orderId, transaction.now()});
     if (guard.numRowsAffected() != 1)
         return;
-    QSqlQuery order = transaction.sql(QStringLiteral("SELECT restaurant_id, order_type FROM orders WHERE id = ?"), {orderId});
+    StoreStatement order = transaction.sql(QStringLiteral("SELECT restaurant_id, order_type FROM orders WHERE id = ?"), {orderId});
     if (!order.next())
         return;
     const QString restaurantId = order.value(0).toString();
     const QString orderType = order.value(1).toString();
     const QString channel = orderType == QLatin1String("takeaway") ? QStringLiteral("pickup") : orderType;
 
-    QSqlQuery lines = transaction.sql(QStringLiteral("SELECT id, menu_item_id, variant_id, quantity FROM order_items "
+    StoreStatement lines = transaction.sql(QStringLiteral("SELECT id, menu_item_id, variant_id, quantity FROM order_items "
                                                      "WHERE order_id = ? ORDER BY rowid"),
                                       {orderId});
     struct Line {
@@ -208,13 +208,13 @@ void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
     for (const Line& line : orderLines) {
         if (line.menuItemId.isEmpty() || line.quantity <= 0)
             continue;
-        QSqlQuery variants = transaction.sql(QStringLiteral("SELECT 1 FROM menu_variants WHERE menu_item_id = ? LIMIT 1"), {line.menuItemId});
+        StoreStatement variants = transaction.sql(QStringLiteral("SELECT 1 FROM menu_variants WHERE menu_item_id = ? LIMIT 1"), {line.menuItemId});
         // With variants only the variant's own lines count, so a sale is never deducted twice.
         const bool hasVariants = variants.next();
         if (hasVariants && line.variantId.isEmpty())
             continue;
         const QString recipeFilter = hasVariants ? QStringLiteral("menu_variant_id = ?") : QStringLiteral("menu_item_id = ? AND menu_variant_id IS NULL");
-        QSqlQuery recipes = transaction.sql(
+        StoreStatement recipes = transaction.sql(
             QStringLiteral("SELECT inventory_item_id, applies_to, quantity, unit, base_quantity FROM menu_inventory_recipes "
                            "WHERE restaurant_id = ? AND is_active = 1 AND %1 ORDER BY rowid")
                 .arg(recipeFilter),

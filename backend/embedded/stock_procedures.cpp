@@ -23,7 +23,7 @@ QVariant reportLowStock(StoreTransaction& transaction, const QVariantMap& params
         throw refusal(QStringLiteral("Stock item not found."));
     if (note.isEmpty())
         throw refusal(QStringLiteral("Add a note for the report."));
-    QSqlQuery open = transaction.sql(
+    StoreStatement open = transaction.sql(
         QStringLiteral("SELECT 1 FROM inventory_movements r WHERE r.inventory_item_id = ? AND r.movement_type = 'low_stock_report' "
                        "AND NOT EXISTS (SELECT 1 FROM inventory_movements m WHERE m.inventory_item_id = r.inventory_item_id "
                        "AND m.rowid > r.rowid AND m.quantity_delta_base > 0)"),

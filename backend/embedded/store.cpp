@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <numeric>
 
 // Resources of a static library need an explicit start, outside any namespace.
 static void initMigrationResources()
@@ -28,24 +29,6 @@ namespace kobu {
 namespace {
 
 constexpr int chunkSize = 500;
-
-BackendError sqlFailure(const QSqlError& error)
-{
-    const QString native = error.nativeErrorCode();
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    // SQLite's extended codes for the constraint failures callers tell apart.
-    if (native == QLatin1String("2067") || native == QLatin1String("1555"))
-        return BackendError(QStringLiteral("duplicate key value violates unique constraint (%1)").arg(text),
-                            QStringLiteral("23505"));
-    if (native == QLatin1String("787"))
-        return BackendError(QStringLiteral("violates foreign key constraint (%1)").arg(text), QStringLiteral("23503"));
-    if (native == QLatin1String("1299"))
-        return BackendError(QStringLiteral("null value violates not-null constraint (%1)").arg(text),
-                            QStringLiteral("23502"));
-    if (native == QLatin1String("275"))
-        return BackendError(QStringLiteral("violates check constraint (%1)").arg(text), QStringLiteral("23514"));
-    return BackendError(text, native);
-}
 
 QString quote(const QString& name)
 {
@@ -117,10 +100,15 @@ Store::Store(const QString& path)
     try {
         if (!m_db.open())
             throw BackendError(QStringLiteral("Could not open the database %1: %2").arg(path, m_db.lastError().text()));
+        sqlite3* handle = handleOf(m_db);
+        if (!handle)
+            throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
+        m_statements = std::make_unique<StatementCache>(handle);
         configure();
         migrate();
         m_schema = Schema::load(m_db);
     } catch (...) {
+        m_statements.reset();
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -130,6 +118,8 @@ Store::Store(const QString& path)
 
 Store::~Store()
 {
+    // Kept statements would keep the connection from closing.
+    m_statements.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -137,9 +127,7 @@ Store::~Store()
 
 void Store::configure()
 {
-    sqlite3* handle = handleOf(m_db);
-    if (!handle)
-        throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
+    sqlite3* handle = m_statements->db();
     sqlite3_create_function_v2(handle, "kobu_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower,
                                nullptr, nullptr, nullptr);
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -152,7 +140,7 @@ void Store::migrate()
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
                         "version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL)"));
     QSet<int> applied;
-    QSqlQuery done = exec(QStringLiteral("SELECT version FROM schema_migrations"));
+    StoreStatement done = exec(QStringLiteral("SELECT version FROM schema_migrations"));
     while (done.next())
         applied.insert(done.value(0).toInt());
 
@@ -184,17 +172,9 @@ void Store::migrate()
         m_schemaVersion = std::max(m_schemaVersion, *std::max_element(applied.begin(), applied.end()));
 }
 
-QSqlQuery Store::exec(const QString& text, const QVariantList& binds)
+StoreStatement Store::exec(const QString& text, const QVariantList& binds)
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(text))
-        throw sqlFailure(query.lastError());
-    for (qsizetype i = 0; i < binds.size(); ++i)
-        query.bindValue(int(i), binds.at(i));
-    if (!query.exec())
-        throw sqlFailure(query.lastError());
-    return query;
+    return m_statements->run(text, binds);
 }
 
 StoreCaller Store::accessOf(const Actor& actor)
@@ -203,10 +183,10 @@ StoreCaller Store::accessOf(const Actor& actor)
     access.actor = actor;
     if (actor.kind != Actor::Kind::User)
         return access;
-    QSqlQuery email = exec(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {actor.userId});
+    StoreStatement email = exec(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {actor.userId});
     if (email.next())
         access.email = email.value(0).toString();
-    QSqlQuery admin = exec(QStringLiteral("SELECT role, is_active FROM platform_admins WHERE user_id = ?"),
+    StoreStatement admin = exec(QStringLiteral("SELECT role, is_active FROM platform_admins WHERE user_id = ?"),
                            {actor.userId});
     while (admin.next()) {
         const QString role = admin.value(0).toString().trimmed().toLower();
@@ -214,7 +194,7 @@ StoreCaller Store::accessOf(const Actor& actor)
         if (active && (role == QLatin1String("super_admin") || role == QLatin1String("admin")))
             access.platformAdmin = true;
     }
-    QSqlQuery members = exec(
+    StoreStatement members = exec(
         QStringLiteral("SELECT restaurant_id, role FROM restaurant_members WHERE user_id = ? AND is_active = 1"),
         {actor.userId});
     while (members.next())
@@ -222,28 +202,27 @@ StoreCaller Store::accessOf(const Actor& actor)
     return access;
 }
 
-Rows Store::query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes)
+void Store::query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
+                  PackedRows& rows)
 {
     if (request.kind == QueryRequest::Kind::Select) {
         exec(QStringLiteral("BEGIN"));
         try {
             StoreTransaction transaction(*this, accessOf(actor));
-            Rows rows = transaction.run(request);
+            transaction.runPacked(request, rows);
             exec(QStringLiteral("COMMIT"));
-            return rows;
+            return;
         } catch (...) {
             rollbackQuietly();
             throw;
         }
     }
-    Rows rows;
     write(actor, viewer,
           [&](StoreTransaction& transaction) {
-              rows = transaction.run(request);
+              transaction.runPacked(request, rows);
               return QVariant();
           },
           changes);
-    return rows;
 }
 
 QVariant Store::write(const Actor& actor, const Actor& viewer,
@@ -332,7 +311,15 @@ StoreTransaction::StoreTransaction(Store& store, StoreCaller caller)
 Rows StoreTransaction::run(const QueryRequest& request) { return execute(request, m_caller); }
 Rows StoreTransaction::runAsService(const QueryRequest& request) { return execute(request, m_service); }
 
-QSqlQuery StoreTransaction::sql(const QString& text, const QVariantList& binds) { return m_store.exec(text, binds); }
+void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into)
+{
+    if (request.kind != QueryRequest::Kind::Select || m_caller.actor.kind == Actor::Kind::Anonymous)
+        into.append(run(request));
+    else
+        into.append(select(request, m_caller, &into));
+}
+
+StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& binds) { return m_store.exec(text, binds); }
 
 QString StoreTransaction::now() const { return canonicalTimestamp(clock().nowUtc()); }
 
@@ -439,7 +426,8 @@ StoreTransaction::Resolved StoreTransaction::allColumns(const TableInfo& table) 
 
 std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& resolved, const QString& where,
                                                                const QVariantList& binds, const QString& orderBy,
-                                                               const QString& limit, const StoreCaller& access)
+                                                               const QString& limit, const StoreCaller& access,
+                                                               PackedRows* packInto)
 {
     const TableInfo& table = *resolved.table;
     QStringList sqlColumns = resolved.columns;
@@ -460,26 +448,48 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
     if (!limit.isEmpty())
         text += QLatin1Char(' ') + limit;
 
+    // Rows are built in key order, each value going in at the map's end.
+    std::vector<int> keyOrder(sqlColumns.size());
+    std::iota(keyOrder.begin(), keyOrder.end(), 0);
+    std::sort(keyOrder.begin(), keyOrder.end(), [&](int a, int b) { return sqlColumns.at(a) < sqlColumns.at(b); });
     std::vector<Fetched> fetched;
-    QSqlQuery query = m_store.exec(text, binds);
-    while (query.next()) {
-        Fetched item;
-        item.rowid = query.value(0).toLongLong();
-        for (qsizetype i = 0; i < sqlColumns.size(); ++i)
-            item.row.insert(sqlColumns.at(i), readValue(kinds.at(i), query.value(int(i) + 1)));
-        fetched.push_back(std::move(item));
+    if (packInto && resolved.embeds.empty()) {
+        std::vector<int> keyIds;
+        for (int i : keyOrder)
+            keyIds.push_back(packInto->keyId(sqlColumns.at(i)));
+        std::vector<std::optional<std::string>> lastTexts(keyOrder.size());
+        StoreStatement query = m_store.exec(text, binds);
+        while (query.next()) {
+            packInto->beginRow(int(keyOrder.size()));
+            for (size_t k = 0; k < keyOrder.size(); ++k) {
+                packInto->writeKey(keyIds[k]);
+                query.packValueAs(keyOrder[k] + 1, kinds.at(keyOrder[k]), *packInto, &lastTexts[k]);
+            }
+        }
+        return fetched;
+    }
+    {
+        StoreStatement query = m_store.exec(text, binds);
+        while (query.next()) {
+            Fetched item;
+            item.rowid = query.value(0).toLongLong();
+            for (int i : keyOrder)
+                item.row.insert(item.row.cend(), sqlColumns.at(i), query.valueAs(i + 1, kinds.at(i)));
+            fetched.push_back(std::move(item));
+        }
     }
 
     for (const Embed& embed : resolved.embeds) {
-        QStringList seen;
+        QSet<QString> seen;
         QVariantList values;
         for (const Fetched& item : fetched) {
             const QVariant value = item.row.value(embed.local);
             if (value.isNull() || seen.contains(rowKey(value)))
                 continue;
-            seen.append(rowKey(value));
+            seen.insert(rowKey(value));
             values.append(value);
         }
+        const bool remoteSelected = embed.inner->columns.contains(embed.remote);
         Resolved inner = *embed.inner;
         if (!inner.columns.contains(embed.remote))
             inner.columns.append(embed.remote);
@@ -493,7 +503,7 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
             for (Fetched& child : fetch(inner, clauses.join(QStringLiteral(" AND ")), innerBinds,
                                         QStringLiteral("ORDER BY t.rowid"), {}, access)) {
                 const QString key = rowKey(child.row.value(embed.remote));
-                if (!embed.inner->columns.contains(embed.remote))
+                if (!remoteSelected)
                     child.row.remove(embed.remote);
                 related[key].append(child.row);
             }
@@ -507,11 +517,10 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
                 item.row.insert(embed.name, matches.isEmpty() ? QVariant() : matches.first());
         }
     }
-    for (Fetched& item : fetched) {
-        for (const QString& column : sqlColumns) {
-            if (!resolved.columns.contains(column))
-                item.row.remove(column);
-        }
+    // Join columns fetched only for the embeds leave again.
+    for (qsizetype i = resolved.columns.size(); i < sqlColumns.size(); ++i) {
+        for (Fetched& item : fetched)
+            item.row.remove(sqlColumns.at(i));
     }
     return fetched;
 }
@@ -637,16 +646,19 @@ QString StoreTransaction::orderClause(const TableInfo& table, const QList<QueryO
     for (const QueryOrder& order : orders) {
         const ColumnInfo& column = columnFor(table, order.column);
         const QString target = QStringLiteral("t.") + quote(column.name);
-        // Nulls sort as the largest value unless told otherwise.
+        // Nulls sort as the largest value unless told otherwise. A column
+        // that holds no nulls goes without, so its index can give the order.
         const bool nullsFirst = order.nullsFirst.value_or(!order.ascending);
-        parts.append(QStringLiteral("(%1 IS NULL) %2").arg(target, nullsFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")));
+        if (!column.notNull)
+            parts.append(QStringLiteral("(%1 IS NULL) %2").arg(target, nullsFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")));
         parts.append(target + (order.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
     }
     parts.append(orders.last().ascending ? QStringLiteral("t.rowid ASC") : QStringLiteral("t.rowid DESC"));
     return QStringLiteral("ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
-Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& access)
+// With packInto, rows without embeds go there and none come back.
+Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved resolved = resolve(table, request.columns, access);
@@ -661,7 +673,7 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
         binds << (request.limit ? std::max<qint64>(0, *request.limit) : qint64(-1)) << std::max<qint64>(0, request.offset);
     }
     Rows rows;
-    for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds, orderBy, limit, access))
+    for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds, orderBy, limit, access, packInto))
         rows.append(std::move(item.row));
     return rows;
 }
@@ -705,7 +717,7 @@ RowFacts StoreTransaction::factsOf(const TableInfo& table, const Row& row)
 {
     RowFacts facts;
     if (table.name == QLatin1String("orders") && row.value(QStringLiteral("status")).toString() == QLatin1String("tabbed")) {
-        QSqlQuery query = m_store.exec(QStringLiteral("SELECT 1 FROM kobu_owner_tabs WHERE restaurant_id = ? AND order_id = ? LIMIT 1"),
+        StoreStatement query = m_store.exec(QStringLiteral("SELECT 1 FROM kobu_owner_tabs WHERE restaurant_id = ? AND order_id = ? LIMIT 1"),
                                        {row.value(QStringLiteral("restaurant_id")), row.value(QStringLiteral("id"))});
         facts.ownerTabRecorded = query.next();
     }
@@ -732,10 +744,10 @@ qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
         columns.append(quote(it.key()));
         binds.append(it.value());
     }
-    QSqlQuery query = m_store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    StoreStatement query = m_store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                        .arg(quote(table.name), columns.join(QStringLiteral(", ")), marks(binds.size())),
                                    binds);
-    return query.lastInsertId().toLongLong();
+    return query.lastInsertId();
 }
 
 void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids)
@@ -775,7 +787,7 @@ QList<qint64> StoreTransaction::matchingRowids(const TableInfo& table, const QLi
         text += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
     text += QStringLiteral(" ORDER BY t.rowid");
     QList<qint64> rowids;
-    QSqlQuery query = m_store.exec(text, binds);
+    StoreStatement query = m_store.exec(text, binds);
     while (query.next())
         rowids.append(query.value(0).toLongLong());
     return rowids;
@@ -946,7 +958,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
             clauses.append(QStringLiteral("%1 = ?").arg(quote(column)));
             binds.append(storeValue(table.column(column)->kind, row.value(column), column));
         }
-        QSqlQuery existing = m_store.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+        StoreStatement existing = m_store.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
                                               .arg(quote(table.name), clauses.join(QStringLiteral(" AND "))),
                                           binds);
         if (!existing.next()) {
@@ -998,7 +1010,7 @@ void StoreTransaction::settleCompletedOrders(const TableInfo& table, const QList
         QVariantList binds;
         for (qint64 rowid : chunk)
             binds.append(rowid);
-        QSqlQuery query = m_store.exec(
+        StoreStatement query = m_store.exec(
             QStringLiteral("SELECT id FROM orders WHERE order_completed = 1 AND rowid IN (%1) ORDER BY rowid").arg(marks(chunk.size())),
             binds);
         while (query.next())

@@ -3,12 +3,13 @@
 #include "backend/client/query.h"
 #include "backend/client/realtime.h"
 #include "backend/embedded/access_rules.h"
+#include "backend/embedded/packed_rows.h"
 #include "backend/embedded/schema.h"
 #include "backend/embedded/select_list.h"
+#include "backend/embedded/store_statement.h"
 
 #include <QSet>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <functional>
 #include <memory>
@@ -27,10 +28,12 @@ public:
     StoreTransaction(Store& store, StoreCaller caller);
 
     Rows run(const QueryRequest& request);
+    // The same, laid out for the trip to the caller's thread.
+    void runPacked(const QueryRequest& request, PackedRows& into);
     Rows runAsService(const QueryRequest& request);
     const StoreCaller& caller() const { return m_caller; }
     // Positional binds only; the SQL text must be the store's own.
-    QSqlQuery sql(const QString& text, const QVariantList& binds = {});
+    StoreStatement sql(const QString& text, const QVariantList& binds = {});
     QString now() const;
 
     const QList<ChangeEvent>& changes() const { return m_changes; }
@@ -60,7 +63,7 @@ private:
     };
 
     Rows execute(const QueryRequest& request, const StoreCaller& access);
-    Rows select(const QueryRequest& request, const StoreCaller& access);
+    Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr);
     Rows insert(const QueryRequest& request, const StoreCaller& access);
     Rows update(const QueryRequest& request, const StoreCaller& access);
     Rows remove(const QueryRequest& request, const StoreCaller& access);
@@ -71,7 +74,8 @@ private:
     Resolved resolve(const TableInfo& table, const QString& columns, const StoreCaller& access) const;
     void resolveEntries(Resolved& target, const QList<SelectEntry>& entries, const StoreCaller& access) const;
     std::vector<Fetched> fetch(const Resolved& resolved, const QString& where, const QVariantList& binds,
-                               const QString& orderBy, const QString& limit, const StoreCaller& access);
+                               const QString& orderBy, const QString& limit, const StoreCaller& access,
+                               PackedRows* packInto = nullptr);
     std::vector<Fetched> fetchByRowids(const Resolved& resolved, const QList<qint64>& rowids,
                                        const StoreCaller& access);
     Resolved allColumns(const TableInfo& table) const;
@@ -113,8 +117,9 @@ public:
     int schemaVersion() const { return m_schemaVersion; }
     const QString& path() const { return m_path; }
 
-    // One client query in its own transaction.
-    Rows query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes);
+    // One client query in its own transaction, its rows packed into rows.
+    void query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
+               PackedRows& rows);
     // Runs body inside one write transaction; changes are those the viewer may see.
     QVariant write(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
                    QList<ChangeEvent>& changes);
@@ -122,7 +127,7 @@ public:
     void backupTo(const QString& file);
 
     StoreCaller accessOf(const Actor& actor);
-    QSqlQuery exec(const QString& text, const QVariantList& binds = {});
+    StoreStatement exec(const QString& text, const QVariantList& binds = {});
 
 private:
     void configure();
@@ -134,6 +139,7 @@ private:
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
+    std::unique_ptr<StatementCache> m_statements;
     Schema m_schema;
     int m_schemaVersion = 0;
 };

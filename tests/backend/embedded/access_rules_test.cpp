@@ -142,7 +142,7 @@ TEST_F(AccessRulesTest, StoreOwnTablesAreUnknownToUsers)
 TEST_F(AccessRulesTest, AdminPasscodeIsStoredHashedAndNeverReturned)
 {
     store().registerProcedure(QStringLiteral("test_stored_passcode"), [](StoreTransaction& transaction, const QVariantMap& params) {
-        QSqlQuery query = transaction.sql(QStringLiteral("SELECT cancel_override_passcode FROM restaurant_branding WHERE restaurant_id = ?"),
+        StoreStatement query = transaction.sql(QStringLiteral("SELECT cancel_override_passcode FROM restaurant_branding WHERE restaurant_id = ?"),
                                           {params.value("restaurant_id")});
         return query.next() ? query.value(0) : QVariant();
     });

@@ -1,0 +1,256 @@
+#include "backend/embedded/packed_rows.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <cstring>
+#include <vector>
+
+namespace kobu {
+
+namespace {
+
+enum Tag : char {
+    Invalid,
+    False,
+    True,
+    Int64,
+    Double,
+    Utf8,
+    Utf16,
+    Map,
+    List,
+    Streamed, // anything else, through QDataStream
+    Repeat,
+};
+
+constexpr auto streamVersion = QDataStream::Qt_6_4;
+
+class Reader {
+public:
+    Reader(const std::string& bytes, const QStringList& keys)
+        : m_at(bytes.data())
+        , m_keys(keys)
+    {
+    }
+
+    template <typename T>
+    T plain()
+    {
+        T value;
+        std::memcpy(&value, m_at, sizeof value);
+        m_at += sizeof value;
+        return value;
+    }
+
+    // Entries were packed in key order, so each goes in at the map's end.
+    void mapInto(QVariantMap& map)
+    {
+        const auto count = plain<qint32>();
+        for (qint32 i = 0; i < count; ++i) {
+            const QString& key = m_keys.at(plain<qint32>());
+            map.insert(map.cend(), key, value());
+        }
+    }
+
+    void rowInto(QVariantMap& row)
+    {
+        const auto count = plain<qint32>();
+        for (qint32 i = 0; i < count; ++i) {
+            const auto id = plain<qint32>();
+            QVariant& last = m_lastByKey[size_t(id)];
+            if (*m_at == Repeat)
+                ++m_at;
+            else
+                last = value();
+            row.insert(row.cend(), m_keys.at(id), last);
+        }
+    }
+
+    QVariant value()
+    {
+        const char tag = *m_at++;
+        switch (tag) {
+        case False: return QVariant(false);
+        case True: return QVariant(true);
+        case Int64: return QVariant(plain<qint64>());
+        case Double: return QVariant(plain<double>());
+        case Utf8: {
+            const auto size = plain<qint32>();
+            const char* text = m_at;
+            m_at += size;
+            return QVariant(QString::fromUtf8(text, size));
+        }
+        case Utf16: {
+            const auto size = plain<qint32>();
+            QString text(size, Qt::Uninitialized);
+            std::memcpy(text.data(), m_at, size_t(size) * sizeof(QChar));
+            m_at += size_t(size) * sizeof(QChar);
+            return QVariant(text);
+        }
+        case Map: {
+            QVariantMap map;
+            mapInto(map);
+            return QVariant(map);
+        }
+        case List: {
+            const auto count = plain<qint32>();
+            QVariantList list;
+            list.reserve(count);
+            for (qint32 i = 0; i < count; ++i)
+                list.append(value());
+            return QVariant(list);
+        }
+        case Streamed: {
+            const auto size = plain<qint32>();
+            QByteArray bytes = QByteArray::fromRawData(m_at, size);
+            m_at += size;
+            QDataStream stream(bytes);
+            stream.setVersion(streamVersion);
+            QVariant streamed;
+            stream >> streamed;
+            return streamed;
+        }
+        default: return QVariant();
+        }
+    }
+
+private:
+    const char* m_at;
+    const QStringList& m_keys;
+    std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
+};
+
+} // namespace
+
+void PackedRows::append(const Rows& rows)
+{
+    for (const Row& row : rows) {
+        beginRow(int(row.size()));
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            writeKey(keyId(it.key()));
+            writeValue(it.value());
+        }
+    }
+}
+
+void PackedRows::beginRow(int count)
+{
+    ++m_rows;
+    writePlain(qint32(count));
+}
+
+void PackedRows::beginMap(int count)
+{
+    writeTag(char(Map));
+    writePlain(qint32(count));
+}
+
+int PackedRows::keyId(const QString& key)
+{
+    auto found = m_keyIds.constFind(key);
+    if (found != m_keyIds.constEnd())
+        return found.value();
+    const int id = int(m_keys.size());
+    m_keys.append(key);
+    m_keyIds.insert(key, id);
+    return id;
+}
+
+void PackedRows::writeKey(int id) { writePlain(qint32(id)); }
+
+void PackedRows::writeNull() { writeTag(char(Invalid)); }
+
+void PackedRows::writeRepeat() { writeTag(char(Repeat)); }
+
+void PackedRows::writeBool(bool value) { writeTag(char(value ? True : False)); }
+
+void PackedRows::writeInt(qint64 value)
+{
+    writeTag(char(Int64));
+    writePlain(value);
+}
+
+void PackedRows::writeDouble(double value)
+{
+    writeTag(char(Double));
+    writePlain(value);
+}
+
+void PackedRows::writeUtf8(const char* text, int size)
+{
+    writeTag(char(Utf8));
+    writePlain(qint32(size));
+    writeRaw(text, size);
+}
+
+void PackedRows::writeValue(const QVariant& value)
+{
+    if (!value.isValid()) {
+        writeNull();
+        return;
+    }
+    // A typed null keeps its type only through the stream.
+    const int type = value.isNull() ? QMetaType::UnknownType : value.typeId();
+    switch (type) {
+    case QMetaType::Bool:
+        writeBool(value.toBool());
+        return;
+    case QMetaType::LongLong:
+        writeInt(value.toLongLong());
+        return;
+    case QMetaType::Double:
+        writeDouble(value.toDouble());
+        return;
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        if (text->isNull())
+            break;
+        writeTag(char(Utf16));
+        writePlain(qint32(text->size()));
+        writeRaw(text->constData(), text->size() * qsizetype(sizeof(QChar)));
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap* map = static_cast<const QVariantMap*>(value.constData());
+        beginMap(int(map->size()));
+        for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+            writeKey(keyId(it.key()));
+            writeValue(it.value());
+        }
+        return;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList* list = static_cast<const QVariantList*>(value.constData());
+        writeTag(char(List));
+        writePlain(qint32(list->size()));
+        for (const QVariant& item : *list)
+            writeValue(item);
+        return;
+    }
+    default:
+        break;
+    }
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(streamVersion);
+    stream << value;
+    writeTag(char(Streamed));
+    writePlain(qint32(bytes.size()));
+    writeRaw(bytes.constData(), bytes.size());
+}
+
+Rows PackedRows::unpack() const
+{
+    Rows rows;
+    rows.reserve(m_rows);
+    Reader reader(m_bytes, m_keys);
+    for (int i = 0; i < m_rows; ++i) {
+        Row row;
+        reader.rowInto(row);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace kobu

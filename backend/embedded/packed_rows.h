@@ -1,0 +1,64 @@
+#pragma once
+
+#include "backend/client/types.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <string>
+
+namespace kobu {
+
+// Rows laid out flat in one buffer. The store packs a call's rows on its
+// thread and the caller unpacks them on its own: the caller's thread then
+// allocates, and later frees, every map and text of them itself. Freeing
+// thousands of small blocks another thread allocated is what made large
+// reads slow.
+class PackedRows {
+public:
+    void append(const Rows& rows);
+
+    // A row as a map of count entries, each a key then a value.
+    void beginRow(int count);
+    int keyId(const QString& key);
+    void writeKey(int id);
+    void writeValue(const QVariant& value);
+    void writeNull();
+    void writeBool(bool value);
+    void writeInt(qint64 value);
+    void writeDouble(double value);
+    void writeUtf8(const char* text, int size);
+    // The same value this key had in the row before: a text read once is
+    // shared by every row that repeats it (a restaurant's id, an order's).
+    void writeRepeat();
+
+    int rowCount() const { return m_rows; }
+
+    // Packs into this buffer's room: a buffer kept from an earlier call
+    // spares the packing thread fresh pages on every large read.
+    void reuseBuffer(std::string buffer)
+    {
+        buffer.clear();
+        if (m_bytes.empty())
+            m_bytes = std::move(buffer);
+    }
+    std::string takeBuffer() { return std::move(m_bytes); }
+    Rows unpack() const;
+
+private:
+    void beginMap(int count);
+    void writeRaw(const void* data, qsizetype size) { m_bytes.append(static_cast<const char*>(data), size_t(size)); }
+    void writeTag(char tag) { m_bytes.push_back(tag); }
+    template <typename T>
+    void writePlain(T value)
+    {
+        writeRaw(&value, sizeof value);
+    }
+
+    std::string m_bytes;
+    QStringList m_keys;
+    QHash<QString, int> m_keyIds;
+    int m_rows = 0;
+};
+
+} // namespace kobu

@@ -1,0 +1,323 @@
+#include "backend/embedded/store_statement.h"
+
+#include "backend/embedded/packed_rows.h"
+
+#include <QDateTime>
+#include <QTime>
+
+#include <sqlite3.h>
+
+namespace kobu {
+
+namespace {
+
+QString errorText(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+void bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// Values bind the way Qt's SQLite driver binds them.
+void bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(statement, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        sqlite3_bind_int(statement, index, value.toInt());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(statement, index, value.toDouble());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(statement, index, value.toLongLong());
+        break;
+    case QMetaType::QDateTime:
+        bindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+        break;
+    case QMetaType::QTime:
+        bindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        break;
+    default:
+        bindText(statement, index, value.toString());
+        break;
+    }
+}
+
+} // namespace
+
+BackendError sqliteFailure(int extendedCode, const QString& message)
+{
+    switch (extendedCode) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return BackendError(QStringLiteral("duplicate key value violates unique constraint (%1)").arg(message),
+                            QStringLiteral("23505"));
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return BackendError(QStringLiteral("violates foreign key constraint (%1)").arg(message), QStringLiteral("23503"));
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return BackendError(QStringLiteral("null value violates not-null constraint (%1)").arg(message),
+                            QStringLiteral("23502"));
+    case SQLITE_CONSTRAINT_CHECK:
+        return BackendError(QStringLiteral("violates check constraint (%1)").arg(message), QStringLiteral("23514"));
+    default:
+        return BackendError(message, QString::number(extendedCode));
+    }
+}
+
+// ---------------------------------------------------------------- StoreStatement
+
+StoreStatement::StoreStatement(StatementCache* cache, sqlite3_stmt* statement, Entry* entry)
+    : m_cache(cache)
+    , m_statement(statement)
+    , m_entry(entry)
+{
+}
+
+StoreStatement::StoreStatement(StoreStatement&& other) noexcept
+    : m_cache(other.m_cache)
+    , m_statement(std::exchange(other.m_statement, nullptr))
+    , m_entry(std::exchange(other.m_entry, nullptr))
+    , m_position(other.m_position)
+    , m_rowWaiting(other.m_rowWaiting)
+    , m_changes(other.m_changes)
+    , m_lastInsertId(other.m_lastInsertId)
+{
+}
+
+StoreStatement::~StoreStatement()
+{
+    if (m_statement)
+        m_cache->release(m_statement, m_entry);
+}
+
+void StoreStatement::execute(const QVariantList& binds)
+{
+    const int expected = sqlite3_bind_parameter_count(m_statement);
+    if (expected != binds.size())
+        throw BackendError(QStringLiteral("Parameter count mismatch: the statement takes %1 values, %2 were given")
+                               .arg(expected)
+                               .arg(binds.size()));
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        bindValue(m_statement, int(i) + 1, binds.at(i));
+    m_position = Position::BeforeFirst;
+    step();
+    m_rowWaiting = m_position == Position::OnRow;
+    if (!m_rowWaiting)
+        m_position = Position::End;
+    sqlite3* db = sqlite3_db_handle(m_statement);
+    m_changes = sqlite3_changes(db);
+    m_lastInsertId = sqlite3_last_insert_rowid(db);
+}
+
+void StoreStatement::step()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW) {
+        m_position = Position::OnRow;
+        return;
+    }
+    m_position = Position::End;
+    if (result != SQLITE_DONE) {
+        sqlite3* db = sqlite3_db_handle(m_statement);
+        throw sqliteFailure(sqlite3_extended_errcode(db), errorText(db));
+    }
+}
+
+bool StoreStatement::next()
+{
+    if (m_rowWaiting) {
+        m_rowWaiting = false;
+        return true;
+    }
+    if (m_position != Position::OnRow)
+        return false;
+    step();
+    return m_position == Position::OnRow;
+}
+
+QVariant StoreStatement::value(int column) const
+{
+    if (m_position != Position::OnRow || m_rowWaiting || column < 0 || column >= sqlite3_column_count(m_statement))
+        return QVariant();
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
+                                   sqlite3_column_bytes(m_statement, column)));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)));
+    }
+    }
+}
+
+// How a stored value of this kind reads without any conversion; Converted
+// when readValue has to turn it into the kind.
+StoreStatement::Plain StoreStatement::plainForm(int column, ColumnKind kind) const
+{
+    if (m_position != Position::OnRow || m_rowWaiting || column < 0 || column >= sqlite3_column_count(m_statement))
+        return Plain::Null;
+    const int type = sqlite3_column_type(m_statement, column);
+    if (type == SQLITE_NULL)
+        return Plain::Null;
+    switch (kind) {
+    case ColumnKind::Bool: return type == SQLITE_INTEGER ? Plain::Bool : Plain::Converted;
+    case ColumnKind::Int: return type == SQLITE_INTEGER ? Plain::Int : Plain::Converted;
+    case ColumnKind::Real: return type == SQLITE_FLOAT ? Plain::Real : Plain::Converted;
+    case ColumnKind::Text:
+    case ColumnKind::Timestamp:
+    case ColumnKind::Date: return type == SQLITE_TEXT ? Plain::Text : Plain::Converted;
+    case ColumnKind::Json: break;
+    }
+    return Plain::Converted;
+}
+
+QVariant StoreStatement::valueAs(int column, ColumnKind kind) const
+{
+    switch (plainForm(column, kind)) {
+    case Plain::Null: return QVariant();
+    case Plain::Bool: return QVariant(sqlite3_column_int64(m_statement, column) != 0);
+    case Plain::Int: return QVariant(qint64(sqlite3_column_int64(m_statement, column)));
+    case Plain::Real: return QVariant(sqlite3_column_double(m_statement, column));
+    case Plain::Text:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                          sqlite3_column_bytes(m_statement, column)));
+    case Plain::Converted: break;
+    }
+    return readValue(kind, value(column));
+}
+
+void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed,
+                                 std::optional<std::string>* lastText) const
+{
+    const Plain form = plainForm(column, kind);
+    if (lastText && form == Plain::Text) {
+        const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                    size_t(sqlite3_column_bytes(m_statement, column)));
+        if (*lastText && **lastText == text) {
+            packed.writeRepeat();
+            return;
+        }
+        lastText->emplace(text);
+    } else if (lastText) {
+        lastText->reset();
+    }
+    switch (form) {
+    case Plain::Null: packed.writeNull(); return;
+    case Plain::Bool: packed.writeBool(sqlite3_column_int64(m_statement, column) != 0); return;
+    case Plain::Int: packed.writeInt(sqlite3_column_int64(m_statement, column)); return;
+    case Plain::Real: packed.writeDouble(sqlite3_column_double(m_statement, column)); return;
+    case Plain::Text:
+        packed.writeUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                         sqlite3_column_bytes(m_statement, column));
+        return;
+    case Plain::Converted: break;
+    }
+    packed.writeValue(valueAs(column, kind));
+}
+
+// ---------------------------------------------------------------- StatementCache
+
+StatementCache::StatementCache(sqlite3* db, int capacity)
+    : m_db(db)
+    , m_capacity(capacity)
+{
+}
+
+StatementCache::~StatementCache()
+{
+    for (auto& [text, entry] : m_entries)
+        sqlite3_finalize(entry->statement);
+}
+
+sqlite3_stmt* StatementCache::prepare(const QString& text, bool keep)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v3(m_db, bytes.constData(), int(bytes.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0,
+                                          &statement, nullptr);
+    if (result != SQLITE_OK) {
+        const BackendError error = sqliteFailure(sqlite3_extended_errcode(m_db), errorText(m_db));
+        sqlite3_finalize(statement);
+        throw error;
+    }
+    if (!statement) // only blanks or a comment
+        throw BackendError(QStringLiteral("Unable to execute statement: it is empty"));
+    return statement;
+}
+
+StoreStatement StatementCache::run(const QString& text, const QVariantList& binds)
+{
+    StoreStatement::Entry* entry = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    auto found = m_entries.find(text);
+    if (found == m_entries.end()) {
+        statement = prepare(text, true);
+        evictIdle();
+        auto made = std::make_unique<StoreStatement::Entry>();
+        made->statement = statement;
+        entry = made.get();
+        m_entries.emplace(text, std::move(made));
+    } else if (!found->second->busy) {
+        entry = found->second.get();
+        statement = entry->statement;
+    } else {
+        // The same text still open further up the stack: a private copy.
+        statement = prepare(text, false);
+    }
+    if (entry) {
+        entry->busy = true;
+        entry->lastUse = ++m_uses;
+    }
+    StoreStatement handle(this, statement, entry);
+    handle.execute(binds);
+    return handle;
+}
+
+void StatementCache::release(sqlite3_stmt* statement, StoreStatement::Entry* entry)
+{
+    if (!entry) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    entry->busy = false;
+}
+
+void StatementCache::evictIdle()
+{
+    while (int(m_entries.size()) >= m_capacity) {
+        auto oldest = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (!it->second->busy && (oldest == m_entries.end() || it->second->lastUse < oldest->second->lastUse))
+                oldest = it;
+        }
+        if (oldest == m_entries.end())
+            return;
+        sqlite3_finalize(oldest->second->statement);
+        m_entries.erase(oldest);
+    }
+}
+
+} // namespace kobu

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "backend/client/types.h"
+#include "backend/embedded/values.h"
+
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kobu {
+
+class PackedRows;
+class StatementCache;
+
+// The error a failed SQLite call stands for, with the codes callers tell apart.
+BackendError sqliteFailure(int extendedCode, const QString& message);
+
+// One statement run on the store's connection. Its prepared form belongs to
+// the store's cache and goes back there, reset, when this handle dies.
+class StoreStatement {
+public:
+    StoreStatement(StoreStatement&& other) noexcept;
+    StoreStatement& operator=(StoreStatement&&) = delete;
+    StoreStatement(const StoreStatement&) = delete;
+    StoreStatement& operator=(const StoreStatement&) = delete;
+    ~StoreStatement();
+
+    // Moves to the next row; false past the last. Throws BackendError.
+    bool next();
+    // A column of the current row as Qt's SQLite driver gives it: integer,
+    // double, text, bytes, or a null QString.
+    QVariant value(int column) const;
+    // readValue(kind, value(column)) without the detour for the usual cases.
+    QVariant valueAs(int column, ColumnKind kind) const;
+    // Writes valueAs(column, kind) into packed. With lastText (this column's
+    // text in the row before, empty when it was no text), a repeated text
+    // goes in as a repeat.
+    void packValueAs(int column, ColumnKind kind, PackedRows& packed, std::optional<std::string>* lastText = nullptr) const;
+    // Of a write, taken when it ran.
+    int numRowsAffected() const { return m_changes; }
+    qint64 lastInsertId() const { return m_lastInsertId; }
+
+    struct Entry; // the cache's record of a kept statement
+
+private:
+    friend class StatementCache;
+    StoreStatement(StatementCache* cache, sqlite3_stmt* statement, Entry* entry);
+    void execute(const QVariantList& binds);
+    void step();
+
+    enum class Plain { Null, Bool, Int, Real, Text, Converted };
+    Plain plainForm(int column, ColumnKind kind) const;
+
+    enum class Position { BeforeFirst, OnRow, End };
+    StatementCache* m_cache = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    Entry* m_entry = nullptr; // null: not cached, finalized on release
+    Position m_position = Position::End;
+    bool m_rowWaiting = false;
+    int m_changes = 0;
+    qint64 m_lastInsertId = 0;
+};
+
+// Prepared statements kept by their SQL text, so each text is parsed once.
+// SQLite prepares a kept statement again by itself after a schema change.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db, int capacity = 256);
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // Prepares (or takes the kept form of) text, binds and runs it.
+    StoreStatement run(const QString& text, const QVariantList& binds = {});
+    sqlite3* db() const { return m_db; }
+
+private:
+    friend class StoreStatement;
+    struct TextHash {
+        size_t operator()(const QString& text) const noexcept { return qHash(text); }
+    };
+    sqlite3_stmt* prepare(const QString& text, bool keep);
+    void release(sqlite3_stmt* statement, StoreStatement::Entry* entry);
+    void evictIdle();
+
+    sqlite3* m_db = nullptr;
+    int m_capacity = 0;
+    quint64 m_uses = 0;
+    std::unordered_map<QString, std::unique_ptr<StoreStatement::Entry>, TextHash> m_entries;
+};
+
+struct StoreStatement::Entry {
+    sqlite3_stmt* statement = nullptr;
+    bool busy = false;
+    quint64 lastUse = 0;
+};
+
+} // namespace kobu

@@ -1,0 +1,177 @@
+#include "tests/support/backend_fixture.h"
+
+#include "backend/embedded/packed_rows.h"
+#include "backend/embedded/store.h"
+
+#include <sqlite3.h>
+
+namespace kobu::test {
+namespace {
+
+class StoreStatementTest : public BackendFixture {
+protected:
+    // Runs body on the store's thread inside one transaction as the store.
+    QVariant onStore(const std::function<QVariant(StoreTransaction&)>& body)
+    {
+        return store().runAsStoreNow([body](StoreTransaction& transaction, const QVariantMap&) { return body(transaction); });
+    }
+};
+
+TEST_F(StoreStatementTest, KeptStatementFollowsASchemaChange)
+{
+    const QString selectAll = QStringLiteral("SELECT * FROM kept_probe");
+    onStore([&](StoreTransaction& t) {
+        t.sql(QStringLiteral("CREATE TABLE kept_probe (a INTEGER)"));
+        t.sql(QStringLiteral("INSERT INTO kept_probe (a) VALUES (?)"), {1});
+        StoreStatement before = t.sql(selectAll);
+        EXPECT_TRUE(before.next());
+        EXPECT_FALSE(before.value(1).isValid());
+        return QVariant();
+    });
+    onStore([&](StoreTransaction& t) {
+        t.sql(QStringLiteral("ALTER TABLE kept_probe ADD COLUMN b TEXT DEFAULT 'added'"));
+        return QVariant();
+    });
+    const QVariant added = onStore([&](StoreTransaction& t) {
+        StoreStatement after = t.sql(selectAll);
+        return after.next() ? after.value(1) : QVariant();
+    });
+    EXPECT_EQ(added, QVariant(QStringLiteral("added")));
+}
+
+TEST_F(StoreStatementTest, SameTextOpenTwiceReadsBothRowsets)
+{
+    const QVariant pairs = onStore([](StoreTransaction& t) {
+        t.sql(QStringLiteral("CREATE TABLE nested_probe (n INTEGER)"));
+        for (int n = 1; n <= 3; ++n)
+            t.sql(QStringLiteral("INSERT INTO nested_probe (n) VALUES (?)"), {n});
+        const QString text = QStringLiteral("SELECT n FROM nested_probe WHERE n >= ? ORDER BY n");
+        QStringList seen;
+        StoreStatement outer = t.sql(text, {1});
+        while (outer.next()) {
+            const qint64 n = outer.value(0).toLongLong();
+            StoreStatement inner = t.sql(text, {n});
+            while (inner.next())
+                seen << QStringLiteral("%1:%2").arg(n).arg(inner.value(0).toLongLong());
+        }
+        return QVariant(seen);
+    });
+    EXPECT_EQ(pairs.toStringList(), QStringList({"1:1", "1:2", "1:3", "2:2", "2:3", "3:3"}));
+}
+
+TEST_F(StoreStatementTest, ValuesAndWriteFactsComeBackAsTheDriverGaveThem)
+{
+    onStore([](StoreTransaction& t) {
+        t.sql(QStringLiteral("CREATE TABLE kinds_probe (i INTEGER, r REAL, s TEXT, b BLOB, z TEXT)"));
+        StoreStatement written = t.sql(QStringLiteral("INSERT INTO kinds_probe (i, r, s, b, z) VALUES (?, ?, ?, ?, ?)"),
+                                       {qint64(1) << 40, 2.5, QStringLiteral("chá"), QByteArray("\x01\x02", 2), QVariant()});
+        EXPECT_EQ(written.numRowsAffected(), 1);
+        EXPECT_GT(written.lastInsertId(), 0);
+        StoreStatement row = t.sql(QStringLiteral("SELECT i, r, s, b, z, ? FROM kinds_probe"), {true});
+        EXPECT_TRUE(row.next());
+        EXPECT_EQ(row.value(0), QVariant(qint64(1) << 40));
+        EXPECT_EQ(row.value(1).typeId(), QMetaType::Double);
+        EXPECT_EQ(row.value(2), QVariant(QStringLiteral("chá")));
+        EXPECT_EQ(row.value(3), QVariant(QByteArray("\x01\x02", 2)));
+        EXPECT_TRUE(row.value(4).isNull());
+        EXPECT_EQ(row.value(5), QVariant(qint64(1)));
+        EXPECT_EQ(row.valueAs(0, ColumnKind::Bool), QVariant(true));
+        EXPECT_EQ(row.valueAs(2, ColumnKind::Int), readValue(ColumnKind::Int, row.value(2)));
+        EXPECT_FALSE(row.next());
+        return QVariant();
+    });
+}
+
+TEST_F(StoreStatementTest, FailuresCarryTheirCodeAndLeaveTheStatementUsable)
+{
+    const QString insert = QStringLiteral("INSERT INTO unique_probe (k) VALUES (?)");
+    onStore([&](StoreTransaction& t) {
+        t.sql(QStringLiteral("CREATE TABLE unique_probe (k TEXT UNIQUE)"));
+        t.sql(insert, {QStringLiteral("a")});
+        try {
+            t.sql(insert, {QStringLiteral("a")});
+            ADD_FAILURE() << "a duplicate was accepted";
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.code(), QStringLiteral("23505"));
+        }
+        t.sql(insert, {QStringLiteral("b")});
+        EXPECT_THROW(t.sql(insert), BackendError); // one value short
+        EXPECT_THROW(t.sql(QStringLiteral("SELECT nope FROM unique_probe")), BackendError);
+        StoreStatement count = t.sql(QStringLiteral("SELECT COUNT(*) FROM unique_probe"));
+        EXPECT_TRUE(count.next());
+        EXPECT_EQ(count.value(0), QVariant(qint64(2)));
+        return QVariant();
+    });
+}
+
+TEST(StatementCacheTest, EvictsIdleStatementsOnlyAndKeepsWorking)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    {
+        StatementCache cache(db, 2);
+        StoreStatement open = cache.run(QStringLiteral("SELECT 1 UNION ALL SELECT 2"));
+        ASSERT_TRUE(open.next());
+        for (int round = 0; round < 3; ++round) {
+            for (int n = 0; n < 4; ++n) {
+                StoreStatement value = cache.run(QStringLiteral("SELECT %1 + ?").arg(n), {round});
+                ASSERT_TRUE(value.next());
+                EXPECT_EQ(value.value(0).toLongLong(), n + round);
+            }
+        }
+        // The statement open all along was never taken from under it.
+        ASSERT_TRUE(open.next());
+        EXPECT_EQ(open.value(0).toLongLong(), 2);
+    }
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+TEST(PackedRowsTest, RowsComeBackWithTheirValuesAndTypes)
+{
+    const QVariantMap nested{{"list", QVariantList{qint64(1), 2.5, QVariant::fromValue(nullptr), QString()}},
+                             {"flag", false}};
+    const Rows rows{Row{{"id", "a"}, {"n", qint64(7)}, {"r", 1.5}, {"on", true}, {"none", QVariant()},
+                        {"typed_null", QVariant(QMetaType::fromType<QString>())}, {"json", nested},
+                        {"bytes", QByteArray("\x00\x01", 2)}, {"empty", QString("")}},
+                    Row{{"id", "b"}, {"other", QVariantList{}}}};
+    PackedRows packed;
+    packed.append(rows);
+    const Rows back = packed.unpack();
+    ASSERT_EQ(back, rows);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (auto it = rows.at(i).constBegin(); it != rows.at(i).constEnd(); ++it) {
+            const QVariant value = back.at(i).value(it.key());
+            EXPECT_EQ(value.typeId(), it.value().typeId()) << it.key().toStdString();
+            EXPECT_EQ(value.isNull(), it.value().isNull()) << it.key().toStdString();
+        }
+    }
+    EXPECT_FALSE(back.at(0).value("empty").toString().isNull());
+}
+
+TEST(PackedRowsTest, RepeatedTextsAreTheRowBeforesValue)
+{
+    PackedRows packed;
+    const int id = packed.keyId("restaurant_id");
+    const QByteArray text("r-1");
+    for (int row = 0; row < 3; ++row) {
+        packed.beginRow(1);
+        packed.writeKey(id);
+        if (row == 0)
+            packed.writeUtf8(text.constData(), int(text.size()));
+        else
+            packed.writeRepeat();
+    }
+    const Rows back = packed.unpack();
+    ASSERT_EQ(back.size(), 3);
+    for (const Row& row : back)
+        EXPECT_EQ(row.value("restaurant_id"), QVariant(QStringLiteral("r-1")));
+}
+
+} // namespace
+} // namespace kobu::test
