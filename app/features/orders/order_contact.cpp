@@ -3,7 +3,10 @@
 #include "app/shared/widgets/top_activity_snack.h"
 #include "platform/url_launcher.h"
 
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QPointer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -97,6 +100,37 @@ void launchPhoneCall(QWidget* context, const QString& phone)
     link.setPath(number);
     if (!urlLauncher().openUrl(link))
         tellIfShown(guard, QStringLiteral("Could not open a calling app on this device."));
+}
+
+QWidget* orderContactActions(const QString& phone, bool compact, QWidget* parent)
+{
+    const QString trimmed = phone.trimmed();
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("orderContactActions"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(compact ? 8 : 10);
+    if (trimmed.isEmpty()) {
+        row->hide();
+        return row;
+    }
+    const int square = compact ? 27 : 33;
+    const auto addButton = [&](const QString& tooltip, const QString& iconAsset, int iconSize, auto launch) {
+        auto* button = new QToolButton(row);
+        button->setToolTip(tooltip);
+        button->setAccessibleName(tooltip);
+        button->setIcon(QIcon(iconAsset));
+        button->setIconSize(QSize(iconSize, iconSize));
+        button->setFixedSize(square, square);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        QObject::connect(button, &QToolButton::clicked, row, [row, trimmed, launch] { launch(row, trimmed); });
+        layout->addWidget(button);
+    };
+    addButton(QStringLiteral("Call customer"), QStringLiteral(":/icons/orders/phone.svg"), compact ? 22 : 28, &launchPhoneCall);
+    addButton(QStringLiteral("WhatsApp customer"), QStringLiteral(":/icons/orders/whatsapp.svg"), compact ? 27 : 33,
+              &launchWhatsAppChat);
+    return row;
 }
 
 } // namespace kobu

@@ -21,4 +21,9 @@ QString whatsappWebChatBase();
 void launchWhatsAppChat(QWidget* context, const QString& phone);
 void launchPhoneCall(QWidget* context, const QString& phone);
 
+// "Call customer" and "WhatsApp customer" side by side for the phone; a
+// hidden, empty row when the phone is blank. Compact: the smaller squares
+// of the list cards.
+QWidget* orderContactActions(const QString& phone, bool compact, QWidget* parent);
+
 } // namespace kobu

@@ -298,31 +298,13 @@ QWidget* OrderDetailView::buildHeaderCard(const OrderSummary& order, QWidget* pa
 
 QWidget* OrderDetailView::buildContactActions(const QString& phone, QWidget* parent)
 {
-    const QString trimmed = phone.trimmed();
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("orderContactActions"));
-    auto* layout = new QHBoxLayout(row);
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 6, 0, 0);
-    layout->setSpacing(10);
-    if (trimmed.isEmpty()) {
-        row->hide();
-        return row;
-    }
-    const auto addButton = [&](const QString& tooltip, const QString& iconAsset, auto launch) {
-        auto* button = new QToolButton(row);
-        button->setToolTip(tooltip);
-        button->setAccessibleName(tooltip);
-        button->setIcon(QIcon(iconAsset));
-        button->setIconSize(QSize(18, 18));
-        button->setFixedSize(33, 33);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QToolButton::clicked, row, [row, trimmed, launch] { launch(row, trimmed); });
-        layout->addWidget(button);
-    };
-    addButton(QStringLiteral("Call customer"), QStringLiteral(":/icons/orders/phone.svg"), &launchPhoneCall);
-    addButton(QStringLiteral("WhatsApp customer"), QStringLiteral(":/icons/orders/whatsapp.svg"), &launchWhatsAppChat);
+    layout->addWidget(orderContactActions(phone, false, holder));
     layout->addStretch(1);
-    return row;
+    holder->setVisible(!phone.trimmed().isEmpty());
+    return holder;
 }
 
 QWidget* OrderDetailView::buildDocumentButtons(const OrderSummary& order, QWidget* parent)

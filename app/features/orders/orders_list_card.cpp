@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_list_card.h"
 
+#include "app/features/orders/order_contact.h"
 #include "app/features/orders/order_document_menu.h"
 #include "app/features/orders/order_status.h"
 #include "app/shared/theme/theme_access.h"
@@ -87,8 +88,18 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
         if (!part.isEmpty())
             contact << part;
     }
-    if (!contact.isEmpty())
-        addLabel(layout, contact.join(QStringLiteral(" / ")), this, QStringLiteral("muted"));
+    if (!contact.isEmpty()) {
+        auto* contactRow = new QHBoxLayout;
+        contactRow->setSpacing(8);
+        auto* text = new QLabel(contact.join(QStringLiteral(" / ")), this);
+        text->setObjectName(QStringLiteral("muted"));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::NoTextInteraction);
+        contactRow->addWidget(text, 1);
+        if (m_actions.canContact && !order.customer_phone.trimmed().isEmpty())
+            contactRow->addWidget(orderContactActions(order.customer_phone, true, this));
+        layout->addLayout(contactRow);
+    }
     if (!order.customer_request.isEmpty()) {
         QLabel* request = addLabel(layout, QStringLiteral("Request: ") + order.customer_request, this, QStringLiteral("muted"));
         request->setMaximumHeight(request->fontMetrics().lineSpacing() * 2 + 2);

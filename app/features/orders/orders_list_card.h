@@ -15,6 +15,8 @@ class OrderDocumentMenuButton;
 struct OrdersListCardActions {
     bool busy = false;
     bool canOwnerTab = false;
+    // Call and chat buttons beside the customer's phone.
+    bool canContact = false;
     std::function<void()> onOpen;
     std::function<bool(const QString&)> canUseStatusAction;
     std::function<bool(const OrderSummary&, const QString&)> canPressStatusAction;

@@ -78,6 +78,7 @@ OrdersListView::CardLook OrdersListView::cardLook(const OrderSummary& order) con
 {
     CardLook look;
     look.canOwnerTab = m_state->canUseOwnerTabs();
+    look.canContact = m_state->isAdminOrManager();
     look.canPrint = m_state->isAdminOrManager() || m_state->isCook();
     look.canShare = m_state->isAdminOrManager();
     int bit = 0;
@@ -102,6 +103,7 @@ OrdersListCard* OrdersListView::makeCard(const OrderSummary& order)
     QPointer<OrdersTabState> guard(m_state);
     OrdersListCardActions actions;
     actions.canOwnerTab = m_state->canUseOwnerTabs();
+    actions.canContact = m_state->isAdminOrManager();
     actions.onOpen = [guard, order] {
         if (guard)
             guard->openDetail(order);

@@ -37,6 +37,7 @@ private:
     // What decides a card's buttons besides its order.
     struct CardLook {
         bool canOwnerTab = false;
+        bool canContact = false;
         bool canPrint = false;
         bool canShare = false;
         quint32 usable = 0;

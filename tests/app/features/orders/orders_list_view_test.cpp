@@ -6,12 +6,15 @@
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/top_activity_snack.h"
+#include "platform/url_launcher.h"
 #include "tests/app/features/orders/orders_test_support.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QUrl>
 
 namespace kobu::test {
 namespace {
@@ -91,6 +94,53 @@ TEST_F(OrdersListViewTest, EachRoleSeesItsOwnStatusButtons)
         EXPECT_EQ(buttons(card(QStringLiteral("ORD-3"))).join(QLatin1Char(' ')), QLatin1String(c.paid));
         tab.reset();
     }
+}
+
+class LinkRecorder : public UrlLauncher {
+public:
+    QStringList opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+};
+
+// Admins and managers get call and chat buttons beside the customer's
+// phone; a tap on one calls and leaves the card closed.
+TEST_F(OrdersListViewTest, ContactButtonsBesideThePhoneForAdminsAndManagers)
+{
+    LinkRecorder links;
+    setUrlLauncher(&links);
+    seedOrder(7, QStringLiteral("pending"), manualClock->nowUtc(),
+              {{QStringLiteral("customer_name"), QStringLiteral("Asha")}, {QStringLiteral("customer_phone"), QStringLiteral("98765 43210")}});
+    seedOrder(8, QStringLiteral("pending"), manualClock->nowUtc(), {{QStringLiteral("customer_name"), QStringLiteral("Ravi")}});
+    for (const char* role : {"admin", "manager", "waiter", "cook"}) {
+        SCOPED_TRACE(role);
+        OrdersTabState& state = show(QLatin1String(role));
+        const bool contact = QLatin1String(role) == QLatin1String("admin") || QLatin1String(role) == QLatin1String("manager");
+        const auto tools = [](OrdersListCard* c) {
+            QStringList tips;
+            for (QToolButton* button : c->findChildren<QToolButton*>()) {
+                if (button->toolTip().endsWith(QStringLiteral("customer")))
+                    tips << button->toolTip();
+            }
+            return tips;
+        };
+        EXPECT_EQ(tools(card(QStringLiteral("ORD-7"))),
+                  contact ? QStringList({QStringLiteral("Call customer"), QStringLiteral("WhatsApp customer")}) : QStringList());
+        EXPECT_TRUE(tools(card(QStringLiteral("ORD-8"))).isEmpty()) << "no phone, no buttons";
+        if (contact) {
+            for (QToolButton* button : card(QStringLiteral("ORD-7"))->findChildren<QToolButton*>()) {
+                if (button->toolTip() == QStringLiteral("Call customer"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+            EXPECT_EQ(links.opened.takeLast(), QStringLiteral("tel:+919876543210"));
+            EXPECT_EQ(state.currentView(), QStringLiteral("list"));
+        }
+        tab.reset();
+    }
+    setUrlLauncher(nullptr);
 }
 
 TEST_F(OrdersListViewTest, AStatusButtonMovesTheOrderWithoutOpeningItAndACardClickOpensIt)
