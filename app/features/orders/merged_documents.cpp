@@ -76,12 +76,8 @@ struct MergedBillTax {
     QList<OrderChargeLine> charges;
     KobuBillTaxBreakdown breakdown;
     double grandTotal = 0;
-    // What the merged totals add for tax: the breakdown's, or else the GST
-    // the sources' charges already held.
-    double shownTax() const
-    {
-        return breakdown.hasTax() ? breakdown.totalTax : kobuStoredAutoGstChargeTotal(charges);
-    }
+    // What the merged totals add for tax.
+    double shownTax() const { return breakdown.hasTax() ? breakdown.totalTax : 0; }
 };
 
 // The automatic GST lines the source orders carried into the stored charges
@@ -122,11 +118,15 @@ QCoro::Task<MergedBillTax> mergedBillTax(MergedOrderSummary bill, bool receipt, 
         const QList<OrderItemSummary> stored = bill.items;
         auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, tax.setting);
         tax.lines = co_await std::move(prepare);
+    }
+    tax.breakdown = kobuBuildBillTaxBreakdown(tax.setting.enabled, tax.lines);
+    // Only a bill that adds the tax of its lines must leave out the GST the
+    // charges already hold; without tax the charges stand as stored.
+    if (receipt && tax.breakdown.hasTax()) {
         auto gstJob = mergedSourcesAutoGst(bill, restaurantId);
         const double gst = co_await std::move(gstJob);
         tax.charges = mergedChargeLines(bill, gst);
     }
-    tax.breakdown = kobuBuildBillTaxBreakdown(tax.setting.enabled, tax.lines);
     tax.grandTotal = kobuTaxAwareBillGrandTotal(tax.charges, tax.breakdown, 0, bill.discount_total,
                                                 bill.grand_total, bill.subtotal);
     co_return tax;

@@ -141,6 +141,17 @@ TEST_F(MergedDocumentsTest, TaxAlreadyInTheSourcesChargesIsNotAddedAgain)
     for (const char* expected : {"INR 304.5", "INR 15", "INR 309.5"})
         EXPECT_TRUE(summary.contains(QLatin1String(expected))) << expected << " missing from: " << summary.toStdString();
     EXPECT_FALSE(summary.contains(QStringLiteral("INR 324")));
+
+    // With GST turned off the stored figures stand: the charges as stored,
+    // the GST inside them.
+    await(service(QStringLiteral("restaurant_order_settings"))
+              .eq(QStringLiteral("restaurant_id"), restaurantId)
+              .update(Row {{QStringLiteral("gst_enabled"), false}}));
+    const QByteArray plain = printed(bill, OrderPdfDocumentType::receipt);
+    const QByteArray plainTotals = plain.mid(plain.indexOf("Merged Order Total"));
+    for (const char* text : {"INR 290", "INR 29.5", "INR 309.5"})
+        EXPECT_TRUE(plainTotals.contains(text)) << text;
+    EXPECT_FALSE(plainTotals.contains("INR 304.5"));
 }
 
 TEST_F(MergedDocumentsTest, MergedChargeLinesSplitOutTheSourcesGst)
