@@ -47,6 +47,8 @@ public:
     ~BenchStore() { setBackend(nullptr); }
 
     Query service(const QString& table) { return store.service().from(table); }
+    // Written as the service, past the access rules; the rows as stored.
+    Rows insert(const QString& table, const Rows& rows) { return QCoro::waitFor(service(table).insert(rows)); }
     // Later calls run as the manager, under the access rules.
     void signIn() { store.actAsUser(userId, QStringLiteral("bench@example.test")); }
 
@@ -56,6 +58,13 @@ public:
     RestaurantSummary restaurant;
     UserAccess access;
 };
+
+// Benchmarks draw nothing on screen unless asked to.
+inline void useOffscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 struct Timings {
     std::vector<double> milliseconds;

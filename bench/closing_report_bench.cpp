@@ -17,15 +17,14 @@ using namespace kobu::bench;
 void seedDay(BenchStore& bench, QDate day)
 {
     const QString restaurantId = bench.restaurant.id;
-    QCoro::waitFor(bench.service(QStringLiteral("restaurant_order_settings"))
-                       .insert(Row{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}}));
+    bench.insert(QStringLiteral("restaurant_order_settings"), Rows{Row{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}}});
     Rows menu;
     for (int i = 0; i < 60; ++i)
         menu << Row{{QStringLiteral("restaurant_id"), restaurantId},
                     {QStringLiteral("name"), QStringLiteral("Dish %1").arg(i)},
                     {QStringLiteral("base_price"), 90.0 + 10 * (i % 12)},
                     {QStringLiteral("gst_percent"), i % 3 == 0 ? 18.0 : 5.0}};
-    const Rows dishes = QCoro::waitFor(bench.service(QStringLiteral("menu_items")).insert(menu));
+    const Rows dishes = bench.insert(QStringLiteral("menu_items"), menu);
 
     static const char* const types[] = {"dine_in", "pickup", "delivery"};
     static const char* const methods[] = {"UPI", "Cash", "Half UPI and Half Cash", "Card"};
@@ -59,7 +58,7 @@ void seedDay(BenchStore& bench, QDate day)
                           {QStringLiteral("grand_total"), 1300.0},
                           {QStringLiteral("created_at"), created}};
     }
-    const Rows written = QCoro::waitFor(bench.service(QStringLiteral("orders")).insert(orders));
+    const Rows written = bench.insert(QStringLiteral("orders"), orders);
     Rows lines;
     int next = 0;
     for (const Row& order : written) {
@@ -73,16 +72,15 @@ void seedDay(BenchStore& bench, QDate day)
                          {QStringLiteral("quantity"), 1}};
         }
     }
-    QCoro::waitFor(bench.service(QStringLiteral("order_items")).insert(lines));
-    QCoro::waitFor(bench.service(QStringLiteral("merged_orders")).insert(merged));
+    bench.insert(QStringLiteral("order_items"), lines);
+    bench.insert(QStringLiteral("merged_orders"), merged);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenByDefault();
     QApplication application(argc, argv);
     BenchStore bench;
     const QDate day = QDate::currentDate();

@@ -32,7 +32,7 @@ void seedDay(BenchStore& bench)
                       {QStringLiteral("grand_total"), 480.0},
                       {QStringLiteral("created_at"), created}};
     }
-    const Rows written = QCoro::waitFor(bench.service(QStringLiteral("orders")).insert(orders));
+    const Rows written = bench.insert(QStringLiteral("orders"), orders);
     Rows lines;
     for (const Row& order : written) {
         for (int line = 0; line < 5; ++line) {
@@ -43,16 +43,15 @@ void seedDay(BenchStore& bench)
                          {QStringLiteral("quantity"), 1}};
         }
     }
-    QCoro::waitFor(bench.service(QStringLiteral("order_items")).insert(lines));
-    QCoro::waitFor(bench.service(QStringLiteral("merged_orders")).insert(merged));
+    bench.insert(QStringLiteral("order_items"), lines);
+    bench.insert(QStringLiteral("merged_orders"), merged);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenByDefault();
     QApplication application(argc, argv);
     BenchStore bench;
     seedDay(bench);

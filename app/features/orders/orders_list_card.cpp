@@ -70,12 +70,14 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
         auto* documents = new QHBoxLayout;
         documents->setSpacing(4);
         if (m_actions.canPrint)
-            documents->addWidget(new OrderDocumentMenuButton(QStringLiteral("Print"), QString::fromUtf16(kOrderPrintGlyph),
-                                                             !m_actions.busy, m_actions.onPrint,
-                                                             m_actions.canPrintDocumentType, this));
+            m_documentMenus << new OrderDocumentMenuButton(QStringLiteral("Print"), QString::fromUtf16(kOrderPrintGlyph),
+                                                           !m_actions.busy, m_actions.onPrint,
+                                                           m_actions.canPrintDocumentType, this);
         if (m_actions.canShare)
-            documents->addWidget(new OrderDocumentMenuButton(QStringLiteral("Share"), QString::fromUtf16(kOrderShareGlyph),
-                                                             !m_actions.busy, m_actions.onShare, {}, this));
+            m_documentMenus << new OrderDocumentMenuButton(QStringLiteral("Share"), QString::fromUtf16(kOrderShareGlyph),
+                                                           !m_actions.busy, m_actions.onShare, {}, this);
+        for (OrderDocumentMenuButton* menu : std::as_const(m_documentMenus))
+            documents->addWidget(menu);
         documents->addStretch(1);
         layout->addLayout(documents);
     }
@@ -135,16 +137,17 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
         }));
     }
     layout->addLayout(actionsRow);
-    setBusy(m_actions.busy);
     refreshTheme();
 }
 
 void OrdersListCard::setBusy(bool busy)
 {
+    if (busy == m_actions.busy)
+        return;
     m_actions.busy = busy;
     for (QPushButton* button : std::as_const(m_buttons))
         button->setEnabled(!busy && button->property("kobuIdleEnabled").toBool());
-    for (auto* menu : findChildren<OrderDocumentMenuButton*>())
+    for (OrderDocumentMenuButton* menu : std::as_const(m_documentMenus))
         menu->setAvailable(!busy);
 }
 
@@ -153,6 +156,7 @@ QPushButton* OrdersListCard::addActionButton(const QString& label, bool selected
     auto* button = new QPushButton(label, this);
     // What the button may do when no other action runs; setBusy applies it.
     button->setProperty("kobuIdleEnabled", enabled);
+    button->setEnabled(!m_actions.busy && enabled);
     // Drawn by the application style sheet's choice-button rules.
     button->setProperty("kobuChoice", selected ? "selected" : "plain");
     button->setCursor(Qt::PointingHandCursor);
@@ -172,7 +176,7 @@ QPushButton* OrdersListCard::actionButton(const QString& label) const
 
 OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) const
 {
-    for (auto* menu : findChildren<OrderDocumentMenuButton*>()) {
+    for (OrderDocumentMenuButton* menu : m_documentMenus) {
         if (menu->label() == label)
             return menu;
     }

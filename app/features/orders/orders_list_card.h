@@ -56,6 +56,7 @@ private:
     OrderSummary m_order;
     OrdersListCardActions m_actions;
     QList<QPushButton*> m_buttons;
+    QList<OrderDocumentMenuButton*> m_documentMenus;
 };
 
 } // namespace kobu
