@@ -10,5 +10,6 @@ kobu_build() { # build-dir build-type [extra cmake args...]
   local dir="$1" type="$2"
   shift 2
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+  "$root/scripts/check-packages" "$dir"
   cmake --build "$dir" --parallel "$jobs"
 }
