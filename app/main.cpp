@@ -11,7 +11,7 @@
 
 namespace kobu {
 
-void startApplication(QMainWindow& window)
+void startApplication(QMainWindow& window, const QStringList& /*arguments*/)
 {
     // The backend restores the persisted session as it is made, so the
     // first screen already sees it.

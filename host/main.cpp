@@ -1,10 +1,12 @@
 #include "app/main.h"
 #include "host/main_window.h"
+#include "host/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    const kobu::HostProcess host(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kobu"));
     QApplication::setOrganizationName(QStringLiteral("Kobu"));
@@ -12,7 +14,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
 
     kobu::HostMainWindow window;
-    kobu::startApplication(window);
+    kobu::startApplication(window, host.arguments());
     window.show();
     return QApplication::exec();
 }

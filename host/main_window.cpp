@@ -1,12 +1,40 @@
 #include "host/main_window.h"
 
+#include "host/raw_printer_channel.h"
+
+#ifdef Q_OS_WIN
+#include "host/windows/title_bar.h"
+#endif
+
 namespace kobu {
 
 HostMainWindow::HostMainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Kobu"));
-    setGeometry(kLeft, kTop, kWidth, kHeight);
+    // Logical pixels are the device pixels at 96 DPI; Qt applies the
+    // monitor's scale (DPI / 96) itself.
+    setGeometry(hostWindowDeviceRect(referenceDpi));
+#ifdef Q_OS_WIN
+    ApplyTitleBarTheme(reinterpret_cast<void*>(winId()));
+#endif
+    RegisterRawPrinterChannel();
+}
+
+#ifdef Q_OS_WIN
+bool HostMainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    FollowTitleBarTheme(message);
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif
+
+QRect hostWindowDeviceRect(int dpi)
+{
+    const double scale = dpi / double(referenceDpi);
+    const auto scaled = [scale](int logical) { return static_cast<int>(logical * scale); };
+    return QRect(scaled(HostMainWindow::kLeft), scaled(HostMainWindow::kTop), scaled(HostMainWindow::kWidth),
+                 scaled(HostMainWindow::kHeight));
 }
 
 } // namespace kobu

@@ -129,7 +129,12 @@ QCoro::Task<bool> SystemRawPrinting::printRaw(QString printerName, QByteArray by
                                         "USB printer, then save the USB profile."));
     if (bytes.isEmpty())
         throw PrintError(QStringLiteral("No ESC/POS bytes were generated for Windows USB printing."));
+    co_await submitRawJob(std::move(printerName), std::move(bytes));
+    co_return true;
+}
 
+QCoro::Task<> SystemRawPrinting::submitRawJob(QString printerName, QByteArray bytes)
+{
     QTemporaryDir created(QDir::tempPath() + QLatin1Char('/') + QLatin1String(rawPrintJobFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!created.isValid())
         throw PrintError(created.errorString());
@@ -161,7 +166,6 @@ QCoro::Task<bool> SystemRawPrinting::printRaw(QString printerName, QByteArray by
             message = QStringLiteral("Windows raw print process failed with exit code %1.").arg(result.exitCode);
         throw PrintError(message);
     }
-    co_return true;
 }
 
 QString windowsRawPrintScript()

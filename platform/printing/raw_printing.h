@@ -31,6 +31,9 @@ public:
 
     QCoro::Task<QStringList> installedPrinters() override;
     QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes) override;
+    // The job itself, with no checks: the name goes to the print command
+    // exactly as given. Throws PrintError with the print system's words.
+    QCoro::Task<> submitRawJob(QString printerName, QByteArray bytes);
 
     int timeoutMs() const { return m_timeoutMs; }
 

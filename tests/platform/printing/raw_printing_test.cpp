@@ -1,83 +1,15 @@
 #include "platform/printing/raw_printing.h"
 
 #include "tests/platform/printing/print_failure.h"
+#include "tests/support/fake_print_system.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <signal.h>
+#include <QFileInfo>
 
 namespace kobu {
 namespace {
 
-// Puts fake `lp` and `lpstat` commands first on PATH and a private folder in
-// TMPDIR, so each case sees what the print system was given and what stayed
-// behind.
-class FakePrintSystem : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(bin.isValid() && temp.isValid() && record.isValid());
-        savedPath = qgetenv("PATH");
-        savedTemp = qgetenv("TMPDIR");
-        qputenv("PATH", bin.path().toLocal8Bit() + ":" + savedPath);
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
-        qputenv("FAKE_LP_RECORD", record.path().toLocal8Bit());
-        writeScript(QStringLiteral("lp"), QStringLiteral(R"SH(#!/bin/sh
-printf '%s\n' "$@" > "$FAKE_LP_RECORD/args"
-for last; do :; done
-cp "$last" "$FAKE_LP_RECORD/input"
-echo $$ > "$FAKE_LP_RECORD/pid"
-case "$FAKE_LP_MODE" in
-  fail) echo "  lp: The printer or class does not exist.  " >&2; echo "ignored" ; exit 1 ;;
-  stdout) echo " lp: out of paper "; exit 2 ;;
-  silent) exit 3 ;;
-  hang) exec sleep 30 ;;
-esac
-echo "request id is Counter-1 (1 file(s))"
-)SH"));
-        writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\nprintf 'Counter\\n\\n  Kitchen Printer  \\n'\n"));
-    }
-
-    void TearDown() override
-    {
-        qputenv("PATH", savedPath);
-        if (savedTemp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTemp);
-        qunsetenv("FAKE_LP_MODE");
-        qunsetenv("FAKE_LP_RECORD");
-    }
-
-    void writeScript(const QString& name, const QString& text)
-    {
-        QFile file(bin.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-
-    QByteArray recorded(const QString& name) const
-    {
-        QFile file(record.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QStringList leftoverJobFolders() const
-    {
-        return QDir(temp.path()).entryList({QString::fromLatin1(rawPrintJobFolderPrefix) + QLatin1Char('*')},
-                                           QDir::Dirs | QDir::NoDotAndDotDot);
-    }
-
-    QTemporaryDir bin;
-    QTemporaryDir temp;
-    QTemporaryDir record;
-    QByteArray savedPath;
-    QByteArray savedTemp;
-};
+using test::FakePrintSystem;
 
 TEST_F(FakePrintSystem, HandsTheExactBytesToLpAsOneRawJobAndCleansUp)
 {
@@ -86,7 +18,7 @@ TEST_F(FakePrintSystem, HandsTheExactBytesToLpAsOneRawJobAndCleansUp)
     EXPECT_TRUE(test::await(printing.printRaw(QStringLiteral("  Counter  "), job)));
 
     EXPECT_EQ(recorded(QStringLiteral("input")), job);
-    const QStringList args = QString::fromLocal8Bit(recorded(QStringLiteral("args"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList args = recordedArguments();
     ASSERT_EQ(args.size(), 5);
     EXPECT_EQ(args.mid(0, 4), (QStringList {"-d", "Counter", "-o", "raw"}));
     const QFileInfo data(args.at(4));
@@ -124,9 +56,7 @@ TEST_F(FakePrintSystem, AHangingChildIsKilledAtTheTimeOutBeforeItsFolderGoes)
               QStringLiteral("Windows USB printing timed out. Check whether the printer is online and the Windows driver "
                              "is responding."));
     EXPECT_TRUE(leftoverJobFolders().isEmpty());
-    const pid_t child = pid_t(recorded(QStringLiteral("pid")).trimmed().toInt());
-    ASSERT_GT(child, 0);
-    EXPECT_NE(::kill(child, 0), 0) << "the print command is still running";
+    EXPECT_FALSE(recordedLpIsRunning()) << "the print command is still running";
 }
 
 TEST_F(FakePrintSystem, MissingNameOrBytesNeverStartAJob)

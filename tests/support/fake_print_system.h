@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kobu::test {
+
+// Puts fake `lp` and `lpstat` commands first on PATH and a private folder in
+// TMPDIR, so each case sees what the print system was given and what stayed
+// behind. FAKE_LP_MODE picks how `lp` ends: "fail", "stdout", "silent" or
+// "hang" (killed only from outside); unset, it takes the job.
+class FakePrintSystem : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void writeScript(const QString& name, const QString& text);
+    // A file `lp` left in the record folder: "args" (one per line), "input"
+    // (the job's bytes) and "pid".
+    QByteArray recorded(const QString& name) const;
+    QStringList recordedArguments() const;
+    QStringList leftoverJobFolders() const;
+    // Whether the `lp` that recorded its pid still runs.
+    bool recordedLpIsRunning() const;
+
+    QTemporaryDir bin;
+    QTemporaryDir temp;
+    QTemporaryDir record;
+    QByteArray savedPath;
+    QByteArray savedTemp;
+};
+
+} // namespace kobu::test
