@@ -306,10 +306,12 @@ TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
     OrderSummary order;
     order.order_number = QStringLiteral("ORD-3");
     order.subtotal = 200;
-    order.grand_total = 180;
+    order.grand_total = 190;
     order.discount_percent = 10;
     order.discount_percent_amount = 20;
     order.payment_completed = true;
+    // Placed with GST, printed after GST was turned off: the stored total
+    // holds the GST line, so the receipt lists it.
     order.charges = {{QStringLiteral("kobu-auto-gst"), QStringLiteral("GST Amount"), 10}};
     struct Case {
         OrderPdfDocumentType kind;
@@ -318,9 +320,9 @@ TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
     };
     const Case cases[] = {
         {OrderPdfDocumentType::receipt,
-         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "Discount (10%)", "- INR 20",
-          "Grand Total", "INR 180", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
-         {"Customer ", "GST Amount", "INR 210"}},
+         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "GST Amount", "INR 10", "Discount (10%)",
+          "- INR 20", "Grand Total", "INR 190", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
+         {"Customer ", "Adjustment", "INR 210"}},
         {OrderPdfDocumentType::kot, {"KITCHEN ORDER TICKET", "No item rows found.", "Lotus Kitchen"},
          {"INR", "Scan to Pay", "Payment Method"}},
     };
