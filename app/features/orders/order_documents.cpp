@@ -366,7 +366,9 @@ PdfElement billInfoWithPaymentQrBlock(const RestaurantBrandingSettings& branding
 
 double thermalSharePdfWidth(const QString& paperSize)
 {
-    return normalizeThermalPaperSize(paperSize) == QLatin1String("58") ? 164.4 : 226.8;
+    // The paper's own width: 58 or 80 mm in points.
+    const double millimetres = normalizeThermalPaperSize(paperSize) == QLatin1String("58") ? 58 : 80;
+    return millimetres * 72 / 25.4;
 }
 
 PdfElement thermalPdfCenteredText(const QString& value, double size)

@@ -4,6 +4,7 @@
 #include "platform/share/document_share.h"
 #include "tests/app/features/orders/orders_test_support.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
 #include <QFuture>
@@ -189,7 +190,8 @@ TEST_F(OrderDocumentsTest, KotPdfIsAsWideAsThePaperTheNotifierHolds)
         double width;
         int dividerChars;
     };
-    for (const Case& c : {Case {"58", 164.4, 32}, Case {"80", 226.8, 47}}) {
+    // Exactly the paper: 58 and 80 mm, not rounded to whole points.
+    for (const Case& c : {Case {"58", 58 * 72 / 25.4, 32}, Case {"80", 80 * 72 / 25.4, 47}}) {
         SCOPED_TRACE(c.paper);
         thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QLatin1String(c.paper)});
         share.shared.clear();
@@ -197,8 +199,10 @@ TEST_F(OrderDocumentsTest, KotPdfIsAsWideAsThePaperTheNotifierHolds)
         ASSERT_EQ(share.shared.size(), 1);
         EXPECT_EQ(share.shared.first().second, QStringLiteral("kobu-document_ord-7_kot.pdf"));
         const PdfText pdf = readPdf(share.shared.first().first);
-        EXPECT_NEAR(pdf.firstPageSize.width(), c.width, 0.5);
-        EXPECT_NEAR(pdf.firstPageSize.height(), 841.89, 0.5);
+        const PdfReading info = test::readPdf(share.shared.first().first);
+        ASSERT_EQ(info.pageSizes.size(), 1);
+        EXPECT_NEAR(info.pageSizes.first().width(), c.width, 0.001);
+        EXPECT_NEAR(info.pageSizes.first().height(), 841.89, 0.001);
         EXPECT_TRUE(pdf.text.contains(QStringLiteral("KITCHEN ORDER TICKET")));
         EXPECT_TRUE(pdf.text.contains(QStringLiteral("Lotus Kitchen")));
         EXPECT_TRUE(pdf.text.contains(QString(c.dividerChars, QLatin1Char('-')) + QLatin1Char(' ')));
