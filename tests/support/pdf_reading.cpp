@@ -32,6 +32,7 @@ PdfReading readPdf(const QByteArray& bytes)
     reading.pageCount = document.pageCount();
     reading.firstPageSize = document.pagePointSize(0);
     reading.text = runTool(QStringLiteral("pdftotext"), {file.fileName(), QStringLiteral("-")});
+    reading.layoutText = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file.fileName(), QStringLiteral("-")});
     reading.fonts = runTool(QStringLiteral("pdffonts"), {file.fileName()});
     // pdfimages -list prints two heading lines, then one line per picture.
     // "Page    1 size: 226.772 x 841.89 pts"

@@ -17,6 +17,8 @@ struct PdfReading {
     // In points, as pdfinfo reads each page's media box.
     QList<QSizeF> pageSizes;
     QString text;
+    // pdftotext -layout: a table's row stays on one line.
+    QString layoutText;
     QString fonts;
     int images = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_tab_state.h"
 
+#include "app/features/orders/merged_documents.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/orders_day.h"
 #include "app/shared/printer/thermal_printer_settings.h"
@@ -137,6 +138,8 @@ void OrdersTabState::setRestaurant(const RestaurantSummary& restaurant)
     m_orders.clear();
     m_mergedOrders.clear();
     m_billLines.clear();
+    m_mergedBillLines.clear();
+    m_mergedSourcesGst.clear();
     m_billGstSetting = kobuDefaultOrderBillGstSetting;
     m_historyDate.reset();
     m_selectedOrderId.reset();
@@ -212,6 +215,13 @@ OrderBill OrdersTabState::billFor(const OrderSummary& order) const
     const auto prepared = m_billLines.constFind(order.id);
     const bool fresh = prepared != m_billLines.cend() && prepared->size() == order.items.size();
     return orderBill(order, m_billGstSetting, fresh ? *prepared : order.items);
+}
+
+OrderBill OrdersTabState::mergedBillFor(const MergedOrderSummary& bill) const
+{
+    const auto prepared = m_mergedBillLines.constFind(bill.id);
+    const bool fresh = prepared != m_mergedBillLines.cend() && prepared->size() == bill.items.size();
+    return mergedOrderBill(bill, m_billGstSetting, fresh ? *prepared : bill.items, m_mergedSourcesGst.value(bill.id));
 }
 
 QList<OrderSummary> OrdersTabState::filteredOrders() const
@@ -334,11 +344,19 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         auto mergedJob = loadDayMergedOrders(restaurant.id, interval, kDayLimit);
         QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
         const KobuOrderBillGstSetting billSetting = co_await loadOrderBillGstSetting(restaurant.id);
+        // Every bill of the day in one menu read: the orders', then the merged ones'.
         QList<QList<OrderItemSummary>> lineLists;
         for (const OrderSummary& order : std::as_const(orders))
             lineLists << order.items;
+        for (const MergedOrderSummary& bill : std::as_const(merged))
+            lineLists << bill.items;
         auto prepare = billLinesForMany(restaurant.id, lineLists, billSetting);
         const QList<QList<OrderItemSummary>> billLines = co_await std::move(prepare);
+        QHash<QString, double> mergedSourcesGst;
+        if (billSetting.enabled) {
+            auto gstJob = mergedSourcesAutoGst(restaurant.id, merged);
+            mergedSourcesGst = co_await std::move(gstJob);
+        }
 
         const QString brandingName = co_await std::move(branding);
         if (!current())
@@ -347,8 +365,13 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         m_brandingName = brandingName;
         m_billGstSetting = billSetting;
         m_billLines.clear();
-        for (qsizetype i = 0; i < orders.size(); ++i)
-            m_billLines.insert(orders.at(i).id, billLines.at(i));
+        m_mergedBillLines.clear();
+        qsizetype next = 0;
+        for (const OrderSummary& order : std::as_const(orders))
+            m_billLines.insert(order.id, billLines.at(next++));
+        for (const MergedOrderSummary& bill : std::as_const(merged))
+            m_mergedBillLines.insert(bill.id, billLines.at(next++));
+        m_mergedSourcesGst = std::move(mergedSourcesGst);
         m_orders = std::move(orders);
         m_mergedOrders = std::move(merged);
     } catch (const std::exception& error) {

@@ -122,6 +122,8 @@ public:
     // A loaded order's bill as every surface of the tab shows it: the GST
     // setting and menu rates of the last load.
     OrderBill billFor(const OrderSummary& order) const;
+    // The same for a loaded merged bill.
+    OrderBill mergedBillFor(const MergedOrderSummary& bill) const;
 
     QList<OrderSummary> filteredOrders() const;
     OrdersDayCounts dayCounts() const;
@@ -199,6 +201,9 @@ private:
     KobuOrderBillGstSetting m_billGstSetting;
     // The loaded orders' lines prepared for their bills, by order id.
     QHash<QString, QList<OrderItemSummary>> m_billLines;
+    // The same for the merged bills, with the GST their sources stored.
+    QHash<QString, QList<OrderItemSummary>> m_mergedBillLines;
+    QHash<QString, double> m_mergedSourcesGst;
     QList<OrderItemSummary> m_editItems;
     QList<OrderChargeLine> m_editCharges;
     QStringList m_selectedMergeOrderIds;

@@ -117,12 +117,16 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
     if (m_isSaving || !order.order_completed || order.payment_completed || !isOpenForPayment(order))
         co_return;
     // What the customer is asked now: the receipt's and the UPI code's amount.
+    m_isSaving = true;
+    emit changed();
     auto decide = loadOrderBill(order, m_restaurant.id);
     const OrderBill bill = co_await std::move(decide);
-    if (!self || m_isSaving)
+    if (!self)
         co_return;
     double enteredUpi = 0;
     if (method == QLatin1String(kPaymentMethodSplit)) {
+        m_isSaving = false;
+        emit changed();
         const QString initial = cleanPaymentNumber(bill.grandTotal / 2);
         const std::optional<double> entered = co_await askAmount(initial);
         if (!self || !entered)
@@ -131,10 +135,10 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
         if (m_isSaving)
             co_return;
         enteredUpi = *entered;
+        m_isSaving = true;
+        emit changed();
     }
     const PaymentAmounts amounts = paymentAmountsForMethod(method, bill.grandTotal, enteredUpi);
-    m_isSaving = true;
-    emit changed();
 
     bool written = false;
     QString failure;

@@ -128,15 +128,6 @@ protected:
         return {};
     }
 
-    void useLanPrinter(quint16 port, const QString& paper = QStringLiteral("80"))
-    {
-        const QString base = kobuNexaPrinterPrefPrefixForRestaurant(restaurantId) + QStringLiteral("_lan");
-        prefs.setValue(kobuActivePrinterModePrefKey(restaurantId), QStringLiteral("lan"));
-        prefs.setValue(base + QStringLiteral("_host"), QStringLiteral("127.0.0.1"));
-        prefs.setValue(base + QStringLiteral("_port"), port);
-        prefs.setValue(base + QStringLiteral("_paper"), paper);
-    }
-
     int auditEntries(const QString& action)
     {
         return int(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), action).execute()).size());
