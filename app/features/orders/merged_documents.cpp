@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QtDebug>
 
 #include <algorithm>
@@ -169,6 +170,7 @@ OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGst
 QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills)
 {
     QHash<QString, QStringList> sourcesByBill;
+    QSet<QString> seen;
     QVariantList ids;
     for (const MergedOrderSummary& bill : std::as_const(bills)) {
         if (!(bill.charges_total > 0))
@@ -178,7 +180,10 @@ QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, Q
             if (id.isEmpty())
                 continue;
             sourcesByBill[bill.id] << id;
-            ids << id;
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
         }
     }
     QHash<QString, double> gstByBill;

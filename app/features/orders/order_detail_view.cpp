@@ -20,7 +20,6 @@
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/utils/qr_image.h"
-#include "backend/client/backend.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
