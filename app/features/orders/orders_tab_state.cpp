@@ -850,6 +850,7 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
 
     const qint64 itemCount = totalQuantity(order.items);
     OrderBill bill;
+    Row billColumns;
     bool written = false;
     QString failure;
     try {
@@ -857,7 +858,7 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
         bill = co_await std::move(decide);
         // The order and its ledger row in one store step, on the copy the
         // screen showed: neither is written without the other.
-        const Row billColumns = billColumnsToRecord(order, bill);
+        billColumns = billColumnsToRecord(order, bill);
         const QVariantMap params{{QStringLiteral("p_order_id"), order.id},
                                  {QStringLiteral("p_shown_status"), order.status},
                                  {QStringLiteral("p_order_completed"), order.order_completed},
@@ -882,6 +883,16 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
         co_return;
     }
 
+    if (!billColumns.isEmpty()) {
+        // The tab recorded the bill with the order; the shown copy says so too.
+        OrderSummary recorded = order.copyWith({.completedAt = now.toLocalTime(), .orderCompleted = true, .status = tabbed});
+        recorded.grand_total = bill.grandTotal;
+        if (billColumns.contains(QStringLiteral("charges"))) {
+            recorded.charges = decodeOrderCharges(billColumns.value(QStringLiteral("charges")));
+            recorded.charges_total = billColumns.value(QStringLiteral("charges_total")).toDouble();
+        }
+        replaceOrder(recorded);
+    }
     recordOwnerTabAudit(order, owner, itemCount, bill.grandTotal);
     showSnack(order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName + QStringLiteral("."));
     m_isSaving = false;

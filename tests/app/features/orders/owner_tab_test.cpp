@@ -133,6 +133,8 @@ TEST_F(OwnerTabTest, ACompletedOrderNotYetPaidGoesOnTheTabAtItsBill)
     const Row stored = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order.id).single());
     EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("grand_total"))), 262.5);
     EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("charges_total"))), 12.5);
+    // The card shows it at once, before any reload.
+    EXPECT_DOUBLE_EQ(state->billFor(state->orders().first()).grandTotal, 262.5);
 }
 
 TEST_F(OwnerTabTest, AFailedLedgerWriteLeavesTheOrderAsItWas)
