@@ -2,6 +2,7 @@
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -143,12 +144,98 @@ QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& par
                                     {QStringLiteral("merged_order_number"), number}}};
 }
 
+// The status the Orders screen shows for a stored one; texts it does not
+// know read as Pending there.
+QString shownOrderStatus(const QString& stored)
+{
+    static const QHash<QString, QString> shown{
+        {QStringLiteral("accepted"), QStringLiteral("Accepted")}, {QStringLiteral("preparing"), QStringLiteral("Preparing")},
+        {QStringLiteral("ready"), QStringLiteral("Ready")},       {QStringLiteral("served"), QStringLiteral("Served")},
+        {QStringLiteral("completed"), QStringLiteral("Served")},  {QStringLiteral("tabbed"), QStringLiteral("Tabbed")},
+        {QStringLiteral("cancelled"), QStringLiteral("Cancelled")}};
+    return shown.value(stored.toLower(), QStringLiteral("Pending"));
+}
+
+Row pickColumns(const QVariantMap& sent, const QStringList& columns)
+{
+    Row picked;
+    for (const QString& column : columns) {
+        if (sent.contains(column))
+            picked.insert(column, sent.value(column));
+    }
+    return picked;
+}
+
+// An order put on an owner's tab together with the owner's ledger row: both
+// or neither. Answers an empty list when the order no longer is what the
+// manager's screen showed (its status, completion, or paid meanwhile).
+QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& params)
+{
+    checkParameters(QStringLiteral("owner tab"), params,
+                    {QStringLiteral("p_order_id"), QStringLiteral("p_shown_status"), QStringLiteral("p_order_completed"),
+                     QStringLiteral("p_owner_id"), QStringLiteral("p_tab")},
+                    {QStringLiteral("p_bill")});
+    const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
+    const Rows found = selectRows(transaction, QStringLiteral("orders"),
+                                  QStringLiteral("id, restaurant_id, status, order_completed, payment_completed"),
+                                  {{QStringLiteral("id"), orderId}});
+    const QString restaurantId = found.value(0).value(QStringLiteral("restaurant_id")).toString();
+    if (found.isEmpty() || !callerHolds(transaction.caller(), restaurantId, role::member))
+        throw refusal(QStringLiteral("Order not found."));
+    if (!callerHolds(transaction.caller(), restaurantId, role::manager))
+        throw refusal(QStringLiteral("Only a manager can move an order to an owner tab."));
+
+    const Row& order = found.first();
+    const QString stored = order.value(QStringLiteral("status")).toString().toLower();
+    const bool asShown = shownOrderStatus(stored) == params.value(QStringLiteral("p_shown_status")).toString()
+        && stored != QLatin1String("cancelled") && stored != QLatin1String("tabbed")
+        && !order.value(QStringLiteral("payment_completed")).toBool()
+        && order.value(QStringLiteral("order_completed")).toBool() == params.value(QStringLiteral("p_order_completed")).toBool();
+    if (!asShown)
+        return QVariantList{};
+
+    Row tab = pickColumns(params.value(QStringLiteral("p_tab")).toMap(),
+                          {QStringLiteral("order_number"), QStringLiteral("tab_total"), QStringLiteral("item_count"),
+                           QStringLiteral("order_snapshot"), QStringLiteral("tabbed_at")});
+    const QVariant at = tab.value(QStringLiteral("tabbed_at"), transaction.now());
+    tab.insert(QStringLiteral("tabbed_at"), at);
+
+    Row patch = pickColumns(params.value(QStringLiteral("p_bill")).toMap(),
+                            {QStringLiteral("grand_total"), QStringLiteral("charges"), QStringLiteral("charges_total")});
+    patch.insert(QStringLiteral("status"), QStringLiteral("tabbed"));
+    patch.insert(QStringLiteral("order_completed"), true);
+    patch.insert(QStringLiteral("completed_at"), at);
+    patch.insert(QStringLiteral("updated_at"), at);
+    updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
+
+    // The ledger row last: when it cannot be written, the transaction takes
+    // the order's change back with it.
+    const QString ownerId = params.value(QStringLiteral("p_owner_id")).toString().trimmed();
+    if (selectRows(transaction, QStringLiteral("kobu_restaurant_owners"), QStringLiteral("id"),
+                   {{QStringLiteral("id"), ownerId}, {QStringLiteral("restaurant_id"), restaurantId},
+                    {QStringLiteral("is_active"), true}})
+            .isEmpty())
+        throw refusal(QStringLiteral("Owner not found."));
+    const QString userId = transaction.caller().actor.userId;
+    tab.insert(QStringLiteral("owner_id"), ownerId);
+    tab.insert(QStringLiteral("tabbed_by_user_id"), userId.isEmpty() ? QVariant() : QVariant(userId));
+    const Row sameOrder{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("order_id"), orderId}};
+    if (selectRows(transaction, QStringLiteral("kobu_owner_tabs"), QStringLiteral("id"), sameOrder).isEmpty()) {
+        tab.insert(sameOrder);
+        insertRow(transaction, QStringLiteral("kobu_owner_tabs"), tab);
+    } else {
+        updateRows(transaction, QStringLiteral("kobu_owner_tabs"), tab, sameOrder);
+    }
+    return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}}};
+}
+
 } // namespace
 
 void registerOrderEditProcedures(EmbeddedBackend& backend)
 {
     backend.registerProcedure(QStringLiteral("kobu_replace_order_items"), replaceOrderItems);
     backend.registerProcedure(QStringLiteral("kobu_create_merged_order"), createMergedOrder);
+    backend.registerProcedure(QStringLiteral("kobu_mark_order_owner_tab"), markOrderOwnerTab);
 }
 
 } // namespace kobu

@@ -1,6 +1,7 @@
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/order_printing.h"
 
+#include "app/features/orders/merged_documents.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/orders_day.h"
 #include "app/shared/pdf/pdf_share.h"
@@ -40,21 +41,50 @@ void addToKey(QList<QPair<QString, T>>& entries, const QString& key, T amount)
     entries.append({key, amount});
 }
 
-void addPayment(DailyClosingReportSummary& summary, const OrderSummary& order)
+void addPayment(DailyClosingReportSummary& summary, const OrderSummary& order, double billTotal)
 {
     const QString method = order.payment_method.trimmed().toLower();
     const double upi = order.payment_upi_amount;
     const double cash = order.payment_cash_amount;
     if (method == QLatin1String("upi")) {
-        summary.upiCollected += upi > 0 ? upi : order.grand_total;
+        summary.upiCollected += upi > 0 ? upi : billTotal;
     } else if (method == QLatin1String("cash")) {
-        summary.cashCollected += cash > 0 ? cash : order.grand_total;
+        summary.cashCollected += cash > 0 ? cash : billTotal;
     } else if (method == QLatin1String("half upi and half cash") || upi > 0 || cash > 0) {
         summary.upiCollected += upi;
         summary.cashCollected += cash;
     } else {
-        summary.otherCollected += order.grand_total;
+        summary.otherCollected += billTotal;
     }
+}
+
+// The receipt's lines past its main subtotal, as the report adds them up.
+struct BillParts {
+    double charges = 0;
+    double deductions = 0;
+    double adjustment = 0;
+};
+
+BillParts billParts(const OrderBill& bill)
+{
+    BillParts parts;
+    for (const BillTotalRow& row : bill.receiptRows()) {
+        switch (row.kind) {
+        case BillTotalRow::Kind::charge:
+            parts.charges += row.amount;
+            break;
+        case BillTotalRow::Kind::percentDiscount:
+        case BillTotalRow::Kind::flatDiscount:
+            parts.deductions += row.amount;
+            break;
+        case BillTotalRow::Kind::adjustment:
+            parts.adjustment += row.amount;
+            break;
+        default:
+            break;
+        }
+    }
+    return parts;
 }
 
 QString reportRestaurantName(const RestaurantBrandingSettings& branding, const QString& fallback)
@@ -102,7 +132,8 @@ QList<DailyClosingChannelRow> DailyClosingReportSummary::channelRows() const
 
 DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGstSetting& setting,
                                                           const QList<MergedOrderSummary>& mergedBills,
-                                                          const QList<OrderSummary>& orders, const QDateTime& day)
+                                                          const QList<OrderSummary>& orders, const QDateTime& day,
+                                                          const QHash<QString, double>& mergedSourcesGst)
 {
     DailyClosingReportSummary summary;
     summary.reportDate = day;
@@ -114,10 +145,14 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
     QHash<QString, int> itemRowByKey;
 
     for (const OrderSummary& order : orders) {
+        // Every figure is what the order's bill asks, as its receipt shows it.
+        const OrderBill bill = orderBill(order, setting, order.items);
+        OrderSummary listed = order;
+        listed.grand_total = bill.grandTotal;
         if (order.status == QLatin1String("Cancelled")) {
             ++summary.cancelledOrderCount;
-            summary.cancelledValue += order.grand_total;
-            summary.cancelledOrders << order;
+            summary.cancelledValue += bill.grandTotal;
+            summary.cancelledOrders << listed;
             continue;
         }
         if (order.isOwnerTabbed())
@@ -127,24 +162,23 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
         if (order.order_completed)
             ++summary.completedOrderCount;
         summary.itemsSold += order.totalItems();
-        summary.itemSubtotal += order.subtotal;
-        summary.chargesTotal += order.charges_total;
-        summary.deductionsTotal += order.discount_percent_amount + order.flat_discount;
-        summary.netSales += order.grand_total;
+        summary.itemSubtotal += bill.subtotal;
+        const BillParts parts = billParts(bill);
+        summary.chargesTotal += parts.charges;
+        summary.deductionsTotal += parts.deductions;
+        summary.adjustmentTotal += parts.adjustment;
+        summary.netSales += bill.grandTotal;
 
         QString channel = order.order_type.trimmed();
         if (channel.isEmpty())
             channel = QStringLiteral("Dine In");
         addToKey(summary.channelOrderCounts, channel, 1);
-        addToKey(summary.channelTotals, channel, order.grand_total);
+        addToKey(summary.channelTotals, channel, bill.grandTotal);
 
-        if (setting.enabled) {
-            const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(true, order.items);
-            if (breakdown.enabled && breakdown.totalTax > 0 && !breakdown.groups.isEmpty()) {
-                gst += breakdown.totalTax;
-                cgst += breakdown.totalCgst;
-                sgst += breakdown.totalSgst;
-            }
+        if (bill.breakdown.hasTax()) {
+            gst += bill.breakdown.totalTax;
+            cgst += bill.breakdown.totalCgst;
+            sgst += bill.breakdown.totalSgst;
         }
 
         for (const OrderItemSummary& line : order.items) {
@@ -168,11 +202,11 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
 
         if (order.payment_completed) {
             ++summary.paidOrderCount;
-            addPayment(summary, order);
+            addPayment(summary, order, bill.grandTotal);
         } else {
             ++summary.unpaidOrderCount;
-            summary.unpaidValue += order.grand_total;
-            summary.unpaidOrders << order;
+            summary.unpaidValue += bill.grandTotal;
+            summary.unpaidOrders << listed;
         }
     }
 
@@ -181,7 +215,7 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
     summary.sgstTotal = kobuRoundBillMoney(sgst);
     summary.mergedBillCount = mergedBills.size();
     for (const MergedOrderSummary& bill : mergedBills)
-        summary.mergedBillTotal += bill.grand_total;
+        summary.mergedBillTotal += mergedOrderBill(bill, setting, bill.items, mergedSourcesGst.value(bill.id)).grandTotal;
     std::stable_sort(summary.topItems.begin(), summary.topItems.end(),
                      [](const DailyClosingTopItemRow& a, const DailyClosingTopItemRow& b) {
                          if (a.itemRevenue != b.itemRevenue)
@@ -197,25 +231,30 @@ QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString res
     auto ordersJob = loadDayOrders(restaurantId, interval, kReportRowLimit);
     QList<OrderSummary> orders = co_await std::move(ordersJob);
 
+    auto mergedJob = loadDayMergedOrders(restaurantId, interval, kReportRowLimit);
+    QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
+
     const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
+    QHash<QString, double> mergedSourcesGst;
     if (setting.enabled) {
-        // All the day's lines in one go: one menu read instead of one per order.
-        QList<OrderItemSummary> stored;
+        // All the day's lines, orders' and merged bills' alike, in one menu read.
+        QList<QList<OrderItemSummary>> lineLists;
         for (const OrderSummary& order : std::as_const(orders))
-            stored.append(order.items);
-        auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, setting);
-        const QList<OrderItemSummary> prepared = co_await std::move(prepare);
+            lineLists << order.items;
+        for (const MergedOrderSummary& bill : std::as_const(merged))
+            lineLists << bill.items;
+        auto prepare = billLinesForMany(restaurantId, lineLists, setting);
+        const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
         qsizetype next = 0;
-        for (OrderSummary& order : orders) {
-            order.items = prepared.mid(next, order.items.size());
-            next += order.items.size();
-        }
+        for (OrderSummary& order : orders)
+            order.items = prepared.at(next++);
+        for (MergedOrderSummary& bill : merged)
+            bill.items = prepared.at(next++);
+        auto gstJob = mergedSourcesAutoGst(restaurantId, merged);
+        mergedSourcesGst = co_await std::move(gstJob);
     }
 
-    auto mergedJob = loadDayMergedOrders(restaurantId, interval, kReportRowLimit);
-    const QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
-
-    co_return createDailyClosingReportSummary(setting, merged, orders, day.startOfDay());
+    co_return createDailyClosingReportSummary(setting, merged, orders, day.startOfDay(), mergedSourcesGst);
 }
 
 QCoro::Task<GeneratedOrderPdf> buildDailyClosingReportPdf(QString restaurantId, QString restaurantName, QDate day)
@@ -263,8 +302,13 @@ QCoro::Task<GeneratedOrderPdf> buildDailyClosingReportPdf(QString restaurantId, 
         sales << QStringList {QStringLiteral("Item Subtotal"), formatCurrency(summary.itemSubtotal)};
     }
     sales << QStringList {QStringLiteral("Charges"), formatCurrency(summary.chargesTotal)}
-          << QStringList {QStringLiteral("Deductions"), QStringLiteral("- ") + formatCurrency(summary.deductionsTotal)}
-          << QStringList {QStringLiteral("Net Sales"), formatCurrency(summary.netSales)};
+          << QStringList {QStringLiteral("Deductions"), QStringLiteral("- ") + formatCurrency(summary.deductionsTotal)};
+    if (summary.showsAdjustment()) {
+        sales << QStringList {QLatin1String(kobuBillAdjustmentLabel),
+                              summary.adjustmentTotal < 0 ? QStringLiteral("- ") + formatCurrency(-summary.adjustmentTotal)
+                                                          : formatCurrency(summary.adjustmentTotal)};
+    }
+    sales << QStringList {QStringLiteral("Net Sales"), formatCurrency(summary.netSales)};
     append(content, pdfTableSections(QStringLiteral("No sales breakdown available."),
                                      {QStringLiteral("Description"), QStringLiteral("Amount")}, sales,
                                      QStringLiteral("Sales Breakdown")));
@@ -355,6 +399,13 @@ QCoro::Task<QByteArray> buildDailyClosingReportPrintBytes(QString restaurantId, 
     bytes += money(QStringLiteral("Charges"), summary.chargesTotal);
     bytes += escPosSummaryLineBytes(generator, QStringLiteral("Deductions"),
                                     QStringLiteral("- ") + escPosThermalMoneyText(summary.deductionsTotal), width);
+    if (summary.showsAdjustment()) {
+        bytes += escPosSummaryLineBytes(generator, QLatin1String(kobuBillAdjustmentLabel),
+                                        summary.adjustmentTotal < 0
+                                            ? QStringLiteral("- ") + escPosThermalMoneyText(-summary.adjustmentTotal)
+                                            : escPosThermalMoneyText(summary.adjustmentTotal),
+                                        width);
+    }
     bytes += money(QStringLiteral("Net Sales"), summary.netSales, true);
 
     bytes += rule();

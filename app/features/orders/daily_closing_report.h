@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/features/orders/bill_tax.h"
+#include "app/features/orders/order_bill.h"
 #include "app/shared/models/merged_order_summary.h"
 #include "app/shared/models/order_summary.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -47,8 +49,11 @@ struct DailyClosingReportSummary {
     double gstTotal = 0;
     double cgstTotal = 0;
     double sgstTotal = 0;
+    // The charges the receipts list past their main subtotal.
     double chargesTotal = 0;
     double deductionsTotal = 0;
+    // What the receipts show as "Adjustment", so the breakdown adds up.
+    double adjustmentTotal = 0;
     double netSales = 0;
     double cancelledValue = 0;
     double unpaidValue = 0;
@@ -65,6 +70,7 @@ struct DailyClosingReportSummary {
     QList<OrderSummary> cancelledOrders;
 
     bool showsGst() const { return gstEnabled && gstTotal > 0; }
+    bool showsAdjustment() const { return adjustmentTotal <= -0.005 || adjustmentTotal >= 0.005; }
     double mainSubtotal() const;
     double totalCollected() const { return upiCollected + cashCollected + otherCollected; }
     // Largest total first.
@@ -72,10 +78,13 @@ struct DailyClosingReportSummary {
 };
 
 // Orders on an owner tab count nowhere; merged bills are reported beside
-// the orders, not inside any other figure.
+// the orders, not inside any other figure. Every amount is what the order's
+// bill asks (its lines prepared for the setting), so the sales breakdown
+// adds up to the net sales. mergedSourcesGst: `mergedSourcesAutoGst`.
 DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGstSetting& setting,
                                                           const QList<MergedOrderSummary>& mergedBills,
-                                                          const QList<OrderSummary>& orders, const QDateTime& day);
+                                                          const QList<OrderSummary>& orders, const QDateTime& day,
+                                                          const QHash<QString, double>& mergedSourcesGst = {});
 
 // Fails when the store cannot be read.
 QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString restaurantId, QDate day);

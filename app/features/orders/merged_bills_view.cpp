@@ -91,7 +91,9 @@ QWidget* mergedBillCard(OrdersTabState* state, const MergedOrderSummary& bill)
                                       formatDateTimeStatic(bill.created_at),
                                   600, 13, kobuTextMuted(card), card),
                       1);
-    totals->addWidget(styledLabel(formatCurrency(bill.grand_total), 900, 16, kobuTextStrong(card), card));
+    QLabel* total = styledLabel(formatCurrency(state->mergedBillFor(bill).grandTotal), 900, 16, kobuTextStrong(card), card);
+    total->setObjectName(QStringLiteral("mergedTotal"));
+    totals->addWidget(total);
     layout->addLayout(totals);
 
     for (const OrderItemSummary& line : bill.items.mid(0, 3)) {

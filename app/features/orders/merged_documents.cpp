@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QtDebug>
 
 #include <algorithm>
@@ -68,68 +69,46 @@ void append(PdfElements& content, const PdfElements& more)
     content.insert(content.end(), more.begin(), more.end());
 }
 
-// The merged bill's GST view: the restaurant's setting and prepared lines for
-// a receipt, the stored lines without tax for a kitchen ticket.
+// The merged bill's GST view: the restaurant's setting and the bill for a
+// receipt; the stored lines without tax for a kitchen ticket.
 struct MergedBillTax {
     KobuOrderBillGstSetting setting;
-    QList<OrderItemSummary> lines;
-    QList<OrderChargeLine> charges;
-    KobuBillTaxBreakdown breakdown;
-    double grandTotal = 0;
-    // What the merged totals add for tax.
-    double shownTax() const { return breakdown.hasTax() ? breakdown.totalTax : 0; }
+    OrderBill bill;
 };
-
-// The automatic GST lines the source orders carried into the stored charges
-// total. Without them the receipt would add the tax a second time.
-QCoro::Task<double> mergedSourcesAutoGst(MergedOrderSummary bill, QString restaurantId)
-{
-    QVariantList ids;
-    for (const MergedSourceOrderSummary& source : bill.source_orders) {
-        if (!source.id.trimmed().isEmpty())
-            ids << source.id.trimmed();
-    }
-    if (ids.isEmpty() || bill.charges_total <= 0)
-        co_return 0.0;
-    double gst = 0;
-    try {
-        const Rows rows = co_await backend()
-                              .from(QStringLiteral("orders"))
-                              .select(QStringLiteral("id, charges"))
-                              .eq(QStringLiteral("restaurant_id"), restaurantId)
-                              .in(QStringLiteral("id"), ids)
-                              .execute();
-        for (const Row& row : rows)
-            gst += kobuStoredAutoGstChargeTotal(decodeOrderCharges(row.value(QStringLiteral("charges"))));
-    } catch (const std::exception& error) {
-        qWarning() << "merged bill: source charges not read:" << error.what();
-    }
-    co_return gst;
-}
 
 QCoro::Task<MergedBillTax> mergedBillTax(MergedOrderSummary bill, bool receipt, QString restaurantId)
 {
     MergedBillTax tax;
     tax.setting = kobuKotBillGstSetting;
-    tax.lines = bill.items;
-    tax.charges = mergedChargeLines(bill);
-    if (receipt) {
-        tax.setting = co_await loadOrderBillGstSetting(restaurantId);
-        const QList<OrderItemSummary> stored = bill.items;
-        auto prepare = orderItemsPreparedForBillTax(restaurantId, stored, tax.setting);
-        tax.lines = co_await std::move(prepare);
+    if (!receipt) {
+        tax.bill = mergedOrderBill(bill, tax.setting, bill.items, 0);
+        co_return tax;
     }
-    tax.breakdown = kobuBuildBillTaxBreakdown(tax.setting.enabled, tax.lines);
-    // Only a bill that adds the tax of its lines must leave out the GST the
-    // charges already hold; without tax the charges stand as stored.
-    if (receipt && tax.breakdown.hasTax()) {
-        auto gstJob = mergedSourcesAutoGst(bill, restaurantId);
-        const double gst = co_await std::move(gstJob);
-        tax.charges = mergedChargeLines(bill, gst);
+    tax.setting = co_await loadOrderBillGstSetting(restaurantId);
+    auto prepare = orderItemsPreparedForBillTax(restaurantId, bill.items, tax.setting);
+    const QList<OrderItemSummary> lines = co_await std::move(prepare);
+    QHash<QString, double> gst;
+    if (tax.setting.enabled) {
+        auto gstJob = mergedSourcesAutoGst(restaurantId, {bill});
+        gst = co_await std::move(gstJob);
     }
-    tax.grandTotal = kobuTaxAwareBillGrandTotal(tax.charges, tax.breakdown, 0, bill.discount_total,
-                                                bill.grand_total, bill.subtotal);
+    tax.bill = mergedOrderBill(bill, tax.setting, lines, gst.value(bill.id));
     co_return tax;
+}
+
+// One source order's part of the merged receipt, as an order of its lines
+// and the charges its loaded order holds.
+OrderBill mergedSourceBill(const MergedSourceOrderSummary& source, const QList<OrderChargeLine>& charges,
+                           const KobuOrderBillGstSetting& setting, const QList<OrderItemSummary>& lines)
+{
+    OrderSummary asOrder;
+    asOrder.id = source.id;
+    asOrder.order_number = source.orderNumber;
+    asOrder.subtotal = linesSubtotal(lines);
+    asOrder.charges = charges;
+    asOrder.grand_total = source.totalAmount;
+    asOrder.items = lines;
+    return orderBill(asOrder, setting, lines);
 }
 
 QCoro::Task<QList<OrderItemSummary>> sourceBillLines(QString restaurantId, QList<OrderItemSummary> lines,
@@ -165,6 +144,72 @@ QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double 
         lines << line;
     }
     return lines;
+}
+
+OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGstSetting& setting,
+                          const QList<OrderItemSummary>& billLines, double sourcesAutoGst)
+{
+    // The GST the sources' charges hold is split out only when the bill adds
+    // the lines' tax; otherwise the stored charges total stands as one line.
+    const bool addsTax = kobuBuildBillTaxBreakdown(setting.enabled, billLines).hasTax();
+    OrderSummary asOrder;
+    asOrder.id = bill.id;
+    asOrder.order_number = bill.merged_order_number;
+    asOrder.status = bill.status;
+    asOrder.payment_completed = bill.payment_completed;
+    asOrder.subtotal = bill.subtotal;
+    asOrder.charges_total = bill.charges_total;
+    asOrder.charges = mergedChargeLines(bill, addsTax ? sourcesAutoGst : 0);
+    asOrder.flat_discount = bill.discount_total;
+    asOrder.flat_discount_label = QStringLiteral("Discount");
+    asOrder.grand_total = bill.grand_total;
+    asOrder.items = bill.items;
+    return orderBill(asOrder, setting, billLines);
+}
+
+QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills)
+{
+    QHash<QString, QStringList> sourcesByBill;
+    QSet<QString> seen;
+    QVariantList ids;
+    for (const MergedOrderSummary& bill : std::as_const(bills)) {
+        if (!(bill.charges_total > 0))
+            continue;
+        for (const MergedSourceOrderSummary& source : bill.source_orders) {
+            const QString id = source.id.trimmed();
+            if (id.isEmpty())
+                continue;
+            sourcesByBill[bill.id] << id;
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
+        }
+    }
+    QHash<QString, double> gstByBill;
+    if (ids.isEmpty())
+        co_return gstByBill;
+    QHash<QString, double> gstBySource;
+    try {
+        const Rows rows = co_await backend()
+                              .from(QStringLiteral("orders"))
+                              .select(QStringLiteral("id, charges"))
+                              .eq(QStringLiteral("restaurant_id"), restaurantId)
+                              .in(QStringLiteral("id"), ids)
+                              .execute();
+        for (const Row& row : rows)
+            gstBySource.insert(stringValue(row.value(QStringLiteral("id"))),
+                               kobuStoredAutoGstChargeTotal(decodeOrderCharges(row.value(QStringLiteral("charges")))));
+    } catch (const std::exception& error) {
+        qWarning() << "merged bill: source charges not read:" << error.what();
+    }
+    for (auto it = sourcesByBill.cbegin(); it != sourcesByBill.cend(); ++it) {
+        double gst = 0;
+        for (const QString& id : it.value())
+            gst += gstBySource.value(id);
+        gstByBill.insert(it.key(), gst);
+    }
+    co_return gstByBill;
 }
 
 QString mergedSourceText(const MergedOrderSummary& bill)
@@ -284,17 +329,7 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
     }
     bytes += escPosHrBytes(generator, width, QStringLiteral("="));
     bytes += generator.text(QStringLiteral("Merged Order Total"), escPosCentredStyle(true));
-    const double shownTax = tax.shownTax();
-    const double mainSubtotal = shownTax > 0 ? kobuRoundBillMoney(bill.subtotal + shownTax) : bill.subtotal;
-    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Main Subtotal"), inr(mainSubtotal), width);
-    const double regularCharges = kobuRegularChargesTotal(tax.charges);
-    if (regularCharges > 0)
-        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Charges"), inr(regularCharges), width);
-    if (bill.discount_total > 0)
-        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Discount"), QStringLiteral("- ") + inr(bill.discount_total),
-                                        width);
-    bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Grand Total"), inr(tax.grandTotal), width, true);
+    bytes += escPosBillTotalRowsBytes(generator, width, tax.bill);
     if (bill.payment_completed) {
         bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
         bytes += escPosSummaryLineBytes(generator, QStringLiteral("Payment"), QStringLiteral("Paid"), width, true);
@@ -305,10 +340,11 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
             bytes += escPosSummaryLineBytes(generator, QStringLiteral("Completed"), completed, width);
         }
     }
+    const double grandTotal = tax.bill.grandTotal;
     const QString upiText =
-        upiPaymentUri(branding, restaurantName, bill.merged_order_number + QStringLiteral(" payment"), tax.grandTotal);
+        upiPaymentUri(branding, restaurantName, bill.merged_order_number + QStringLiteral(" payment"), grandTotal);
     if (!upiText.isEmpty())
-        bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, tax.grandTotal);
+        bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, grandTotal);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     bytes += generator.text(QStringLiteral("Thank you"), escPosCentredStyle(true));
     auto footer = escPosKobuFooterBytes(generator, paperSize);
@@ -377,7 +413,7 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
                                 QStringLiteral("Merged Receipt - ") + locale.toString(generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP")),
                                 branding.restaurantName));
     if (PdfElement info = billInfoWithPaymentQrBlock(branding, restaurantName,
-                                                     bill.merged_order_number + QStringLiteral(" payment"), tax.grandTotal)) {
+                                                     bill.merged_order_number + QStringLiteral(" payment"), tax.bill.grandTotal)) {
         content.push_back(pdfElement(PdfSpacer {0, 10}));
         content.push_back(info);
     }
@@ -390,26 +426,19 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
                                {QStringLiteral("Created"), formatDateTime(bill.created_at), QString()},
                                {QStringLiteral("Payment"), bill.payment_completed ? QStringLiteral("Paid") : QStringLiteral("Unpaid"),
                                 bill.order_completed ? QStringLiteral("Order complete") : QStringLiteral("Order open")},
-                               {QStringLiteral("Grand Total"), formatCurrency(tax.grandTotal),
+                               {QStringLiteral("Grand Total"), formatCurrency(tax.bill.grandTotal),
                                 QString::number(linesQuantity(bill.items)) + QStringLiteral(" item(s)")},
                            })}));
 
     if (bill.source_orders.isEmpty()) {
-        append(content, orderBillItemPdfSections(QStringLiteral("No item rows found for this merged order."), tax.lines,
-                                                 tax.breakdown, QStringLiteral("Merged Items")));
+        append(content, orderBillItemPdfSections(QStringLiteral("No item rows found for this merged order."), tax.bill.lines,
+                                                 tax.bill.breakdown, QStringLiteral("Merged Items")));
     }
     for (const MergedSourceOrderSummary& source : bill.source_orders) {
         auto prepare = sourceBillLines(restaurantId, source.items, tax.setting);
         const QList<OrderItemSummary> lines = co_await std::move(prepare);
-        const double itemsSubtotal = linesSubtotal(lines);
-        const QList<OrderChargeLine> charges = chargesForMergedSource(source, loadedOrders);
-        const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(tax.setting.enabled, lines);
-        const double base = kobuBillBaseTotal(charges, 0, 0, itemsSubtotal);
-        double total = base;
-        if (breakdown.hasTax())
-            total = kobuRoundBillMoney(base + breakdown.totalTax);
-        else if (source.totalAmount > 0)
-            total = source.totalAmount;
+        const OrderBill sourceBill = mergedSourceBill(source, chargesForMergedSource(source, loadedOrders), tax.setting, lines);
+        const double total = sourceBill.grandTotal;
 
         QList<QStringList> grid {{QStringLiteral("Order No."), source.orderNumber, source.status},
                                  {QStringLiteral("Reference"), source.table, source.createdAt}};
@@ -423,17 +452,14 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
                                             source.table,
                                         {pdfSummaryGrid(grid)}));
         append(content, orderBillItemPdfSections(QStringLiteral("No item rows found for ") + source.orderNumber + QStringLiteral("."),
-                                                 lines, breakdown, QStringLiteral("Items - ") + source.orderNumber));
+                                                 lines, sourceBill.breakdown, QStringLiteral("Items - ") + source.orderNumber));
         append(content, pdfTableSections(QStringLiteral("No source order total available."),
-                                         {QStringLiteral("Description"), QStringLiteral("Amount")},
-                                         orderBillTotalRows(charges, QStringLiteral("Discount"), QStringLiteral("Discount"),
-                                                            breakdown, 0, 0, 0, itemsSubtotal, total),
+                                         {QStringLiteral("Description"), QStringLiteral("Amount")}, orderBillTotalRows(sourceBill),
                                          QStringLiteral("Order Total - ") + source.orderNumber));
     }
     append(content, pdfTableSections(QStringLiteral("No grand total summary available."),
                                      {QStringLiteral("Description"), QStringLiteral("Amount")},
-                                     orderBillTotalRows(tax.charges, QStringLiteral("Discount"), QStringLiteral("Discount"),
-                                                        tax.breakdown, 0, 0, bill.discount_total, bill.subtotal, tax.grandTotal),
+                                     orderBillTotalRows(tax.bill),
                                      QStringLiteral("Grand Total Summary")));
 
     PdfPageFormat format {595.28, 841.89, QMarginsF(28, 28, 28, 28)};

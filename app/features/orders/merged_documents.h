@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/features/orders/bill_tax.h"
+#include "app/features/orders/order_bill.h"
 #include "app/shared/models/merged_order_summary.h"
 #include "app/shared/models/order_summary.h"
 #include "app/shared/printer/escpos_generator.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,6 +25,14 @@ enum class OrderPdfDocumentType;
 // sources' automatic GST becomes a GST line, so the tax is counted once.
 // None when the total is not above 0.
 QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double autoGstInCharges = 0);
+// The merged bill as one order's bill: its subtotal, its charges (the
+// sources' GST apart when the bill adds the lines' tax), its discount total
+// and its stored grand total. billLines are its lines prepared for the setting.
+OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGstSetting& setting,
+                          const QList<OrderItemSummary>& billLines, double sourcesAutoGst);
+// The automatic GST lines each bill's source orders carried into its stored
+// charges total, by merged bill id, read in one go. A failed read counts none.
+QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills);
 // The source order numbers joined by ", ", or "-".
 QString mergedSourceText(const MergedOrderSummary& bill);
 // The sources to print: the stored ones, or the bill itself standing in.

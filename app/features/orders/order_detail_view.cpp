@@ -20,7 +20,6 @@
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/utils/qr_image.h"
-#include "backend/client/backend.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -245,16 +244,17 @@ QWidget* OrderDetailView::buildContent()
         return content;
     }
     const OrderSummary& order = *shown;
-    const QString blockReason = paymentCompletionBlockReason(order);
+    const OrderBill bill = m_state->billFor(order);
+    const QString blockReason = paymentCompletionBlockReason(order, bill.grandTotal);
     const bool adminOrManager = m_state->isAdminOrManager();
 
     layout->addWidget(buildHeaderCard(order, content));
     if (adminOrManager || m_state->isCook())
         layout->addWidget(buildDocumentButtons(order, content));
     layout->addWidget(buildItemsPanel(order, content));
-    layout->addWidget(buildTotalsPanel(order, content));
-    if (shouldShowOrderInlineUpiQr(order))
-        layout->addWidget(buildUpiQrPanel(order, content));
+    layout->addWidget(buildTotalsPanel(order, bill, content));
+    if (shouldShowOrderInlineUpiQr(order, bill.grandTotal))
+        layout->addWidget(buildUpiQrPanel(order, inlineUpiQrAmountForOrder(order, bill.grandTotal), content));
     layout->addWidget(buildOrderActions(order, content));
     if (adminOrManager)
         layout->addWidget(buildCompletionAndPayment(order, blockReason, content));
@@ -357,14 +357,16 @@ QWidget* OrderDetailView::buildItemsPanel(const OrderSummary& order, QWidget* pa
     return panel;
 }
 
-QWidget* OrderDetailView::buildTotalsPanel(const OrderSummary& order, QWidget* parent)
+QWidget* OrderDetailView::buildTotalsPanel(const OrderSummary& order, const OrderBill& bill, QWidget* parent)
 {
     QFrame* panel = card(parent, QStringLiteral("orderTotalsPanel"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(styledLabel(QStringLiteral("Bill Summary"), 900, 17, kobuTextStrong(parent), panel));
-    addTotalLine(layout, QStringLiteral("Subtotal"), formatCurrency(order.subtotal), false, panel);
-    for (const OrderChargeLine& charge : order.charges) {
+    addTotalLine(layout, QStringLiteral("Subtotal"), formatCurrency(bill.subtotal), false, panel);
+    // The lines the bill's total counts: the GST stays a line of its own,
+    // also when the order was stored without it.
+    for (const OrderChargeLine& charge : bill.summaryChargeLines()) {
         const QString label = charge.label.trimmed();
         addTotalLine(layout, label.isEmpty() ? QStringLiteral("Charge") : label, indianAmount(charge.amount), false, panel);
     }
@@ -375,17 +377,22 @@ QWidget* OrderDetailView::buildTotalsPanel(const OrderSummary& order, QWidget* p
     }
     if (order.flat_discount > 0)
         addTotalLine(layout, order.flat_discount_label, QStringLiteral("- ") + formatCurrency(order.flat_discount), false, panel);
+    if (const double adjustment = bill.summaryAdjustment(); adjustment != 0) {
+        addTotalLine(layout, QLatin1String(kobuBillAdjustmentLabel),
+                     adjustment < 0 ? QStringLiteral("- ") + formatCurrency(-adjustment) : formatCurrency(adjustment), false,
+                     panel);
+    }
     layout->addWidget(divider(panel));
-    addTotalLine(layout, QStringLiteral("Total"), formatCurrency(order.grand_total), true, panel);
+    addTotalLine(layout, QStringLiteral("Total"), formatCurrency(bill.grandTotal), true, panel);
     return panel;
 }
 
-QWidget* OrderDetailView::buildUpiQrPanel(const OrderSummary& order, QWidget* parent)
+QWidget* OrderDetailView::buildUpiQrPanel(const OrderSummary& order, double amount, QWidget* parent)
 {
     QFrame* panel = card(parent, QStringLiteral("orderInlineUpiQrPanel"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 14, 16, 14);
-    if (!(inlineUpiQrAmountForOrder(order) > 0)) {
+    if (!(amount > 0)) {
         panel->hide();
         return panel;
     }
@@ -393,31 +400,23 @@ QWidget* OrderDetailView::buildUpiQrPanel(const OrderSummary& order, QWidget* pa
     waiting->addWidget(new KobuSpinner(18, 2, panel));
     waiting->addWidget(styledLabel(QStringLiteral("Preparing UPI payment QR..."), 600, 13, kobuTextMuted(parent), panel), 1);
     layout->addLayout(waiting);
-    runDetached(fillUpiQrPanel(panel, m_state->restaurant().id, m_state->displayRestaurantName(), order), kDetailTag);
+    runDetached(fillUpiQrPanel(panel, m_state->restaurant().id, m_state->displayRestaurantName(),
+                               order.order_number + QStringLiteral(" payment"), amount),
+                kDetailTag);
     return panel;
 }
 
-QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString restaurantId, QString payeeFallback, OrderSummary order)
+QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString restaurantId, QString payeeFallback,
+                                              QString note, double amount)
 {
-    QString upiId;
-    QString payee = payeeFallback;
-    try {
-        const std::optional<Row> row = co_await backend()
-                                           .from(QStringLiteral("restaurant_branding"))
-                                           .select(QStringLiteral("restaurant_name, upi_id"))
-                                           .eq(QStringLiteral("restaurant_id"), restaurantId)
-                                           .maybeSingle();
-        if (row) {
-            upiId = stringValue(row->value(QStringLiteral("upi_id")));
-            payee = stringValue(row->value(QStringLiteral("restaurant_name")), payeeFallback);
-        }
-    } catch (const std::exception&) {
-        upiId.clear();
-    }
+    // The receipts' own payment text, so the code on screen asks exactly
+    // what the printed and shared bills ask.
+    auto read = loadBillBranding(restaurantId);
+    const RestaurantBrandingSettings branding = co_await std::move(read);
     if (!panel)
         co_return;
-    const double amount = inlineUpiQrAmountForOrder(order);
-    const QString link = orderUpiPaymentUri(upiId, payee, amount, order.order_number + QStringLiteral(" payment"));
+    const QString upiId = branding.upiId.trimmed();
+    const QString link = upiPaymentUri(branding, payeeFallback, note, amount);
 
     QLayout* old = panel->layout();
     while (QLayoutItem* item = old->takeAt(0)) {

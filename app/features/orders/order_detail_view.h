@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/orders/order_bill.h"
 #include "app/shared/models/order_summary.h"
 
 #include <QImage>
@@ -37,13 +38,14 @@ private:
     QWidget* buildHeaderCard(const OrderSummary& order, QWidget* parent);
     QWidget* buildDocumentButtons(const OrderSummary& order, QWidget* parent);
     QWidget* buildItemsPanel(const OrderSummary& order, QWidget* parent);
-    QWidget* buildTotalsPanel(const OrderSummary& order, QWidget* parent);
-    QWidget* buildUpiQrPanel(const OrderSummary& order, QWidget* parent);
+    QWidget* buildTotalsPanel(const OrderSummary& order, const OrderBill& bill, QWidget* parent);
+    QWidget* buildUpiQrPanel(const OrderSummary& order, double amount, QWidget* parent);
     QWidget* buildOrderActions(const OrderSummary& order, QWidget* parent);
     QWidget* buildCompletionAndPayment(const OrderSummary& order, const QString& blockReason, QWidget* parent);
     QWidget* buildContactActions(const QString& phone, QWidget* parent);
 
-    QCoro::Task<> fillUpiQrPanel(QPointer<QWidget> panel, QString restaurantId, QString payeeFallback, OrderSummary order);
+    QCoro::Task<> fillUpiQrPanel(QPointer<QWidget> panel, QString restaurantId, QString payeeFallback, QString note,
+                                 double amount);
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;

@@ -258,31 +258,32 @@ QString discountPercentText(double percent)
     return QString::number(percent, 'f', 1);
 }
 
-QList<QStringList> orderBillTotalRows(const QList<OrderChargeLine>& charges, const QString& percentDiscountLabel,
-                                      const QString& flatDiscountLabel, const KobuBillTaxBreakdown& breakdown,
-                                      double percent, double percentDiscountAmount, double flatDiscount,
-                                      double subtotal, double grandTotal)
+QList<QStringList> orderBillTotalRows(const OrderBill& bill)
 {
-    const double tax = breakdown.hasTax() ? breakdown.totalTax : kobuStoredAutoGstChargeTotal(charges);
+    using Kind = BillTotalRow::Kind;
     QList<QStringList> rows;
-    rows << QStringList {QStringLiteral("Main Subtotal"), formatCurrency(kobuRoundBillMoney(subtotal + tax))};
-    for (const OrderChargeLine& charge : charges) {
-        if (charge.amount <= 0 || kobuIsAutoGstCharge(charge))
-            continue;
-        const QString label = charge.label.trimmed();
-        rows << QStringList {label.isEmpty() ? QStringLiteral("Charge") : label,
-                             QStringLiteral("INR ") + indianGroupedAmount(charge.amount)};
+    for (const BillTotalRow& row : bill.receiptRows()) {
+        switch (row.kind) {
+        case Kind::charge:
+            rows << QStringList {row.label, QStringLiteral("INR ") + indianGroupedAmount(row.amount)};
+            break;
+        case Kind::percentDiscount:
+            rows << QStringList {row.label + QStringLiteral(" (") + discountPercentText(bill.discountPercent) + QStringLiteral("%)"),
+                                 QStringLiteral("- ") + formatCurrency(row.amount)};
+            break;
+        case Kind::flatDiscount:
+            rows << QStringList {row.label, QStringLiteral("- ") + formatCurrency(row.amount)};
+            break;
+        case Kind::adjustment:
+            rows << QStringList {row.label, row.amount < 0 ? QStringLiteral("- ") + formatCurrency(-row.amount)
+                                                           : formatCurrency(row.amount)};
+            break;
+        case Kind::mainSubtotal:
+        case Kind::grandTotal:
+            rows << QStringList {row.label, formatCurrency(row.amount)};
+            break;
+        }
     }
-    if (percentDiscountAmount > 0) {
-        rows << QStringList {percentDiscountLabel + QStringLiteral(" (") + discountPercentText(percent) + QStringLiteral("%)"),
-                             QStringLiteral("- ") + formatCurrency(percentDiscountAmount)};
-    }
-    if (flatDiscount > 0) {
-        const QString label = flatDiscountLabel.trimmed();
-        rows << QStringList {label.isEmpty() ? QStringLiteral("Discount") : label,
-                             QStringLiteral("- ") + formatCurrency(flatDiscount)};
-    }
-    rows << QStringList {QStringLiteral("Grand Total"), formatCurrency(grandTotal)};
     return rows;
 }
 
@@ -365,7 +366,9 @@ PdfElement billInfoWithPaymentQrBlock(const RestaurantBrandingSettings& branding
 
 double thermalSharePdfWidth(const QString& paperSize)
 {
-    return normalizeThermalPaperSize(paperSize) == QLatin1String("58") ? 164.4 : 226.8;
+    // The paper's own width: 58 or 80 mm in points.
+    const double millimetres = normalizeThermalPaperSize(paperSize) == QLatin1String("58") ? 58 : 80;
+    return millimetres * 72 / 25.4;
 }
 
 PdfElement thermalPdfCenteredText(const QString& value, double size)
@@ -414,11 +417,9 @@ QCoro::Task<GeneratedOrderPdf> buildOrderReceiptPdf(OrderSummary order, QString 
     PdfDocument document = co_await createPdfDocument();
     const QDateTime generatedAt = clock().nowLocal();
 
-    const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
-    const QList<OrderItemSummary> billLines = co_await orderItemsPreparedForBillTax(restaurantId, order.items, setting);
-    const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(setting.enabled, billLines);
-    const double grandTotal = kobuTaxAwareBillGrandTotal(order.charges, breakdown, order.discount_percent_amount,
-                                                         order.flat_discount, order.grand_total, order.subtotal);
+    auto decide = loadOrderBill(order, restaurantId);
+    const OrderBill bill = co_await std::move(decide);
+    const double grandTotal = bill.grandTotal;
 
     PdfElements first;
     first.push_back(pdfHeader(billLogo,
@@ -444,13 +445,12 @@ QCoro::Task<GeneratedOrderPdf> buildOrderReceiptPdf(OrderSummary order, QString 
 
     PdfElements content {pdfKeepTogether(first)};
     const PdfElements items =
-        orderBillItemPdfSections(QStringLiteral("No item rows found for this order."), billLines, breakdown, QStringLiteral("Items"));
+        orderBillItemPdfSections(QStringLiteral("No item rows found for this order."), bill.lines, bill.breakdown,
+                                 QStringLiteral("Items"));
     content.insert(content.end(), items.begin(), items.end());
     const PdfElements totals = pdfTableSections(
         QStringLiteral("No receipt summary available."), {QStringLiteral("Description"), QStringLiteral("Amount")},
-        orderBillTotalRows(order.charges, order.discount_percent_label, order.flat_discount_label, breakdown,
-                           order.discount_percent, order.discount_percent_amount, order.flat_discount, order.subtotal,
-                           grandTotal),
+        orderBillTotalRows(bill),
         QStringLiteral("Receipt Summary"));
     content.insert(content.end(), totals.begin(), totals.end());
 

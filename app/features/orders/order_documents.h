@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/orders/bill_tax.h"
+#include "app/features/orders/order_bill.h"
 #include "app/shared/models/order_summary.h"
 #include "app/shared/models/restaurant_branding_settings.h"
 #include "app/shared/pdf/pdf_layout.h"
@@ -51,10 +52,8 @@ QString formatDateTime(const std::optional<QDateTime>& date);
 QList<QStringList> orderBillItemRows(const QList<OrderItemSummary>& lines);
 QList<QStringList> orderBillTaxGroupRows(const KobuBillTaxGroup& group);
 QString orderBillSacGroupTitle(const KobuBillTaxGroup& group, const QString& title);
-QList<QStringList> orderBillTotalRows(const QList<OrderChargeLine>& charges, const QString& percentDiscountLabel,
-                                      const QString& flatDiscountLabel, const KobuBillTaxBreakdown& breakdown,
-                                      double percent, double percentDiscountAmount, double flatDiscount,
-                                      double subtotal, double grandTotal);
+// "Main Subtotal" to "Grand Total", each line with its amount.
+QList<QStringList> orderBillTotalRows(const OrderBill& bill);
 // "10" for a whole percent, "12.5" otherwise (one decimal).
 QString discountPercentText(double percent);
 

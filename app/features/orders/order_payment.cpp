@@ -1,8 +1,5 @@
 #include "app/features/orders/order_payment.h"
 
-#include <QUrl>
-#include <QUrlQuery>
-
 #include <algorithm>
 #include <cmath>
 
@@ -38,7 +35,7 @@ PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal,
     return {};
 }
 
-QString paymentCompletionBlockReason(const OrderSummary& order)
+QString paymentCompletionBlockReason(const OrderSummary& order, double billTotal)
 {
     if (!order.order_completed)
         return QStringLiteral("Press Order Complete first.");
@@ -50,11 +47,11 @@ QString paymentCompletionBlockReason(const OrderSummary& order)
     if (method.isEmpty())
         return QStringLiteral("Select a payment method first.");
     if (method == QLatin1String(kPaymentMethodUpi)) {
-        return differs(order.payment_upi_amount, order.grand_total) ? QStringLiteral("UPI amount must match the total bill.")
+        return differs(order.payment_upi_amount, billTotal) ? QStringLiteral("UPI amount must match the total bill.")
                                                                     : QString();
     }
     if (method == QLatin1String(kPaymentMethodCash)) {
-        return differs(order.payment_cash_amount, order.grand_total)
+        return differs(order.payment_cash_amount, billTotal)
             ? QStringLiteral("Cash amount must match the total bill.")
             : QString();
     }
@@ -62,7 +59,7 @@ QString paymentCompletionBlockReason(const OrderSummary& order)
         return QStringLiteral("Select a payment method first.");
     if (order.payment_upi_amount <= 0 || order.payment_cash_amount <= 0)
         return QStringLiteral("Both UPI and Cash amounts must be greater than 0.");
-    if (differs(order.payment_upi_amount + order.payment_cash_amount, order.grand_total))
+    if (differs(order.payment_upi_amount + order.payment_cash_amount, billTotal))
         return QStringLiteral("UPI and Cash together must match the total bill.");
     return {};
 }
@@ -74,37 +71,19 @@ QString cleanPaymentNumber(double value)
     return QString::number(value, 'f', 2);
 }
 
-bool shouldShowOrderInlineUpiQr(const OrderSummary& order)
+bool shouldShowOrderInlineUpiQr(const OrderSummary& order, double billTotal)
 {
     return order.order_completed && !order.payment_completed && isOpenForPayment(order)
-        && order.payment_method.trimmed().toLower() != QLatin1String("cash") && order.grand_total > 0;
+        && order.payment_method.trimmed().toLower() != QLatin1String("cash") && billTotal > 0;
 }
 
-double inlineUpiQrAmountForOrder(const OrderSummary& order)
+double inlineUpiQrAmountForOrder(const OrderSummary& order, double billTotal)
 {
     const QString method = order.payment_method.trimmed();
     const bool upiPart = method == QLatin1String(kPaymentMethodUpi) || method == QLatin1String(kPaymentMethodSplit);
     if (upiPart && order.payment_upi_amount > 0)
         return order.payment_upi_amount;
-    return order.grand_total;
-}
-
-QString orderUpiPaymentUri(const QString& upiId, const QString& payeeName, double amount, const QString& note)
-{
-    const QString payee = upiId.trimmed();
-    if (payee.isEmpty() || !(amount > 0))
-        return {};
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("pa"), payee);
-    query.addQueryItem(QStringLiteral("pn"), payeeName.trimmed());
-    query.addQueryItem(QStringLiteral("am"), QString::number(amount, 'f', 2));
-    query.addQueryItem(QStringLiteral("cu"), QStringLiteral("INR"));
-    query.addQueryItem(QStringLiteral("tn"), note);
-    QUrl link;
-    link.setScheme(QStringLiteral("upi"));
-    link.setHost(QStringLiteral("pay"));
-    link.setQuery(query);
-    return link.toString(QUrl::FullyEncoded);
+    return billTotal;
 }
 
 } // namespace kobu

@@ -23,17 +23,16 @@ struct PaymentAmounts {
 PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal, double enteredUpi = 0);
 
 // Empty when the payment may be completed, else the reason shown under the
-// payment button. Amounts agree within 0.01.
-QString paymentCompletionBlockReason(const OrderSummary& order);
+// payment button. The amounts must add up to the bill's grand total
+// (`OrderBill`), within 0.01.
+QString paymentCompletionBlockReason(const OrderSummary& order, double billTotal);
 
 // A whole number without decimals, any other with two.
 QString cleanPaymentNumber(double value);
 
 // The payable QR under the bill: from completion until paid, unless cash.
-bool shouldShowOrderInlineUpiQr(const OrderSummary& order);
-double inlineUpiQrAmountForOrder(const OrderSummary& order);
-
-// upi://pay?pa=..&pn=..&am=..&cu=INR&tn=..; empty without a payee or amount.
-QString orderUpiPaymentUri(const QString& upiId, const QString& payeeName, double amount, const QString& note);
+bool shouldShowOrderInlineUpiQr(const OrderSummary& order, double billTotal);
+// The UPI part of a split or UPI payment, else the bill's grand total.
+double inlineUpiQrAmountForOrder(const OrderSummary& order, double billTotal);
 
 } // namespace kobu

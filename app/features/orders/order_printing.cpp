@@ -66,6 +66,40 @@ QByteArray escPosReceiptItemsSectionBytes(int width, EscPosGenerator& generator,
     return bytes;
 }
 
+QByteArray escPosBillTotalRowsBytes(EscPosGenerator& generator, int width, const OrderBill& bill)
+{
+    using Kind = BillTotalRow::Kind;
+    QByteArray bytes;
+    for (const BillTotalRow& row : bill.receiptRows()) {
+        switch (row.kind) {
+        case Kind::mainSubtotal:
+        case Kind::charge:
+            bytes += escPosSummaryLineBytes(generator, row.label, inr(row.amount), width);
+            break;
+        case Kind::percentDiscount: {
+            const QString label = row.label.trimmed();
+            bytes += escPosSummaryLineBytes(generator,
+                                            (label.isEmpty() ? QStringLiteral("Discount") : label) + QStringLiteral(" (") +
+                                                discountPercentText(bill.discountPercent) + QStringLiteral("%)"),
+                                            QStringLiteral("- ") + inr(row.amount), width);
+            break;
+        }
+        case Kind::flatDiscount:
+            bytes += escPosSummaryLineBytes(generator, row.label, QStringLiteral("- ") + inr(row.amount), width);
+            break;
+        case Kind::adjustment:
+            bytes += escPosSummaryLineBytes(generator, row.label,
+                                            row.amount < 0 ? QStringLiteral("- ") + inr(-row.amount) : inr(row.amount), width);
+            break;
+        case Kind::grandTotal:
+            bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+            bytes += escPosSummaryLineBytes(generator, row.label, inr(row.amount), width, true);
+            break;
+        }
+    }
+    return bytes;
+}
+
 QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfDocumentType kind, QString restaurantId,
                                                    QString restaurantName)
 {
@@ -79,17 +113,12 @@ QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfD
     const QString name = brandedName.isEmpty() ? restaurantName : brandedName;
     const bool receipt = kind == OrderPdfDocumentType::receipt;
 
-    KobuOrderBillGstSetting setting = kobuKotBillGstSetting;
-    QList<OrderItemSummary> billLines = order.items;
+    // A kitchen ticket carries no money, so it reads no bill.
+    OrderBill bill;
     if (receipt) {
-        setting = co_await loadOrderBillGstSetting(restaurantId);
-        const QList<OrderItemSummary> stored = order.items;
-        billLines = co_await orderItemsPreparedForBillTax(restaurantId, stored, setting);
+        auto decide = loadOrderBill(order, restaurantId);
+        bill = co_await std::move(decide);
     }
-    const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(setting.enabled, billLines);
-    const double grandTotal = kobuTaxAwareBillGrandTotal(order.charges, breakdown, order.discount_percent_amount,
-                                                         order.flat_discount, order.grand_total, order.subtotal);
-    const QString upiText = upiPaymentUri(branding, restaurantName, order.order_number + QStringLiteral(" payment"), grandTotal);
 
     QByteArray bytes = generator.reset();
     if (receipt) {
@@ -114,30 +143,9 @@ QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfD
         co_return bytes;
     }
 
-    bytes += escPosReceiptItemsSectionBytes(width, generator, billLines, breakdown);
+    bytes += escPosReceiptItemsSectionBytes(width, generator, bill.lines, bill.breakdown);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-    const double mainSubtotal = breakdown.hasTax() ? kobuRoundBillMoney(order.subtotal + breakdown.totalTax) : order.subtotal;
-    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Main Subtotal"), inr(mainSubtotal), width);
-    for (const OrderChargeLine& charge : order.charges) {
-        if (charge.amount <= 0 || kobuIsAutoGstCharge(charge))
-            continue;
-        const QString label = charge.label.trimmed();
-        bytes += escPosSummaryLineBytes(generator, label.isEmpty() ? QStringLiteral("Charge") : label, inr(charge.amount), width);
-    }
-    if (order.discount_percent_amount > 0) {
-        const QString label = order.discount_percent_label.trimmed();
-        bytes += escPosSummaryLineBytes(generator,
-                                        (label.isEmpty() ? QStringLiteral("Discount") : label) + QStringLiteral(" (") +
-                                            discountPercentText(order.discount_percent) + QStringLiteral("%)"),
-                                        QStringLiteral("- ") + inr(order.discount_percent_amount), width);
-    }
-    if (order.flat_discount > 0) {
-        const QString label = order.flat_discount_label.trimmed();
-        bytes += escPosSummaryLineBytes(generator, label.isEmpty() ? QStringLiteral("Discount") : label,
-                                        QStringLiteral("- ") + inr(order.flat_discount), width);
-    }
-    bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Grand Total"), inr(grandTotal), width, true);
+    bytes += escPosBillTotalRowsBytes(generator, width, bill);
     if (order.payment_completed) {
         const QString method = order.payment_method.trimmed();
         bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
@@ -154,8 +162,9 @@ QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfD
             bytes += escPosSummaryLineBytes(generator, QStringLiteral("Completed"), completed, width);
         }
     }
+    const QString upiText = upiPaymentUri(branding, restaurantName, order.order_number + QStringLiteral(" payment"), bill.grandTotal);
     if (!upiText.isEmpty())
-        bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, grandTotal);
+        bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, bill.grandTotal);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     bytes += generator.text(QStringLiteral("Thank you"), escPosCentredStyle(true));
     auto footer = escPosKobuFooterBytes(generator, paperSize);

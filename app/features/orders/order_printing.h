@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/orders/bill_tax.h"
+#include "app/features/orders/order_bill.h"
 #include "app/features/orders/order_documents.h"
 #include "app/shared/printer/escpos_generator.h"
 
@@ -19,6 +20,9 @@ QByteArray escPosReceiptItemsSectionBytes(int width, EscPosGenerator& generator,
 QByteArray escPosKotItemsBlockBytes(EscPosGenerator& generator, const QList<OrderItemSummary>& items, int width);
 // The foot every printed document ends with: "Powered by Kobu", our logo, feed and cut.
 QCoro::Task<QByteArray> escPosKobuFooterBytes(EscPosGenerator& generator, QString paperSize);
+
+// A receipt's lines from "Main Subtotal" to "Grand Total".
+QByteArray escPosBillTotalRowsBytes(EscPosGenerator& generator, int width, const OrderBill& bill);
 
 QByteArray escPosReceiptTaxGroupSectionBytes(int width, EscPosGenerator& generator, const KobuBillTaxGroup& group);
 

@@ -108,7 +108,7 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     }
 
     auto* totals = new QHBoxLayout;
-    auto* total = new QLabel(formatCurrency(order.grand_total), this);
+    auto* total = new QLabel(formatCurrency(m_actions.total), this);
     total->setObjectName(QStringLiteral("orderTotal"));
     totals->addWidget(total, 1);
     auto* count = new QLabel(QString::number(order.totalItems()) + QStringLiteral(" item(s)"), this);

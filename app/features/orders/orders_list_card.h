@@ -17,6 +17,8 @@ struct OrdersListCardActions {
     bool canOwnerTab = false;
     // Call and chat buttons beside the customer's phone.
     bool canContact = false;
+    // What the order's bill asks (`OrdersTabState::billFor`).
+    double total = 0;
     std::function<void()> onOpen;
     std::function<bool(const QString&)> canUseStatusAction;
     std::function<bool(const OrderSummary&, const QString&)> canPressStatusAction;

@@ -81,6 +81,7 @@ OrdersListView::CardLook OrdersListView::cardLook(const OrderSummary& order) con
     look.canContact = m_state->isAdminOrManager();
     look.canPrint = m_state->isAdminOrManager() || m_state->isCook();
     look.canShare = m_state->isAdminOrManager();
+    look.total = m_state->billFor(order).grandTotal;
     int bit = 0;
     for (const char* target : {"Accepted", "Preparing", "Ready", "Served"}) {
         const QString stage = QLatin1String(target);
@@ -104,6 +105,7 @@ OrdersListCard* OrdersListView::makeCard(const OrderSummary& order)
     OrdersListCardActions actions;
     actions.canOwnerTab = m_state->canUseOwnerTabs();
     actions.canContact = m_state->isAdminOrManager();
+    actions.total = m_state->billFor(order).grandTotal;
     actions.onOpen = [guard, order] {
         if (guard)
             guard->openDetail(order);

@@ -43,6 +43,8 @@ private:
         quint32 usable = 0;
         quint32 pressable = 0;
         quint32 printable = 0;
+        // The bill's grand total, which the GST setting can change.
+        double total = 0;
         bool operator==(const CardLook&) const = default;
     };
     struct ShownCard {

@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_tab_state.h"
 
+#include "app/features/orders/merged_documents.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/orders_day.h"
 #include "app/shared/printer/thermal_printer_settings.h"
@@ -34,13 +35,9 @@ QString editorNumberText(double value)
     return QString::number(value, 'f', 2);
 }
 
-QString signedInUserId()
-{
-    const std::optional<Session> session = backend().auth().currentSession();
-    return session ? session->user.id : QString();
-}
-
-QVariantMap ownerTabSnapshot(const OrderSummary& order)
+// The bill as the owner's ledger keeps it; billColumns are those the tab
+// records on the order.
+QVariantMap ownerTabSnapshot(const OrderSummary& order, const OrderBill& bill, const Row& billColumns)
 {
     QVariantList items;
     for (const OrderItemSummary& line : order.items) {
@@ -62,20 +59,18 @@ QVariantMap ownerTabSnapshot(const OrderSummary& order)
             {QStringLiteral("customer_request"), order.customer_request},
             {QStringLiteral("items"), items},
             {QStringLiteral("subtotal"), order.subtotal},
-            {QStringLiteral("charges_total"), order.charges_total},
-            {QStringLiteral("grand_total"), order.grand_total}};
+            {QStringLiteral("charges_total"), billColumns.value(QStringLiteral("charges_total"), order.charges_total)},
+            {QStringLiteral("grand_total"), bill.grandTotal}};
 }
 
-Row ownerTabRow(const QString& restaurantId, const QString& ownerId, const OrderSummary& order, const QDateTime& now)
+// The ledger row's own columns; the store adds the restaurant, owner, order
+// and who tabbed it.
+Row ownerTabRow(const OrderSummary& order, const OrderBill& bill, const Row& billColumns, const QDateTime& now)
 {
-    return {{QStringLiteral("restaurant_id"), restaurantId},
-            {QStringLiteral("owner_id"), ownerId},
-            {QStringLiteral("order_id"), order.id},
-            {QStringLiteral("order_number"), orderNumberWithoutPrefix(order.order_number)},
-            {QStringLiteral("tab_total"), order.grand_total},
+    return {{QStringLiteral("order_number"), orderNumberWithoutPrefix(order.order_number)},
+            {QStringLiteral("tab_total"), bill.grandTotal},
             {QStringLiteral("item_count"), totalQuantity(order.items)},
-            {QStringLiteral("order_snapshot"), ownerTabSnapshot(order)},
-            {QStringLiteral("tabbed_by_user_id"), textOrNull(signedInUserId())},
+            {QStringLiteral("order_snapshot"), ownerTabSnapshot(order, bill, billColumns)},
             {QStringLiteral("tabbed_at"), isoUtc(now)}};
 }
 
@@ -142,6 +137,10 @@ void OrdersTabState::setRestaurant(const RestaurantSummary& restaurant)
     removeOrdersChannel();
     m_orders.clear();
     m_mergedOrders.clear();
+    m_billLines.clear();
+    m_mergedBillLines.clear();
+    m_mergedSourcesGst.clear();
+    m_billGstSetting = kobuDefaultOrderBillGstSetting;
     m_historyDate.reset();
     m_selectedOrderId.reset();
     m_editingOrderId.reset();
@@ -209,6 +208,20 @@ QString OrdersTabState::displayRestaurantName() const
 QDate OrdersTabState::activeOrdersDate() const
 {
     return m_historyDate.value_or(clock().nowLocal().date());
+}
+
+OrderBill OrdersTabState::billFor(const OrderSummary& order) const
+{
+    const auto prepared = m_billLines.constFind(order.id);
+    const bool fresh = prepared != m_billLines.cend() && prepared->size() == order.items.size();
+    return orderBill(order, m_billGstSetting, fresh ? *prepared : order.items);
+}
+
+OrderBill OrdersTabState::mergedBillFor(const MergedOrderSummary& bill) const
+{
+    const auto prepared = m_mergedBillLines.constFind(bill.id);
+    const bool fresh = prepared != m_mergedBillLines.cend() && prepared->size() == bill.items.size();
+    return mergedOrderBill(bill, m_billGstSetting, fresh ? *prepared : bill.items, m_mergedSourcesGst.value(bill.id));
 }
 
 QList<OrderSummary> OrdersTabState::filteredOrders() const
@@ -330,12 +343,35 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         QList<OrderSummary> orders = co_await std::move(ordersJob);
         auto mergedJob = loadDayMergedOrders(restaurant.id, interval, kDayLimit);
         QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
+        const KobuOrderBillGstSetting billSetting = co_await loadOrderBillGstSetting(restaurant.id);
+        // Every bill of the day in one menu read: the orders', then the merged ones'.
+        QList<QList<OrderItemSummary>> lineLists;
+        for (const OrderSummary& order : std::as_const(orders))
+            lineLists << order.items;
+        for (const MergedOrderSummary& bill : std::as_const(merged))
+            lineLists << bill.items;
+        auto prepare = billLinesForMany(restaurant.id, lineLists, billSetting);
+        const QList<QList<OrderItemSummary>> billLines = co_await std::move(prepare);
+        QHash<QString, double> mergedSourcesGst;
+        if (billSetting.enabled) {
+            auto gstJob = mergedSourcesAutoGst(restaurant.id, merged);
+            mergedSourcesGst = co_await std::move(gstJob);
+        }
 
         const QString brandingName = co_await std::move(branding);
         if (!current())
             co_return;
         m_historyDate = chosen;
         m_brandingName = brandingName;
+        m_billGstSetting = billSetting;
+        m_billLines.clear();
+        m_mergedBillLines.clear();
+        qsizetype next = 0;
+        for (const OrderSummary& order : std::as_const(orders))
+            m_billLines.insert(order.id, billLines.at(next++));
+        for (const MergedOrderSummary& bill : std::as_const(merged))
+            m_mergedBillLines.insert(bill.id, billLines.at(next++));
+        m_mergedSourcesGst = std::move(mergedSourcesGst);
         m_orders = std::move(orders);
         m_mergedOrders = std::move(merged);
     } catch (const std::exception& error) {
@@ -553,7 +589,7 @@ void OrdersTabState::recordCancelAudit(const OrderSummary& order) const
                 kAuditTag);
 }
 
-void OrdersTabState::recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount) const
+void OrdersTabState::recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount, double tabTotal) const
 {
     const QString ownerName = stringValue(owner.value(QStringLiteral("name")), QStringLiteral("Owner"));
     AuditLogDetails details;
@@ -567,13 +603,13 @@ void OrdersTabState::recordOwnerTabAudit(const OrderSummary& order, const Row& o
                                   {QStringLiteral("owner_name"), ownerName},
                                   {QStringLiteral("owner_share_percent"), doubleValue(owner.value(QStringLiteral("share_percent")))},
                                   {QStringLiteral("order_number"), order.order_number},
-                                  {QStringLiteral("tab_total"), order.grand_total},
+                                  {QStringLiteral("tab_total"), tabTotal},
                                   {QStringLiteral("item_count"), itemCount}};
     details.metadata = QVariantMap{{QStringLiteral("ledger_area"), QStringLiteral("ownership")}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.owner_tabbed"), order.order_number,
                                   QStringLiteral("ownership_owner_tab"), m_restaurant,
                                   order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName
-                                      + QStringLiteral(". Amount: ") + formatCurrency(order.grand_total) + QStringLiteral("."),
+                                      + QStringLiteral(". Amount: ") + formatCurrency(tabTotal) + QStringLiteral("."),
                                   details),
                 kAuditTag);
 }
@@ -806,7 +842,6 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
 
     const QList<OrderSummary> previous = m_orders;
     const QDateTime now = clock().nowUtc();
-    const QString nowText = isoUtc(now);
     m_isSaving = true;
     const QString tabbed = QStringLiteral("Tabbed");
     replaceOrder(order.copyWith({.completedAt = now.toLocalTime(), .orderCompleted = true, .status = tabbed}));
@@ -814,51 +849,28 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
     beginQuietWindow();
 
     const qint64 itemCount = totalQuantity(order.items);
+    OrderBill bill;
+    Row billColumns;
     bool written = false;
     QString failure;
     try {
-        // The order row first, on the copy the screen showed; only then the
-        // ledger row, so a refused or failed order write leaves no tab row.
-        Query tabOrder = backend().from(QStringLiteral("orders")).select(QStringLiteral("id"));
-        tabOrder.eq(QStringLiteral("id"), order.id)
-            .eq(QStringLiteral("order_completed"), false)
-            .eq(QStringLiteral("payment_completed"), false);
-        whereStatusStillShows(tabOrder, order.status);
-        const Row patch{{QStringLiteral("status"), QStringLiteral("tabbed")},
-                        {QStringLiteral("order_completed"), true},
-                        {QStringLiteral("completed_at"), nowText},
-                        {QStringLiteral("updated_at"), nowText}};
-        const Rows changedRows = co_await tabOrder.update(patch);
-        written = !changedRows.isEmpty();
-        if (written) {
-            try {
-                const Rows tabRow{ownerTabRow(m_restaurant.id, ownerId, order, now)};
-                const Rows tabRows = co_await backend()
-                                         .from(QStringLiteral("kobu_owner_tabs"))
-                                         .select(QStringLiteral("id"))
-                                         .upsert(tabRow, QStringLiteral("restaurant_id,order_id"));
-                if (tabRows.isEmpty())
-                    throw BackendError(QStringLiteral("the owner tab row was not saved"));
-            } catch (const std::exception& error) {
-                failure = errorText(error);
-            }
-        }
-        if (!failure.isNull()) {
-            // Put the order back as it was so it does not leave the day
-            // without a ledger row.
-            const Row undo{{QStringLiteral("status"), uiStatusToDb(order.status)},
-                           {QStringLiteral("order_completed"), order.order_completed},
-                           {QStringLiteral("completed_at"), order.completed_at ? QVariant(isoUtc(*order.completed_at)) : QVariant()},
-                           {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
-            co_await backend()
-                .from(QStringLiteral("orders"))
-                .eq(QStringLiteral("id"), order.id)
-                .eq(QStringLiteral("status"), QStringLiteral("tabbed"))
-                .update(undo);
-        }
+        auto decide = loadOrderBill(order, m_restaurant.id);
+        bill = co_await std::move(decide);
+        // The order and its ledger row in one store step, on the copy the
+        // screen showed: neither is written without the other.
+        billColumns = billColumnsToRecord(order, bill);
+        const QVariantMap params{{QStringLiteral("p_order_id"), order.id},
+                                 {QStringLiteral("p_shown_status"), order.status},
+                                 {QStringLiteral("p_order_completed"), order.order_completed},
+                                 {QStringLiteral("p_owner_id"), ownerId},
+                                 {QStringLiteral("p_tab"), ownerTabRow(order, bill, billColumns, now)},
+                                 {QStringLiteral("p_bill"), billColumns}};
+        auto work = backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"), params);
+        const QVariant answer = co_await std::move(work);
+        const QVariantList changedRows = answer.toList();
+        written = !changedRows.isEmpty() && changedRows.first().toMap().value(QStringLiteral("id")).toString() == order.id;
     } catch (const std::exception& error) {
-        if (failure.isNull())
-            failure = errorText(error);
+        failure = errorText(error);
     }
     if (!self)
         co_return;
@@ -871,7 +883,17 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
         co_return;
     }
 
-    recordOwnerTabAudit(order, owner, itemCount);
+    if (!billColumns.isEmpty()) {
+        // The tab recorded the bill with the order; the shown copy says so too.
+        OrderSummary recorded = order.copyWith({.completedAt = now.toLocalTime(), .orderCompleted = true, .status = tabbed});
+        recorded.grand_total = bill.grandTotal;
+        if (billColumns.contains(QStringLiteral("charges"))) {
+            recorded.charges = decodeOrderCharges(billColumns.value(QStringLiteral("charges")));
+            recorded.charges_total = billColumns.value(QStringLiteral("charges_total")).toDouble();
+        }
+        replaceOrder(recorded);
+    }
+    recordOwnerTabAudit(order, owner, itemCount, bill.grandTotal);
     showSnack(order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName + QStringLiteral("."));
     m_isSaving = false;
     emit changed();

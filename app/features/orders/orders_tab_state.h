@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/orders/order_bill.h"
 #include "app/shared/models/merged_order_summary.h"
 #include "app/shared/models/order_summary.h"
 #include "app/shared/models/restaurant_summary.h"
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -117,6 +119,12 @@ public:
     QString displayRestaurantName() const;
     QDate activeOrdersDate() const;
 
+    // A loaded order's bill as every surface of the tab shows it: the GST
+    // setting and menu rates of the last load.
+    OrderBill billFor(const OrderSummary& order) const;
+    // The same for a loaded merged bill.
+    OrderBill mergedBillFor(const MergedOrderSummary& bill) const;
+
     QList<OrderSummary> filteredOrders() const;
     OrdersDayCounts dayCounts() const;
     void setStatusFilter(const QString& filter);
@@ -180,7 +188,7 @@ private:
     QCoro::Task<> autoPrintKotAfterAccept(OrderSummary acceptedOrder);
     void recordStatusAudit(const OrderSummary& order, const QString& previousStatus, const QString& target) const;
     void recordCancelAudit(const OrderSummary& order) const;
-    void recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount) const;
+    void recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount, double tabTotal) const;
 
     RestaurantSummary m_restaurant;
     UserAccess m_access;
@@ -190,6 +198,12 @@ private:
     OrderEditFields m_editFields;
     QList<OrderSummary> m_orders;
     QList<MergedOrderSummary> m_mergedOrders;
+    KobuOrderBillGstSetting m_billGstSetting;
+    // The loaded orders' lines prepared for their bills, by order id.
+    QHash<QString, QList<OrderItemSummary>> m_billLines;
+    // The same for the merged bills, with the GST their sources stored.
+    QHash<QString, QList<OrderItemSummary>> m_mergedBillLines;
+    QHash<QString, double> m_mergedSourcesGst;
     QList<OrderItemSummary> m_editItems;
     QList<OrderChargeLine> m_editCharges;
     QStringList m_selectedMergeOrderIds;
@@ -233,7 +247,7 @@ public:
 private:
     void recordCompletionAudit(const OrderSummary& order) const;
     void recordPaymentMethodAudit(const OrderSummary& order, const QString& method, double upi, double cash) const;
-    void recordPaymentCompletedAudit(const OrderSummary& order) const;
+    void recordPaymentCompletedAudit(const OrderSummary& order, double total) const;
     AmountPrompt m_amountPrompt;
     // ---- end of order detail block ----
 

@@ -116,9 +116,18 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
     QPointer<OrdersTabState> self(this);
     if (m_isSaving || !order.order_completed || order.payment_completed || !isOpenForPayment(order))
         co_return;
+    // What the customer is asked now: the receipt's and the UPI code's amount.
+    m_isSaving = true;
+    emit changed();
+    auto decide = loadOrderBill(order, m_restaurant.id);
+    const OrderBill bill = co_await std::move(decide);
+    if (!self)
+        co_return;
     double enteredUpi = 0;
     if (method == QLatin1String(kPaymentMethodSplit)) {
-        const QString initial = cleanPaymentNumber(order.grand_total / 2);
+        m_isSaving = false;
+        emit changed();
+        const QString initial = cleanPaymentNumber(bill.grandTotal / 2);
         const std::optional<double> entered = co_await askAmount(initial);
         if (!self || !entered)
             co_return;
@@ -126,20 +135,28 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
         if (m_isSaving)
             co_return;
         enteredUpi = *entered;
+        m_isSaving = true;
+        emit changed();
     }
-    const PaymentAmounts amounts = paymentAmountsForMethod(method, order.grand_total, enteredUpi);
-    m_isSaving = true;
-    emit changed();
+    const PaymentAmounts amounts = paymentAmountsForMethod(method, bill.grandTotal, enteredUpi);
 
     bool written = false;
     QString failure;
     try {
         Query update = guardedOrderUpdate(order);
-        const Row patch{{QStringLiteral("payment_completed"), false},
-                        {QStringLiteral("payment_method"), method},
-                        {QStringLiteral("payment_upi_amount"), amounts.upi},
-                        {QStringLiteral("payment_cash_amount"), amounts.cash},
-                        {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
+        Row patch{{QStringLiteral("payment_completed"), false},
+                  {QStringLiteral("payment_method"), method},
+                  {QStringLiteral("payment_upi_amount"), amounts.upi},
+                  {QStringLiteral("payment_cash_amount"), amounts.cash},
+                  {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
+        // The amounts are recorded with the bill they pay: a GST the order
+        // did not store yet is stored with them, so every later reading of
+        // the order (receipts, the closing report) asks the same total.
+        const Row billColumns = billColumnsToRecord(order, bill);
+        if (!billColumns.isEmpty()) {
+            patch.insert(billColumns);
+            update.eq(QStringLiteral("grand_total"), order.grand_total);
+        }
         const Rows changedRows = co_await update.update(patch);
         written = !changedRows.isEmpty();
         if (written) {
@@ -166,13 +183,19 @@ QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
     QPointer<OrdersTabState> self(this);
     if (m_isSaving)
         co_return;
-    const QString reason = paymentCompletionBlockReason(order);
+    m_isSaving = true;
+    emit changed();
+    auto decide = loadOrderBill(order, m_restaurant.id);
+    const OrderBill bill = co_await std::move(decide);
+    if (!self)
+        co_return;
+    const QString reason = paymentCompletionBlockReason(order, bill.grandTotal);
     if (!reason.isEmpty()) {
+        m_isSaving = false;
+        emit changed();
         showSnack(reason, true);
         co_return;
     }
-    m_isSaving = true;
-    emit changed();
 
     bool written = false;
     QString failure;
@@ -181,14 +204,15 @@ QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
         Query update = guardedOrderUpdate(order);
         update.eq(QStringLiteral("payment_method"), order.payment_method)
             .eq(QStringLiteral("payment_upi_amount"), order.payment_upi_amount)
-            .eq(QStringLiteral("payment_cash_amount"), order.payment_cash_amount);
+            .eq(QStringLiteral("payment_cash_amount"), order.payment_cash_amount)
+            .eq(QStringLiteral("grand_total"), order.grand_total);
         const Row patch{{QStringLiteral("payment_completed"), true},
                         {QStringLiteral("payment_status"), QStringLiteral("paid")},
                         {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
         const Rows changedRows = co_await update.update(patch);
         written = !changedRows.isEmpty();
         if (written) {
-            recordPaymentCompletedAudit(order);
+            recordPaymentCompletedAudit(order, bill.grandTotal);
             co_await loadOrders();
         }
     } catch (const std::exception& error) {
@@ -237,12 +261,12 @@ void OrdersTabState::recordPaymentMethodAudit(const OrderSummary& order, const Q
                 kAuditTag);
 }
 
-void OrdersTabState::recordPaymentCompletedAudit(const OrderSummary& order) const
+void OrdersTabState::recordPaymentCompletedAudit(const OrderSummary& order, double total) const
 {
     AuditLogDetails details;
     details.entityId = order.id;
     details.newData = QVariantMap{{QStringLiteral("payment_method"), order.payment_method},
-                                  {QStringLiteral("total_amount"), order.grand_total}};
+                                  {QStringLiteral("total_amount"), total}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.payment_completed"), order.order_number,
                                   QStringLiteral("order"), m_restaurant,
                                   QStringLiteral("Payment completed for ") + order.order_number + QStringLiteral("."), details),

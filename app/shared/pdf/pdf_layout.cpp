@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <stdexcept>
 
@@ -543,6 +544,51 @@ private:
     double m_area;
 };
 
+// A length for a PDF box: up to four decimals, no trailing zeros.
+QByteArray boxNumber(double value)
+{
+    if (std::abs(value) < 0.00005)
+        return QByteArrayLiteral("0");
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
+// Qt writes each page's media box in whole points ("[0 0 227.000000
+// 842.000000]" for an 80 mm roll). The exact size takes its place, padded to
+// the same length so that no offset in the file moves; the box keeps the top
+// edge Qt draws from, so nothing on the page shifts.
+void writeExactPageSizes(QByteArray& pdf, const std::vector<QSizeF>& sizes)
+{
+    static const QByteArray key("/MediaBox [");
+    qsizetype from = 0;
+    for (const QSizeF& size : sizes) {
+        const qsizetype at = pdf.indexOf(key, from);
+        const qsizetype start = at < 0 ? -1 : at + key.size();
+        const qsizetype end = start < 0 ? -1 : pdf.indexOf(']', start);
+        if (end < 0)
+            return;
+        from = end;
+        const QList<QByteArray> parts = pdf.mid(start, end - start).simplified().split(' ');
+        bool wide = false;
+        bool tall = false;
+        if (parts.size() != 4 || parts.at(0) != "0" || parts.at(1) != "0")
+            continue;
+        parts.at(2).toDouble(&wide);
+        const double top = parts.at(3).toDouble(&tall);
+        if (!wide || !tall)
+            continue;
+        QByteArray box = "0 " + boxNumber(top - size.height()) + ' ' + boxNumber(size.width()) + ' ' + boxNumber(top);
+        if (box.size() > end - start)
+            continue;
+        box.append(QByteArray(end - start - box.size(), ' '));
+        pdf.replace(start, end - start, box);
+    }
+}
+
 } // namespace
 
 PdfPageFormat PdfPageFormat::a4(double margin)
@@ -605,11 +651,13 @@ QByteArray PdfDocument::save() const
 
     QPainter painter;
     int pageNumber = 0;
+    std::vector<QSizeF> pageSizes;
     for (const FlowPages& flow : flows) {
         const PdfPageFormat& format = flow.flow->format;
         writer.setPageSize(QPageSize(QSizeF(format.width, flow.pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
         size_t next = 0;
         for (int page = 0; page < flow.pages; ++page) {
+            pageSizes.push_back(QSizeF(format.width, flow.pageHeight));
             if (pageNumber == 0) {
                 if (!painter.begin(&writer))
                     throw std::runtime_error("Could not start the PDF document.");
@@ -640,7 +688,9 @@ QByteArray PdfDocument::save() const
         }
     }
     painter.end();
-    return buffer.data();
+    QByteArray pdf = buffer.data();
+    writeExactPageSizes(pdf, pageSizes);
+    return pdf;
 }
 
 } // namespace kobu

@@ -68,6 +68,9 @@ protected:
                                                               {QStringLiteral("sgst_split_percent"), 50.0}});
         addOrder(1, 1,
                  {{QStringLiteral("subtotal"), 200.0}, {QStringLiteral("grand_total"), 210.0},
+                  {QStringLiteral("charges"), QVariantList {QVariantMap {{QStringLiteral("id"), QStringLiteral("c1")},
+                                                                         {QStringLiteral("label"), QStringLiteral("Service")},
+                                                                         {QStringLiteral("amount"), 20.0}}}},
                   {QStringLiteral("charges_total"), 20.0}, {QStringLiteral("flat_discount"), 10.0},
                   {QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("UPI")},
                   {QStringLiteral("order_completed"), true}},
@@ -126,12 +129,15 @@ TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
         {"active", double(summary.activeOrderCount), 5},     {"completed", double(summary.completedOrderCount), 1},
         {"paid", double(summary.paidOrderCount), 4},         {"unpaid", double(summary.unpaidOrderCount), 1},
         {"cancelled", double(summary.cancelledOrderCount), 1}, {"items sold", double(summary.itemsSold), 10},
-        // Lines stored without a rate take the default 5 %: 5 % of 560.
-        {"item subtotal", summary.itemSubtotal, 560},        {"gst", summary.gstTotal, 28},
-        {"cgst", summary.cgstTotal, 14},                     {"sgst", summary.sgstTotal, 14},
-        {"main subtotal", summary.mainSubtotal(), 588},      {"charges", summary.chargesTotal, 20},
-        {"deductions", summary.deductionsTotal, 10},         {"net sales", summary.netSales, 570},
-        {"cancelled value", summary.cancelledValue, 80},     {"unpaid value", summary.unpaidValue, 150},
+        // The paid orders were settled without a GST line and stay as paid;
+        // the open one's lines, stored without a rate, take 5 %: 5 % of 150.
+        {"item subtotal", summary.itemSubtotal, 560},        {"gst", summary.gstTotal, 7.5},
+        {"cgst", summary.cgstTotal, 3.75},                   {"sgst", summary.sgstTotal, 3.75},
+        {"main subtotal", summary.mainSubtotal(), 567.5},    {"charges", summary.chargesTotal, 20},
+        {"deductions", summary.deductionsTotal, 10},         {"net sales", summary.netSales, 577.5},
+        {"adjustment", summary.adjustmentTotal, 0},
+        // A cancelled order counts at what its bill would have asked.
+        {"cancelled value", summary.cancelledValue, 84},     {"unpaid value", summary.unpaidValue, 157.5},
         // UPI without a stored amount takes the grand total; the half split adds its stored 0s;
         // no method but stored amounts splits them; "Card" without amounts is other.
         {"upi", summary.upiCollected, 210 + 40},             {"cash", summary.cashCollected, 20},
@@ -140,6 +146,9 @@ TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
     };
     for (const Figure& figure : figures)
         EXPECT_DOUBLE_EQ(figure.actual, figure.expected) << figure.name;
+    // The sales breakdown adds up to the net sales.
+    EXPECT_NEAR(summary.mainSubtotal() + summary.chargesTotal - summary.deductionsTotal + summary.adjustmentTotal,
+                summary.netSales, 0.005);
 
     const QList<DailyClosingChannelRow> channels = summary.channelRows();
     ASSERT_EQ(channels.size(), 2);
@@ -157,6 +166,8 @@ TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
                                    QStringLiteral("Lassi - Sweet|2|100"), QStringLiteral("Tea|3|90")}));
     ASSERT_EQ(summary.unpaidOrders.size(), 1);
     EXPECT_EQ(summary.unpaidOrders.first().order_number, QStringLiteral("ORD-2"));
+    // Listed at what its bill asks.
+    EXPECT_DOUBLE_EQ(summary.unpaidOrders.first().grand_total, 157.5);
     ASSERT_EQ(summary.cancelledOrders.size(), 1);
     EXPECT_EQ(summary.cancelledOrders.first().order_number, QStringLiteral("ORD-7"));
 }
@@ -179,7 +190,7 @@ TEST_F(DailyClosingReportTest, PrintedAndSharedReportsOfABusyAndAnEmptyDay)
           "No item sales available.", "No unpaid orders for this date.", "No cancelled orders for this date."},
          {"CGST", "Other"}},
         {true,
-         {"Vavu Subtotal", "CGST", "INR 14", "Main Subtotal", "INR 588", "INR 570", "- INR 10", "Other", "INR 60", "Merged Bills",
+         {"Vavu Subtotal", "CGST", "INR 3.75", "Main Subtotal", "INR 567.5", "INR 577.5", "- INR 10", "Other", "INR 60", "Merged Bills",
           "Merged Value", "INR 300", "CHANNELS", "Dine In (4)", "INR 420", "TOP ITEMS", "3 x Paneer Tikka", "INR 250"},
          {"Biryani", "Item Subtotal"},
          {"Vavu Subtotal", "Payment Collection", "Total Collected", "Pending Collection", "Channel Summary", "Pickup",

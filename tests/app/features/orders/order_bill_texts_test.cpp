@@ -57,16 +57,24 @@ TEST(OrderBillTexts, AmountsAndPercents)
         EXPECT_EQ(discountPercentText(percent), QLatin1String(text));
 }
 
-TEST(OrderBillTexts, TotalRowsKeepTheAutomaticGstOutOfTheCharges)
+TEST(OrderBillTexts, TotalRowsShowEveryLineOfTheStoredTotalWhenGstIsOff)
 {
-    const QList<OrderChargeLine> charges {{QStringLiteral("kobu-auto-gst"), QStringLiteral("GST Amount"), 12.5},
-                                          {QStringLiteral("c1"), QStringLiteral("  "), 20},
-                                          {QStringLiteral("c2"), QStringLiteral("Free"), 0}};
-    const QList<QStringList> rows = orderBillTotalRows(charges, QStringLiteral("Happy hour"), QString(), {}, 12.5, 31.25,
-                                                       5, 250, 246.25);
+    OrderSummary order;
+    order.subtotal = 250;
+    order.charges = {{QStringLiteral("kobu-auto-gst"), QStringLiteral("GST Amount"), 12.5},
+                     {QStringLiteral("c1"), QStringLiteral("  "), 20},
+                     {QStringLiteral("c2"), QStringLiteral("Free"), 0}};
+    order.discount_percent = 12.5;
+    order.discount_percent_amount = 31.25;
+    order.discount_percent_label = QStringLiteral("Happy hour");
+    order.flat_discount = 5;
+    order.grand_total = 246.25;
+    // The order was placed with GST; the restaurant has turned it off since.
+    const QList<QStringList> rows = orderBillTotalRows(orderBill(order, kobuDefaultOrderBillGstSetting, order.items));
     const QList<QStringList> expected {
-        {QStringLiteral("Main Subtotal"), QStringLiteral("INR 262.5")},
+        {QStringLiteral("Main Subtotal"), QStringLiteral("INR 250")},
         {QStringLiteral("Charge"), QStringLiteral("INR 20")},
+        {QStringLiteral("GST Amount"), QStringLiteral("INR 12.5")},
         {QStringLiteral("Happy hour (12.5%)"), QStringLiteral("- INR 31.25")},
         {QStringLiteral("Discount"), QStringLiteral("- INR 5")},
         {QStringLiteral("Grand Total"), QStringLiteral("INR 246.25")},

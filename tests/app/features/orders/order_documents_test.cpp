@@ -4,6 +4,7 @@
 #include "platform/share/document_share.h"
 #include "tests/app/features/orders/orders_test_support.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
 #include <QFuture>
@@ -127,15 +128,6 @@ protected:
         return {};
     }
 
-    void useLanPrinter(quint16 port, const QString& paper = QStringLiteral("80"))
-    {
-        const QString base = kobuNexaPrinterPrefPrefixForRestaurant(restaurantId) + QStringLiteral("_lan");
-        prefs.setValue(kobuActivePrinterModePrefKey(restaurantId), QStringLiteral("lan"));
-        prefs.setValue(base + QStringLiteral("_host"), QStringLiteral("127.0.0.1"));
-        prefs.setValue(base + QStringLiteral("_port"), port);
-        prefs.setValue(base + QStringLiteral("_paper"), paper);
-    }
-
     int auditEntries(const QString& action)
     {
         return int(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), action).execute()).size());
@@ -189,7 +181,8 @@ TEST_F(OrderDocumentsTest, KotPdfIsAsWideAsThePaperTheNotifierHolds)
         double width;
         int dividerChars;
     };
-    for (const Case& c : {Case {"58", 164.4, 32}, Case {"80", 226.8, 47}}) {
+    // Exactly the paper: 58 and 80 mm, not rounded to whole points.
+    for (const Case& c : {Case {"58", 58 * 72 / 25.4, 32}, Case {"80", 80 * 72 / 25.4, 47}}) {
         SCOPED_TRACE(c.paper);
         thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QLatin1String(c.paper)});
         share.shared.clear();
@@ -197,8 +190,10 @@ TEST_F(OrderDocumentsTest, KotPdfIsAsWideAsThePaperTheNotifierHolds)
         ASSERT_EQ(share.shared.size(), 1);
         EXPECT_EQ(share.shared.first().second, QStringLiteral("kobu-document_ord-7_kot.pdf"));
         const PdfText pdf = readPdf(share.shared.first().first);
-        EXPECT_NEAR(pdf.firstPageSize.width(), c.width, 0.5);
-        EXPECT_NEAR(pdf.firstPageSize.height(), 841.89, 0.5);
+        const PdfReading info = test::readPdf(share.shared.first().first);
+        ASSERT_EQ(info.pageSizes.size(), 1);
+        EXPECT_NEAR(info.pageSizes.first().width(), c.width, 0.001);
+        EXPECT_NEAR(info.pageSizes.first().height(), 841.89, 0.001);
         EXPECT_TRUE(pdf.text.contains(QStringLiteral("KITCHEN ORDER TICKET")));
         EXPECT_TRUE(pdf.text.contains(QStringLiteral("Lotus Kitchen")));
         EXPECT_TRUE(pdf.text.contains(QString(c.dividerChars, QLatin1Char('-')) + QLatin1Char(' ')));
@@ -306,10 +301,12 @@ TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
     OrderSummary order;
     order.order_number = QStringLiteral("ORD-3");
     order.subtotal = 200;
-    order.grand_total = 180;
+    order.grand_total = 190;
     order.discount_percent = 10;
     order.discount_percent_amount = 20;
     order.payment_completed = true;
+    // Placed with GST, printed after GST was turned off: the stored total
+    // holds the GST line, so the receipt lists it.
     order.charges = {{QStringLiteral("kobu-auto-gst"), QStringLiteral("GST Amount"), 10}};
     struct Case {
         OrderPdfDocumentType kind;
@@ -318,9 +315,9 @@ TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
     };
     const Case cases[] = {
         {OrderPdfDocumentType::receipt,
-         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "Discount (10%)", "- INR 20",
-          "Grand Total", "INR 180", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
-         {"Customer ", "GST Amount", "INR 210"}},
+         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "GST Amount", "INR 10", "Discount (10%)",
+          "- INR 20", "Grand Total", "INR 190", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
+         {"Customer ", "Adjustment", "INR 210"}},
         {OrderPdfDocumentType::kot, {"KITCHEN ORDER TICKET", "No item rows found.", "Lotus Kitchen"},
          {"INR", "Scan to Pay", "Payment Method"}},
     };

@@ -94,6 +94,8 @@ TEST(OrderPayment, BlockReasonsInTheirOrder)
     struct Case {
         OrderSummary order;
         const char* reason;
+        // The bill's grand total; below 0, the stored one.
+        double bill = -1;
     };
     OrderSummary open = completedOrder(500, QStringLiteral("UPI"), 500, 0);
     open.order_completed = false;
@@ -116,9 +118,13 @@ TEST(OrderPayment, BlockReasonsInTheirOrder)
         {completedOrder(0, QStringLiteral("Half UPI and Half Cash"), 0, 0), "Both UPI and Cash amounts must be greater than 0."},
         {completedOrder(500, QStringLiteral("Half UPI and Half Cash"), 300, 150), "UPI and Cash together must match the total bill."},
         {completedOrder(500, QStringLiteral("Half UPI and Half Cash"), 300, 200), ""},
+        // The bill adds GST the stored total lacks: the amounts must pay the bill.
+        {completedOrder(398, QStringLiteral("UPI"), 398, 0), "UPI amount must match the total bill.", 417.9},
+        {completedOrder(398, QStringLiteral("UPI"), 417.9, 0), "", 417.9},
+        {completedOrder(398, QStringLiteral("Half UPI and Half Cash"), 200, 198), "UPI and Cash together must match the total bill.", 417.9},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(paymentCompletionBlockReason(c.order), QString::fromUtf8(c.reason))
+        EXPECT_EQ(paymentCompletionBlockReason(c.order, c.bill < 0 ? c.order.grand_total : c.bill), QString::fromUtf8(c.reason))
             << c.order.payment_method.toStdString() << " " << c.order.payment_upi_amount;
     }
 }
@@ -136,22 +142,16 @@ TEST(OrderPayment, AmountsPerMethodAndTheSplitDefault)
 
 TEST(OrderPayment, InlineQrFollowsTheUpiPart)
 {
-    OrderSummary order = completedOrder(500, {}, 0, 0);
-    EXPECT_TRUE(shouldShowOrderInlineUpiQr(order));
-    EXPECT_DOUBLE_EQ(inlineUpiQrAmountForOrder(order), 500);
+    OrderSummary order = completedOrder(398, {}, 0, 0);
+    EXPECT_TRUE(shouldShowOrderInlineUpiQr(order, 417.9));
+    EXPECT_DOUBLE_EQ(inlineUpiQrAmountForOrder(order, 417.9), 417.9);
+    EXPECT_FALSE(shouldShowOrderInlineUpiQr(order, 0));
     order = completedOrder(500, QStringLiteral(" cash "), 0, 500);
-    EXPECT_FALSE(shouldShowOrderInlineUpiQr(order));
+    EXPECT_FALSE(shouldShowOrderInlineUpiQr(order, 500));
     order = completedOrder(500, QStringLiteral("Half UPI and Half Cash"), 300, 200);
-    EXPECT_DOUBLE_EQ(inlineUpiQrAmountForOrder(order), 300);
+    EXPECT_DOUBLE_EQ(inlineUpiQrAmountForOrder(order, 500), 300);
     order.status = QStringLiteral("Tabbed");
-    EXPECT_FALSE(shouldShowOrderInlineUpiQr(order));
-
-    const QUrl link(orderUpiPaymentUri(QStringLiteral(" lotus@upi "), QStringLiteral("Lotus Kitchen"), 300, QStringLiteral("ORD-7 payment")));
-    EXPECT_EQ(link.scheme(), QStringLiteral("upi"));
-    EXPECT_EQ(link.host(), QStringLiteral("pay"));
-    EXPECT_TRUE(link.query(QUrl::FullyDecoded).contains(QStringLiteral("pa=lotus@upi")));
-    EXPECT_TRUE(link.query(QUrl::FullyDecoded).contains(QStringLiteral("am=300.00")));
-    EXPECT_TRUE(orderUpiPaymentUri({}, QStringLiteral("x"), 300, {}).isEmpty());
+    EXPECT_FALSE(shouldShowOrderInlineUpiQr(order, 500));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "tests/app/features/orders/orders_page_fixture.h"
 
+#include "app/features/orders/order_document_menu.h"
+#include "app/features/orders/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/widgets/top_activity_snack.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -52,6 +55,31 @@ QPushButton* OrdersPageFixture::buttonWithText(const QWidget* within, const QStr
     return nullptr;
 }
 
+QPushButton* OrdersPageFixture::visibleButton(const QString& text) const
+{
+    for (QPushButton* button : tab->findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisibleTo(tab.get()))
+            return button;
+    }
+    return nullptr;
+}
+
+DailyClosingReportMenuButton* OrdersPageFixture::shownReportMenu() const
+{
+    for (auto* menu : tab->listView()->findChildren<DailyClosingReportMenuButton*>()) {
+        if (menu->isVisibleTo(tab.get()))
+            return menu;
+    }
+    return nullptr;
+}
+
+void OrdersPageFixture::click(QWidget* widget, const QPoint& at)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+    processEvents();
+}
+
 QString OrdersPageFixture::shownNotice()
 {
     const KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
@@ -62,6 +90,26 @@ bool OrdersPageFixture::shownNoticeIsError()
 {
     const KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
     return notice && notice->background() == kobuTopActivitySnackColor(std::nullopt, true);
+}
+
+void OrdersDocumentsPageFixture::SetUp()
+{
+    OrdersPageFixture::SetUp();
+    setDocumentShare(&share);
+    previousPrinter = thermalPrinterSettingsNotifier().value();
+}
+
+void OrdersDocumentsPageFixture::TearDown()
+{
+    OrdersPageFixture::TearDown();
+    setDocumentShare(nullptr);
+    thermalPrinterSettingsNotifier().setValue(previousPrinter);
+}
+
+void OrdersDocumentsPageFixture::waitForDocuments()
+{
+    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isDocumentBusy(); }));
+    processEvents();
 }
 
 } // namespace kobu::test

@@ -1,13 +1,21 @@
 #pragma once
 
 #include "app/features/orders/orders_tab.h"
+#include "app/shared/printer/thermal_printer_settings.h"
+#include "tests/app/features/orders/closing_test_support.h"
 #include "tests/app/features/orders/orders_test_support.h"
 
+#include <QPoint>
 #include <QStringList>
 
 #include <memory>
 
 class QPushButton;
+class QWidget;
+
+namespace kobu {
+class DailyClosingReportMenuButton;
+}
 
 namespace kobu::test {
 
@@ -24,11 +32,32 @@ protected:
     // Every label's text under the widget, in reading order.
     static QStringList labelTexts(const QWidget* within);
     static QPushButton* buttonWithText(const QWidget* within, const QString& text);
+    // The button with this text on the page shown now (replaced pages wait
+    // for their deletion, hidden).
+    QPushButton* visibleButton(const QString& text) const;
+    // The list header's closing report menu shown now (the header is rebuilt
+    // after each document job).
+    DailyClosingReportMenuButton* shownReportMenu() const;
+    // A left click at the point (the centre by default), then the events it caused.
+    void click(QWidget* widget, const QPoint& at = {});
     // The notice on screen, empty when none.
     static QString shownNotice();
     static bool shownNoticeIsError();
 
     std::unique_ptr<OrdersTab> tab;
+};
+
+// The same, for pages that print and share: shared documents are kept, and
+// the printer-settings notifier gets its value back afterwards.
+class OrdersDocumentsPageFixture : public OrdersPageFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Until the tab's print or share job has ended.
+    void waitForDocuments();
+
+    RecordingShare share;
+    ThermalPrinterSettings previousPrinter;
 };
 
 } // namespace kobu::test

@@ -1,6 +1,7 @@
 #include "tests/app/features/orders/orders_test_support.h"
 
 #include "app/features/orders/orders_day.h"
+#include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "backend/client/realtime.h"
@@ -153,6 +154,15 @@ Row OrdersFixture::seedOrder(qint64 number, const QString& status, const QDateTi
     if (backend().auth().currentSession())
         awaitEvents(eventsBefore + 2);
     return order;
+}
+
+void OrdersFixture::useLanPrinter(quint16 port, const QString& paper)
+{
+    const QString base = kobuNexaPrinterPrefPrefixForRestaurant(restaurantId) + QStringLiteral("_lan");
+    prefs.setValue(kobuActivePrinterModePrefKey(restaurantId), QStringLiteral("lan"));
+    prefs.setValue(base + QStringLiteral("_host"), QStringLiteral("127.0.0.1"));
+    prefs.setValue(base + QStringLiteral("_port"), port);
+    prefs.setValue(base + QStringLiteral("_paper"), paper);
 }
 
 QString OrdersFixture::storedStatus(const QString& orderId)

@@ -54,6 +54,8 @@ protected:
     Row seedOrder(qint64 number, const QString& status, const QDateTime& createdUtc, const Row& extra = {},
                   const QString& restaurantId = {});
     QString storedStatus(const QString& orderId);
+    // This device prints the restaurant's documents on a network printer.
+    void useLanPrinter(quint16 port, const QString& paper = QStringLiteral("80"));
     const OrderSummary* findLoaded(const QString& orderId) const;
 
     // Processes events until the condition holds (the store answers from its

@@ -24,55 +24,7 @@
 namespace kobu::test {
 namespace {
 
-class OrdersWalkthroughTest : public OrdersPageFixture {
-protected:
-    void SetUp() override
-    {
-        OrdersPageFixture::SetUp();
-        setDocumentShare(&share);
-        previousPrinter = thermalPrinterSettingsNotifier().value();
-    }
-    void TearDown() override
-    {
-        OrdersPageFixture::TearDown();
-        setDocumentShare(nullptr);
-        thermalPrinterSettingsNotifier().setValue(previousPrinter);
-    }
-
-    void useLanPrinter(quint16 port)
-    {
-        const QString base = kobuNexaPrinterPrefPrefixForRestaurant(restaurantId) + QStringLiteral("_lan");
-        prefs.setValue(kobuActivePrinterModePrefKey(restaurantId), QStringLiteral("lan"));
-        prefs.setValue(base + QStringLiteral("_host"), QStringLiteral("127.0.0.1"));
-        prefs.setValue(base + QStringLiteral("_port"), port);
-        prefs.setValue(base + QStringLiteral("_paper"), QStringLiteral("80"));
-    }
-
-    // The button with this text on the page shown now (replaced pages wait
-    // for their deletion, hidden).
-    QPushButton* visibleButton(const QString& text) const
-    {
-        for (QPushButton* button : tab->findChildren<QPushButton*>()) {
-            if (button->text() == text && button->isVisibleTo(tab.get()))
-                return button;
-        }
-        return nullptr;
-    }
-    void click(QWidget* widget, const QPoint& at = {})
-    {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
-        processEvents();
-    }
-    void waitForDocuments()
-    {
-        ASSERT_TRUE(waitUntil([this] { return !tab->state()->isDocumentBusy(); }));
-        processEvents();
-    }
-
-    RecordingShare share;
-    ThermalPrinterSettings previousPrinter;
-};
+using OrdersWalkthroughTest = OrdersDocumentsPageFixture;
 
 TEST_F(OrdersWalkthroughTest, EditMergePrintAndCloseTheDay)
 {
@@ -154,23 +106,15 @@ TEST_F(OrdersWalkthroughTest, EditMergePrintAndCloseTheDay)
     // The day's closing report, printed and shared from the list's header.
     state.handleShellBackButton();
     processEvents();
-    // The header is rebuilt after each document: the menu shown now.
-    const auto reportMenu = [this]() -> DailyClosingReportMenuButton* {
-        for (auto* menu : tab->listView()->findChildren<DailyClosingReportMenuButton*>()) {
-            if (menu->isVisibleTo(tab.get()))
-                return menu;
-        }
-        return nullptr;
-    };
-    ASSERT_NE(reportMenu(), nullptr);
-    ASSERT_TRUE(reportMenu()->choose(QStringLiteral("Print")));
+    ASSERT_NE(shownReportMenu(), nullptr);
+    ASSERT_TRUE(shownReportMenu()->choose(QStringLiteral("Print")));
     waitForDocuments();
     printer.waitForClose();
     const QByteArray closing = printer.received().mid(bill.size());
     for (const char* text : {"DAILY CLOSING REPORT", "Orders", "Net Sales", "Merged Bills", "End of report"})
         EXPECT_TRUE(closing.contains(text)) << text;
-    ASSERT_NE(reportMenu(), nullptr);
-    ASSERT_TRUE(reportMenu()->choose(QStringLiteral("Share")));
+    ASSERT_NE(shownReportMenu(), nullptr);
+    ASSERT_TRUE(shownReportMenu()->choose(QStringLiteral("Share")));
     waitForDocuments();
     ASSERT_EQ(share.shared.size(), 2);
     const QString closingPdf = readPdfText(share.shared.last().first);

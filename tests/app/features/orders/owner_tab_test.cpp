@@ -114,6 +114,29 @@ TEST_F(OwnerTabTest, AnOrderChangedElsewhereIsNotTabbed)
     EXPECT_EQ(state->orders().first().status, QStringLiteral("Ready"));
 }
 
+TEST_F(OwnerTabTest, ACompletedOrderNotYetPaidGoesOnTheTabAtItsBill)
+{
+    // Completed while GST was off; GST is on now, so its bill adds 12.50.
+    const OrderSummary order = openWithOrder(QStringLiteral("manager"), 5,
+                                             {{QStringLiteral("status"), QStringLiteral("served")},
+                                              {QStringLiteral("order_completed"), true}});
+    seedOne(QStringLiteral("restaurant_order_settings"),
+            {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}});
+    const QString owner = seedOwner(QStringLiteral("Arun"), 100);
+    await(state->markOrderAsOwnerTab(order, {{QStringLiteral("id"), owner}, {QStringLiteral("name"), QStringLiteral("Arun")}}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(storedStatus(order.id), QStringLiteral("tabbed"));
+    const Rows rows = tabRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(doubleValue(rows.first().value(QStringLiteral("tab_total"))), 262.5);
+    // The order records the bill it went on the tab with.
+    const Row stored = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order.id).single());
+    EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("grand_total"))), 262.5);
+    EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("charges_total"))), 12.5);
+    // The card shows it at once, before any reload.
+    EXPECT_DOUBLE_EQ(state->billFor(state->orders().first()).grandTotal, 262.5);
+}
+
 TEST_F(OwnerTabTest, AFailedLedgerWriteLeavesTheOrderAsItWas)
 {
     const OrderSummary order = openWithOrder(QStringLiteral("manager"), 4);

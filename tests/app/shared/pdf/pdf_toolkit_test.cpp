@@ -1,5 +1,5 @@
 #include "app/shared/pdf/pdf_toolkit.h"
-#include "tests/app/shared/pdf/pdf_reading.h"
+#include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
 namespace kobu {
@@ -277,6 +277,31 @@ TEST_F(PdfDocumentTest, RollPagesAreAsTallAsTheirContent)
     EXPECT_NEAR(shortRoll.firstPageSize.width(), 226.8, 0.5);
     EXPECT_GT(longRoll.firstPageSize.height(), shortRoll.firstPageSize.height() + 500);
     EXPECT_TRUE(longRoll.text.contains("Item 40"));
+}
+
+TEST_F(PdfDocumentTest, PagesAreExactlyTheSizeAskedNotWholePoints)
+{
+    // 58 and 80 mm rolls and A4 are no whole number of points.
+    struct Case {
+        double width;
+        double height;
+    };
+    for (const Case& c : {Case {58 * 72 / 25.4, 841.89}, Case {80 * 72 / 25.4, 841.89}, Case {595.28, 841.89}}) {
+        SCOPED_TRACE(c.width);
+        const PdfPageFormat format {c.width, c.height, QMarginsF(10, 10, 10, 10)};
+        const test::PdfReading pdf = test::readPdf(render(report(60, 14), format));
+        ASSERT_TRUE(pdf.loaded);
+        ASSERT_GE(pdf.pageSizes.size(), 2);
+        ASSERT_EQ(pdf.pageSizes.size(), pdf.pageCount);
+        for (const QSizeF& size : pdf.pageSizes) {
+            EXPECT_NEAR(size.width(), c.width, 0.001);
+            EXPECT_NEAR(size.height(), c.height, 0.001);
+        }
+        // Nothing moved off the page: the first and the last words are read.
+        EXPECT_TRUE(pdf.text.contains("Main Street"));
+        EXPECT_TRUE(pdf.text.contains("Item 60"));
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Page %1 of %1").arg(pdf.pageCount)));
+    }
 }
 
 TEST_F(PdfDocumentTest, ConditionalBreakStartsANewPageOnlyWhenSpaceIsShort)

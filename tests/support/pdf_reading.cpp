@@ -1,7 +1,8 @@
-#include "tests/app/shared/pdf/pdf_reading.h"
+#include "tests/support/pdf_reading.h"
 
 #include <QPdfDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 namespace kobu::test {
@@ -31,8 +32,17 @@ PdfReading readPdf(const QByteArray& bytes)
     reading.pageCount = document.pageCount();
     reading.firstPageSize = document.pagePointSize(0);
     reading.text = runTool(QStringLiteral("pdftotext"), {file.fileName(), QStringLiteral("-")});
+    reading.layoutText = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file.fileName(), QStringLiteral("-")});
     reading.fonts = runTool(QStringLiteral("pdffonts"), {file.fileName()});
     // pdfimages -list prints two heading lines, then one line per picture.
+    // "Page    1 size: 226.772 x 841.89 pts"
+    static const QRegularExpression pageSize(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const QString info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                             QString::number(reading.pageCount), file.fileName()});
+    for (auto match = pageSize.globalMatch(info); match.hasNext();) {
+        const QRegularExpressionMatch page = match.next();
+        reading.pageSizes << QSizeF(page.captured(1).toDouble(), page.captured(2).toDouble());
+    }
     reading.images = int(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file.fileName()})
                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                              .size()) - 2;
