@@ -118,10 +118,12 @@ Row signUp(StoreTransaction& transaction, const QString& email, const QString& p
     StoreStatement members = transaction.sql(QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
                                                        "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
                                         {userId, transaction.now(), address});
-    const int bound = members.numRowsAffected();
-    transaction.sql(QStringLiteral("UPDATE platform_admins SET user_id = ? WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
-                    {userId, address});
-    if (bound <= 0)
+    StoreStatement admins = transaction.sql(
+        QStringLiteral("UPDATE platform_admins SET user_id = ? WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
+        {userId, address});
+    // Invited staff and platform administrators already have their place;
+    // only an owner nobody expected gets a restaurant of their own.
+    if (members.numRowsAffected() <= 0 && admins.numRowsAffected() <= 0)
         createOwnersRestaurant(transaction, user, metadata);
     return publicUser(userRow(transaction, QStringLiteral("id = ?"), userId));
 }

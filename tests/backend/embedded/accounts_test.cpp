@@ -110,6 +110,19 @@ TEST_F(AccountsTest, InvitedStaffAreBoundInsteadOfGettingARestaurant)
     EXPECT_EQ(admin.value("user_id"), session.user.id);
 }
 
+TEST_F(AccountsTest, PlatformAdministratorsSignUpCreatesNoRestaurant)
+{
+    EmbeddedBackend& store = open();
+    await(store.service().from(QStringLiteral("platform_admins")).insert(Row{{"email", "ops@example.test"}, {"role", "super_admin"}}));
+    const Session session = signUp(QStringLiteral("Ops@example.test"), QStringLiteral("secret1"),
+                                   {{"restaurant_name", "Console"}, {"restaurant_slug", "console"}});
+
+    EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).isEmpty());
+    EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("id")).execute()).isEmpty());
+    const Row admin = await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single());
+    EXPECT_EQ(admin.value("user_id"), session.user.id);
+}
+
 TEST_F(AccountsTest, RefusalsDoNotTellWhichPartWasWrong)
 {
     open();
