@@ -1,6 +1,7 @@
 #include "backend/embedded/store.h"
 
 #include "backend/embedded/passcode_hash.h"
+#include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
 #include "platform/clock.h"
 
@@ -80,6 +81,35 @@ QString rowKey(const QVariant& value)
 }
 
 QAtomicInteger<quint64> connectionCounter;
+
+const QString passcodeColumn = QStringLiteral("cancel_override_passcode");
+const QString restaurantColumn = QStringLiteral("restaurant_id");
+
+// Ids of other tables' rows kept without a declared key, because history
+// must outlive the row; while the row exists it must be the restaurant's own.
+struct LooseReference {
+    const char* table;
+    const char* column;
+    const char* target;
+};
+constexpr LooseReference looseReferences[] = {
+    {"order_items", "menu_item_id", "menu_items"},
+    {"order_items", "variant_id", "menu_variants"},
+    {"kobu_owner_tabs", "order_id", "orders"},
+    {"inventory_movements", "order_id", "orders"},
+    {"inventory_movements", "order_item_id", "order_items"},
+    {"inventory_movements", "menu_item_id", "menu_items"},
+    {"inventory_movements", "menu_variant_id", "menu_variants"},
+    {"inventory_movements", "corrects_movement_id", "inventory_movements"},
+};
+
+QVariantList rowidBinds(const QList<qint64>& rowids)
+{
+    QVariantList binds;
+    for (qint64 rowid : rowids)
+        binds.append(rowid);
+    return binds;
+}
 
 } // namespace
 
@@ -799,8 +829,11 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
     QList<qint64> rowids;
-    for (const Row& row : request.rows)
-        rowids.append(insertRow(table, checkedInsert(table, storedValues(table, row, true), access)));
+    for (const Row& row : request.rows) {
+        const Row values = withoutResentPasscode(table, row, {row.value(restaurantColumn).toString()}, access);
+        rowids.append(insertRow(table, checkedInsert(table, storedValues(table, values, true), access)));
+    }
+    checkRestaurantScope(table, rowids);
     settleCompletedOrders(table, rowids);
     if (Schema::isPublished(table.name)) {
         for (const Row& row : inOrder(fetchByRowids(full, rowids, m_service), rowids))
@@ -814,10 +847,13 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
-    const Row stored = storedValues(table, request.patch, false);
     const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Update, access);
-    if (rowids.isEmpty() || stored.isEmpty())
+    if (rowids.isEmpty() || request.patch.isEmpty())
         return {};
+    const Row stored = storedValues(table, withoutResentPasscode(table, request.patch, restaurantsOf(table, rowids), access), false);
+    if (stored.isEmpty())
+        return {};
+    refuseMove(table, stored, rowids);
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -848,6 +884,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     } else {
         updateRows(table, stored, rowids);
     }
+    checkRestaurantScope(table, written);
     settleCompletedOrders(table, written);
     if (published) {
         const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
@@ -961,8 +998,9 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         StoreStatement existing = m_store.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
                                               .arg(quote(table.name), clauses.join(QStringLiteral(" AND "))),
                                           binds);
+        const Row values = withoutResentPasscode(table, row, {row.value(restaurantColumn).toString()}, access);
         if (!existing.next()) {
-            const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, row, true), access));
+            const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, values, true), access));
             rowids.append(rowid);
             if (published)
                 recordChange(QStringLiteral("INSERT"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0), {});
@@ -970,7 +1008,8 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         }
         const qint64 rowid = existing.value(0).toLongLong();
         const Row before = inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0);
-        Row stored = storedValues(table, row, false);
+        Row stored = storedValues(table, values, false);
+        refuseMove(table, stored, {rowid});
         Row after = before;
         after.insert(stored);
         checkWrite(table.name, Access::Update, access, before);
@@ -994,8 +1033,88 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
             recordChange(QStringLiteral("UPDATE"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0),
                          before);
     }
+    checkRestaurantScope(table, rowids);
     settleCompletedOrders(table, rowids);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+// A branding write may carry the passcode the restaurant already has (the
+// form sends what it shows), which changes nothing and is dropped; any other
+// value, blank included, goes through the change procedure, which asks for
+// the current passcode. The store's own writes set it as they are told.
+Row StoreTransaction::withoutResentPasscode(const TableInfo& table, Row values, const QStringList& restaurantIds,
+                                            const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("restaurant_branding") || !values.contains(passcodeColumn))
+        return values;
+    const QString sent = values.take(passcodeColumn).toString().trimmed();
+    for (const QString& restaurantId : restaurantIds) {
+        if (!storedPasscodeMatches(*this, restaurantId, sent))
+            throw BackendError(QStringLiteral("The admin passcode can only be changed with the current passcode."),
+                               QString::fromLatin1(errorcode::notAllowed));
+    }
+    return values;
+}
+
+QStringList StoreTransaction::restaurantsOf(const TableInfo& table, const QList<qint64>& rowids)
+{
+    QStringList ids;
+    if (!table.hasColumn(restaurantColumn))
+        return ids;
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement query = m_store.exec(QStringLiteral("SELECT DISTINCT restaurant_id FROM %1 WHERE rowid IN (%2)")
+                                                .arg(quote(table.name), marks(chunk.size())),
+                                            rowidBinds(chunk));
+        while (query.next()) {
+            if (!ids.contains(query.value(0).toString()))
+                ids.append(query.value(0).toString());
+        }
+    }
+    return ids;
+}
+
+// Rows stay in the restaurant they were made in.
+void StoreTransaction::refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids)
+{
+    if (table.name == QLatin1String("restaurants") || !stored.contains(restaurantColumn))
+        return;
+    const QStringList current = restaurantsOf(table, rowids);
+    if (current.size() > 1 || (current.size() == 1 && current.first() != stored.value(restaurantColumn).toString()))
+        throw BackendError(QStringLiteral("A row of %1 cannot move to another restaurant.").arg(table.name),
+                           QString::fromLatin1(errorcode::notAllowed));
+}
+
+// Every reference from a written row to another table's row stays inside
+// the row's restaurant, whoever writes it.
+void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids)
+{
+    if (rowids.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
+        return;
+    QList<std::pair<QString, ForeignKey>> references;
+    for (const ForeignKey& key : table.foreignKeys)
+        references.append({key.column, key});
+    for (const LooseReference& loose : looseReferences) {
+        if (table.name == QLatin1String(loose.table))
+            references.append({QLatin1String(loose.column), ForeignKey{QLatin1String(loose.column), QLatin1String(loose.target),
+                                                                       QStringLiteral("id"), {}}});
+    }
+    for (const auto& [column, key] : references) {
+        const TableInfo* target = m_store.schema().table(key.targetTable);
+        if (!target || key.targetTable == QLatin1String("restaurants") || !target->hasColumn(restaurantColumn))
+            continue;
+        for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+            const QList<qint64> chunk = rowids.mid(start, chunkSize);
+            StoreStatement crossing = m_store.exec(
+                QStringLiteral("SELECT 1 FROM %1 AS c JOIN %2 AS p ON p.%3 = c.%4 "
+                               "WHERE c.rowid IN (%5) AND p.restaurant_id <> c.restaurant_id LIMIT 1")
+                    .arg(quote(table.name), quote(target->name), quote(key.targetColumn), quote(column), marks(chunk.size())),
+                rowidBinds(chunk));
+            if (crossing.next())
+                throw BackendError(QStringLiteral("%1.%2 names a row of another restaurant.").arg(table.name, column),
+                                   QStringLiteral("23503"));
+        }
+    }
 }
 
 // Orders written as completed get their recipe deductions in the same

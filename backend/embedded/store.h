@@ -91,6 +91,10 @@ private:
     qint64 insertRow(const TableInfo& table, const Row& stored);
     void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
+    Row withoutResentPasscode(const TableInfo& table, Row values, const QStringList& restaurantIds, const StoreCaller& access);
+    QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
+    void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids);
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;

@@ -151,6 +151,8 @@ TEST_F(AccessRulesTest, AdminPasscodeIsStoredHashedAndNeverReturned)
     QList<ChangeEvent> events;
     channel->onChange(QStringLiteral("*"), QStringLiteral("restaurant_branding"), {}, [&](const ChangeEvent& e) { events.append(e); })
         .subscribe();
+    await(backend().rpc(QStringLiteral("kobu_change_admin_passcode"),
+                        {{"p_restaurant_id", restaurantA}, {"p_current_passcode", "7316"}, {"p_new_passcode", "4321"}}));
     const Rows saved = await(backend().from(QStringLiteral("restaurant_branding"))
                                  .upsert({{{"restaurant_id", restaurantA}, {"restaurant_name", "A"}, {"cancel_override_passcode", "4321"}}},
                                          QStringLiteral("restaurant_id")));
@@ -159,8 +161,9 @@ TEST_F(AccessRulesTest, AdminPasscodeIsStoredHashedAndNeverReturned)
     EXPECT_FALSE(saved.at(0).contains("cancel_override_passcode"));
     const Row named = await(backend().from(QStringLiteral("restaurant_branding")).select(QStringLiteral("restaurant_name, cancel_override_passcode")).single());
     EXPECT_EQ(named.keys(), QStringList{"restaurant_name"});
-    ASSERT_EQ(events.size(), 1);
-    EXPECT_FALSE(events.at(0).newRow.contains("cancel_override_passcode"));
+    ASSERT_EQ(events.size(), 2);
+    for (const ChangeEvent& event : events)
+        EXPECT_FALSE(event.newRow.contains("cancel_override_passcode"));
     EXPECT_THROW(await(backend().from(QStringLiteral("restaurant_branding")).eq(QStringLiteral("cancel_override_passcode"), QStringLiteral("4321")).execute()),
                  BackendError);
 
