@@ -140,6 +140,9 @@ EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
     }
     registerBuiltInProcedures(*this);
     m_auth->restorePersistedSession();
+    // Rows of a file database hold image addresses from earlier runs.
+    if (path != QLatin1String(":memory:"))
+        m_storage->startServing();
 }
 
 EmbeddedBackend::~EmbeddedBackend()

@@ -112,7 +112,7 @@ bool Schema::isInternalTable(const QString& name)
 {
     static const QStringList internal{QStringLiteral("auth_users"), QStringLiteral("auth_sessions"),
                                       QStringLiteral("storage_objects"), QStringLiteral("velor_applied_orders"),
-                                      QStringLiteral("passcode_attempts")};
+                                      QStringLiteral("passcode_attempts"), QStringLiteral("store_settings")};
     return internal.contains(name);
 }
 
