@@ -140,6 +140,45 @@ Row checkPassword(StoreTransaction& transaction, const QString& email, const QSt
     return publicUser(user);
 }
 
+namespace {
+constexpr int freeFailures = 4;
+constexpr qint64 firstLockSeconds = 30;
+constexpr qint64 longestLockSeconds = 15 * 60;
+} // namespace
+
+void refuseWhileThrottled(StoreTransaction& transaction, const QString& email)
+{
+    StoreStatement failures = transaction.sql(QStringLiteral("SELECT locked_until FROM sign_in_failures WHERE email = ?"), {email});
+    if (!failures.next() || failures.value(0).isNull())
+        return;
+    const QDateTime lockedUntil = QDateTime::fromString(failures.value(0).toString(), Qt::ISODateWithMs);
+    const QDateTime now = clock().nowUtc();
+    if (!lockedUntil.isValid() || lockedUntil <= now)
+        return;
+    const qint64 seconds = std::max<qint64>(1, now.secsTo(lockedUntil));
+    throw authError(QStringLiteral("Too many sign-in attempts. Try again in %1 seconds.").arg(seconds));
+}
+
+void noteSignInFailure(StoreTransaction& transaction, const QString& email)
+{
+    transaction.sql(QStringLiteral("INSERT INTO sign_in_failures (email, failures) VALUES (?, 1) "
+                                   "ON CONFLICT (email) DO UPDATE SET failures = failures + 1"),
+                    {email});
+    StoreStatement counted = transaction.sql(QStringLiteral("SELECT failures FROM sign_in_failures WHERE email = ?"), {email});
+    const int failures = counted.next() ? counted.value(0).toInt() : 0;
+    if (failures <= freeFailures)
+        return;
+    const int doublings = std::min(failures - freeFailures - 1, 10);
+    const qint64 seconds = std::min(longestLockSeconds, firstLockSeconds << doublings);
+    transaction.sql(QStringLiteral("UPDATE sign_in_failures SET locked_until = ? WHERE email = ?"),
+                    {canonicalTimestamp(clock().nowUtc().addSecs(seconds)), email});
+}
+
+void clearSignInFailures(StoreTransaction& transaction, const QString& email)
+{
+    transaction.sql(QStringLiteral("DELETE FROM sign_in_failures WHERE email = ?"), {email});
+}
+
 IssuedSession issueSession(StoreTransaction& transaction, const Row& user)
 {
     IssuedSession session;

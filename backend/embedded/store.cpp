@@ -3,6 +3,7 @@
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
+#include "backend/embedded/strict_migration.h"
 #include "platform/clock.h"
 
 #include <QAtomicInteger>
@@ -15,6 +16,11 @@
 #include <QUuid>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <numeric>
@@ -30,6 +36,11 @@ namespace kobu {
 namespace {
 
 constexpr int chunkSize = 500;
+// The migration that makes every table STRICT, run by rebuildAsStrictTables.
+// Its script creates every table of the migrations before it except the
+// store settings, which were strict from the start.
+constexpr int strictTablesVersion = 4;
+constexpr int storeSettingsVersion = 3;
 
 QString quote(const QString& name)
 {
@@ -47,6 +58,22 @@ BackendError unknownColumn(const QString& table, const QString& column)
 {
     return BackendError(QStringLiteral("column %1.%2 does not exist").arg(table, column),
                         QString::fromLatin1(errorcode::unknownColumn));
+}
+
+// A JSON column declared as a list or a map takes nothing else.
+void checkJsonShape(const ColumnInfo& column, const QVariant& value)
+{
+    if (column.kind != ColumnKind::Json || column.shape == JsonShape::Any || value.isNull() || !value.isValid())
+        return;
+    const int type = value.typeId();
+    const bool list = type == QMetaType::QVariantList || type == QMetaType::QStringList || type == QMetaType::QJsonArray;
+    const bool map = type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QJsonObject;
+    if (column.shape == JsonShape::List ? list : map)
+        return;
+    throw BackendError(QStringLiteral("invalid input for column %1: a JSON %2 is expected, not \"%3\"")
+                           .arg(column.name, column.shape == JsonShape::List ? QStringLiteral("list") : QStringLiteral("map"),
+                                value.toString()),
+                       QString::fromLatin1(errorcode::invalidValue));
 }
 
 BackendError notAllowed(const QString& table)
@@ -81,6 +108,31 @@ QString rowKey(const QVariant& value)
 }
 
 QAtomicInteger<quint64> connectionCounter;
+
+// The database holds password hashes and sessions: readable by its owner
+// only. A new file is made so before SQLite opens it (its WAL and shared
+// memory files take the same mode); one an earlier version left open to
+// others is closed up.
+void keepToOwner(const QString& path)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(path)) {
+#ifdef Q_OS_UNIX
+        const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (created >= 0)
+            ::close(created);
+#else
+        QFile file(path);
+        if (file.open(QIODevice::NewOnly))
+            file.setPermissions(ownerOnly);
+#endif
+        return;
+    }
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(file) && QFile::permissions(file) != ownerOnly)
+            QFile::setPermissions(file, ownerOnly);
+    }
+}
 
 const QString passcodeColumn = QStringLiteral("cancel_override_passcode");
 const QString restaurantColumn = QStringLiteral("restaurant_id");
@@ -123,6 +175,7 @@ Store::Store(const QString& path)
     if (path != QLatin1String(":memory:")) {
         const QFileInfo info(path);
         QDir().mkpath(info.absolutePath());
+        keepToOwner(path);
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
@@ -160,13 +213,15 @@ void Store::configure()
     sqlite3* handle = m_statements->db();
     sqlite3_create_function_v2(handle, "kobu_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower,
                                nullptr, nullptr, nullptr);
-    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
+// Migrations rebuild tables, which must not cascade or check keys half-way;
+// every migration ends with the keys checked as a whole.
 void Store::migrate()
 {
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
                         "version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL)"));
     QSet<int> applied;
@@ -177,27 +232,48 @@ void Store::migrate()
     QDir folder(QStringLiteral(":/kobu/migrations"));
     QStringList files = folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     sqlite3* handle = handleOf(m_db);
+    // A new database gets the strict tables at once: the loose ones of the
+    // first migrations would only be rebuilt.
+    const bool fresh = applied.isEmpty();
     for (const QString& file : files) {
         const int version = file.section(QLatin1Char('_'), 0, 0).toInt();
         m_schemaVersion = std::max(m_schemaVersion, version);
         if (applied.contains(version))
             continue;
+        if (fresh && version < strictTablesVersion && version != storeSettingsVersion) {
+            exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
+                 {version, canonicalTimestamp(clock().nowUtc())});
+            continue;
+        }
         QFile source(folder.filePath(file));
         if (!source.open(QIODevice::ReadOnly))
             throw BackendError(QStringLiteral("Could not read migration %1").arg(file));
         const QByteArray script = source.readAll();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
-        char* failure = nullptr;
-        if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &failure) != SQLITE_OK) {
-            const QString reason = QString::fromUtf8(failure ? failure : "unknown error");
-            sqlite3_free(failure);
-            exec(QStringLiteral("ROLLBACK"));
-            throw BackendError(QStringLiteral("Migration %1 failed: %2").arg(file, reason));
+        try {
+            if (version == strictTablesVersion) {
+                rebuildAsStrictTables(handle, script);
+            } else {
+                char* failure = nullptr;
+                if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &failure) != SQLITE_OK) {
+                    const QString reason = QString::fromUtf8(failure ? failure : "unknown error");
+                    sqlite3_free(failure);
+                    throw BackendError(reason);
+                }
+            }
+            StoreStatement dangling = exec(QStringLiteral("PRAGMA foreign_key_check"));
+            if (dangling.next())
+                throw BackendError(QStringLiteral("a row of %1 names a missing row of %2").arg(dangling.value(0).toString(),
+                                                                                               dangling.value(2).toString()));
+        } catch (const BackendError& error) {
+            rollbackQuietly();
+            throw BackendError(QStringLiteral("Migration %1 failed: %2").arg(file, error.message()));
         }
         exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
              {version, canonicalTimestamp(clock().nowUtc())});
         exec(QStringLiteral("COMMIT"));
     }
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (!applied.isEmpty())
         m_schemaVersion = std::max(m_schemaVersion, *std::max_element(applied.begin(), applied.end()));
 }
@@ -721,6 +797,7 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
             stored.insert(column->name, passcode.isEmpty() ? QVariant() : QVariant(hashPasscode(passcode)));
             continue;
         }
+        checkJsonShape(*column, it.value());
         stored.insert(column->name, storeValue(column->kind, it.value(), column->name));
     }
     const QString now = canonicalTimestamp(clock().nowUtc());

@@ -78,7 +78,6 @@ TEST_F(AccessRulesTest, WhoSeesWhat)
              return user;
          }, {}},
         {"legacy owner", [](AccessRulesTest& t) { return t.createMember(t.restaurantA, QStringLiteral("owner")); }, {"a1"}},
-        {"unknown role", [](AccessRulesTest& t) { return t.createMember(t.restaurantA, QStringLiteral("guest")); }, {}},
         {"platform admin", [](AccessRulesTest& t) {
              const QString user = t.createUser(QStringLiteral("pa@example.test"));
              t.addPlatformAdmin(user);
@@ -95,6 +94,8 @@ TEST_F(AccessRulesTest, WhoSeesWhat)
         actAs(c.makeUser(*this));
         EXPECT_EQ(notes(), c.expected);
     }
+    // A role outside the vocabulary is never stored, so it grants nothing.
+    EXPECT_THROW(createMember(restaurantA, QStringLiteral("guest")), BackendError);
 }
 
 TEST_F(AccessRulesTest, RoleLimitsReadsOfOwnerTools)
