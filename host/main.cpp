@@ -1,5 +1,4 @@
-#include "app/main.h"
-#include "host/main_window.h"
+#include "host/run_kobu.h"
 
 #include <QApplication>
 
@@ -10,9 +9,5 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Kobu"));
     // Closing the window ends the process; nothing else keeps it alive.
     QApplication::setQuitOnLastWindowClosed(true);
-
-    kobu::HostMainWindow window;
-    kobu::startApplication(window);
-    window.show();
-    return QApplication::exec();
+    return kobu::runKobu();
 }

@@ -3,7 +3,7 @@
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
-#include "backend/embedded/strict_migration.h"
+#include "backend/embedded/schema_migrations.h"
 #include "platform/clock.h"
 
 #include <QAtomicInteger>
@@ -25,22 +25,11 @@
 #include <algorithm>
 #include <numeric>
 
-// Resources of a static library need an explicit start, outside any namespace.
-static void initMigrationResources()
-{
-    Q_INIT_RESOURCE(migrations);
-}
-
 namespace kobu {
 
 namespace {
 
 constexpr int chunkSize = 500;
-// The migration that makes every table STRICT, run by rebuildAsStrictTables.
-// Its script creates every table of the migrations before it except the
-// store settings, which were strict from the start.
-constexpr int strictTablesVersion = 4;
-constexpr int storeSettingsVersion = 3;
 
 QString quote(const QString& name)
 {
@@ -74,6 +63,11 @@ void checkJsonShape(const ColumnInfo& column, const QVariant& value)
                            .arg(column.name, column.shape == JsonShape::List ? QStringLiteral("list") : QStringLiteral("map"),
                                 value.toString()),
                        QString::fromLatin1(errorcode::invalidValue));
+}
+
+BackendError unusable(const QString& reason)
+{
+    return BackendError(reason, QString::fromLatin1(errorcode::unusableDatabase));
 }
 
 BackendError notAllowed(const QString& table)
@@ -171,10 +165,15 @@ Store::Store(const QString& path)
     : m_path(path)
     , m_connectionName(QStringLiteral("kobu-store-%1").arg(++connectionCounter))
 {
-    initMigrationResources();
-    if (path != QLatin1String(":memory:")) {
+    const bool inMemory = path == QLatin1String(":memory:");
+    bool existed = false;
+    if (!inMemory) {
         const QFileInfo info(path);
         QDir().mkpath(info.absolutePath());
+        existed = info.exists();
+        // SQLite would take an empty file for a new database.
+        if (existed && info.size() == 0 && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
+            throw unusable(QStringLiteral("The database file is empty."));
         keepToOwner(path);
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -187,6 +186,8 @@ Store::Store(const QString& path)
         if (!handle)
             throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
         m_statements = std::make_unique<StatementCache>(handle);
+        if (existed)
+            checkExistingDatabase();
         configure();
         migrate();
         m_schema = Schema::load(m_db);
@@ -217,65 +218,99 @@ void Store::configure()
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
-// Migrations rebuild tables, which must not cascade or check keys half-way;
-// every migration ends with the keys checked as a whole.
+// Before anything is written: a file that is damaged, another program's,
+// from a newer version or missing tables is refused as it is.
+void Store::checkExistingDatabase()
+{
+    QStringList problems;
+    try {
+        StoreStatement check = exec(QStringLiteral("PRAGMA quick_check"));
+        while (check.next() && problems.size() < 3) {
+            const QString line = check.value(0).toString();
+            if (line != QLatin1String("ok"))
+                problems.append(line);
+        }
+    } catch (const BackendError& error) {
+        if (error.message().contains(QLatin1String("not a database")))
+            throw unusable(QStringLiteral("The file is not a database, or it is damaged beyond reading."));
+        throw unusable(QStringLiteral("The database is damaged: %1.").arg(error.message()));
+    }
+    if (!problems.isEmpty())
+        throw unusable(QStringLiteral("The database is damaged: %1.").arg(problems.join(QStringLiteral("; "))));
+
+    QStringList tables;
+    StoreStatement listed = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    while (listed.next())
+        tables.append(listed.value(0).toString());
+    // A file with no tables at all holds nothing to lose: it becomes a new database.
+    if (tables.isEmpty())
+        return;
+    if (!tables.contains(QStringLiteral("schema_migrations")))
+        throw unusable(QStringLiteral("The file is not a Kobu database."));
+    StoreStatement newest = exec(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_migrations"));
+    const int version = newest.next() ? newest.value(0).toInt() : 0;
+    if (version > latestSchemaVersion())
+        throw unusable(QStringLiteral("The database was made by a newer version of Kobu (schema %1; this version knows up to %2).")
+                           .arg(version)
+                           .arg(latestSchemaVersion()));
+    QStringList missing;
+    const QHash<QString, QStringList>& expected = expectedTables(version);
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        if (!tables.contains(it.key())) {
+            missing.append(it.key());
+            continue;
+        }
+        QStringList columns;
+        StoreStatement info = exec(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {it.key()});
+        while (info.next())
+            columns.append(info.value(0).toString());
+        for (const QString& column : it.value()) {
+            if (!columns.contains(column))
+                missing.append(it.key() + QLatin1Char('.') + column);
+        }
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        throw unusable(QStringLiteral("The database lacks tables or columns it should have: %1.").arg(missing.join(QStringLiteral(", "))));
+    }
+}
+
+// All pending migrations in one transaction, with keys not enforced while
+// tables are rebuilt (each migration checks them as a whole at its end).
 void Store::migrate()
 {
     exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
-                        "version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL)"));
-    QSet<int> applied;
-    StoreStatement done = exec(QStringLiteral("SELECT version FROM schema_migrations"));
-    while (done.next())
-        applied.insert(done.value(0).toInt());
-
-    QDir folder(QStringLiteral(":/kobu/migrations"));
-    QStringList files = folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    sqlite3* handle = handleOf(m_db);
-    // A new database gets the strict tables at once: the loose ones of the
-    // first migrations would only be rebuilt.
-    const bool fresh = applied.isEmpty();
-    for (const QString& file : files) {
-        const int version = file.section(QLatin1Char('_'), 0, 0).toInt();
-        m_schemaVersion = std::max(m_schemaVersion, version);
-        if (applied.contains(version))
-            continue;
-        if (fresh && version < strictTablesVersion && version != storeSettingsVersion) {
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QString current;
+    try {
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                            "version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL)"));
+        QSet<int> applied;
+        StoreStatement done = exec(QStringLiteral("SELECT version FROM schema_migrations"));
+        while (done.next())
+            applied.insert(done.value(0).toInt());
+        m_schemaVersion = applied.isEmpty() ? 0 : *std::max_element(applied.begin(), applied.end());
+        // A new database gets the strict tables at once: the loose ones of
+        // the first migrations would only be rebuilt.
+        const bool fresh = applied.isEmpty();
+        sqlite3* handle = handleOf(m_db);
+        for (const Migration& migration : schemaMigrations()) {
+            if (applied.contains(migration.version))
+                continue;
+            current = migration.file;
+            if (!fresh || !skippedWhenNew(migration.version))
+                applyMigration(handle, migration);
             exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
-                 {version, canonicalTimestamp(clock().nowUtc())});
-            continue;
+                 {migration.version, canonicalTimestamp(clock().nowUtc())});
+            m_schemaVersion = std::max(m_schemaVersion, migration.version);
         }
-        QFile source(folder.filePath(file));
-        if (!source.open(QIODevice::ReadOnly))
-            throw BackendError(QStringLiteral("Could not read migration %1").arg(file));
-        const QByteArray script = source.readAll();
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            if (version == strictTablesVersion) {
-                rebuildAsStrictTables(handle, script);
-            } else {
-                char* failure = nullptr;
-                if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &failure) != SQLITE_OK) {
-                    const QString reason = QString::fromUtf8(failure ? failure : "unknown error");
-                    sqlite3_free(failure);
-                    throw BackendError(reason);
-                }
-            }
-            StoreStatement dangling = exec(QStringLiteral("PRAGMA foreign_key_check"));
-            if (dangling.next())
-                throw BackendError(QStringLiteral("a row of %1 names a missing row of %2").arg(dangling.value(0).toString(),
-                                                                                               dangling.value(2).toString()));
-        } catch (const BackendError& error) {
-            rollbackQuietly();
-            throw BackendError(QStringLiteral("Migration %1 failed: %2").arg(file, error.message()));
-        }
-        exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
-             {version, canonicalTimestamp(clock().nowUtc())});
         exec(QStringLiteral("COMMIT"));
+    } catch (const BackendError& error) {
+        rollbackQuietly();
+        throw BackendError(current.isEmpty() ? error.message() : QStringLiteral("Migration %1 failed: %2").arg(current, error.message()),
+                           error.code());
     }
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    if (!applied.isEmpty())
-        m_schemaVersion = std::max(m_schemaVersion, *std::max_element(applied.begin(), applied.end()));
 }
 
 StoreStatement Store::exec(const QString& text, const QVariantList& binds)

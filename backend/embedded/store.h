@@ -111,7 +111,9 @@ private:
 // the connection belongs to the thread that opened it.
 class Store {
 public:
-    // Opens (creating when missing) and migrates; throws BackendError.
+    // Opens (creating when missing) and migrates; throws BackendError, with
+    // the code errorcode::unusableDatabase when an existing file is damaged,
+    // another program's, from a newer version or missing tables.
     explicit Store(const QString& path);
     ~Store();
     Store(const Store&) = delete;
@@ -134,6 +136,7 @@ public:
     StoreStatement exec(const QString& text, const QVariantList& binds = {});
 
 private:
+    void checkExistingDatabase();
     void configure();
     void migrate();
     void rollbackQuietly();

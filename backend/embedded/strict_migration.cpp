@@ -1,7 +1,7 @@
 #include "backend/embedded/strict_migration.h"
 
 #include "backend/client/types.h"
-#include "backend/embedded/values.h"
+#include "backend/embedded/schema_migrations.h"
 
 #include <QHash>
 #include <QStringList>
@@ -19,36 +19,6 @@ QString quoted(const QString& name)
     QString escaped = name;
     escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
-void run(sqlite3* db, const QString& sql)
-{
-    char* failure = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &failure) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(failure ? failure : sqlite3_errmsg(db));
-        sqlite3_free(failure);
-        throw BackendError(reason);
-    }
-}
-
-// The first column of every row the query gives, as text.
-QStringList column(sqlite3* db, const QString& sql, const QString& bind = {})
-{
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
-        throw BackendError(QString::fromUtf8(sqlite3_errmsg(db)));
-    const QByteArray value = bind.toUtf8();
-    if (!bind.isNull())
-        sqlite3_bind_text(statement, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-    QStringList values;
-    int status = SQLITE_ROW;
-    while ((status = sqlite3_step(statement)) == SQLITE_ROW)
-        values.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(statement);
-    if (status != SQLITE_DONE)
-        throw BackendError(reason);
-    return values;
 }
 
 // How a value of the old, loosely typed column comes over.
@@ -70,20 +40,20 @@ QString converted(const QString& name, const QString& kind)
 
 void rebuildAsStrictTables(sqlite3* db, const QByteArray& script)
 {
-    const QStringList tables = column(db, QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+    const QStringList tables = firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
                                                          "AND strict = 0 AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                                                          "AND name <> 'schema_migrations' ORDER BY name"));
     // Other tables' keys keep naming the old names, which the new tables take.
-    run(db, QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    executeSql(db, QStringLiteral("PRAGMA legacy_alter_table = ON"));
     for (const QString& table : tables) {
-        for (const QString& index : column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+        for (const QString& index : firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
                                                               "AND sql IS NOT NULL"),
                                            table))
-            run(db, QStringLiteral("DROP INDEX %1").arg(quoted(index)));
-        run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(oldPrefix + table)));
+            executeSql(db, QStringLiteral("DROP INDEX %1").arg(quoted(index)));
+        executeSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(oldPrefix + table)));
     }
-    run(db, QString::fromUtf8(script));
-    run(db, QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    executeSql(db, QString::fromUtf8(script));
+    executeSql(db, QStringLiteral("PRAGMA legacy_alter_table = OFF"));
 
     QHash<QString, QString> kinds;
     sqlite3_stmt* statement = nullptr;
@@ -97,8 +67,8 @@ void rebuildAsStrictTables(sqlite3* db, const QByteArray& script)
     sqlite3_finalize(statement);
 
     for (const QString& table : tables) {
-        const QStringList kept = column(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), oldPrefix + table);
-        const QStringList columns = column(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table);
+        const QStringList kept = firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), oldPrefix + table);
+        const QStringList columns = firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table);
         QStringList names{QStringLiteral("rowid")};
         QStringList values{QStringLiteral("rowid")};
         for (const QString& name : columns) {
@@ -109,10 +79,10 @@ void rebuildAsStrictTables(sqlite3* db, const QByteArray& script)
         }
         if (columns.isEmpty())
             throw BackendError(QStringLiteral("The table %1 has no strict form; its rows would be lost.").arg(table));
-        run(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
+        executeSql(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
                     .arg(quoted(table), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
                          quoted(oldPrefix + table)));
-        run(db, QStringLiteral("DROP TABLE %1").arg(quoted(oldPrefix + table)));
+        executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(oldPrefix + table)));
     }
 }
 
