@@ -942,7 +942,7 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     const Resolved full = allColumns(table);
     QList<qint64> rowids;
     for (const Row& row : request.rows) {
-        const Row values = withoutResentPasscode(table, row, {row.value(restaurantColumn).toString()}, access);
+        const Row values = withoutResentPasscode(table, row, [&] { return QStringList{row.value(restaurantColumn).toString()}; }, access);
         rowids.append(insertRow(table, checkedInsert(table, storedValues(table, values, true), access)));
     }
     checkRestaurantScope(table, rowids);
@@ -962,7 +962,8 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Update, access);
     if (rowids.isEmpty() || request.patch.isEmpty())
         return {};
-    const Row stored = storedValues(table, withoutResentPasscode(table, request.patch, restaurantsOf(table, rowids), access), false);
+    const Row stored = storedValues(
+        table, withoutResentPasscode(table, request.patch, [&] { return restaurantsOf(table, rowids); }, access), false);
     if (stored.isEmpty())
         return {};
     refuseMove(table, stored, rowids);
@@ -1110,7 +1111,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         StoreStatement existing = m_store.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
                                               .arg(quote(table.name), clauses.join(QStringLiteral(" AND "))),
                                           binds);
-        const Row values = withoutResentPasscode(table, row, {row.value(restaurantColumn).toString()}, access);
+        const Row values = withoutResentPasscode(table, row, [&] { return QStringList{row.value(restaurantColumn).toString()}; }, access);
         if (!existing.next()) {
             const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, values, true), access));
             rowids.append(rowid);
@@ -1154,13 +1155,13 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
 // form sends what it shows), which changes nothing and is dropped; any other
 // value, blank included, goes through the change procedure, which asks for
 // the current passcode. The store's own writes set it as they are told.
-Row StoreTransaction::withoutResentPasscode(const TableInfo& table, Row values, const QStringList& restaurantIds,
-                                            const StoreCaller& access)
+Row StoreTransaction::withoutResentPasscode(const TableInfo& table, Row values,
+                                            const std::function<QStringList()>& restaurantIds, const StoreCaller& access)
 {
     if (access.isService() || table.name != QLatin1String("restaurant_branding") || !values.contains(passcodeColumn))
         return values;
     const QString sent = values.take(passcodeColumn).toString().trimmed();
-    for (const QString& restaurantId : restaurantIds) {
+    for (const QString& restaurantId : restaurantIds()) {
         if (!storedPasscodeMatches(*this, restaurantId, sent))
             throw BackendError(QStringLiteral("The admin passcode can only be changed with the current passcode."),
                                QString::fromLatin1(errorcode::notAllowed));
