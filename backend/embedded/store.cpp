@@ -1,7 +1,6 @@
 #include "backend/embedded/store.h"
 
 #include "backend/embedded/passcode_hash.h"
-#include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/schema_migrations.h"
 #include "platform/clock.h"
@@ -942,8 +941,8 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     const Resolved full = allColumns(table);
     QList<qint64> rowids;
     for (const Row& row : request.rows) {
-        const Row values = withoutResentPasscode(table, row, [&] { return QStringList{row.value(restaurantColumn).toString()}; }, access);
-        rowids.append(insertRow(table, checkedInsert(table, storedValues(table, values, true), access)));
+        refusePasscodeWrite(table, row, access);
+        rowids.append(insertRow(table, checkedInsert(table, storedValues(table, row, true), access)));
     }
     checkRestaurantScope(table, rowids);
     settleCompletedOrders(table, rowids);
@@ -962,10 +961,8 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Update, access);
     if (rowids.isEmpty() || request.patch.isEmpty())
         return {};
-    const Row stored = storedValues(
-        table, withoutResentPasscode(table, request.patch, [&] { return restaurantsOf(table, rowids); }, access), false);
-    if (stored.isEmpty())
-        return {};
+    refusePasscodeWrite(table, request.patch, access);
+    const Row stored = storedValues(table, request.patch, false);
     refuseMove(table, stored, rowids);
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
@@ -1111,9 +1108,9 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         StoreStatement existing = m_store.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
                                               .arg(quote(table.name), clauses.join(QStringLiteral(" AND "))),
                                           binds);
-        const Row values = withoutResentPasscode(table, row, [&] { return QStringList{row.value(restaurantColumn).toString()}; }, access);
+        refusePasscodeWrite(table, row, access);
         if (!existing.next()) {
-            const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, values, true), access));
+            const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, row, true), access));
             rowids.append(rowid);
             if (published)
                 recordChange(QStringLiteral("INSERT"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0), {});
@@ -1121,7 +1118,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         }
         const qint64 rowid = existing.value(0).toLongLong();
         const Row before = inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0);
-        Row stored = storedValues(table, values, false);
+        Row stored = storedValues(table, row, false);
         refuseMove(table, stored, {rowid});
         Row after = before;
         after.insert(stored);
@@ -1151,22 +1148,16 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
 
-// A branding write may carry the passcode the restaurant already has (the
-// form sends what it shows), which changes nothing and is dropped; any other
-// value, blank included, goes through the change procedure, which asks for
-// the current passcode. The store's own writes set it as they are told.
-Row StoreTransaction::withoutResentPasscode(const TableInfo& table, Row values,
-                                            const std::function<QStringList()>& restaurantIds, const StoreCaller& access)
+// The passcode changes only through kobu_change_admin_passcode, which asks
+// for the current one and counts wrong tries. A branding write that carries
+// it is refused whatever it holds: comparing would let anyone guess the
+// passcode through branding saves, unthrottled. The store's own writes set
+// it as they are told.
+void StoreTransaction::refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access)
 {
-    if (access.isService() || table.name != QLatin1String("restaurant_branding") || !values.contains(passcodeColumn))
-        return values;
-    const QString sent = values.take(passcodeColumn).toString().trimmed();
-    for (const QString& restaurantId : restaurantIds()) {
-        if (!storedPasscodeMatches(*this, restaurantId, sent))
-            throw BackendError(QStringLiteral("The admin passcode can only be changed with the current passcode."),
-                               QString::fromLatin1(errorcode::notAllowed));
-    }
-    return values;
+    if (!access.isService() && table.name == QLatin1String("restaurant_branding") && values.contains(passcodeColumn))
+        throw BackendError(QStringLiteral("The admin passcode can only be changed with the current passcode."),
+                           QString::fromLatin1(errorcode::notAllowed));
 }
 
 QStringList StoreTransaction::restaurantsOf(const TableInfo& table, const QList<qint64>& rowids)

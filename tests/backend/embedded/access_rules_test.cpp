@@ -155,8 +155,7 @@ TEST_F(AccessRulesTest, AdminPasscodeIsStoredHashedAndNeverReturned)
     await(backend().rpc(QStringLiteral("kobu_change_admin_passcode"),
                         {{"p_restaurant_id", restaurantA}, {"p_current_passcode", "7316"}, {"p_new_passcode", "4321"}}));
     const Rows saved = await(backend().from(QStringLiteral("restaurant_branding"))
-                                 .upsert({{{"restaurant_id", restaurantA}, {"restaurant_name", "A"}, {"cancel_override_passcode", "4321"}}},
-                                         QStringLiteral("restaurant_id")));
+                                 .upsert({{{"restaurant_id", restaurantA}, {"restaurant_name", "A"}}}, QStringLiteral("restaurant_id")));
     drainEvents();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_FALSE(saved.at(0).contains("cancel_override_passcode"));

@@ -126,7 +126,8 @@ TEST_F(PasscodeProceduresTest, BrandingWritesNeverSetOrClearThePasscode)
                  BackendError);
     EXPECT_TRUE(await(service(QStringLiteral("restaurant_branding")).select().execute()).isEmpty());
     EXPECT_EQ(change(QStringLiteral("7316"), QStringLiteral("4321")), QVariant(true));
-    for (const char* sent : {"", "7316", "1234"}) {
+    // Even the right one: a write that compared would let anyone guess it, unthrottled.
+    for (const char* sent : {"", "7316", "1234", "4321"}) {
         EXPECT_THROW(await(branding({{"restaurant_id", restaurant}, {"restaurant_name", "B"}, {"cancel_override_passcode", sent}})),
                      BackendError)
             << sent;
@@ -136,8 +137,6 @@ TEST_F(PasscodeProceduresTest, BrandingWritesNeverSetOrClearThePasscode)
                      BackendError)
             << sent;
     }
-    // Re-sending the passcode it already has changes nothing and saves the rest.
-    await(branding({{"restaurant_id", restaurant}, {"restaurant_name", "C"}, {"cancel_override_passcode", "4321"}}));
     await(branding({{"restaurant_id", restaurant}, {"restaurant_name", "D"}}));
     EXPECT_EQ(await(service(QStringLiteral("restaurant_branding")).select(QStringLiteral("restaurant_name")).single()).value("restaurant_name"),
               QStringLiteral("D"));
