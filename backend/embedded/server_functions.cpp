@@ -84,7 +84,8 @@ FunctionResponse resetRestaurantUserPassword(StoreTransaction& transaction, cons
     if (userId.isEmpty())
         return failure(409, QStringLiteral("User has not signed up yet."));
     if (!caller.platformAdmin && !mayResetEverywhere(transaction, userId, email))
-        return failure(403, QStringLiteral("Only the owner/admin can reset assigned user passwords."));
+        return failure(403, QStringLiteral("This user's account also opens places you do not manage; only a platform "
+                                           "administrator can reset its password."));
     const QString password = accounts::randomPassword(temporaryPasswordLength);
     accounts::setPassword(transaction, userId, password);
     return FunctionResponse{200, QVariantMap{{QStringLiteral("temporary_password"), password}}};
