@@ -994,7 +994,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     } else {
         updateRows(table, stored, rowids);
     }
-    checkRestaurantScope(table, written);
+    checkRestaurantScope(table, written, stored.keys());
     settleCompletedOrders(table, written);
     if (published) {
         const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
@@ -1190,34 +1190,44 @@ void StoreTransaction::refuseMove(const TableInfo& table, const Row& stored, con
 }
 
 // Every reference from a written row to another table's row stays inside
-// the row's restaurant, whoever writes it.
-void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids)
+// the row's restaurant, whoever writes it. Only the columns written are
+// looked at (all of them for new rows), in one statement per chunk.
+void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written)
 {
     if (rowids.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
         return;
-    QList<std::pair<QString, ForeignKey>> references;
-    for (const ForeignKey& key : table.foreignKeys)
-        references.append({key.column, key});
+    QList<ForeignKey> references = table.foreignKeys;
     for (const LooseReference& loose : looseReferences) {
         if (table.name == QLatin1String(loose.table))
-            references.append({QLatin1String(loose.column), ForeignKey{QLatin1String(loose.column), QLatin1String(loose.target),
-                                                                       QStringLiteral("id"), {}}});
+            references.append(ForeignKey{QLatin1String(loose.column), QLatin1String(loose.target), QStringLiteral("id"), {}});
     }
-    for (const auto& [column, key] : references) {
+    QStringList columns;
+    QStringList crossings;
+    for (const ForeignKey& key : references) {
         const TableInfo* target = m_store.schema().table(key.targetTable);
-        if (!target || key.targetTable == QLatin1String("restaurants") || !target->hasColumn(restaurantColumn))
+        if (!target || target->name == QLatin1String("restaurants") || !target->hasColumn(restaurantColumn)
+            || (!written.isEmpty() && !written.contains(key.column)))
             continue;
-        for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
-            const QList<qint64> chunk = rowids.mid(start, chunkSize);
-            StoreStatement crossing = m_store.exec(
-                QStringLiteral("SELECT 1 FROM %1 AS c JOIN %2 AS p ON p.%3 = c.%4 "
-                               "WHERE c.rowid IN (%5) AND p.restaurant_id <> c.restaurant_id LIMIT 1")
-                    .arg(quote(table.name), quote(target->name), quote(key.targetColumn), quote(column), marks(chunk.size())),
-                rowidBinds(chunk));
-            if (crossing.next())
-                throw BackendError(QStringLiteral("%1.%2 names a row of another restaurant.").arg(table.name, column),
-                                   QStringLiteral("23503"));
+        columns.append(key.column);
+        crossings.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 AS p WHERE p.%2 = c.%3 AND p.restaurant_id <> c.restaurant_id)")
+                             .arg(quote(target->name), quote(key.targetColumn), quote(key.column)));
+    }
+    for (qsizetype start = 0; start < rowids.size() && !crossings.isEmpty(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement crossing = m_store.exec(QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.rowid IN (%3) AND (%4) LIMIT 1")
+                                                   .arg(crossings.join(QStringLiteral(", ")), quote(table.name), marks(chunk.size()),
+                                                        crossings.join(QStringLiteral(" OR "))),
+                                               rowidBinds(chunk));
+        if (!crossing.next())
+            continue;
+        QString column = columns.first();
+        for (int i = 0; i < columns.size(); ++i) {
+            if (crossing.value(i).toLongLong() != 0) {
+                column = columns.at(i);
+                break;
+            }
         }
+        throw BackendError(QStringLiteral("%1.%2 names a row of another restaurant.").arg(table.name, column), QStringLiteral("23503"));
     }
 }
 

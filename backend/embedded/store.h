@@ -94,7 +94,7 @@ private:
     static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
-    void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids);
+    void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;

@@ -45,6 +45,10 @@ void rebuildAsStrictTables(sqlite3* db, const QByteArray& script)
                                                          "AND name <> 'schema_migrations' ORDER BY name"));
     // Other tables' keys keep naming the old names, which the new tables take.
     executeSql(db, QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    struct LegacyRenames {
+        sqlite3* db;
+        ~LegacyRenames() { sqlite3_exec(db, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr); }
+    } restore{db};
     for (const QString& table : tables) {
         for (const QString& index : firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
                                                               "AND sql IS NOT NULL"),
@@ -53,7 +57,6 @@ void rebuildAsStrictTables(sqlite3* db, const QByteArray& script)
         executeSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(oldPrefix + table)));
     }
     executeSql(db, QString::fromUtf8(script));
-    executeSql(db, QStringLiteral("PRAGMA legacy_alter_table = OFF"));
 
     QHash<QString, QString> kinds;
     sqlite3_stmt* statement = nullptr;
