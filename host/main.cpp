@@ -1,5 +1,4 @@
-#include "app/main.h"
-#include "host/main_window.h"
+#include "host/run_kobu.h"
 #include "host/startup.h"
 
 #include <QApplication>
@@ -12,9 +11,5 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Kobu"));
     // Closing the window ends the process; nothing else keeps it alive.
     QApplication::setQuitOnLastWindowClosed(true);
-
-    kobu::HostMainWindow window;
-    kobu::startApplication(window, host.arguments());
-    window.show();
-    return QApplication::exec();
+    return kobu::runKobu(host.arguments());
 }

@@ -71,6 +71,9 @@ inline constexpr const char* unknownColumn = "42703";
 inline constexpr const char* invalidValue = "22P02";
 inline constexpr const char* notAllowed = "42501";
 inline constexpr const char* refused = "P0001";
+// The database file is damaged, foreign or from a newer version: nothing is
+// opened and the file is left alone.
+inline constexpr const char* unusableDatabase = "KOBU-DB";
 } // namespace errorcode
 
 } // namespace kobu

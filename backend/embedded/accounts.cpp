@@ -118,10 +118,12 @@ Row signUp(StoreTransaction& transaction, const QString& email, const QString& p
     StoreStatement members = transaction.sql(QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
                                                        "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
                                         {userId, transaction.now(), address});
-    const int bound = members.numRowsAffected();
-    transaction.sql(QStringLiteral("UPDATE platform_admins SET user_id = ? WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
-                    {userId, address});
-    if (bound <= 0)
+    StoreStatement admins = transaction.sql(
+        QStringLiteral("UPDATE platform_admins SET user_id = ? WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
+        {userId, address});
+    // Invited staff and platform administrators already have their place;
+    // only an owner nobody expected gets a restaurant of their own.
+    if (members.numRowsAffected() <= 0 && admins.numRowsAffected() <= 0)
         createOwnersRestaurant(transaction, user, metadata);
     return publicUser(userRow(transaction, QStringLiteral("id = ?"), userId));
 }
@@ -136,6 +138,45 @@ Row checkPassword(StoreTransaction& transaction, const QString& email, const QSt
     if (hash.isEmpty() || !matches)
         throw authError(invalidCredentialsText());
     return publicUser(user);
+}
+
+namespace {
+constexpr int freeFailures = 4;
+constexpr qint64 firstLockSeconds = 30;
+constexpr qint64 longestLockSeconds = 15 * 60;
+} // namespace
+
+void refuseWhileThrottled(StoreTransaction& transaction, const QString& email)
+{
+    StoreStatement failures = transaction.sql(QStringLiteral("SELECT locked_until FROM sign_in_failures WHERE email = ?"), {email});
+    if (!failures.next() || failures.value(0).isNull())
+        return;
+    const QDateTime lockedUntil = QDateTime::fromString(failures.value(0).toString(), Qt::ISODateWithMs);
+    const QDateTime now = clock().nowUtc();
+    if (!lockedUntil.isValid() || lockedUntil <= now)
+        return;
+    const qint64 seconds = std::max<qint64>(1, now.secsTo(lockedUntil));
+    throw authError(QStringLiteral("Too many sign-in attempts. Try again in %1 seconds.").arg(seconds));
+}
+
+void noteSignInFailure(StoreTransaction& transaction, const QString& email)
+{
+    transaction.sql(QStringLiteral("INSERT INTO sign_in_failures (email, failures) VALUES (?, 1) "
+                                   "ON CONFLICT (email) DO UPDATE SET failures = failures + 1"),
+                    {email});
+    StoreStatement counted = transaction.sql(QStringLiteral("SELECT failures FROM sign_in_failures WHERE email = ?"), {email});
+    const int failures = counted.next() ? counted.value(0).toInt() : 0;
+    if (failures <= freeFailures)
+        return;
+    const int doublings = std::min(failures - freeFailures - 1, 10);
+    const qint64 seconds = std::min(longestLockSeconds, firstLockSeconds << doublings);
+    transaction.sql(QStringLiteral("UPDATE sign_in_failures SET locked_until = ? WHERE email = ?"),
+                    {canonicalTimestamp(clock().nowUtc().addSecs(seconds)), email});
+}
+
+void clearSignInFailures(StoreTransaction& transaction, const QString& email)
+{
+    transaction.sql(QStringLiteral("DELETE FROM sign_in_failures WHERE email = ?"), {email});
 }
 
 IssuedSession issueSession(StoreTransaction& transaction, const Row& user)

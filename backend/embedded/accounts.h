@@ -27,6 +27,12 @@ struct IssuedSession {
 Row signUp(StoreTransaction& transaction, const QString& email, const QString& password, const QVariantMap& metadata);
 // The account of e-mail and password; one refusal for either being wrong.
 Row checkPassword(StoreTransaction& transaction, const QString& email, const QString& password);
+// The slow-down of repeated failures for one address, kept in the store so
+// that a restart does not lift it: from the fifth failure on, each one
+// locks the address a while longer (30 s, doubling, at most 15 min).
+void refuseWhileThrottled(StoreTransaction& transaction, const QString& email);
+void noteSignInFailure(StoreTransaction& transaction, const QString& email);
+void clearSignInFailures(StoreTransaction& transaction, const QString& email);
 IssuedSession issueSession(StoreTransaction& transaction, const Row& user);
 // The account behind a live token; an expired token is deleted.
 std::optional<Row> sessionUser(StoreTransaction& transaction, const QString& accessToken);

@@ -6,21 +6,6 @@ namespace kobu {
 
 namespace {
 
-// The stored membership role as the audit trail names it ("owner" is admin).
-QString actorRole(const StoreCaller& caller, const QString& restaurantId)
-{
-    const unsigned bits = caller.restaurantRoles.value(restaurantId);
-    if (bits & role::admin)
-        return QStringLiteral("admin");
-    if (bits & role::manager)
-        return QStringLiteral("manager");
-    if (bits & role::cook)
-        return QStringLiteral("cook");
-    if (bits & role::waiter)
-        return QStringLiteral("waiter");
-    return caller.platformAdmin ? QStringLiteral("super_admin") : QString();
-}
-
 QVariant textOrNull(const QVariant& value)
 {
     const QString text = value.toString().trimmed();
@@ -46,19 +31,15 @@ QVariant writeAuditLog(StoreTransaction& transaction, const QVariantMap& params)
     if (action.isEmpty())
         throw refusal(QStringLiteral("An audit entry needs an action."));
     const QString entityType = params.value(QStringLiteral("p_entity_type")).toString().trimmed();
-    insertRow(transaction, QStringLiteral("audit_logs"),
-              {{QStringLiteral("restaurant_id"), restaurantId},
-               {QStringLiteral("user_id"), caller.actor.userId.isEmpty() ? QVariant() : QVariant(caller.actor.userId)},
-               {QStringLiteral("actor_email"), caller.email.isEmpty() ? QVariant() : QVariant(caller.email)},
-               {QStringLiteral("actor_role"), textOrNull(actorRole(caller, restaurantId))},
-               {QStringLiteral("action"), action},
-               {QStringLiteral("entity_type"), entityType.isEmpty() ? QStringLiteral("general") : entityType},
-               {QStringLiteral("entity_id"), textOrNull(params.value(QStringLiteral("p_entity_id")))},
-               {QStringLiteral("entity_label"), textOrNull(params.value(QStringLiteral("p_entity_label")))},
-               {QStringLiteral("summary"), params.value(QStringLiteral("p_summary")).toString().trimmed()},
-               {QStringLiteral("old_data"), mapOrNull(params.value(QStringLiteral("p_old_data")))},
-               {QStringLiteral("new_data"), mapOrNull(params.value(QStringLiteral("p_new_data")))},
-               {QStringLiteral("metadata"), mapOrNull(params.value(QStringLiteral("p_metadata")))}});
+    insertAuditEntry(transaction, restaurantId,
+                     {{QStringLiteral("action"), action},
+                      {QStringLiteral("entity_type"), entityType.isEmpty() ? QStringLiteral("general") : entityType},
+                      {QStringLiteral("entity_id"), textOrNull(params.value(QStringLiteral("p_entity_id")))},
+                      {QStringLiteral("entity_label"), textOrNull(params.value(QStringLiteral("p_entity_label")))},
+                      {QStringLiteral("summary"), params.value(QStringLiteral("p_summary")).toString().trimmed()},
+                      {QStringLiteral("old_data"), mapOrNull(params.value(QStringLiteral("p_old_data")))},
+                      {QStringLiteral("new_data"), mapOrNull(params.value(QStringLiteral("p_new_data")))},
+                      {QStringLiteral("metadata"), mapOrNull(params.value(QStringLiteral("p_metadata")))}});
     return {};
 }
 

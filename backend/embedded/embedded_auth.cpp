@@ -14,10 +14,6 @@ namespace {
 const QString tokenKey = QStringLiteral("auth/access_token");
 const QString refreshKey = QStringLiteral("auth/refresh_token");
 
-constexpr int freeFailures = 4;
-constexpr qint64 firstLockSeconds = 30;
-constexpr qint64 longestLockSeconds = 15 * 60;
-
 QVariantMap issuedMap(const accounts::IssuedSession& session)
 {
     return {{QStringLiteral("access_token"), session.accessToken},
@@ -97,28 +93,6 @@ void EmbeddedAuth::restorePersistedSession()
           QStringLiteral("initialSession"));
 }
 
-void EmbeddedAuth::refuseWhileThrottled(const QString& email) const
-{
-    const Failures failures = m_failures.value(email);
-    const QDateTime now = clock().nowUtc();
-    if (!failures.lockedUntil.isValid() || failures.lockedUntil <= now)
-        return;
-    const qint64 seconds = std::max<qint64>(1, now.secsTo(failures.lockedUntil));
-    throw BackendError(QStringLiteral("Too many sign-in attempts. Try again in %1 seconds.").arg(seconds), QStringLiteral("auth"));
-}
-
-// From the fifth failure on, each one locks the address a while longer.
-void EmbeddedAuth::noteFailure(const QString& email)
-{
-    Failures& failures = m_failures[email];
-    ++failures.count;
-    if (failures.count <= freeFailures)
-        return;
-    const int doublings = std::min(failures.count - freeFailures - 1, 10);
-    const qint64 seconds = std::min(longestLockSeconds, firstLockSeconds << doublings);
-    failures.lockedUntil = clock().nowUtc().addSecs(seconds);
-}
-
 QCoro::Task<Session> EmbeddedAuth::signInWithPassword(const QString& email, const QString& password)
 {
     return openSession(email, password, {}, false);
@@ -135,44 +109,36 @@ QCoro::Task<std::optional<Session>> EmbeddedAuth::signUp(const QString& email, c
 QCoro::Task<Session> EmbeddedAuth::openSession(QString email, QString password, QVariantMap metadata, bool creating)
 {
     const QString address = email.trimmed().toLower();
-    std::optional<BackendError> throttled;
-    if (!creating) {
-        try {
-            refuseWhileThrottled(address);
-        } catch (const BackendError& error) {
-            throttled = error;
-        }
-    }
-    if (throttled) {
-        co_await nextTurn();
-        throw *throttled;
-    }
     const QVariantMap arguments{{QStringLiteral("email"), address},
                                 {QStringLiteral("password"), password},
                                 {QStringLiteral("metadata"), metadata},
                                 {QStringLiteral("creating"), creating}};
     QPointer<EmbeddedAuth> self(this);
-    QVariant issued;
-    try {
-        QCoro::Task<QVariant> work = m_backend.runAsStore(
-            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
-                const QString mail = args.value(QStringLiteral("email")).toString();
-                const QString secret = args.value(QStringLiteral("password")).toString();
-                const Row user = args.value(QStringLiteral("creating")).toBool()
-                    ? accounts::signUp(transaction, mail, secret, args.value(QStringLiteral("metadata")).toMap())
-                    : accounts::checkPassword(transaction, mail, secret);
+    QCoro::Task<QVariant> work = m_backend.runAsStore(
+        [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+            const QString mail = args.value(QStringLiteral("email")).toString();
+            const QString secret = args.value(QStringLiteral("password")).toString();
+            if (args.value(QStringLiteral("creating")).toBool()) {
+                const Row user = accounts::signUp(transaction, mail, secret, args.value(QStringLiteral("metadata")).toMap());
                 return issuedMap(accounts::issueSession(transaction, user));
-            },
-            arguments);
-        issued = co_await std::move(work);
-    } catch (const BackendError& error) {
-        if (self && !creating && error.message() == accounts::invalidCredentialsText())
-            self->noteFailure(address);
-        throw;
-    }
+            }
+            accounts::refuseWhileThrottled(transaction, mail);
+            Row user;
+            try {
+                user = accounts::checkPassword(transaction, mail, secret);
+            } catch (const BackendError& error) {
+                // The failure is counted even though the call fails.
+                accounts::noteSignInFailure(transaction, mail);
+                transaction.failAfterCommit(error);
+                return {};
+            }
+            accounts::clearSignInFailures(transaction, mail);
+            return issuedMap(accounts::issueSession(transaction, user));
+        },
+        arguments);
+    const QVariant issued = co_await std::move(work);
     if (!self)
         throw BackendError(QStringLiteral("The backend was closed."));
-    m_failures.remove(address);
     adopt(issued, QStringLiteral("signedIn"));
     // QCoro moves from what co_return names: hand it a copy.
     Session result = *m_session;

@@ -2,8 +2,6 @@
 
 #include "backend/client/auth.h"
 
-#include <QDateTime>
-#include <QHash>
 
 namespace kobu {
 
@@ -31,20 +29,13 @@ public:
     void restorePersistedSession();
 
 private:
-    struct Failures {
-        int count = 0;
-        QDateTime lockedUntil;
-    };
     QCoro::Task<Session> openSession(QString email, QString password, QVariantMap metadata, bool creating);
     void adopt(const QVariant& issued, const QString& event);
     void forget(const QString& event);
     bool persists() const;
-    void refuseWhileThrottled(const QString& email) const;
-    void noteFailure(const QString& email);
 
     EmbeddedBackend& m_backend;
     std::optional<Session> m_session;
-    QHash<QString, Failures> m_failures;
 };
 
 } // namespace kobu

@@ -116,7 +116,7 @@ EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
     m_worker = new StoreWorker;
     m_worker->moveToThread(&m_thread);
     m_thread.start();
-    QString failure;
+    std::optional<BackendError> failure;
     int version = 0;
     StoreWorker* worker = m_worker;
     QMetaObject::invokeMethod(
@@ -126,20 +126,25 @@ EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
                 worker->store = std::make_unique<Store>(path);
                 version = worker->store->schemaVersion();
             } catch (const BackendError& error) {
-                failure = error.message();
+                failure = error;
+            } catch (const std::exception& error) {
+                failure = BackendError(QString::fromLocal8Bit(error.what()));
             }
         },
         Qt::BlockingQueuedConnection);
     m_schemaVersion = version;
-    if (!failure.isEmpty()) {
+    if (failure) {
         m_thread.quit();
         m_thread.wait();
         delete m_worker;
         m_worker = nullptr;
-        throw BackendError(failure);
+        throw *failure;
     }
     registerBuiltInProcedures(*this);
     m_auth->restorePersistedSession();
+    // Rows of a file database hold image addresses from earlier runs.
+    if (path != QLatin1String(":memory:"))
+        m_storage->startServing();
 }
 
 EmbeddedBackend::~EmbeddedBackend()

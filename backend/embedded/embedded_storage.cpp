@@ -3,16 +3,15 @@
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/next_turn.h"
 #include "backend/embedded/procedure_support.h"
+#include "backend/embedded/storage_http_server.h"
 #include "backend/embedded/store.h"
-#include "platform/preferences.h"
 
-#include <QAbstractHttpServer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -23,7 +22,12 @@ namespace kobu {
 namespace {
 
 const QString urlPrefix = QStringLiteral("/storage/v1/object/public/");
-const QString portKey = QStringLiteral("storage/port");
+const QString portSetting = QStringLiteral("storage_port");
+// Outside the ranges systems hand out for outgoing connections (Linux from
+// 32768, Windows from 49152), so the port stays free for the next start.
+constexpr int firstStablePort = 20000;
+constexpr int lastStablePort = 32000;
+constexpr int retryMs = 1000;
 
 BackendError storageError(const QString& message)
 {
@@ -43,6 +47,49 @@ void checkWriter(StoreTransaction& transaction, const QString& path)
         throw storageError(QStringLiteral("new row violates row-level security policy for the storage bucket"));
 }
 
+// A cache lifetime travels into a response header: seconds, digits only.
+bool isCacheSeconds(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    return digits.match(text).hasMatch();
+}
+
+QString storedPortText(StoreTransaction& transaction)
+{
+    StoreStatement stored = transaction.sql(QStringLiteral("SELECT value FROM store_settings WHERE key = ?"), {portSetting});
+    return stored.next() ? stored.value(0).toString() : QString();
+}
+
+// Every request reads the object's row afresh, so what another program on
+// the same database stored is served too.
+QCoro::Task<ServedObject> lookupObject(EmbeddedBackend* backend, QString root, QString path)
+{
+    ServedObject served;
+    if (!isSafeStoragePath(path))
+        co_return served;
+    QCoro::Task<std::optional<Row>> read = backend->service()
+                                               .from(QStringLiteral("storage_objects"))
+                                               .select(QStringLiteral("cache_control"))
+                                               .eq(QStringLiteral("bucket"), EmbeddedStorage::bucketName())
+                                               .eq(QStringLiteral("path"), path)
+                                               .maybeSingle();
+    const std::optional<Row> row = co_await std::move(read);
+    if (!row)
+        co_return served;
+    QFile file(filePath(root, path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > EmbeddedStorage::maximumBytes)
+        co_return served;
+    served.bytes = file.readAll();
+    // Served as what the bytes are, whatever was claimed for them.
+    served.contentType = EmbeddedStorage::imageTypeOf(served.bytes).toLatin1();
+    if (served.contentType.isEmpty())
+        co_return served;
+    const QString cache = row->value(QStringLiteral("cache_control")).toString();
+    served.maxAgeSeconds = isCacheSeconds(cache) ? cache.toLongLong() : 3600;
+    served.found = true;
+    co_return served;
+}
+
 } // namespace
 
 bool isSafeStoragePath(const QString& path)
@@ -57,43 +104,51 @@ bool isSafeStoragePath(const QString& path)
     return true;
 }
 
-class StorageHttpServer : public QAbstractHttpServer {
-public:
-    explicit StorageHttpServer(const EmbeddedStorage& storage)
-        : m_storage(storage)
-    {
-    }
+quint16 rememberedStoragePort(StoreTransaction& transaction)
+{
+    const uint port = storedPortText(transaction).toUInt();
+    return port <= 65535 ? quint16(port) : 0;
+}
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        const bool head = request.method() == QHttpServerRequest::Method::Head;
-        if (request.method() != QHttpServerRequest::Method::Get && !head) {
-            responder.write(QHttpServerResponder::StatusCode::MethodNotAllowed);
-            return true;
-        }
-        const QString urlPath = request.url().path(QUrl::FullyDecoded);
-        const QString bucketPrefix = urlPrefix + EmbeddedStorage::bucketName() + QLatin1Char('/');
-        const QString path = urlPath.startsWith(bucketPrefix) ? urlPath.mid(bucketPrefix.size()) : QString();
-        const EmbeddedStorage::Served served = isSafeStoragePath(path) ? m_storage.serve(path) : EmbeddedStorage::Served();
-        if (!served.found) {
-            responder.write(QByteArray("Object not found"), QByteArray("text/plain"), QHttpServerResponder::StatusCode::NotFound);
-            return true;
-        }
-        const QByteArray cache = QByteArray("max-age=") + served.cacheControl.toLatin1();
-        responder.write(head ? QByteArray() : served.bytes,
-                        {{"Content-Type", served.contentType.toLatin1()}, {"Cache-Control", cache}});
-        return true;
+int moveStoragePort(StoreTransaction& transaction, quint16 port)
+{
+    if (port == 0)
+        throw storageError(QStringLiteral("Choose a port from 1 to 65535."));
+    const quint16 old = rememberedStoragePort(transaction);
+    transaction.sql(QStringLiteral("INSERT INTO store_settings (key, value) VALUES (?, ?) "
+                                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                    {portSetting, QString::number(port)});
+    if (old == 0 || old == port)
+        return 0;
+    const QString from = QStringLiteral("http://127.0.0.1:%1/").arg(old);
+    const QString to = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    static const std::pair<const char*, const char*> columns[] = {
+        {"menu_items", "image_url"},
+        {"restaurant_branding", "banner_image"},
+        {"restaurant_branding", "logo_image"},
+        {"restaurant_branding", "bill_logo_image"},
+    };
+    int moved = 0;
+    for (const auto& [table, column] : columns) {
+        StoreStatement update = transaction.sql(
+            QStringLiteral("UPDATE %1 SET %2 = ? || substr(%2, ?) WHERE substr(%2, 1, ?) = ?")
+                .arg(QLatin1String(table), QLatin1String(column)),
+            {to, from.size() + 1, from.size(), from});
+        moved += update.numRowsAffected();
     }
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
+    return moved;
+}
 
-private:
-    const EmbeddedStorage& m_storage;
-};
+QString EmbeddedStorage::imageTypeOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith(QByteArray("\xFF\xD8\xFF", 3)))
+        return QStringLiteral("image/jpeg");
+    if (bytes.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8)))
+        return QStringLiteral("image/png");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    return {};
+}
 
 EmbeddedStorage::EmbeddedStorage(EmbeddedBackend& backend)
     : Storage(&backend)
@@ -106,58 +161,71 @@ EmbeddedStorage::EmbeddedStorage(EmbeddedBackend& backend)
         const QFileInfo database(backend.path());
         m_root = database.absoluteDir().filePath(database.completeBaseName() + QStringLiteral("-storage"));
     }
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { tryListen(); });
 }
 
 EmbeddedStorage::~EmbeddedStorage() = default;
 
 QString EmbeddedStorage::root() const { return m_root; }
 
-void EmbeddedStorage::ensureServing() const
+void EmbeddedStorage::startServing() const
 {
     if (m_server)
         return;
-    const QVariant rows = m_backend.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
-        QVariantList list;
-        StoreStatement query = transaction.sql(QStringLiteral("SELECT path, content_type, cache_control FROM storage_objects WHERE bucket = ?"),
-                                          {EmbeddedStorage::bucketName()});
-        while (query.next())
-            list.append(QVariantList{query.value(0), query.value(1), query.value(2)});
-        return list;
-    });
-    for (const QVariant& row : rows.toList()) {
-        const QVariantList values = row.toList();
-        m_meta.insert(values.value(0).toString(), Meta{values.value(1).toString(), values.value(2).toString()});
+    EmbeddedBackend* backend = &m_backend;
+    const QString root = m_root;
+    m_server = std::make_unique<StorageHttpServer>(urlPrefix + bucketName() + QLatin1Char('/'), maximumBytes,
+                                                   [backend, root](QString path) { return lookupObject(backend, root, path); });
+    if (m_scratch) {
+        m_server->listen(0);
+        m_port = m_server->port();
+        return;
     }
-    m_server = std::make_unique<StorageHttpServer>(*this);
-    // The same port as last time when it is free, since rows keep the URLs.
-    const bool remembers = !m_scratch;
-    const quint16 wanted = remembers ? quint16(preferences().value(portKey).toUInt()) : 0;
-    m_port = m_server->listen(QHostAddress::LocalHost, wanted);
-    if (m_port == 0 && wanted != 0)
-        m_port = m_server->listen(QHostAddress::LocalHost, 0);
-    if (remembers && m_port != 0)
-        preferences().setValue(portKey, m_port);
+    m_port = m_backend.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+                                 return rememberedStoragePort(transaction);
+                             }).value<quint16>();
+    if (m_port == 0) {
+        for (int attempt = 0; attempt < 64 && m_port == 0; ++attempt) {
+            if (m_server->listen(quint16(QRandomGenerator::global()->bounded(firstStablePort, lastStablePort))))
+                m_port = m_server->port();
+        }
+        if (m_port == 0 && m_server->listen(0))
+            m_port = m_server->port();
+        // Two programs starting together: the first choice stands.
+        const quint16 chosen = m_port;
+        m_port = m_backend.runAsStoreNow(
+                          [chosen](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+                              transaction.sql(QStringLiteral("INSERT INTO store_settings (key, value) VALUES (?, ?) "
+                                                             "ON CONFLICT (key) DO NOTHING"),
+                                              {portSetting, QString::number(chosen)});
+                              return rememberedStoragePort(transaction);
+                          })
+                     .value<quint16>();
+        if (m_port != chosen)
+            m_server->close();
+    }
+    tryListen();
 }
 
-EmbeddedStorage::Served EmbeddedStorage::serve(const QString& path) const
+void EmbeddedStorage::tryListen() const
 {
-    Served served;
-    const auto meta = m_meta.constFind(path);
-    if (meta == m_meta.constEnd())
-        return served;
-    QFile file(filePath(m_root, path));
-    if (!file.open(QIODevice::ReadOnly))
-        return served;
-    served.bytes = file.readAll();
-    served.contentType = meta->contentType.isEmpty() ? QStringLiteral("application/octet-stream") : meta->contentType;
-    served.cacheControl = meta->cacheControl.isEmpty() ? QStringLiteral("3600") : meta->cacheControl;
-    served.found = true;
-    return served;
+    if (!m_server || m_server->listen(m_port)) {
+        m_retry.stop();
+        return;
+    }
+    if (!m_warned) {
+        qWarning("Storage port %u is in use, most likely by another Kobu on this database, which serves the same "
+                 "images; this one takes over once the port is free.",
+                 unsigned(m_port));
+        m_warned = true;
+    }
+    m_retry.start(retryMs);
 }
 
 QString EmbeddedStorage::publicUrl(const QString& bucket, const QString& path) const
 {
-    ensureServing();
+    startServing();
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
     return QStringLiteral("http://127.0.0.1:%1%2%3/%4")
         .arg(m_port)
@@ -174,6 +242,10 @@ QCoro::Task<QString> EmbeddedStorage::upload(const QString& bucket, const QStrin
         refused = storageError(QStringLiteral("Invalid key: %1").arg(path));
     else if (bytes.size() > maximumBytes)
         refused = storageError(QStringLiteral("The object exceeded the maximum allowed size"));
+    else if (imageTypeOf(bytes).isEmpty())
+        refused = storageError(QStringLiteral("Only JPEG, PNG and WebP images can be stored."));
+    else if (!isCacheSeconds(options.cacheControl))
+        refused = storageError(QStringLiteral("The cache lifetime must be a number of seconds."));
     if (refused) {
         co_await nextTurn();
         throw *refused;
@@ -186,9 +258,9 @@ QCoro::Task<QString> EmbeddedStorage::upload(const QString& bucket, const QStrin
 QCoro::Task<QString> EmbeddedStorage::uploadChecked(QString path, QByteArray bytes, UploadOptions options)
 {
     const QString objectPath = std::move(path);
-    const QString contentType = options.contentType;
+    // The type is what the bytes are; the one the uploader claimed goes nowhere.
+    const QString contentType = imageTypeOf(bytes);
     const QString cacheControl = options.cacheControl;
-    QPointer<EmbeddedStorage> self(this);
     QCoro::Task<QVariant> work = m_backend.runAsSessionUser(
         [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
             const QString target = args.value(QStringLiteral("path")).toString();
@@ -225,8 +297,6 @@ QCoro::Task<QString> EmbeddedStorage::uploadChecked(QString path, QByteArray byt
          {QStringLiteral("upsert"), options.upsert},
          {QStringLiteral("root"), m_root}});
     const QVariant stored = co_await std::move(work);
-    if (self)
-        self->m_meta.insert(objectPath, Meta{contentType, cacheControl});
     co_return stored.toString();
 }
 
@@ -250,7 +320,6 @@ QCoro::Task<> EmbeddedStorage::remove(const QString& bucket, const QStringList& 
 QCoro::Task<> EmbeddedStorage::removeChecked(QStringList paths)
 {
     const QStringList targets = std::move(paths);
-    QPointer<EmbeddedStorage> self(this);
     QCoro::Task<QVariant> work = m_backend.runAsSessionUser(
         [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
             const QString root = args.value(QStringLiteral("root")).toString();
@@ -265,10 +334,6 @@ QCoro::Task<> EmbeddedStorage::removeChecked(QStringList paths)
         },
         {{QStringLiteral("paths"), targets}, {QStringLiteral("root"), m_root}});
     co_await std::move(work);
-    if (self) {
-        for (const QString& target : targets)
-            self->m_meta.remove(target);
-    }
 }
 
 } // namespace kobu

@@ -2,7 +2,7 @@
 
 #include "backend/client/storage.h"
 
-#include <QHash>
+#include <QTimer>
 
 #include <memory>
 
@@ -12,9 +12,12 @@ namespace kobu {
 
 class EmbeddedBackend;
 class StorageHttpServer;
+class StoreTransaction;
 
 // The one public bucket, kept as files under the store's data folder and
 // served read-only over HTTP on 127.0.0.1, so public URLs are http addresses.
+// Rows keep those addresses, so a file database serves on the same port at
+// every start: its remembered storage port.
 class EmbeddedStorage : public Storage {
     Q_OBJECT
 public:
@@ -31,21 +34,17 @@ public:
 
     // The folder holding the files.
     QString root() const;
-    // What the HTTP server answers for a path of the bucket; empty when unknown.
-    struct Served {
-        QByteArray bytes;
-        QString contentType;
-        QString cacheControl;
-        bool found = false;
-    };
-    Served serve(const QString& path) const;
+    // Starts the HTTP server on the remembered port (choosing and remembering
+    // one the first time). While another program holds the port, which on
+    // the same database serves the same folder, it tries again every second.
+    void startServing() const;
+
+    // "image/jpeg", "image/png" or "image/webp" by the first bytes; empty
+    // for anything else.
+    static QString imageTypeOf(const QByteArray& bytes);
 
 private:
-    struct Meta {
-        QString contentType;
-        QString cacheControl;
-    };
-    void ensureServing() const;
+    void tryListen() const;
     QCoro::Task<QString> uploadChecked(QString path, QByteArray bytes, UploadOptions options);
     QCoro::Task<> removeChecked(QStringList paths);
 
@@ -53,12 +52,19 @@ private:
     std::unique_ptr<QTemporaryDir> m_scratch;
     QString m_root;
     mutable std::unique_ptr<StorageHttpServer> m_server;
+    mutable QTimer m_retry;
     mutable quint16 m_port = 0;
-    mutable QHash<QString, Meta> m_meta;
+    mutable bool m_warned = false;
 };
 
 // Whether a path may name an object: relative, no "." or ".." segments,
 // no empty segments or backslashes.
 bool isSafeStoragePath(const QString& path);
+
+// The storage port the database remembers; 0 before the first start.
+quint16 rememberedStoragePort(StoreTransaction& transaction);
+// Sets the remembered port and moves the image addresses rows keep to it;
+// the server moves at the next start. Gives the number of rows moved.
+int moveStoragePort(StoreTransaction& transaction, quint16 port);
 
 } // namespace kobu

@@ -20,48 +20,70 @@ constexpr qint64 lockSeconds = 15 * 60;
 // client takes for a wrong passcode.
 const char* notMemberText = "This restaurant is not among your restaurants.";
 
-void refuseWhileLocked(StoreTransaction& transaction, const QString& restaurantId)
+enum class Check { Accepted, Wrong, Locked };
+
+bool isFourDigits(const QString& text)
 {
-    const QDateTime now = clock().nowUtc();
-    const QString windowStart = canonicalTimestamp(now.addSecs(-lockSeconds));
-    StoreStatement recent = transaction.sql(QStringLiteral("SELECT COUNT(*), MAX(failed_at) FROM passcode_attempts "
-                                                      "WHERE restaurant_id = ? AND failed_at > ?"),
-                                       {restaurantId, windowStart});
-    if (!recent.next() || recent.value(0).toInt() < allowedFailures)
-        return;
-    const QDateTime newest = QDateTime::fromString(recent.value(1).toString(), Qt::ISODateWithMs);
-    const qint64 secondsLeft = std::max<qint64>(1, now.secsTo(newest.addSecs(lockSeconds)));
-    const qint64 minutesLeft = (secondsLeft + 59) / 60;
-    throw refusal(QStringLiteral("Too many wrong passcode attempts. Try again in %1 minute%2.")
-                      .arg(minutesLeft)
-                      .arg(minutesLeft == 1 ? QString() : QStringLiteral("s")));
+    if (text.size() != 4)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
 }
 
-// The restaurant's own passcode when it stored one, else the default.
 bool passcodeAccepted(StoreTransaction& transaction, const QString& restaurantId, const QString& candidate)
 {
-    StoreStatement stored = transaction.sql(
-        QStringLiteral("SELECT cancel_override_passcode FROM restaurant_branding WHERE restaurant_id = ?"), {restaurantId});
-    const QString hash = stored.next() ? stored.value(0).toString().trimmed() : QString();
-    if (hash.isEmpty())
-        return !candidate.isEmpty() && candidate == defaultAdminPasscode();
-    return passcodeMatches(hash, candidate);
+    if (!isFourDigits(candidate))
+        return false;
+    return storedPasscodeMatches(transaction, restaurantId, candidate);
 }
 
-// Checks the passcode, counting a wrong one; a success clears the count.
-bool checkPasscode(StoreTransaction& transaction, const QString& restaurantId, const QString& candidate)
+void auditFailure(StoreTransaction& transaction, const QString& procedure, const QString& restaurantId, bool locked)
 {
-    refuseWhileLocked(transaction, restaurantId);
-    if (passcodeAccepted(transaction, restaurantId, candidate)) {
-        transaction.sql(QStringLiteral("DELETE FROM passcode_attempts WHERE restaurant_id = ?"), {restaurantId});
-        return true;
-    }
+    insertAuditEntry(transaction, restaurantId,
+                     {{QStringLiteral("action"), QStringLiteral("security.admin_passcode.failed")},
+                      {QStringLiteral("entity_type"), QStringLiteral("restaurant_branding")},
+                      {QStringLiteral("entity_label"), QStringLiteral("Admin passcode")},
+                      {QStringLiteral("summary"), locked ? QStringLiteral("Admin passcode check refused after too many wrong attempts.")
+                                                         : QStringLiteral("Wrong admin passcode entered.")},
+                      {QStringLiteral("metadata"), QVariantMap{{QStringLiteral("source"), QStringLiteral("backend")},
+                                                               {QStringLiteral("procedure"), procedure},
+                                                               {QStringLiteral("reason"), locked ? QStringLiteral("locked")
+                                                                                                 : QStringLiteral("wrong")}}}});
+}
+
+// Wrong tries count per user and restaurant, so one member's guesses never
+// lock the others out. Every failure is audited and committed; a locked
+// check fails the call once the transaction has committed.
+Check checkPasscode(StoreTransaction& transaction, const QString& procedure, const QString& restaurantId, const QString& candidate)
+{
     const QString userId = transaction.caller().actor.userId;
+    const QVariant user = userId.isEmpty() ? QVariant() : QVariant(userId);
+    const QDateTime now = clock().nowUtc();
+    StoreStatement recent = transaction.sql(QStringLiteral("SELECT COUNT(*), MAX(failed_at) FROM passcode_attempts "
+                                                           "WHERE restaurant_id = ? AND user_id IS ? AND failed_at > ?"),
+                                            {restaurantId, user, canonicalTimestamp(now.addSecs(-lockSeconds))});
+    if (recent.next() && recent.value(0).toInt() >= allowedFailures) {
+        const QDateTime newest = QDateTime::fromString(recent.value(1).toString(), Qt::ISODateWithMs);
+        const qint64 secondsLeft = std::max<qint64>(1, now.secsTo(newest.addSecs(lockSeconds)));
+        const qint64 minutesLeft = (secondsLeft + 59) / 60;
+        auditFailure(transaction, procedure, restaurantId, true);
+        transaction.failAfterCommit(refusal(QStringLiteral("Too many wrong passcode attempts. Try again in %1 minute%2.")
+                                                .arg(minutesLeft)
+                                                .arg(minutesLeft == 1 ? QString() : QStringLiteral("s"))));
+        return Check::Locked;
+    }
+    if (passcodeAccepted(transaction, restaurantId, candidate)) {
+        transaction.sql(QStringLiteral("DELETE FROM passcode_attempts WHERE restaurant_id = ? AND user_id IS ?"), {restaurantId, user});
+        return Check::Accepted;
+    }
     transaction.sql(QStringLiteral("INSERT INTO passcode_attempts (id, restaurant_id, user_id, failed_at, created_at) "
                                    "VALUES (?, ?, ?, ?, ?)"),
-                    {QUuid::createUuid().toString(QUuid::WithoutBraces), restaurantId,
-                     userId.isEmpty() ? QVariant() : QVariant(userId), transaction.now(), transaction.now()});
-    return false;
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), restaurantId, user, transaction.now(), transaction.now()});
+    auditFailure(transaction, procedure, restaurantId, false);
+    return Check::Wrong;
 }
 
 QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
@@ -80,10 +102,11 @@ QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
     if (orders.first().value(QStringLiteral("payment_completed")).toBool())
         throw refusal(QStringLiteral("Payment completed orders cannot be cancelled."));
     const QString candidate = params.value(QStringLiteral("p_admin_passcode")).toString().trimmed();
-    if (!checkPasscode(transaction, restaurantId, candidate)) {
+    const Check check = checkPasscode(transaction, QStringLiteral("cancel_order_with_admin_passcode"), restaurantId, candidate);
+    if (check == Check::Wrong)
         transaction.failAfterCommit(refusal(QStringLiteral("Invalid admin passcode.")));
+    if (check != Check::Accepted)
         return {};
-    }
     updateRows(transaction, QStringLiteral("orders"), {{QStringLiteral("status"), QStringLiteral("cancelled")}},
                {{QStringLiteral("id"), orderId}});
     return {};
@@ -97,7 +120,37 @@ QVariant verifyPasscode(const QString& name, StoreTransaction& transaction, cons
     if (!callerHolds(transaction.caller(), restaurantId, role::member))
         throw refusal(QString::fromLatin1(notMemberText));
     const QString candidate = params.value(QStringLiteral("p_passcode")).toString().trimmed();
-    return checkPasscode(transaction, restaurantId, candidate);
+    const Check check = checkPasscode(transaction, name, restaurantId, candidate);
+    return check == Check::Locked ? QVariant() : QVariant(check == Check::Accepted);
+}
+
+// The only way to a new passcode: four digits, the current passcode, and a
+// role that reaches the branding page.
+QVariant changePasscode(StoreTransaction& transaction, const QVariantMap& params)
+{
+    const QString name = QStringLiteral("kobu_change_admin_passcode");
+    checkParameters(name, params, {QStringLiteral("p_restaurant_id"), QStringLiteral("p_current_passcode"), QStringLiteral("p_new_passcode")});
+    const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
+    const StoreCaller& caller = transaction.caller();
+    if (!callerHolds(caller, restaurantId, role::member))
+        throw refusal(QString::fromLatin1(notMemberText));
+    if (!callerHolds(caller, restaurantId, role::admin | role::manager))
+        throw refusal(QStringLiteral("Only an admin or manager can change the admin passcode."));
+    const QString next = params.value(QStringLiteral("p_new_passcode")).toString();
+    if (!isFourDigits(next))
+        throw refusal(QStringLiteral("Enter a new 4-digit numeric passcode."));
+    const QString current = params.value(QStringLiteral("p_current_passcode")).toString().trimmed();
+    const Check check = checkPasscode(transaction, name, restaurantId, current);
+    if (check == Check::Wrong)
+        transaction.failAfterCommit(refusal(QStringLiteral("Current passcode is incorrect.")));
+    if (check != Check::Accepted)
+        return {};
+    StoreStatement existing = transaction.sql(QStringLiteral("SELECT 1 FROM restaurant_branding WHERE restaurant_id = ?"), {restaurantId});
+    if (!existing.next())
+        insertRow(transaction, QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId}});
+    transaction.sql(QStringLiteral("UPDATE restaurant_branding SET cancel_override_passcode = ?, updated_at = ? WHERE restaurant_id = ?"),
+                    {hashPasscode(next), transaction.now(), restaurantId});
+    return true;
 }
 
 } // namespace
@@ -105,6 +158,7 @@ QVariant verifyPasscode(const QString& name, StoreTransaction& transaction, cons
 void registerPasscodeProcedures(EmbeddedBackend& backend)
 {
     backend.registerProcedure(QStringLiteral("cancel_order_with_admin_passcode"), cancelOrder);
+    backend.registerProcedure(QStringLiteral("kobu_change_admin_passcode"), changePasscode);
     for (const QString& name : {QStringLiteral("verify_branding_admin_passcode"), QStringLiteral("verify_restaurant_admin_passcode")}) {
         backend.registerProcedure(name, [name](StoreTransaction& transaction, const QVariantMap& params) {
             return verifyPasscode(name, transaction, params);

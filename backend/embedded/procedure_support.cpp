@@ -1,5 +1,6 @@
 #include "backend/embedded/procedure_support.h"
 
+#include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/store.h"
 
 namespace kobu {
@@ -45,7 +46,37 @@ QString defaultAdminPasscode()
     return digits.size() >= 4 ? digits.left(4) : QStringLiteral("7316");
 }
 
+bool storedPasscodeMatches(StoreTransaction& transaction, const QString& restaurantId, const QString& candidate)
+{
+    StoreStatement stored = transaction.sql(
+        QStringLiteral("SELECT cancel_override_passcode FROM restaurant_branding WHERE restaurant_id = ?"), {restaurantId});
+    const QString hash = stored.next() ? stored.value(0).toString().trimmed() : QString();
+    if (hash.isEmpty())
+        return !candidate.isEmpty() && candidate == defaultAdminPasscode();
+    return passcodeMatches(hash, candidate);
+}
+
 namespace {
+
+// The stored membership role as the audit trail names it ("owner" is admin).
+QString actorRole(const StoreCaller& caller, const QString& restaurantId)
+{
+    const unsigned bits = caller.restaurantRoles.value(restaurantId);
+    if (bits & role::admin)
+        return QStringLiteral("admin");
+    if (bits & role::manager)
+        return QStringLiteral("manager");
+    if (bits & role::cook)
+        return QStringLiteral("cook");
+    if (bits & role::waiter)
+        return QStringLiteral("waiter");
+    return caller.platformAdmin ? QStringLiteral("super_admin") : QString();
+}
+
+QVariant nullWhenEmpty(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
 
 QList<QueryFilter> equalities(const Row& equalTo)
 {
@@ -88,6 +119,16 @@ Rows selectRows(StoreTransaction& transaction, const QString& table, const QStri
     request.columns = columns;
     request.filters = equalities(equalTo);
     return transaction.runAsService(request);
+}
+
+void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, Row entry)
+{
+    const StoreCaller& caller = transaction.caller();
+    entry.insert(QStringLiteral("restaurant_id"), restaurantId);
+    entry.insert(QStringLiteral("user_id"), nullWhenEmpty(caller.actor.userId));
+    entry.insert(QStringLiteral("actor_email"), nullWhenEmpty(caller.email));
+    entry.insert(QStringLiteral("actor_role"), nullWhenEmpty(actorRole(caller, restaurantId)));
+    insertRow(transaction, QStringLiteral("audit_logs"), entry);
 }
 
 void registerBuiltInProcedures(EmbeddedBackend& backend)

@@ -27,11 +27,19 @@ bool callerHolds(const StoreCaller& caller, const QString& restaurantId, unsigne
 // KOBU_DEFAULT_ADMIN_PASSCODE, else 7316.
 QString defaultAdminPasscode();
 
+// Whether candidate is the restaurant's admin passcode: its stored hash, or
+// the default while it has none. Counts nothing; callers throttle.
+bool storedPasscodeMatches(StoreTransaction& transaction, const QString& restaurantId, const QString& candidate);
+
 // Plain writes and reads as the store itself, inside the procedure's
 // transaction; writes record their change events.
 Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row);
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo);
 Rows selectRows(StoreTransaction& transaction, const QString& table, const QString& columns, const Row& equalTo);
+
+// One audit_logs entry written by the store for the caller: the actor
+// columns come from the session, never from the entry's own fields.
+void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, Row entry);
 
 // The procedures and the server function the store offers.
 void registerBuiltInProcedures(EmbeddedBackend& backend);

@@ -41,10 +41,18 @@ Schema Schema::load(QSqlDatabase& db)
     Schema schema;
     QSqlQuery tables = pragma(db, QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-        "AND name <> 'schema_migrations' ORDER BY name"));
+        "AND name NOT IN ('schema_migrations', 'schema_column_kinds') ORDER BY name"));
     QStringList names;
     while (tables.next())
         names.append(tables.value(0).toString());
+
+    QHash<QString, QString> declaredKinds;
+    QSqlQuery catalogue = pragma(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'schema_column_kinds'"));
+    if (catalogue.next()) {
+        QSqlQuery kinds = pragma(db, QStringLiteral("SELECT table_name, column_name, kind FROM schema_column_kinds"));
+        while (kinds.next())
+            declaredKinds.insert(kinds.value(0).toString() + QLatin1Char('.') + kinds.value(1).toString(), kinds.value(2).toString());
+    }
 
     for (const QString& name : names) {
         TableInfo table;
@@ -55,11 +63,17 @@ Schema Schema::load(QSqlDatabase& db)
         while (columns.next()) {
             ColumnInfo column;
             column.name = columns.value(1).toString();
-            column.kind = columnKindForDeclaredType(columns.value(2).toString());
+            const QString declared = declaredKinds.value(name + QLatin1Char('.') + column.name);
+            column.kind = columnKindForDeclaredType(declared.isEmpty() ? columns.value(2).toString() : declared);
+            if (declared == QLatin1String("json_array"))
+                column.shape = JsonShape::List;
+            else if (declared == QLatin1String("json_object"))
+                column.shape = JsonShape::Map;
             column.notNull = columns.value(3).toInt() != 0;
             const QString defaultValue = columns.value(4).toString().trimmed();
             column.hasDefault = !columns.value(4).isNull();
-            column.defaultsToNow = defaultValue.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0;
+            column.defaultsToNow = defaultValue.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0
+                || defaultValue.contains(QLatin1String("'now'"));
             if (columns.value(5).toInt() > 0)
                 primaryKey.append(column.name);
             table.columns.append(column);
@@ -112,7 +126,8 @@ bool Schema::isInternalTable(const QString& name)
 {
     static const QStringList internal{QStringLiteral("auth_users"), QStringLiteral("auth_sessions"),
                                       QStringLiteral("storage_objects"), QStringLiteral("velor_applied_orders"),
-                                      QStringLiteral("passcode_attempts")};
+                                      QStringLiteral("passcode_attempts"), QStringLiteral("store_settings"),
+                                      QStringLiteral("sign_in_failures")};
     return internal.contains(name);
 }
 

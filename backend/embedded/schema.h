@@ -10,12 +10,16 @@
 
 namespace kobu {
 
+// What a JSON column must hold at its top.
+enum class JsonShape { Any, List, Map };
+
 struct ColumnInfo {
     QString name;
     ColumnKind kind = ColumnKind::Text;
+    JsonShape shape = JsonShape::Any;
     bool notNull = false;
     bool hasDefault = false;
-    // Declared "DEFAULT CURRENT_TIMESTAMP": the store writes the clock's now.
+    // A default of the current time: the store writes its clock's now.
     bool defaultsToNow = false;
 };
 
@@ -39,6 +43,8 @@ struct TableInfo {
 };
 
 // The tables and columns as the migrations declared them, read once at open.
+// STRICT tables declare only INTEGER, REAL and TEXT; the kinds beyond those
+// (boolean, JSON, timestamp, date) come from schema_column_kinds.
 class Schema {
 public:
     // Throws BackendError when the catalogue cannot be read.

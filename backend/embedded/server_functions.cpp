@@ -28,6 +28,33 @@ QString normalisedRole(const QString& stored)
     return QStringLiteral("admin");
 }
 
+// A password opens every restaurant its account belongs to, so a restaurant
+// admin may reset it only when they could reset each of the account's
+// memberships (active or not), and never a platform administrator's.
+bool mayResetEverywhere(StoreTransaction& transaction, const QString& userId, const QString& email)
+{
+    QString accountEmail = email;
+    StoreStatement account = transaction.sql(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {userId});
+    if (account.next())
+        accountEmail = account.value(0).toString();
+    StoreStatement platform = transaction.sql(
+        QStringLiteral("SELECT 1 FROM platform_admins WHERE user_id = ? OR kobu_lower(email) IN (kobu_lower(?), kobu_lower(?))"),
+        {userId, email, accountEmail});
+    if (platform.next())
+        return false;
+    StoreStatement memberships = transaction.sql(
+        QStringLiteral("SELECT restaurant_id, role FROM restaurant_members "
+                       "WHERE user_id = ? OR kobu_lower(email) IN (kobu_lower(?), kobu_lower(?))"),
+        {userId, email, accountEmail});
+    while (memberships.next()) {
+        const unsigned held = roleBit(memberships.value(1).toString());
+        const bool staff = held == role::manager || held == role::cook || held == role::waiter;
+        if (!staff || !(transaction.caller().restaurantRoles.value(memberships.value(0).toString()) & role::admin))
+            return false;
+    }
+    return true;
+}
+
 // Gives a restaurant user a new temporary password. Platform administrators
 // may reset anyone of the restaurant; its admins only managers, cooks and
 // waiters, and never a platform administrator's account.
@@ -56,12 +83,9 @@ FunctionResponse resetRestaurantUserPassword(StoreTransaction& transaction, cons
     }
     if (userId.isEmpty())
         return failure(409, QStringLiteral("User has not signed up yet."));
-    if (!caller.platformAdmin) {
-        StoreStatement platform = transaction.sql(QStringLiteral("SELECT 1 FROM platform_admins WHERE user_id = ? OR kobu_lower(email) = kobu_lower(?)"),
-                                             {userId, email});
-        if (platform.next())
-            return failure(403, QStringLiteral("Only the owner/admin can reset assigned user passwords."));
-    }
+    if (!caller.platformAdmin && !mayResetEverywhere(transaction, userId, email))
+        return failure(403, QStringLiteral("This user's account also opens places you do not manage; only a platform "
+                                           "administrator can reset its password."));
     const QString password = accounts::randomPassword(temporaryPasswordLength);
     accounts::setPassword(transaction, userId, password);
     return FunctionResponse{200, QVariantMap{{QStringLiteral("temporary_password"), password}}};

@@ -194,9 +194,10 @@ void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
     const QString orderType = order.value(1).toString();
     const QString channel = orderType == QLatin1String("takeaway") ? QStringLiteral("pickup") : orderType;
 
+    // Every read is held to the order's restaurant, whatever the rows point at.
     StoreStatement lines = transaction.sql(QStringLiteral("SELECT id, menu_item_id, variant_id, quantity FROM order_items "
-                                                     "WHERE order_id = ? ORDER BY rowid"),
-                                      {orderId});
+                                                          "WHERE order_id = ? AND restaurant_id = ? ORDER BY rowid"),
+                                           {orderId, restaurantId});
     struct Line {
         QString id, menuItemId, variantId;
         qint64 quantity;
@@ -208,7 +209,9 @@ void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
     for (const Line& line : orderLines) {
         if (line.menuItemId.isEmpty() || line.quantity <= 0)
             continue;
-        StoreStatement variants = transaction.sql(QStringLiteral("SELECT 1 FROM menu_variants WHERE menu_item_id = ? LIMIT 1"), {line.menuItemId});
+        StoreStatement variants = transaction.sql(
+            QStringLiteral("SELECT 1 FROM menu_variants WHERE menu_item_id = ? AND restaurant_id = ? LIMIT 1"),
+            {line.menuItemId, restaurantId});
         // With variants only the variant's own lines count, so a sale is never deducted twice.
         const bool hasVariants = variants.next();
         if (hasVariants && line.variantId.isEmpty())

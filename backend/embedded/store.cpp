@@ -2,6 +2,7 @@
 
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/stock_effects.h"
+#include "backend/embedded/schema_migrations.h"
 #include "platform/clock.h"
 
 #include <QAtomicInteger>
@@ -15,14 +16,13 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <numeric>
-
-// Resources of a static library need an explicit start, outside any namespace.
-static void initMigrationResources()
-{
-    Q_INIT_RESOURCE(migrations);
-}
 
 namespace kobu {
 
@@ -46,6 +46,27 @@ BackendError unknownColumn(const QString& table, const QString& column)
 {
     return BackendError(QStringLiteral("column %1.%2 does not exist").arg(table, column),
                         QString::fromLatin1(errorcode::unknownColumn));
+}
+
+// A JSON column declared as a list or a map takes nothing else.
+void checkJsonShape(const ColumnInfo& column, const QVariant& value)
+{
+    if (column.kind != ColumnKind::Json || column.shape == JsonShape::Any || value.isNull() || !value.isValid())
+        return;
+    const int type = value.typeId();
+    const bool list = type == QMetaType::QVariantList || type == QMetaType::QStringList || type == QMetaType::QJsonArray;
+    const bool map = type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QJsonObject;
+    if (column.shape == JsonShape::List ? list : map)
+        return;
+    throw BackendError(QStringLiteral("invalid input for column %1: a JSON %2 is expected, not \"%3\"")
+                           .arg(column.name, column.shape == JsonShape::List ? QStringLiteral("list") : QStringLiteral("map"),
+                                value.toString()),
+                       QString::fromLatin1(errorcode::invalidValue));
+}
+
+BackendError unusable(const QString& reason)
+{
+    return BackendError(reason, QString::fromLatin1(errorcode::unusableDatabase));
 }
 
 BackendError notAllowed(const QString& table)
@@ -81,6 +102,60 @@ QString rowKey(const QVariant& value)
 
 QAtomicInteger<quint64> connectionCounter;
 
+// The database holds password hashes and sessions: readable by its owner
+// only. A new file is made so before SQLite opens it (its WAL and shared
+// memory files take the same mode); one an earlier version left open to
+// others is closed up.
+void keepToOwner(const QString& path)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(path)) {
+#ifdef Q_OS_UNIX
+        const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (created >= 0)
+            ::close(created);
+#else
+        QFile file(path);
+        if (file.open(QIODevice::NewOnly))
+            file.setPermissions(ownerOnly);
+#endif
+        return;
+    }
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(file) && QFile::permissions(file) != ownerOnly)
+            QFile::setPermissions(file, ownerOnly);
+    }
+}
+
+const QString passcodeColumn = QStringLiteral("cancel_override_passcode");
+const QString restaurantColumn = QStringLiteral("restaurant_id");
+
+// Ids of other tables' rows kept without a declared key, because history
+// must outlive the row; while the row exists it must be the restaurant's own.
+struct LooseReference {
+    const char* table;
+    const char* column;
+    const char* target;
+};
+constexpr LooseReference looseReferences[] = {
+    {"order_items", "menu_item_id", "menu_items"},
+    {"order_items", "variant_id", "menu_variants"},
+    {"kobu_owner_tabs", "order_id", "orders"},
+    {"inventory_movements", "order_id", "orders"},
+    {"inventory_movements", "order_item_id", "order_items"},
+    {"inventory_movements", "menu_item_id", "menu_items"},
+    {"inventory_movements", "menu_variant_id", "menu_variants"},
+    {"inventory_movements", "corrects_movement_id", "inventory_movements"},
+};
+
+QVariantList rowidBinds(const QList<qint64>& rowids)
+{
+    QVariantList binds;
+    for (qint64 rowid : rowids)
+        binds.append(rowid);
+    return binds;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Store
@@ -89,10 +164,16 @@ Store::Store(const QString& path)
     : m_path(path)
     , m_connectionName(QStringLiteral("kobu-store-%1").arg(++connectionCounter))
 {
-    initMigrationResources();
-    if (path != QLatin1String(":memory:")) {
+    const bool inMemory = path == QLatin1String(":memory:");
+    bool existed = false;
+    if (!inMemory) {
         const QFileInfo info(path);
         QDir().mkpath(info.absolutePath());
+        existed = info.exists();
+        // SQLite would take an empty file for a new database.
+        if (existed && info.size() == 0 && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
+            throw unusable(QStringLiteral("The database file is empty."));
+        keepToOwner(path);
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
@@ -104,6 +185,8 @@ Store::Store(const QString& path)
         if (!handle)
             throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
         m_statements = std::make_unique<StatementCache>(handle);
+        if (existed)
+            checkExistingDatabase();
         configure();
         migrate();
         m_schema = Schema::load(m_db);
@@ -130,46 +213,103 @@ void Store::configure()
     sqlite3* handle = m_statements->db();
     sqlite3_create_function_v2(handle, "kobu_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower,
                                nullptr, nullptr, nullptr);
-    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
+// Before anything is written: a file that is damaged, another program's,
+// from a newer version or missing tables is refused as it is.
+void Store::checkExistingDatabase()
+{
+    QStringList problems;
+    try {
+        StoreStatement check = exec(QStringLiteral("PRAGMA quick_check"));
+        while (check.next() && problems.size() < 3) {
+            const QString line = check.value(0).toString();
+            if (line != QLatin1String("ok"))
+                problems.append(line);
+        }
+    } catch (const BackendError& error) {
+        if (error.message().contains(QLatin1String("not a database")))
+            throw unusable(QStringLiteral("The file is not a database, or it is damaged beyond reading."));
+        throw unusable(QStringLiteral("The database is damaged: %1.").arg(error.message()));
+    }
+    if (!problems.isEmpty())
+        throw unusable(QStringLiteral("The database is damaged: %1.").arg(problems.join(QStringLiteral("; "))));
+
+    QStringList tables;
+    StoreStatement listed = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    while (listed.next())
+        tables.append(listed.value(0).toString());
+    // A file with no tables at all holds nothing to lose: it becomes a new database.
+    if (tables.isEmpty())
+        return;
+    if (!tables.contains(QStringLiteral("schema_migrations")))
+        throw unusable(QStringLiteral("The file is not a Kobu database."));
+    StoreStatement newest = exec(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_migrations"));
+    const int version = newest.next() ? newest.value(0).toInt() : 0;
+    if (version > latestSchemaVersion())
+        throw unusable(QStringLiteral("The database was made by a newer version of Kobu (schema %1; this version knows up to %2).")
+                           .arg(version)
+                           .arg(latestSchemaVersion()));
+    QStringList missing;
+    const QHash<QString, QStringList>& expected = expectedTables(version);
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        if (!tables.contains(it.key())) {
+            missing.append(it.key());
+            continue;
+        }
+        QStringList columns;
+        StoreStatement info = exec(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {it.key()});
+        while (info.next())
+            columns.append(info.value(0).toString());
+        for (const QString& column : it.value()) {
+            if (!columns.contains(column))
+                missing.append(it.key() + QLatin1Char('.') + column);
+        }
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        throw unusable(QStringLiteral("The database lacks tables or columns it should have: %1.").arg(missing.join(QStringLiteral(", "))));
+    }
+}
+
+// All pending migrations in one transaction, with keys not enforced while
+// tables are rebuilt (each migration checks them as a whole at its end).
 void Store::migrate()
 {
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
-                        "version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL)"));
-    QSet<int> applied;
-    StoreStatement done = exec(QStringLiteral("SELECT version FROM schema_migrations"));
-    while (done.next())
-        applied.insert(done.value(0).toInt());
-
-    QDir folder(QStringLiteral(":/kobu/migrations"));
-    QStringList files = folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    sqlite3* handle = handleOf(m_db);
-    for (const QString& file : files) {
-        const int version = file.section(QLatin1Char('_'), 0, 0).toInt();
-        m_schemaVersion = std::max(m_schemaVersion, version);
-        if (applied.contains(version))
-            continue;
-        QFile source(folder.filePath(file));
-        if (!source.open(QIODevice::ReadOnly))
-            throw BackendError(QStringLiteral("Could not read migration %1").arg(file));
-        const QByteArray script = source.readAll();
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-        char* failure = nullptr;
-        if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &failure) != SQLITE_OK) {
-            const QString reason = QString::fromUtf8(failure ? failure : "unknown error");
-            sqlite3_free(failure);
-            exec(QStringLiteral("ROLLBACK"));
-            throw BackendError(QStringLiteral("Migration %1 failed: %2").arg(file, reason));
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QString current;
+    try {
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                            "version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL)"));
+        QSet<int> applied;
+        StoreStatement done = exec(QStringLiteral("SELECT version FROM schema_migrations"));
+        while (done.next())
+            applied.insert(done.value(0).toInt());
+        m_schemaVersion = applied.isEmpty() ? 0 : *std::max_element(applied.begin(), applied.end());
+        // A new database gets the strict tables at once: the loose ones of
+        // the first migrations would only be rebuilt.
+        const bool fresh = applied.isEmpty();
+        sqlite3* handle = handleOf(m_db);
+        for (const Migration& migration : schemaMigrations()) {
+            if (applied.contains(migration.version))
+                continue;
+            current = migration.file;
+            if (!fresh || !skippedWhenNew(migration.version))
+                applyMigration(handle, migration);
+            exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
+                 {migration.version, canonicalTimestamp(clock().nowUtc())});
+            m_schemaVersion = std::max(m_schemaVersion, migration.version);
         }
-        exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
-             {version, canonicalTimestamp(clock().nowUtc())});
         exec(QStringLiteral("COMMIT"));
+    } catch (const BackendError& error) {
+        rollbackQuietly();
+        throw BackendError(current.isEmpty() ? error.message() : QStringLiteral("Migration %1 failed: %2").arg(current, error.message()),
+                           error.code());
     }
-    if (!applied.isEmpty())
-        m_schemaVersion = std::max(m_schemaVersion, *std::max_element(applied.begin(), applied.end()));
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
 StoreStatement Store::exec(const QString& text, const QVariantList& binds)
@@ -691,6 +831,7 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
             stored.insert(column->name, passcode.isEmpty() ? QVariant() : QVariant(hashPasscode(passcode)));
             continue;
         }
+        checkJsonShape(*column, it.value());
         stored.insert(column->name, storeValue(column->kind, it.value(), column->name));
     }
     const QString now = canonicalTimestamp(clock().nowUtc());
@@ -799,8 +940,11 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
     QList<qint64> rowids;
-    for (const Row& row : request.rows)
+    for (const Row& row : request.rows) {
+        refusePasscodeWrite(table, row, access);
         rowids.append(insertRow(table, checkedInsert(table, storedValues(table, row, true), access)));
+    }
+    checkRestaurantScope(table, rowids);
     settleCompletedOrders(table, rowids);
     if (Schema::isPublished(table.name)) {
         for (const Row& row : inOrder(fetchByRowids(full, rowids, m_service), rowids))
@@ -814,10 +958,12 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
-    const Row stored = storedValues(table, request.patch, false);
     const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Update, access);
-    if (rowids.isEmpty() || stored.isEmpty())
+    if (rowids.isEmpty() || request.patch.isEmpty())
         return {};
+    refusePasscodeWrite(table, request.patch, access);
+    const Row stored = storedValues(table, request.patch, false);
+    refuseMove(table, stored, rowids);
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -848,6 +994,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     } else {
         updateRows(table, stored, rowids);
     }
+    checkRestaurantScope(table, written, stored.keys());
     settleCompletedOrders(table, written);
     if (published) {
         const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
@@ -961,6 +1108,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         StoreStatement existing = m_store.exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
                                               .arg(quote(table.name), clauses.join(QStringLiteral(" AND "))),
                                           binds);
+        refusePasscodeWrite(table, row, access);
         if (!existing.next()) {
             const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, row, true), access));
             rowids.append(rowid);
@@ -971,6 +1119,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         const qint64 rowid = existing.value(0).toLongLong();
         const Row before = inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0);
         Row stored = storedValues(table, row, false);
+        refuseMove(table, stored, {rowid});
         Row after = before;
         after.insert(stored);
         checkWrite(table.name, Access::Update, access, before);
@@ -994,8 +1143,92 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
             recordChange(QStringLiteral("UPDATE"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0),
                          before);
     }
+    checkRestaurantScope(table, rowids);
     settleCompletedOrders(table, rowids);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+// The passcode changes only through kobu_change_admin_passcode, which asks
+// for the current one and counts wrong tries. A branding write that carries
+// it is refused whatever it holds: comparing would let anyone guess the
+// passcode through branding saves, unthrottled. The store's own writes set
+// it as they are told.
+void StoreTransaction::refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access)
+{
+    if (!access.isService() && table.name == QLatin1String("restaurant_branding") && values.contains(passcodeColumn))
+        throw BackendError(QStringLiteral("The admin passcode can only be changed with the current passcode."),
+                           QString::fromLatin1(errorcode::notAllowed));
+}
+
+QStringList StoreTransaction::restaurantsOf(const TableInfo& table, const QList<qint64>& rowids)
+{
+    QStringList ids;
+    if (!table.hasColumn(restaurantColumn))
+        return ids;
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement query = m_store.exec(QStringLiteral("SELECT DISTINCT restaurant_id FROM %1 WHERE rowid IN (%2)")
+                                                .arg(quote(table.name), marks(chunk.size())),
+                                            rowidBinds(chunk));
+        while (query.next()) {
+            if (!ids.contains(query.value(0).toString()))
+                ids.append(query.value(0).toString());
+        }
+    }
+    return ids;
+}
+
+// Rows stay in the restaurant they were made in.
+void StoreTransaction::refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids)
+{
+    if (table.name == QLatin1String("restaurants") || !stored.contains(restaurantColumn))
+        return;
+    const QStringList current = restaurantsOf(table, rowids);
+    if (current.size() > 1 || (current.size() == 1 && current.first() != stored.value(restaurantColumn).toString()))
+        throw BackendError(QStringLiteral("A row of %1 cannot move to another restaurant.").arg(table.name),
+                           QString::fromLatin1(errorcode::notAllowed));
+}
+
+// Every reference from a written row to another table's row stays inside
+// the row's restaurant, whoever writes it. Only the columns written are
+// looked at (all of them for new rows), in one statement per chunk.
+void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written)
+{
+    if (rowids.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
+        return;
+    QList<ForeignKey> references = table.foreignKeys;
+    for (const LooseReference& loose : looseReferences) {
+        if (table.name == QLatin1String(loose.table))
+            references.append(ForeignKey{QLatin1String(loose.column), QLatin1String(loose.target), QStringLiteral("id"), {}});
+    }
+    QStringList columns;
+    QStringList crossings;
+    for (const ForeignKey& key : references) {
+        const TableInfo* target = m_store.schema().table(key.targetTable);
+        if (!target || target->name == QLatin1String("restaurants") || !target->hasColumn(restaurantColumn)
+            || (!written.isEmpty() && !written.contains(key.column)))
+            continue;
+        columns.append(key.column);
+        crossings.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 AS p WHERE p.%2 = c.%3 AND p.restaurant_id <> c.restaurant_id)")
+                             .arg(quote(target->name), quote(key.targetColumn), quote(key.column)));
+    }
+    for (qsizetype start = 0; start < rowids.size() && !crossings.isEmpty(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement crossing = m_store.exec(QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.rowid IN (%3) AND (%4) LIMIT 1")
+                                                   .arg(crossings.join(QStringLiteral(", ")), quote(table.name), marks(chunk.size()),
+                                                        crossings.join(QStringLiteral(" OR "))),
+                                               rowidBinds(chunk));
+        if (!crossing.next())
+            continue;
+        QString column = columns.first();
+        for (int i = 0; i < columns.size(); ++i) {
+            if (crossing.value(i).toLongLong() != 0) {
+                column = columns.at(i);
+                break;
+            }
+        }
+        throw BackendError(QStringLiteral("%1.%2 names a row of another restaurant.").arg(table.name, column), QStringLiteral("23503"));
+    }
 }
 
 // Orders written as completed get their recipe deductions in the same

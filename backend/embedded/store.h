@@ -91,6 +91,10 @@ private:
     qint64 insertRow(const TableInfo& table, const Row& stored);
     void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
+    static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
+    QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
+    void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;
@@ -107,7 +111,9 @@ private:
 // the connection belongs to the thread that opened it.
 class Store {
 public:
-    // Opens (creating when missing) and migrates; throws BackendError.
+    // Opens (creating when missing) and migrates; throws BackendError, with
+    // the code errorcode::unusableDatabase when an existing file is damaged,
+    // another program's, from a newer version or missing tables.
     explicit Store(const QString& path);
     ~Store();
     Store(const Store&) = delete;
@@ -130,6 +136,7 @@ public:
     StoreStatement exec(const QString& text, const QVariantList& binds = {});
 
 private:
+    void checkExistingDatabase();
     void configure();
     void migrate();
     void rollbackQuietly();

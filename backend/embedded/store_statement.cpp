@@ -72,8 +72,14 @@ BackendError sqliteFailure(int extendedCode, const QString& message)
     case SQLITE_CONSTRAINT_NOTNULL:
         return BackendError(QStringLiteral("null value violates not-null constraint (%1)").arg(message),
                             QStringLiteral("23502"));
-    case SQLITE_CONSTRAINT_CHECK:
-        return BackendError(QStringLiteral("violates check constraint (%1)").arg(message), QStringLiteral("23514"));
+    case SQLITE_CONSTRAINT_CHECK: {
+        // SQLite names the constraint after "CHECK constraint failed: ".
+        const QString constraint = message.section(QStringLiteral(": "), 1);
+        return BackendError(QStringLiteral("new row violates check constraint \"%1\"").arg(constraint.isEmpty() ? message : constraint),
+                            QStringLiteral("23514"));
+    }
+    case SQLITE_CONSTRAINT_DATATYPE:
+        return BackendError(message, QString::fromLatin1(errorcode::invalidValue));
     default:
         return BackendError(message, QString::number(extendedCode));
     }

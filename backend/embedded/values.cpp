@@ -69,12 +69,14 @@ ColumnKind columnKindForDeclaredType(const QString& declaredType)
     const QString type = declaredType.trimmed().toUpper();
     if (type == QLatin1String("BOOLEAN"))
         return ColumnKind::Bool;
+    if (type.startsWith(QLatin1String("JSON")))
+        return ColumnKind::Json;
+    if (type == QLatin1String("TIMESTAMP"))
+        return ColumnKind::Timestamp;
     if (type == QLatin1String("BIGINT") || type == QLatin1String("INTEGER"))
         return ColumnKind::Int;
     if (type == QLatin1String("DOUBLE PRECISION") || type == QLatin1String("REAL"))
         return ColumnKind::Real;
-    if (type == QLatin1String("JSONB"))
-        return ColumnKind::Json;
     if (type == QLatin1String("TIMESTAMPTZ"))
         return ColumnKind::Timestamp;
     if (type == QLatin1String("DATE"))

@@ -85,8 +85,16 @@ QCoro::Task<ChildResult> runChild(QString program, QStringList arguments, int ti
     co_return result;
 }
 
+#ifdef Q_OS_WIN
 const QString usbTimeoutMessage = QStringLiteral(
     "Windows USB printing timed out. Check whether the printer is online and the Windows driver is responding.");
+QString exitCodeMessage(int code) { return QStringLiteral("Windows raw print process failed with exit code %1.").arg(code); }
+#else
+// The job went to CUPS through lp, so its messages say so.
+const QString usbTimeoutMessage = QStringLiteral(
+    "Printing through lp timed out. Check whether the printer is online and the print system is responding.");
+QString exitCodeMessage(int code) { return QStringLiteral("The print command lp failed with exit code %1.").arg(code); }
+#endif
 
 } // namespace
 
@@ -163,7 +171,7 @@ QCoro::Task<> SystemRawPrinting::submitRawJob(QString printerName, QByteArray by
         if (message.isEmpty())
             message = result.standardOutput.trimmed();
         if (message.isEmpty())
-            message = QStringLiteral("Windows raw print process failed with exit code %1.").arg(result.exitCode);
+            message = exitCodeMessage(result.exitCode);
         throw PrintError(message);
     }
 }

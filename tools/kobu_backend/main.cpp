@@ -1,6 +1,7 @@
 // kobu-backend: manages the embedded store (KOBU_DATABASE or the default file).
 
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/embedded_storage.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,6 +22,8 @@ void printUsage(QTextStream& out)
            "  migrate                   create the database or bring its schema up to date\n"
            "  add-platform-admin EMAIL  make EMAIL a platform administrator\n"
            "  backup FILE               write a consistent copy of the database to FILE\n"
+           "  storage-port [PORT]       show the port images are served on, or move them to PORT\n"
+           "                            (stored image addresses follow; takes effect at the next start)\n"
            "The database is KOBU_DATABASE, or kobu.sqlite3 in the user's application-data folder.\n";
 }
 
@@ -58,6 +61,26 @@ QCoro::Task<> settle(QCoro::Task<QString>* task, QString* result, std::exception
     }
 }
 
+QCoro::Task<QString> storagePort(kobu::EmbeddedBackend* backend, QString wanted)
+{
+    if (wanted.isEmpty()) {
+        QCoro::Task<QVariant> read = backend->runAsStore([](kobu::StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+            return kobu::rememberedStoragePort(transaction);
+        });
+        const QVariant port = co_await std::move(read);
+        co_return QStringLiteral("Images are served on port %1.").arg(port.toUInt());
+    }
+    QCoro::Task<QVariant> move = backend->runAsStore(
+        [](kobu::StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+            return kobu::moveStoragePort(transaction, quint16(args.value(QStringLiteral("port")).toUInt()));
+        },
+        {{QStringLiteral("port"), wanted.toUInt()}});
+    const QVariant moved = co_await std::move(move);
+    co_return QStringLiteral("Images will be served on port %1 from the next start; %2 stored address(es) moved.")
+        .arg(wanted)
+        .arg(moved.toInt());
+}
+
 QCoro::Task<QString> backup(kobu::EmbeddedBackend* backend, QString file)
 {
     co_await backend->backupTo(file);
@@ -82,11 +105,20 @@ int main(int argc, char** argv)
     const QString command = args.first();
     const bool known = (command == QLatin1String("migrate") && args.size() == 1)
         || (command == QLatin1String("add-platform-admin") && args.size() == 2)
-        || (command == QLatin1String("backup") && args.size() == 2);
+        || (command == QLatin1String("backup") && args.size() == 2)
+        || (command == QLatin1String("storage-port") && args.size() <= 2);
     if (!known) {
         err << "kobu-backend: unknown command or wrong arguments: " << args.join(QLatin1Char(' ')) << "\n";
         printUsage(err);
         return Usage;
+    }
+    if (command == QLatin1String("storage-port") && args.size() == 2) {
+        bool ok = false;
+        const uint port = args.at(1).toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) {
+            err << "kobu-backend: \"" << args.at(1) << "\" is not a port from 1 to 65535\n";
+            return Usage;
+        }
     }
     if (command == QLatin1String("add-platform-admin")) {
         const QString email = args.at(1).trimmed().toLower();
@@ -103,7 +135,8 @@ int main(int argc, char** argv)
         }
         QCoro::Task<QString> task = command == QLatin1String("backup")
             ? backup(&backend, QFileInfo(args.at(1)).absoluteFilePath())
-            : addPlatformAdmin(&backend, args.at(1).trimmed().toLower());
+            : command == QLatin1String("storage-port") ? storagePort(&backend, args.value(1))
+                                                        : addPlatformAdmin(&backend, args.at(1).trimmed().toLower());
         QString message;
         std::exception_ptr error;
         QCoro::waitFor(settle(&task, &message, &error));

@@ -1,11 +1,8 @@
 #include "app/shared/printer/thermal_printer_transport.h"
 
 #include "app/shared/utils/row_values.h"
+#include "platform/printing/acknowledged_send.h"
 #include "platform/printing/raw_printing.h"
-#include "platform/printing/signal_wait.h"
-
-#include <QTcpSocket>
-
 
 namespace kobu {
 
@@ -42,12 +39,6 @@ NetworkTarget parseNetworkAddress(const QString& address)
     return target;
 }
 
-PrintError unreachable(const NetworkTarget& target, const QTcpSocket& socket)
-{
-    return PrintError(QStringLiteral("Could not reach %1:%2. Check the printer power, network, IP address, and port. %3")
-                          .arg(target.host, target.portText, socket.errorString()));
-}
-
 } // namespace
 
 QCoro::Task<bool> sendBytesToNetworkThermalPrinter(QByteArray bytes, ThermalPrinterSettings profile, NetworkPrintTimeouts timeouts)
@@ -55,42 +46,16 @@ QCoro::Task<bool> sendBytesToNetworkThermalPrinter(QByteArray bytes, ThermalPrin
     const NetworkTarget target = parseNetworkAddress(profile.address);
     if (bytes.isEmpty())
         throw PrintError(QStringLiteral("No ESC/POS bytes were generated for network printing."));
-
-    enum { connected = 1, written, closed, failed };
-    QTcpSocket socket;
-    {
-        SignalWait connecting(timeouts.connectMs);
-        QObject::connect(&socket, &QTcpSocket::connected, &connecting, [&connecting] { connecting.settle(connected); });
-        QObject::connect(&socket, &QTcpSocket::errorOccurred, &connecting, [&connecting] { connecting.settle(failed); });
-        socket.connectToHost(target.host, target.port);
-        const int outcome = co_await connecting.next();
-        if (outcome != connected) {
-            const PrintError error = outcome == failed ? unreachable(target, socket) : PrintError(timedOutMessage);
-            socket.abort();
-            throw error;
-        }
+    // Printed means the printer took every byte and closed cleanly; bytes
+    // left in a buffer of ours or a reset connection are not a receipt.
+    try {
+        co_await sendAcknowledged(target.host, target.port, bytes, timeouts.connectMs, timeouts.writeMs);
+    } catch (const TcpSendError& error) {
+        if (error.kind() == TcpSendError::Kind::TimedOut)
+            throw PrintError(timedOutMessage);
+        throw PrintError(QStringLiteral("Could not reach %1:%2. Check the printer power, network, IP address, and port. %3")
+                             .arg(target.host, target.portText, error.reason()));
     }
-
-    // Done only when the socket has handed every byte to the system; an
-    // error can empty its buffer without anything having been sent.
-    qint64 sent = 0;
-    SignalWait writing(timeouts.writeMs);
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &writing, [&writing, &sent](qint64 count) {
-        sent += count;
-        writing.settle(written);
-    });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &writing, [&writing] { writing.settle(closed); });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &writing, [&writing] { writing.settle(failed); });
-    socket.write(bytes);
-    while (sent < bytes.size()) {
-        const int outcome = socket.state() == QAbstractSocket::ConnectedState ? co_await writing.next() : int(failed);
-        if (outcome == written)
-            continue;
-        const PrintError error = outcome == SignalWait::timedOut ? PrintError(timedOutMessage) : unreachable(target, socket);
-        socket.abort();
-        throw error;
-    }
-    socket.disconnectFromHost();
     co_return true;
 }
 

@@ -12,7 +12,8 @@ namespace kobu {
 struct NetworkPrintTimeouts {
     int connectMs = 6000;
     // A printer that accepts the connection but never reads must not hold
-    // the job (and the screen's busy flag) forever.
+    // the job (and the screen's busy flag) forever. It covers handing the
+    // bytes over, their acknowledgement and the printer's close.
     int writeMs = 10000;
 };
 

@@ -78,7 +78,6 @@ TEST_F(AccessRulesTest, WhoSeesWhat)
              return user;
          }, {}},
         {"legacy owner", [](AccessRulesTest& t) { return t.createMember(t.restaurantA, QStringLiteral("owner")); }, {"a1"}},
-        {"unknown role", [](AccessRulesTest& t) { return t.createMember(t.restaurantA, QStringLiteral("guest")); }, {}},
         {"platform admin", [](AccessRulesTest& t) {
              const QString user = t.createUser(QStringLiteral("pa@example.test"));
              t.addPlatformAdmin(user);
@@ -95,6 +94,8 @@ TEST_F(AccessRulesTest, WhoSeesWhat)
         actAs(c.makeUser(*this));
         EXPECT_EQ(notes(), c.expected);
     }
+    // A role outside the vocabulary is never stored, so it grants nothing.
+    EXPECT_THROW(createMember(restaurantA, QStringLiteral("guest")), BackendError);
 }
 
 TEST_F(AccessRulesTest, RoleLimitsReadsOfOwnerTools)
@@ -151,16 +152,18 @@ TEST_F(AccessRulesTest, AdminPasscodeIsStoredHashedAndNeverReturned)
     QList<ChangeEvent> events;
     channel->onChange(QStringLiteral("*"), QStringLiteral("restaurant_branding"), {}, [&](const ChangeEvent& e) { events.append(e); })
         .subscribe();
+    await(backend().rpc(QStringLiteral("kobu_change_admin_passcode"),
+                        {{"p_restaurant_id", restaurantA}, {"p_current_passcode", "7316"}, {"p_new_passcode", "4321"}}));
     const Rows saved = await(backend().from(QStringLiteral("restaurant_branding"))
-                                 .upsert({{{"restaurant_id", restaurantA}, {"restaurant_name", "A"}, {"cancel_override_passcode", "4321"}}},
-                                         QStringLiteral("restaurant_id")));
+                                 .upsert({{{"restaurant_id", restaurantA}, {"restaurant_name", "A"}}}, QStringLiteral("restaurant_id")));
     drainEvents();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_FALSE(saved.at(0).contains("cancel_override_passcode"));
     const Row named = await(backend().from(QStringLiteral("restaurant_branding")).select(QStringLiteral("restaurant_name, cancel_override_passcode")).single());
     EXPECT_EQ(named.keys(), QStringList{"restaurant_name"});
-    ASSERT_EQ(events.size(), 1);
-    EXPECT_FALSE(events.at(0).newRow.contains("cancel_override_passcode"));
+    ASSERT_EQ(events.size(), 2);
+    for (const ChangeEvent& event : events)
+        EXPECT_FALSE(event.newRow.contains("cancel_override_passcode"));
     EXPECT_THROW(await(backend().from(QStringLiteral("restaurant_branding")).eq(QStringLiteral("cancel_override_passcode"), QStringLiteral("4321")).execute()),
                  BackendError);
 

@@ -110,6 +110,19 @@ TEST_F(AccountsTest, InvitedStaffAreBoundInsteadOfGettingARestaurant)
     EXPECT_EQ(admin.value("user_id"), session.user.id);
 }
 
+TEST_F(AccountsTest, PlatformAdministratorsSignUpCreatesNoRestaurant)
+{
+    EmbeddedBackend& store = open();
+    await(store.service().from(QStringLiteral("platform_admins")).insert(Row{{"email", "ops@example.test"}, {"role", "super_admin"}}));
+    const Session session = signUp(QStringLiteral("Ops@example.test"), QStringLiteral("secret1"),
+                                   {{"restaurant_name", "Console"}, {"restaurant_slug", "console"}});
+
+    EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).isEmpty());
+    EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("id")).execute()).isEmpty());
+    const Row admin = await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single());
+    EXPECT_EQ(admin.value("user_id"), session.user.id);
+}
+
 TEST_F(AccountsTest, RefusalsDoNotTellWhichPartWasWrong)
 {
     open();
@@ -126,14 +139,15 @@ TEST_F(AccountsTest, RefusalsDoNotTellWhichPartWasWrong)
     EXPECT_THROW(await(backend().auth().signUp(QStringLiteral("not-an-address"), QStringLiteral("secret1"), {})), BackendError);
 }
 
-TEST_F(AccountsTest, RepeatedFailuresForOneAddressAreSlowedDown)
+TEST_F(AccountsTest, RepeatedFailuresForOneAddressAreSlowedDownEvenAcrossARestart)
 {
     open();
     signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"));
     await(backend().auth().signOut());
     for (int attempt = 0; attempt < 5; ++attempt)
         signInRefusal(QStringLiteral("owner@example.test"), QStringLiteral("guess"));
-    const QString locked = signInRefusal(QStringLiteral("owner@example.test"), QStringLiteral("secret1"));
+    open();
+    const QString locked = signInRefusal(QStringLiteral("Owner@example.test"), QStringLiteral("secret1"));
     EXPECT_TRUE(locked.startsWith(QStringLiteral("Too many sign-in attempts"))) << locked.toStdString();
     // Other addresses are not held up.
     EXPECT_EQ(signInRefusal(QStringLiteral("other@example.test"), QStringLiteral("guess")), QStringLiteral("Invalid login credentials"));
@@ -141,6 +155,10 @@ TEST_F(AccountsTest, RepeatedFailuresForOneAddressAreSlowedDown)
     clock.advance(31 * 1000);
     await(backend().auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
     EXPECT_TRUE(backend().auth().currentSession().has_value());
+    // A success forgets the failures.
+    await(backend().auth().signOut());
+    signInRefusal(QStringLiteral("owner@example.test"), QStringLiteral("guess"));
+    await(backend().auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
 }
 
 TEST_F(AccountsTest, SessionIsRestoredByANewBackendAndRefusedAfterSignOut)

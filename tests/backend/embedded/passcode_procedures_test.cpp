@@ -2,6 +2,8 @@
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QJsonDocument>
+
 namespace kobu::test {
 namespace {
 
@@ -46,6 +48,12 @@ public:
     {
         return backend().rpc(QStringLiteral("cancel_order_with_admin_passcode"), {{"p_order_id", orderId}, {"p_admin_passcode", passcode}});
     }
+    QCoro::Task<QVariant> changeCall(const QString& current, const QString& next)
+    {
+        return backend().rpc(QStringLiteral("kobu_change_admin_passcode"),
+                             {{"p_restaurant_id", restaurant}, {"p_current_passcode", current}, {"p_new_passcode", next}});
+    }
+    QVariant change(const QString& current, const QString& next) { return await(changeCall(current, next)); }
     QVariant verify(const QString& passcode, const QString& name = QStringLiteral("verify_branding_admin_passcode"))
     {
         return await(backend().rpc(name, {{"p_restaurant_id", restaurant}, {"p_passcode", passcode}}));
@@ -75,41 +83,131 @@ TEST_F(PasscodeProceduresTest, DefaultPasscodeCancelsAndWrongOneIsRecognisedByTh
 TEST_F(PasscodeProceduresTest, StoredPasscodeReplacesTheDefault)
 {
     actAs(admin);
-    await(backend().from(QStringLiteral("restaurant_branding"))
-              .upsert({{{"restaurant_id", restaurant}, {"cancel_override_passcode", "4321"}}}, QStringLiteral("restaurant_id")));
+    EXPECT_EQ(change(QStringLiteral("7316"), QStringLiteral("4321")), QVariant(true));
     EXPECT_EQ(verify(QStringLiteral("4321")), QVariant(true));
     EXPECT_EQ(verify(QStringLiteral("7316")), QVariant(false));
     EXPECT_EQ(verify(QStringLiteral("4321"), QStringLiteral("verify_restaurant_admin_passcode")), QVariant(true));
 }
 
-TEST_F(PasscodeProceduresTest, FiveWrongTriesLockTheRestaurantForFifteenMinutes)
+TEST_F(PasscodeProceduresTest, PasscodeChangesOnlyWithTheCurrentOneAndFourDigits)
 {
-    actAs(admin);
-    const QString order = newOrder();
-    for (int attempt = 0; attempt < 3; ++attempt)
-        refusalOf(cancel(order, QStringLiteral("1111")));
-    EXPECT_EQ(verify(QStringLiteral("2222")), QVariant(false));
-    EXPECT_EQ(verify(QStringLiteral("3333")), QVariant(false));
+    const QString manager = createMember(restaurant, QStringLiteral("manager"));
+    actAs(manager);
+    EXPECT_EQ(refusalOf(changeCall(QStringLiteral("1111"), QStringLiteral("4321"))), QStringLiteral("Current passcode is incorrect."));
+    for (const char* wrong : {"12a4", "123", "12345", "", " 1234", "١٢٣٤"})
+        EXPECT_EQ(refusalOf(changeCall(QStringLiteral("7316"), QString::fromUtf8(wrong))),
+                  QStringLiteral("Enter a new 4-digit numeric passcode."))
+            << wrong;
+    EXPECT_EQ(verify(QStringLiteral("7316")), QVariant(true));
+    EXPECT_EQ(change(QStringLiteral("7316"), QStringLiteral("0042")), QVariant(true));
+    EXPECT_EQ(verify(QStringLiteral("0042")), QVariant(true));
 
-    // The sixth try is locked even with the right passcode, for every check of the restaurant.
-    const QString locked = refusalOf(cancel(order, QStringLiteral("7316")));
+    // Only the roles that reach the branding page change it.
+    for (const QString& role : {QStringLiteral("cook"), QStringLiteral("waiter")}) {
+        actAs(createMember(restaurant, role));
+        const QString message = refusalOf(changeCall(QStringLiteral("0042"), QStringLiteral("9999")));
+        EXPECT_EQ(message, QStringLiteral("Only an admin or manager can change the admin passcode.")) << role.toStdString();
+    }
+    actAs(createMember(createRestaurant(QStringLiteral("Elsewhere")), QStringLiteral("admin")));
+    refusalOf(changeCall(QStringLiteral("0042"), QStringLiteral("9999")));
+    actAs(admin);
+    EXPECT_EQ(verify(QStringLiteral("0042")), QVariant(true));
+}
+
+TEST_F(PasscodeProceduresTest, BrandingWritesNeverSetOrClearThePasscode)
+{
+    const QString manager = createMember(restaurant, QStringLiteral("manager"));
+    actAs(manager);
+    const auto branding = [&](const Row& row) {
+        return backend().from(QStringLiteral("restaurant_branding")).upsert({row}, QStringLiteral("restaurant_id"));
+    };
+    // A new passcode without the old one, or a blank one, is refused with the whole write.
+    EXPECT_THROW(await(branding({{"restaurant_id", restaurant}, {"restaurant_name", "A"}, {"cancel_override_passcode", "1234"}})),
+                 BackendError);
+    EXPECT_TRUE(await(service(QStringLiteral("restaurant_branding")).select().execute()).isEmpty());
+    EXPECT_EQ(change(QStringLiteral("7316"), QStringLiteral("4321")), QVariant(true));
+    // Even the right one: a write that compared would let anyone guess it, unthrottled.
+    for (const char* sent : {"", "7316", "1234", "4321"}) {
+        EXPECT_THROW(await(branding({{"restaurant_id", restaurant}, {"restaurant_name", "B"}, {"cancel_override_passcode", sent}})),
+                     BackendError)
+            << sent;
+        EXPECT_THROW(await(backend().from(QStringLiteral("restaurant_branding"))
+                               .eq(QStringLiteral("restaurant_id"), restaurant)
+                               .update({{"cancel_override_passcode", sent}})),
+                     BackendError)
+            << sent;
+    }
+    await(branding({{"restaurant_id", restaurant}, {"restaurant_name", "D"}}));
+    EXPECT_EQ(await(service(QStringLiteral("restaurant_branding")).select(QStringLiteral("restaurant_name")).single()).value("restaurant_name"),
+              QStringLiteral("D"));
+    EXPECT_EQ(verify(QStringLiteral("4321")), QVariant(true));
+    EXPECT_EQ(verify(QStringLiteral("7316")), QVariant(false));
+}
+
+TEST_F(PasscodeProceduresTest, WrongTriesLockOnlyThatUserInThatRestaurantForFifteenMinutes)
+{
+    const QString cook = createMember(restaurant, QStringLiteral("cook"));
+    actAs(cook);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_EQ(verify(QStringLiteral("2222")), QVariant(false));
+    // The sixth try is locked even with the right passcode.
+    const QString locked = refusalOf(backend().rpc(QStringLiteral("verify_branding_admin_passcode"),
+                                                   {{"p_restaurant_id", restaurant}, {"p_passcode", "7316"}}));
     EXPECT_TRUE(readsAsPasscodeFailure(locked)) << locked.toStdString();
     EXPECT_TRUE(locked.contains(QStringLiteral("Too many"))) << locked.toStdString();
-    EXPECT_THROW(verify(QStringLiteral("7316")), BackendError);
-    EXPECT_EQ(status(order), QStringLiteral("pending"));
 
-    // Another restaurant is not locked.
+    // The admin of the same restaurant is not locked out by the cook.
+    actAs(admin);
+    const QString order = newOrder();
+    for (int attempt = 0; attempt < 4; ++attempt)
+        refusalOf(cancel(order, QStringLiteral("1111")));
+    await(cancel(order, QStringLiteral("7316")));
+    EXPECT_EQ(status(order), QStringLiteral("cancelled"));
+
+    // The cook's own tries elsewhere are not locked either.
     const QString other = createRestaurant(QStringLiteral("Other"));
-    actAs(createMember(other, QStringLiteral("manager")));
+    addMember(other, cook, QStringLiteral("cook"));
+    actAs(cook);
     EXPECT_EQ(await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), {{"p_restaurant_id", other}, {"p_passcode", "7316"}})),
               QVariant(true));
 
-    actAs(admin);
     useManualClock().advance(14 * 60 * 1000);
     EXPECT_THROW(verify(QStringLiteral("7316")), BackendError);
     useManualClock().advance(61 * 1000);
-    await(cancel(order, QStringLiteral("7316")));
-    EXPECT_EQ(status(order), QStringLiteral("cancelled"));
+    EXPECT_EQ(verify(QStringLiteral("7316")), QVariant(true));
+}
+
+TEST_F(PasscodeProceduresTest, EveryFailedPasscodeCheckIsAudited)
+{
+    const QString waiter = createMember(restaurant, QStringLiteral("waiter"));
+    actAs(waiter);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        try {
+            verify(QStringLiteral("5555"));
+        } catch (const BackendError&) {
+        }
+    }
+    actAs(admin);
+    refusalOf(changeCall(QStringLiteral("8888"), QStringLiteral("1234")));
+    refusalOf(cancel(newOrder(), QStringLiteral("9999")));
+    await(cancel(newOrder(), QStringLiteral("7316")));
+
+    const Rows entries = await(service(QStringLiteral("audit_logs")).select().eq(QStringLiteral("restaurant_id"), restaurant).execute());
+    ASSERT_EQ(entries.size(), 8);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Row& entry = entries.at(i);
+        EXPECT_EQ(entry.value("action"), QStringLiteral("security.admin_passcode.failed"));
+        EXPECT_EQ(entry.value("user_id"), i < 6 ? waiter : admin);
+        EXPECT_EQ(entry.value("actor_role"), i < 6 ? QStringLiteral("waiter") : QStringLiteral("admin"));
+        const QByteArray written = QJsonDocument::fromVariant(QVariantList{entry.value("summary"), entry.value("old_data"),
+                                                                           entry.value("new_data"), entry.value("metadata"),
+                                                                           entry.value("details")})
+                                       .toJson();
+        for (const char* typed : {"5555", "8888", "9999", "1234"})
+            EXPECT_FALSE(written.contains(typed)) << written.toStdString();
+    }
+    EXPECT_EQ(entries.at(5).value("metadata").toMap().value("reason"), QStringLiteral("locked"));
+    EXPECT_EQ(entries.at(6).value("metadata").toMap().value("procedure"), QStringLiteral("kobu_change_admin_passcode"));
 }
 
 TEST_F(PasscodeProceduresTest, OtherRefusalsAvoidThePasscodeWords)

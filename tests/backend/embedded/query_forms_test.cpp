@@ -56,7 +56,6 @@ TEST_F(QueryFormsTest, ValuesComeBackInTheirDeclaredKinds)
         {"payment_completed", QStringLiteral("false"), false},
         {"payment_completed", 1, true},
         {"charges", QVariantList{QVariantMap{{"id", "a"}, {"amount", 5.5}}}, QVariantList{QVariantMap{{"id", "a"}, {"amount", 5.5}}}},
-        {"charges", QVariantMap{{"k", true}}, QVariantMap{{"k", true}}},
         {"completed_at", QStringLiteral("2026-03-01T10:00:00+05:30"), QStringLiteral("2026-03-01T04:30:00.000Z")},
         {"completed_at", QStringLiteral("2026-03-01 04:30:00.123456"), QStringLiteral("2026-03-01T04:30:00.123Z")},
         {"completed_at", QStringLiteral("2026-03-01T04:30:00.5-0200"), QStringLiteral("2026-03-01T06:30:00.500Z")},

@@ -1,3 +1,4 @@
+#include "backend/embedded/store.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -117,6 +118,64 @@ TEST_F(StockReportAndResetTest, PasswordResetFollowsTheRoleRules)
     actAs({});
     const Session session = await(backend().auth().signInWithPassword(cookEmail, password));
     EXPECT_EQ(session.user.email, cookEmail);
+}
+
+// The password is the person's, not the restaurant's: an admin may reset
+// it only when they could reset every membership the person holds.
+TEST_F(StockReportAndResetTest, PasswordResetRefusesPeopleWhoHoldMoreElsewhere)
+{
+    const QString other = createRestaurant(QStringLiteral("Other"));
+    const QString shared = createRestaurant(QStringLiteral("Shared"));
+    addMember(shared, admin, QStringLiteral("admin"));
+    const QString platform = createUser(QStringLiteral("ops@example.test"));
+    addPlatformAdmin(platform);
+    const auto person = [&](const QString& email, const QString& elsewhere, const QString& role, bool active = true) {
+        const QString id = createUser(email);
+        addMember(restaurant, id, QStringLiteral("cook"));
+        if (!elsewhere.isEmpty())
+            addMember(elsewhere, id, role, active);
+        return id;
+    };
+    person(QStringLiteral("owner-elsewhere@example.test"), other, QStringLiteral("admin"));
+    person(QStringLiteral("locked-admin@example.test"), other, QStringLiteral("owner"), false);
+    person(QStringLiteral("manager-elsewhere@example.test"), other, QStringLiteral("manager"));
+    person(QStringLiteral("waiter-shared@example.test"), shared, QStringLiteral("waiter"));
+    person(QStringLiteral("manager-shared@example.test"), shared, QStringLiteral("manager"));
+    person(QStringLiteral("admin-shared@example.test"), shared, QStringLiteral("admin"));
+    const QString console = person(QStringLiteral("console@example.test"), {}, {});
+    addPlatformAdmin(console, QStringLiteral("admin"));
+    person(QStringLiteral("invited-admin@example.test"), {}, {});
+    seed(QStringLiteral("restaurant_members"), {{{"restaurant_id", other}, {"email", "Invited-Admin@example.test"}, {"role", "admin"}}});
+
+    struct Case {
+        QString caller;
+        QString email;
+        int status;
+    } cases[] = {
+        {admin, QStringLiteral("owner-elsewhere@example.test"), 403},
+        {admin, QStringLiteral("locked-admin@example.test"), 403},
+        {admin, QStringLiteral("manager-elsewhere@example.test"), 403},
+        {admin, QStringLiteral("admin-shared@example.test"), 403},
+        {admin, QStringLiteral("console@example.test"), 403},
+        {admin, QStringLiteral("invited-admin@example.test"), 403},
+        {admin, QStringLiteral("waiter-shared@example.test"), 200},
+        {admin, QStringLiteral("manager-shared@example.test"), 200},
+        {platform, QStringLiteral("owner-elsewhere@example.test"), 200},
+    };
+    // The hash is never returned through queries; read it as the store does.
+    store().registerProcedure(QStringLiteral("test_password_hash"), [](StoreTransaction& transaction, const QVariantMap& params) {
+        StoreStatement query = transaction.sql(QStringLiteral("SELECT password_hash FROM auth_users WHERE email = ?"), {params.value("email")});
+        return query.next() ? query.value(0) : QVariant();
+    });
+    const auto hashOf = [&](const QString& email) {
+        return await(store().service().rpc(QStringLiteral("test_password_hash"), {{"email", email}})).toString();
+    };
+    for (const Case& c : cases) {
+        const QString before = hashOf(c.email);
+        actAs(c.caller);
+        EXPECT_EQ(resetStatus(QStringLiteral("cook"), c.email), c.status) << c.email.toStdString();
+        EXPECT_EQ(hashOf(c.email) == before, c.status != 200) << c.email.toStdString();
+    }
 }
 
 } // namespace

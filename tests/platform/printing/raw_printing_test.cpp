@@ -37,7 +37,7 @@ TEST_F(FakePrintSystem, FailuresCarryTheChildsOwnWordsAndLeaveNoFolder)
     const Case cases[] = {
         {"fail", QStringLiteral("lp: The printer or class does not exist.")},
         {"stdout", QStringLiteral("lp: out of paper")},
-        {"silent", QStringLiteral("Windows raw print process failed with exit code 3.")},
+        {"silent", QStringLiteral("The print command lp failed with exit code 3.")},
     };
     SystemRawPrinting printing(5000);
     for (const Case& c : cases) {
@@ -53,7 +53,7 @@ TEST_F(FakePrintSystem, AHangingChildIsKilledAtTheTimeOutBeforeItsFolderGoes)
     qputenv("FAKE_LP_MODE", "hang");
     SystemRawPrinting printing(300);
     EXPECT_EQ(test::printFailureOf(printing.printRaw(QStringLiteral("Counter"), QByteArray("job"))),
-              QStringLiteral("Windows USB printing timed out. Check whether the printer is online and the Windows driver "
+              QStringLiteral("Printing through lp timed out. Check whether the printer is online and the print system "
                              "is responding."));
     EXPECT_TRUE(leftoverJobFolders().isEmpty());
     EXPECT_FALSE(recordedLpIsRunning()) << "the print command is still running";

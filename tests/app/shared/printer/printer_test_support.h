@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -53,7 +54,21 @@ public:
     ~InstalledRawPrinting() { setRawPrinting(nullptr); }
 };
 
-enum class PrinterBehaviour { reads, neverReads, hangsUp };
+enum class PrinterBehaviour {
+    reads, // reads everything and closes after the sender does
+    neverReads, // accepts and never reads nor closes
+    hangsUp, // closes at once
+    resetsAtOnce, // accepts and resets the connection
+    readsThenResets, // reads 1,000 bytes, then resets
+};
+
+// Closes a connection with a reset instead of an orderly close.
+inline void resetConnection(qintptr descriptor)
+{
+    const linger abortive {1, 0};
+    ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::close(int(descriptor));
+}
 
 // A listener that hands each connection on as a socket, keeps only its
 // descriptor so that nobody ever reads what arrives, or hangs up at once.
@@ -80,7 +95,29 @@ protected:
             m_unread.append(descriptor);
             return;
         }
+        if (m_behaviour == PrinterBehaviour::resetsAtOnce) {
+            resetConnection(descriptor);
+            return;
+        }
         auto* socket = new QTcpSocket(this);
+        if (m_behaviour == PrinterBehaviour::readsThenResets) {
+            // Reads byte by byte so that no more than 1,000 are taken.
+            socket->setReadBufferSize(1);
+            socket->setSocketDescriptor(descriptor);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                int taken = socket->property("taken").toInt();
+                while (taken < 1000 && !socket->read(1).isEmpty())
+                    ++taken;
+                socket->setProperty("taken", taken);
+                if (taken >= 1000) {
+                    const qintptr own = socket->socketDescriptor();
+                    const linger abortive {1, 0};
+                    ::setsockopt(int(own), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+                    socket->abort();
+                }
+            });
+            return;
+        }
         socket->setSocketDescriptor(descriptor);
         addPendingConnection(socket);
     }

@@ -78,6 +78,39 @@ TEST(NetworkPrinting, APrinterThatHangsUpMidJobIsNotReportedAsPrinted)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
 }
 
+// A receipt small enough to sit whole in the system's buffers is still not
+// printed until the printer has taken every byte and closed without a reset.
+TEST(NetworkPrinting, OnlyAJobThePrinterTookAndClosedCleanlyIsPrinted)
+{
+    struct Case {
+        const char* name;
+        test::PrinterBehaviour behaviour;
+        bool timesOut;
+    } cases[] = {
+        {"accepts and never reads", test::PrinterBehaviour::neverReads, true},
+        {"reads 1,000 bytes, then resets", test::PrinterBehaviour::readsThenResets, false},
+        {"resets at once", test::PrinterBehaviour::resetsAtOnce, false},
+    };
+    const QByteArray job = QByteArray("\x1B\x40", 2) + QByteArray(4000, 'r');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackPrinter printer(c.behaviour);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString message = test::printFailureOf(
+            sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address()), NetworkPrintTimeouts {2000, 1500}));
+        if (c.timesOut)
+            EXPECT_EQ(message, timedOut);
+        else
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
+        EXPECT_LT(elapsed.elapsed(), 4000);
+    }
+    test::LoopbackPrinter good;
+    EXPECT_TRUE(test::await(sendBytesToNetworkThermalPrinter(job, networkProfile(good.address()), NetworkPrintTimeouts {2000, 1500})));
+    good.waitForClose();
+    EXPECT_EQ(good.received(), job);
+}
+
 TEST(UsbPrintPreparation, ThePrintableAreaFollowsTheFirstResetOrLeadsTheJob)
 {
     const QByteArray area58("\x1B\x20\x00\x1D\x4C\x00\x00\x1D\x57\x80\x01", 11);

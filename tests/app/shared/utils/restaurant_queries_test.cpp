@@ -85,9 +85,10 @@ TEST_F(RestaurantQueriesTest, RolesMergeUserIdAndEmailRowsInFirstSeenOrder)
                                                    {QStringLiteral("email"), QStringLiteral("old@example.com")},
                                                    {QStringLiteral("role"), QStringLiteral("Owner")}});
     addEmailMembership(a, QStringLiteral("sam_lee@example.com"), QStringLiteral("manager"));
-    addEmailMembership(b, QStringLiteral("SAM_LEE@EXAMPLE.COM"), QStringLiteral("chef"));
+    addEmailMembership(b, QStringLiteral("SAM_LEE@EXAMPLE.COM"), QStringLiteral(" Cook"));
     addEmailMembership(c, QStringLiteral("sam_lee@example.com"), QStringLiteral("Waiter "));
-    addEmailMembership(d, QStringLiteral("sam_lee@example.com"), QStringLiteral("waiter-"));
+    // The store keeps no role outside the vocabulary.
+    EXPECT_THROW(addEmailMembership(d, QStringLiteral("sam_lee@example.com"), QStringLiteral("waiter-")), BackendError);
     // Neither a wildcard match nor an inactive row counts.
     addEmailMembership(d, QStringLiteral("samXlee@example.com"), QStringLiteral("admin"));
     const QString e = createRestaurant(QStringLiteral("E"), QStringLiteral("e"));
@@ -95,11 +96,11 @@ TEST_F(RestaurantQueriesTest, RolesMergeUserIdAndEmailRowsInFirstSeenOrder)
     actAs(userId);
 
     const RestaurantRoleList roles = test::await(fetchRestaurantRolesForUser(userId, QStringLiteral("sam_lee@example.com")));
-    const RestaurantRoleList expected{{a, QStringLiteral("manager")}, {c, QStringLiteral("waiter")}};
+    const RestaurantRoleList expected{{a, QStringLiteral("manager")}, {b, QStringLiteral("cook")}, {c, QStringLiteral("waiter")}};
     EXPECT_EQ(roles, expected);
 
     const QStringList ids = test::await(fetchRestaurantIdsForUser(userId, QStringLiteral("sam_lee@example.com")));
-    EXPECT_EQ(ids, (QStringList{a, b, c, d}));
+    EXPECT_EQ(ids, (QStringList{a, b, c}));
 
     EXPECT_EQ(test::await(fetchRestaurantRolesForUser(userId, QString())), (RestaurantRoleList{{a, QStringLiteral("admin")}}));
 }

@@ -1,0 +1,139 @@
+#include "backend/embedded/schema_migrations.h"
+
+#include "backend/client/types.h"
+#include "backend/embedded/strict_migration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+
+#include <sqlite3.h>
+
+#include <map>
+
+// Resources of a static library need an explicit start, outside any namespace.
+static void initMigrationResources()
+{
+    Q_INIT_RESOURCE(migrations);
+}
+
+namespace kobu {
+
+namespace {
+
+// The migration that makes every table STRICT; its script creates every
+// table of the migrations before it except the store settings, which were
+// strict from the start.
+constexpr int strictTablesVersion = 4;
+constexpr int storeSettingsVersion = 3;
+
+QHash<QString, QStringList> buildExpected(int version)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw BackendError(QStringLiteral("Could not open a database in memory."));
+    }
+    QHash<QString, QStringList> tables;
+    try {
+        const bool shortcut = version >= strictTablesVersion;
+        for (const Migration& migration : schemaMigrations()) {
+            if (migration.version > version)
+                break;
+            if (!shortcut || !skippedWhenNew(migration.version))
+                applyMigration(db, migration);
+        }
+        for (const QString& table : firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+            tables.insert(table, firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table));
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+} // namespace
+
+const QList<Migration>& schemaMigrations()
+{
+    static const QList<Migration> all = [] {
+        initMigrationResources();
+        QList<Migration> list;
+        const QDir folder(QStringLiteral(":/kobu/migrations"));
+        for (const QString& file : folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile source(folder.filePath(file));
+            source.open(QIODevice::ReadOnly);
+            list.append(Migration{file.section(QLatin1Char('_'), 0, 0).toInt(), file, source.readAll()});
+        }
+        return list;
+    }();
+    return all;
+}
+
+int latestSchemaVersion() { return schemaMigrations().isEmpty() ? 0 : schemaMigrations().last().version; }
+
+bool skippedWhenNew(int version) { return version < strictTablesVersion && version != storeSettingsVersion; }
+
+void applyMigration(sqlite3* db, const Migration& migration)
+{
+    if (migration.script.isEmpty())
+        throw BackendError(QStringLiteral("Could not read migration %1").arg(migration.file));
+    if (migration.version == strictTablesVersion)
+        rebuildAsStrictTables(db, migration.script);
+    else
+        executeSql(db, QString::fromUtf8(migration.script));
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &statement, nullptr);
+    QString dangling;
+    if (statement && sqlite3_step(statement) == SQLITE_ROW)
+        dangling = QStringLiteral("a row of %1 names a missing row of %2")
+                       .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))));
+    sqlite3_finalize(statement);
+    if (!dangling.isEmpty())
+        throw BackendError(dangling);
+}
+
+void executeSql(sqlite3* db, const QString& sql)
+{
+    char* failure = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &failure) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(failure ? failure : sqlite3_errmsg(db));
+        sqlite3_free(failure);
+        throw BackendError(reason);
+    }
+}
+
+QStringList firstColumn(sqlite3* db, const QString& sql, const QString& bind)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        throw BackendError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray value = bind.toUtf8();
+    if (!bind.isNull())
+        sqlite3_bind_text(statement, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    QStringList values;
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW)
+        values.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    if (status != SQLITE_DONE)
+        throw BackendError(reason);
+    return values;
+}
+
+const QHash<QString, QStringList>& expectedTables(int version)
+{
+    static QMutex guard;
+    static std::map<int, QHash<QString, QStringList>> built;
+    const QMutexLocker lock(&guard);
+    auto found = built.find(version);
+    if (found == built.end())
+        found = built.emplace(version, buildExpected(version)).first;
+    return found->second;
+}
+
+} // namespace kobu

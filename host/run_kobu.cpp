@@ -1,0 +1,29 @@
+#include "host/run_kobu.h"
+
+#include "app/main.h"
+#include "backend/client/backend.h"
+#include "backend/embedded/embedded_backend.h"
+#include "host/database_problem.h"
+#include "host/main_window.h"
+
+#include <QApplication>
+
+namespace kobu {
+
+int runKobu(const QStringList& arguments)
+{
+    // The store opens, or says why it cannot, before any screen exists.
+    try {
+        backend();
+    } catch (const BackendError& error) {
+        return showDatabaseProblem(EmbeddedBackend::defaultDatabasePath(), error.message());
+    } catch (const std::exception& error) {
+        return showDatabaseProblem(EmbeddedBackend::defaultDatabasePath(), QString::fromLocal8Bit(error.what()));
+    }
+    HostMainWindow window;
+    startApplication(window, arguments);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace kobu

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+
+namespace kobu {
+
+// Why a raw TCP job failed, with the system's own words for it.
+class TcpSendError : public std::exception {
+public:
+    enum class Kind {
+        Unreachable, // the connection failed or was reset
+        TimedOut, // a deadline passed first
+    };
+    TcpSendError(Kind kind, QString reason)
+        : m_kind(kind)
+        , m_reason(std::move(reason))
+        , m_what(m_reason.toUtf8())
+    {
+    }
+    Kind kind() const { return m_kind; }
+    const QString& reason() const { return m_reason; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_reason;
+    QByteArray m_what;
+};
+
+// Sends bytes to host:port over one TCP connection. Succeeds only when the
+// other side acknowledged every byte (the send queue is empty) and, after our
+// close, closed its own side without a reset, all within writeTimeoutMs of
+// connecting. A buffer that took the bytes is not a printer that took them.
+// Throws TcpSendError.
+QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs);
+
+} // namespace kobu
