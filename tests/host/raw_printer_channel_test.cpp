@@ -233,7 +233,7 @@ TEST_F(RawPrinterChannelOnCups, AFailingOrHangingLpAnswersPrintFailed)
         {"fail", 5000, QStringLiteral("lp: The printer or class does not exist.")},
         // Killed at the time-out rather than left to sleep on.
         {"hang", 1000,
-         QStringLiteral("Windows USB printing timed out. Check whether the printer is online and the Windows driver is "
+         QStringLiteral("Printing through lp timed out. Check whether the printer is online and the print system is "
                         "responding.")},
     };
     for (const Case& c : cases) {

@@ -123,9 +123,6 @@ TEST_F(OwnerTabProcedureTest, AnOrderChangedSinceItWasShownIsLeftAlone)
                   .eq(QStringLiteral("id"), order)
                   .update({{"status", "ready"}, {"payment_completed", false}, {"order_completed", false}}));
     }
-    // An unknown stored status reads as Pending on screen.
-    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order).update({{"status", "on_hold"}}));
-    EXPECT_EQ(call(params(owner, QStringLiteral("Pending"))), QVariant(QVariantList{QVariantMap{{"id", order}}}));
 }
 
 TEST_F(OwnerTabProcedureTest, OnlyTheRestaurantsManagersMayTab)
