@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "host/main_window.h"
 
 #include <QApplication>

@@ -1,8 +1,6 @@
 #include "app/shared/theme/application_style.h"
 
-#include "app/shared/theme/theme_access.h"
 
-#include <QApplication>
 
 #include <cmath>
 
@@ -121,18 +119,6 @@ QString kobuApplicationStyleSheet(const KobuTheme& theme)
         .arg(css(colors.primary), css(colors.onPrimary), css(kobuTextFaint(theme)))
         .arg(css(colors.surfaceSoft), css(colors.text), css(colors.border));
     return sheet;
-}
-
-void applyKobuApplicationStyle(const KobuTheme& theme)
-{
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application)
-        return;
-    const std::optional<TextStyle>& body = theme.textTheme[TextRole::BodyMedium];
-    if (body)
-        QApplication::setFont(body->toFont(QApplication::font()));
-    QApplication::setPalette(kobuApplicationPalette(theme));
-    application->setStyleSheet(kobuApplicationStyleSheet(theme));
 }
 
 } // namespace kobu

@@ -1,8 +1,8 @@
 #include "app/shared/widgets/dropdown_form_field.h"
 
 #include "app/shared/theme/application_style.h"
-#include "app/shared/theme/sharp_icon.h"
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/theme/ui/theme_access.h"
 
 #include <QAbstractItemView>
 #include <QLabel>

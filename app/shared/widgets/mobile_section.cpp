@@ -1,9 +1,9 @@
 #include "app/shared/widgets/mobile_section.h"
 
-#include "app/shared/theme/press_motion.h"
-#include "app/shared/theme/sharp_icon.h"
-#include "app/shared/theme/theme_access.h"
-#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/press_motion.h"
+#include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/widgets/collapsible.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/shared/widgets/spinner.h"
 
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/theme_access.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,5 +1,5 @@
-#include "app/features/orders/order_merge.h"
-#include "app/features/orders/orders_list_view.h"
+#include "app/features/orders/ui/order_merge.h"
+#include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/pills.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/orders/orders_tab.h"
+#include "app/features/orders/ui/orders_tab.h"
 #include "tests/app/features/orders/orders_test_support.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "app/features/orders/cancel_order_passcode_dialog.h"
-#include "app/features/orders/orders_tab_dialogs.h"
+#include "app/features/orders/ui/cancel_order_passcode_dialog.h"
+#include "app/features/orders/ui/orders_tab_dialogs.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "tests/support/test_support.h"
 
