@@ -1,9 +1,9 @@
 #include "app/features/orders/ui/cancel_order_passcode_dialog.h"
 
-#include <QDialogButtonBox>
+#include "app/shared/widgets/dialog_answer.h"
+
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -22,20 +22,12 @@ CancelOrderPasscodeDialog::CancelOrderPasscodeDialog(QWidget* parent)
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     layout->addWidget(label);
     layout->addWidget(m_field);
-
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* confirm = buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole);
-    confirm->setDefault(true);
-    cancel->setAutoDefault(false);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addDialogButtons(this, layout, QStringLiteral("Confirm"));
     connect(m_field, &QLineEdit::returnPressed, this, &QDialog::accept);
     m_field->setFocus();
 }
 
-QString CancelOrderPasscodeDialog::typedText() const
+QString CancelOrderPasscodeDialog::answer() const
 {
     return m_field->text();
 }

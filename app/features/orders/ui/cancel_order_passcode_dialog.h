@@ -11,8 +11,10 @@ namespace kobu {
 class CancelOrderPasscodeDialog : public QDialog {
     Q_OBJECT
 public:
+    using Answer = QString;
+
     explicit CancelOrderPasscodeDialog(QWidget* parent = nullptr);
-    QString typedText() const;
+    QString answer() const;
     QLineEdit* passcodeField() const { return m_field; }
 
 private:

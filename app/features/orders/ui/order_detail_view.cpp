@@ -3,6 +3,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/ui/order_document_menu.h"
 #include "app/features/orders/ui/order_status_pill.h"
+#include "app/features/orders/ui/upi_amount_dialog.h"
 
 #include "app/features/orders/order_contact.h"
 #include "app/features/orders/ui/order_contact_buttons.h"
@@ -21,15 +22,13 @@
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
+#include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/utils/qr_image.h"
 #include "backend/client/backend.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -39,8 +38,6 @@
 #include <QIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QCoro/QCoroSignal>
 
 #include <cmath>
 #include <memory>
@@ -185,13 +182,6 @@ QLabel* qrIconLabel(int size, QWidget* parent)
     QLabel* icon = styledLabel(QStringLiteral("▦"), 700, size, kobuArgb(0xFFA7A7B0), parent);
     icon->setAlignment(Qt::AlignCenter);
     return icon;
-}
-
-QCoro::Task<int> runDialog(QDialog* dialog)
-{
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    co_return result;
 }
 
 QCoro::Task<std::optional<double>> askThroughView(QPointer<OrderDetailView> view, QString initialText)
@@ -587,26 +577,7 @@ QWidget* OrderDetailView::buildCompletionAndPayment(const OrderSummary& order, c
 
 QCoro::Task<std::optional<double>> OrderDetailView::askUpiAmount(QString initialText)
 {
-    auto* dialog = new QDialog(this);
-    dialog->setWindowTitle(QStringLiteral("UPI amount"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("UPI amount"), dialog));
-    auto* field = new QLineEdit(initialText, dialog);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
-    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    field->setFocus();
-    QPointer<QDialog> guard(dialog);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const int result = co_await runDialog(dialog);
-    if (!guard || result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return doubleValue(field->text());
+    return askDialog(new UpiAmountDialog(initialText, this));
 }
 
 } // namespace kobu

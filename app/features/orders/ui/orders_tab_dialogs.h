@@ -22,7 +22,4 @@ private:
     QPointer<QWidget> m_parent;
 };
 
-// The owner the picker's selection names, else the first owner.
-Row ownerForSelection(const Rows& owners, const QString& selectedId);
-
 } // namespace kobu
