@@ -84,6 +84,25 @@ bool matchesNumber(const OrderSummary& order, const QString& wanted)
     return order.order_number == wanted || orderNumberWithoutPrefix(order.order_number) == wanted;
 }
 
+QCoro::Task<OrdersTabState::UpiPayee> readUpiPayee(QString restaurantId, QString fallbackName)
+{
+    OrdersTabState::UpiPayee payee{{}, fallbackName};
+    try {
+        const std::optional<Row> row = co_await backend()
+                                           .from(QStringLiteral("restaurant_branding"))
+                                           .select(QStringLiteral("restaurant_name, upi_id"))
+                                           .eq(QStringLiteral("restaurant_id"), restaurantId)
+                                           .maybeSingle();
+        if (row) {
+            payee.upiId = stringValue(row->value(QStringLiteral("upi_id")));
+            payee.name = stringValue(row->value(QStringLiteral("restaurant_name")), fallbackName);
+        }
+    } catch (const std::exception&) {
+        payee.upiId.clear();
+    }
+    co_return payee;
+}
+
 } // namespace
 
 QString orderNumberWithoutPrefix(const QString& orderNumber)
@@ -875,6 +894,11 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
     showSnack(order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName + QStringLiteral("."));
     m_isSaving = false;
     emit changed();
+}
+
+QCoro::Task<OrdersTabState::UpiPayee> OrdersTabState::loadUpiPayee() const
+{
+    return readUpiPayee(m_restaurant.id, displayRestaurantName());
 }
 
 } // namespace kobu

@@ -222,6 +222,14 @@ public:
     void setAmountPrompt(AmountPrompt prompt) { m_amountPrompt = std::move(prompt); }
     // The selected order as last loaded, or none when it is gone.
     std::optional<OrderSummary> detailOrder() const;
+    // Who the detail view's payment QR pays: the branding's UPI id and name
+    // (the shown restaurant name when it has none). No id when none is set
+    // or the read fails.
+    struct UpiPayee {
+        QString upiId;
+        QString name;
+    };
+    QCoro::Task<UpiPayee> loadUpiPayee() const;
     QCoro::Task<> completeOrder(OrderSummary order);
     QCoro::Task<> setPaymentMethod(OrderSummary order, QString method);
     QCoro::Task<std::optional<double>> askAmount(QString initialText);

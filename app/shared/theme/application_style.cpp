@@ -1,5 +1,7 @@
 #include "app/shared/theme/application_style.h"
 
+#include "app/shared/theme/text_tone.h"
+
 
 
 #include <cmath>
@@ -118,6 +120,8 @@ QString kobuApplicationStyleSheet(const KobuTheme& theme)
         "QPushButton[kobuChoice=\"plain\"]:disabled { background: %4; color: %3; }\n")
         .arg(css(colors.primary), css(colors.onPrimary), css(kobuTextFaint(theme)))
         .arg(css(colors.surfaceSoft), css(colors.text), css(colors.border));
+    // Text colours and surfaces named by role.
+    sheet += kobuToneStyleSheet(theme);
     return sheet;
 }
 

@@ -86,8 +86,8 @@ bool MobileSection::eventFilter(QObject* watched, QEvent* event)
 void MobileSection::applyTheme()
 {
     setCardLook(kobuSurface(this), kobuBorder(this), isDesktop() ? 22 : 24);
-    kobuStyleLabel(m_title, kobuWindowsFont(isDesktop() ? 800 : 900, 18), kobuTextStrong(this));
-    kobuStyleLabel(m_subtitle, kobuWindowsFont(600), kobuTextMuted(this));
+    kobuStyleLabel(m_title, kobuWindowsFont(isDesktop() ? 800 : 900, 18), TextTone::Strong);
+    kobuStyleLabel(m_subtitle, kobuWindowsFont(600), TextTone::Muted);
     const QColor iconColor = m_chevronStyle
         ? kobuTextFaint(this)
         : kobuCurrentTheme().iconTheme.color.value_or(kobuTextStrong(this));

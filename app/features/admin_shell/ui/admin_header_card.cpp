@@ -71,12 +71,12 @@ void AdminHeaderCard::applyTheme()
     const bool dark = kobuIsDark(this);
     setCardLook(kobuHeroBackground(this), dark ? kobuBorder(this) : kobuHeroBackground(this), desktop ? 30 : 28);
     setMinimumHeight(desktop ? 172 : (m_switcher ? 0 : 204));
-    kobuStyleLabel(m_displayName, kobuWindowsFont(desktop ? 700 : 800, desktop ? 13.5 : 14), kobuHeroTextMuted(this));
-    kobuStyleLabel(m_title, kobuWindowsFont(desktop ? 800 : 900, desktop ? 30 : 32), kobuHeroTextStrong(this));
+    kobuStyleLabel(m_displayName, kobuWindowsFont(desktop ? 700 : 800, desktop ? 13.5 : 14), TextTone::HeroMuted);
+    kobuStyleLabel(m_title, kobuWindowsFont(desktop ? 800 : 900, desktop ? 30 : 32), TextTone::HeroStrong);
     if (m_switcherLabel)
-        kobuStyleLabel(m_switcherLabel, kobuWindowsFont(800), kobuHeroTextMuted(this));
+        kobuStyleLabel(m_switcherLabel, kobuWindowsFont(800), TextTone::HeroMuted);
     if (m_subtitle) {
-        kobuStyleLabel(m_subtitle, kobuWindowsFont(600, 14), kobuHeroText(this));
+        kobuStyleLabel(m_subtitle, kobuWindowsFont(600, 14), TextTone::Hero);
         m_subtitle->setMaximumHeight(desktop ? 44 : (m_switcher ? QWIDGETSIZE_MAX : 132));
     }
     // The narrow card carries the logo in its top right corner.

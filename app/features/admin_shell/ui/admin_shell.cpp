@@ -6,6 +6,7 @@
 #include "app/shared/notifications/ui/windows_in_app_alert_card.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_controller.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -188,6 +189,8 @@ void AdminShell::buildMobile()
     titles->setSpacing(0);
     m_appBarTitle = styledLabel(appBar, 900, 20);
     m_appBarProfile = styledLabel(appBar, 800, 11);
+    setTextTone(m_appBarTitle, TextTone::Strong);
+    setTextTone(m_appBarProfile, TextTone::Muted);
     titles->addStretch(1);
     titles->addWidget(m_appBarTitle);
     titles->addWidget(m_appBarProfile);

@@ -4,6 +4,7 @@
 #include "app/features/footer/ui/animated_admin_footer.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QLabel>
@@ -153,7 +154,11 @@ WindowsAdminSidebar::WindowsAdminSidebar(OnTap onTap, QWidget* parent)
     auto* logoBox = new QLabel(this);
     logoBox->setFixedSize(66, 66);
     logoBox->setAlignment(Qt::AlignCenter);
-    logoBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(kobuPrimary(this).name()));
+    const auto paintLogoBox = [logoBox] {
+        logoBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(kobuPrimary(logoBox).name()));
+    };
+    paintLogoBox();
+    connect(&KobuThemeController::instance(), &KobuThemeController::changed, logoBox, paintLogoBox);
     // The logo is a coloured badge of its own: a tint would flatten it.
     logoBox->setPixmap(kobuSvgPixmap(QStringLiteral(":/icons/kobu_logo.svg"), QSizeF(46, 46), std::nullopt,
         devicePixelRatioF()));
@@ -161,8 +166,8 @@ WindowsAdminSidebar::WindowsAdminSidebar(OnTap onTap, QWidget* parent)
     auto* names = new QVBoxLayout;
     auto* appName = new QLabel(QStringLiteral("Kobu"), this);
     auto* tagline = new QLabel(QStringLiteral("Windows workspace"), this);
-    kobuStyleLabel(appName, kobuWindowsFont(900, 22), kobuTextStrong(this));
-    kobuStyleLabel(tagline, kobuWindowsFont(600, 12), kobuTextMuted(this));
+    kobuStyleLabel(appName, kobuWindowsFont(900, 22), TextTone::Strong);
+    kobuStyleLabel(tagline, kobuWindowsFont(600, 12), TextTone::Muted);
     names->addStretch(1);
     names->addWidget(appName);
     names->addWidget(tagline);
@@ -176,8 +181,8 @@ WindowsAdminSidebar::WindowsAdminSidebar(OnTap onTap, QWidget* parent)
     m_restaurant->setWordWrap(true);
     m_restaurant->setMaximumHeight(48);
     m_profile = new QLabel(this);
-    kobuStyleLabel(m_restaurant, kobuWindowsFont(800, 16), kobuTextStrong(this));
-    kobuStyleLabel(m_profile, kobuWindowsFont(600, 12), kobuTextMuted(this));
+    kobuStyleLabel(m_restaurant, kobuWindowsFont(800, 16), TextTone::Strong);
+    kobuStyleLabel(m_profile, kobuWindowsFont(600, 12), TextTone::Muted);
     column->addWidget(m_restaurant);
     column->addWidget(m_profile);
     column->addSpacing(20);
@@ -188,7 +193,7 @@ WindowsAdminSidebar::WindowsAdminSidebar(OnTap onTap, QWidget* parent)
     column->addStretch(1);
     auto* note = new QLabel(QStringLiteral("Built for keyboard, mouse, reports, printers, and long restaurant shifts."), this);
     note->setWordWrap(true);
-    kobuStyleLabel(note, kobuWindowsFont(600, 12), kobuTextMuted(this));
+    kobuStyleLabel(note, kobuWindowsFont(600, 12), TextTone::Muted);
     column->addWidget(note);
 }
 

@@ -35,7 +35,7 @@ protected:
     void applyTheme() override
     {
         setCardLook(kobuSurface(this), kobuBorder(this), 24);
-        kobuStyleLabel(m_label, kobuWindowsFont(800), kobuTextMuted(this));
+        kobuStyleLabel(m_label, kobuWindowsFont(800), TextTone::Muted);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "app/shared/theme/ui/press_motion.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/card_frame.h"
@@ -164,8 +165,8 @@ LoginPage::LoginPage(QWidget* parent)
     m_title = new QLabel(column);
     m_subtitle = new QLabel(column);
     m_title->setObjectName(QStringLiteral("title"));
-    kobuStyleLabel(m_title, kobuWindowsFont(900, 27), kobuTextStrong(this));
-    kobuStyleLabel(m_subtitle, kobuWindowsFont(600, 13), kobuTextMuted(this));
+    kobuStyleLabel(m_title, kobuWindowsFont(900, 27), TextTone::Strong);
+    kobuStyleLabel(m_subtitle, kobuWindowsFont(600, 13), TextTone::Muted);
     layout->addWidget(m_title);
     layout->addSpacing(4);
     layout->addWidget(m_subtitle);
@@ -176,6 +177,8 @@ LoginPage::LoginPage(QWidget* parent)
     layout->addWidget(m_cards);
 
     connect(m_state, &LoginPageState::changed, this, &LoginPage::syncFromState);
+    // The message boxes carry colours of their own.
+    redrawOnThemeChange(this, [this] { syncFromState(); });
     syncFromState();
 }
 
@@ -199,7 +202,7 @@ QWidget* LoginPage::buildCard(int mode)
         if (fieldLayout.name == QLatin1String("signupRestaurantName")) {
             edit->setMaxLength(80);
             auto* helper = new QLabel(QStringLiteral("Used for branding and the customer ordering link."), card);
-            kobuStyleLabel(helper, kobuWindowsFont(600, 12), kobuTextMuted(this));
+            kobuStyleLabel(helper, kobuWindowsFont(600, 12), TextTone::Muted);
             layout->addWidget(edit);
             layout->addWidget(helper);
         } else {

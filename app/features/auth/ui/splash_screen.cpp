@@ -131,8 +131,8 @@ SplashScreen::SplashScreen(const QString& title, const QString& message, QWidget
     column->addWidget(m_title);
     column->addSpacing(8);
     column->addWidget(m_message);
-    kobuStyleLabel(m_title, kobuWindowsFont(900, 24), kobuTextStrong(this));
-    kobuStyleLabel(m_message, kobuWindowsFont(600), kobuTextMuted(this));
+    kobuStyleLabel(m_title, kobuWindowsFont(900, 24), TextTone::Strong);
+    kobuStyleLabel(m_message, kobuWindowsFont(600), TextTone::Muted);
 }
 
 QString SplashScreen::title() const { return m_title->text(); }
@@ -160,7 +160,7 @@ ErrorPage::ErrorPage(const QString& title, const QString& message, std::function
     connect(m_retry, &QPushButton::clicked, this, [onRetry] { onRetry(); });
     connect(m_logout, &QPushButton::clicked, this, [onSignOut] { onSignOut(); });
 
-    column->addWidget(kobuWindowsSharpIcon(this, QStringLiteral(":/icons/lock_rounded.svg"), kobuTextStrong(this), 42, card),
+    column->addWidget(kobuWindowsSharpIcon(this, QStringLiteral(":/icons/lock_rounded.svg"), TextTone::Strong, 42, card),
         0, Qt::AlignHCenter);
     column->addSpacing(14);
     column->addWidget(m_title);
@@ -172,8 +172,8 @@ ErrorPage::ErrorPage(const QString& title, const QString& message, std::function
     buttons->addWidget(m_retry, 1);
     buttons->addWidget(m_logout, 1);
     column->addLayout(buttons);
-    kobuStyleLabel(m_title, kobuWindowsFont(900, 24), kobuTextStrong(this));
-    kobuStyleLabel(m_message, kobuWindowsFont(600), kobuTextMuted(this));
+    kobuStyleLabel(m_title, kobuWindowsFont(900, 24), TextTone::Strong);
+    kobuStyleLabel(m_message, kobuWindowsFont(600), TextTone::Muted);
 }
 
 QString ErrorPage::title() const { return m_title->text(); }

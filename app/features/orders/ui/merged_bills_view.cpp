@@ -7,6 +7,7 @@
 #include "app/features/orders/ui/orders_page_parts.h"
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/card_frame.h"
@@ -52,7 +53,7 @@ QWidget* mergedBillCard(OrdersTabState* state, const MergedOrderSummary& bill)
     layout->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(styledLabel(bill.merged_order_number, 900, 18, kobuTextStrong(card), card), 1);
+    top->addWidget(styledLabel(bill.merged_order_number, 900, 18, TextTone::Strong, card), 1);
     top->addWidget(orderStatusPill(bill.status, card));
     layout->addLayout(top);
 
@@ -82,7 +83,7 @@ QWidget* mergedBillCard(OrdersTabState* state, const MergedOrderSummary& bill)
 
     const QString sources = bill.sourceOrderNumbers.isEmpty() ? QStringLiteral("Source orders recorded")
                                                               : bill.sourceOrderNumbers.join(QStringLiteral(", "));
-    QLabel* from = styledLabel(QStringLiteral("From: ") + sources, 600, 13, kobuTextMuted(card), card);
+    QLabel* from = styledLabel(QStringLiteral("From: ") + sources, 600, 13, TextTone::Muted, card);
     from->setObjectName(QStringLiteral("mergedSources"));
     from->setMaximumHeight(from->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(from);
@@ -90,21 +91,21 @@ QWidget* mergedBillCard(OrdersTabState* state, const MergedOrderSummary& bill)
     auto* totals = new QHBoxLayout;
     totals->addWidget(styledLabel(QString::number(quantityOf(bill.items)) + QStringLiteral(" item(s) - ") +
                                       formatDateTimeStatic(bill.created_at),
-                                  600, 13, kobuTextMuted(card), card),
+                                  600, 13, TextTone::Muted, card),
                       1);
-    totals->addWidget(styledLabel(formatCurrency(bill.grand_total), 900, 16, kobuTextStrong(card), card));
+    totals->addWidget(styledLabel(formatCurrency(bill.grand_total), 900, 16, TextTone::Strong, card));
     layout->addLayout(totals);
 
     for (const OrderItemSummary& line : bill.items.mid(0, 3)) {
         QLabel* item = styledLabel(QString::number(line.quantity) + QStringLiteral(" x ") + line.item_name, 500, 13,
-                                   kobuText(card), card);
+                                   TextTone::Body, card);
         item->setObjectName(QStringLiteral("mergedLine"));
         item->setWordWrap(false);
         layout->addWidget(item);
     }
     if (bill.items.size() > 3) {
         QLabel* more = styledLabel(QStringLiteral("+") + QString::number(bill.items.size() - 3) + QStringLiteral(" more item(s)"),
-                                   600, 13, kobuTextMuted(card), card);
+                                   600, 13, TextTone::Muted, card);
         more->setObjectName(QStringLiteral("mergedLine"));
         layout->addWidget(more);
     }
@@ -119,6 +120,8 @@ MergedBillsView::MergedBillsView(OrdersTabState* state, QWidget* parent)
     , m_scroll(addPageScroll(this))
 {
     setObjectName(QStringLiteral("orders-merged-view"));
+    // Drawn from the state with the colours of the theme in use.
+    redrawOnThemeChange(this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -144,10 +147,10 @@ QWidget* MergedBillsView::buildContent()
     layout->setContentsMargins(kobuPageListPadding(this));
     layout->setSpacing(0);
 
-    layout->addWidget(styledLabel(QStringLiteral("Merged Orders"), 900, 28, kobuTextStrong(this), content));
+    layout->addWidget(styledLabel(QStringLiteral("Merged Orders"), 900, 28, TextTone::Strong, content));
     layout->addSpacing(6);
     layout->addWidget(styledLabel(QStringLiteral("Separate merged bills. Normal order numbers remain unaffected."), 600, 14,
-                                  kobuTextMuted(this), content));
+                                  TextTone::Muted, content));
     layout->addSpacing(12);
     layout->addWidget(new MetricCard(QStringLiteral("Merged Bills"), QString::number(state->mergedOrders().size()),
                                      kobuArgb(0xFF141417), content));

@@ -1,11 +1,11 @@
 #include "app/features/orders/ui/order_contact_buttons.h"
 
 #include "app/features/orders/order_contact.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "platform/url_launcher.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QPointer>
 #include <QToolButton>
 #include <QUrl>
@@ -70,8 +70,7 @@ QWidget* orderContactActions(const QString& phone, bool compact, QWidget* parent
         auto* button = new QToolButton(row);
         button->setToolTip(tooltip);
         button->setAccessibleName(tooltip);
-        button->setIcon(QIcon(iconAsset));
-        button->setIconSize(QSize(iconSize, iconSize));
+        setToneIcon(button, iconAsset, iconSize, TextTone::Strong);
         button->setFixedSize(square, square);
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);

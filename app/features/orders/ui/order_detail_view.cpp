@@ -1,30 +1,29 @@
 #include "app/features/orders/ui/order_detail_view.h"
 
-#include "app/features/orders/order_documents.h"
-#include "app/features/orders/ui/order_document_menu.h"
-#include "app/features/orders/ui/order_status_pill.h"
-#include "app/features/orders/ui/upi_amount_dialog.h"
-
 #include "app/features/orders/order_contact.h"
-#include "app/features/orders/ui/order_contact_buttons.h"
+#include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_payment.h"
 #include "app/features/orders/order_status.h"
-#include "app/features/orders/ui/orders_page_parts.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/features/orders/ui/order_contact_buttons.h"
+#include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/order_status_pill.h"
+#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/features/orders/ui/upi_amount_dialog.h"
 #include "app/shared/constants/kobu_customer_links.h"
-#include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/theme_colors.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/http_image.h"
+#include "app/shared/utils/qr_image.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
-#include "app/shared/widgets/dialog_answer.h"
-#include "app/shared/utils/qr_image.h"
-#include "backend/client/backend.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -57,8 +56,7 @@ QFrame* card(QWidget* parent, const QString& objectName)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                             .arg(objectName, colorCss(kobuSurface(parent)), colorCss(kobuBorder(parent))));
+    setSurfaceTone(frame, SurfaceTone::Card);
     return frame;
 }
 
@@ -146,11 +144,11 @@ void addInfoLine(QVBoxLayout* layout, const QString& label, const QString& value
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    QLabel* name = styledLabel(label, 700, 13, kobuTextMuted(parent), row);
+    QLabel* name = styledLabel(label, 700, 13, TextTone::Muted, row);
     name->setFixedWidth(90);
     name->setWordWrap(false);
     line->addWidget(name);
-    line->addWidget(styledLabel(value.trimmed(), 600, 13, kobuTextStrong(parent), row), 1);
+    line->addWidget(styledLabel(value.trimmed(), 600, 13, TextTone::Strong, row), 1);
     layout->addWidget(row);
 }
 
@@ -160,9 +158,9 @@ void addTotalLine(QVBoxLayout* layout, const QString& label, const QString& amou
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 3, 0, 3);
     line->addWidget(styledLabel(label, emphasised ? 800 : 600, emphasised ? 17 : 14,
-                                emphasised ? kobuTextStrong(parent) : kobuText(parent), row),
+                                emphasised ? TextTone::Strong : TextTone::Body, row),
                     1);
-    QLabel* value = styledLabel(amount, 800, emphasised ? 18 : 14, kobuTextStrong(parent), row);
+    QLabel* value = styledLabel(amount, 800, emphasised ? 18 : 14, TextTone::Strong, row);
     value->setWordWrap(false);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(value);
@@ -179,7 +177,7 @@ QFrame* divider(QWidget* parent)
 
 QLabel* qrIconLabel(int size, QWidget* parent)
 {
-    QLabel* icon = styledLabel(QStringLiteral("▦"), 700, size, kobuArgb(0xFFA7A7B0), parent);
+    QLabel* icon = styledLabel(QStringLiteral("▦"), 700, size, TextTone::Faint, parent);
     icon->setAlignment(Qt::AlignCenter);
     return icon;
 }
@@ -205,6 +203,8 @@ OrderDetailView::OrderDetailView(OrdersTabState* state, QWidget* parent)
     , m_scroll(addPageScroll(this))
 {
     setObjectName(QStringLiteral("orders-detail-view"));
+    // Drawn from the state with the colours of the theme in use.
+    redrawOnThemeChange(this, [this] { rebuild(); });
     QPointer<OrderDetailView> self(this);
     m_state->setAmountPrompt([self](QString initialText) { return askThroughView(self, std::move(initialText)); });
 }
@@ -261,7 +261,7 @@ QWidget* OrderDetailView::buildHeaderCard(const OrderSummary& order, QWidget* pa
     layout->setContentsMargins(16, 16, 16, 16);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(styledLabel(order.order_number, 900, 24, kobuTextStrong(parent), header), 1);
+    titleRow->addWidget(styledLabel(order.order_number, 900, 24, TextTone::Strong, header), 1);
     titleRow->addWidget(orderStatusPill(order.status, header));
     layout->addLayout(titleRow);
 
@@ -325,11 +325,11 @@ QWidget* OrderDetailView::buildItemsPanel(const OrderSummary& order, QWidget* pa
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 14, 16, 14);
     auto* title = new QHBoxLayout;
-    title->addWidget(styledLabel(QStringLiteral("Items"), 900, 17, kobuTextStrong(parent), panel), 1);
-    title->addWidget(styledLabel(QString::number(order.totalItems()) + QStringLiteral(" total"), 700, 13, kobuTextMuted(parent), panel));
+    title->addWidget(styledLabel(QStringLiteral("Items"), 900, 17, TextTone::Strong, panel), 1);
+    title->addWidget(styledLabel(QString::number(order.totalItems()) + QStringLiteral(" total"), 700, 13, TextTone::Muted, panel));
     layout->addLayout(title);
     if (order.items.isEmpty()) {
-        layout->addWidget(styledLabel(QStringLiteral("No item rows found for this order."), 600, 13, kobuTextMuted(parent), panel));
+        layout->addWidget(styledLabel(QStringLiteral("No item rows found for this order."), 600, 13, TextTone::Muted, panel));
         return panel;
     }
     bool first = true;
@@ -339,11 +339,11 @@ QWidget* OrderDetailView::buildItemsPanel(const OrderSummary& order, QWidget* pa
         first = false;
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
-        texts->addWidget(styledLabel(line.item_name, 800, 14, kobuTextStrong(parent), panel));
+        texts->addWidget(styledLabel(line.item_name, 800, 14, TextTone::Strong, panel));
         texts->addWidget(styledLabel(indianAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity), 600, 12,
-                                     kobuTextMuted(parent), panel));
+                                     TextTone::Muted, panel));
         row->addLayout(texts, 1);
-        row->addWidget(styledLabel(indianAmount(line.unit_price * double(line.quantity)), 800, 14, kobuTextStrong(parent), panel));
+        row->addWidget(styledLabel(indianAmount(line.unit_price * double(line.quantity)), 800, 14, TextTone::Strong, panel));
         layout->addLayout(row);
     }
     return panel;
@@ -354,7 +354,7 @@ QWidget* OrderDetailView::buildTotalsPanel(const OrderSummary& order, QWidget* p
     QFrame* panel = card(parent, QStringLiteral("orderTotalsPanel"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(styledLabel(QStringLiteral("Bill Summary"), 900, 17, kobuTextStrong(parent), panel));
+    layout->addWidget(styledLabel(QStringLiteral("Bill Summary"), 900, 17, TextTone::Strong, panel));
     addTotalLine(layout, QStringLiteral("Subtotal"), formatCurrency(order.subtotal), false, panel);
     for (const OrderChargeLine& charge : order.charges) {
         const QString label = charge.label.trimmed();
@@ -383,33 +383,21 @@ QWidget* OrderDetailView::buildUpiQrPanel(const OrderSummary& order, QWidget* pa
     }
     auto* waiting = new QHBoxLayout;
     waiting->addWidget(new KobuSpinner(18, 2, panel));
-    waiting->addWidget(styledLabel(QStringLiteral("Preparing UPI payment QR..."), 600, 13, kobuTextMuted(parent), panel), 1);
+    waiting->addWidget(styledLabel(QStringLiteral("Preparing UPI payment QR..."), 600, 13, TextTone::Muted, panel), 1);
     layout->addLayout(waiting);
-    runDetached(fillUpiQrPanel(panel, m_state->restaurant().id, m_state->displayRestaurantName(), order), kDetailTag);
+    runDetached(fillUpiQrPanel(panel, order), kDetailTag);
     return panel;
 }
 
-QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString restaurantId, QString payeeFallback, OrderSummary order)
+QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, OrderSummary order)
 {
-    QString upiId;
-    QString payee = payeeFallback;
-    try {
-        const std::optional<Row> row = co_await backend()
-                                           .from(QStringLiteral("restaurant_branding"))
-                                           .select(QStringLiteral("restaurant_name, upi_id"))
-                                           .eq(QStringLiteral("restaurant_id"), restaurantId)
-                                           .maybeSingle();
-        if (row) {
-            upiId = stringValue(row->value(QStringLiteral("upi_id")));
-            payee = stringValue(row->value(QStringLiteral("restaurant_name")), payeeFallback);
-        }
-    } catch (const std::exception&) {
-        upiId.clear();
-    }
+    auto loading = m_state->loadUpiPayee();
+    const OrdersTabState::UpiPayee payee = co_await std::move(loading);
     if (!panel)
         co_return;
     const double amount = inlineUpiQrAmountForOrder(order);
-    const QString link = orderUpiPaymentUri(upiId, payee, amount, order.order_number + QStringLiteral(" payment"));
+    const QString upiId = payee.upiId;
+    const QString link = orderUpiPaymentUri(upiId, payee.name, amount, order.order_number + QStringLiteral(" payment"));
 
     QLayout* old = panel->layout();
     while (QLayoutItem* item = old->takeAt(0)) {
@@ -426,14 +414,14 @@ QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString r
     QWidget* host = panel;
     if (link.isEmpty() || upiId.isEmpty()) {
         layout->addWidget(qrIconLabel(24, host));
-        layout->addWidget(styledLabel(QStringLiteral("UPI payment QR"), 900, 16, kobuTextStrong(host), host));
+        layout->addWidget(styledLabel(QStringLiteral("UPI payment QR"), 900, 16, TextTone::Strong, host));
         layout->addWidget(styledLabel(QStringLiteral("Add a UPI ID in Branding settings to show the payment QR after order completion."),
-                                      600, 13, kobuTextMuted(host), host));
+                                      600, 13, TextTone::Muted, host));
         co_return;
     }
-    layout->addWidget(styledLabel(QStringLiteral("Show UPI QR to customer"), 900, 16, kobuTextStrong(host), host));
+    layout->addWidget(styledLabel(QStringLiteral("Show UPI QR to customer"), 900, 16, TextTone::Strong, host));
     layout->addWidget(styledLabel(QStringLiteral("Generated after order completion for the exact payable amount."), 600, 13,
-                                  kobuTextMuted(host), host));
+                                  TextTone::Muted, host));
     const int side = kobuIsDesktopLayout(host) ? 220 : 190;
     auto* frame = new QLabel(host);
     frame->setObjectName(QStringLiteral("orderUpiQrImage"));
@@ -442,11 +430,11 @@ QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString r
     frame->setAlignment(Qt::AlignCenter);
     frame->setStyleSheet(QStringLiteral("background: white; border: 1px solid #E7E7EC; border-radius: 12px;"));
     layout->addWidget(frame, 0, Qt::AlignHCenter);
-    QLabel* amountLabel = styledLabel(formatCurrency(amount), 900, 22, kobuTextStrong(host), host);
+    QLabel* amountLabel = styledLabel(formatCurrency(amount), 900, 22, TextTone::Strong, host);
     amountLabel->setObjectName(QStringLiteral("orderUpiQrAmount"));
     amountLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(amountLabel);
-    QLabel* idLabel = styledLabel(QStringLiteral("UPI ID: ") + upiId.trimmed(), 600, 13, kobuTextMuted(host), host);
+    QLabel* idLabel = styledLabel(QStringLiteral("UPI ID: ") + upiId.trimmed(), 600, 13, TextTone::Muted, host);
     idLabel->setWordWrap(false);
     idLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(idLabel);
@@ -553,11 +541,11 @@ QWidget* OrderDetailView::buildCompletionAndPayment(const OrderSummary& order, c
         box->setStyleSheet(QStringLiteral("QFrame#orderPaymentSelection { background: %1; border-radius: 12px; }")
                                .arg(colorCss(kobuSurfaceSoft(parent))));
         auto* boxLayout = new QVBoxLayout(box);
-        boxLayout->addWidget(styledLabel(QStringLiteral("Selected: ") + order.payment_method, 800, 14, kobuTextStrong(parent), box));
+        boxLayout->addWidget(styledLabel(QStringLiteral("Selected: ") + order.payment_method, 800, 14, TextTone::Strong, box));
         if (order.payment_upi_amount > 0)
-            boxLayout->addWidget(styledLabel(QStringLiteral("UPI: ") + formatCurrency(order.payment_upi_amount), 600, 13, kobuText(parent), box));
+            boxLayout->addWidget(styledLabel(QStringLiteral("UPI: ") + formatCurrency(order.payment_upi_amount), 600, 13, TextTone::Body, box));
         if (order.payment_cash_amount > 0)
-            boxLayout->addWidget(styledLabel(QStringLiteral("Cash: ") + formatCurrency(order.payment_cash_amount), 600, 13, kobuText(parent), box));
+            boxLayout->addWidget(styledLabel(QStringLiteral("Cash: ") + formatCurrency(order.payment_cash_amount), 600, 13, TextTone::Body, box));
         layout->addWidget(box);
     }
 
@@ -566,7 +554,7 @@ QWidget* OrderDetailView::buildCompletionAndPayment(const OrderSummary& order, c
     connect(pay, &QPushButton::clicked, state, [state, order] { runDetached(state->markPaymentComplete(order), kDetailTag); });
     layout->addWidget(pay);
     if (!paid && !blockReason.isEmpty()) {
-        QLabel* reason = styledLabel(blockReason, 800, 13, kobuArgb(0xFFB91C1C), body);
+        QLabel* reason = styledLabel(blockReason, 800, 13, TextTone::Danger, body);
         reason->setObjectName(QStringLiteral("orderPaymentBlockReason"));
         layout->addWidget(reason);
     }

@@ -43,7 +43,8 @@ private:
     QWidget* buildCompletionAndPayment(const OrderSummary& order, const QString& blockReason, QWidget* parent);
     QWidget* buildContactActions(const QString& phone, QWidget* parent);
 
-    QCoro::Task<> fillUpiQrPanel(QPointer<QWidget> panel, QString restaurantId, QString payeeFallback, OrderSummary order);
+    // Fills the panel once the payee is read, unless it is gone by then.
+    QCoro::Task<> fillUpiQrPanel(QPointer<QWidget> panel, OrderSummary order);
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;

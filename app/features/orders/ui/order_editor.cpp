@@ -1,13 +1,15 @@
 #include "app/features/orders/ui/order_editor.h"
 
-#include "app/features/orders/order_edit_figures.h"
-
 #include "app/features/orders/bill_tax.h"
 #include "app/features/orders/order_documents.h"
+#include "app/features/orders/order_edit_figures.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/features/orders/ui/orders_page_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/themed_widget.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -39,6 +41,8 @@ OrderEditView::OrderEditView(OrdersTabState* state, QWidget* parent)
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("orders-edit-view"));
+    // Drawn from the state with the colours of the theme in use.
+    redrawOnThemeChange(this, [this] { rebuild(); });
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
@@ -92,12 +96,7 @@ QWidget* OrderEditView::buildContent()
         return content;
     }
     OrdersTabState* state = m_state;
-    auto* title = new QLabel(QStringLiteral("Edit ") + order->order_number, content);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(22);
-    titleFont.setWeight(QFont::Black);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(styledLabel(QStringLiteral("Edit ") + order->order_number, 900, 24, TextTone::Strong, content));
 
     auto* items = new QFrame(content);
     items->setObjectName(QStringLiteral("orders-edit-items"));
@@ -117,7 +116,8 @@ QWidget* OrderEditView::buildContent()
         auto* quantity = new QLabel(QString::number(line.quantity), row);
         auto* plus = new QPushButton(QStringLiteral("+"), row);
         auto* remove = new QPushButton(QStringLiteral("Remove"), row);
-        remove->setStyleSheet(QStringLiteral("color: #B91C1C;"));
+        remove->setFlat(true);
+        setTextTone(remove, TextTone::Danger);
         const QString id = line.id;
         connect(minus, &QPushButton::clicked, state, [state, id] { state->decreaseEditItem(id); });
         connect(plus, &QPushButton::clicked, state, [state, id] { state->increaseEditItem(id); });
@@ -194,15 +194,14 @@ QWidget* OrderEditView::buildContent()
         auto* row = new QWidget(bill);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
+        // Sizes in pixels, as the application font is: a point size taken
+        // from it would be -1 and the line a few pixels high.
+        const QFont font = emphasised ? kobuWindowsFont(900, 18) : kobuWindowsFont(600, 14);
         auto* left = new QLabel(label, row);
         auto* right = new QLabel(value, row);
-        if (emphasised) {
-            QFont font = right->font();
-            font.setBold(true);
-            font.setPointSize(font.pointSize() + 3);
-            left->setFont(font);
-            right->setFont(font);
-        }
+        left->setFont(font);
+        right->setFont(font);
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         rowLayout->addWidget(left, 1);
         rowLayout->addWidget(right);
         billLayout->addWidget(row);

@@ -1,10 +1,11 @@
 #include "app/features/orders/ui/order_merge.h"
 
-#include "app/features/orders/order_merge_rules.h"
-
 #include "app/features/orders/order_documents.h"
+#include "app/features/orders/order_merge_rules.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/features/orders/ui/orders_page_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/state_cards.h"
@@ -57,6 +58,8 @@ OrderMergeView::OrderMergeView(OrdersTabState* state, QWidget* parent)
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("orders-merge-view"));
+    // Drawn from the state with the colours of the theme in use.
+    redrawOnThemeChange(this, [this] { rebuild(); });
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
@@ -92,15 +95,13 @@ QWidget* OrderMergeView::buildContent()
     auto* header = new QWidget(content);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("Merge Orders"), header);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(28);
-    titleFont.setWeight(QFont::Black);
-    title->setFont(titleFont);
-    headerLayout->addWidget(title, 1);
-    headerLayout->addWidget(new StatusPill(QStringLiteral("%1 eligible").arg(eligible.size()), kobuPrimary(this).lighter(180), kobuPrimary(this), header));
+    headerLayout->addWidget(styledLabel(QStringLiteral("Merge Orders"), 900, 28, TextTone::Strong, header), 1);
+    // The accent's own pair of colours reads in both themes.
+    auto* count = new StatusPill(QStringLiteral("%1 eligible").arg(eligible.size()), kobuPrimary(this), kobuOnPrimary(this), header);
+    count->setObjectName(QStringLiteral("orders-merge-eligible"));
+    headerLayout->addWidget(count, 0, Qt::AlignVCenter);
     layout->addWidget(header);
-    layout->addWidget(new QLabel(QStringLiteral("Only open unpaid orders are shown here."), content));
+    layout->addWidget(styledLabel(QStringLiteral("Only open unpaid orders are shown here."), 600, 14, TextTone::Muted, content));
 
     auto* merge = new QPushButton(selected.size() > 1 ? QStringLiteral("Merge Selected") : QStringLiteral("Select 2 or more"), content);
     merge->setObjectName(QStringLiteral("orders-merge-button"));
@@ -124,18 +125,20 @@ QWidget* OrderMergeView::buildContent()
         const QString id = order.id;
         auto* row = new MergeOrderRow([state, id] { state->toggleMergeOrder(id); }, content);
         row->setObjectName(QStringLiteral("merge-row-") + order.id);
-        if (ticked)
-            row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                                   .arg(row->objectName(), kobuPrimary(this).lighter(190).name(), kobuPrimary(this).name()));
+        // A chosen row: a tint of the accent with an accent border.
+        setSurfaceTone(row, ticked ? SurfaceTone::Selected : SurfaceTone::Card);
         auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(14, 10, 14, 10);
         auto* check = new QCheckBox(row);
         check->setChecked(ticked);
         connect(check, &QCheckBox::clicked, state, [state, id] { state->toggleMergeOrder(id); });
         rowLayout->addWidget(check);
-        auto* text = new QLabel(QStringLiteral("<b>%1</b><br>%2 - %3").arg(order.order_number.toHtmlEscaped(), order.order_type.toHtmlEscaped(),
-                                                                           order.reference.toHtmlEscaped()),
-                                row);
-        auto* amount = new QLabel(QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, order.grand_total)), row);
+        QLabel* text = styledLabel(QStringLiteral("<b>%1</b><br>%2 - %3").arg(order.order_number.toHtmlEscaped(),
+                                                                              order.order_type.toHtmlEscaped(), order.reference.toHtmlEscaped()),
+                                   600, 14, TextTone::Strong, row);
+        QLabel* amount = styledLabel(QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, order.grand_total)), 800, 15,
+                                     TextTone::Strong, row);
+        amount->setWordWrap(false);
         // Taps on the texts belong to the row.
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         amount->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -146,15 +149,18 @@ QWidget* OrderMergeView::buildContent()
     if (anySelected) {
         const QList<OrderItemSummary> grouped = mergeOrderItems(previewLines);
         auto* preview = new QFrame(content);
+        setSurfaceTone(preview, SurfaceTone::Card);
         auto* previewLayout = new QVBoxLayout(preview);
-        previewLayout->addWidget(new QLabel(QStringLiteral("Merge Preview"), preview));
-        previewLayout->addWidget(new QLabel(QStringLiteral("%1 grouped item(s)").arg(grouped.size()), preview));
+        previewLayout->setContentsMargins(16, 14, 16, 14);
+        previewLayout->addWidget(styledLabel(QStringLiteral("Merge Preview"), 900, 17, TextTone::Strong, preview));
+        previewLayout->addWidget(styledLabel(QStringLiteral("%1 grouped item(s)").arg(grouped.size()), 600, 13, TextTone::Muted, preview));
         for (const OrderItemSummary& line : grouped.mid(0, 8))
-            previewLayout->addWidget(new QLabel(QStringLiteral("%1 x %2").arg(QString::number(line.quantity), line.item_name), preview));
+            previewLayout->addWidget(
+                styledLabel(QStringLiteral("%1 x %2").arg(QString::number(line.quantity), line.item_name), 600, 14, TextTone::Body, preview));
         auto* divider = new QFrame(preview);
         divider->setFrameShape(QFrame::HLine);
         previewLayout->addWidget(divider);
-        previewLayout->addWidget(new QLabel(QStringLiteral("Preview total ") + formatCurrency(previewTotal), preview));
+        previewLayout->addWidget(styledLabel(QStringLiteral("Preview total ") + formatCurrency(previewTotal), 800, 15, TextTone::Strong, preview));
         layout->addWidget(preview);
     }
     layout->addStretch(1);

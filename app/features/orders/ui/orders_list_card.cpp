@@ -191,13 +191,13 @@ void OrdersListCard::applyTheme()
     for (QLabel* label : findChildren<QLabel*>()) {
         const QString role = label->objectName();
         if (role == QLatin1String("orderNumber"))
-            kobuStyleLabel(label, kobuWindowsFont(900, 18), kobuTextStrong(this));
+            kobuStyleLabel(label, kobuWindowsFont(900, 18), TextTone::Strong);
         else if (role == QLatin1String("orderTotal"))
-            kobuStyleLabel(label, kobuWindowsFont(900, 20), kobuTextStrong(this));
+            kobuStyleLabel(label, kobuWindowsFont(900, 20), TextTone::Strong);
         else if (role == QLatin1String("orderHeading"))
-            kobuStyleLabel(label, kobuWindowsFont(700), kobuText(this));
+            kobuStyleLabel(label, kobuWindowsFont(700), TextTone::Body);
         else if (role == QLatin1String("muted"))
-            kobuStyleLabel(label, kobuWindowsFont(500), kobuTextMuted(this));
+            kobuStyleLabel(label, kobuWindowsFont(500), TextTone::Muted);
     }
 }
 

@@ -274,7 +274,7 @@ QWidget* OrdersListView::buildContent()
 
     layout->addSpacing(14);
     layout->addWidget(styledLabel(state->isLoading() ? QStringLiteral("Loading orders...") : QStringLiteral("Orders"), 900, 18,
-                                  kobuTextStrong(this), content));
+                                  TextTone::Strong, content));
     layout->addSpacing(10);
 
     const QList<OrderSummary> shown = state->filteredOrders();

@@ -8,11 +8,11 @@
 
 namespace kobu {
 
-QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, const QColor& color, QWidget* parent)
+QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, TextTone tone, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    kobuStyleLabel(label, kobuWindowsFont(weight, size), color);
+    kobuStyleLabel(label, kobuWindowsFont(weight, size), tone);
     return label;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "app/shared/theme/text_tone.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,8 +12,9 @@ class QWidget;
 
 namespace kobu {
 
-// A wrapping label in the workspace font, used by every Orders page.
-QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, const QColor& color, QWidget* parent);
+// A wrapping label in the workspace font and a text role, used by every
+// Orders page.
+QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, TextTone tone, QWidget* parent);
 
 // Gives a page one frameless, resizable scroll area filling it.
 QScrollArea* addPageScroll(QWidget* page);

@@ -1,6 +1,7 @@
 #include "app/shared/theme/ui/sharp_icon.h"
 
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_controller.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
@@ -52,10 +53,19 @@ KobuSharpSvgIcon::KobuSharpSvgIcon(const QString& assetPath, const std::optional
 
 void KobuSharpSvgIcon::setColorFilter(const std::optional<QColor>& color)
 {
+    m_tone.reset();
     if (color == m_colorFilter)
         return;
     m_colorFilter = color;
     m_cache = QPixmap();
+    update();
+}
+
+void KobuSharpSvgIcon::setColorTone(TextTone tone)
+{
+    if (!m_tone)
+        connect(&KobuThemeController::instance(), &KobuThemeController::changed, this, qOverload<>(&QWidget::update));
+    m_tone = tone;
     update();
 }
 
@@ -68,6 +78,13 @@ void KobuSharpSvgIcon::setTurns(double turns)
 void KobuSharpSvgIcon::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
+    if (m_tone) {
+        const QColor toned = textToneColor(kobuCurrentTheme(), *m_tone);
+        if (m_colorFilter != toned) {
+            m_colorFilter = toned;
+            m_cache = QPixmap();
+        }
+    }
     if (m_cache.isNull() || m_cache.devicePixelRatio() != ratio)
         m_cache = kobuSvgPixmap(m_assetPath, m_logicalSize, m_colorFilter, ratio);
     if (m_cache.isNull())
@@ -89,6 +106,14 @@ KobuSharpSvgIcon* kobuWindowsSharpIcon(const QWidget* context, const QString& ic
 {
     const double snapped = kobuWindowsSnapIconSize(context, size);
     return new KobuSharpSvgIcon(icon, color, snapped, snapped, parent);
+}
+
+KobuSharpSvgIcon* kobuWindowsSharpIcon(const QWidget* context, const QString& icon,
+    TextTone tone, double size, QWidget* parent)
+{
+    KobuSharpSvgIcon* shown = kobuWindowsSharpIcon(context, icon, textToneColor(kobuCurrentTheme(), tone), size, parent);
+    shown->setColorTone(tone);
+    return shown;
 }
 
 KobuSharpSvgIcon* kobuWindowsSharpSvgAsset(const QWidget* context, const QString& assetPath,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/theme/text_tone.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -33,6 +35,9 @@ public:
     QString assetPath() const { return m_assetPath; }
     std::optional<QColor> colorFilter() const { return m_colorFilter; }
     void setColorFilter(const std::optional<QColor>& color);
+    // Tinted with the role's colour in the theme in use, whatever the theme
+    // becomes later; replaces the colour filter.
+    void setColorTone(TextTone tone);
     // Clockwise turn in fractions of a full turn, about the centre.
     void setTurns(double turns);
     double turns() const { return m_turns; }
@@ -43,6 +48,7 @@ protected:
 private:
     QString m_assetPath;
     std::optional<QColor> m_colorFilter;
+    std::optional<TextTone> m_tone;
     QSizeF m_logicalSize;
     double m_turns = 0;
     QPixmap m_cache;
@@ -50,6 +56,8 @@ private:
 
 KobuSharpSvgIcon* kobuWindowsSharpIcon(const QWidget* context, const QString& icon,
     const QColor& color, double size, QWidget* parent = nullptr);
+KobuSharpSvgIcon* kobuWindowsSharpIcon(const QWidget* context, const QString& icon,
+    TextTone tone, double size, QWidget* parent = nullptr);
 
 struct KobuSvgAssetOptions {
     std::optional<QColor> colorFilter;
