@@ -58,7 +58,10 @@ QCoro::Task<bool> openDialog(QDialog* dialog, std::function<void()> readAnswer)
 QDialogButtonBox* addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& confirmText, const QString& cancelText)
 {
     auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(cancelText, QDialogButtonBox::RejectRole)->setAutoDefault(false);
+    // A text button: it must not look like the answer.
+    QPushButton* cancel = buttons->addButton(cancelText, QDialogButtonBox::RejectRole);
+    cancel->setAutoDefault(false);
+    cancel->setFlat(true);
     buttons->addButton(confirmText, QDialogButtonBox::AcceptRole)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

@@ -42,7 +42,7 @@ QCoro::Task<std::optional<typename Dialog::Answer>> askDialog(Dialog* dialog)
     co_return std::move(*answer);
 }
 
-// The dialogs' button row: a plain cancel button and the default confirm
+// The dialogs' button row: a cancel text button and the default confirm
 // button, wired to reject() and accept().
 QDialogButtonBox* addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& confirmText,
                                    const QString& cancelText = QStringLiteral("Cancel"));

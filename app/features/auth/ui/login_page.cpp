@@ -2,11 +2,11 @@
 
 #include "app/features/auth/login_page_state.h"
 #include "app/shared/theme/application_style.h"
+#include "app/shared/theme/theme_mode.h"
 #include "app/shared/theme/ui/press_motion.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
-#include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/card_frame.h"
 
@@ -106,6 +106,13 @@ private:
     KobuSharpSvgIcon* m_logo;
 };
 
+// Open while the password is hidden; drawn in the theme's colours.
+QIcon eyeIcon(const QLineEdit* field)
+{
+    const bool hidden = field->echoMode() == QLineEdit::Password;
+    return toneIcon(hidden ? kEyeOpen : kEyeClosed, 20, TextTone::Muted, field->devicePixelRatioF());
+}
+
 QLabel* messageBox(QWidget* parent)
 {
     auto* box = new QLabel(parent);
@@ -177,8 +184,14 @@ LoginPage::LoginPage(QWidget* parent)
     layout->addWidget(m_cards);
 
     connect(m_state, &LoginPageState::changed, this, &LoginPage::syncFromState);
-    // The message boxes carry colours of their own.
-    redrawOnThemeChange(this, [this] { syncFromState(); });
+    // The message boxes and the eye icons carry colours of their own.
+    redrawOnThemeChange(this, [this] {
+        syncFromState();
+        for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+            for (QAction* action : edit->actions())
+                action->setIcon(eyeIcon(edit));
+        }
+    });
     syncFromState();
 }
 
@@ -210,13 +223,13 @@ QWidget* LoginPage::buildCard(int mode)
         }
         if (fieldLayout.password) {
             edit->setEchoMode(QLineEdit::Password);
-            auto* eye = edit->addAction(QIcon(kEyeOpen), QLineEdit::TrailingPosition);
+            auto* eye = edit->addAction(eyeIcon(edit), QLineEdit::TrailingPosition);
             eye->setToolTip(QStringLiteral("Show password"));
             eye->setObjectName(fieldLayout.name + QStringLiteral("Eye"));
             connect(eye, &QAction::triggered, edit, [edit, eye] {
                 const bool hidden = edit->echoMode() == QLineEdit::Password;
                 edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-                eye->setIcon(QIcon(hidden ? kEyeClosed : kEyeOpen));
+                eye->setIcon(eyeIcon(edit));
                 eye->setToolTip(hidden ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
             });
         }

@@ -24,6 +24,7 @@
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
+#include "app/shared/widgets/wrap_layout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -125,15 +126,15 @@ QPushButton* wideButton(const QString& label, bool enabled, const QColor& fill, 
     return button;
 }
 
+// Left to right, onto further rows when the width runs out: a narrow window
+// would otherwise squeeze the buttons until their labels are cut.
 QWidget* wrapRow(const QList<QWidget*>& widgets, QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new KobuWrapLayout(8, 8, row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     for (QWidget* widget : widgets)
         layout->addWidget(widget);
-    layout->addStretch(1);
     return row;
 }
 

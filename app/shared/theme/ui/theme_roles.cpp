@@ -57,10 +57,15 @@ void redrawOnThemeChange(QWidget* page, std::function<void()> redraw)
     });
 }
 
+QIcon toneIcon(const QString& svgAsset, int size, TextTone tone, qreal devicePixelRatio)
+{
+    return QIcon(kobuSvgPixmap(svgAsset, QSizeF(size, size), currentToneColor(tone), devicePixelRatio));
+}
+
 void setToneIcon(QAbstractButton* button, const QString& svgAsset, int size, TextTone tone)
 {
     const auto tint = [button, svgAsset, size, tone] {
-        button->setIcon(QIcon(kobuSvgPixmap(svgAsset, QSizeF(size, size), currentToneColor(tone), button->devicePixelRatioF())));
+        button->setIcon(toneIcon(svgAsset, size, tone, button->devicePixelRatioF()));
     };
     button->setIconSize(QSize(size, size));
     tint();

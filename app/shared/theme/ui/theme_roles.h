@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QIcon;
 class QWidget;
 
 namespace kobu {
@@ -31,8 +32,10 @@ QColor currentToneColor(TextTone tone);
 // for as long as the page lives.
 void redrawOnThemeChange(QWidget* page, std::function<void()> redraw);
 
-// The button's icon: the SVG asset tinted with the role's colour, tinted
-// again on every theme change.
+// The SVG asset tinted with the role's colour of the theme in use.
+QIcon toneIcon(const QString& svgAsset, int size, TextTone tone, qreal devicePixelRatio = 1);
+// The button's icon: the asset tinted so, and tinted again on every theme
+// change.
 void setToneIcon(QAbstractButton* button, const QString& svgAsset, int size, TextTone tone);
 
 } // namespace kobu
