@@ -14,8 +14,9 @@ namespace kobu {
 
 // How a screen follows the theme. Nothing keeps a colour it resolved once:
 //
-// - a text's colour is a role: setTextTone(label, TextTone::Muted). The
-//   application style sheet maps each role to the current theme's colour;
+// - a text's colour is a role: setTextTone(label, TextTone::Muted), on a
+//   QLabel or a QPushButton. The application style sheet maps each role to
+//   the current theme's colour;
 // - a panel's fill and border are a role: setSurfaceTone(frame,
 //   SurfaceTone::Card) on a QFrame;
 // - a widget that paints or caches colours reads them in applyTheme() of a
