@@ -1,6 +1,5 @@
 #include "app/features/orders/ui/order_detail_view.h"
 
-#include "app/features/orders/order_contact.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_payment.h"
 #include "app/features/orders/order_status.h"
@@ -30,17 +29,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QIcon>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <memory>
 
 namespace kobu {
 

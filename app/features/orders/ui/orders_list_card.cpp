@@ -1,6 +1,5 @@
 #include "app/features/orders/ui/orders_list_card.h"
 
-#include "app/features/orders/order_contact.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/ui/order_contact_buttons.h"
 #include "app/features/orders/ui/order_document_menu.h"

@@ -4,6 +4,7 @@
 #include "app/shared/theme/ui/theme_controller.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QStyle>
@@ -59,7 +60,15 @@ void redrawOnThemeChange(QWidget* page, std::function<void()> redraw)
 
 QIcon toneIcon(const QString& svgAsset, int size, TextTone tone, qreal devicePixelRatio)
 {
-    return QIcon(kobuSvgPixmap(svgAsset, QSizeF(size, size), currentToneColor(tone), devicePixelRatio));
+    // A list draws the same few icons on every card: each is drawn once per
+    // colour.
+    static QHash<QString, QIcon> drawn;
+    const QColor color = currentToneColor(tone);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(svgAsset).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd())
+        found = drawn.insert(key, QIcon(kobuSvgPixmap(svgAsset, QSizeF(size, size), color, devicePixelRatio)));
+    return *found;
 }
 
 void setToneIcon(QAbstractButton* button, const QString& svgAsset, int size, TextTone tone)
