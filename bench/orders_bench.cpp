@@ -3,7 +3,7 @@
 // list view's rebuild for them (shown, laid out and painted), with every
 // card new and with every card kept, and prints the medians.
 #include "app/features/orders/orders_day.h"
-#include "app/features/orders/orders_list_view.h"
+#include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "bench/bench_support.h"
 

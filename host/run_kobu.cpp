@@ -1,6 +1,6 @@
 #include "host/run_kobu.h"
 
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "backend/client/backend.h"
 #include "backend/embedded/embedded_backend.h"
 #include "host/database_problem.h"

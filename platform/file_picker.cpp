@@ -1,34 +1,29 @@
 #include "platform/file_picker.h"
 
-#include <QApplication>
-#include <QFileDialog>
-
 namespace kobu {
 
-QCoro::Task<std::optional<QString>> DesktopFilePicker::pickFile(QString title, QStringList extensions)
-{
-    QStringList patterns;
-    for (const QString& extension : extensions)
-        patterns << QStringLiteral("*.") + extension;
-    const QString filter = title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
-    if (path.isEmpty())
-        co_return std::nullopt;
-    co_return path;
-}
-
 namespace {
-FilePicker* g_installed = nullptr;
-}
+
+class NoFilePicker final : public FilePicker {
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList) override { co_return std::nullopt; }
+};
+
+FilePicker* installed = nullptr;
+FilePicker* fallback = nullptr;
+
+} // namespace
 
 FilePicker& filePicker()
 {
-    if (g_installed)
-        return *g_installed;
-    static DesktopFilePicker desktop;
-    return desktop;
+    static NoFilePicker none;
+    if (installed)
+        return *installed;
+    return fallback ? *fallback : none;
 }
 
-void setFilePicker(FilePicker* picker) { g_installed = picker; }
+void setFilePicker(FilePicker* picker) { installed = picker; }
+
+void setDefaultFilePicker(FilePicker* picker) { fallback = picker; }
 
 } // namespace kobu

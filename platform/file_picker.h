@@ -17,13 +17,13 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) = 0;
 };
 
-class DesktopFilePicker final : public FilePicker {
-public:
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
-};
-
+// The installed picker, else the default one; without either, nothing is
+// ever picked.
 FilePicker& filePicker();
-// Installs a picker (not owned); nullptr restores the desktop one.
+// Installs a picker (not owned); nullptr restores the default.
 void setFilePicker(FilePicker* picker);
+// The picker used when none is installed: the desktop dialogs set theirs
+// (platform/dialogs), so this library never links the widget toolkit.
+void setDefaultFilePicker(FilePicker* picker);
 
 } // namespace kobu

@@ -1,114 +1,42 @@
 #include "platform/share/document_share.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QTemporaryFile>
+#include <QObject>
 
 #include <stdexcept>
 
 namespace kobu {
+
 namespace {
 
+class UnavailableDocumentShare final : public DocumentShare {
+public:
+    QCoro::Task<> share(QByteArray, QString) override
+    {
+        throw std::runtime_error(QObject::tr("Sharing is not available here.").toStdString());
+        co_return;
+    }
+    QCoro::Task<> print(QByteArray, QString) override
+    {
+        throw std::runtime_error(QObject::tr("Printing is not available here.").toStdString());
+        co_return;
+    }
+};
+
 DocumentShare* installed = nullptr;
-
-[[noreturn]] void fail(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
-// Pages are rendered as images at this resolution: sharp on paper without
-// allocating a printer-resolution bitmap per page.
-constexpr double renderDotsPerInch = 300;
-
-QString systemSaveAs(const QString& suggestedPath)
-{
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QObject::tr("Save As"), suggestedPath);
-}
-
-bool systemPrintDialog(QPrinter& printer, int pageCount)
-{
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setMinMax(1, pageCount);
-    return dialog.exec() == QDialog::Accepted;
-}
+DocumentShare* fallback = nullptr;
 
 } // namespace
 
-DesktopDocumentShare::DesktopDocumentShare()
-    : DesktopDocumentShare(Dialogs{systemSaveAs, systemPrintDialog})
-{
-}
-
-DesktopDocumentShare::DesktopDocumentShare(Dialogs dialogs)
-    : m_dialogs(std::move(dialogs))
-{
-}
-
-QCoro::Task<> DesktopDocumentShare::share(QByteArray bytes, QString suggestedFileName)
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = m_dialogs.saveAs(QDir(folder).filePath(suggestedFileName));
-    if (path.isEmpty())
-        co_return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        fail(file.errorString());
-}
-
-QCoro::Task<> DesktopDocumentShare::print(QByteArray pdfBytes, QString jobName)
-{
-    QTemporaryFile source;
-    if (!source.open() || source.write(pdfBytes) != pdfBytes.size() || !source.flush())
-        fail(source.errorString());
-    QPdfDocument document;
-    if (document.load(source.fileName()) != QPdfDocument::Error::None || document.pageCount() <= 0)
-        fail(QObject::tr("The PDF could not be read for printing."));
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    if (!m_dialogs.print(printer, document.pageCount()))
-        co_return;
-
-    int first = 1;
-    int last = document.pageCount();
-    if (printer.printRange() == QPrinter::PageRange) {
-        first = std::max(first, printer.fromPage());
-        last = std::min(last, printer.toPage());
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        fail(QObject::tr("The printer could not be started."));
-    for (int page = first; page <= last; ++page) {
-        if (page > first)
-            printer.newPage();
-        const QSizeF points = document.pagePointSize(page - 1);
-        const QImage image = document.render(page - 1, (points * renderDotsPerInch / 72).toSize());
-        if (image.isNull())
-            continue;
-        const QRectF area = painter.viewport();
-        const double scale = std::min(area.width() / image.width(), area.height() / image.height());
-        const QSizeF drawn(image.width() * scale, image.height() * scale);
-        painter.drawImage(QRectF(QPointF((area.width() - drawn.width()) / 2, 0), drawn), image);
-    }
-    painter.end();
-}
-
 DocumentShare& documentShare()
 {
-    static DesktopDocumentShare desktop;
-    return installed ? *installed : desktop;
+    static UnavailableDocumentShare unavailable;
+    if (installed)
+        return *installed;
+    return fallback ? *fallback : unavailable;
 }
 
-void setDocumentShare(DocumentShare* share)
-{
-    installed = share;
-}
+void setDocumentShare(DocumentShare* share) { installed = share; }
+
+void setDefaultDocumentShare(DocumentShare* share) { fallback = share; }
 
 } // namespace kobu

@@ -5,10 +5,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
-class QPrinter;
-
 namespace kobu {
 
 // How finished documents leave the application: shared as a file, or
@@ -22,30 +18,13 @@ public:
     virtual QCoro::Task<> print(QByteArray pdfBytes, QString jobName) = 0;
 };
 
-// A Save As dialog writing the bytes where the user chooses; the system
-// print dialog with the pages rendered by Qt Pdf.
-class DesktopDocumentShare final : public DocumentShare {
-public:
-    // The two dialogs; tests replace them to run the rest without a user.
-    struct Dialogs {
-        // The chosen path, or empty when cancelled.
-        std::function<QString(const QString& suggestedPath)> saveAs;
-        // Sets up the printer; false when cancelled.
-        std::function<bool(QPrinter& printer, int pageCount)> print;
-    };
-
-    DesktopDocumentShare();
-    explicit DesktopDocumentShare(Dialogs dialogs);
-
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override;
-    QCoro::Task<> print(QByteArray pdfBytes, QString jobName) override;
-
-private:
-    Dialogs m_dialogs;
-};
-
+// The installed service, else the default one; without either, every
+// request fails with a message.
 DocumentShare& documentShare();
-// Installs a share service (not owned); nullptr restores the desktop one.
+// Installs a share service (not owned); nullptr restores the default.
 void setDocumentShare(DocumentShare* share);
+// The service used when none is installed: the desktop dialogs set theirs
+// (platform/dialogs), so this library never links the widget toolkit.
+void setDefaultDocumentShare(DocumentShare* share);
 
 } // namespace kobu

@@ -1,6 +1,5 @@
 #include "app/features/orders/order_status.h"
 
-#include "app/shared/theme/theme_colors.h"
 #include "backend/client/query.h"
 
 #include <QStringList>
@@ -13,18 +12,16 @@ struct StatusEntry {
     const char* shown;
     const char* stored;
     int index;
-    quint32 foreground;
-    quint32 background;
 };
 
 constexpr StatusEntry kStatuses[] = {
-    {"Pending", "pending", 0, 0xFF92400E, 0xFFFEF3C7},
-    {"Accepted", "accepted", 1, 0xFF1D4ED8, 0xFFDBEAFE},
-    {"Preparing", "preparing", 2, 0xFF7E22CE, 0xFFF3E8FF},
-    {"Ready", "ready", 3, 0xFF047857, 0xFFD1FAE5},
-    {"Served", "served", 4, 0xFF166534, 0xFFDCFCE7},
-    {"Tabbed", "tabbed", 5, 0xFF3730A3, 0xFFE0E7FF},
-    {"Cancelled", "cancelled", -1, 0xFF991B1B, 0xFFFEE2E2},
+    {"Pending", "pending", 0},
+    {"Accepted", "accepted", 1},
+    {"Preparing", "preparing", 2},
+    {"Ready", "ready", 3},
+    {"Served", "served", 4},
+    {"Tabbed", "tabbed", 5},
+    {"Cancelled", "cancelled", -1},
 };
 
 const StatusEntry* findStatus(const QString& shown)
@@ -53,18 +50,6 @@ int orderStatusIndex(const QString& shownStatus)
 {
     const StatusEntry* entry = findStatus(shownStatus);
     return entry ? entry->index : -1;
-}
-
-QColor statusForeground(const QString& shownStatus)
-{
-    const StatusEntry* entry = findStatus(shownStatus);
-    return kobuArgb(entry ? entry->foreground : 0xFF55555F);
-}
-
-QColor statusBackground(const QString& shownStatus)
-{
-    const StatusEntry* entry = findStatus(shownStatus);
-    return kobuArgb(entry ? entry->background : 0xFFF6F7F9);
 }
 
 const QStringList& orderStatusChips()

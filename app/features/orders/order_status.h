@@ -2,19 +2,16 @@
 
 #include "app/shared/models/order_summary.h"
 
-#include <QColor>
 #include <QString>
 
 namespace kobu {
 
 class Query;
 
-// The stage vocabulary: shown form, stored form, progression index and
-// pill colours. Every comparison is on the exact shown text.
+// The stage vocabulary: shown form, stored form and progression index.
+// Every comparison is on the exact shown text.
 QString uiStatusToDb(const QString& shownStatus);
 int orderStatusIndex(const QString& shownStatus);
-QColor statusForeground(const QString& shownStatus);
-QColor statusBackground(const QString& shownStatus);
 
 // The stages in the order the list's chips show them.
 const QStringList& orderStatusChips();

@@ -1,4 +1,4 @@
-#include "app/features/orders/order_editor.h"
+#include "app/features/orders/order_edit_figures.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"

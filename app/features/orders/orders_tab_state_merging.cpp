@@ -1,4 +1,4 @@
-#include "app/features/orders/order_merge.h"
+#include "app/features/orders/order_merge_rules.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"

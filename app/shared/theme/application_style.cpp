@@ -1,8 +1,8 @@
 #include "app/shared/theme/application_style.h"
 
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/text_tone.h"
 
-#include <QApplication>
+
 
 #include <cmath>
 
@@ -120,19 +120,9 @@ QString kobuApplicationStyleSheet(const KobuTheme& theme)
         "QPushButton[kobuChoice=\"plain\"]:disabled { background: %4; color: %3; }\n")
         .arg(css(colors.primary), css(colors.onPrimary), css(kobuTextFaint(theme)))
         .arg(css(colors.surfaceSoft), css(colors.text), css(colors.border));
+    // Text colours and surfaces named by role.
+    sheet += kobuToneStyleSheet(theme);
     return sheet;
-}
-
-void applyKobuApplicationStyle(const KobuTheme& theme)
-{
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application)
-        return;
-    const std::optional<TextStyle>& body = theme.textTheme[TextRole::BodyMedium];
-    if (body)
-        QApplication::setFont(body->toFont(QApplication::font()));
-    QApplication::setPalette(kobuApplicationPalette(theme));
-    application->setStyleSheet(kobuApplicationStyleSheet(theme));
 }
 
 } // namespace kobu

@@ -13,8 +13,4 @@ QString kobuCssColor(const QColor& color);
 QPalette kobuApplicationPalette(const KobuTheme& theme);
 QString kobuApplicationStyleSheet(const KobuTheme& theme);
 
-// Sets the palette, the default font and the style sheet of the running
-// application, so every open window follows the theme at once.
-void applyKobuApplicationStyle(const KobuTheme& theme);
-
 } // namespace kobu

@@ -175,4 +175,24 @@ KobuTheme buildKobuDarkTheme()
     });
 }
 
+const KobuThemeColors& kobuColors(const KobuTheme& theme)
+{
+    if (theme.colors)
+        return *theme.colors;
+    return kobuIsDark(theme) ? KobuThemeColors::dark() : KobuThemeColors::light();
+}
+
+bool kobuIsDark(const KobuTheme& theme) { return theme.brightness == Brightness::Dark; }
+
+QColor kobuTextMuted(const KobuTheme& theme)
+{
+    // Light mode reads darker than the palette value, for contrast on white.
+    return kobuIsDark(theme) ? kobuColors(theme).textMuted : kobuArgb(0xFF55555F);
+}
+
+QColor kobuTextFaint(const KobuTheme& theme)
+{
+    return kobuIsDark(theme) ? kobuColors(theme).textFaint : kobuArgb(0xFF74747D);
+}
+
 } // namespace kobu

@@ -117,4 +117,10 @@ struct KobuTheme {
 KobuTheme buildKobuLightTheme();
 KobuTheme buildKobuDarkTheme();
 
+// The theme's palette and the text colours that differ from it.
+const KobuThemeColors& kobuColors(const KobuTheme& theme);
+bool kobuIsDark(const KobuTheme& theme);
+QColor kobuTextMuted(const KobuTheme& theme);
+QColor kobuTextFaint(const KobuTheme& theme);
+
 } // namespace kobu

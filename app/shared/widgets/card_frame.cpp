@@ -1,6 +1,6 @@
 #include "app/shared/widgets/card_frame.h"
 
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/theme_access.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "app/shared/widgets/directional_view_switcher.h"
 
-#include "app/shared/theme/theme_access.h"
-#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_controller.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,8 +1,8 @@
 #include "app/shared/widgets/dropdown_form_field.h"
 
 #include "app/shared/theme/application_style.h"
-#include "app/shared/theme/sharp_icon.h"
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/theme/ui/theme_access.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -89,9 +89,9 @@ void KobuDropdownFormField::applyTheme()
     if (m_labelText) {
         // The label floats above the field once a value is chosen.
         if (m_combo->currentIndex() >= 0)
-            kobuStyleLabel(m_labelText, kobuWindowsFont(800), colors.textStrong);
+            kobuStyleLabel(m_labelText, kobuWindowsFont(800), TextTone::Strong);
         else
-            kobuStyleLabel(m_labelText, kobuWindowsFont(700), colors.textMuted);
+            kobuStyleLabel(m_labelText, kobuWindowsFont(700), TextTone::Muted);
     }
     delete m_arrow;
     m_arrow = kobuWindowsSharpIcon(this, kKobuIconArrowDown, colors.textStrong, 24, m_combo);

@@ -1,6 +1,6 @@
 #include "app/shared/widgets/header_bottom_row.h"
 
-#include "app/shared/theme/sharp_icon.h"
+#include "app/shared/theme/ui/sharp_icon.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>

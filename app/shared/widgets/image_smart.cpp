@@ -1,7 +1,7 @@
 #include "app/shared/widgets/image_smart.h"
 
-#include "app/shared/theme/sharp_icon.h"
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/card_frame.h"
 #include "app/shared/widgets/spinner.h"

@@ -1,9 +1,9 @@
 #include "app/shared/widgets/mobile_section.h"
 
-#include "app/shared/theme/press_motion.h"
-#include "app/shared/theme/sharp_icon.h"
-#include "app/shared/theme/theme_access.h"
-#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/press_motion.h"
+#include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/widgets/collapsible.h"
 
 #include <QHBoxLayout>
@@ -86,8 +86,8 @@ bool MobileSection::eventFilter(QObject* watched, QEvent* event)
 void MobileSection::applyTheme()
 {
     setCardLook(kobuSurface(this), kobuBorder(this), isDesktop() ? 22 : 24);
-    kobuStyleLabel(m_title, kobuWindowsFont(isDesktop() ? 800 : 900, 18), kobuTextStrong(this));
-    kobuStyleLabel(m_subtitle, kobuWindowsFont(600), kobuTextMuted(this));
+    kobuStyleLabel(m_title, kobuWindowsFont(isDesktop() ? 800 : 900, 18), TextTone::Strong);
+    kobuStyleLabel(m_subtitle, kobuWindowsFont(600), TextTone::Muted);
     const QColor iconColor = m_chevronStyle
         ? kobuTextFaint(this)
         : kobuCurrentTheme().iconTheme.color.value_or(kobuTextStrong(this));

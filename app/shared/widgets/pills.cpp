@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace kobu {
 
 namespace {
@@ -36,7 +38,10 @@ QSize StatusPill::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int height = m_fixedHeight > 0 ? m_fixedHeight : metrics.height() + 2 * kPadY;
-    return QSize(metrics.horizontalAdvance(m_label) + 2 * kPadX, height);
+    // The drawn text is measured in fractions of a pixel: a width rounded
+    // down would cut the label it was meant to hold.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label)));
+    return QSize(text + 2 * kPadX, height);
 }
 
 QSize StatusPill::minimumSizeHint() const

@@ -1,6 +1,6 @@
 #include "app/shared/widgets/spinner.h"
 
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/theme_access.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -10,7 +10,6 @@ namespace kobu {
 KobuSpinner::KobuSpinner(int size, double strokeWidth, QWidget* parent)
     : QWidget(parent)
     , m_strokeWidth(strokeWidth)
-    , m_color(kobuPrimary(this))
     , m_turn(new QVariantAnimation(this))
 {
     setFixedSize(size, size);
@@ -32,7 +31,7 @@ void KobuSpinner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, m_strokeWidth);
+    QPen pen(m_color.value_or(kobuPrimary(this)), m_strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const double inset = m_strokeWidth / 2;

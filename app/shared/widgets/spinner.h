@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QVariantAnimation;
 
 namespace kobu {
@@ -11,6 +13,7 @@ class KobuSpinner : public QWidget {
     Q_OBJECT
 public:
     KobuSpinner(int size, double strokeWidth, QWidget* parent = nullptr);
+    // Unset, it turns in the theme's primary colour of the moment.
     void setColor(const QColor& color);
 
 protected:
@@ -20,7 +23,7 @@ protected:
 
 private:
     double m_strokeWidth;
-    QColor m_color;
+    std::optional<QColor> m_color;
     QVariantAnimation* m_turn;
 };
 

@@ -1,7 +1,7 @@
 #include "app/shared/widgets/state_cards.h"
 
-#include "app/shared/theme/sharp_icon.h"
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -49,8 +49,8 @@ void EmptyStateCard::applyTheme()
 {
     setCardLook(kobuSurface(this), kobuBorder(this), 24);
     m_icon->setColorFilter(kobuTextMuted(this));
-    kobuStyleLabel(m_title, kobuWindowsFont(900, 18), kobuTextStrong(this));
-    kobuStyleLabel(m_message, kobuWindowsFont(600), kobuTextMuted(this));
+    kobuStyleLabel(m_title, kobuWindowsFont(900, 18), TextTone::Strong);
+    kobuStyleLabel(m_message, kobuWindowsFont(600), TextTone::Muted);
 }
 
 LoadingCard::LoadingCard(const QString& message, QWidget* parent)
@@ -70,7 +70,7 @@ void LoadingCard::applyTheme()
 {
     setCardLook(kobuSurface(this), kobuBorder(this), 24);
     m_spinner->setColor(kobuPrimary(this));
-    kobuStyleLabel(m_message, kobuWindowsFont(700), kobuText(this));
+    kobuStyleLabel(m_message, kobuWindowsFont(700), TextTone::Body);
 }
 
 WarningCard::WarningCard(const QString& title, const QString& message, QWidget* parent)
@@ -118,9 +118,9 @@ void MetricCard::applyTheme()
     setCardLook(kobuSurface(this), kobuBorder(this), isDesktop() ? 24 : 22);
     setMinimumHeight(isDesktop() ? 78 : 0);
     if (isDesktop())
-        kobuStyleLabel(m_label, kobuWindowsFont(600, 12.5), kobuTextMuted(this));
+        kobuStyleLabel(m_label, kobuWindowsFont(600, 12.5), TextTone::Muted);
     else
-        kobuStyleLabel(m_label, kobuWindowsFont(800), kobuTextMuted(this));
+        kobuStyleLabel(m_label, kobuWindowsFont(800), TextTone::Muted);
     kobuStyleLabel(m_value, kobuWindowsFont(800, isDesktop() ? 24 : 28), valueColor());
 }
 

@@ -1,7 +1,8 @@
 #include "app/shared/widgets/themed_widget.h"
 
-#include "app/shared/theme/theme_access.h"
-#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/theme/typography.h"
 
 #include <QApplication>
@@ -44,6 +45,12 @@ QFont kobuWindowsFont(int weight, std::optional<double> pixelSize)
     TextStyle style;
     style.fontSize = pixelSize;
     return kobuWindowsTextStyle(style, weight).toFont(QApplication::font());
+}
+
+void kobuStyleLabel(QLabel* label, const QFont& font, TextTone tone)
+{
+    label->setFont(font);
+    setTextTone(label, tone);
 }
 
 void kobuStyleLabel(QLabel* label, const QFont& font, const QColor& color)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/theme/text_style.h"
+#include "app/shared/theme/text_tone.h"
 
 #include <QWidget>
 
@@ -31,6 +32,10 @@ private:
 
 // The desktop font of this weight (size in logical pixels; none inherits).
 QFont kobuWindowsFont(int weight, std::optional<double> pixelSize = std::nullopt);
+// The label's font, and its colour by role (it follows the theme by itself).
+void kobuStyleLabel(QLabel* label, const QFont& font, TextTone tone);
+// A colour no role names: only inside applyTheme(), which runs again on
+// every theme change.
 void kobuStyleLabel(QLabel* label, const QFont& font, const QColor& color);
 
 } // namespace kobu

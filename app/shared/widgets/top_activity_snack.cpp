@@ -1,6 +1,6 @@
 #include "app/shared/widgets/top_activity_snack.h"
 
-#include "app/shared/theme/theme_access.h"
+#include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "platform/clock.h"
 

@@ -1,4 +1,4 @@
-#include "app/features/orders/order_detail_view.h"
+#include "app/features/orders/ui/order_detail_view.h"
 #include "app/features/orders/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"

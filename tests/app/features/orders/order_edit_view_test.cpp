@@ -1,8 +1,10 @@
-#include "app/features/orders/order_detail_view.h"
-#include "app/features/orders/order_editor.h"
+#include "app/features/orders/ui/order_detail_view.h"
+#include "app/features/orders/ui/order_editor.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/row_values.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
+#include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -299,6 +301,40 @@ TEST_F(OrderEditViewTest, TheListedGstLineIsTheAmountTheTotalsCount)
     saveAndSettle();
     EXPECT_EQ(tab->currentPage(), tab->detailView());
     EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("charges_total")), after);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// The bill's "Total" line is its largest text, as tall as its font, and
+// readable on the bill card in both themes.
+TEST_F(OrderEditViewTest, TheTotalLineStandsOutWhole)
+{
+    seedOpenOrder();
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
+        koBuThemeModeNotifier().setValue(mode);
+        openEditPage();
+        auto* bill = page->findChild<QFrame*>(QStringLiteral("orders-edit-bill"));
+        ASSERT_NE(bill, nullptr);
+        QHash<QString, QLabel*> lines;
+        for (QLabel* label : bill->findChildren<QLabel*>())
+            lines.insert(label->text(), label);
+        QLabel* total = lines.value(QStringLiteral("Total"));
+        QLabel* subtotal = lines.value(QStringLiteral("Subtotal"));
+        ASSERT_TRUE(total && subtotal);
+        const int totalSize = QFontInfo(total->font()).pixelSize();
+        EXPECT_GE(totalSize, QFontInfo(subtotal->font()).pixelSize() + 2);
+        for (QLabel* label : {total, lines.value(formatCurrency(330))}) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_GE(label->height(), QFontMetrics(label->font()).height()) << label->text().toStdString();
+            EXPECT_GE(drawnBox(tab.get(), label, label->text()).ratio, 4.5) << label->text().toStdString();
+        }
+        tab.reset();
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
-#include "app/features/orders/order_merge.h"
-#include "app/features/orders/orders_list_view.h"
+#include "app/features/orders/ui/order_merge.h"
+#include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/pills.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
+#include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>
@@ -212,6 +215,49 @@ TEST_F(OrderMergeViewTest, ADayWithoutOpenUnpaidOrdersShowsTheEmptyCard)
     EXPECT_TRUE(shown.contains(QStringLiteral("No eligible orders")));
     EXPECT_TRUE(shown.contains(QStringLiteral("No open unpaid orders are available for merge.")));
     EXPECT_FALSE(mergeButton()->isEnabled());
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// A chosen row reads in both themes: a tint of the accent (not the accent
+// itself) inside an accent border, its texts readable on it, and the count
+// pill whole and readable.
+TEST_F(OrderMergeViewTest, ASelectedRowIsATintWithAnAccentBorderInBothThemes)
+{
+    seedDay();
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
+        koBuThemeModeNotifier().setValue(mode);
+        openMergePage();
+        tick(QStringLiteral("ORD-1"), false);
+        const QColor accent = kobuPrimary(page);
+        const QImage drawn = tab->grab().toImage();
+        const auto pixelAt = [&](QWidget* widget, QPoint point) { return drawn.pixelColor(widget->mapTo(tab.get(), point)); };
+
+        QFrame* chosen = row(QStringLiteral("ORD-1"));
+        QFrame* other = row(QStringLiteral("ORD-2"));
+        const QColor fill = pixelAt(chosen, QPoint(chosen->width() / 2, chosen->height() - 4));
+        const QColor otherFill = pixelAt(other, QPoint(other->width() / 2, other->height() - 4));
+        const QColor border = pixelAt(chosen, QPoint(chosen->width() / 2, 0));
+        EXPECT_NE(fill, otherFill);
+        EXPECT_GE(contrastRatio(fill, accent), 3.0) << fill.name().toStdString();
+        EXPECT_LT(contrastRatio(border, accent), 1.3) << border.name().toStdString() << " against " << accent.name().toStdString();
+        for (QLabel* label : chosen->findChildren<QLabel*>()) {
+            const DrawnText text = drawnBox(tab.get(), label, label->text());
+            EXPECT_GE(text.ratio, 4.5) << text.text.toStdString();
+        }
+
+        auto* count = page->findChild<StatusPill*>(QStringLiteral("orders-merge-eligible"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_LE(QFontMetricsF(count->font()).horizontalAdvance(count->label()), count->width() - 20)
+            << count->label().toStdString() << " cut at " << count->width();
+        EXPECT_GE(drawnBox(tab.get(), count, count->label()).ratio, 4.5);
+        tab.reset();
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/features/orders/order_merge.h"
+#include "app/features/orders/order_merge_rules.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "tests/app/features/orders/orders_test_support.h"

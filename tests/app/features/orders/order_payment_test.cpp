@@ -1,4 +1,5 @@
 #include "app/features/orders/order_contact.h"
+#include "app/features/orders/ui/order_contact_buttons.h"
 #include "app/features/orders/order_payment.h"
 #include "platform/url_launcher.h"
 

@@ -1,4 +1,5 @@
 #include "app/features/orders/order_status.h"
+#include "app/features/orders/ui/order_status_pill.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"

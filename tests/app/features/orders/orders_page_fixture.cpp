@@ -1,7 +1,7 @@
 #include "tests/app/features/orders/orders_page_fixture.h"
 
-#include "app/features/orders/order_document_menu.h"
-#include "app/features/orders/orders_list_view.h"
+#include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/support/test_support.h"

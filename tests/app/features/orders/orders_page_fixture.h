@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/orders/orders_tab.h"
+#include "app/features/orders/ui/orders_tab.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "tests/app/features/orders/closing_test_support.h"
 #include "tests/app/features/orders/orders_test_support.h"

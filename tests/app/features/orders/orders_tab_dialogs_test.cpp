@@ -1,78 +1,220 @@
-#include "app/features/orders/cancel_order_passcode_dialog.h"
-#include "app/features/orders/orders_tab_dialogs.h"
-#include "app/shared/widgets/dropdown_form_field.h"
+#include "app/features/orders/orders_tab_state.h"
+#include "app/features/orders/ui/order_detail_view.h"
+#include "app/features/orders/ui/orders_list_card.h"
+#include "app/features/orders/ui/orders_list_view.h"
+#include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/top_activity_snack.h"
+#include "backend/embedded/store.h"
+#include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/test_support.h"
 
-#include <QDialogButtonBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace kobu::test {
 namespace {
 
-template <typename T>
-std::optional<T> runUntilClosed(QCoro::Task<std::optional<T>> task, QWidget* parent, const std::function<void(QDialog*)>& act)
-{
-    processEvents();
-    auto* dialog = parent->findChild<QDialog*>();
-    EXPECT_NE(dialog, nullptr);
-    if (dialog)
-        act(dialog);
-    return await(std::move(task));
-}
-
-QPushButton* buttonNamed(QDialog* dialog, const QString& text)
-{
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
+// Each dialog is met as a user meets it: opened by the real button of the
+// tab, typed into and closed by its own button from inside the running event
+// loop (a 0 ms timer), then the notice and the store are checked while the
+// loop keeps running.
+class OrdersTabDialogsTest : public OrdersPageFixture {
+protected:
+    static QDialog* shownDialog(const QString& title)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog && dialog->isVisible() && dialog->windowTitle() == title)
+                return dialog;
+        }
+        return nullptr;
     }
-    return nullptr;
+
+    // Waits for the dialog the last click opened (some load first).
+    QDialog* awaitDialog(const QString& title)
+    {
+        QDialog* found = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (found = shownDialog(title)) != nullptr; })) << title.toStdString();
+        return found;
+    }
+
+    // Runs the user's steps on the next turn of the running event loop.
+    static void fromInsideTheLoop(std::function<void()> steps) { QTimer::singleShot(0, qApp, std::move(steps)); }
+
+    OrdersListCard* card(const QString& orderNumber) const
+    {
+        for (OrdersListCard* shown : tab->listView()->cards()) {
+            if (shown->order().order_number == orderNumber)
+                return shown;
+        }
+        return nullptr;
+    }
+
+    // From the list, a click on the card opens the order.
+    void openOrder(const QString& orderNumber)
+    {
+        OrdersListCard* target = card(orderNumber);
+        ASSERT_NE(target, nullptr) << orderNumber.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_TRUE(waitUntil([this] { return tab->currentPage() == tab->detailView(); }));
+    }
+
+    qint64 passcodeAttempts()
+    {
+        return store()
+            .runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) {
+                StoreStatement count = transaction.sql(QStringLiteral("SELECT COUNT(*) FROM passcode_attempts"));
+                return count.next() ? count.value(0) : QVariant(-1);
+            })
+            .toLongLong();
+    }
+};
+
+TEST_F(OrdersTabDialogsTest, CancellingWithThePasscodeDialog)
+{
+    struct Case {
+        const char* typed;
+        const char* press; // a button's text, or "Return"
+        const char* notice;
+        const char* storedStatus;
+        qint64 attempts;
+    };
+    const Case cases[] = {
+        {"0000", "Confirm", "Wrong Passcode", "preparing", 1},
+        {"7316", "Return", "Order cancelled.", "cancelled", 0},
+        {"7316", "Cancel", "", "preparing", 0},
+    };
+    QStringList ids;
+    for (int i = 0; i < 3; ++i)
+        ids << seedOrder(31 + i, QStringLiteral("preparing"), manualClock->nowUtc().addSecs(-60 * i)).value(QStringLiteral("id")).toString();
+    showTab(QStringLiteral("manager"));
+    settle();
+
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.typed) + " " + c.press);
+        hideKobuTopActivitySnack();
+        openOrder(QStringLiteral("ORD-%1").arg(31 + i));
+        QTest::mouseClick(buttonWithText(tab->detailView(), QStringLiteral("Cancel")), Qt::LeftButton);
+        QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Admin Passcode"));
+        ASSERT_TRUE(dialog);
+        fromInsideTheLoop([dialog, c] {
+            auto* field = dialog->findChild<QLineEdit*>();
+            EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(field, QLatin1String(c.typed));
+            if (QLatin1String(c.press) == QLatin1String("Return"))
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                QTest::mouseClick(buttonWithText(dialog, QLatin1String(c.press)), Qt::LeftButton);
+        });
+        EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+        if (*c.notice)
+            EXPECT_TRUE(waitUntil([&] { return shownNotice() == QLatin1String(c.notice); })) << shownNotice().toStdString();
+        settle();
+        EXPECT_EQ(shownNotice(), QLatin1String(c.notice));
+        EXPECT_EQ(storedStatus(ids[i]), QLatin1String(c.storedStatus));
+        EXPECT_EQ(passcodeAttempts(), c.attempts);
+        EXPECT_FALSE(tab->state()->isSaving());
+        tab->state()->handleShellBackButton();
+        processEvents();
+    }
 }
 
-TEST(OrdersTabDialogs, ThePasscodeComesBackAsTypedAndCancelGivesNothing)
+TEST_F(OrdersTabDialogsTest, ShowOrdersOpensThePickedDay)
 {
-    QWidget parent;
-    OrdersTabDialogs dialogs(&parent);
-    const auto typed = runUntilClosed<QString>(dialogs.askCancelPasscode(), &parent, [](QDialog* dialog) {
-        auto* field = static_cast<CancelOrderPasscodeDialog*>(dialog)->passcodeField();
-        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(field, QStringLiteral("12a45"));
-        QTest::keyClick(field, Qt::Key_Return);
-    });
-    EXPECT_EQ(typed, std::optional<QString>(QStringLiteral("12a4")));
+    const QDateTime now = manualClock->nowUtc();
+    seedOrder(1, QStringLiteral("pending"), now);
+    seedOrder(2, QStringLiteral("served"), now.addDays(-3));
+    showTab(QStringLiteral("waiter"));
+    settle();
+    ASSERT_EQ(tab->listView()->cards().size(), 1);
 
-    const auto dismissed = runUntilClosed<QString>(dialogs.askCancelPasscode(), &parent, [](QDialog* dialog) {
-        QTest::keyClicks(static_cast<CancelOrderPasscodeDialog*>(dialog)->passcodeField(), QStringLiteral("7316"));
-        buttonNamed(dialog, QStringLiteral("Cancel"))->click();
+    QTest::mouseClick(buttonWithText(tab->listView(), QStringLiteral("Show Orders")), Qt::LeftButton);
+    QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Show Orders"));
+    ASSERT_TRUE(dialog);
+    fromInsideTheLoop([dialog] {
+        auto* field = dialog->findChild<QDateEdit*>();
+        field->setFocus();
+        // Three days back, on the day section.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(field, Qt::Key_Down);
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Show Orders")), Qt::LeftButton);
     });
-    EXPECT_EQ(dismissed, std::nullopt);
+    const QDate picked = now.toLocalTime().date().addDays(-3);
+    EXPECT_TRUE(waitUntil([&] { return tab->state()->historyDate() == picked && !tab->state()->isLoading(); }));
+    processEvents();
+    QStringList shown;
+    for (OrdersListCard* listed : tab->listView()->cards())
+        shown << listed->order().order_number;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("ORD-2")});
 }
 
-TEST(OrdersTabDialogs, TheOwnerPickerStartsOnTheFirstOwnerAndNamesBlankOnesOwner)
+TEST_F(OrdersTabDialogsTest, MarkOwnerTabFromTheCard)
 {
-    QWidget parent;
-    OrdersTabDialogs dialogs(&parent);
-    const Rows owners{{{QStringLiteral("id"), QStringLiteral("o1")}, {QStringLiteral("name"), QStringLiteral("Arun")}},
-                      {{QStringLiteral("id"), QStringLiteral("o2")}, {QStringLiteral("name"), QStringLiteral("  ")}}};
-    const auto first = runUntilClosed<Row>(dialogs.pickOwner(owners), &parent, [](QDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select Owner"));
-        auto* combo = dialog->findChild<KobuDropdownFormField*>()->comboBox();
-        EXPECT_EQ(combo->itemText(1), QStringLiteral("Owner"));
-        buttonNamed(dialog, QStringLiteral("Mark Owner Tab"))->click();
-    });
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->value(QStringLiteral("id")), QStringLiteral("o1"));
+    for (const auto& [name, share] : {std::pair{"Arun", 60.0}, std::pair{"Zara", 40.0}}) {
+        seedOne(QStringLiteral("kobu_restaurant_owners"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                           {QStringLiteral("name"), QLatin1String(name)},
+                                                           {QStringLiteral("share_percent"), share},
+                                                           {QStringLiteral("is_active"), true}});
+    }
+    const Row order = seedOrder(7, QStringLiteral("ready"), manualClock->nowUtc());
+    showTab(QStringLiteral("manager"));
+    settle();
 
-    const auto second = runUntilClosed<Row>(dialogs.pickOwner(owners), &parent, [](QDialog* dialog) {
-        KobuDropdownComboBox* combo = dialog->findChild<KobuDropdownFormField*>()->comboBox();
-        combo->setCurrentIndex(1);
-        emit combo->activated(1);
-        buttonNamed(dialog, QStringLiteral("Mark Owner Tab"))->click();
+    QTest::mouseClick(card(QStringLiteral("ORD-7"))->actionButton(QStringLiteral("Owner Tab")), Qt::LeftButton);
+    QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Select Owner"));
+    ASSERT_TRUE(dialog);
+    fromInsideTheLoop([dialog] {
+        auto* owners = dialog->findChild<QComboBox*>();
+        EXPECT_EQ(owners->currentText(), QStringLiteral("Arun"));
+        owners->setFocus();
+        QTest::keyClick(owners, Qt::Key_Down);
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Mark Owner Tab")), Qt::LeftButton);
     });
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->value(QStringLiteral("id")), QStringLiteral("o2"));
+    EXPECT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("ORD-7 marked as Owner Tab for Zara."); }))
+        << shownNotice().toStdString();
+    const QString orderId = order.value(QStringLiteral("id")).toString();
+    EXPECT_EQ(storedStatus(orderId), QStringLiteral("tabbed"));
+    const Rows tabs = await(service(QStringLiteral("kobu_owner_tabs")).select(QStringLiteral("order_id, owner_id")).execute());
+    ASSERT_EQ(tabs.size(), 1);
+    const Row zara = await(service(QStringLiteral("kobu_restaurant_owners")).eq(QStringLiteral("name"), QStringLiteral("Zara")).single());
+    EXPECT_EQ(tabs.first().value(QStringLiteral("owner_id")), zara.value(QStringLiteral("id")));
+}
+
+TEST_F(OrdersTabDialogsTest, TheSplitPaymentAsksTheUpiAmount)
+{
+    const Row order = seedOrder(9, QStringLiteral("served"), manualClock->nowUtc(), {{QStringLiteral("order_completed"), true}});
+    showTab(QStringLiteral("manager"));
+    settle();
+    openOrder(QStringLiteral("ORD-9"));
+
+    QTest::mouseClick(buttonWithText(tab->detailView(), QStringLiteral("Half UPI + Cash")), Qt::LeftButton);
+    QPointer<QDialog> dialog = awaitDialog(QStringLiteral("UPI amount"));
+    ASSERT_TRUE(dialog);
+    fromInsideTheLoop([dialog] {
+        auto* field = dialog->findChild<QLineEdit*>();
+        EXPECT_EQ(field->text(), QStringLiteral("125"));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("100"));
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Save")), Qt::LeftButton);
+    });
+    const QString orderId = order.value(QStringLiteral("id")).toString();
+    Row stored;
+    EXPECT_TRUE(waitUntil([&] {
+        stored = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single());
+        return !stringValue(stored.value(QStringLiteral("payment_method"))).isEmpty();
+    }));
+    EXPECT_EQ(stringValue(stored.value(QStringLiteral("payment_method"))), QStringLiteral("Half UPI and Half Cash"));
+    EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("payment_upi_amount"))), 100.0);
+    EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("payment_cash_amount"))), 150.0);
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(tab->detailView()).contains(QStringLiteral("UPI: INR 100")); }))
+        << labelTexts(tab->detailView()).join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 // edited, two merged, the merged bill printed on a network printer and
 // shared, and the day's closing report printed and shared.
 #include "app/features/orders/daily_closing_report.h"
-#include "app/features/orders/merged_bills_view.h"
-#include "app/features/orders/order_document_menu.h"
-#include "app/features/orders/order_editor.h"
-#include "app/features/orders/order_merge.h"
-#include "app/features/orders/orders_list_card.h"
-#include "app/features/orders/orders_list_view.h"
+#include "app/features/orders/ui/merged_bills_view.h"
+#include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/order_editor.h"
+#include "app/features/orders/ui/order_merge.h"
+#include "app/features/orders/ui/orders_list_card.h"
+#include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"

@@ -1,4 +1,4 @@
-#include "app/features/orders/orders_tab_dialogs.h"
+#include "app/features/orders/ui/owner_picker_dialog.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
 #include "tests/app/features/orders/orders_test_support.h"

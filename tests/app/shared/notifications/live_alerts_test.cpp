@@ -1,7 +1,7 @@
 #include "app/features/admin_shell/admin_shell_state.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/notifications/live_alerts.h"
-#include "app/shared/notifications/windows_in_app_alert_card.h"
+#include "app/shared/notifications/ui/windows_in_app_alert_card.h"
 #include "platform/preferences.h"
 #include "platform/sound_player.h"
 #include "tests/support/backend_fixture.h"

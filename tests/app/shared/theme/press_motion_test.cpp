@@ -1,4 +1,4 @@
-#include "app/shared/theme/press_motion.h"
+#include "app/shared/theme/ui/press_motion.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "app/shared/theme/application_style.h"
-#include "app/shared/theme/sharp_icon.h"
-#include "app/shared/theme/theme_access.h"
-#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_controller.h"
 
 #include <QApplication>
 #include <QFontDatabase>

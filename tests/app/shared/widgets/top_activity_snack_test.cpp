@@ -1,4 +1,4 @@
-#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/support/test_support.h"
 

@@ -1,0 +1,113 @@
+#include "app/features/auth/ui/restaurant_access_gate.h"
+
+#include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/auth/ui/splash_screen.h"
+#include "app/features/super_admin/ui/super_admin_page.h"
+#include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
+#include "app/shared/utils/detached.h"
+
+#include <QVBoxLayout>
+
+namespace kobu {
+
+namespace {
+const QString kGateLogTag = QStringLiteral("[Kobu Access]");
+}
+
+RestaurantAccessGate::RestaurantAccessGate(QWidget* parent)
+    : QWidget(parent)
+    , m_state(new RestaurantAccessGateState(this))
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_state, &RestaurantAccessGateState::changed, this, &RestaurantAccessGate::syncFromState);
+    showPage(new SplashScreen(m_state->splashTitle(), m_state->splashMessage(), this));
+    syncFromState();
+}
+
+void RestaurantAccessGate::showPage(QWidget* page)
+{
+    // The old page may be the one whose button led here.
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_layout->addWidget(page);
+    page->show();
+}
+
+void RestaurantAccessGate::syncFromState()
+{
+    using Page = RestaurantAccessGateState::Page;
+    const Page kind = m_state->page();
+    QPointer<RestaurantAccessGateState> state(m_state);
+    auto reload = [state] {
+        if (state)
+            state->reload();
+    };
+    auto signOut = [state] {
+        if (state)
+            runDetached(state->signOut(), kGateLogTag);
+    };
+
+    if (kind == Page::Splash) {
+        if (auto* splash = qobject_cast<SplashScreen*>(m_page); splash && m_shownKind == Page::Splash)
+            splash->setTexts(m_state->splashTitle(), m_state->splashMessage());
+        else
+            showPage(new SplashScreen(m_state->splashTitle(), m_state->splashMessage(), this));
+        m_shownKind = kind;
+        return;
+    }
+    const bool sameAccess = m_shownGeneration == m_state->accessGeneration();
+    if (kind == m_shownKind && sameAccess && m_shownRestaurant == m_state->openedRestaurant())
+        return;
+    m_shownKind = kind;
+    m_shownGeneration = m_state->accessGeneration();
+    m_shownRestaurant = m_state->openedRestaurant();
+
+    switch (kind) {
+    case Page::Splash:
+        break;
+    case Page::Failed:
+        showPage(new ErrorPage(QStringLiteral("Access check failed"), m_state->failureText(), reload, signOut, this));
+        break;
+    case Page::NoAccess:
+        showPage(new ErrorPage(QStringLiteral("No restaurant access"),
+            QStringLiteral("This account is not assigned to any restaurant."), reload, signOut, this));
+        break;
+    case Page::Console:
+        showPage(new SuperAdminPage(
+            [state](const SuperAdminRestaurant& restaurant) {
+                if (state)
+                    state->openSuperAdminRestaurantControl(restaurant);
+            },
+            this));
+        break;
+    case Page::ConsoleRestaurant:
+        showPage(new SuperAdminRestaurantControlScope(*m_state->openedRestaurant(), m_state->bubblePosition(),
+            [state](QPoint position) {
+                if (state)
+                    state->moveBubble(position);
+            },
+            [state] {
+                if (state)
+                    state->returnToSuperAdminPanel();
+            },
+            reload,
+            [state]() -> QCoro::Task<> {
+                return state ? state->signOut() : []() -> QCoro::Task<> { co_return; }();
+            },
+            this));
+        break;
+    case Page::Workspace:
+        showPage(new AdminShell(m_state->access(),
+            [state]() -> QCoro::Task<> {
+                return state ? state->signOut() : []() -> QCoro::Task<> { co_return; }();
+            },
+            this));
+        break;
+    }
+}
+
+} // namespace kobu

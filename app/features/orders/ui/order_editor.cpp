@@ -1,0 +1,230 @@
+#include "app/features/orders/ui/order_editor.h"
+
+#include "app/features/orders/bill_tax.h"
+#include "app/features/orders/order_documents.h"
+#include "app/features/orders/order_edit_figures.h"
+#include "app/features/orders/orders_tab_state.h"
+#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/themed_widget.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+QString lineAmount(double amount)
+{
+    return QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, amount));
+}
+
+} // namespace
+
+OrderEditView::OrderEditView(OrdersTabState* state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_scroll(new QScrollArea(this))
+{
+    setObjectName(QStringLiteral("orders-edit-view"));
+    // Drawn from the state with the colours of the theme in use.
+    redrawOnThemeChange(this, [this] { rebuild(); });
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+}
+
+void OrderEditView::rebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_rebuildPending = false;
+        rebuildNow();
+    }, Qt::QueuedConnection);
+}
+
+void OrderEditView::rebuildNow()
+{
+    // The totals follow the typing, so the field typed in keeps the cursor.
+    const auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const QString focusedName = focused && m_scroll->isAncestorOf(focused) ? focused->objectName() : QString();
+    const int cursor = focused ? focused->cursorPosition() : 0;
+    const std::optional<OrderSummary> order = m_state->editingOrder();
+    const QString key = order ? QStringLiteral("orders-edit-view-%1-%2").arg(m_state->editOpenCount()).arg(order->id)
+                              : QStringLiteral("orders-edit-empty-view-%1").arg(m_state->viewOpenCount());
+    const int position = key == m_scrollKey ? m_scroll->verticalScrollBar()->value() : 0;
+    m_scrollKey = key;
+    m_scroll->setWidget(buildContent());
+    m_scroll->verticalScrollBar()->setValue(position);
+    if (!focusedName.isEmpty()) {
+        if (auto* field = m_scroll->widget()->findChild<QLineEdit*>(focusedName)) {
+            field->setFocus();
+            field->setCursorPosition(cursor);
+        }
+    }
+}
+
+QWidget* OrderEditView::buildContent()
+{
+    auto* content = new QWidget;
+    content->setObjectName(m_scrollKey);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(kobuPageListPadding(this));
+    layout->setSpacing(12);
+    const std::optional<OrderSummary> order = m_state->editingOrder();
+    if (!order) {
+        layout->addWidget(new EmptyStateCard(QStringLiteral("Order not found"), QStringLiteral("This order cannot be edited right now."), content));
+        layout->addStretch(1);
+        return content;
+    }
+    OrdersTabState* state = m_state;
+    layout->addWidget(styledLabel(QStringLiteral("Edit ") + order->order_number, 900, 24, TextTone::Strong, content));
+
+    auto* items = new QFrame(content);
+    items->setObjectName(QStringLiteral("orders-edit-items"));
+    auto* itemsLayout = new QVBoxLayout(items);
+    itemsLayout->addWidget(new QLabel(QStringLiteral("Items"), items));
+    if (state->editItems().isEmpty())
+        itemsLayout->addWidget(new WarningCard(QStringLiteral("No items"), QStringLiteral("An order must keep at least one item before saving."), items));
+    for (const OrderItemSummary& line : state->editItems()) {
+        auto* row = new QWidget(items);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(line.item_name + QLatin1Char('\n') + lineAmount(line.unit_price) + QStringLiteral(" x ")
+                                    + QString::number(line.quantity) + QStringLiteral(" = ") + lineAmount(line.unit_price * double(line.quantity)),
+                                row);
+        rowLayout->addWidget(text, 1);
+        auto* minus = new QPushButton(QStringLiteral("\u2212"), row);
+        auto* quantity = new QLabel(QString::number(line.quantity), row);
+        auto* plus = new QPushButton(QStringLiteral("+"), row);
+        auto* remove = new QPushButton(QStringLiteral("Remove"), row);
+        remove->setFlat(true);
+        setTextTone(remove, TextTone::Danger);
+        const QString id = line.id;
+        connect(minus, &QPushButton::clicked, state, [state, id] { state->decreaseEditItem(id); });
+        connect(plus, &QPushButton::clicked, state, [state, id] { state->increaseEditItem(id); });
+        connect(remove, &QPushButton::clicked, state, [state, id] { state->removeEditItem(id); });
+        for (QWidget* widget : {static_cast<QWidget*>(minus), static_cast<QWidget*>(quantity), static_cast<QWidget*>(plus),
+                                static_cast<QWidget*>(remove)})
+            rowLayout->addWidget(widget);
+        itemsLayout->addWidget(row);
+    }
+    layout->addWidget(items);
+
+    auto* charges = new QFrame(content);
+    auto* chargesLayout = new QVBoxLayout(charges);
+    chargesLayout->addWidget(new QLabel(QStringLiteral("Charges & Discounts"), charges));
+    const OrderEditFields& fields = state->editFields();
+    const OrderEditFigures figures = orderEditFigures(state->editItems(), state->editCharges(), fields);
+    for (const OrderChargeLine& charge : state->editCharges()) {
+        // The automatic GST line shows the tax of the lines as they now are,
+        // the amount the totals count and the save writes.
+        double shownAmount = charge.amount;
+        if (kobuIsAutoGstCharge(charge)) {
+            shownAmount = 0;
+            for (const OrderChargeLine& kept : figures.keptCharges) {
+                if (kept.id == charge.id)
+                    shownAmount = kept.amount;
+            }
+        }
+        auto* row = new QWidget(charges);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(new QLabel(charge.label + QStringLiteral(": ") + lineAmount(shownAmount), row), 1);
+        auto* close = new QPushButton(QStringLiteral("\u00D7"), row);
+        const QString id = charge.id;
+        connect(close, &QPushButton::clicked, state, [state, id] { state->removeChargeLine(id); });
+        rowLayout->addWidget(close);
+        chargesLayout->addWidget(row);
+    }
+    auto field = [&](const QString& placeholder, const QString& value, bool numeric, QString OrderEditFields::*member, bool redraw) {
+        auto* edit = new QLineEdit(value, charges);
+        edit->setPlaceholderText(placeholder);
+        edit->setObjectName(placeholder);
+        if (numeric)
+            edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(edit, &QLineEdit::textEdited, state, [state, member, redraw](const QString& text) {
+            OrderEditFields next = state->editFields();
+            next.*member = text;
+            state->setEditFields(next, redraw);
+        });
+        return edit;
+    };
+    auto* chargeRow = new QWidget(charges);
+    auto* chargeRowLayout = new QHBoxLayout(chargeRow);
+    chargeRowLayout->setContentsMargins(0, 0, 0, 0);
+    chargeRowLayout->addWidget(field(QStringLiteral("Charge Label"), fields.chargeLabel, false, &OrderEditFields::chargeLabel, false));
+    chargeRowLayout->addWidget(field(QStringLiteral("Amount"), fields.chargeAmount, true, &OrderEditFields::chargeAmount, false));
+    chargesLayout->addWidget(chargeRow);
+    auto* addCharge = new QPushButton(QStringLiteral("+ Add Charge"), charges);
+    connect(addCharge, &QPushButton::clicked, state, [state] { state->addChargeLine(); });
+    chargesLayout->addWidget(addCharge);
+    chargesLayout->addWidget(field(QStringLiteral("Percent Discount Label"), fields.percentDiscountLabel, false, &OrderEditFields::percentDiscountLabel, false));
+    chargesLayout->addWidget(field(QStringLiteral("Percent Discount"), fields.percentDiscount, true, &OrderEditFields::percentDiscount, true));
+    chargesLayout->addWidget(field(QStringLiteral("Flat Discount Label"), fields.flatDiscountLabel, false, &OrderEditFields::flatDiscountLabel, false));
+    chargesLayout->addWidget(field(QStringLiteral("Flat Discount Amount"), fields.flatDiscount, true, &OrderEditFields::flatDiscount, true));
+    layout->addWidget(charges);
+
+    auto* bill = new QFrame(content);
+    bill->setObjectName(QStringLiteral("orders-edit-bill"));
+    const bool dark = kobuIsDark(this);
+    bill->setStyleSheet(dark ? QStringLiteral("QFrame#orders-edit-bill { background: %1; border: 1px solid %2; border-radius: 16px; } QLabel { color: white; }")
+                                   .arg(kobuSurface(this).name(), kobuBorder(this).name())
+                             : QStringLiteral("QFrame#orders-edit-bill { background: #141417; border-radius: 16px; } QLabel { color: white; }"));
+    auto* billLayout = new QVBoxLayout(bill);
+    auto totalLine = [&](const QString& label, const QString& value, bool emphasised) {
+        auto* row = new QWidget(bill);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        // Sizes in pixels, as the application font is: a point size taken
+        // from it would be -1 and the line a few pixels high.
+        const QFont font = emphasised ? kobuWindowsFont(900, 18) : kobuWindowsFont(600, 14);
+        auto* left = new QLabel(label, row);
+        auto* right = new QLabel(value, row);
+        left->setFont(font);
+        right->setFont(font);
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rowLayout->addWidget(left, 1);
+        rowLayout->addWidget(right);
+        billLayout->addWidget(row);
+    };
+    totalLine(QStringLiteral("Subtotal"), formatCurrency(figures.subtotal), false);
+    totalLine(QStringLiteral("Charges"), formatCurrency(figures.chargesTotal), false);
+    totalLine(QStringLiteral("Discount"), QStringLiteral("- ") + formatCurrency(figures.percentAmount + figures.flatDiscount), false);
+    auto* divider = new QFrame(bill);
+    divider->setFrameShape(QFrame::HLine);
+    billLayout->addWidget(divider);
+    totalLine(QStringLiteral("Total"), formatCurrency(figures.grandTotal), true);
+    layout->addWidget(bill);
+
+    auto* save = new QPushButton(state->isSaving() ? QStringLiteral("Saving...") : QStringLiteral("Save Order"), content);
+    save->setObjectName(QStringLiteral("orders-edit-save"));
+    save->setEnabled(!state->isSaving());
+    save->setMinimumHeight(44);
+    save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; font-weight: 700; }")
+                            .arg(kobuPrimary(this).name(), kobuOnPrimary(this).name()));
+    connect(save, &QPushButton::clicked, state, [state] { state->requestSaveEditedOrder(); });
+    layout->addWidget(save);
+    layout->addStretch(1);
+    return content;
+}
+
+} // namespace kobu

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace kobu {
+
+class OrdersTabState;
+
+// The "edit" page of the Orders tab.
+class OrderEditView : public QWidget {
+    Q_OBJECT
+public:
+    OrderEditView(OrdersTabState* state, QWidget* parent = nullptr);
+    // Redraws on the next turn of the event loop: a field being typed in
+    // must not be deleted inside its own signal.
+    void rebuild();
+
+private:
+    void rebuildNow();
+    QWidget* buildContent();
+
+    bool m_rebuildPending = false;
+
+    OrdersTabState* m_state;
+    QScrollArea* m_scroll;
+    QString m_scrollKey;
+};
+
+} // namespace kobu

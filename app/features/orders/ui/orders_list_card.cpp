@@ -1,0 +1,210 @@
+#include "app/features/orders/ui/orders_list_card.h"
+
+#include "app/features/orders/order_status.h"
+#include "app/features/orders/ui/order_contact_buttons.h"
+#include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/order_status_pill.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/wrap_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kobu {
+
+namespace {
+
+struct StatusButton {
+    const char* label;
+    const char* target;
+};
+
+constexpr StatusButton kStatusButtons[] = {
+    {"Accept", "Accepted"}, {"Preparing", "Preparing"}, {"Ready", "Ready"}, {"Served", "Served"}};
+
+QString createdText(const std::optional<QDateTime>& created)
+{
+    if (!created)
+        return QStringLiteral("-");
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(created->toLocalTime(), QStringLiteral("dd MMM, h:mm AP"));
+}
+
+QLabel* addLabel(QVBoxLayout* layout, const QString& text, QWidget* parent, const QString& role)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(role);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    layout->addWidget(label);
+    return label;
+}
+
+} // namespace
+
+OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions actions, QWidget* parent)
+    : KobuCardFrame(parent)
+    , m_order(order)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("order-list-card-") + order.id);
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    auto* number = new QLabel(order.order_number, this);
+    number->setObjectName(QStringLiteral("orderNumber"));
+    top->addWidget(number, 1);
+    top->addWidget(orderStatusPill(order.status, this));
+    layout->addLayout(top);
+
+    // ---- document menus ----
+    if (m_actions.canPrint || m_actions.canShare) {
+        auto* documents = new QHBoxLayout;
+        documents->setSpacing(4);
+        if (m_actions.canPrint)
+            m_documentMenus << new OrderDocumentMenuButton(QStringLiteral("Print"), QString::fromUtf16(kOrderPrintGlyph),
+                                                           !m_actions.busy, m_actions.onPrint,
+                                                           m_actions.canPrintDocumentType, this);
+        if (m_actions.canShare)
+            m_documentMenus << new OrderDocumentMenuButton(QStringLiteral("Share"), QString::fromUtf16(kOrderShareGlyph),
+                                                           !m_actions.busy, m_actions.onShare, {}, this);
+        for (OrderDocumentMenuButton* menu : std::as_const(m_documentMenus))
+            documents->addWidget(menu);
+        documents->addStretch(1);
+        layout->addLayout(documents);
+    }
+    // ---- end of document menus ----
+
+    addLabel(layout, order.order_type + QStringLiteral(" - ") + order.reference, this, QStringLiteral("orderHeading"));
+    addLabel(layout, createdText(order.created_at), this, QStringLiteral("muted"));
+    QStringList contact;
+    for (const QString& part : {order.customer_name, order.customer_phone}) {
+        if (!part.isEmpty())
+            contact << part;
+    }
+    if (!contact.isEmpty()) {
+        auto* contactRow = new QHBoxLayout;
+        contactRow->setSpacing(8);
+        auto* text = new QLabel(contact.join(QStringLiteral(" / ")), this);
+        text->setObjectName(QStringLiteral("muted"));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::NoTextInteraction);
+        contactRow->addWidget(text, 1);
+        if (m_actions.canContact && !order.customer_phone.trimmed().isEmpty())
+            contactRow->addWidget(orderContactActions(order.customer_phone, true, this));
+        layout->addLayout(contactRow);
+    }
+    if (!order.customer_request.isEmpty()) {
+        QLabel* request = addLabel(layout, QStringLiteral("Request: ") + order.customer_request, this, QStringLiteral("muted"));
+        request->setMaximumHeight(request->fontMetrics().lineSpacing() * 2 + 2);
+    }
+
+    auto* totals = new QHBoxLayout;
+    auto* total = new QLabel(formatCurrency(m_actions.total), this);
+    total->setObjectName(QStringLiteral("orderTotal"));
+    totals->addWidget(total, 1);
+    auto* count = new QLabel(QString::number(order.totalItems()) + QStringLiteral(" item(s)"), this);
+    count->setObjectName(QStringLiteral("muted"));
+    totals->addWidget(count);
+    layout->addLayout(totals);
+
+    // Five buttons do not fit a narrow card on one row: they wrap.
+    auto* actionsRow = new KobuWrapLayout(8, 8);
+    for (const StatusButton& button : kStatusButtons) {
+        const QString target = QLatin1String(button.target);
+        if (!m_actions.canUseStatusAction || !m_actions.canUseStatusAction(target))
+            continue;
+        const bool enabled = m_actions.canPressStatusAction(order, target);
+        actionsRow->addWidget(addActionButton(QLatin1String(button.label), order.status == target, enabled, [this, target] {
+            if (m_actions.onStatus)
+                m_actions.onStatus(m_order, target);
+        }));
+    }
+    if (m_actions.canOwnerTab) {
+        const bool enabled = order.status != QLatin1String("Tabbed") && order.status != QLatin1String("Cancelled")
+            && !order.payment_completed;
+        actionsRow->addWidget(addActionButton(QStringLiteral("Owner Tab"), order.status == QLatin1String("Tabbed"), enabled, [this] {
+            if (m_actions.onOwnerTab)
+                m_actions.onOwnerTab(m_order);
+        }));
+    }
+    layout->addLayout(actionsRow);
+    refreshTheme();
+}
+
+void OrdersListCard::setBusy(bool busy)
+{
+    if (busy == m_actions.busy)
+        return;
+    m_actions.busy = busy;
+    for (QPushButton* button : std::as_const(m_buttons))
+        button->setEnabled(!busy && button->property("kobuIdleEnabled").toBool());
+    for (OrderDocumentMenuButton* menu : std::as_const(m_documentMenus))
+        menu->setAvailable(!busy);
+}
+
+QPushButton* OrdersListCard::addActionButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
+{
+    auto* button = new QPushButton(label, this);
+    // What the button may do when no other action runs; setBusy applies it.
+    button->setProperty("kobuIdleEnabled", enabled);
+    button->setEnabled(!m_actions.busy && enabled);
+    // Drawn by the application style sheet's choice-button rules.
+    button->setProperty("kobuChoice", selected ? "selected" : "plain");
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, std::move(onPress));
+    m_buttons << button;
+    return button;
+}
+
+QPushButton* OrdersListCard::actionButton(const QString& label) const
+{
+    for (QPushButton* button : m_buttons) {
+        if (button->text() == label)
+            return button;
+    }
+    return nullptr;
+}
+
+OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) const
+{
+    for (OrderDocumentMenuButton* menu : m_documentMenus) {
+        if (menu->label() == label)
+            return menu;
+    }
+    return nullptr;
+}
+
+void OrdersListCard::applyTheme()
+{
+    setCardLook(kobuSurface(this), kobuBorder(this), 18);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QString role = label->objectName();
+        if (role == QLatin1String("orderNumber"))
+            kobuStyleLabel(label, kobuWindowsFont(900, 18), TextTone::Strong);
+        else if (role == QLatin1String("orderTotal"))
+            kobuStyleLabel(label, kobuWindowsFont(900, 20), TextTone::Strong);
+        else if (role == QLatin1String("orderHeading"))
+            kobuStyleLabel(label, kobuWindowsFont(700), TextTone::Body);
+        else if (role == QLatin1String("muted"))
+            kobuStyleLabel(label, kobuWindowsFont(500), TextTone::Muted);
+    }
+}
+
+void OrdersListCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    KobuCardFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_actions.onOpen)
+        m_actions.onOpen();
+}
+
+} // namespace kobu

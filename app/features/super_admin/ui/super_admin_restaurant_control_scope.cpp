@@ -1,0 +1,128 @@
+#include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
+
+#include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/widgets/themed_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kobu {
+
+namespace {
+
+constexpr int kBubbleSize = 58;
+
+class ReturnBubble : public QWidget {
+public:
+    explicit ReturnBubble(QWidget* parent)
+        : QWidget(parent)
+        , m_icon(QStringLiteral(":/icons/kobu_app_icon.png"))
+    {
+        setFixedSize(kBubbleSize, kBubbleSize);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Super Admin"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        painter.fillPath(circle, kobuPrimary(this));
+        if (!m_icon.isNull()) {
+            painter.setClipPath(circle);
+            painter.drawPixmap(rect(), m_icon);
+            return;
+        }
+        QFont font = kobuWindowsFont(900, 14);
+        painter.setFont(font);
+        painter.setPen(kobuOnPrimary(this));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Kobu"));
+    }
+
+private:
+    QPixmap m_icon;
+};
+
+UserAccess adminAccessFor(const RestaurantSummary& restaurant)
+{
+    UserAccess access;
+    access.isPlatformAdmin = true;
+    access.restaurants = {restaurant};
+    access.rolesByRestaurantId.insert(restaurant.id, QStringLiteral("admin"));
+    return access;
+}
+
+} // namespace
+
+SuperAdminRestaurantControlScope::SuperAdminRestaurantControlScope(const RestaurantSummary& restaurant,
+    QPoint bubbleOffset, std::function<void(QPoint)> onBubbleMoved, std::function<void()> onReturn,
+    std::function<void()>, std::function<QCoro::Task<>()> onSignOut, QWidget* parent)
+    : QWidget(parent)
+    , m_shell(new AdminShell(adminAccessFor(restaurant), std::move(onSignOut), this))
+    , m_bubble(new ReturnBubble(this))
+    , m_onBubbleMoved(std::move(onBubbleMoved))
+    , m_onReturn(std::move(onReturn))
+{
+    m_bubble->installEventFilter(this);
+    m_bubble->move(bubbleOffset);
+    m_bubble->raise();
+}
+
+QPoint SuperAdminRestaurantControlScope::clampBubble(QPoint offset) const
+{
+    const int maxX = std::max(8, width() - 72);
+    const int maxY = std::max(8, height() - 80);
+    return {std::clamp(offset.x(), 8, maxX), std::clamp(offset.y(), 8, maxY)};
+}
+
+void SuperAdminRestaurantControlScope::setBubbleOffset(QPoint offset)
+{
+    m_bubble->move(offset);
+}
+
+void SuperAdminRestaurantControlScope::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_shell->setGeometry(rect());
+    m_bubble->raise();
+}
+
+bool SuperAdminRestaurantControlScope::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_bubble)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_pressGlobal = mouse->globalPosition().toPoint();
+        m_pressOffset = m_bubble->pos();
+        m_dragged = false;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint delta = mouse->globalPosition().toPoint() - m_pressGlobal;
+        if (!m_dragged && delta.manhattanLength() < 4)
+            return true;
+        m_dragged = true;
+        const QPoint next = clampBubble(m_pressOffset + delta);
+        m_bubble->move(next);
+        if (m_onBubbleMoved)
+            m_onBubbleMoved(next);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!m_dragged && m_onReturn)
+            m_onReturn();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace kobu

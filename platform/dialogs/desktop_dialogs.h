@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kobu {
+
+// Makes the system's file and print dialogs the default file picker and
+// document share of the process. The program calls it once at start.
+void installDesktopDialogs();
+
+} // namespace kobu

@@ -1,0 +1,65 @@
+#include "tests/gallery/gallery_camera.h"
+
+#include "app/shared/theme/theme_mode.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace kobu::gallery {
+
+namespace {
+
+// Lets queued redraws, layouts and short animations finish.
+void letItSettle()
+{
+    test::processEvents(5);
+    QTest::qWait(60);
+    test::processEvents(5);
+}
+
+void save(QWidget* window, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QImage picture = window->grab().toImage();
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+}
+
+} // namespace
+
+QString galleryFolder()
+{
+    const QString configured = qEnvironmentVariable("KOBU_GALLERY_DIR");
+    return configured.isEmpty() ? QDir::current().filePath(QStringLiteral("gallery")) : configured;
+}
+
+void shoot(QWidget* window, const QString& name, ShotOptions options)
+{
+    ASSERT_NE(window, nullptr) << name.toStdString();
+    const ThemeMode mode = koBuThemeModeNotifier().value();
+    const QSize size = window->size();
+    const QList<int> widths = options.atBothWidths ? QList<int>{1440, 800} : QList<int>{0};
+    for (int width : widths) {
+        if (width > 0) {
+            window->resize(width, options.height);
+            letItSettle();
+        }
+        for (const auto& [theme, word] : {std::pair{ThemeMode::Light, "light"}, std::pair{ThemeMode::Dark, "dark"}}) {
+            koBuThemeModeNotifier().setValue(theme);
+            letItSettle();
+            const QString suffix = width > 0 ? QStringLiteral("-%1-%2").arg(width).arg(QLatin1String(word))
+                                             : QStringLiteral("-%1").arg(QLatin1String(word));
+            save(window, QDir(galleryFolder()).filePath(name + suffix + QStringLiteral(".png")));
+        }
+    }
+    koBuThemeModeNotifier().setValue(mode);
+    window->resize(size);
+    letItSettle();
+}
+
+} // namespace kobu::gallery

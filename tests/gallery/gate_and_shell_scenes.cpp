@@ -1,0 +1,102 @@
+#include "app/features/admin_shell/shell_tabs.h"
+#include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/auth/ui/auth_gate.h"
+#include "app/features/auth/ui/login_page.h"
+#include "app/features/auth/ui/restaurant_access_gate.h"
+#include "app/ui/kobu_admin_app.h"
+#include "tests/app/features/auth/app_fixture.h"
+#include "tests/gallery/gallery_camera.h"
+#include "tests/gallery/gallery_data.h"
+#include "tests/support/test_support.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace kobu::gallery {
+namespace {
+
+// The root view as the program opens it, on the real store.
+class GateScenes : public test::AppFixture {
+protected:
+    void open()
+    {
+        app = std::make_unique<KobuAdminApp>();
+        app->resize(1440, 900);
+        app->show();
+        settle();
+    }
+    LoginPage* login() const { return qobject_cast<LoginPage*>(app->authGate()->page()); }
+    void press(const QString& card, const QString& button)
+    {
+        login()->findChild<QWidget*>(card)->findChild<QPushButton*>(button)->click();
+        settle();
+    }
+    // Past the splash's minimum time.
+    void passTheSplash()
+    {
+        clock->advance(3000);
+        settle();
+        QTest::qWait(400);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+
+    std::unique_ptr<KobuAdminApp> app;
+};
+
+TEST_F(GateScenes, LoginCards)
+{
+    open();
+    ASSERT_NE(login(), nullptr);
+    shoot(app.get(), QStringLiteral("auth/login"));
+    QTest::keyClicks(login()->field(QStringLiteral("email")), QStringLiteral("owner.example.test"));
+    press(QStringLiteral("kobu-login-card"), QStringLiteral("primaryButton"));
+    shoot(app.get(), QStringLiteral("auth/login-error"));
+    press(QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
+    shoot(app.get(), QStringLiteral("auth/signup"));
+    press(QStringLiteral("kobu-signup-card"), QStringLiteral("secondaryButton"));
+    press(QStringLiteral("kobu-login-card"), QStringLiteral("changePasswordButton"));
+    shoot(app.get(), QStringLiteral("auth/change-password"));
+}
+
+TEST_F(GateScenes, SplashAndNoAccess)
+{
+    const QString restaurant = createRestaurant(QStringLiteral("Lotus Kitchen"));
+    actAs(createMember(restaurant, QStringLiteral("manager")));
+    open();
+    shoot(app.get(), QStringLiteral("auth/splash"));
+    app.reset();
+
+    actAs(createUser(QStringLiteral("new@example.test")));
+    open();
+    passTheSplash();
+    shoot(app.get(), QStringLiteral("auth/no-access"));
+}
+
+TEST_F(GateScenes, ShellOnEachTab)
+{
+    const QString restaurant = createRestaurant(QStringLiteral("Lotus Kitchen"));
+    seedGalleryDay(*this, restaurant, clock->nowUtc());
+    actAs(createMember(restaurant, QStringLiteral("admin")));
+    open();
+    passTheSplash();
+    auto* access = qobject_cast<RestaurantAccessGate*>(app->authGate()->page());
+    ASSERT_NE(access, nullptr);
+    auto* shell = qobject_cast<AdminShell*>(access->page());
+    ASSERT_NE(shell, nullptr);
+    for (const auto& [index, name] : {std::pair{kMenuTab, "menu"}, std::pair{kOrdersTab, "orders"}}) {
+        shell->tapTab(index);
+        settle();
+        QTest::qWait(400);
+        shoot(app.get(), QStringLiteral("shell/") + QLatin1String(name));
+    }
+}
+
+} // namespace
+} // namespace kobu::gallery

@@ -1,0 +1,150 @@
+#include "app/features/orders/orders_tab_state.h"
+#include "app/features/orders/ui/order_detail_view.h"
+#include "app/features/orders/ui/orders_list_card.h"
+#include "app/features/orders/ui/orders_list_view.h"
+#include "app/shared/widgets/top_activity_snack.h"
+#include "tests/app/features/orders/orders_page_fixture.h"
+#include "tests/gallery/gallery_camera.h"
+#include "tests/gallery/gallery_data.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+namespace kobu::gallery {
+namespace {
+
+// The Orders tab on a day with an order in every stage, as a manager sees it.
+class OrdersScenes : public test::OrdersPageFixture {
+protected:
+    OrdersTabState& showDay()
+    {
+        ids = seedGalleryDay(*this, restaurantId, manualClock->nowUtc());
+        seedGalleryOwners(*this, restaurantId);
+        OrdersTabState& shown = showTab(QStringLiteral("manager"));
+        settle();
+        return shown;
+    }
+
+    OrderSummary loaded(int index) const
+    {
+        for (const OrderSummary& order : tab->state()->orders()) {
+            if (order.id == ids.value(index))
+                return order;
+        }
+        return {};
+    }
+
+    // Opens the dialog a button of the page opens, shoots it in both themes
+    // and closes it with its cancel button.
+    void shootDialog(QPushButton* opener, const QString& title, const QString& name)
+    {
+        ASSERT_NE(opener, nullptr) << name.toStdString();
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QDialog*>(window); found && found->isVisible() && found->windowTitle() == title)
+                    dialog = found;
+            }
+            return dialog != nullptr;
+        })) << title.toStdString();
+        shoot(dialog, name, {.atBothWidths = false});
+        dialog->reject();
+        test::processEvents();
+    }
+
+    QStringList ids;
+};
+
+TEST_F(OrdersScenes, ListOfADay)
+{
+    showDay();
+    shoot(tab.get(), QStringLiteral("orders/list"), {.height = 1700});
+}
+
+TEST_F(OrdersScenes, ListWithoutOrders)
+{
+    showTab(QStringLiteral("manager"));
+    settle();
+    shoot(tab.get(), QStringLiteral("orders/list-empty"));
+}
+
+TEST_F(OrdersScenes, DetailOfEachStage)
+{
+    OrdersTabState& state = showDay();
+    const QStringList names{QStringLiteral("pending"), QStringLiteral("accepted"), QStringLiteral("preparing"),
+                            QStringLiteral("ready"), QStringLiteral("served"), QStringLiteral("tabbed"),
+                            QStringLiteral("cancelled"), QStringLiteral("completed-split-payment"), QStringLiteral("paid")};
+    for (int i = 0; i < names.size(); ++i) {
+        state.openDetail(loaded(i));
+        settle();
+        shoot(tab.get(), QStringLiteral("orders/detail-") + names[i], {.height = 1500});
+        state.handleShellBackButton();
+        test::processEvents();
+    }
+}
+
+TEST_F(OrdersScenes, Dialogs)
+{
+    OrdersTabState& state = showDay();
+    shootDialog(buttonWithText(tab->listView(), QStringLiteral("Show Orders")), QStringLiteral("Show Orders"),
+                QStringLiteral("orders/dialog-show-orders"));
+    OrdersListCard* first = tab->listView()->cards().value(0);
+    for (OrdersListCard* card : tab->listView()->cards()) {
+        if (card->order().id == ids.value(3))
+            first = card;
+    }
+    shootDialog(first->actionButton(QStringLiteral("Owner Tab")), QStringLiteral("Select Owner"),
+                QStringLiteral("orders/dialog-owner-tab"));
+
+    state.openDetail(loaded(0));
+    settle();
+    shootDialog(buttonWithText(tab->detailView(), QStringLiteral("Cancel")), QStringLiteral("Admin Passcode"),
+                QStringLiteral("orders/dialog-cancel-passcode"));
+    state.handleShellBackButton();
+    test::processEvents();
+
+    state.openDetail(loaded(7));
+    settle();
+    shootDialog(buttonWithText(tab->detailView(), QStringLiteral("Half UPI + Cash")), QStringLiteral("UPI amount"),
+                QStringLiteral("orders/dialog-upi-amount"));
+}
+
+TEST_F(OrdersScenes, MergeWithRowsSelected)
+{
+    OrdersTabState& state = showDay();
+    state.openMergeView();
+    state.toggleMergeOrder(ids.value(0));
+    state.toggleMergeOrder(ids.value(2));
+    settle();
+    shoot(tab.get(), QStringLiteral("orders/merge"), {.height = 1500});
+}
+
+TEST_F(OrdersScenes, Editor)
+{
+    OrdersTabState& state = showDay();
+    state.openDetail(loaded(2));
+    state.openEdit(loaded(2));
+    settle();
+    shoot(tab.get(), QStringLiteral("orders/edit"), {.height = 1300});
+}
+
+TEST_F(OrdersScenes, MergedBills)
+{
+    OrdersTabState& state = showDay();
+    state.openMergeView();
+    state.toggleMergeOrder(ids.value(0));
+    state.toggleMergeOrder(ids.value(2));
+    test::await(state.mergeSelectedOrdersIntoOne());
+    settle();
+    state.openMergedOrdersView();
+    settle();
+    hideKobuTopActivitySnack();
+    shoot(tab.get(), QStringLiteral("orders/merged-bills"));
+}
+
+} // namespace
+} // namespace kobu::gallery

@@ -1,0 +1,121 @@
+#include "platform/dialogs/desktop_document_share.h"
+#include "tests/support/test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace kobu {
+namespace {
+
+QByteArray pdfOfPages(int pages)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page));
+    }
+    painter.end();
+    return buffer.data();
+}
+
+int pageCountOf(const QString& path)
+{
+    QPdfDocument document;
+    return document.load(path) == QPdfDocument::Error::None ? document.pageCount() : -1;
+}
+
+class DesktopShareTest : public ::testing::Test {
+protected:
+    DesktopDocumentShare shareSaving(const QString& chosen)
+    {
+        return DesktopDocumentShare({[this, chosen](const QString& suggested) {
+                                         suggestedPath = suggested;
+                                         return chosen;
+                                     },
+            {}});
+    }
+
+    // Prints into a PDF file instead of a printer.
+    DesktopDocumentShare sharePrinting(bool accept, int from = 0, int to = 0)
+    {
+        return DesktopDocumentShare({{}, [this, accept, from, to](QPrinter& printer, int pageCount) {
+                                         offeredPages = pageCount;
+                                         printer.setOutputFormat(QPrinter::PdfFormat);
+                                         printer.setOutputFileName(printed);
+                                         if (from > 0) {
+                                             printer.setPrintRange(QPrinter::PageRange);
+                                             printer.setFromTo(from, to);
+                                         }
+                                         return accept;
+                                     }});
+    }
+
+    QTemporaryDir folder;
+    QString printed = folder.filePath("printed.pdf");
+    QString suggestedPath;
+    int offeredPages = 0;
+};
+
+TEST_F(DesktopShareTest, SavesTheBytesWhereTheUserChooses)
+{
+    const QString chosen = folder.filePath("bill.pdf");
+    DesktopDocumentShare share = shareSaving(chosen);
+    test::await(share.share("%PDF bytes", "Main-Street_7_receipt.pdf"));
+    EXPECT_TRUE(suggestedPath.endsWith("/Main-Street_7_receipt.pdf"));
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "%PDF bytes");
+}
+
+TEST_F(DesktopShareTest, CancellingSavesNothingAndIsNoFailure)
+{
+    DesktopDocumentShare share = shareSaving(QString());
+    test::await(share.share("%PDF", "a.pdf"));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(DesktopShareTest, AFailedWriteIsAFailure)
+{
+    DesktopDocumentShare share = shareSaving(folder.filePath("missing/folder/a.pdf"));
+    EXPECT_THROW(test::await(share.share("%PDF", "a.pdf")), std::runtime_error);
+}
+
+TEST_F(DesktopShareTest, PrintsEveryPageOrTheChosenRange)
+{
+    DesktopDocumentShare all = sharePrinting(true);
+    test::await(all.print(pdfOfPages(3), "Receipt"));
+    EXPECT_EQ(offeredPages, 3);
+    EXPECT_EQ(pageCountOf(printed), 3);
+
+    DesktopDocumentShare range = sharePrinting(true, 2, 3);
+    test::await(range.print(pdfOfPages(3), "Receipt"));
+    EXPECT_EQ(pageCountOf(printed), 2);
+}
+
+TEST_F(DesktopShareTest, CancelledOrUnreadablePrintsNothing)
+{
+    DesktopDocumentShare cancelled = sharePrinting(false);
+    test::await(cancelled.print(pdfOfPages(1), "Receipt"));
+    EXPECT_FALSE(QFile::exists(printed));
+
+    offeredPages = 0;
+    DesktopDocumentShare share = sharePrinting(true);
+    EXPECT_THROW(test::await(share.print("not a pdf", "Receipt")), std::runtime_error);
+    EXPECT_EQ(offeredPages, 0);
+    EXPECT_FALSE(QFile::exists(printed));
+}
+
+} // namespace
+} // namespace kobu
