@@ -33,8 +33,9 @@ KobuMainHeaderBottomRow::KobuMainHeaderBottomRow(const QList<QWidget*>& children
             row->addWidget(child, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
-    content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
+    // setWidget turns the fill on; the row sits on the dark header card.
+    content->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

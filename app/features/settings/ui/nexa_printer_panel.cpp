@@ -109,7 +109,10 @@ QFrame* setupCard(const QString& title, const QString& pill, const QString& desc
     text->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(label(title, 900, 15, TextTone::Strong, card), 0);
+    // A wrapping label beside a stretch breaks early; the titles are short.
+    QLabel* titleLabel = label(title, 900, 15, TextTone::Strong, card);
+    titleLabel->setWordWrap(false);
+    titleRow->addWidget(titleLabel, 0);
     titleRow->addWidget(new StatusPill(pill, QColor(0xFFFEF3C7), QColor(0xFF92400E), card), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     text->addLayout(titleRow);

@@ -33,11 +33,12 @@ SettingsScrollPage::SettingsScrollPage(QWidget* parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(kobuPageListPadding(parent));
     m_column->setSpacing(0);
     m_scroll->setWidget(content);
+    // setWidget turns the fill on; the page shows the tab's background.
+    content->setAutoFillBackground(false);
 }
 
 QWidget* buildSettingsHeroCard(SettingsTabState& state, const SettingsSelectRestaurant& onSelect, QWidget* parent)

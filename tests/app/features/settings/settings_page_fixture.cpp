@@ -46,6 +46,15 @@ SettingsTab& SettingsPageFixture::showTab(const QString& role, int width)
     return *tab;
 }
 
+SettingsTab& SettingsPageFixture::showTabWithoutRole(int width)
+{
+    const UserAccess stranger {false, {restaurantSummary()}, {}};
+    tab = std::make_unique<SettingsTab>(restaurantSummary(), stranger, [](const RestaurantSummary&) {}, 1, true, [] {});
+    showWidget(tab.get(), width);
+    EXPECT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
+    return *tab;
+}
+
 QStringList SettingsPageFixture::restaurantToolTitles(const QWidget* within)
 {
     QStringList titles;

@@ -34,6 +34,8 @@ protected:
     // Signs in as the role and shows the tab at this width; returns once
     // its first load ended.
     SettingsTab& showTab(const QString& role, int width = 1280);
+    // The same for a signed-in user without a role in the restaurant.
+    SettingsTab& showTabWithoutRole(int width = 1280);
     void showWidget(QWidget* window, int width);
 
     // Widgets of the kind shown now under the widget, in reading order.

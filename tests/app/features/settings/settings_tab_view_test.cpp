@@ -50,10 +50,7 @@ TEST_F(SettingsTabViewTest, EachRoleSeesItsToolCardsOnTheMainPage)
 
 TEST_F(SettingsTabViewTest, AUserWithoutARoleHereSeesNoTools)
 {
-    const UserAccess stranger {false, {restaurantSummary()}, {}};
-    tab = std::make_unique<SettingsTab>(restaurantSummary(), stranger, [](const RestaurantSummary&) {}, 1, true, [] {});
-    showWidget(tab.get(), 1280);
-    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
+    showTabWithoutRole();
     const QStringList labels = labelTexts(tab.get());
     EXPECT_TRUE(restaurantToolTitles(tab.get()).isEmpty());
     for (const char* text : {"No tools available", "This role has limited Settings access.",
