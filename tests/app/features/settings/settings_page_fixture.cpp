@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -89,6 +90,15 @@ QPushButton* SettingsPageFixture::button(const QWidget* within, const QString& t
             return candidate;
     }
     return nullptr;
+}
+
+void SettingsPageFixture::typeInto(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
 }
 
 QStringList SettingsPageFixture::labelTexts(const QWidget* within)

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QLineEdit;
 class QPushButton;
 
 namespace kobu::test {
@@ -54,6 +55,8 @@ protected:
     // A shown card (action, collapsible or support entry) by its title.
     static QWidget* card(const QWidget* within, const QString& title);
     static QPushButton* button(const QWidget* within, const QString& text);
+    // Replaces what a field holds, typing as the user does.
+    static void typeInto(QLineEdit* edit, const QString& text);
     static QStringList labelTexts(const QWidget* within);
     // A left click at the centre, then the events it caused.
     static void click(QWidget* widget);

@@ -32,22 +32,11 @@ protected:
         return settings;
     }
 
-    // Replaces what a field holds, typing as the user does.
-    static void typeInto(SettingsTextField* field, const QString& text)
-    {
-        ASSERT_NE(field, nullptr);
-        QLineEdit* edit = field->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
-
-    static SettingsTextField* field(QWidget* within, const QString& label, int occurrence = 0)
+    static QLineEdit* field(QWidget* within, const QString& label)
     {
         for (SettingsTextField* candidate : shown<SettingsTextField>(within)) {
-            if (candidate->label() == label && occurrence-- == 0)
-                return candidate;
+            if (candidate->label() == label)
+                return candidate->lineEdit();
         }
         return nullptr;
     }
@@ -106,7 +95,7 @@ TEST_F(SettingsWalkthrough, AnAdminAddsANetworkPrinterPrintsATestPageAndSwitches
     // Opening the printers again shows what was saved, the switch still on.
     click(card(settings, QStringLiteral("Nexa Printer Connections")));
     page = settings->currentPage();
-    EXPECT_EQ(field(page, QStringLiteral("IP Address / Host"))->lineEdit()->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(field(page, QStringLiteral("IP Address / Host"))->text(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(shown<NexaPrinterConnectionContent>(page).value(0)->kotSwitch()->isChecked());
 }
 
