@@ -139,7 +139,9 @@ QCoro::Task<> SettingsNexaPrinterWork::load()
     const QString id = frame().restaurant().id;
     try {
         const QString mode = co_await loadActivePrinterConnectionMode(id);
-        if (!self)
+        // The tab may have moved to another restaurant meanwhile; that one's
+        // own load fills the fields.
+        if (!self || frame().restaurant().id != id)
             co_return;
         m_activeMode = mode;
         for (const NexaNetworkProfile profile : {NexaNetworkProfile::lan, NexaNetworkProfile::wifi}) {
@@ -167,7 +169,7 @@ QCoro::Task<> SettingsNexaPrinterWork::load()
     } catch (const std::exception&) {
         kot = false;
     }
-    if (self) {
+    if (self && frame().restaurant().id == id) {
         m_autoPrintKotOnAccept = kot;
         emit changed();
     }
