@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 
 namespace kobu::test {
@@ -161,6 +163,29 @@ TEST_F(SettingsTabViewTest, ControlsWithoutTheirToolYetSaySoInRed)
     click(button(tab.get(), QStringLiteral("Clear Order Data")));
     click(button(tab.get(), QStringLiteral("Share")));
     EXPECT_EQ(errors.size(), 2);
+}
+
+TEST_F(SettingsTabViewTest, TheMainPageKeepsItsPlaceAcrossSubPagesAndStartsAtTheTopOnANewEntry)
+{
+    showTab(QStringLiteral("admin"), 800);
+    QScrollBar* scroll = tab->mainPage()->scrollArea()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 600);
+    QWidget* stockRoom = card(tab.get(), QStringLiteral("Stock Room"));
+    ASSERT_NE(stockRoom, nullptr);
+    tab->mainPage()->scrollArea()->ensureWidgetVisible(stockRoom);
+    processEvents();
+    const int place = scroll->value();
+    ASSERT_GT(place, 0);
+    click(stockRoom);
+    ASSERT_EQ(shownState().currentView(), QStringLiteral("stockRoom"));
+    shownState().handleShellBackButton();
+    processEvents();
+    EXPECT_EQ(tab->mainPage()->scrollArea()->verticalScrollBar()->value(), place);
+
+    // The shell raises the open count when Settings is entered again.
+    tab->setInputs(shownState().restaurant(), shownState().access(), shownState().settingsOpenCount() + 1, true);
+    processEvents();
+    EXPECT_EQ(tab->mainPage()->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(SettingsTabViewTest, TheKotSwitchCannotBeToggledWhileBusy)
