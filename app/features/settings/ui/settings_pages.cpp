@@ -50,11 +50,16 @@ QWidget* buildSettingsHeroCard(SettingsTabState& state, const SettingsSelectRest
     share->setFont(kobuWindowsFont(800, 12));
     setTextTone(share, TextTone::HeroStrong);
     setToneIcon(share, settings_icon::share, 14, TextTone::HeroStrong);
-    QColor fill = kobuHeroTextStrong(parent);
-    fill.setAlphaF(0.12);
-    share->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px;"
-                                        " padding: 0 12px; min-height: 29px; }")
-                             .arg(kobuCssColor(fill), kobuCssColor(kobuHeroTextMuted(parent))));
+    // The pill's fill and border follow the hero card's colours.
+    const auto restyle = [share] {
+        QColor fill = kobuHeroTextStrong(share);
+        fill.setAlphaF(0.12);
+        share->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px;"
+                                            " padding: 0 12px; min-height: 29px; }")
+                                 .arg(kobuCssColor(fill), kobuCssColor(kobuHeroTextMuted(share))));
+    };
+    restyle();
+    redrawOnThemeChange(share, restyle);
     SettingsTabState* frame = &state;
     QObject::connect(share, &QPushButton::clicked, share,
                      [frame, share] { settingsPageTable().run(QStringLiteral("share"), *frame, share); });
