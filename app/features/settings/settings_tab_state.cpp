@@ -353,6 +353,16 @@ QCoro::Task<> SettingsTabState::loadSettings()
     emit changed();
 }
 
+QColor SettingsTabState::settingsSwitchActiveThumbColor(bool dark)
+{
+    return dark ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor SettingsTabState::settingsSwitchActiveTrackColor(bool dark)
+{
+    return dark ? QColor(Qt::white) : QColor(0xFF141417);
+}
+
 SettingsBusyScope::SettingsBusyScope(SettingsTabState& frame)
     : m_frame(&frame)
 {

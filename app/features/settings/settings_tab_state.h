@@ -5,6 +5,7 @@
 #include "app/shared/models/restaurant_summary.h"
 #include "app/shared/models/user_access.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -135,6 +136,11 @@ public:
     bool isCurrentLoad(quint64 token) const { return token == m_loadSequence; }
 
     static QDateTime dateOnly(const QDateTime& dateTime);
+
+    // The switched-on colours of the settings switches, by the theme's
+    // brightness; off they look as any switch.
+    static QColor settingsSwitchActiveThumbColor(bool dark);
+    static QColor settingsSwitchActiveTrackColor(bool dark);
 
 signals:
     void changed();

@@ -1,5 +1,7 @@
 #include "app/features/settings/ui/settings_parts.h"
 
+#include "app/features/settings/settings_tab_state.h"
+
 #include "app/shared/theme/ui/press_motion.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
@@ -550,16 +552,6 @@ QSize SettingsSwitch::sizeHint() const
     return {52, 32};
 }
 
-QColor SettingsSwitch::activeThumbColor(bool dark)
-{
-    return dark ? QColor(Qt::black) : QColor(Qt::white);
-}
-
-QColor SettingsSwitch::activeTrackColor(bool dark)
-{
-    return dark ? QColor(Qt::white) : QColor(0xFF141417);
-}
-
 void SettingsSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -571,8 +563,8 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
     QColor thumbColor;
     QColor border = Qt::transparent;
     if (isChecked()) {
-        trackColor = activeTrackColor(dark);
-        thumbColor = activeThumbColor(dark);
+        trackColor = SettingsTabState::settingsSwitchActiveTrackColor(dark);
+        thumbColor = SettingsTabState::settingsSwitchActiveThumbColor(dark);
     } else {
         trackColor = kobuSurfaceMuted(this);
         thumbColor = kobuTextMuted(this);

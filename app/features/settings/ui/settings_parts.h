@@ -262,8 +262,6 @@ class SettingsSwitch : public QAbstractButton {
 public:
     explicit SettingsSwitch(QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    static QColor activeThumbColor(bool dark);
-    static QColor activeTrackColor(bool dark);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
