@@ -3,6 +3,7 @@
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/order_documents.h"
 #include "app/shared/theme/ui/press_motion.h"
+#include "app/shared/theme/ui/theme_roles.h"
 
 #include <QAction>
 #include <QGraphicsOpacityEffect>
@@ -148,6 +149,8 @@ DailyClosingReportMenuButton::DailyClosingReportMenuButton(bool enabled,
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 14px; padding: 0 12px; }"
                                            "QToolButton::menu-indicator { image: none; width: 0; }"));
+    // It sits on the header card.
+    setTextTone(m_button, TextTone::HeroStrong);
     m_menu = new QMenu(this);
     m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     const struct {
