@@ -34,6 +34,7 @@ private:
     void syncFieldsFromState();
 
     LoginPageState* m_state;
+    QWidget* m_content = nullptr;
     QLabel* m_title;
     QLabel* m_subtitle;
     QStackedWidget* m_cards;
