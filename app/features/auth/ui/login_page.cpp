@@ -164,6 +164,8 @@ LoginPage::LoginPage(QWidget* parent)
     centring->setContentsMargins(20, 28, 20, 28);
     auto* column = new QWidget(content);
     m_content = content;
+    if (startupProbeEnabled())
+        content->installEventFilter(this);
     column->setMaximumWidth(390);
     centring->addStretch(1);
     centring->addWidget(column, 0, Qt::AlignHCenter);
@@ -356,9 +358,17 @@ void LoginPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), kobuSurfaceSoft(this));
-    // The page's children paint after this: report once they have.
-    if (startupProbeEnabled())
+}
+
+bool LoginPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scroll area's viewport is opaque, so the page itself is never
+    // painted; its content is. Report once the cards have been drawn.
+    if (watched == m_content && event->type() == QEvent::Paint) {
+        m_content->removeEventFilter(this);
         QTimer::singleShot(0, this, [] { startupScreenPainted("login"); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kobu
