@@ -68,11 +68,10 @@ QString kobuToneStyleSheet(const KobuTheme& theme)
     const KobuThemeColors& colors = kobuColors(theme);
     QString sheet;
     for (TextTone tone : kAllTextTones) {
-        // Labels and push and tool buttons carry roles. Named types keep the
-        // sheet from testing the rule on every other widget, and a button's
-        // role beats the push button rules above it.
-        sheet += QStringLiteral("QLabel[kobuTone=\"%1\"], QPushButton[kobuTone=\"%1\"], QToolButton[kobuTone=\"%1\"]"
-                                " { color: %2; }\n")
+        // Labels and push buttons carry roles. Named types keep the sheet
+        // from testing the rule on every other widget, and a button's role
+        // beats the push button rules above it.
+        sheet += QStringLiteral("QLabel[kobuTone=\"%1\"], QPushButton[kobuTone=\"%1\"] { color: %2; }\n")
                      .arg(textToneName(tone), kobuCssColor(textToneColor(theme, tone)));
     }
     sheet += QStringLiteral(

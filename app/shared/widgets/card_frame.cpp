@@ -2,7 +2,7 @@
 
 #include "app/shared/theme/ui/theme_access.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QEvent>
 #include <QPainter>
 
 namespace kobu {
@@ -17,20 +17,13 @@ void KobuCardFrame::setCardLook(const QColor& fill, const QColor& border, double
     m_fill = fill;
     m_border = border;
     m_radius = radius;
-    const QList<KobuBoxShadow> shadows = shadow ? kobuWindowsCardShadow(this) : QList<KobuBoxShadow> {};
-    if (shadows.isEmpty()) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    // One drop shadow per widget: the first, widest one of the list.
-    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsDropShadowEffect(this);
-        setGraphicsEffect(effect);
-    }
-    effect->setColor(shadows.first().color);
-    effect->setOffset(shadows.first().offset);
-    effect->setBlurRadius(shadows.first().blurRadius);
+    m_shadow.setShadow(shadow ? kobuWindowsCardShadow(this) : QList<KobuBoxShadow> {}, radius);
+}
+
+bool KobuCardFrame::event(QEvent* event)
+{
+    m_shadow.widgetEvent(event->type());
+    return KobuThemedWidget::event(event);
 }
 
 void KobuCardFrame::paintEvent(QPaintEvent*)
