@@ -145,7 +145,8 @@ void AnalyticsHourlyChartPainter::paintEvent(QPaintEvent*)
     centred(geometry.caption);
 }
 
-AnalyticsHourlySalesChart::AnalyticsHourlySalesChart(const QList<AnalyticsHourDatum>& hours, QWidget* parent)
+AnalyticsHourlySalesChart::AnalyticsHourlySalesChart(const QList<AnalyticsHourDatum>& hours, bool spreadOpen,
+                                                     std::function<void(bool)> onToggled, QWidget* parent)
     : QWidget(parent)
 {
     const double maxSales = analyticsHourlyMaxSales(hours);
@@ -189,9 +190,13 @@ AnalyticsHourlySalesChart::AnalyticsHourlySalesChart(const QList<AnalyticsHourDa
         listLayout->addWidget(spreadRow(twoDigits(hour.hour) + QStringLiteral(":00 - ") + twoDigits(hour.hour + 1) +
                                             QStringLiteral(":00"),
                                         ordersText(hour.orders), hour.sales, list));
-    m_body = new KobuCollapsible(false, list, 220, this);
+    m_body = new KobuCollapsible(spreadOpen, list, 220, this);
     column->addWidget(m_body);
-    connect(m_header, &QPushButton::clicked, this, [this] { m_body->setExpanded(!m_body->isExpanded()); });
+    connect(m_header, &QPushButton::clicked, this, [this, onToggled = std::move(onToggled)] {
+        m_body->setExpanded(!m_body->isExpanded());
+        if (onToggled)
+            onToggled(m_body->isExpanded());
+    });
 }
 
 } // namespace kobu

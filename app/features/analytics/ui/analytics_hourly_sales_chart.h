@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 
 namespace kobu {
@@ -51,7 +53,10 @@ private:
 class AnalyticsHourlySalesChart : public QWidget {
     Q_OBJECT
 public:
-    explicit AnalyticsHourlySalesChart(const QList<AnalyticsHourDatum>& hours, QWidget* parent = nullptr);
+    // onToggled hears the list opened or closed, so a page drawn again can
+    // show it as the user left it.
+    AnalyticsHourlySalesChart(const QList<AnalyticsHourDatum>& hours, bool spreadOpen = false,
+                              std::function<void(bool)> onToggled = {}, QWidget* parent = nullptr);
 
     AnalyticsHourlyChartPainter* painter() const { return m_painter; }
     QPushButton* spreadHeader() const { return m_header; }

@@ -205,7 +205,9 @@ QWidget* AnalyticsTab::buildContent()
     column->addWidget(shellGrid(
         {new AnalyticsChartShell(QStringLiteral("Hourly Sales Performance"),
                                  QStringLiteral("Shows which hour generated the highest net sales for the selected report period."),
-                                 new AnalyticsHourlySalesChart(calculation.hourlyData), desktop),
+                                 new AnalyticsHourlySalesChart(calculation.hourlyData, m_hourlySpreadOpen,
+                                                               [this](bool open) { m_hourlySpreadOpen = open; }),
+                                 desktop),
          new AnalyticsChartShell(QStringLiteral("Payment Reconciliation"),
                                  QStringLiteral("Collected, split, and unpaid amounts from payment fields."),
                                  new AnalyticsBarList(analyticsPaymentBars(calculation)), desktop)},

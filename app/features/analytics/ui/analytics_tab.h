@@ -66,6 +66,8 @@ private:
     AnalyticsReportCard* m_reportCard = nullptr;
     QPushButton* m_pdfButton = nullptr;
     Arrangement m_arrangement;
+    // The hourly list stays as the user left it when the page is drawn again.
+    bool m_hourlySpreadOpen = false;
 };
 
 } // namespace kobu

@@ -203,7 +203,9 @@ TEST_F(AnalyticsPageTest, ANewManagerOpensAnalyticsReadsTheDayAndSharesThePdf)
     emit mode->activated(1);
     processEvents();
     report = page->reportCard();
-    EXPECT_EQ(report->caption()->text().contains(QStringLiteral("Weekly Report - 12 Jan 2026 to 18 Jan 2026")), true);
+    EXPECT_TRUE(report->caption()->text().contains(QStringLiteral("Weekly Report - 12 Jan 2026 to 18 Jan 2026")));
+    // The page drawn again keeps the hourly list open.
+    EXPECT_TRUE(page->content()->findChild<AnalyticsHourlySalesChart*>()->spreadBody()->isExpanded());
     EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 725"));
     ASSERT_EQ(report->dateFields().size(), 1);
     EXPECT_EQ(report->dateFields().first()->box()->text(), QStringLiteral("2026-01-12"));
