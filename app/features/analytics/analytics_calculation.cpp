@@ -273,12 +273,10 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
     QHash<QString, qsizetype> channelByName;
     int paidCount = 0;
     for (const AnalyticsOrderRow& order : orders) {
-        if (order.isCancelled()) {
+        if (!order.isRevenueOrder()) {
             result.cancelledValue += order.bill.grandTotal;
             continue;
         }
-        if (!order.isRevenueOrder())
-            continue;
         revenue.append(&order);
         revenueIds.insert(order.id);
         const double total = order.bill.grandTotal;

@@ -62,14 +62,9 @@ bool AnalyticsOrderRow::isCancelled() const
     return status.toLower() == QLatin1String("cancelled");
 }
 
-bool AnalyticsOrderRow::isOwnerTabbed() const
-{
-    return status.toLower() == QLatin1String("tabbed");
-}
-
 bool AnalyticsOrderRow::isRevenueOrder() const
 {
-    return !isCancelled() && !isOwnerTabbed();
+    return !isCancelled();
 }
 
 QString AnalyticsOrderRow::uiStatus() const

@@ -66,10 +66,8 @@ struct AnalyticsOrderRow {
     static AnalyticsOrderRow fromRow(const Row& row);
 
     bool isCancelled() const;
-    // Put on an owner's tab: settled in the owners' payout, not a sale.
-    bool isOwnerTabbed() const;
-    // Neither cancelled nor on an owner tab, as the daily closing report
-    // counts sales.
+    // Every order not cancelled, whatever its stage or payment; an owner's
+    // tab included.
     bool isRevenueOrder() const;
     QString uiStatus() const;
     QString displayNumber() const;

@@ -115,33 +115,33 @@ struct Day {
 TEST(AnalyticsCalculationTest, TotalsCountRevenueOrdersOnly)
 {
     const AnalyticsCalculation c = Day().compute();
-    // Cancelled orders (any letter case) and the owner's tab count nowhere
-    // in sales, as in the daily closing report.
+    // Cancelled orders (any letter case) count nowhere in sales; an order
+    // on an owner's tab counts, unpaid, like any other stage.
     const struct {
         const char* figure;
         double actual;
         double expected;
     } figures[] = {
-        {"net sales", c.netSales, 470 + 240 + 370 + 500 + 160 + 120 + 160},
-        {"item subtotal", c.itemSubtotal, 500 + 240 + 330 + 500 + 160 + 120 + 120},
+        {"net sales", c.netSales, 470 + 240 + 370 + 500 + 160 + 120 + 250 + 160},
+        {"item subtotal", c.itemSubtotal, 500 + 240 + 330 + 500 + 160 + 120 + 250 + 120},
         {"charges", c.charges, 20 + 40 + 40},
         {"deductions", c.deductions, 50},
         {"paid collected", c.paidCollected, 240 + 370 + 500 + 160 + 120},
-        {"pending collection", c.pendingCollection, 470 + 160},
+        {"pending collection", c.pendingCollection, 470 + 250 + 160},
         {"cancelled value", c.cancelledValue, 999 + 100},
-        {"average ticket", c.averageTicket, 2020.0 / 7},
+        {"average ticket", c.averageTicket, 2270.0 / 8},
     };
     for (const auto& figure : figures)
         EXPECT_DOUBLE_EQ(figure.actual, figure.expected) << figure.figure;
-    EXPECT_EQ(c.orderCount, 7);
-    EXPECT_EQ(c.unpaidOrderCount, 2);
-    EXPECT_EQ(c.completedOrderCount, 4);
+    EXPECT_EQ(c.orderCount, 8);
+    EXPECT_EQ(c.unpaidOrderCount, 3);
+    EXPECT_EQ(c.completedOrderCount, 5);
 }
 
 TEST(AnalyticsCalculationTest, PaymentRowsMergeByLabelLargestFirst)
 {
     const QList<AnalyticsPaymentRow> expected {
-        {QStringLiteral("Unpaid"), 630, 2},
+        {QStringLiteral("Unpaid"), 880, 3},
         {QStringLiteral("Cash"), 370, 1},
         {QStringLiteral("Split UPI"), 300, 1},
         {QStringLiteral("UPI"), 240, 1},
@@ -207,10 +207,10 @@ TEST(AnalyticsCalculationTest, ItemsAndCategoriesFromCountedLines)
 {
     const AnalyticsCalculation c = Day().compute();
     // Lines of one menu item are one row under the first line's name; the
-    // cancelled and tabbed orders' lines count nowhere.
-    const double net = 2020;
+    // cancelled orders' lines count nowhere.
+    const double net = 2270;
     const QList<AnalyticsTopItemRow> items {
-        {QStringLiteral("Paneer Tikka"), QStringLiteral("Mains"), 5, 1250, 3, 250, 1250 / net * 100},
+        {QStringLiteral("Paneer Tikka"), QStringLiteral("Mains"), 6, 1500, 4, 250, 1500 / net * 100},
         {QStringLiteral("Masala Dosa"), QStringLiteral("Mains"), 3, 360, 2, 120, 360 / net * 100},
         {QStringLiteral("Lassi"), QStringLiteral("Drinks"), 3, 240, 2, 80, 240 / net * 100},
         {QStringLiteral("Chef Special"), QStringLiteral("Uncategorized"), 1, 120, 1, 120, 120 / net * 100},
@@ -220,7 +220,7 @@ TEST(AnalyticsCalculationTest, ItemsAndCategoriesFromCountedLines)
     ASSERT_TRUE(c.bestItem);
     EXPECT_EQ(c.bestItem->name, QStringLiteral("Paneer Tikka"));
     const QList<AnalyticsCategoryRow> categories {
-        {QStringLiteral("Mains"), 8, 1610, 5, 1610.0 / 5},
+        {QStringLiteral("Mains"), 9, 1860, 6, 310},
         {QStringLiteral("Drinks"), 3, 240, 2, 120},
         {QStringLiteral("Uncategorized"), 1, 120, 1, 120},
     };
@@ -254,7 +254,7 @@ TEST(AnalyticsCalculationTest, HoursChannelsAndRecentOrders)
 {
     const AnalyticsCalculation c = Day().compute();
     ASSERT_EQ(c.hourlyData.size(), 24);
-    const QList<std::pair<int, double>> sales {{9, 470}, {12, 610}, {19, 660}, {20, 120}, {21, 160}};
+    const QList<std::pair<int, double>> sales {{9, 470}, {12, 610}, {13, 250}, {19, 660}, {20, 120}, {21, 160}};
     for (const AnalyticsHourDatum& hour : c.hourlyData) {
         double expected = 0;
         for (const auto& [h, amount] : sales)
@@ -266,13 +266,13 @@ TEST(AnalyticsCalculationTest, HoursChannelsAndRecentOrders)
     EXPECT_EQ(c.busiestHour.label, QStringLiteral("19:00"));
 
     const QList<AnalyticsChannelRow> channels {
-        {QStringLiteral("Dine In"), 3, 1120, 20, 50, 1090, 620, 1090.0 / 3},
+        {QStringLiteral("Dine In"), 4, 1370, 20, 50, 1340, 620, 335},
         {QStringLiteral("Delivery"), 2, 450, 80, 0, 530, 370, 265},
         {QStringLiteral("Pickup"), 2, 400, 0, 0, 400, 400, 200},
     };
     EXPECT_EQ(c.channelRows, channels);
 
-    ASSERT_EQ(c.recentOrderRows.size(), 7);
+    ASSERT_EQ(c.recentOrderRows.size(), 8);
     EXPECT_EQ(c.recentOrderRows.first(),
               (QStringList {QStringLiteral("ORD-10"), QStringLiteral("15/01/2026, 9:45:00 PM"), QStringLiteral("Delivery"),
                             QStringLiteral("Accepted"), QStringLiteral("INR 160"), QStringLiteral("Unpaid")}));
@@ -299,19 +299,19 @@ TEST(AnalyticsCalculationTest, CardsAndHighlights)
     const AnalyticsCalculation c = Day().compute();
     const QList<AnalyticsKpiCard> cards = analyticsKpiCards(c);
     ASSERT_EQ(cards.size(), 8);
-    EXPECT_EQ(cards.at(0), (AnalyticsKpiCard {QStringLiteral("Net Sales"), QStringLiteral("INR 2,020"),
+    EXPECT_EQ(cards.at(0), (AnalyticsKpiCard {QStringLiteral("Net Sales"), QStringLiteral("INR 2,270"),
                                               QStringLiteral("Non-cancelled orders in selected period.")}));
-    EXPECT_EQ(cards.at(1), (AnalyticsKpiCard {QStringLiteral("Orders"), QStringLiteral("7"),
-                                              QStringLiteral("4 completed - 2 unpaid")}));
-    EXPECT_EQ(cards.at(3).caption, QStringLiteral("INR 630 still unpaid"));
+    EXPECT_EQ(cards.at(1), (AnalyticsKpiCard {QStringLiteral("Orders"), QStringLiteral("8"),
+                                              QStringLiteral("5 completed - 3 unpaid")}));
+    EXPECT_EQ(cards.at(3).caption, QStringLiteral("INR 880 still unpaid"));
     EXPECT_EQ(cards.at(7).value, QStringLiteral("INR 1,099"));
 
     const QList<AnalyticsSummaryHighlight> expected {
         {QStringLiteral("Busiest Hour"), QStringLiteral("19:00 - INR 660")},
-        {QStringLiteral("Best Item"), QStringLiteral("Paneer Tikka - INR 1,250")},
-        {QStringLiteral("Best Category"), QStringLiteral("Mains - INR 1,610")},
+        {QStringLiteral("Best Item"), QStringLiteral("Paneer Tikka - INR 1,500")},
+        {QStringLiteral("Best Category"), QStringLiteral("Mains - INR 1,860")},
         {QStringLiteral("Payment Split"), QStringLiteral("UPI INR 540 - Cash INR 570")},
-        {QStringLiteral("Pending Collection"), QStringLiteral("INR 630")},
+        {QStringLiteral("Pending Collection"), QStringLiteral("INR 880")},
         {QStringLiteral("Discount Given"), QStringLiteral("INR 50")},
     };
     EXPECT_EQ(analyticsSummaryHighlights(c), expected);
@@ -362,12 +362,12 @@ TEST(AnalyticsCalculationTest, EqualTopHoursGoToTheEarlier)
 TEST(AnalyticsCalculationTest, BarsAndTables)
 {
     const AnalyticsCalculation c = Day().compute();
-    EXPECT_EQ(analyticsPaymentBars(c).at(0).caption, QStringLiteral("2 orders"));
+    EXPECT_EQ(analyticsPaymentBars(c).at(0).caption, QStringLiteral("3 orders"));
     EXPECT_EQ(analyticsPaymentBars(c).at(1).caption, QStringLiteral("1 order"));
-    EXPECT_EQ(analyticsChannelBars(c).at(0).caption, QStringLiteral("3 orders - avg INR 363.333"));
+    EXPECT_EQ(analyticsChannelBars(c).at(0).caption, QStringLiteral("4 orders - avg INR 335"));
     EXPECT_EQ(analyticsChargeBars(c).at(0).label, QStringLiteral("Deduction: Happy Hour"));
-    EXPECT_EQ(analyticsTopItemBars(c).at(0).caption, QStringLiteral("5 sold - 61.881% of sales"));
-    EXPECT_EQ(analyticsCategoryBars(c).at(0).caption, QStringLiteral("8 items sold"));
+    EXPECT_EQ(analyticsTopItemBars(c).at(0).caption, QStringLiteral("6 sold - 66.079% of sales"));
+    EXPECT_EQ(analyticsCategoryBars(c).at(0).caption, QStringLiteral("9 items sold"));
 
     // A bar of 1 % of the largest still fills 4 % of its track.
     const std::optional<QList<double>> fractions =
@@ -377,11 +377,11 @@ TEST(AnalyticsCalculationTest, BarsAndTables)
     EXPECT_FALSE(analyticsBarFractions({{QStringLiteral("a"), 0, {}}}));
 
     const AnalyticsTableData payments = analyticsPaymentTable(c);
-    EXPECT_EQ(payments.rows.at(0), (QStringList {QStringLiteral("Unpaid"), QStringLiteral("2"), QStringLiteral("INR 630")}));
+    EXPECT_EQ(payments.rows.at(0), (QStringList {QStringLiteral("Unpaid"), QStringLiteral("3"), QStringLiteral("INR 880")}));
     EXPECT_EQ(payments.columns.at(1).width, 90);
     EXPECT_EQ(analyticsTopItemsTable(c).rows.at(0),
-              (QStringList {QStringLiteral("1"), QStringLiteral("Paneer Tikka"), QStringLiteral("Mains"), QStringLiteral("5"),
-                            QStringLiteral("INR 1,250"), QStringLiteral("61.881%")}));
+              (QStringList {QStringLiteral("1"), QStringLiteral("Paneer Tikka"), QStringLiteral("Mains"), QStringLiteral("6"),
+                            QStringLiteral("INR 1,500"), QStringLiteral("66.079%")}));
 }
 
 } // namespace

@@ -180,10 +180,11 @@ TEST_F(AnalyticsTabStateTest, AnotherRestaurantLoadsAfreshAndAnOlderLoadIsDroppe
     EXPECT_DOUBLE_EQ(state.analytics().netSales, 640);
 }
 
-// Today's net sales are the daily closing report's: the same orders count,
-// each at what its bill asks (GST on: an unpaid order without a stored GST
-// line is billed with its tax; a paid one at what it recorded).
-TEST_F(AnalyticsTabStateTest, TodaysFiguresAreTheClosingReports)
+// Today's figures agree with the daily closing report's: each order counts
+// at what its bill asks (GST on: an unpaid order without a stored GST line is
+// billed with its tax; a paid or tabbed one at what it recorded). The owner's
+// tab, left out of the closing report, is a sale here, still unpaid.
+TEST_F(AnalyticsTabStateTest, TodaysFiguresAgreeWithTheClosingReport)
 {
     seedOne(QStringLiteral("restaurant_order_settings"),
             {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}});
@@ -211,13 +212,14 @@ TEST_F(AnalyticsTabStateTest, TodaysFiguresAreTheClosingReports)
     AnalyticsTabState& state = openState();
     const AnalyticsCalculation c = state.analytics();
     const DailyClosingReportSummary closing = await(loadDailyClosingReportSummary(restaurantId, QDate(2026, 1, 15)));
-    // 500 and its 5 % GST, the paid 126 and the paid 120.
-    EXPECT_DOUBLE_EQ(c.netSales, 525 + 126 + 120);
-    EXPECT_DOUBLE_EQ(c.netSales, closing.netSales);
-    EXPECT_DOUBLE_EQ(c.pendingCollection, closing.unpaidValue);
+    // 500 and its 5 % GST, the paid 126 and the paid 120, the tabbed 80.
+    const double ownerTab = 80;
+    EXPECT_DOUBLE_EQ(c.netSales, 525 + 126 + 120 + ownerTab);
+    EXPECT_DOUBLE_EQ(c.netSales, closing.netSales + ownerTab);
+    EXPECT_DOUBLE_EQ(c.pendingCollection, closing.unpaidValue + ownerTab);
     EXPECT_DOUBLE_EQ(c.cancelledValue, closing.cancelledValue);
     EXPECT_DOUBLE_EQ(c.paidCollected, closing.totalCollected());
-    EXPECT_EQ(c.orderCount, closing.activeOrderCount);
+    EXPECT_EQ(c.orderCount, closing.activeOrderCount + 1);
     // The bill's GST is a charge, so the sales still add up.
     EXPECT_DOUBLE_EQ(c.itemSubtotal + c.charges - c.deductions, c.netSales);
     EXPECT_EQ(c.chargeDeductionRows.first(),
