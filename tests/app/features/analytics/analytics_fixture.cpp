@@ -12,6 +12,8 @@ namespace kobu::test {
 
 QCoro::Task<> KeptShares::share(QByteArray bytes, QString suggestedFileName)
 {
+    if (!failWith.isEmpty())
+        throw BackendError(failWith);
     shared.append({bytes, suggestedFileName});
     co_return;
 }

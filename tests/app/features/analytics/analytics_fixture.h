@@ -23,6 +23,8 @@ namespace kobu::test {
 class KeptShares : public DocumentShare {
 public:
     QList<std::pair<QByteArray, QString>> shared;
+    // Set: sharing fails with this text, as a Save As refused by the disk.
+    QString failWith;
     QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override;
     QCoro::Task<> print(QByteArray, QString) override;
 };
