@@ -143,11 +143,23 @@ void addCategoryRows(AnalyticsCalculation& result, const QList<const AnalyticsOr
 
 void addRecentOrderRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderRow*>& revenue, const QDateTime& now)
 {
-    QList<const AnalyticsOrderRow*> newest = revenue;
-    std::stable_sort(newest.begin(), newest.end(), [&now](const AnalyticsOrderRow* a, const AnalyticsOrderRow* b) {
-        return createdOrNow(*a, now) > createdOrNow(*b, now);
-    });
-    for (const AnalyticsOrderRow* order : newest.mid(0, kRecentOrderCount)) {
+    // Newest first, an earlier-loaded order first among equal times; the
+    // instants are taken once, as comparing local times converts each.
+    struct Entry {
+        qint64 msecs;
+        qsizetype index;
+    };
+    QList<Entry> entries;
+    entries.reserve(revenue.size());
+    for (qsizetype i = 0; i < revenue.size(); ++i)
+        entries.append({createdOrNow(*revenue.at(i), now).toMSecsSinceEpoch(), i});
+    const auto newer = [](const Entry& a, const Entry& b) {
+        return a.msecs != b.msecs ? a.msecs > b.msecs : a.index < b.index;
+    };
+    const qsizetype shown = std::min<qsizetype>(kRecentOrderCount, entries.size());
+    std::partial_sort(entries.begin(), entries.begin() + shown, entries.end(), newer);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const AnalyticsOrderRow* order = revenue.at(entries.at(i).index);
         QString payment = QStringLiteral("Unpaid");
         if (order->payment_completed)
             payment = order->payment_method.isEmpty() ? QStringLiteral("Paid") : order->payment_method;

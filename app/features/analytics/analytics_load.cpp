@@ -80,26 +80,36 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     const Rows categoryRows = co_await std::move(categoriesRead);
     const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
 
+    // Only the bills that tax their lines need the lines prepared; every
+    // other bill is decided by the stored figures alone.
+    QList<OrderSummary> summaries;
+    summaries.reserve(orderRows.size());
+    QHash<QString, qsizetype> taxedByOrderId;
+    for (const Row& row : orderRows) {
+        summaries.append(OrderSummary::fromRowWithItems(row, {}));
+        if (orderBillTaxesLines(summaries.last(), setting))
+            taxedByOrderId.insert(summaries.last().id, taxedByOrderId.size());
+    }
     AnalyticsLoadedRows loaded;
     loaded.orderItems.reserve(itemRows.size());
-    QHash<QString, QList<OrderItemSummary>> linesByOrder;
+    QList<QList<OrderItemSummary>> taxedLines(taxedByOrderId.size());
     for (const Row& row : itemRows) {
         loaded.orderItems.append(AnalyticsOrderItemRow::fromRow(row));
-        linesByOrder[loaded.orderItems.last().order_id].append(OrderItemSummary::fromRow(row));
+        const auto taxed = taxedByOrderId.constFind(loaded.orderItems.last().order_id);
+        if (taxed != taxedByOrderId.constEnd())
+            taxedLines[*taxed].append(OrderItemSummary::fromRow(row));
     }
-    QList<QList<OrderItemSummary>> lineLists;
-    lineLists.reserve(orderRows.size());
-    for (const Row& row : orderRows)
-        lineLists.append(linesByOrder.value(stringValue(row.value(QStringLiteral("id")))));
-    auto prepare = billLinesForMany(restaurantId, lineLists, setting);
-    const QList<QList<OrderItemSummary>> billLines = co_await std::move(prepare);
+    QList<QList<OrderItemSummary>> billLines;
+    if (!taxedLines.isEmpty()) {
+        auto prepare = billLinesForMany(restaurantId, taxedLines, setting);
+        billLines = co_await std::move(prepare);
+    }
 
     loaded.orders.reserve(orderRows.size());
     for (qsizetype i = 0; i < orderRows.size(); ++i) {
-        AnalyticsOrderRow order = AnalyticsOrderRow::fromRow(orderRows.at(i));
-        const OrderSummary summary = OrderSummary::fromRowWithItems(orderRows.at(i), lineLists.at(i));
-        order.bill = analyticsOrderBill(orderBill(summary, setting, billLines.at(i)));
-        loaded.orders.append(std::move(order));
+        const qsizetype taxed = taxedByOrderId.value(summaries.at(i).id, -1);
+        const OrderBill bill = orderBill(summaries.at(i), setting, taxed < 0 ? QList<OrderItemSummary>() : billLines.at(taxed));
+        loaded.orders.append(AnalyticsOrderRow::fromRow(orderRows.at(i), bill));
     }
     for (const Row& row : menuRows)
         loaded.menuItems.append(AnalyticsMenuItemRow::fromRow(row));

@@ -34,6 +34,11 @@ AnalyticsOrderBill analyticsOrderBill(const OrderBill& bill)
 
 AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 {
+    return fromRow(row, orderBill(OrderSummary::fromRowWithItems(row, {}), kobuDefaultOrderBillGstSetting, {}));
+}
+
+AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row, const OrderBill& bill)
+{
     AnalyticsOrderRow order;
     order.id = stringValue(column(row, "id"));
     order.order_number = stringValue(column(row, "order_number"));
@@ -53,7 +58,7 @@ AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
     order.payment_cash_amount = doubleValue(column(row, "payment_cash_amount"));
     order.order_completed = storedTrue(column(row, "order_completed"));
     order.created_at = localDateTimeValue(column(row, "created_at"));
-    order.bill = analyticsOrderBill(orderBill(OrderSummary::fromRowWithItems(row, {}), kobuDefaultOrderBillGstSetting, {}));
+    order.bill = analyticsOrderBill(bill);
     return order;
 }
 

@@ -64,6 +64,8 @@ struct AnalyticsOrderRow {
     AnalyticsOrderBill bill;
 
     static AnalyticsOrderRow fromRow(const Row& row);
+    // With the bill the order's receipt asks.
+    static AnalyticsOrderRow fromRow(const Row& row, const OrderBill& bill);
 
     bool isCancelled() const;
     // Every order not cancelled, whatever its stage or payment; an owner's

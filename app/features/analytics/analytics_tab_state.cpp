@@ -97,7 +97,9 @@ AnalyticsRangeInfo AnalyticsTabState::activeRange() const
 
 AnalyticsCalculation AnalyticsTabState::analytics() const
 {
-    return computeAnalytics(m_orders, m_orderItems, m_menuItems, m_menuCategories, clock().nowLocal());
+    if (!m_calculation)
+        m_calculation = computeAnalytics(m_orders, m_orderItems, m_menuItems, m_menuCategories, clock().nowLocal());
+    return *m_calculation;
 }
 
 QString AnalyticsTabState::displayRestaurantName() const
@@ -186,6 +188,7 @@ QCoro::Task<> AnalyticsTabState::loadAnalyticsReport()
             m_menuItems = std::move(rows.menuItems);
             m_menuCategories = std::move(rows.menuCategories);
             m_loadedPeriod = period;
+            m_calculation.reset();
         }
     } catch (const std::exception& error) {
         if (current()) {
@@ -194,6 +197,7 @@ QCoro::Task<> AnalyticsTabState::loadAnalyticsReport()
             m_menuItems.clear();
             m_menuCategories.clear();
             m_loadedPeriod.reset();
+            m_calculation.reset();
             showSnack(QStringLiteral("Could not load analytics: ") + cleanSupabaseErrorText(error), true);
         }
     }

@@ -104,6 +104,9 @@ private:
     QList<AnalyticsMenuItemRow> m_menuItems;
     QList<AnalyticsMenuCategoryRow> m_menuCategories;
     std::optional<AnalyticsLoadedPeriod> m_loadedPeriod;
+    // The figures of the rows on hand, worked out once per load rather than
+    // on every redraw of the page.
+    mutable std::optional<AnalyticsCalculation> m_calculation;
     // Only the newest load, for the restaurant and period still selected,
     // is applied.
     quint64 m_loadSequence = 0;

@@ -292,6 +292,17 @@ TEST(AnalyticsCalculationTest, RecentOrdersAreTheTwentyNewest)
     for (int i = 1; i < c.recentOrderRows.size(); ++i)
         EXPECT_GT(c.recentOrderRows.at(i - 1).at(1), c.recentOrderRows.at(i).at(1));
     EXPECT_EQ(c.recentOrderRows.first().at(1), QStringLiteral("15/01/2026, 8:24:00 AM"));
+
+    // Orders made in the same second keep the order they were loaded in.
+    const QList<AnalyticsOrderRow> same {
+        order(QStringLiteral("o1"), QStringLiteral("served"), QStringLiteral("dine_in"), 10, 10, at(9, 0)),
+        order(QStringLiteral("o2"), QStringLiteral("served"), QStringLiteral("dine_in"), 10, 10, at(9, 0)),
+        order(QStringLiteral("o3"), QStringLiteral("served"), QStringLiteral("dine_in"), 10, 10, at(8, 0)),
+    };
+    QStringList numbers;
+    for (const QStringList& row : computeAnalytics(same, {}, {}, {}, at(23, 0)).recentOrderRows)
+        numbers << row.first();
+    EXPECT_EQ(numbers, (QStringList {QStringLiteral("ORD-1"), QStringLiteral("ORD-2"), QStringLiteral("ORD-3")}));
 }
 
 TEST(AnalyticsCalculationTest, CardsAndHighlights)
