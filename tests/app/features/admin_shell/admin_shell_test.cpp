@@ -1,3 +1,5 @@
+#include "app/features/analytics/analytics_tab_state.h"
+#include "app/features/analytics/ui/analytics_tab.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
@@ -92,6 +94,11 @@ protected:
         return qobject_cast<OrdersTab*>(shell.tabView(kOrdersTab));
     }
 
+    static AnalyticsTab* analyticsTab(const AdminShell& shell)
+    {
+        return qobject_cast<AnalyticsTab*>(shell.tabView(kAnalyticsTab));
+    }
+
     static bool showsRoleCard(const AdminShell& shell, int index)
     {
         QWidget* place = shell.tabPlace(index);
@@ -125,7 +132,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
 
     std::array<PlaceholderTabState*, kShellTabCount> states{};
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index == kOrdersTab || index == kSettingsTab)
+        if (index == kOrdersTab || index == kAnalyticsTab || index == kSettingsTab)
             continue;
         ASSERT_NE(tab(shell, index), nullptr) << index;
         states[index] = &tab(shell, index)->state();
@@ -134,6 +141,9 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     ASSERT_NE(ordersTab(shell), nullptr);
     OrdersTabState* orders = ordersTab(shell)->state();
     EXPECT_EQ(orders->restaurant().id, north);
+    ASSERT_NE(analyticsTab(shell), nullptr);
+    AnalyticsTabState* analytics = analyticsTab(shell)->state();
+    EXPECT_EQ(analytics->restaurant().id, north);
     AdminHeaderCard* header = tab(shell, kMenuTab)->headerCard();
     ASSERT_NE(header->switcher(), nullptr);
     EXPECT_EQ(header->switcher()->comboBox()->count(), 2);
@@ -146,7 +156,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
     for (int index = 0; index < kShellTabCount; ++index) {
         SCOPED_TRACE(index);
-        if (index != kOrdersTab && index != kSettingsTab) {
+        if (index != kOrdersTab && index != kAnalyticsTab && index != kSettingsTab) {
             ASSERT_EQ(&tab(shell, index)->state(), states[index]);
             EXPECT_EQ(states[index]->inputs().restaurant.id, south);
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
@@ -157,11 +167,13 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     // The Orders tab keeps its one state and now holds the new restaurant.
     EXPECT_EQ(ordersTab(shell)->state(), orders);
     EXPECT_EQ(orders->restaurant().id, south);
+    EXPECT_EQ(analyticsTab(shell)->state(), analytics);
+    EXPECT_EQ(analytics->restaurant().id, south);
 
     // Choosing the restaurant already in use reloads no tab.
     choose(headerOf(shell, kOrdersTab), south);
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index != kOrdersTab && index != kSettingsTab) {
+        if (index != kOrdersTab && index != kAnalyticsTab && index != kSettingsTab) {
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
         }
     }
@@ -257,8 +269,8 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
     shell.resize(700, 760);
     settle();
     EXPECT_EQ(shell.state().currentTab(), kAnalyticsTab);
-    EXPECT_EQ(shell.currentTabPlace(), tab(shell, kAnalyticsTab));
-    EXPECT_TRUE(tab(shell, kAnalyticsTab)->isVisible());
+    EXPECT_EQ(shell.currentTabPlace(), shell.tabView(kAnalyticsTab));
+    EXPECT_TRUE(shell.tabView(kAnalyticsTab)->isVisible());
 }
 
 TEST_F(AdminShellTest, TwoQuickRefreshPressesRunOneRefresh)
