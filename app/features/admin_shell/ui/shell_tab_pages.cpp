@@ -6,6 +6,8 @@
 #include "app/features/analytics/ui/analytics_tab.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/settings_tab.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/card_frame.h"
@@ -60,17 +62,10 @@ QWidget* buildRoleBlockedCard(int tabIndex, QWidget* parent)
 
 namespace {
 
-QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant selectRestaurant, QWidget* parent)
+// The shell's side of a tab whose state has inner pages, "list" the main one.
+template <typename Tab>
+ShellTabHooks innerPageHooks(QPointer<Tab> view)
 {
-    QPointer<AdminShellState> shellPointer(&shell);
-    const ShellTabInputs inputs = shell.tabInputs(kOrdersTab);
-    auto* tab = new OrdersTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.visible,
-                              [shellPointer] {
-                                  if (shellPointer)
-                                      shellPointer->notifyInternalViewChanged();
-                              },
-                              parent);
-    QPointer<OrdersTab> view(tab);
     ShellTabHooks hooks;
     hooks.refreshFromShell = [view]() -> QCoro::Task<> {
         return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
@@ -84,6 +79,21 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
             view->state()->handleShellBackButton();
     };
     hooks.hasInnerPage = [view] { return view && view->state()->currentView() != QLatin1String("list"); };
+    return hooks;
+}
+
+QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant selectRestaurant, QWidget* parent)
+{
+    QPointer<AdminShellState> shellPointer(&shell);
+    const ShellTabInputs inputs = shell.tabInputs(kOrdersTab);
+    auto* tab = new OrdersTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.visible,
+                              [shellPointer] {
+                                  if (shellPointer)
+                                      shellPointer->notifyInternalViewChanged();
+                              },
+                              parent);
+    QPointer<OrdersTab> view(tab);
+    ShellTabHooks hooks = innerPageHooks(view);
     hooks.setInputs = [view](const ShellTabInputs& next) {
         if (view)
             view->setInputs(next.restaurant, next.access, next.visible);
@@ -94,6 +104,27 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
         return view->state()->openOrderFromNotification(std::move(orderId), std::move(orderNumber));
     };
     shell.registerTab(kOrdersTab, hooks);
+    return tab;
+}
+
+QWidget* buildSettingsTabPage(AdminShellState& shell, SettingsSelectRestaurant selectRestaurant, QWidget* parent)
+{
+    QPointer<AdminShellState> shellPointer(&shell);
+    const ShellTabInputs inputs = shell.tabInputs(kSettingsTab);
+    auto* tab = new SettingsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.settingsOpenCount,
+                                inputs.visible,
+                                [shellPointer] {
+                                    if (shellPointer)
+                                        shellPointer->notifyInternalViewChanged();
+                                },
+                                parent);
+    QPointer<SettingsTab> view(tab);
+    ShellTabHooks hooks = innerPageHooks(view);
+    hooks.setInputs = [view](const ShellTabInputs& next) {
+        if (view)
+            view->setInputs(next.restaurant, next.access, next.settingsOpenCount, next.visible);
+    };
+    shell.registerTab(kSettingsTab, hooks);
     return tab;
 }
 
@@ -126,6 +157,8 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
     };
     if (tabIndex == kOrdersTab)
         return buildOrdersTabPage(shell, selectRestaurant, parent);
+    if (tabIndex == kSettingsTab)
+        return buildSettingsTabPage(shell, selectRestaurant, parent);
     if (tabIndex == kAnalyticsTab)
         return buildAnalyticsTabPage(shell, selectRestaurant, parent);
     // The tabs not built yet keep their placeholders.
