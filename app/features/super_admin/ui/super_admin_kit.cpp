@@ -60,8 +60,12 @@ void applySuperAdminFixedLightTheme(QWidget* root)
         "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; padding: 6px;"
         " selection-background-color: %4; selection-color: %2; outline: none; }\n"
         "QScrollArea { background: transparent; border: none; }\n"
-        "QScrollArea > QWidget > QWidget { background: transparent; }\n")
-                              .arg(css(white), css(ink), css(border), css(page));
+        "QScrollArea > QWidget > QWidget { background: transparent; }\n"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 1px; border: none; }\n"
+        "QScrollBar::handle:vertical { background: %5; border-radius: 3px; min-height: 36px; }\n"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }\n"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }\n")
+                              .arg(css(white), css(ink), css(border), css(page), css(faint));
     root->setStyleSheet(kobuApplicationStyleSheet(theme) + rules);
 }
 
