@@ -9,10 +9,8 @@
 
 #include <QCalendarWidget>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -186,17 +184,7 @@ TEST_F(ConsoleAuditTest, TheCsvOfTheChosenDaysReadsBackWithPythonsCsvModule)
     EXPECT_EQ(saver.names.at(0), QStringLiteral("spice-garden-audit-logs-%1-%1.csv").arg(day));
     EXPECT_EQ(saver.titles.at(0), QStringLiteral("Download Kobu Audit Logs"));
 
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
-                                                       "raw = open(sys.argv[1], 'rb').read()\n"
-                                                       "assert not raw.startswith(b'\\xef\\xbb\\xbf') and not raw.endswith(b'\\n')\n"
-                                                       "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
-                                                       "print(json.dumps(rows))"),
-                  saver.paths.at(0)});
-    ASSERT_TRUE(python.waitForFinished(20000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QJsonArray rows = readCsvWithPython(saver.paths.at(0));
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows.at(0).toArray().toVariantList(),
               (QVariantList{"created_at", "restaurant", "actor", "actor_role", "action", "entity_type", "entity_label", "summary",

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -180,15 +179,7 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     click(page->findChild<QPushButton*>(QStringLiteral("auditDownload")));
     ASSERT_TRUE(waitUntil([&] { return !page->state().audit().isDownloading() && !saver.paths.isEmpty(); }));
 
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))"),
-                  saver.paths.at(0)});
-    ASSERT_TRUE(python.waitForFinished(20000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QJsonArray rows = readCsvWithPython(saver.paths.at(0));
     ASSERT_EQ(rows.size(), 3);
     const auto row = [&](int i, int column) { return rows.at(i).toArray().at(column).toString(); };
     EXPECT_EQ(row(1, 4), QStringLiteral("User Assigned by Super Admin"));

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -168,6 +170,21 @@ bool ConsoleFixture::shownNoticeIsError()
 {
     KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
     return notice && notice->background() == kobuTopActivitySnackColor(std::nullopt, true);
+}
+
+QJsonArray ConsoleFixture::readCsvWithPython(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
+                                                       "raw = open(sys.argv[1], 'rb').read()\n"
+                                                       "assert not raw.startswith(b'\\xef\\xbb\\xbf') and not raw.endswith(b'\\n')\n"
+                                                       "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                                                       "print(json.dumps(rows))"),
+                  path});
+    EXPECT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
 std::optional<SuperAdminRestaurant> ConsoleFixture::loadedRestaurant(const QString& slug) const

@@ -6,6 +6,7 @@
 #include "platform/url_launcher.h"
 #include "tests/app/features/auth/app_fixture.h"
 
+#include <QJsonArray>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -74,6 +75,9 @@ protected:
     std::pair<QString, QString> answerMessage(const QStringList& titles);
     static QString shownNotice();
     static bool shownNoticeIsError();
+    // The CSV file as Python's csv module reads it (rows of texts), after
+    // checking it has no byte order mark and no line end after the last row.
+    static QJsonArray readCsvWithPython(const QString& path);
     std::optional<SuperAdminRestaurant> loadedRestaurant(const QString& slug) const;
     // The restaurant's card in the list shown now.
     QWidget* restaurantCard(const QString& slug) const;
