@@ -1,6 +1,8 @@
 #include "app/features/super_admin/super_admin_audit_logs_state.h"
 #include "app/features/super_admin/super_admin_member_actions.h"
 #include "app/features/super_admin/super_admin_restaurant_editor.h"
+#include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "app/shared/utils/detached.h"
 #include "tests/app/features/super_admin/console_fixture.h"
 #include "tests/gallery/gallery_camera.h"
@@ -142,6 +144,54 @@ TEST_F(SuperAdminScenes, Dialogs)
                                           QStringLiteral("Reset admin passcode"))),
                 QStringLiteral("[gallery]"));
     shootDialogOf(QStringLiteral("Reset admin passcode"), QStringLiteral("super_admin/dialog-confirm"));
+}
+
+TEST_F(SuperAdminScenes, NoticesAndToasts)
+{
+    seedPlatform();
+    openConsole();
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("restaurantSearch"));
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, QStringLiteral("no such place"));
+    state().prompts().showToast(QStringLiteral("Copied http://127.0.0.1:8080/r/spice-garden"), false);
+    letAnimationsEnd();
+    shoot(page.get(), QStringLiteral("super_admin/list-empty-toast"));
+    search->clear();
+    state().prompts().showToast(QStringLiteral("Could not load audit logs: the store could not be reached. Check that the program's "
+                                               "database file is where it was and try again; nothing was changed."),
+                                true);
+    letAnimationsEnd();
+    shoot(page.get(), QStringLiteral("super_admin/list-error-toast"));
+    hideKobuTopActivitySnack();
+}
+
+TEST_F(SuperAdminScenes, NotAPlatformAdministrator)
+{
+    actAs(createUser(QStringLiteral("cook@spicegarden.in")));
+    page = std::make_unique<SuperAdminPage>([](const SuperAdminRestaurant&) {});
+    page->resize(1440, 900);
+    page->show();
+    settle();
+    letAnimationsEnd();
+    shoot(page.get(), QStringLiteral("super_admin/refused"));
+}
+
+TEST_F(SuperAdminScenes, RestaurantWorkspaceWithTheReturnBubble)
+{
+    seedPlatform();
+    actAs(adminId);
+    RestaurantSummary restaurant;
+    restaurant.id = spice;
+    restaurant.name = QStringLiteral("Spice Garden");
+    restaurant.slug = QStringLiteral("spice-garden");
+    SuperAdminRestaurantControlScope scope(restaurant, QPoint(18, 110), {}, {}, {}, [] () -> QCoro::Task<> { co_return; });
+    scope.resize(1440, 900);
+    scope.show();
+    settle();
+    clock->advance(3000);
+    settle();
+    letAnimationsEnd();
+    shoot(&scope, QStringLiteral("super_admin/workspace-bubble"));
 }
 
 } // namespace
