@@ -1,4 +1,5 @@
 #include "app/features/super_admin/ui/super_admin_kit.h"
+#include "backend/embedded/store.h"
 #include "tests/app/features/super_admin/console_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -91,6 +92,31 @@ TEST_F(ConsoleAccessTest, TheLoadingScreenStaysThreeSecondsAndTheAppBarFollowsTh
     click(page->logoutButton());
     ASSERT_TRUE(waitUntil([this] { return !store().auth().currentSession().has_value(); }));
     EXPECT_TRUE(waitUntil([this] { return !state().signingOut(); }));
+}
+
+TEST_F(ConsoleAccessTest, AFailedReloadSaysWhyAndKeepsTheRestaurantsShown)
+{
+    createRestaurant(QStringLiteral("Spice Garden"), QStringLiteral("spice-garden"));
+    openConsole();
+    const auto renameMembers = [this](const char* from, const char* to) {
+        store().runAsStoreNow([from, to](StoreTransaction& transaction, const QVariantMap&) {
+            transaction.sql(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
+            return QVariant();
+        });
+    };
+    renameMembers("restaurant_members", "restaurant_members_gone");
+    click(page->refreshButton());
+    const auto [title, message] = answerMessage({QStringLiteral("Restaurants failed to load")});
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not load restaurants: "))) << message.toStdString();
+    EXPECT_EQ(shownError(*page), message);
+    EXPECT_NE(restaurantCard(QStringLiteral("spice-garden")), nullptr);
+    EXPECT_TRUE(page->refreshButton()->isEnabled());
+
+    renameMembers("restaurant_members_gone", "restaurant_members");
+    click(page->refreshButton());
+    ASSERT_TRUE(waitUntil([this] { return !state().loadingRestaurants(); }));
+    EXPECT_TRUE(shownError(*page).isEmpty());
+    EXPECT_NE(restaurantCard(QStringLiteral("spice-garden")), nullptr);
 }
 
 } // namespace
