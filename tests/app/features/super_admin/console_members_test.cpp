@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -113,6 +114,25 @@ TEST_F(ConsoleMembersTest, AddingAPersonWithEachRoleThroughTheDialog)
     EXPECT_EQ(dialog->emailField()->text(), QStringLiteral("nobody"));
     pressInDialog(QStringLiteral("Add User"), QStringLiteral("Cancel"));
     EXPECT_EQ(entries(QStringLiteral("super_admin.user.assigned")).size(), 4);
+}
+
+TEST_F(ConsoleMembersTest, AddIsDisabledWhileItRunsSoADoublePressAddsOnce)
+{
+    openUsers();
+    click(visibleButton(QStringLiteral("Add User")));
+    QPointer<SuperAdminAddUserDialog> dialog = qobject_cast<SuperAdminAddUserDialog*>(awaitDialog(QStringLiteral("Add User")));
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->emailField(), QStringLiteral("cook@spice.test"));
+    bool disabledWhileRunning = false;
+    fromInsideTheLoop([dialog, &disabledWhileRunning] {
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        disabledWhileRunning = !dialog->addButton()->isEnabled();
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(answerMessage({QStringLiteral("User added"), QStringLiteral("Add user failed")}).first, QStringLiteral("User added"));
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    EXPECT_EQ(entries(QStringLiteral("super_admin.user.assigned")).size(), 1);
 }
 
 TEST_F(ConsoleMembersTest, TheLastActiveOwnerAdminCannotBeLocked)
