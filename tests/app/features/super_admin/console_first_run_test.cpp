@@ -138,6 +138,8 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     click(form->saveButton());
     EXPECT_EQ(answerMessage({QStringLiteral("Restaurant created"), QStringLiteral("Save failed")}).second,
               QStringLiteral("Restaurant created successfully."));
+    // The operator's sign-up made no restaurant of its own.
+    EXPECT_EQ(page->state().restaurants().size(), 1);
 
     // A cook, added on the restaurant's detail.
     openDetail(page, QStringLiteral("spice-garden"));
