@@ -2,6 +2,7 @@
 #include "app/features/super_admin/super_admin_member_actions.h"
 #include "app/features/super_admin/super_admin_restaurant_editor.h"
 #include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
+#include "app/features/super_admin/ui/super_admin_restaurant_form_view.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "app/shared/utils/detached.h"
 #include "tests/app/features/super_admin/console_fixture.h"
@@ -105,7 +106,10 @@ TEST_F(SuperAdminScenes, DetailAndForms)
     state().editor().close();
     state().closeRestaurantDetail();
     state().editor().openCreate();
-    state().editor().updateName(QStringLiteral("Joe's Diner & Bar"));
+    letAnimationsEnd();
+    auto* form = qobject_cast<SuperAdminRestaurantFormView*>(page->currentView());
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->nameField(), QStringLiteral("Joe's Diner & Bar"));
     letAnimationsEnd();
     shoot(page.get(), QStringLiteral("super_admin/form-create"), {.height = 1100});
 }
