@@ -169,6 +169,23 @@ TEST_F(SuperAdminScenes, NoticesAndToasts)
     hideKobuTopActivitySnack();
 }
 
+TEST_F(SuperAdminScenes, BusyButtons)
+{
+    seedPlatform();
+    openConsole();
+    const SuperAdminRestaurant restaurant = restaurantNamed(QStringLiteral("spice-garden"));
+    state().setBusyKey(restaurant.id + QStringLiteral(":admin_passcode"));
+    letAnimationsEnd();
+    shoot(page.get(), QStringLiteral("super_admin/list-busy-passcode"));
+    state().openRestaurantDetail(restaurant);
+    state().toggleUsersCard(restaurant.id);
+    const SuperAdminRestaurantMember manager = state().membersOf(restaurant.id).value(1);
+    state().setBusyKey(restaurant.id + QStringLiteral(":member-active:") + manager.id);
+    letAnimationsEnd();
+    shoot(page.get(), QStringLiteral("super_admin/detail-busy-lock"), {.height = 1500});
+    state().setBusyKey(QString());
+}
+
 TEST_F(SuperAdminScenes, NotAPlatformAdministrator)
 {
     actAs(createUser(QStringLiteral("cook@spicegarden.in")));

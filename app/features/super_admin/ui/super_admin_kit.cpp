@@ -381,6 +381,20 @@ SuperAdminStaggeredEntry::SuperAdminStaggeredEntry(int index, QWidget* child, bo
     child->setParent(this);
     child->installEventFilter(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The child's shadow is drawn by the entry, whose parent leaves room for
+    // it; drawn by the child it would be cut at the entry's edges, and the
+    // fade below would replace it.
+    QGraphicsDropShadowEffect* shadow = nullptr;
+    QColor shadowColor;
+    if (auto* childShadow = qobject_cast<QGraphicsDropShadowEffect*>(child->graphicsEffect())) {
+        shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(childShadow->blurRadius());
+        shadow->setOffset(childShadow->offset());
+        shadowColor = childShadow->color();
+        shadow->setColor(shadowColor);
+        child->setGraphicsEffect(nullptr);
+        setGraphicsEffect(shadow);
+    }
     if (!animate)
         return;
     auto* opacity = new QGraphicsOpacityEffect(child);
@@ -392,9 +406,14 @@ SuperAdminStaggeredEntry::SuperAdminStaggeredEntry(int index, QWidget* child, bo
     m_animation->setEndValue(1.0);
     m_animation->setDuration(durationMs(index));
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant& value) {
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this, opacity, shadow, shadowColor](const QVariant& value) {
         m_value = value.toDouble();
         opacity->setOpacity(m_value);
+        if (shadow) {
+            QColor faded = shadowColor;
+            faded.setAlphaF(shadowColor.alphaF() * m_value);
+            shadow->setColor(faded);
+        }
         place();
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
