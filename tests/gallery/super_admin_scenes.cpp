@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace kobu::gallery {
@@ -126,6 +127,10 @@ TEST_F(SuperAdminScenes, AuditLogs)
     state().audit().toggleLog(state().audit().logs().value(1).id);
     letAnimationsEnd();
     shoot(page.get(), QStringLiteral("super_admin/audit-expanded"), {.height = 1200});
+    auto* from = page->findChild<QPushButton*>(QStringLiteral("auditDate:From"));
+    ASSERT_NE(from, nullptr);
+    from->click();
+    shootDialogOf(QStringLiteral("Select date"), QStringLiteral("super_admin/dialog-date"));
 }
 
 TEST_F(SuperAdminScenes, Dialogs)

@@ -64,7 +64,15 @@ void applySuperAdminFixedLightTheme(QWidget* root)
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 1px; border: none; }\n"
         "QScrollBar::handle:vertical { background: %5; border-radius: 3px; min-height: 36px; }\n"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }\n"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }\n")
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }\n"
+        // The calendar of the date dialog draws from the program's palette
+        // otherwise, dark in the dark appearance.
+        "QCalendarWidget QAbstractItemView { background: %1; color: %2; alternate-background-color: %4;"
+        " selection-background-color: %2; selection-color: %1; outline: none; }\n"
+        "QCalendarWidget QAbstractItemView:disabled { color: %5; }\n"
+        "QCalendarWidget #qt_calendar_navigationbar { background: %1; }\n"
+        "QCalendarWidget QToolButton { color: %2; background: transparent; font-weight: 800; }\n"
+        "QCalendarWidget QSpinBox { background: %1; color: %2; }\n")
                               .arg(css(white), css(ink), css(border), css(page), css(faint));
     root->setStyleSheet(kobuApplicationStyleSheet(theme) + rules);
 }
