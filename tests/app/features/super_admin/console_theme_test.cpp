@@ -1,10 +1,15 @@
 #include "app/features/super_admin/super_admin_audit_logs_state.h"
 #include "app/features/super_admin/super_admin_restaurant_editor.h"
+#include "app/features/super_admin/ui/super_admin_date_dialog.h"
 #include "app/shared/theme/theme_mode.h"
 #include "tests/app/features/super_admin/console_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
 
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace kobu::test {
@@ -56,6 +61,23 @@ TEST_F(ConsoleThemeTest, EveryViewReadsWellInTheFixedLightLook)
         }
         page.reset();
     }
+    koBuThemeModeNotifier().setValue(ThemeMode::System);
+}
+
+TEST_F(ConsoleThemeTest, TheDateDialogKeepsTheLightLookInTheDarkAppearance)
+{
+    createRestaurant(QStringLiteral("Spice Garden"), QStringLiteral("spice-garden"));
+    koBuThemeModeNotifier().setValue(ThemeMode::Dark);
+    openConsole();
+    test::await(state().audit().openView(*loadedRestaurant(QStringLiteral("spice-garden"))));
+    processEvents();
+    click(page->findChild<QPushButton*>(QStringLiteral("auditDate:From")));
+    auto* dialog = qobject_cast<SuperAdminDateDialog*>(awaitDialog(QStringLiteral("Select date")));
+    ASSERT_NE(dialog, nullptr);
+    const DrawnText days = drawnBox(dialog, dialog->calendar()->findChild<QTableView*>(), QStringLiteral("days"));
+    EXPECT_GT(days.background.lightness(), 200) << days.background.name().toStdString();
+    EXPECT_GE(days.ratio, 4.5) << days.foreground.name().toStdString() << " on " << days.background.name().toStdString();
+    pressInDialog(QStringLiteral("Select date"), QStringLiteral("Cancel"));
     koBuThemeModeNotifier().setValue(ThemeMode::System);
 }
 
