@@ -45,7 +45,8 @@ QCoro::Task<Rows> readAuditTable(TableRead read, QString restaurantId, QString l
         if (!upper.isEmpty())
             query.lt(QStringLiteral("created_at"), upper);
         query.lte(QStringLiteral("created_at"), fixedEnd);
-        query.order(QStringLiteral("created_at"), false).range(rows.size(), rows.size() + size - 1);
+        // Time then id: rows of the same instant keep one order across pages.
+        query.order(QStringLiteral("created_at"), false).order(QStringLiteral("id"), false).range(rows.size(), rows.size() + size - 1);
         const Rows page = co_await query.execute();
         rows += page;
         if (page.size() < size)

@@ -141,7 +141,8 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     // The operator's sign-up made no restaurant of its own.
     EXPECT_EQ(page->state().restaurants().size(), 1);
 
-    // A cook, added on the restaurant's detail.
+    // A cook, added on the restaurant's detail a minute later.
+    clock->advance(60000);
     openDetail(page, QStringLiteral("spice-garden"));
     click(page->findChild<QWidget*>(QStringLiteral("usersCardHeader")));
     click(visibleButton(QStringLiteral("Add User"), page));
