@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -78,11 +79,25 @@ bool ConsoleFixture::waitUntil(const std::function<bool()>& condition)
 QPushButton* ConsoleFixture::visibleButton(const QString& text, const QWidget* within) const
 {
     const QWidget* root = within ? within : page.get();
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(root) && (button->text() == text || button->toolTip() == text))
-            return button;
+    const auto find = [&]() -> QPushButton* {
+        for (QPushButton* button : root->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(root) && (button->text() == text || button->toolTip() == text))
+                return button;
+        }
+        return nullptr;
+    };
+    // A part of a card opening shows its buttons from the first frame of its
+    // animation on.
+    QElapsedTimer timer;
+    timer.start();
+    QPointer<const QWidget> alive(root);
+    QPushButton* found = find();
+    while (!found && alive && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(2);
+        found = alive ? find() : nullptr;
     }
-    return nullptr;
+    return found;
 }
 
 void ConsoleFixture::click(QWidget* widget)

@@ -56,7 +56,8 @@ protected:
     // Processes events (and store answers) until the condition holds; false
     // after twenty real seconds.
     bool waitUntil(const std::function<bool()>& condition);
-    // The shown button with this text, or its tooltip.
+    // The shown button with this text, or its tooltip; waits a little for
+    // one that is about to show.
     QPushButton* visibleButton(const QString& text, const QWidget* within = nullptr) const;
     // A left click on the widget, then the events it caused.
     void click(QWidget* widget);
