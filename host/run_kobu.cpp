@@ -2,7 +2,9 @@
 
 #include "app/ui/main.h"
 #include "backend/client/backend.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/remote/remote_backend.h"
 #include "host/database_problem.h"
 #include "host/main_window.h"
 
@@ -21,6 +23,12 @@ int runKobu(const QStringList& arguments)
         return showDatabaseProblem(EmbeddedBackend::defaultDatabasePath(), QString::fromLocal8Bit(error.what()));
     }
     HostMainWindow window;
+    // A terminal of kobu-server says once per outage that it cannot reach it.
+    if (auto* remote = qobject_cast<RemoteBackend*>(&backend())) {
+        QObject::connect(remote, &RemoteBackend::unreachable, &window, [&window](const QString& message) {
+            showKobuTopActivitySnack(&window, message, std::nullopt, true);
+        });
+    }
     startApplication(window, arguments);
     window.show();
     return QApplication::exec();

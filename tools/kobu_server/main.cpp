@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1). Any other "
                                                                "address needs a certificate and key."),
                       QStringLiteral("address")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port (default %1).").arg(kobu::ServerSettings::defaultPort),
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port (default %1; 0 takes a free one).").arg(kobu::ServerSettings::defaultPort),
                       QStringLiteral("port")});
     parser.addOption({QStringLiteral("certificate"), QStringLiteral("TLS certificate (PEM)."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."), QStringLiteral("file")});
@@ -101,8 +101,9 @@ int main(int argc, char** argv)
     if (values.contains(QStringLiteral("port"))) {
         bool ok = false;
         const uint port = values.value(QStringLiteral("port")).toString().toUInt(&ok);
-        if (!ok || port == 0 || port > 65535) {
-            err << "kobu-server: \"" << values.value(QStringLiteral("port")).toString() << "\" is not a port from 1 to 65535\n";
+        // 0 takes any free port; the address printed at start names it.
+        if (!ok || port > 65535) {
+            err << "kobu-server: \"" << values.value(QStringLiteral("port")).toString() << "\" is not a port from 0 to 65535\n";
             return Usage;
         }
         settings.port = quint16(port);
