@@ -122,7 +122,7 @@ QCoro::Task<bool> EventStream::settled()
 {
     if (m_state != State::Connecting)
         co_return m_state == State::Open;
-    Pending<bool> pending;
+    Pending<bool> pending(this);
     m_settling.append(pending);
     const bool open = co_await pending;
     co_return open;
@@ -134,7 +134,7 @@ QCoro::Task<std::optional<QVariantMap>> EventStream::request(QVariantMap message
         co_return std::nullopt;
     const qint64 id = ++m_nextId;
     message.insert(QStringLiteral("id"), id);
-    Pending<std::optional<QVariantMap>> pending;
+    Pending<std::optional<QVariantMap>> pending(this);
     m_acks.insert(id, pending);
     m_socket->sendTextMessage(QString::fromUtf8(wire::toJson(message)));
     std::optional<QVariantMap> answer = co_await pending;
@@ -152,8 +152,12 @@ void EventStream::onText(const QString& text)
     }
     if (message.value(QStringLiteral("type")).toString() == QLatin1String("ack")) {
         const qint64 id = message.value(QStringLiteral("id")).toLongLong();
-        if (m_acks.contains(id))
-            m_acks.take(id).settle(message);
+        const auto asked = m_acks.find(id);
+        if (asked != m_acks.end()) {
+            Pending<std::optional<QVariantMap>> pending = asked.value();
+            m_acks.erase(asked);
+            pending.settle(message);
+        }
         return;
     }
     emit received(message);

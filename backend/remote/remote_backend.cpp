@@ -63,6 +63,7 @@ RemoteBackend::RemoteBackend(const QString& serverUrl, RemoteOptions options, QO
     : Backend(parent)
     , m_options(std::move(options))
     , m_clientId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_turns(this)
 {
     QString given = withoutTrailingSlash(serverUrl.trimmed());
     if (!given.contains(QStringLiteral("://")))

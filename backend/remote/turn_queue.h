@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <coroutine>
 #include <deque>
@@ -12,29 +13,24 @@ namespace kobu {
 
 // A result one coroutine waits for and some other code settles later on
 // the same thread. Copies share it; the first settle() counts, and the
-// waiter resumes on a later event-loop turn.
+// waiter resumes on a later event-loop turn, through the context: once the
+// context is gone (its owner destroyed), the waiter never resumes.
 template <typename T>
 class Pending {
 public:
-    Pending()
+    explicit Pending(QObject* context)
         : m_state(std::make_shared<State>())
     {
+        m_state->context = context;
     }
     void settle(T value)
     {
         if (m_state->value)
             return;
         m_state->value = std::move(value);
-        if (std::coroutine_handle<> waiter = std::exchange(m_state->waiter, {})) {
-            auto* context = new QObject;
-            QMetaObject::invokeMethod(
-                context,
-                [context, waiter]() {
-                    context->deleteLater();
-                    waiter.resume();
-                },
-                Qt::QueuedConnection);
-        }
+        std::coroutine_handle<> waiter = std::exchange(m_state->waiter, {});
+        if (waiter && m_state->context)
+            QMetaObject::invokeMethod(m_state->context.data(), [waiter]() { waiter.resume(); }, Qt::QueuedConnection);
     }
     bool isSettled() const { return m_state->value.has_value(); }
 
@@ -46,14 +42,21 @@ private:
     struct State {
         std::optional<T> value;
         std::coroutine_handle<> waiter;
+        QPointer<QObject> context;
     };
     std::shared_ptr<State> m_state;
 };
 
 // One call at a time, in the order they asked (an urgent one goes first):
 // the store then commits one program's calls in the order it made them.
+// Waiters resume through the context, so none resumes after it is gone.
 class TurnQueue {
 public:
+    explicit TurnQueue(QObject* context)
+        : m_context(context)
+    {
+    }
+
     class Turn {
     public:
         Turn() = default;
@@ -90,7 +93,7 @@ public:
             m_busy = true;
             co_return Turn(this);
         }
-        Pending<bool> granted;
+        Pending<bool> granted(m_context);
         if (urgent)
             m_waiting.push_front(granted);
         else
@@ -112,6 +115,7 @@ private:
         next.settle(true);
     }
 
+    QObject* m_context;
     bool m_busy = false;
     std::deque<Pending<bool>> m_waiting;
 };

@@ -79,6 +79,11 @@ QVariantMap bodyObject(const HttpRequest& request)
     return wire::objectFromJson(request.body);
 }
 
+BackendError sessionEnded()
+{
+    return BackendError(QStringLiteral("Your session has ended. Sign in again."), QString::fromLatin1(errorcode::sessionEnded));
+}
+
 BackendError unknownAddress(const HttpRequest& request)
 {
     return BackendError(QStringLiteral("Nothing is served at %1 %2.").arg(QString::fromLatin1(request.method), request.path),
@@ -212,7 +217,7 @@ QCoro::Task<Actor> KobuServer::actorOf(const HttpRequest& request)
     QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
     const QVariant user = co_await std::move(lookup);
     if (user.isNull())
-        throw BackendError(QStringLiteral("Your session has ended. Sign in again."), QString::fromLatin1(errorcode::sessionEnded));
+        throw sessionEnded();
     Actor actor = Actor::user(user.toMap().value(QStringLiteral("id")).toString());
     actor.origin = originOf(request);
     co_return actor;
@@ -261,6 +266,9 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
             throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
         QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
         const QVariant user = co_await std::move(lookup);
+        // A kept session the store no longer knows ends on the terminal too.
+        if (user.isNull())
+            throw sessionEnded();
         co_return answerWith("user", user);
     }
     if (!post)

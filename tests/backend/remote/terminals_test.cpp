@@ -1,9 +1,11 @@
 // Several terminals on one store: kobu-server on 127.0.0.1 and remote
 // clients of it in this process.
 #include "app/features/orders/orders_tab_state.h"
+#include "backend/embedded/embedded_auth.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/backend/remote/pos_order.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -47,27 +49,12 @@ public:
         setPreferences(nullptr);
     }
 
-    QVariantMap orderParams(const QString& restaurantId, const QString& itemId, const QString& note)
-    {
-        return {{"p_restaurant_id", restaurantId},
-                {"p_order_type", "dine_in"},
-                {"p_customer_note", note},
-                {"p_customer_name", QVariant()},
-                {"p_customer_phone", QVariant()},
-                {"p_delivery_address", QVariant()},
-                {"p_items", QVariantList{QVariantMap{{"menu_item_id", itemId}, {"variant_id", QVariant()}, {"quantity", 1}}}},
-                {"p_charges", QVariantList{}},
-                {"p_discount_percent", 0},
-                {"p_discount_percent_label", "Discount"},
-                {"p_flat_discount", 0},
-                {"p_flat_discount_label", "Discount"}};
-    }
     // The id of the order placed through the POS procedure on this terminal.
     QString placeOrder(RemoteBackend& terminal, const QString& note, const QString& restaurantId = {}, const QString& itemId = {})
     {
         const QString where = restaurantId.isEmpty() ? restaurant : restaurantId;
         const QString what = itemId.isEmpty() ? tea : itemId;
-        const QVariant result = await(terminal.rpc(QStringLiteral("create_pos_order_with_stock"), orderParams(where, what, note)));
+        const QVariant result = await(terminal.rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(where, what, note)));
         return result.toList().value(0).toMap().value(QStringLiteral("id")).toString();
     }
     qint64 ordersStored() { return await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).size(); }
@@ -145,11 +132,11 @@ TEST_F(TerminalsTest, ACookOnAnotherTerminalIsRefusedWhatTheStoreRefusesACook)
         co_return QVariant::fromValue(rows);
     };
     const QList<Case> cases{
-        {"place an order", [this, id](Backend& b) { return b.rpc(QStringLiteral("create_pos_order_with_stock"), orderParams(id, tea, QStringLiteral("T1"))); }},
+        {"place an order", [this, id](Backend& b) { return b.rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(id, tea, QStringLiteral("T1"))); }},
         {"insert an order row", [asVariant, id](Backend& b) { return asVariant(b.from(QStringLiteral("orders")).insert({{"restaurant_id", id}, {"order_type", "dine_in"}})); }},
         {"add a menu item", [asVariant, id](Backend& b) { return asVariant(b.from(QStringLiteral("menu_items")).insert({{"restaurant_id", id}, {"name", "Coffee"}, {"base_price", 30.0}})); }},
         {"change the charges", [asVariant, id](Backend& b) { return asVariant(b.from(QStringLiteral("restaurant_order_settings")).upsert({{{"restaurant_id", id}, {"delivery_charge", 0.0}}}, QStringLiteral("restaurant_id"))); }},
-        {"add a member", [id](Backend& b) { return b.rpc(QStringLiteral("kobu_assign_restaurant_member"), {{"p_restaurant_id", id}, {"p_email", "new@example.test"}, {"p_role", "waiter"}}); }},
+        {"change the admin passcode", [id](Backend& b) { return b.rpc(QStringLiteral("kobu_change_admin_passcode"), {{"p_restaurant_id", id}, {"p_current_passcode", "7316"}, {"p_new_passcode", "1234"}}); }},
     };
     const auto refusal = [](QCoro::Task<QVariant> task) -> std::optional<BackendError> {
         try {
@@ -163,7 +150,7 @@ TEST_F(TerminalsTest, ACookOnAnotherTerminalIsRefusedWhatTheStoreRefusesACook)
         return QList<qint64>{ordersStored(),
                              qint64(await(service(QStringLiteral("menu_items")).select(QStringLiteral("id")).execute()).size()),
                              qint64(await(service(QStringLiteral("restaurant_order_settings")).select(QStringLiteral("id")).execute()).size()),
-                             qint64(await(service(QStringLiteral("restaurant_members")).select(QStringLiteral("id")).execute()).size())};
+                             qint64(await(service(QStringLiteral("restaurant_branding")).select(QStringLiteral("id")).execute()).size())};
     };
     const QList<qint64> before = snapshot();
     for (const Case& c : cases) {
@@ -268,6 +255,22 @@ TEST_F(TerminalsTest, StoppedServerClientsSayItOnceRecoverAndReloadOnce)
     EXPECT_EQ(counterDown.count(), 1);
 }
 
+TEST_F(TerminalsTest, AKeptSessionTheServerNoLongerKnowsEndsAtStart)
+{
+    RemoteOptions keeping = quickRemoteOptions();
+    keeping.persistSession = true;
+    auto before = server->newClient(keeping);
+    server->actAs(*before, waiter);
+    const QString token = before->auth().currentSession()->accessToken;
+    before.reset();
+    // Signed out elsewhere meanwhile (a password change ends every session).
+    store().runAsStoreNow(authjobs::endSession, {{"token", token}});
+
+    auto restarted = server->newClient(keeping);
+    ASSERT_TRUE(waitUntil([&] { return !restarted->auth().currentSession(); }));
+    EXPECT_TRUE(RemoteBackend(server->server().url(), keeping).auth().currentSession() == std::nullopt);
+}
+
 // Requests no client of ours would send, straight to the server.
 TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
 {
@@ -292,7 +295,7 @@ TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
         {"oversized body", "query", oversized, token, 413, "The request body is larger than 2 MB."},
         {"missing token", "query", insert, {}, 401, {}},
         {"unknown token", "query", insert, QStringLiteral("not-a-session"), 401, "Your session has ended. Sign in again."},
-        {"missing token, procedure", "rpc/create_pos_order_with_stock", wire::toJson(orderParams(restaurant, tea, "T")), {}, 401, {}},
+        {"missing token, procedure", "rpc/create_pos_order_with_stock", wire::toJson(posOrderParams(restaurant, tea, "T")), {}, 401, {}},
     };
     const qint64 before = ordersStored();
     QNetworkAccessManager network;
