@@ -17,6 +17,9 @@ QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& a
 QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args);
 // {token}
 QVariant endSession(StoreTransaction& transaction, const QVariantMap& args);
+// {id} -> a session of that account, issued without its password (tests,
+// benchmarks and tools acting as a user of a served store)
+QVariant sessionWithoutPassword(StoreTransaction& transaction, const QVariantMap& args);
 // {token} -> the user (id, email, user_metadata) of a live token, else null
 QVariant sessionUser(StoreTransaction& transaction, const QVariantMap& args);
 } // namespace authjobs

@@ -1,7 +1,7 @@
 #include "tests/support/served_backend.h"
 
-#include "backend/embedded/accounts.h"
-#include "backend/embedded/store.h"
+#include "backend/embedded/embedded_auth.h"
+#include "backend/remote/wire_format.h"
 #include "backend/remote/remote_auth.h"
 #include "tests/support/test_support.h"
 
@@ -22,25 +22,7 @@ RemoteOptions quickRemoteOptions()
 
 Session issueSession(EmbeddedBackend& store, const QString& userId)
 {
-    const QVariant issued = store.runAsStoreNow(
-        [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
-            const QString id = args.value(QStringLiteral("id")).toString();
-            StoreStatement found = transaction.sql(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {id});
-            const QString email = found.next() ? found.value(0).toString() : QString();
-            const accounts::IssuedSession session =
-                accounts::issueSession(transaction, {{QStringLiteral("id"), id}, {QStringLiteral("email"), email}});
-            return QVariantMap{{QStringLiteral("access_token"), session.accessToken},
-                               {QStringLiteral("refresh_token"), session.refreshToken},
-                               {QStringLiteral("user"), session.user}};
-        },
-        {{QStringLiteral("id"), userId}});
-    const QVariantMap values = issued.toMap();
-    Session session;
-    session.accessToken = values.value(QStringLiteral("access_token")).toString();
-    session.refreshToken = values.value(QStringLiteral("refresh_token")).toString();
-    session.user.id = userId;
-    session.user.email = values.value(QStringLiteral("user")).toMap().value(QStringLiteral("email")).toString();
-    return session;
+    return wire::sessionFromMap(store.runAsStoreNow(authjobs::sessionWithoutPassword, {{QStringLiteral("id"), userId}}).toMap());
 }
 
 ServedBackend::ServedBackend(EmbeddedBackend& store, RemoteOptions clientOptions)
