@@ -125,6 +125,21 @@ int main(int argc, char** argv)
     };
     readDay();
     printTimings("a day's orders (100, 4 lines each) read through kobu-server", timeRuns(50, readDay), " (target under 5 ms)");
+    // The same read and writes in the store itself, for comparison.
+    bench.signIn();
+    const auto readDayInStore = [&] {
+        QCoro::waitFor(bench.store.from(QStringLiteral("orders"))
+                           .select(QStringLiteral("*, order_items(*)"))
+                           .eq(QStringLiteral("restaurant_id"), bench.restaurant.id)
+                           .gte(QStringLiteral("created_at"), stamp(day))
+                           .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
+                           .order(QStringLiteral("created_at"), false)
+                           .execute());
+    };
+    printTimings("the same read in the store itself", timeRuns(50, readDayInStore));
+    printTimings("an order placed in the store itself", timeRuns(100, [&] {
+        QCoro::waitFor(bench.store.rpc(QStringLiteral("create_pos_order_with_stock"), orderParams(bench.restaurant.id, tea)));
+    }));
 
     // Another terminal hears each order placed; from the call to the event.
     RemoteBackend& kitchen = *clients.back();
