@@ -46,6 +46,18 @@ QVariantMap orderParams(const QString& restaurantId, const QString& itemId)
             {QStringLiteral("p_flat_discount"), 0}};
 }
 
+// The Orders tab's read of one day.
+QCoro::Task<Rows> dayOrders(Backend& client, const QString& restaurantId, const QDateTime& day)
+{
+    return client.from(QStringLiteral("orders"))
+        .select(QStringLiteral("*, order_items(*)"))
+        .eq(QStringLiteral("restaurant_id"), restaurantId)
+        .gte(QStringLiteral("created_at"), stamp(day))
+        .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
+        .order(QStringLiteral("created_at"), false)
+        .execute();
+}
+
 QCoro::Task<> placeMany(RemoteBackend* terminal, QVariantMap params, int count, int* done)
 {
     for (int i = 0; i < count; ++i) {
@@ -113,13 +125,7 @@ int main(int argc, char** argv)
 
     const QDateTime day = firstDay.addDays(days / 2);
     const auto readDay = [&] {
-        const Rows rows = QCoro::waitFor(reader.from(QStringLiteral("orders"))
-                                             .select(QStringLiteral("*, order_items(*)"))
-                                             .eq(QStringLiteral("restaurant_id"), bench.restaurant.id)
-                                             .gte(QStringLiteral("created_at"), stamp(day))
-                                             .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
-                                             .order(QStringLiteral("created_at"), false)
-                                             .execute());
+        const Rows rows = QCoro::waitFor(dayOrders(reader, bench.restaurant.id, day));
         if (rows.size() != ordersPerDay)
             throw std::runtime_error("the day's read missed orders");
     };
@@ -128,13 +134,7 @@ int main(int argc, char** argv)
     // The same read and writes in the store itself, for comparison.
     bench.signIn();
     const auto readDayInStore = [&] {
-        QCoro::waitFor(bench.store.from(QStringLiteral("orders"))
-                           .select(QStringLiteral("*, order_items(*)"))
-                           .eq(QStringLiteral("restaurant_id"), bench.restaurant.id)
-                           .gte(QStringLiteral("created_at"), stamp(day))
-                           .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
-                           .order(QStringLiteral("created_at"), false)
-                           .execute());
+        QCoro::waitFor(dayOrders(bench.store, bench.restaurant.id, day));
     };
     printTimings("the same read in the store itself", timeRuns(50, readDayInStore));
     printTimings("an order placed in the store itself", timeRuns(100, [&] {
