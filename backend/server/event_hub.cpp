@@ -221,6 +221,7 @@ QCoro::Task<> EventHub::work(QWebSocket* socket)
 
 QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
 {
+    const QPointer<EventHub> self(this);
     QVariant id;
     try {
         const QVariantMap body = wire::objectFromJson(message);
@@ -234,6 +235,8 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
             if (!token.isEmpty()) {
                 QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
                 const QVariant user = co_await std::move(lookup);
+                if (!self)
+                    co_return QByteArray();
                 if (user.isNull())
                     throw BackendError(QStringLiteral("Your session has ended. Sign in again."),
                                        QString::fromLatin1(errorcode::sessionEnded));

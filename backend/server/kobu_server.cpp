@@ -7,6 +7,7 @@
 #include "backend/server/event_hub.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSslKey>
 #include <QTcpSocket>
@@ -231,6 +232,7 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
         co_return response;
     }
     Actor actor;
+    const QPointer<KobuServer> self(this);
     try {
         if (!request.path.startsWith(apiPrefix))
             throw unknownAddress(request);
@@ -239,6 +241,9 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
             QCoro::Task<Actor> identify = actorOf(request);
             actor = co_await std::move(identify);
         }
+        // The server may have been closed meanwhile; the call is not made.
+        if (!self)
+            co_return jsonError(503, QStringLiteral("The server is shutting down."), QString::fromLatin1(errorcode::unreachable));
         const QString token = bearerToken(request);
         QCoro::Task<HttpResponse> routed = route(request, actor, token);
         HttpResponse response = co_await std::move(routed);
