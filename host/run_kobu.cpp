@@ -12,6 +12,16 @@
 
 namespace kobu {
 
+void reportServerOutages(QWidget& window)
+{
+    auto* remote = qobject_cast<RemoteBackend*>(&backend());
+    if (!remote)
+        return;
+    QObject::connect(remote, &RemoteBackend::unreachable, &window, [&window](const QString& message) {
+        showKobuTopActivitySnack(&window, message, std::nullopt, true);
+    });
+}
+
 int runKobu(const QStringList& arguments)
 {
     // The store opens, or says why it cannot, before any screen exists.
@@ -23,12 +33,7 @@ int runKobu(const QStringList& arguments)
         return showDatabaseProblem(EmbeddedBackend::defaultDatabasePath(), QString::fromLocal8Bit(error.what()));
     }
     HostMainWindow window;
-    // A terminal of kobu-server says once per outage that it cannot reach it.
-    if (auto* remote = qobject_cast<RemoteBackend*>(&backend())) {
-        QObject::connect(remote, &RemoteBackend::unreachable, &window, [&window](const QString& message) {
-            showKobuTopActivitySnack(&window, message, std::nullopt, true);
-        });
-    }
+    reportServerOutages(window);
     startApplication(window, arguments);
     window.show();
     return QApplication::exec();
