@@ -12,7 +12,7 @@ set(KOBU_QT_MODULES
   Core:qt6-base-dev Gui:qt6-base-dev Widgets:qt6-base-dev Network:qt6-base-dev
   Sql:qt6-base-dev PrintSupport:qt6-base-dev Svg:qt6-svg-dev SvgWidgets:qt6-svg-dev
   Pdf:qt6-pdf-dev Multimedia:qt6-multimedia-dev Charts:qt6-charts-dev
-  HttpServer:qt6-httpserver-dev Test:qt6-base-dev)
+  HttpServer:qt6-httpserver-dev WebSockets:qt6-websockets-dev Test:qt6-base-dev)
 foreach(entry IN LISTS KOBU_QT_MODULES)
   string(REPLACE ":" ";" parts "${entry}")
   list(GET parts 0 module)

@@ -3,13 +3,25 @@
 #include "app/shared/app/startup_probe.h"
 #include "app/ui/main.h"
 #include "backend/client/backend.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/remote/remote_backend.h"
 #include "host/database_problem.h"
 #include "host/main_window.h"
 
 #include <QApplication>
 
 namespace kobu {
+
+void reportServerOutages(QWidget& window)
+{
+    auto* remote = qobject_cast<RemoteBackend*>(&backend());
+    if (!remote)
+        return;
+    QObject::connect(remote, &RemoteBackend::unreachable, &window, [&window](const QString& message) {
+        showKobuTopActivitySnack(&window, message, std::nullopt, true);
+    });
+}
 
 int runKobu(const QStringList& arguments)
 {
@@ -23,6 +35,7 @@ int runKobu(const QStringList& arguments)
     }
     markStartup("store");
     HostMainWindow window;
+    reportServerOutages(window);
     startApplication(window, arguments);
     markStartup("views");
     window.show();

@@ -11,9 +11,34 @@ Backend::~Backend()
 RealtimeChannel* Backend::channel(const QString& name)
 {
     QPointer<RealtimeChannel>& slot = m_channels[name];
-    if (!slot)
-        slot = new RealtimeChannel(name);
+    if (!slot) {
+        auto* created = new RealtimeChannel(name);
+        slot = created;
+        connect(created, &RealtimeChannel::subscribed, this, [this, created] {
+            if (isLiveChannel(created))
+                channelSubscribed(created);
+        });
+    }
     return slot.data();
+}
+
+void Backend::channelSubscribed(RealtimeChannel*) {}
+
+void Backend::channelRemoved(RealtimeChannel*) {}
+
+bool Backend::isLiveChannel(const RealtimeChannel* channel) const
+{
+    return channel && m_channels.value(channel->name()) == channel;
+}
+
+QList<RealtimeChannel*> Backend::liveChannels() const
+{
+    QList<RealtimeChannel*> live;
+    for (const QPointer<RealtimeChannel>& channel : m_channels) {
+        if (channel)
+            live.append(channel.data());
+    }
+    return live;
 }
 
 void Backend::removeChannel(RealtimeChannel* channel)
@@ -23,6 +48,7 @@ void Backend::removeChannel(RealtimeChannel* channel)
     for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
         if (it.value() == channel) {
             m_channels.erase(it);
+            channelRemoved(channel);
             break;
         }
     }

@@ -37,6 +37,12 @@ public:
 protected:
     // Hands a committed change to every subscribed channel.
     void dispatchChange(const ChangeEvent& change);
+    // A backend behind a server tells it which channels listen.
+    virtual void channelSubscribed(RealtimeChannel* channel);
+    virtual void channelRemoved(RealtimeChannel* channel);
+    // The channel is still the one its name gives.
+    bool isLiveChannel(const RealtimeChannel* channel) const;
+    QList<RealtimeChannel*> liveChannels() const;
 
 private:
     QHash<QString, QPointer<RealtimeChannel>> m_channels;

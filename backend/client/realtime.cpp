@@ -26,26 +26,54 @@ RealtimeChannel& RealtimeChannel::onChange(const QString& event, const QString& 
     if (!kinds.contains(kind))
         throw BackendError(QStringLiteral("Unknown change event \"%1\"").arg(event),
                            QString::fromLatin1(errorcode::badRequest));
-    Binding binding{kind, table.trimmed(), {}, {}, std::move(callback)};
+    Binding binding{{kind, table.trimmed(), {}, {}}, std::move(callback)};
     const QString trimmedFilter = filter.trimmed();
     if (!trimmedFilter.isEmpty()) {
         const qsizetype marker = trimmedFilter.indexOf(QStringLiteral("=eq."));
         if (marker <= 0)
             throw BackendError(QStringLiteral("Unsupported change filter \"%1\"").arg(filter),
                                QString::fromLatin1(errorcode::badRequest));
-        binding.filterColumn = trimmedFilter.left(marker).trimmed();
-        binding.filterValue = trimmedFilter.mid(marker + 4);
+        binding.match.filterColumn = trimmedFilter.left(marker).trimmed();
+        binding.match.filterValue = trimmedFilter.mid(marker + 4);
     }
     m_bindings.append(std::move(binding));
     return *this;
 }
 
+RealtimeChannel& RealtimeChannel::onGap(std::function<void()> callback)
+{
+    m_gapCallbacks.append(std::move(callback));
+    return *this;
+}
+
 RealtimeChannel& RealtimeChannel::subscribe()
 {
-    if (!m_subscribed)
-        m_subscribedAt = currentChangeSequence();
+    if (m_subscribed)
+        return *this;
+    m_subscribedAt = currentChangeSequence();
     m_subscribed = true;
+    emit subscribed();
     return *this;
+}
+
+QList<ChangeBinding> RealtimeChannel::bindings() const
+{
+    QList<ChangeBinding> list;
+    for (const Binding& binding : m_bindings)
+        list.append(binding.match);
+    return list;
+}
+
+void RealtimeChannel::reportGap()
+{
+    if (!m_subscribed)
+        return;
+    // A callback may remove this channel; copy them first.
+    const QList<std::function<void()>> callbacks = m_gapCallbacks;
+    for (const std::function<void()>& callback : callbacks) {
+        if (callback)
+            callback();
+    }
 }
 
 void RealtimeChannel::deliver(const ChangeEvent& change)
@@ -55,14 +83,14 @@ void RealtimeChannel::deliver(const ChangeEvent& change)
     // A callback may remove this channel; copy the bindings first.
     const QList<Binding> bindings = m_bindings;
     for (const Binding& binding : bindings) {
-        if (binding.table != change.table)
+        const ChangeBinding& match = binding.match;
+        if (match.table != change.table)
             continue;
-        if (binding.event != QLatin1String("*") && binding.event != change.event)
+        if (match.event != QLatin1String("*") && match.event != change.event)
             continue;
-        if (!binding.filterColumn.isEmpty()) {
+        if (!match.filterColumn.isEmpty()) {
             const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;
-            if (!row.contains(binding.filterColumn)
-                || changeFilterText(row.value(binding.filterColumn)) != binding.filterValue)
+            if (!row.contains(match.filterColumn) || changeFilterText(row.value(match.filterColumn)) != match.filterValue)
                 continue;
         }
         if (binding.callback)

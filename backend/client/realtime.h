@@ -22,6 +22,14 @@ struct ChangeEvent {
 quint64 nextChangeSequence();
 quint64 currentChangeSequence();
 
+// One subscription of a channel as the app gave it.
+struct ChangeBinding {
+    QString event; // "INSERT", "UPDATE", "DELETE" or "*"
+    QString table;
+    QString filterColumn; // empty: every row
+    QString filterValue;
+};
+
 // Table-change subscriptions under one name. Events reach the callbacks on
 // the thread the channel lives on, after the writing call has returned.
 class RealtimeChannel : public QObject {
@@ -36,22 +44,31 @@ public:
     // event: "INSERT", "UPDATE", "DELETE" or "*"; filter: "column=eq.value"
     // or empty. Throws BackendError on a malformed event kind or filter.
     RealtimeChannel& onChange(const QString& event, const QString& table, const QString& filter, Callback callback);
+    // Called once each time events may have been missed (the connection to
+    // a server dropped and came back): a screen reloads once.
+    RealtimeChannel& onGap(std::function<void()> callback);
     RealtimeChannel& subscribe();
     bool isSubscribed() const { return m_subscribed; }
+    // The bindings, in registration order; a remote backend sends them on
+    // subscribe(), so bindings added later stay on this side only.
+    QList<ChangeBinding> bindings() const;
 
     // Hands one event to every matching binding (after subscribe()).
     void deliver(const ChangeEvent& change);
+    // Tells the gap callbacks (after subscribe()).
+    void reportGap();
+
+signals:
+    void subscribed();
 
 private:
     struct Binding {
-        QString event;
-        QString table;
-        QString filterColumn;
-        QString filterValue;
+        ChangeBinding match;
         Callback callback;
     };
     QString m_name;
     QList<Binding> m_bindings;
+    QList<std::function<void()>> m_gapCallbacks;
     bool m_subscribed = false;
     quint64 m_subscribedAt = 0;
 };

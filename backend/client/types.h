@@ -74,6 +74,12 @@ inline constexpr const char* refused = "P0001";
 // The database file is damaged, foreign or from a newer version: nothing is
 // opened and the file is left alone.
 inline constexpr const char* unusableDatabase = "KOBU-DB";
+// The server of a remote backend could not be reached: the call was not
+// made, or its outcome is unknown.
+inline constexpr const char* unreachable = "KOBU-NET";
+// The session token a call carried has ended (signed out, expired, or its
+// password changed elsewhere).
+inline constexpr const char* sessionEnded = "PGRST301";
 } // namespace errorcode
 
 } // namespace kobu

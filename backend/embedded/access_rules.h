@@ -11,9 +11,12 @@ struct Actor {
     enum class Kind { Anonymous, User, Service };
     Kind kind = Kind::Anonymous;
     QString userId;
+    // Which remote call this is (kobu-server's client and call number), so
+    // the caller hears its own changes only after its call returned.
+    QString origin;
 
-    static Actor service() { return Actor{Kind::Service, {}}; }
-    static Actor user(const QString& id) { return id.isEmpty() ? Actor{} : Actor{Kind::User, id}; }
+    static Actor service() { return Actor{Kind::Service, {}, {}}; }
+    static Actor user(const QString& id) { return id.isEmpty() ? Actor{} : Actor{Kind::User, id, {}}; }
 };
 
 namespace role {

@@ -28,6 +28,65 @@ BackendError notSignedIn()
 
 } // namespace
 
+namespace authjobs {
+
+QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& args)
+{
+    const QString mail = args.value(QStringLiteral("email")).toString();
+    const QString secret = args.value(QStringLiteral("password")).toString();
+    if (args.value(QStringLiteral("creating")).toBool()) {
+        const Row user = accounts::signUp(transaction, mail, secret, args.value(QStringLiteral("metadata")).toMap());
+        return issuedMap(accounts::issueSession(transaction, user));
+    }
+    accounts::refuseWhileThrottled(transaction, mail);
+    Row user;
+    try {
+        user = accounts::checkPassword(transaction, mail, secret);
+    } catch (const BackendError& error) {
+        // The failure is counted even though the call fails.
+        accounts::noteSignInFailure(transaction, mail);
+        transaction.failAfterCommit(error);
+        return {};
+    }
+    accounts::clearSignInFailures(transaction, mail);
+    return issuedMap(accounts::issueSession(transaction, user));
+}
+
+QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args)
+{
+    const QString token = args.value(QStringLiteral("token")).toString();
+    const std::optional<Row> user = accounts::sessionUser(transaction, token);
+    if (!user)
+        throw notSignedIn();
+    accounts::setPassword(transaction, user->value(QStringLiteral("id")).toString(),
+                          args.value(QStringLiteral("password")).toString(), token);
+    return {};
+}
+
+QVariant endSession(StoreTransaction& transaction, const QVariantMap& args)
+{
+    accounts::endSession(transaction, args.value(QStringLiteral("token")).toString());
+    return {};
+}
+
+QVariant sessionWithoutPassword(StoreTransaction& transaction, const QVariantMap& args)
+{
+    const QString id = args.value(QStringLiteral("id")).toString();
+    StoreStatement found = transaction.sql(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {id});
+    if (!found.next())
+        throw BackendError(QStringLiteral("No account has the id %1.").arg(id));
+    const Row user{{QStringLiteral("id"), id}, {QStringLiteral("email"), found.value(0).toString()}};
+    return issuedMap(accounts::issueSession(transaction, user));
+}
+
+QVariant sessionUser(StoreTransaction& transaction, const QVariantMap& args)
+{
+    const std::optional<Row> user = accounts::sessionUser(transaction, args.value(QStringLiteral("token")).toString());
+    return user ? QVariant(*user) : QVariant();
+}
+
+} // namespace authjobs
+
 EmbeddedAuth::EmbeddedAuth(EmbeddedBackend& backend)
     : Auth(&backend)
     , m_backend(backend)
@@ -76,10 +135,9 @@ void EmbeddedAuth::restorePersistedSession()
         return;
     std::optional<Row> user;
     try {
-        m_backend.runAsStoreNow([&user, token](StoreTransaction& transaction, const QVariantMap&) {
-            user = accounts::sessionUser(transaction, token);
-            return QVariant();
-        });
+        const QVariant found = m_backend.runAsStoreNow(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+        if (!found.isNull())
+            user = found.toMap();
     } catch (const BackendError&) {
         user.reset();
     }
@@ -114,28 +172,7 @@ QCoro::Task<Session> EmbeddedAuth::openSession(QString email, QString password, 
                                 {QStringLiteral("metadata"), metadata},
                                 {QStringLiteral("creating"), creating}};
     QPointer<EmbeddedAuth> self(this);
-    QCoro::Task<QVariant> work = m_backend.runAsStore(
-        [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
-            const QString mail = args.value(QStringLiteral("email")).toString();
-            const QString secret = args.value(QStringLiteral("password")).toString();
-            if (args.value(QStringLiteral("creating")).toBool()) {
-                const Row user = accounts::signUp(transaction, mail, secret, args.value(QStringLiteral("metadata")).toMap());
-                return issuedMap(accounts::issueSession(transaction, user));
-            }
-            accounts::refuseWhileThrottled(transaction, mail);
-            Row user;
-            try {
-                user = accounts::checkPassword(transaction, mail, secret);
-            } catch (const BackendError& error) {
-                // The failure is counted even though the call fails.
-                accounts::noteSignInFailure(transaction, mail);
-                transaction.failAfterCommit(error);
-                return {};
-            }
-            accounts::clearSignInFailures(transaction, mail);
-            return issuedMap(accounts::issueSession(transaction, user));
-        },
-        arguments);
+    QCoro::Task<QVariant> work = m_backend.runAsStore(authjobs::openPasswordSession, arguments);
     const QVariant issued = co_await std::move(work);
     if (!self)
         throw BackendError(QStringLiteral("The backend was closed."));
@@ -155,17 +192,7 @@ QCoro::Task<> EmbeddedAuth::updatePassword(const QString& newPassword)
     }
     const QVariantMap arguments{{QStringLiteral("token"), session->accessToken}, {QStringLiteral("password"), password}};
     QPointer<EmbeddedAuth> self(this);
-    QCoro::Task<QVariant> work = m_backend.runAsStore(
-        [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
-            const QString token = args.value(QStringLiteral("token")).toString();
-            const std::optional<Row> user = accounts::sessionUser(transaction, token);
-            if (!user)
-                throw notSignedIn();
-            accounts::setPassword(transaction, user->value(QStringLiteral("id")).toString(),
-                                  args.value(QStringLiteral("password")).toString(), token);
-            return {};
-        },
-        arguments);
+    QCoro::Task<QVariant> work = m_backend.runAsStore(authjobs::changePassword, arguments);
     co_await std::move(work);
     if (self && self->m_session)
         emit self->sessionChanged(QStringLiteral("userUpdated"));
@@ -176,12 +203,8 @@ QCoro::Task<> EmbeddedAuth::signOut()
     const std::optional<Session> session = m_session;
     QPointer<EmbeddedAuth> self(this);
     if (session && !session->accessToken.isEmpty()) {
-        QCoro::Task<QVariant> work = m_backend.runAsStore(
-            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
-                accounts::endSession(transaction, args.value(QStringLiteral("token")).toString());
-                return {};
-            },
-            {{QStringLiteral("token"), session->accessToken}});
+        const QVariantMap arguments{{QStringLiteral("token"), session->accessToken}};
+        QCoro::Task<QVariant> work = m_backend.runAsStore(authjobs::endSession, arguments);
         try {
             co_await std::move(work);
         } catch (const BackendError&) {

@@ -6,6 +6,23 @@
 namespace kobu {
 
 class EmbeddedBackend;
+class StoreTransaction;
+
+// The store's side of the password calls, each run as one store transaction;
+// kobu-server answers its callers with the same functions.
+namespace authjobs {
+// {email, password, metadata, creating} -> {access_token, refresh_token, user}
+QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& args);
+// {token, password}: for the token's user; its other sessions end.
+QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args);
+// {token}
+QVariant endSession(StoreTransaction& transaction, const QVariantMap& args);
+// {id} -> a session of that account, issued without its password (tests,
+// benchmarks and tools acting as a user of a served store)
+QVariant sessionWithoutPassword(StoreTransaction& transaction, const QVariantMap& args);
+// {token} -> the user (id, email, user_metadata) of a live token, else null
+QVariant sessionUser(StoreTransaction& transaction, const QVariantMap& args);
+} // namespace authjobs
 
 // Password accounts and the session of this process. The session of a file
 // database is kept in the preferences and restored when the store opens.

@@ -271,6 +271,12 @@ QCoro::Task<QVariant> EmbeddedBackend::runAsStore(Procedure body, QVariantMap ar
 QCoro::Task<QVariant> EmbeddedBackend::runAsSessionUser(Procedure body, QVariantMap arguments)
 {
     const Actor actor = sessionActor();
+    return runAsUser(actor, std::move(body), std::move(arguments));
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runAsUser(Actor caller, Procedure body, QVariantMap arguments)
+{
+    const Actor actor = std::move(caller);
     if (actor.kind == Actor::Kind::Anonymous) {
         co_await nextTurn();
         throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
@@ -322,9 +328,15 @@ QVariant EmbeddedBackend::runAsStoreNow(const Procedure& body, const QVariantMap
 
 QCoro::Task<FunctionResponse> EmbeddedBackend::functions(const QString& name, const QVariantMap& body)
 {
-    const ServerFunction function = m_functions.value(name);
-    const QVariantMap request = body;
     const Actor actor = sessionActor();
+    return callFunction(actor, name, body);
+}
+
+QCoro::Task<FunctionResponse> EmbeddedBackend::callFunction(Actor caller, QString name, QVariantMap body)
+{
+    const ServerFunction function = m_functions.value(name);
+    const QVariantMap request = std::move(body);
+    const Actor actor = std::move(caller);
     if (!function) {
         co_await nextTurn();
         throw FunctionError(404, QVariantMap{{QStringLiteral("error"), QStringLiteral("Requested function was not found")}},
@@ -358,6 +370,14 @@ QCoro::Task<FunctionResponse> EmbeddedBackend::functions(const QString& name, co
     co_return response;
 }
 
+void EmbeddedBackend::setCommitObserver(std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)> observer)
+{
+    StoreWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker, [worker, &observer]() { worker->store->setCommitObserver(std::move(observer)); },
+        Qt::BlockingQueuedConnection);
+}
+
 QCoro::Task<> EmbeddedBackend::backupTo(const QString& file)
 {
     const QString target = file;
@@ -375,23 +395,5 @@ void EmbeddedBackend::deliverChanges(const QList<ChangeEvent>& changes, const QS
     for (const ChangeEvent& change : changes)
         dispatchChange(change);
 }
-
-// ---------------------------------------------------------------- process-wide backend
-
-namespace {
-QPointer<Backend> installedBackend;
-QPointer<Backend> defaultBackend;
-} // namespace
-
-Backend& backend()
-{
-    if (installedBackend)
-        return *installedBackend;
-    if (!defaultBackend)
-        defaultBackend = new EmbeddedBackend(EmbeddedBackend::defaultDatabasePath(), QCoreApplication::instance());
-    return *defaultBackend;
-}
-
-void setBackend(Backend* backend) { installedBackend = backend; }
 
 } // namespace kobu

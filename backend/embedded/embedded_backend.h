@@ -59,14 +59,25 @@ public:
     Storage& storage() override;
 
     ServiceAccess& service() { return m_service; }
+    // Who this process's calls act for: its session's user, or nobody.
+    Actor sessionActor() const;
+
+    // The same calls made for a given user (kobu-server acts for each
+    // caller this way); the rules and refusals are those of the session's.
+    QCoro::Task<Rows> queryAs(const Actor& actor, const QueryRequest& request);
+    QCoro::Task<QVariant> callProcedure(Actor actor, QString name, QVariantMap params);
+    QCoro::Task<FunctionResponse> callFunction(Actor actor, QString name, QVariantMap body);
+    // Hands every committed change to observer on the store's thread.
+    void setCommitObserver(std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)> observer);
     // Acts as this user from now on, without a password (tests and tools).
     void actAsUser(const QString& userId, const QString& email = {});
 
     // Runs body in one write transaction as the store itself (accounts,
     // storage); its change events reach the session's subscribers.
     QCoro::Task<QVariant> runAsStore(Procedure body, QVariantMap arguments = {});
-    // The same as the session's user, under that user's rules.
+    // The same as the session's user, or as a given user, under that user's rules.
     QCoro::Task<QVariant> runAsSessionUser(Procedure body, QVariantMap arguments = {});
+    QCoro::Task<QVariant> runAsUser(Actor actor, Procedure body, QVariantMap arguments = {});
     // As the store itself, blocking; only before the event loop needs the answer.
     QVariant runAsStoreNow(const Procedure& body, const QVariantMap& arguments = {});
 
@@ -83,14 +94,11 @@ private:
     friend class ServiceAccess;
     friend class WorkerCall;
 
-    Actor sessionActor() const;
     struct QueryCall {
         Actor actor;
         QueryRequest request;
     };
-    QCoro::Task<Rows> queryAs(const Actor& actor, const QueryRequest& request);
     QCoro::Task<Rows> runQueryCall(QueryCall* incoming);
-    QCoro::Task<QVariant> callProcedure(Actor actor, QString name, QVariantMap params);
     QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments);
     void deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId);
 

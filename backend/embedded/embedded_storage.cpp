@@ -232,8 +232,20 @@ QString EmbeddedStorage::publicUrl(const QString& bucket, const QString& path) c
         .arg(urlPrefix, QString::fromLatin1(QUrl::toPercentEncoding(bucket)), encoded);
 }
 
+QCoro::Task<ServedObject> EmbeddedStorage::servedObject(const QString& path)
+{
+    return lookupObject(&m_backend, m_root, path);
+}
+
 QCoro::Task<QString> EmbeddedStorage::upload(const QString& bucket, const QString& path, const QByteArray& bytes,
                                              const UploadOptions& options)
+{
+    const Actor actor = m_backend.sessionActor();
+    return uploadAs(actor, bucket, path, bytes, options);
+}
+
+QCoro::Task<QString> EmbeddedStorage::uploadAs(Actor actor, QString bucket, QString path, QByteArray bytes,
+                                               UploadOptions options)
 {
     std::optional<BackendError> refused;
     if (bucket != bucketName())
@@ -250,18 +262,20 @@ QCoro::Task<QString> EmbeddedStorage::upload(const QString& bucket, const QStrin
         co_await nextTurn();
         throw *refused;
     }
-    QCoro::Task<QString> work = uploadChecked(path, bytes, options);
+    QCoro::Task<QString> work = uploadChecked(std::move(actor), std::move(path), std::move(bytes), std::move(options));
     const QString stored = co_await std::move(work);
     co_return stored;
 }
 
-QCoro::Task<QString> EmbeddedStorage::uploadChecked(QString path, QByteArray bytes, UploadOptions options)
+QCoro::Task<QString> EmbeddedStorage::uploadChecked(Actor actor, QString path, QByteArray bytes, UploadOptions options)
 {
+    const Actor caller = std::move(actor);
     const QString objectPath = std::move(path);
     // The type is what the bytes are; the one the uploader claimed goes nowhere.
     const QString contentType = imageTypeOf(bytes);
     const QString cacheControl = options.cacheControl;
-    QCoro::Task<QVariant> work = m_backend.runAsSessionUser(
+    QCoro::Task<QVariant> work = m_backend.runAsUser(
+        caller,
         [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
             const QString target = args.value(QStringLiteral("path")).toString();
             const QByteArray data = args.value(QStringLiteral("bytes")).toByteArray();
@@ -302,6 +316,12 @@ QCoro::Task<QString> EmbeddedStorage::uploadChecked(QString path, QByteArray byt
 
 QCoro::Task<> EmbeddedStorage::remove(const QString& bucket, const QStringList& paths)
 {
+    const Actor actor = m_backend.sessionActor();
+    return removeAs(actor, bucket, paths);
+}
+
+QCoro::Task<> EmbeddedStorage::removeAs(Actor actor, QString bucket, QStringList paths)
+{
     std::optional<BackendError> refused;
     if (bucket != bucketName())
         refused = storageError(QStringLiteral("Bucket not found"));
@@ -313,14 +333,16 @@ QCoro::Task<> EmbeddedStorage::remove(const QString& bucket, const QStringList& 
         co_await nextTurn();
         throw *refused;
     }
-    QCoro::Task<> work = removeChecked(paths);
+    QCoro::Task<> work = removeChecked(std::move(actor), std::move(paths));
     co_await std::move(work);
 }
 
-QCoro::Task<> EmbeddedStorage::removeChecked(QStringList paths)
+QCoro::Task<> EmbeddedStorage::removeChecked(Actor actor, QStringList paths)
 {
+    const Actor caller = std::move(actor);
     const QStringList targets = std::move(paths);
-    QCoro::Task<QVariant> work = m_backend.runAsSessionUser(
+    QCoro::Task<QVariant> work = m_backend.runAsUser(
+        caller,
         [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
             const QString root = args.value(QStringLiteral("root")).toString();
             const QStringList list = args.value(QStringLiteral("paths")).toStringList();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "backend/client/storage.h"
+#include "backend/embedded/access_rules.h"
+#include "backend/embedded/storage_http_server.h"
 
 #include <QTimer>
 
@@ -11,7 +13,6 @@ class QTemporaryDir;
 namespace kobu {
 
 class EmbeddedBackend;
-class StorageHttpServer;
 class StoreTransaction;
 
 // The one public bucket, kept as files under the store's data folder and
@@ -31,6 +32,11 @@ public:
                                 const UploadOptions& options) override;
     QCoro::Task<> remove(const QString& bucket, const QStringList& paths) override;
     QString publicUrl(const QString& bucket, const QString& path) const override;
+    // The same for a given user (kobu-server's callers).
+    QCoro::Task<QString> uploadAs(Actor actor, QString bucket, QString path, QByteArray bytes, UploadOptions options);
+    QCoro::Task<> removeAs(Actor actor, QString bucket, QStringList paths);
+    // An object of the bucket as its public address serves it.
+    QCoro::Task<ServedObject> servedObject(const QString& path);
 
     // The folder holding the files.
     QString root() const;
@@ -45,8 +51,8 @@ public:
 
 private:
     void tryListen() const;
-    QCoro::Task<QString> uploadChecked(QString path, QByteArray bytes, UploadOptions options);
-    QCoro::Task<> removeChecked(QStringList paths);
+    QCoro::Task<QString> uploadChecked(Actor actor, QString path, QByteArray bytes, UploadOptions options);
+    QCoro::Task<> removeChecked(Actor actor, QStringList paths);
 
     EmbeddedBackend& m_backend;
     std::unique_ptr<QTemporaryDir> m_scratch;

@@ -1,5 +1,6 @@
 #include "backend/embedded/storage_http_server.h"
 
+#include "backend/embedded/http_head.h"
 #include "platform/clock.h"
 
 #include <QPointer>
@@ -15,83 +16,6 @@ namespace {
 constexpr qint64 drainBytes = 1024 * 1024;
 constexpr int drainMs = 2000;
 constexpr qint64 readChunk = 64 * 1024;
-
-QByteArray reasonOf(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 501: return "Not Implemented";
-    }
-    return "Error";
-}
-
-QByteArray responseHead(int status, const QByteArray& contentType, qint64 length, bool close, const QByteArray& extra = {})
-{
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
-    head += "Content-Type: " + contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    head += extra;
-    head += "X-Content-Type-Options: nosniff\r\n";
-    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    return head;
-}
-
-struct Request {
-    QByteArray method;
-    QByteArray target;
-    QByteArray version;
-    qint64 contentLength = 0;
-    bool chunked = false;
-    bool close = false;
-    bool valid = false;
-};
-
-Request parseHead(const QByteArray& head)
-{
-    Request request;
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3 || !first.at(2).startsWith("HTTP/1."))
-        return request;
-    request.method = first.at(0);
-    request.target = first.at(1);
-    request.version = first.at(2);
-    request.close = request.version == "HTTP/1.0";
-    bool lengthSeen = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        if (line.isEmpty())
-            continue;
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            return request;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            bool ok = false;
-            const qint64 length = value.toLongLong(&ok);
-            if (!ok || length < 0 || (lengthSeen && length != request.contentLength))
-                return request;
-            request.contentLength = length;
-            lengthSeen = true;
-        } else if (name == "transfer-encoding") {
-            request.chunked = true;
-        } else if (name == "connection") {
-            const QByteArray option = value.toLower();
-            if (option == "close")
-                request.close = true;
-            else if (option == "keep-alive")
-                request.close = false;
-        }
-    }
-    request.valid = true;
-    return request;
-}
 
 } // namespace
 
@@ -195,7 +119,7 @@ void StorageHttpServer::readFrom(Connection* connection)
             refuse(connection, 431, "Request headers are too large.");
             return;
         }
-        const Request request = parseHead(connection->buffer.left(end));
+        const HttpHead request = parseHttpHead(connection->buffer.left(end));
         connection->buffer.remove(0, end + 4);
         if (!request.valid) {
             refuse(connection, 400, "Bad request.");
@@ -244,12 +168,12 @@ QCoro::Task<> StorageHttpServer::answer(QTcpSocket* socket, QString method, QStr
     QByteArray response;
     if (status == 200) {
         const QByteArray cache = "Cache-Control: max-age=" + QByteArray::number(object.maxAgeSeconds) + "\r\n";
-        response = responseHead(200, object.contentType, object.bytes.size(), closeAfter, cache);
+        response = httpResponseHead(200, object.contentType, object.bytes.size(), closeAfter, cache);
         if (!head)
             response += object.bytes;
     } else {
-        const QByteArray body = status == 404 ? QByteArray("Object not found") : reasonOf(status);
-        response = responseHead(status, "text/plain; charset=utf-8", body.size(), closeAfter);
+        const QByteArray body = status == 404 ? QByteArray("Object not found") : httpReason(status);
+        response = httpResponseHead(status, "text/plain; charset=utf-8", body.size(), closeAfter);
         if (!head)
             response += body;
     }
@@ -268,7 +192,7 @@ QCoro::Task<> StorageHttpServer::answer(QTcpSocket* socket, QString method, QStr
 void StorageHttpServer::refuse(Connection* connection, int status, const QByteArray& reason)
 {
     QTcpSocket* socket = connection->socket;
-    socket->write(responseHead(status, "text/plain; charset=utf-8", reason.size(), true) + reason);
+    socket->write(httpResponseHead(status, "text/plain; charset=utf-8", reason.size(), true) + reason);
     socket->flush();
     connection->buffer.clear();
     connection->skipping = 0;

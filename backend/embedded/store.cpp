@@ -377,6 +377,8 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
         if (transaction.failure())
             throw *transaction.failure();
         changes += visible;
+        if (m_commitObserver && !transaction.changes().isEmpty())
+            m_commitObserver(*this, actor, transaction.changes());
         return result;
     } catch (...) {
         if (inTransaction())

@@ -135,6 +135,12 @@ public:
     StoreCaller accessOf(const Actor& actor);
     StoreStatement exec(const QString& text, const QVariantList& binds = {});
 
+    // Hears every change of each successful write, on the store's thread
+    // right after its commit, with the actor that made it (kobu-server
+    // decides there who may see each change). It must not throw.
+    using CommitObserver = std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)>;
+    void setCommitObserver(CommitObserver observer) { m_commitObserver = std::move(observer); }
+
 private:
     void checkExistingDatabase();
     void configure();
@@ -149,6 +155,7 @@ private:
     std::unique_ptr<StatementCache> m_statements;
     Schema m_schema;
     int m_schemaVersion = 0;
+    CommitObserver m_commitObserver;
 };
 
 } // namespace kobu

@@ -7,6 +7,12 @@ namespace kobu::test {
 void BackendFixture::SetUp()
 {
     m_backend = std::make_unique<EmbeddedBackend>(QStringLiteral(":memory:"));
+    if (remoteBackendWanted()) {
+        m_served = std::make_unique<ServedBackend>(*m_backend);
+        m_orderedService = std::make_unique<ServiceAfterClient>(*m_backend, m_served->client());
+        setBackend(&m_served->client());
+        return;
+    }
     setBackend(m_backend.get());
 }
 
@@ -14,6 +20,8 @@ void BackendFixture::TearDown()
 {
     setBackend(nullptr);
     drainEvents();
+    m_orderedService.reset();
+    m_served.reset();
     m_backend.reset();
     if (m_clock) {
         setClock(nullptr);
@@ -79,14 +87,27 @@ QString BackendFixture::createMember(const QString& restaurantId, const QString&
     return userId;
 }
 
+Query BackendFixture::service(const QString& table)
+{
+    if (m_orderedService)
+        return Query(m_orderedService.get(), table);
+    return m_backend->service().from(table);
+}
+
 void BackendFixture::actAs(const QString& userId)
 {
-    m_backend->actAsUser(userId, m_emails.value(userId));
+    if (m_served)
+        m_served->actAs(m_served->client(), userId);
+    else
+        m_backend->actAsUser(userId, m_emails.value(userId));
 }
 
 void BackendFixture::drainEvents()
 {
-    processEvents(5);
+    if (m_served)
+        m_served->drain(m_served->client());
+    else
+        processEvents(5);
 }
 
 } // namespace kobu::test

@@ -3,6 +3,7 @@
 #include "backend/client/backend.h"
 #include "backend/embedded/embedded_backend.h"
 #include "platform/clock.h"
+#include "tests/support/served_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 namespace kobu::test {
 
 // A fresh embedded backend on ":memory:" installed as kobu::backend(), with
-// quick seeding through the service entry (no access rules).
+// quick seeding through the service entry (no access rules). With
+// KOBU_TEST_BACKEND=remote the store sits behind kobu-server on 127.0.0.1
+// and kobu::backend() is a remote client of it.
 class BackendFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -21,7 +24,9 @@ protected:
 public:
     EmbeddedBackend& store() { return *m_backend; }
     // A query on the store itself, bypassing the access rules.
-    Query service(const QString& table) { return m_backend->service().from(table); }
+    Query service(const QString& table);
+    // The server and its client in a remote run, else null.
+    ServedBackend* served() { return m_served.get(); }
 
     // Installs a manual clock for the rest of the test and gives it.
     ManualClock& useManualClock();
@@ -44,6 +49,8 @@ public:
 
 private:
     std::unique_ptr<EmbeddedBackend> m_backend;
+    std::unique_ptr<ServedBackend> m_served;
+    std::unique_ptr<ServiceAfterClient> m_orderedService;
     std::optional<ManualClock> m_clock;
     QHash<QString, QString> m_emails;
     int m_counter = 0;

@@ -3,6 +3,8 @@
 #include "backend/client/types.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace kobu::test {
 
@@ -20,6 +22,19 @@ QString refusalText(QCoro::Task<QVariant>&& task)
         return error.message();
     }
     return QStringLiteral("<accepted>");
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 void ClockFixture::SetUp()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace kobu::test {
@@ -59,6 +60,9 @@ QString refusalText(QCoro::Task<QVariant>&& task);
 
 // Delivers queued events (posted signals, finished calls) without waiting.
 void processEvents(int rounds = 3);
+// Processes events until the condition holds; false after timeoutMs of real
+// time (a guard against hanging, not a speed check).
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Installs a manual clock and in-memory preferences for one test.
 class ClockFixture : public ::testing::Test {

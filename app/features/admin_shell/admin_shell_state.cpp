@@ -441,6 +441,10 @@ void AdminShellState::syncRestaurantSummaryRealtimeSubscription()
             if (self)
                 runDetached(self->refreshSelectedRestaurantSummary(true), kShellLogTag);
         });
+    channel->onGap([self] {
+        if (self)
+            runDetached(self->refreshSelectedRestaurantSummary(true), kShellLogTag);
+    });
     channel->subscribe();
     m_summaryChannel = channel;
     m_channelBackend = &backend();

@@ -419,6 +419,11 @@ void OrdersTabState::subscribeToOrders()
     };
     for (const char* table : {"orders", "order_items", "merged_orders"})
         channel->onChange(QStringLiteral("*"), QLatin1String(table), filter, onEvent);
+    // Events missed while a server was out of reach: one reload covers them.
+    channel->onGap([self] {
+        if (self)
+            self->scheduleOrdersRefresh();
+    });
     channel->subscribe();
     m_ordersChannel = channel;
 }

@@ -167,7 +167,7 @@ TEST_F(AccessRulesTest, AdminPasscodeIsStoredHashedAndNeverReturned)
     EXPECT_THROW(await(backend().from(QStringLiteral("restaurant_branding")).eq(QStringLiteral("cancel_override_passcode"), QStringLiteral("4321")).execute()),
                  BackendError);
 
-    const QString stored = await(store().rpc(QStringLiteral("test_stored_passcode"), {{"restaurant_id", restaurantA}})).toString();
+    const QString stored = await(store().service().rpc(QStringLiteral("test_stored_passcode"), {{"restaurant_id", restaurantA}})).toString();
     EXPECT_NE(stored, QStringLiteral("4321"));
     EXPECT_TRUE(passcodeMatches(stored, QStringLiteral("4321")));
     EXPECT_FALSE(passcodeMatches(stored, QStringLiteral("7316")));

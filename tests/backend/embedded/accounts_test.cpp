@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QTemporaryDir>
@@ -19,17 +20,27 @@ public:
     {
         setBackend(nullptr);
         processEvents();
+        served.reset();
         backendInUse.reset();
         ClockFixture::TearDown();
     }
 
-    // A backend over the same database file each time, like a restarted program.
+    // A backend over the same database file each time, like a restarted
+    // program; in a remote run, a new server and client over it.
     EmbeddedBackend& open()
     {
         setBackend(nullptr);
+        served.reset();
         backendInUse.reset();
         backendInUse = std::make_unique<EmbeddedBackend>(folder.filePath(QStringLiteral("kobu.sqlite3")));
-        setBackend(backendInUse.get());
+        if (remoteBackendWanted()) {
+            RemoteOptions options = quickRemoteOptions();
+            options.persistSession = true;
+            served = std::make_unique<ServedBackend>(*backendInUse, options);
+            setBackend(&served->client());
+        } else {
+            setBackend(backendInUse.get());
+        }
         return *backendInUse;
     }
     Session signUp(const QString& email, const QString& password, const QVariantMap& metadata = {})
@@ -51,6 +62,7 @@ public:
 
     QTemporaryDir folder;
     std::unique_ptr<EmbeddedBackend> backendInUse;
+    std::unique_ptr<ServedBackend> served;
 };
 
 TEST_F(AccountsTest, SignUpCreatesTheOwnersWorkspaceAndSignInWorksAfterwards)

@@ -8,8 +8,6 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <ctime>
 
@@ -56,15 +54,7 @@ QCoro::Task<> CountingOrdersTabState::printKotOnAccept(OrderSummary acceptedOrde
 
 bool waitForCondition(const std::function<bool()>& condition)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(condition, 20000);
 }
 
 void OrdersFixture::SetUp()

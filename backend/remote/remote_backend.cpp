@@ -1,0 +1,436 @@
+#include "backend/remote/remote_backend.h"
+
+#include "backend/embedded/next_turn.h"
+#include "backend/remote/remote_auth.h"
+#include "backend/remote/remote_storage.h"
+#include "backend/remote/wire_format.h"
+#include "platform/preferences.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QUuid>
+
+namespace kobu {
+
+namespace {
+
+const char* const serverVariable = "KOBU_SERVER_URL";
+const char* const serverPreference = "kobu_server_url";
+const char* const certificateVariable = "KOBU_SERVER_CERTIFICATE";
+const char* const certificatePreference = "kobu_server_certificate";
+
+QString setting(const char* variable, const char* preference)
+{
+    const QString fromEnvironment = qEnvironmentVariable(variable).trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return preferences().value(QLatin1String(preference)).toString().trimmed();
+}
+
+QString withoutTrailingSlash(QString text)
+{
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}
+
+std::optional<QSslConfiguration> tlsFor(const QUrl& base, const RemoteOptions& options)
+{
+    if (base.scheme() != QLatin1String("https"))
+        return std::nullopt;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    if (!options.certificateFile.isEmpty()) {
+        const QList<QSslCertificate> trusted = QSslCertificate::fromPath(options.certificateFile, QSsl::Pem);
+        if (trusted.isEmpty())
+            qWarning("No certificate could be read from %s.", qPrintable(options.certificateFile));
+        configuration.addCaCertificates(trusted);
+    }
+    return configuration;
+}
+
+QList<qint64> wholeNumbers(const QVariant& value)
+{
+    QList<qint64> numbers;
+    for (const QVariant& item : value.toList())
+        numbers.append(item.toLongLong());
+    return numbers;
+}
+
+} // namespace
+
+RemoteBackend::RemoteBackend(const QString& serverUrl, RemoteOptions options, QObject* parent)
+    : Backend(parent)
+    , m_options(std::move(options))
+    , m_clientId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_turns(this)
+{
+    QString given = withoutTrailingSlash(serverUrl.trimmed());
+    if (!given.contains(QStringLiteral("://")))
+        given = QStringLiteral("http://") + given;
+    m_address = given;
+    m_base = QUrl(given);
+    m_tls = tlsFor(m_base, m_options);
+    QUrl events = m_base;
+    events.setScheme(m_base.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    events.setPath(m_base.path() + QStringLiteral("/v1/events"));
+    events.setQuery(QStringLiteral("client=") + m_clientId);
+    m_stream = new EventStream(events, m_options, m_tls, this);
+    m_auth = new RemoteAuth(*this, m_options.persistSession);
+    m_storage = new RemoteStorage(*this);
+    connect(m_stream, &EventStream::opened, this, [this] { resync(); });
+    connect(m_stream, &EventStream::lost, this, &RemoteBackend::goOffline);
+    connect(m_stream, &EventStream::received, this, &RemoteBackend::onStreamMessage);
+    m_auth->restorePersistedSession();
+    m_stream->start();
+}
+
+RemoteBackend::~RemoteBackend() = default;
+
+QString RemoteBackend::configuredServerUrl() { return setting(serverVariable, serverPreference); }
+
+RemoteOptions RemoteBackend::configuredOptions()
+{
+    RemoteOptions options;
+    options.certificateFile = setting(certificateVariable, certificatePreference);
+    return options;
+}
+
+Auth& RemoteBackend::auth() { return *m_auth; }
+
+Storage& RemoteBackend::storage() { return *m_storage; }
+
+QString RemoteBackend::unreachableMessage() const
+{
+    return QStringLiteral("Cannot reach the Kobu server at %1. Retrying...").arg(m_address);
+}
+
+void RemoteBackend::goOffline()
+{
+    m_synced = false;
+    if (m_offline)
+        return;
+    m_offline = true;
+    // Whatever the channels would have heard meanwhile is lost: each
+    // reports a gap once the connection is back.
+    for (RealtimeChannel* channel : liveChannels()) {
+        if (channel->isSubscribed())
+            m_missed.insert(channel);
+    }
+    emit unreachable(unreachableMessage());
+}
+
+QCoro::Task<QVariantMap> RemoteBackend::send(Call call)
+{
+    QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
+    TurnQueue::Turn turn = co_await std::move(waiting);
+    QCoro::Task<QVariantMap> sent = sendInTurn(std::move(call));
+    QVariantMap answer = co_await std::move(sent);
+    co_return answer;
+}
+
+QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
+{
+    const Call request = std::move(call);
+    if (m_offline) {
+        co_await nextTurn();
+        throw BackendError(unreachableMessage(), QString::fromLatin1(errorcode::unreachable));
+    }
+    if (request.body.size() > request.maximumBody) {
+        co_await nextTurn();
+        throw BackendError(QStringLiteral("The request body is larger than 2 MB."), QString::fromLatin1(errorcode::badRequest));
+    }
+    QUrl url = m_base;
+    url.setPath(m_base.path() + QStringLiteral("/v1/") + request.path);
+    if (!request.query.isEmpty())
+        url.setQuery(request.query);
+    QNetworkRequest http(url);
+    http.setTransferTimeout(m_options.requestTimeoutMs);
+    http.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    if (m_tls)
+        http.setSslConfiguration(*m_tls);
+    const std::optional<Session> session = m_auth->currentSession();
+    if (request.withSession && session && !session->accessToken.isEmpty())
+        http.setRawHeader("Authorization", "Bearer " + session->accessToken.toLatin1());
+    const quint64 number = ++m_callNumber;
+    http.setRawHeader("Kobu-Client", m_clientId.toLatin1());
+    http.setRawHeader("Kobu-Call", QByteArray::number(number));
+    m_callInFlight = number;
+    const QPointer<RemoteBackend> self(this);
+    std::unique_ptr<QNetworkReply> reply(request.method == "GET" ? m_network.get(http)
+                                                                  : m_network.post(http, request.body));
+    co_await qCoro(reply.get()).waitForFinished();
+    if (!self)
+        throw BackendError(QStringLiteral("The backend was closed."));
+    // This call's own change events wait until the caller has its answer.
+    m_callInFlight = 0;
+    QMetaObject::invokeMethod(this, &RemoteBackend::releaseHeld, Qt::QueuedConnection);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (reply->error() != QNetworkReply::ConnectionRefusedError)
+            qWarning("Kobu server call %s failed: %s", qPrintable(request.path), qPrintable(reply->errorString()));
+        goOffline();
+        m_stream->drop();
+        throw BackendError(unreachableMessage(), QString::fromLatin1(errorcode::unreachable));
+    }
+    const int code = status.toInt();
+    QVariantMap answer;
+    try {
+        answer = wire::objectFromJson(reply->readAll());
+    } catch (const BackendError&) {
+        throw BackendError(QStringLiteral("The Kobu server at %1 gave an answer that could not be read (status %2).")
+                               .arg(m_address)
+                               .arg(code));
+    }
+    if (code >= 200 && code <= 299)
+        co_return answer;
+    if (answer.value(QStringLiteral("code")).toString() == QLatin1String(errorcode::sessionEnded))
+        m_auth->endSession();
+    wire::throwDecodedError(answer, QStringLiteral("The Kobu server refused the call (status %1).").arg(code));
+}
+
+QCoro::Task<Rows> RemoteBackend::runQuery(QueryRequest request)
+{
+    Call call;
+    call.path = QStringLiteral("query");
+    call.body = wire::encodeQuery(request);
+    QCoro::Task<QVariantMap> sent = send(std::move(call));
+    const QVariantMap answer = co_await std::move(sent);
+    co_return wire::rowsOf(answer.value(QStringLiteral("rows")));
+}
+
+QCoro::Task<QVariant> RemoteBackend::rpc(const QString& name, const QVariantMap& params)
+{
+    Call call;
+    call.path = QStringLiteral("rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    call.body = wire::toJson(params);
+    QCoro::Task<QVariantMap> sent = send(std::move(call));
+    const QVariantMap answer = co_await std::move(sent);
+    co_return answer.value(QStringLiteral("result"));
+}
+
+QCoro::Task<FunctionResponse> RemoteBackend::functions(const QString& name, const QVariantMap& body)
+{
+    Call call;
+    call.path = QStringLiteral("functions/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    call.body = wire::toJson(body);
+    QCoro::Task<QVariantMap> sent = send(std::move(call));
+    const QVariantMap answer = co_await std::move(sent);
+    FunctionResponse response;
+    response.status = int(answer.value(QStringLiteral("status")).toLongLong());
+    response.body = answer.value(QStringLiteral("body"));
+    co_return response;
+}
+
+QCoro::Task<> RemoteBackend::settle()
+{
+    // A connection under way is waited for, and then its resync.
+    QCoro::Task<bool> opening = m_stream->settled();
+    co_await std::move(opening);
+    QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
+    TurnQueue::Turn turn = co_await std::move(waiting);
+    if (m_synced) {
+        const QVariantMap message{{QStringLiteral("type"), QStringLiteral("ping")}};
+        QCoro::Task<std::optional<QVariantMap>> ping = m_stream->request(message);
+        co_await std::move(ping);
+    }
+}
+
+// ------------------------------------------------------------------ channels
+
+QCoro::Task<std::optional<QVariantMap>> RemoteBackend::subscribeMessage(RealtimeChannel* channel)
+{
+    const qint64 key = ++m_nextSubscription;
+    m_subscriptions.insert(key, channel);
+    QVariantList bindings;
+    for (const ChangeBinding& binding : channel->bindings()) {
+        bindings.append(QVariantMap{{QStringLiteral("event"), binding.event},
+                                    {QStringLiteral("table"), binding.table},
+                                    {QStringLiteral("filterColumn"), binding.filterColumn},
+                                    {QStringLiteral("filterValue"), binding.filterValue}});
+    }
+    const QVariantMap message{{QStringLiteral("type"), QStringLiteral("subscribe")},
+                              {QStringLiteral("sub"), key},
+                              {QStringLiteral("bindings"), bindings}};
+    return m_stream->request(message);
+}
+
+void RemoteBackend::channelSubscribed(RealtimeChannel* channel)
+{
+    const QPointer<RealtimeChannel> target(channel);
+    subscribeRemotely(target);
+}
+
+// In turn with the calls, so a write made after subscribe() is heard.
+QCoro::Task<> RemoteBackend::subscribeRemotely(QPointer<RealtimeChannel> channel)
+{
+    QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
+    TurnQueue::Turn turn = co_await std::move(waiting);
+    QCoro::Task<bool> opening = m_stream->settled();
+    co_await std::move(opening);
+    if (!channel || !isLiveChannel(channel))
+        co_return;
+    if (!m_synced) {
+        // The next connection registers it, and it reports a gap then.
+        m_missed.insert(channel);
+        co_return;
+    }
+    QCoro::Task<std::optional<QVariantMap>> subscribing = subscribeMessage(channel);
+    const std::optional<QVariantMap> ack = co_await std::move(subscribing);
+    if (!ack && channel)
+        m_missed.insert(channel);
+}
+
+void RemoteBackend::channelRemoved(RealtimeChannel* channel)
+{
+    m_missed.remove(channel);
+    for (auto it = m_subscriptions.begin(); it != m_subscriptions.end();) {
+        if (it.value() == channel || !it.value()) {
+            unsubscribeRemotely(it.key());
+            it = m_subscriptions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QCoro::Task<> RemoteBackend::unsubscribeRemotely(qint64 subscription)
+{
+    QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
+    TurnQueue::Turn turn = co_await std::move(waiting);
+    if (!m_synced)
+        co_return;
+    const QVariantMap message{{QStringLiteral("type"), QStringLiteral("unsubscribe")}, {QStringLiteral("sub"), subscription}};
+    QCoro::Task<std::optional<QVariantMap>> request = m_stream->request(message);
+    co_await std::move(request);
+}
+
+// A new connection learns the session and every live channel before any
+// other call goes out; channels that may have missed events then hear of
+// the gap, once.
+QCoro::Task<> RemoteBackend::resync()
+{
+    QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire(true);
+    TurnQueue::Turn turn = co_await std::move(waiting);
+    if (m_stream->state() != EventStream::State::Open)
+        co_return;
+    const quint64 generation = m_sessionGeneration;
+    const QVariantMap message = sessionMessage();
+    QCoro::Task<std::optional<QVariantMap>> announcing = m_stream->request(message);
+    const std::optional<QVariantMap> announced = co_await std::move(announcing);
+    if (!announced)
+        co_return;
+    if (!announced->value(QStringLiteral("ok")).toBool()
+        && announced->value(QStringLiteral("code")).toString() == QLatin1String(errorcode::sessionEnded))
+        m_auth->endSession();
+    m_announcedGeneration = generation;
+    m_subscriptions.clear();
+    for (RealtimeChannel* channel : liveChannels()) {
+        if (!channel->isSubscribed())
+            continue;
+        QCoro::Task<std::optional<QVariantMap>> subscribing = subscribeMessage(channel);
+        const std::optional<QVariantMap> ack = co_await std::move(subscribing);
+        if (!ack)
+            co_return;
+    }
+    m_synced = true;
+    const bool wasOffline = std::exchange(m_offline, false);
+    QList<QPointer<RealtimeChannel>> gaps;
+    for (RealtimeChannel* channel : liveChannels()) {
+        if (m_missed.contains(channel))
+            gaps.append(channel);
+    }
+    m_missed.clear();
+    turn.release();
+    if (wasOffline)
+        emit reachable();
+    for (const QPointer<RealtimeChannel>& channel : gaps) {
+        if (channel && isLiveChannel(channel))
+            channel->reportGap();
+    }
+}
+
+QVariantMap RemoteBackend::sessionMessage() const
+{
+    const std::optional<Session> session = m_auth->currentSession();
+    return {{QStringLiteral("type"), QStringLiteral("session")},
+            {QStringLiteral("token"), session ? session->accessToken : QString()}};
+}
+
+void RemoteBackend::sessionChanged()
+{
+    ++m_sessionGeneration;
+    // What was heard for the session before is not this one's to hear.
+    m_held.clear();
+    announceSession(m_sessionGeneration);
+}
+
+QCoro::Task<> RemoteBackend::announceSession(quint64 generation)
+{
+    QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
+    TurnQueue::Turn turn = co_await std::move(waiting);
+    if (!m_synced || generation != m_sessionGeneration)
+        co_return;
+    const QVariantMap message = sessionMessage();
+    QCoro::Task<std::optional<QVariantMap>> announcing = m_stream->request(message);
+    const std::optional<QVariantMap> announced = co_await std::move(announcing);
+    if (announced)
+        m_announcedGeneration = generation;
+}
+
+// ------------------------------------------------------------------ events
+
+void RemoteBackend::onStreamMessage(const QVariantMap& message)
+{
+    const QString type = message.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("sessionEnded")) {
+        m_auth->endSession();
+        return;
+    }
+    if (type != QLatin1String("change") || m_announcedGeneration != m_sessionGeneration)
+        return;
+    Incoming incoming;
+    incoming.change = wire::changeFromMap(message);
+    incoming.serverSequence = quint64(message.value(QStringLiteral("seq")).toLongLong());
+    incoming.call = quint64(message.value(QStringLiteral("call")).toLongLong());
+    incoming.subscriptions = wholeNumbers(message.value(QStringLiteral("subs")));
+    if (m_held.empty() && (incoming.call == 0 || incoming.call != m_callInFlight)) {
+        deliver(std::move(incoming));
+        return;
+    }
+    m_held.push_back(std::move(incoming));
+}
+
+void RemoteBackend::releaseHeld()
+{
+    while (!m_held.empty()) {
+        if (m_held.front().call != 0 && m_held.front().call == m_callInFlight)
+            return;
+        Incoming incoming = std::move(m_held.front());
+        m_held.pop_front();
+        deliver(std::move(incoming));
+    }
+}
+
+void RemoteBackend::deliver(Incoming incoming)
+{
+    // One commit, one number, as the embedded store numbers them.
+    if (incoming.serverSequence != m_lastServerSequence || m_lastLocalSequence == 0) {
+        m_lastServerSequence = incoming.serverSequence;
+        m_lastLocalSequence = nextChangeSequence();
+    }
+    incoming.change.sequence = m_lastLocalSequence;
+    QList<RealtimeChannel*> reached;
+    for (qint64 key : std::as_const(incoming.subscriptions)) {
+        const QPointer<RealtimeChannel> channel = m_subscriptions.value(key);
+        if (channel && !reached.contains(channel.data()))
+            reached.append(channel.data());
+    }
+    for (RealtimeChannel* channel : reached) {
+        const QPointer<RealtimeChannel> alive(channel);
+        if (alive && isLiveChannel(alive))
+            alive->deliver(incoming.change);
+    }
+}
+
+} // namespace kobu

@@ -1,0 +1,520 @@
+#include "backend/remote/wire_format.h"
+
+#include "backend/embedded/values.h"
+
+#include <QAssociativeIterable>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSequentialIterable>
+
+#include <cmath>
+
+namespace kobu::wire {
+
+namespace {
+
+BackendError malformed(const QString& what)
+{
+    return BackendError(QStringLiteral("Malformed request: %1").arg(what), QString::fromLatin1(errorcode::badRequest));
+}
+
+constexpr std::pair<QueryFilter::Op, const char*> filterOps[] = {
+    {QueryFilter::Op::Eq, "eq"},
+    {QueryFilter::Op::Neq, "neq"},
+    {QueryFilter::Op::In, "in"},
+    {QueryFilter::Op::EqIgnoreCase, "eqIgnoreCase"},
+    {QueryFilter::Op::Ilike, "ilike"},
+    {QueryFilter::Op::Gt, "gt"},
+    {QueryFilter::Op::Gte, "gte"},
+    {QueryFilter::Op::Lt, "lt"},
+    {QueryFilter::Op::Lte, "lte"},
+    {QueryFilter::Op::IsNull, "isNull"},
+    {QueryFilter::Op::JsonEq, "jsonEq"},
+};
+
+constexpr std::pair<QueryRequest::Kind, const char*> queryKinds[] = {
+    {QueryRequest::Kind::Select, "select"},
+    {QueryRequest::Kind::Insert, "insert"},
+    {QueryRequest::Kind::Update, "update"},
+    {QueryRequest::Kind::Delete, "delete"},
+    {QueryRequest::Kind::Upsert, "upsert"},
+};
+
+template <typename Enum, size_t N>
+const char* nameOf(const std::pair<Enum, const char*> (&names)[N], Enum value)
+{
+    for (const auto& [known, name] : names) {
+        if (known == value)
+            return name;
+    }
+    return "";
+}
+
+template <typename Enum, size_t N>
+std::optional<Enum> valueOf(const std::pair<Enum, const char*> (&names)[N], const QString& text)
+{
+    for (const auto& [known, name] : names) {
+        if (text == QLatin1String(name))
+            return known;
+    }
+    return std::nullopt;
+}
+
+void appendDouble(QByteArray& out, double number)
+{
+    if (!std::isfinite(number)) {
+        out += "null";
+        return;
+    }
+    const QByteArray text = QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+    out += text;
+    // "3" would read back as an integer.
+    for (char c : text) {
+        if (c == '.' || c == 'e' || c == 'E')
+            return;
+    }
+    out += ".0";
+}
+
+void appendMap(QByteArray& out, const QVariantMap& map)
+{
+    out += '{';
+    bool first = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendJsonString(out, it.key());
+        out += ':';
+        appendJson(out, it.value());
+    }
+    out += '}';
+}
+
+void appendList(QByteArray& out, const QVariantList& list)
+{
+    out += '[';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJson(out, list.at(i));
+    }
+    out += ']';
+}
+
+QString textField(const QVariantMap& map, const char* key, const QString& where, bool required = false)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    if (!value.isValid()) {
+        if (required)
+            throw malformed(QStringLiteral("%1 needs \"%2\"").arg(where, QLatin1String(key)));
+        return {};
+    }
+    if (value.typeId() != QMetaType::QString)
+        throw malformed(QStringLiteral("\"%1\" of %2 must be text").arg(QLatin1String(key), where));
+    return value.toString();
+}
+
+qint64 wholeField(const QVariantMap& map, const char* key, qint64 fallback)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    if (!value.isValid())
+        return fallback;
+    if (value.typeId() != QMetaType::LongLong || value.toLongLong() < 0)
+        throw malformed(QStringLiteral("\"%1\" must be a whole number from 0").arg(QLatin1String(key)));
+    return value.toLongLong();
+}
+
+QVariantList listField(const QVariantMap& map, const char* key)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    if (!value.isValid())
+        return {};
+    if (value.typeId() != QMetaType::QVariantList)
+        throw malformed(QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
+    return value.toList();
+}
+
+QVariantMap mapOf(const QVariant& value, const QString& what)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        throw malformed(QStringLiteral("%1 must be an object").arg(what));
+    return value.toMap();
+}
+
+} // namespace
+
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(out.size() + utf8.size() + 2);
+    out += '"';
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            out.append(utf8.constData() + runStart, end - runStart);
+    };
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8.at(i));
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        flush(i);
+        runStart = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+        }
+    }
+    flush(utf8.size());
+    out += '"';
+}
+
+void appendJson(QByteArray& out, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        out += "null";
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        out += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar:
+        out += QByteArray::number(value.toULongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        appendDouble(out, value.toDouble());
+        return;
+    case QMetaType::QString:
+        appendJsonString(out, value.toString());
+        return;
+    case QMetaType::QByteArray:
+        appendJsonString(out, QString::fromUtf8(value.toByteArray()));
+        return;
+    case QMetaType::QDateTime:
+        appendJsonString(out, canonicalTimestamp(value.toDateTime()));
+        return;
+    case QMetaType::QVariantMap:
+        appendMap(out, value.toMap());
+        return;
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        QVariantMap map;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            map.insert(it.key(), it.value());
+        appendMap(out, map);
+        return;
+    }
+    case QMetaType::QVariantList:
+        appendList(out, value.toList());
+        return;
+    case QMetaType::QStringList: {
+        const QStringList list = value.toStringList();
+        out += '[';
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendJsonString(out, list.at(i));
+        }
+        out += ']';
+        return;
+    }
+    case QMetaType::QJsonValue:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonArray:
+    case QMetaType::QJsonDocument:
+        appendJson(out, value.toJsonValue().toVariant());
+        return;
+    default:
+        break;
+    }
+    if (QMetaType::canView(value.metaType(), QMetaType::fromType<QAssociativeIterable>())) {
+        QVariantMap map;
+        const QAssociativeIterable entries = value.value<QAssociativeIterable>();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            map.insert(it.key().toString(), it.value());
+        appendMap(out, map);
+        return;
+    }
+    if (QMetaType::canView(value.metaType(), QMetaType::fromType<QSequentialIterable>())) {
+        out += '[';
+        bool first = true;
+        for (const QVariant& item : value.value<QSequentialIterable>()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendJson(out, item);
+        }
+        out += ']';
+        return;
+    }
+    // What the store would make of it: its text.
+    appendJsonString(out, value.toString());
+}
+
+void appendJson(QByteArray& out, const Row& row) { appendMap(out, row); }
+
+void appendJson(QByteArray& out, const Rows& rows)
+{
+    out += '[';
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendMap(out, rows.at(i));
+    }
+    out += ']';
+}
+
+QByteArray toJson(const QVariant& value)
+{
+    QByteArray out;
+    appendJson(out, value);
+    return out;
+}
+
+QVariant fromJsonValue(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return {};
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        // Integers written without a fraction come back as qint64.
+        return value.toVariant();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        QVariantList list;
+        list.reserve(array.size());
+        for (const QJsonValue& item : array)
+            list.append(fromJsonValue(item));
+        return list;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QVariantMap map;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            map.insert(it.key(), fromJsonValue(it.value()));
+        return map;
+    }
+    }
+    return {};
+}
+
+QVariant fromJson(const QByteArray& text)
+{
+    // Wrapping lets a bare scalar through the document parser too.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        throw BackendError(QStringLiteral("The request body is not valid JSON."), QString::fromLatin1(errorcode::badRequest));
+    return fromJsonValue(document.array().first());
+}
+
+QVariantMap objectFromJson(const QByteArray& text)
+{
+    const QVariant value = fromJson(text);
+    if (value.typeId() != QMetaType::QVariantMap)
+        throw malformed(QStringLiteral("the body must be a JSON object"));
+    return value.toMap();
+}
+
+QByteArray encodeQuery(const QueryRequest& request)
+{
+    QVariantList filters;
+    for (const QueryFilter& filter : request.filters) {
+        QVariantMap entry{{QStringLiteral("op"), QLatin1String(nameOf(filterOps, filter.op))},
+                          {QStringLiteral("column"), filter.column},
+                          {QStringLiteral("value"), filter.value}};
+        if (!filter.jsonKey.isEmpty())
+            entry.insert(QStringLiteral("key"), filter.jsonKey);
+        filters.append(entry);
+    }
+    QVariantList orders;
+    for (const QueryOrder& order : request.orders) {
+        QVariantMap entry{{QStringLiteral("column"), order.column}, {QStringLiteral("ascending"), order.ascending}};
+        if (order.nullsFirst)
+            entry.insert(QStringLiteral("nullsFirst"), *order.nullsFirst);
+        orders.append(entry);
+    }
+    QVariantMap body{{QStringLiteral("kind"), QLatin1String(nameOf(queryKinds, request.kind))},
+                     {QStringLiteral("table"), request.table},
+                     {QStringLiteral("columns"), request.columns},
+                     {QStringLiteral("filters"), filters},
+                     {QStringLiteral("orders"), orders},
+                     {QStringLiteral("offset"), request.offset}};
+    if (request.limit)
+        body.insert(QStringLiteral("limit"), *request.limit);
+    if (!request.onConflict.isEmpty())
+        body.insert(QStringLiteral("onConflict"), request.onConflict);
+    if (!request.patch.isEmpty())
+        body.insert(QStringLiteral("patch"), request.patch);
+    QByteArray out;
+    out.reserve(256);
+    // The rows go in last, written straight from the request.
+    appendMap(out, body);
+    if (!request.rows.isEmpty()) {
+        out.chop(1);
+        out += ",\"rows\":";
+        appendJson(out, request.rows);
+        out += '}';
+    }
+    return out;
+}
+
+QueryRequest decodeQuery(const QVariantMap& body)
+{
+    QueryRequest request;
+    const std::optional<QueryRequest::Kind> kind = valueOf(queryKinds, textField(body, "kind", QStringLiteral("a query"), true));
+    if (!kind)
+        throw malformed(QStringLiteral("unknown query kind \"%1\"").arg(body.value(QStringLiteral("kind")).toString()));
+    request.kind = *kind;
+    request.table = textField(body, "table", QStringLiteral("a query"), true);
+    if (request.table.isEmpty())
+        throw malformed(QStringLiteral("a query needs a table"));
+    if (body.contains(QStringLiteral("columns")))
+        request.columns = textField(body, "columns", QStringLiteral("a query"));
+    for (const QVariant& item : listField(body, "filters")) {
+        const QVariantMap entry = mapOf(item, QStringLiteral("a filter"));
+        const std::optional<QueryFilter::Op> op = valueOf(filterOps, textField(entry, "op", QStringLiteral("a filter"), true));
+        if (!op)
+            throw malformed(QStringLiteral("unknown filter \"%1\"").arg(entry.value(QStringLiteral("op")).toString()));
+        QueryFilter filter;
+        filter.op = *op;
+        filter.column = textField(entry, "column", QStringLiteral("a filter"), true);
+        filter.value = entry.value(QStringLiteral("value"));
+        filter.jsonKey = textField(entry, "key", QStringLiteral("a filter"));
+        if (filter.op == QueryFilter::Op::In && filter.value.typeId() != QMetaType::QVariantList)
+            throw malformed(QStringLiteral("an \"in\" filter needs a list"));
+        request.filters.append(filter);
+    }
+    for (const QVariant& item : listField(body, "orders")) {
+        const QVariantMap entry = mapOf(item, QStringLiteral("an order"));
+        QueryOrder order;
+        order.column = textField(entry, "column", QStringLiteral("an order"), true);
+        const QVariant ascending = entry.value(QStringLiteral("ascending"), true);
+        const QVariant nullsFirst = entry.value(QStringLiteral("nullsFirst"));
+        if (ascending.typeId() != QMetaType::Bool || (nullsFirst.isValid() && nullsFirst.typeId() != QMetaType::Bool))
+            throw malformed(QStringLiteral("an order's directions must be true or false"));
+        order.ascending = ascending.toBool();
+        if (nullsFirst.isValid())
+            order.nullsFirst = nullsFirst.toBool();
+        request.orders.append(order);
+    }
+    if (body.contains(QStringLiteral("limit")))
+        request.limit = wholeField(body, "limit", 0);
+    request.offset = wholeField(body, "offset", 0);
+    for (const QVariant& item : listField(body, "rows"))
+        request.rows.append(mapOf(item, QStringLiteral("a row")));
+    if (body.contains(QStringLiteral("patch")))
+        request.patch = mapOf(body.value(QStringLiteral("patch")), QStringLiteral("the patch"));
+    request.onConflict = textField(body, "onConflict", QStringLiteral("a query"));
+    return request;
+}
+
+Rows rowsOf(const QVariant& value)
+{
+    Rows rows;
+    const QVariantList list = value.toList();
+    rows.reserve(list.size());
+    for (const QVariant& item : list)
+        rows.append(item.toMap());
+    return rows;
+}
+
+QByteArray encodeError(const BackendError& error)
+{
+    return toJson(QVariantMap{{QStringLiteral("message"), error.message()}, {QStringLiteral("code"), error.code()}});
+}
+
+QByteArray encodeError(const FunctionError& error)
+{
+    return toJson(QVariantMap{{QStringLiteral("message"), error.message()},
+                              {QStringLiteral("code"), error.code()},
+                              {QStringLiteral("functionStatus"), error.status()},
+                              {QStringLiteral("functionBody"), error.body()}});
+}
+
+void throwDecodedError(const QVariantMap& body, const QString& fallback)
+{
+    const QString message = body.value(QStringLiteral("message")).toString();
+    const QString code = body.value(QStringLiteral("code")).toString();
+    if (body.contains(QStringLiteral("functionStatus")))
+        throw FunctionError(int(body.value(QStringLiteral("functionStatus")).toLongLong()),
+                            body.value(QStringLiteral("functionBody")), message.isEmpty() ? fallback : message);
+    throw BackendError(message.isEmpty() ? fallback : message, code);
+}
+
+QVariantMap sessionToMap(const Session& session)
+{
+    return {{QStringLiteral("access_token"), session.accessToken},
+            {QStringLiteral("refresh_token"), session.refreshToken},
+            {QStringLiteral("user"),
+             QVariantMap{{QStringLiteral("id"), session.user.id},
+                         {QStringLiteral("email"), session.user.email},
+                         {QStringLiteral("user_metadata"), session.user.userMetadata}}}};
+}
+
+Session sessionFromMap(const QVariantMap& map)
+{
+    Session session;
+    session.accessToken = map.value(QStringLiteral("access_token")).toString();
+    session.refreshToken = map.value(QStringLiteral("refresh_token")).toString();
+    const QVariantMap user = map.value(QStringLiteral("user")).toMap();
+    session.user.id = user.value(QStringLiteral("id")).toString();
+    session.user.email = user.value(QStringLiteral("email")).toString();
+    session.user.userMetadata = user.value(QStringLiteral("user_metadata")).toMap();
+    return session;
+}
+
+QByteArray encodeChange(const ChangeEvent& change)
+{
+    QByteArray out;
+    out += "\"event\":";
+    appendJsonString(out, change.event);
+    out += ",\"table\":";
+    appendJsonString(out, change.table);
+    out += ",\"new\":";
+    appendMap(out, change.newRow);
+    out += ",\"old\":";
+    appendMap(out, change.oldRow);
+    return out;
+}
+
+ChangeEvent changeFromMap(const QVariantMap& map)
+{
+    ChangeEvent change;
+    change.event = map.value(QStringLiteral("event")).toString();
+    change.table = map.value(QStringLiteral("table")).toString();
+    change.newRow = map.value(QStringLiteral("new")).toMap();
+    change.oldRow = map.value(QStringLiteral("old")).toMap();
+    return change;
+}
+
+} // namespace kobu::wire

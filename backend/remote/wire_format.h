@@ -1,0 +1,49 @@
+#pragma once
+
+#include "backend/client/auth.h"
+#include "backend/client/query.h"
+#include "backend/client/realtime.h"
+#include "backend/client/types.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+
+// What kobu-server and the remote client say to each other: JSON in which
+// every value reads back as the type it was written with.
+namespace kobu::wire {
+
+// JSON text of a value. Whole reals keep a fraction ("3.0") so they read
+// back as reals, not integers; instants travel as the store's UTC text.
+QByteArray toJson(const QVariant& value);
+void appendJson(QByteArray& out, const QVariant& value);
+void appendJson(QByteArray& out, const Row& row);
+void appendJson(QByteArray& out, const Rows& rows);
+void appendJsonString(QByteArray& out, QStringView text);
+
+// Integers read as qint64, reals as double, null as QVariant(). Throws
+// BackendError (badRequest) on text that is not JSON.
+QVariant fromJson(const QByteArray& text);
+QVariant fromJsonValue(const QJsonValue& value);
+// The same for a body that must be an object.
+QVariantMap objectFromJson(const QByteArray& text);
+
+QByteArray encodeQuery(const QueryRequest& request);
+// Throws BackendError (badRequest) naming what is wrong.
+QueryRequest decodeQuery(const QVariantMap& body);
+
+Rows rowsOf(const QVariant& value);
+
+// An error as it travels, and back as the same exception type.
+QByteArray encodeError(const BackendError& error);
+QByteArray encodeError(const FunctionError& error);
+[[noreturn]] void throwDecodedError(const QVariantMap& body, const QString& fallback);
+
+QVariantMap sessionToMap(const Session& session);
+Session sessionFromMap(const QVariantMap& map);
+
+// One committed change as the event stream carries it: the members of a
+// JSON object without its braces, so the server adds its own per connection.
+QByteArray encodeChange(const ChangeEvent& change);
+ChangeEvent changeFromMap(const QVariantMap& map);
+
+} // namespace kobu::wire

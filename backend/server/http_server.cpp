@@ -1,0 +1,288 @@
+#include "backend/server/http_server.h"
+
+#include "backend/embedded/http_head.h"
+#include "backend/remote/wire_format.h"
+#include "platform/clock.h"
+
+#include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace kobu {
+
+namespace {
+
+// After a refusal the rest of the request is read and dropped for a moment,
+// so the client sees the answer rather than a reset; never kept.
+constexpr qint64 leastDrainBytes = 1024 * 1024;
+constexpr qint64 mostDrainBytes = 32 * 1024 * 1024;
+constexpr int drainMs = 2000;
+constexpr qint64 readChunk = 64 * 1024;
+
+QByteArray endOfHead() { return QByteArrayLiteral("\r\n\r\n"); }
+
+HttpRequest requestOf(const HttpHead& head)
+{
+    HttpRequest request;
+    request.method = head.method;
+    const QUrl url(QString::fromLatin1(head.target));
+    request.path = url.path(QUrl::FullyDecoded);
+    request.query = QUrlQuery(url);
+    request.headers = head.headers;
+    return request;
+}
+
+} // namespace
+
+HttpResponse jsonError(int status, const QString& message, const QString& code)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = wire::encodeError(BackendError(message, code));
+    return response;
+}
+
+struct HttpServer::Connection {
+    QTcpSocket* socket = nullptr;
+    QByteArray buffer; // the head being read, then the body
+    std::optional<HttpHead> head; // read, its body not yet whole
+    HttpRequest request;
+    bool firstRequest = true;
+    bool busy = false; // an answer is on its way; later requests wait
+    bool draining = false; // refused: what comes is dropped, then the connection closes
+    qint64 drained = 0;
+    qint64 drainLimit = leastDrainBytes;
+    OneShotTimer idle;
+};
+
+HttpServer::HttpServer(Handler handler, Limit limit, QObject* parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+    , m_limit(std::move(limit))
+{
+}
+
+HttpServer::~HttpServer() { close(); }
+
+bool HttpServer::listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls)
+{
+    close();
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        server->setHandshakeTimeout(10 * 1000);
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &HttpServer::accept);
+    if (!m_server->listen(address, port)) {
+        m_error = m_server->errorString();
+        m_server.reset();
+        return false;
+    }
+    return true;
+}
+
+QString HttpServer::errorString() const { return m_error; }
+
+quint16 HttpServer::port() const { return m_server ? m_server->serverPort() : 0; }
+
+bool HttpServer::isListening() const { return m_server && m_server->isListening(); }
+
+void HttpServer::close()
+{
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
+    const QList<Connection*> connections = m_connections.values();
+    for (Connection* connection : connections)
+        drop(connection);
+}
+
+void HttpServer::accept()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        socket->setParent(nullptr);
+        // Qt stops reading from the system once this much waits unread.
+        socket->setReadBufferSize(readChunk);
+        auto* connection = new Connection;
+        connection->socket = socket;
+        m_connections.insert(socket, connection);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (Connection* known = m_connections.value(socket))
+                readFrom(known);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (Connection* known = m_connections.value(socket))
+                drop(known);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            Connection* known = m_connections.value(socket);
+            if (known && !known->busy && !known->draining)
+                known->idle.start(idleTimeoutMs);
+        });
+        connection->idle.start(idleTimeoutMs, [this, connection] { drop(connection); });
+        readFrom(connection);
+    }
+}
+
+// The first request of a connection is only peeked at: an upgrade leaves
+// the socket as it came for the WebSocket server. True while the head is
+// incomplete or once the socket is handed over.
+bool HttpServer::offerUpgrade(Connection* connection)
+{
+    QTcpSocket* socket = connection->socket;
+    const QByteArray peeked = socket->peek(maximumHeadBytes + 1);
+    const qsizetype end = peeked.indexOf(endOfHead());
+    if (end < 0)
+        return peeked.size() <= maximumHeadBytes;
+    connection->firstRequest = false;
+    const HttpHead head = parseHttpHead(peeked.left(end));
+    if (!head.valid || head.method != "GET" || head.headers.value("upgrade").toLower() != "websocket")
+        return false;
+    m_connections.remove(socket);
+    connection->idle.stop();
+    socket->disconnect(this);
+    delete connection;
+    emit upgradeRequested(socket, requestOf(head).path);
+    return true;
+}
+
+void HttpServer::readFrom(Connection* connection)
+{
+    QTcpSocket* socket = connection->socket;
+    while (!connection->busy) {
+        if (connection->draining) {
+            while (socket->bytesAvailable() > 0)
+                connection->drained += socket->read(readChunk).size();
+            if (connection->drained >= connection->drainLimit)
+                drop(connection);
+            return;
+        }
+        if (connection->firstRequest && offerUpgrade(connection))
+            return;
+        if (!connection->head) {
+            const qsizetype end = connection->buffer.indexOf(endOfHead());
+            if (end < 0) {
+                if (connection->buffer.size() > maximumHeadBytes) {
+                    refuse(connection, jsonError(431, QStringLiteral("The request headers are too large."),
+                                                 QString::fromLatin1(errorcode::badRequest)));
+                    return;
+                }
+                const QByteArray more = socket->read(maximumHeadBytes + 1 - connection->buffer.size());
+                if (more.isEmpty())
+                    return;
+                connection->buffer += more;
+                continue;
+            }
+            if (end + 4 > maximumHeadBytes) {
+                refuse(connection, jsonError(431, QStringLiteral("The request headers are too large."),
+                                             QString::fromLatin1(errorcode::badRequest)));
+                return;
+            }
+            const HttpHead head = parseHttpHead(connection->buffer.left(end));
+            connection->buffer.remove(0, end + 4);
+            if (!head.valid) {
+                refuse(connection, jsonError(400, QStringLiteral("The request is not valid HTTP."),
+                                             QString::fromLatin1(errorcode::badRequest)));
+                return;
+            }
+            if (head.chunked) {
+                refuse(connection, jsonError(411, QStringLiteral("A request body needs its length given."),
+                                             QString::fromLatin1(errorcode::badRequest)));
+                return;
+            }
+            HttpRequest request = requestOf(head);
+            const BodyLimit limit = m_limit(request);
+            if (head.contentLength > limit.bytes) {
+                connection->drainLimit = std::clamp(head.contentLength, leastDrainBytes, mostDrainBytes);
+                refuse(connection, limit.refusal);
+                return;
+            }
+            connection->head = head;
+            connection->request = std::move(request);
+            connection->idle.stop();
+        }
+        const qint64 length = connection->head->contentLength;
+        while (connection->buffer.size() < length) {
+            const QByteArray more = socket->read(std::min(readChunk, length - connection->buffer.size()));
+            if (more.isEmpty())
+                return;
+            connection->buffer += more;
+        }
+        HttpRequest request = std::move(connection->request);
+        request.body = connection->buffer.left(length);
+        connection->buffer.remove(0, length);
+        const bool closeAfter = connection->head->close;
+        connection->head.reset();
+        connection->request = {};
+        connection->busy = true;
+        answer(socket, std::move(request), closeAfter);
+    }
+}
+
+QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool closeAfter)
+{
+    const QPointer<HttpServer> self(this);
+    const bool head = request.method == "HEAD";
+    HttpResponse response;
+    try {
+        QCoro::Task<HttpResponse> handled = m_handler(std::move(request));
+        response = co_await std::move(handled);
+    } catch (const std::exception& error) {
+        response = jsonError(500, QString::fromUtf8(error.what()), {});
+    }
+    if (!self)
+        co_return;
+    Connection* connection = m_connections.value(socket);
+    if (!connection)
+        co_return;
+    QByteArray bytes = httpResponseHead(response.status, response.contentType, response.body.size(), closeAfter,
+                                        response.extraHeaders);
+    if (!head)
+        bytes += response.body;
+    socket->write(bytes);
+    connection->busy = false;
+    if (closeAfter) {
+        connection->draining = true;
+        connection->idle.start(drainMs);
+        socket->disconnectFromHost();
+        co_return;
+    }
+    connection->idle.start(idleTimeoutMs);
+    readFrom(connection);
+}
+
+void HttpServer::refuse(Connection* connection, const HttpResponse& response)
+{
+    QTcpSocket* socket = connection->socket;
+    socket->write(httpResponseHead(response.status, response.contentType, response.body.size(), true,
+                                   response.extraHeaders)
+                  + response.body);
+    socket->flush();
+    connection->buffer.clear();
+    connection->head.reset();
+    connection->draining = true;
+    connection->drained = 0;
+    connection->idle.start(drainMs);
+    readFrom(connection);
+}
+
+void HttpServer::drop(Connection* connection)
+{
+    QTcpSocket* socket = connection->socket;
+    m_connections.remove(socket);
+    connection->idle.stop();
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    delete connection;
+}
+
+} // namespace kobu

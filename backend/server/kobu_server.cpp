@@ -1,0 +1,385 @@
+#include "backend/server/kobu_server.h"
+
+#include "backend/embedded/embedded_auth.h"
+#include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/embedded_storage.h"
+#include "backend/remote/wire_format.h"
+#include "backend/server/event_hub.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslKey>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace kobu {
+
+namespace {
+
+const QString apiPrefix = QStringLiteral("/v1/");
+const QString storagePrefix = QStringLiteral("/storage/v1/object/public/");
+
+HttpResponse jsonAnswer(QByteArray body)
+{
+    HttpResponse response;
+    response.body = std::move(body);
+    response.extraHeaders = "Cache-Control: no-store\r\n";
+    return response;
+}
+
+// {"<key>": value}
+HttpResponse answerWith(const char* key, const QVariant& value)
+{
+    QByteArray body = "{\"" + QByteArray(key) + "\":";
+    wire::appendJson(body, value);
+    body += '}';
+    return jsonAnswer(std::move(body));
+}
+
+int statusFor(const BackendError& error, bool signedIn)
+{
+    const QString& code = error.code();
+    if (code == QLatin1String(errorcode::sessionEnded))
+        return 401;
+    if (code == QLatin1String(errorcode::notAllowed))
+        return signedIn ? 403 : 401;
+    if (code == QLatin1String(errorcode::unknownTable) || code == QLatin1String(errorcode::unknownProcedure))
+        return 404;
+    if (code.isEmpty())
+        return 500;
+    return 400;
+}
+
+QString bearerToken(const HttpRequest& request)
+{
+    const QByteArray header = request.headers.value("authorization");
+    if (!header.startsWith("Bearer "))
+        return {};
+    return QString::fromLatin1(header.mid(7).trimmed());
+}
+
+// The caller's own name for a call ("client:number"), used only to hold its
+// own change events until its answer has arrived.
+QString originOf(const HttpRequest& request)
+{
+    static const QRegularExpression client(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,18}$"));
+    const QString clientId = QString::fromLatin1(request.headers.value("kobu-client"));
+    const QString call = QString::fromLatin1(request.headers.value("kobu-call"));
+    if (!client.match(clientId).hasMatch() || !number.match(call).hasMatch())
+        return {};
+    return clientId + QLatin1Char(':') + call;
+}
+
+QVariantMap bodyObject(const HttpRequest& request)
+{
+    if (request.body.trimmed().isEmpty())
+        return {};
+    return wire::objectFromJson(request.body);
+}
+
+BackendError sessionEnded()
+{
+    return BackendError(QStringLiteral("Your session has ended. Sign in again."), QString::fromLatin1(errorcode::sessionEnded));
+}
+
+BackendError unknownAddress(const HttpRequest& request)
+{
+    return BackendError(QStringLiteral("Nothing is served at %1 %2.").arg(QString::fromLatin1(request.method), request.path),
+                        QString::fromLatin1(errorcode::badRequest));
+}
+
+} // namespace
+
+std::optional<QSslConfiguration> serverTlsConfiguration(const ServerSettings& settings, QString* error)
+{
+    const bool local = settings.address.isLoopback();
+    if (settings.certificateFile.isEmpty() && settings.keyFile.isEmpty()) {
+        if (!local)
+            *error = QStringLiteral("Serving on %1 needs a TLS certificate and key: set certificate and key in the "
+                                    "settings, or listen on 127.0.0.1.")
+                         .arg(settings.address.toString());
+        return std::nullopt;
+    }
+    if (settings.certificateFile.isEmpty() || settings.keyFile.isEmpty()) {
+        *error = QStringLiteral("TLS needs both a certificate and a key.");
+        return std::nullopt;
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(settings.certificateFile, QSsl::Pem);
+    if (chain.isEmpty()) {
+        *error = QStringLiteral("No PEM certificate could be read from %1.").arg(settings.certificateFile);
+        return std::nullopt;
+    }
+    QFile keyFile(settings.keyFile);
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The key %1 could not be read: %2").arg(settings.keyFile, keyFile.errorString());
+        return std::nullopt;
+    }
+    const QByteArray keyBytes = keyFile.readAll();
+    QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) {
+        *error = QStringLiteral("No PEM private key (RSA or EC) could be read from %1.").arg(settings.keyFile);
+        return std::nullopt;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    return configuration;
+}
+
+KobuServer::KobuServer(EmbeddedBackend& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_events(std::make_unique<EventHub>(store))
+{
+    m_webSockets = std::make_unique<QWebSocketServer>(QStringLiteral("kobu-server"), QWebSocketServer::NonSecureMode);
+    m_webSockets->setHandshakeTimeout(10 * 1000);
+    connect(m_webSockets.get(), &QWebSocketServer::newConnection, this, [this] {
+        while (m_webSockets->hasPendingConnections()) {
+            QWebSocket* socket = m_webSockets->nextPendingConnection();
+            const QString clientId = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("client"));
+            m_events->adopt(socket, clientId);
+        }
+    });
+    m_http = std::make_unique<HttpServer>(
+        [this](HttpRequest request) { return handle(std::move(request)); },
+        [](const HttpRequest& head) {
+            HttpServer::BodyLimit limit;
+            if (head.path == QLatin1String("/v1/storage/object")) {
+                limit.bytes = EmbeddedStorage::maximumBytes;
+                limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
+                                          QString::fromLatin1(errorcode::refused));
+            } else {
+                limit.bytes = maximumCallBytes;
+                limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),
+                                          QString::fromLatin1(errorcode::badRequest));
+            }
+            return limit;
+        });
+    connect(m_http.get(), &HttpServer::upgradeRequested, this, &KobuServer::upgrade);
+}
+
+KobuServer::~KobuServer() { close(); }
+
+QString KobuServer::listen(const ServerSettings& settings)
+{
+    QString error;
+    const std::optional<QSslConfiguration> tls = serverTlsConfiguration(settings, &error);
+    if (!error.isEmpty())
+        return error;
+    if (!m_http->listen(settings.address, settings.port, tls))
+        return QStringLiteral("Could not listen on %1 port %2: %3")
+            .arg(settings.address.toString())
+            .arg(settings.port)
+            .arg(m_http->errorString());
+    QString host = settings.address.toString();
+    if (settings.address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    m_url = QStringLiteral("%1://%2:%3").arg(tls ? QStringLiteral("https") : QStringLiteral("http"), host).arg(m_http->port());
+    return {};
+}
+
+void KobuServer::close()
+{
+    m_http->close();
+    m_events->closeAll();
+}
+
+quint16 KobuServer::port() const { return m_http->port(); }
+
+QString KobuServer::url() const { return m_url; }
+
+int KobuServer::eventConnectionCount() const { return m_events->connectionCount(); }
+
+void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
+{
+    if (path != QLatin1String("/v1/events")) {
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        return;
+    }
+    m_webSockets->handleConnection(socket);
+}
+
+// A token that names no live session is refused outright; no token acts as
+// nobody, whom the store refuses everything but signing in.
+QCoro::Task<Actor> KobuServer::actorOf(const HttpRequest& request)
+{
+    const QString token = bearerToken(request);
+    if (token.isEmpty())
+        co_return Actor();
+    QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+    const QVariant user = co_await std::move(lookup);
+    if (user.isNull())
+        throw sessionEnded();
+    Actor actor = Actor::user(user.toMap().value(QStringLiteral("id")).toString());
+    actor.origin = originOf(request);
+    co_return actor;
+}
+
+QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
+{
+    if (request.path.startsWith(storagePrefix)) {
+        QCoro::Task<HttpResponse> served = serveObject(std::move(request));
+        HttpResponse response = co_await std::move(served);
+        co_return response;
+    }
+    Actor actor;
+    const QPointer<KobuServer> self(this);
+    try {
+        if (!request.path.startsWith(apiPrefix))
+            throw unknownAddress(request);
+        // Signing in never depends on a token the caller may still hold.
+        if (!request.path.startsWith(apiPrefix + QStringLiteral("auth/"))) {
+            QCoro::Task<Actor> identify = actorOf(request);
+            actor = co_await std::move(identify);
+        }
+        // The server may have been closed meanwhile; the call is not made.
+        if (!self)
+            co_return jsonError(503, QStringLiteral("The server is shutting down."), QString::fromLatin1(errorcode::unreachable));
+        const QString token = bearerToken(request);
+        QCoro::Task<HttpResponse> routed = route(request, actor, token);
+        HttpResponse response = co_await std::move(routed);
+        co_return response;
+    } catch (const FunctionError& error) {
+        HttpResponse response;
+        response.status = error.status() >= 400 && error.status() <= 599 ? error.status() : 500;
+        response.body = wire::encodeError(error);
+        co_return response;
+    } catch (const BackendError& error) {
+        const int status = statusFor(error, actor.kind == Actor::Kind::User);
+        HttpResponse response;
+        response.status = status;
+        response.body = wire::encodeError(error);
+        co_return response;
+    }
+}
+
+QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Actor& actor, const QString& token)
+{
+    const QString path = request.path.mid(apiPrefix.size());
+    const bool post = request.method == "POST";
+    if (path == QLatin1String("auth/user") && request.method == "GET") {
+        if (token.isEmpty())
+            throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
+        QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+        const QVariant user = co_await std::move(lookup);
+        // A kept session the store no longer knows ends on the terminal too.
+        if (user.isNull())
+            throw sessionEnded();
+        co_return answerWith("user", user);
+    }
+    if (!post)
+        throw unknownAddress(request);
+    if (path == QLatin1String("query")) {
+        const QueryRequest query = wire::decodeQuery(wire::objectFromJson(request.body));
+        QCoro::Task<Rows> run = m_store.queryAs(actor, query);
+        const Rows rows = co_await std::move(run);
+        QByteArray body = "{\"rows\":";
+        body.reserve(64 * 1024);
+        wire::appendJson(body, rows);
+        body += '}';
+        co_return jsonAnswer(std::move(body));
+    }
+    if (path.startsWith(QLatin1String("rpc/"))) {
+        const QVariantMap params = bodyObject(request);
+        const QString name = path.mid(4);
+        QCoro::Task<QVariant> call = m_store.callProcedure(actor, name, params);
+        const QVariant result = co_await std::move(call);
+        co_return answerWith("result", result);
+    }
+    if (path.startsWith(QLatin1String("functions/"))) {
+        const QVariantMap body = bodyObject(request);
+        const QString name = path.mid(10);
+        QCoro::Task<FunctionResponse> call = m_store.callFunction(actor, name, body);
+        const FunctionResponse response = co_await std::move(call);
+        co_return jsonAnswer(wire::toJson(QVariantMap{{QStringLiteral("status"), response.status}, {QStringLiteral("body"), response.body}}));
+    }
+    if (path == QLatin1String("auth/sign-in") || path == QLatin1String("auth/sign-up")) {
+        const QVariantMap body = bodyObject(request);
+        const QVariantMap arguments{
+            {QStringLiteral("email"), body.value(QStringLiteral("email")).toString().trimmed().toLower()},
+            {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
+            {QStringLiteral("metadata"), body.value(QStringLiteral("metadata")).toMap()},
+            {QStringLiteral("creating"), path.endsWith(QLatin1String("sign-up"))}};
+        QCoro::Task<QVariant> open = m_store.runAsStore(authjobs::openPasswordSession, arguments);
+        const QVariant session = co_await std::move(open);
+        co_return answerWith("session", session);
+    }
+    if (path == QLatin1String("auth/password")) {
+        if (token.isEmpty())
+            throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
+        const QVariantMap body = bodyObject(request);
+        QCoro::Task<QVariant> change = m_store.runAsStore(
+            authjobs::changePassword,
+            {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}});
+        co_await std::move(change);
+        co_return jsonAnswer("{}");
+    }
+    if (path == QLatin1String("auth/sign-out")) {
+        if (!token.isEmpty()) {
+            QCoro::Task<QVariant> end = m_store.runAsStore(authjobs::endSession, {{QStringLiteral("token"), token}});
+            co_await std::move(end);
+        }
+        co_return jsonAnswer("{}");
+    }
+    auto& storage = static_cast<EmbeddedStorage&>(m_store.storage());
+    if (path == QLatin1String("storage/object")) {
+        UploadOptions options;
+        options.cacheControl = request.query.queryItemValue(QStringLiteral("cacheControl"), QUrl::FullyDecoded);
+        options.upsert = request.query.queryItemValue(QStringLiteral("upsert")) == QLatin1String("true");
+        options.contentType = QString::fromLatin1(request.headers.value("content-type"));
+        const QString bucket = request.query.queryItemValue(QStringLiteral("bucket"), QUrl::FullyDecoded);
+        const QString objectPath = request.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+        QCoro::Task<QString> upload = storage.uploadAs(actor, bucket, objectPath, request.body, options);
+        const QString stored = co_await std::move(upload);
+        co_return answerWith("path", stored);
+    }
+    if (path == QLatin1String("storage/remove")) {
+        const QVariantMap body = bodyObject(request);
+        const QString bucket = body.value(QStringLiteral("bucket")).toString();
+        const QStringList paths = body.value(QStringLiteral("paths")).toStringList();
+        QCoro::Task<> remove = storage.removeAs(actor, bucket, paths);
+        co_await std::move(remove);
+        co_return jsonAnswer("{}");
+    }
+    throw unknownAddress(request);
+}
+
+QCoro::Task<HttpResponse> KobuServer::serveObject(HttpRequest request)
+{
+    HttpResponse response;
+    response.contentType = "text/plain; charset=utf-8";
+    if (request.method != "GET" && request.method != "HEAD") {
+        response.status = 405;
+        response.body = "Method Not Allowed";
+        co_return response;
+    }
+    const QString rest = request.path.mid(storagePrefix.size());
+    const QString bucket = rest.section(QLatin1Char('/'), 0, 0);
+    const QString path = rest.section(QLatin1Char('/'), 1);
+    ServedObject object;
+    if (bucket == EmbeddedStorage::bucketName() && isSafeStoragePath(path)) {
+        auto& storage = static_cast<EmbeddedStorage&>(m_store.storage());
+        QCoro::Task<ServedObject> lookup = storage.servedObject(path);
+        object = co_await std::move(lookup);
+    }
+    if (!object.found) {
+        response.status = 404;
+        response.body = "Object not found";
+        co_return response;
+    }
+    response.contentType = object.contentType;
+    response.body = object.bytes;
+    response.extraHeaders = "Cache-Control: max-age=" + QByteArray::number(object.maxAgeSeconds) + "\r\n";
+    co_return response;
+}
+
+} // namespace kobu

@@ -1,0 +1,180 @@
+// Times the store through kobu-server on 127.0.0.1: a day's orders with
+// their lines read by a terminal, orders placed by 4 terminals at once, and
+// how long a placed order takes to reach another terminal.
+#include "bench/bench_support.h"
+#include "backend/client/realtime.h"
+#include "backend/embedded/embedded_auth.h"
+#include "backend/remote/remote_auth.h"
+#include "backend/remote/remote_backend.h"
+#include "backend/remote/wire_format.h"
+#include "backend/server/kobu_server.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace kobu;
+using namespace kobu::bench;
+
+constexpr int days = 30;
+constexpr int ordersPerDay = 100;
+constexpr int linesPerOrder = 4;
+constexpr int terminals = 4;
+constexpr int ordersPerTerminal = 250;
+
+QString stamp(const QDateTime& instant) { return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")); }
+
+void waitFor(const std::function<bool()>& condition)
+{
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+QVariantMap orderParams(const QString& restaurantId, const QString& itemId)
+{
+    return {{QStringLiteral("p_restaurant_id"), restaurantId},
+            {QStringLiteral("p_order_type"), QStringLiteral("dine_in")},
+            {QStringLiteral("p_customer_note"), QStringLiteral("Table 4")},
+            {QStringLiteral("p_items"), QVariantList{QVariantMap{{QStringLiteral("menu_item_id"), itemId}, {QStringLiteral("quantity"), 2}}}},
+            {QStringLiteral("p_charges"), QVariantList{}},
+            {QStringLiteral("p_discount_percent"), 0},
+            {QStringLiteral("p_flat_discount"), 0}};
+}
+
+// The Orders tab's read of one day.
+QCoro::Task<Rows> dayOrders(Backend& client, const QString& restaurantId, const QDateTime& day)
+{
+    return client.from(QStringLiteral("orders"))
+        .select(QStringLiteral("*, order_items(*)"))
+        .eq(QStringLiteral("restaurant_id"), restaurantId)
+        .gte(QStringLiteral("created_at"), stamp(day))
+        .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
+        .order(QStringLiteral("created_at"), false)
+        .execute();
+}
+
+QCoro::Task<> placeMany(RemoteBackend* terminal, QVariantMap params, int count, int* done)
+{
+    for (int i = 0; i < count; ++i) {
+        QCoro::Task<QVariant> placing = terminal->rpc(QStringLiteral("create_pos_order_with_stock"), params);
+        co_await std::move(placing);
+        ++*done;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useOffscreenByDefault();
+    QCoreApplication application(argc, argv);
+    BenchStore bench;
+
+    // A month of orders, 100 a day with 4 lines each.
+    const QDateTime firstDay = QDateTime(QDate::currentDate().addDays(-days), QTime(0, 0));
+    for (int day = 0; day < days; ++day) {
+        Rows orders;
+        for (int i = 0; i < ordersPerDay; ++i) {
+            orders.append({{QStringLiteral("restaurant_id"), bench.restaurant.id},
+                           {QStringLiteral("order_number"), day * ordersPerDay + i + 1},
+                           {QStringLiteral("order_type"), QStringLiteral("dine_in")},
+                           {QStringLiteral("status"), QStringLiteral("served")},
+                           {QStringLiteral("grand_total"), 420.0},
+                           {QStringLiteral("created_at"), stamp(firstDay.addDays(day).addSecs(10 * 3600 + i * 300))}});
+        }
+        Rows lines;
+        for (const Row& order : bench.insert(QStringLiteral("orders"), orders)) {
+            for (int line = 0; line < linesPerOrder; ++line) {
+                lines.append({{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
+                              {QStringLiteral("restaurant_id"), bench.restaurant.id},
+                              {QStringLiteral("item_name"), QStringLiteral("Masala Dosa")},
+                              {QStringLiteral("unit_price"), 105.0},
+                              {QStringLiteral("quantity"), 1}});
+            }
+        }
+        bench.insert(QStringLiteral("order_items"), lines);
+    }
+    const QString tea = firstId(bench.insert(QStringLiteral("menu_items"), {{{QStringLiteral("restaurant_id"), bench.restaurant.id},
+                                                                              {QStringLiteral("name"), QStringLiteral("Tea")},
+                                                                              {QStringLiteral("base_price"), 20.0},
+                                                                              {QStringLiteral("stock_enabled"), false}}}));
+
+    KobuServer server(bench.store);
+    ServerSettings settings;
+    settings.port = 0;
+    if (const QString error = server.listen(settings); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    RemoteOptions options;
+    options.persistSession = false;
+    const Session session = wire::sessionFromMap(
+        bench.store.runAsStoreNow(authjobs::sessionWithoutPassword, {{QStringLiteral("id"), bench.userId}}).toMap());
+    std::vector<std::unique_ptr<RemoteBackend>> clients;
+    for (int i = 0; i < terminals; ++i) {
+        clients.push_back(std::make_unique<RemoteBackend>(server.url(), options));
+        QCoro::waitFor(clients.back()->settle());
+        clients.back()->remoteAuth().useSession(session);
+    }
+    RemoteBackend& reader = *clients.front();
+
+    const QDateTime day = firstDay.addDays(days / 2);
+    const auto readDay = [&] {
+        const Rows rows = QCoro::waitFor(dayOrders(reader, bench.restaurant.id, day));
+        if (rows.size() != ordersPerDay)
+            throw std::runtime_error("the day's read missed orders");
+    };
+    readDay();
+    printTimings("a day's orders (100, 4 lines each) read through kobu-server", timeRuns(50, readDay), " (target under 5 ms)");
+    // The same read and writes in the store itself, for comparison.
+    bench.signIn();
+    const auto readDayInStore = [&] {
+        QCoro::waitFor(dayOrders(bench.store, bench.restaurant.id, day));
+    };
+    printTimings("the same read in the store itself", timeRuns(50, readDayInStore));
+    printTimings("an order placed in the store itself", timeRuns(100, [&] {
+        QCoro::waitFor(bench.store.rpc(QStringLiteral("create_pos_order_with_stock"), orderParams(bench.restaurant.id, tea)));
+    }));
+
+    // Another terminal hears each order placed; from the call to the event.
+    RemoteBackend& kitchen = *clients.back();
+    QElapsedTimer sinceCall;
+    std::vector<double> arrivals;
+    kitchen.channel(QStringLiteral("bench-orders"))
+        ->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + bench.restaurant.id,
+                   [&](const ChangeEvent&) { arrivals.push_back(double(sinceCall.nsecsElapsed()) / 1e6); })
+        .subscribe();
+    QCoro::waitFor(kitchen.settle());
+    Timings reach;
+    for (int i = 0; i < 50; ++i) {
+        arrivals.clear();
+        sinceCall.start();
+        QCoro::waitFor(reader.rpc(QStringLiteral("create_pos_order_with_stock"), orderParams(bench.restaurant.id, tea)));
+        waitFor([&] { return !arrivals.empty(); });
+        reach.milliseconds.push_back(arrivals.front());
+    }
+    std::sort(reach.milliseconds.begin(), reach.milliseconds.end());
+    printTimings("an order placed on one terminal heard on another (from the call)", reach, " (target under 20 ms)");
+
+    Timings throughput;
+    for (int round = 0; round < 3; ++round) {
+        int done = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (auto& client : clients)
+            placeMany(client.get(), orderParams(bench.restaurant.id, tea), ordersPerTerminal, &done);
+        waitFor([&] { return done == terminals * ordersPerTerminal; });
+        throughput.milliseconds.push_back(double(elapsed.nsecsElapsed()) / 1e6);
+    }
+    std::sort(throughput.milliseconds.begin(), throughput.milliseconds.end());
+    std::printf("orders placed by %d terminals at once: median %.0f orders/s (%d orders in %.0f ms; target at least 500/s)\n",
+                terminals, terminals * ordersPerTerminal * 1000.0 / throughput.median(), terminals * ordersPerTerminal,
+                throughput.median());
+    clients.clear();
+    return 0;
+}

@@ -1,0 +1,327 @@
+// Several terminals on one store: kobu-server on 127.0.0.1 and remote
+// clients of it in this process.
+#include "app/features/orders/orders_tab_state.h"
+#include "backend/embedded/embedded_auth.h"
+#include "backend/remote/remote_auth.h"
+#include "backend/remote/wire_format.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/backend/remote/pos_order.h"
+#include "tests/support/test_support.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+
+namespace kobu::test {
+namespace {
+
+class TerminalsTest : public BackendFixture {
+public:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        setPreferences(&prefs);
+        clock = &useManualClock();
+        // Two terminals of one server, whatever this run's default backend.
+        server = std::make_unique<ServedBackend>(store());
+        counter = server->newClient();
+        kitchen = server->newClient();
+        restaurant = createRestaurant(QStringLiteral("Lotus Kitchen"));
+        waiter = createMember(restaurant, QStringLiteral("waiter"));
+        cook = createMember(restaurant, QStringLiteral("cook"));
+        tea = seedOne(QStringLiteral("menu_items"),
+                      {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 50}})
+                  .value("id")
+                  .toString();
+        server->actAs(*counter, waiter);
+        server->actAs(*kitchen, cook);
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        setBackend(nullptr);
+        processEvents();
+        counter.reset();
+        kitchen.reset();
+        server.reset();
+        BackendFixture::TearDown();
+        setPreferences(nullptr);
+    }
+
+    // The id of the order placed through the POS procedure on this terminal.
+    QString placeOrder(RemoteBackend& terminal, const QString& note, const QString& restaurantId = {}, const QString& itemId = {})
+    {
+        const QString where = restaurantId.isEmpty() ? restaurant : restaurantId;
+        const QString what = itemId.isEmpty() ? tea : itemId;
+        const QVariant result = await(terminal.rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(where, what, note)));
+        return result.toList().value(0).toMap().value(QStringLiteral("id")).toString();
+    }
+    qint64 ordersStored() { return await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).size(); }
+
+    // The kitchen's Orders tab, loaded.
+    OrdersTabState& openKitchenTab()
+    {
+        setBackend(kitchen.get());
+        UserAccess access;
+        access.restaurants << RestaurantSummary::fromRow(
+            await(service(QStringLiteral("restaurants")).eq(QStringLiteral("id"), restaurant).single()));
+        access.rolesByRestaurantId.insert(restaurant, QStringLiteral("cook"));
+        tab = std::make_unique<OrdersTabState>(access.restaurants.first(), access);
+        QObject::connect(tab.get(), &OrdersTabState::changed, [this] {
+            if (tab->isLoading() && !wasLoading)
+                ++loadsStarted;
+            wasLoading = tab->isLoading();
+        });
+        tab->start();
+        EXPECT_TRUE(waitUntil([this] { return !tab->isLoading() && tab->ordersChannel(); }));
+        server->drain(*kitchen);
+        return *tab;
+    }
+    bool tabShows(const QString& orderId) const
+    {
+        for (const OrderSummary& order : tab->orders()) {
+            if (order.id == orderId)
+                return true;
+        }
+        return false;
+    }
+
+    MemoryPreferences prefs;
+    ManualClock* clock = nullptr;
+    std::unique_ptr<ServedBackend> server;
+    std::unique_ptr<RemoteBackend> counter;
+    std::unique_ptr<RemoteBackend> kitchen;
+    std::unique_ptr<OrdersTabState> tab;
+    int loadsStarted = 0;
+    bool wasLoading = false;
+    QString restaurant;
+    QString waiter;
+    QString cook;
+    QString tea;
+};
+
+TEST_F(TerminalsTest, AnOrderPlacedAtTheCounterReachesTheKitchensOrdersTab)
+{
+    openKitchenTab();
+    ASSERT_TRUE(tab->orders().isEmpty());
+    const int loadsBefore = loadsStarted;
+
+    const QString orderId = placeOrder(*counter, QStringLiteral("Table 7"));
+    ASSERT_FALSE(orderId.isEmpty());
+    // The change event arrives without any call from the kitchen; the tab
+    // then reloads after its own 850 ms delay.
+    ASSERT_TRUE(waitUntil([this] { return tab->isRefreshPending(); }));
+    clock->advance(850);
+    ASSERT_TRUE(waitUntil([&] { return tabShows(orderId); }));
+    EXPECT_EQ(loadsStarted, loadsBefore + 1);
+    EXPECT_EQ(tab->orders().first().reference, QStringLiteral("Table 7"));
+}
+
+// The same call refused the same way through the server as in the store
+// itself, and nothing written.
+TEST_F(TerminalsTest, ACookOnAnotherTerminalIsRefusedWhatTheStoreRefusesACook)
+{
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<QVariant>(Backend&)> call;
+    };
+    const QString id = restaurant;
+    const auto asVariant = [](QCoro::Task<Rows> task) -> QCoro::Task<QVariant> {
+        const Rows rows = co_await std::move(task);
+        co_return QVariant::fromValue(rows);
+    };
+    const QList<Case> cases{
+        {"place an order", [this, id](Backend& b) { return b.rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(id, tea, QStringLiteral("T1"))); }},
+        {"insert an order row", [asVariant, id](Backend& b) { return asVariant(b.from(QStringLiteral("orders")).insert({{"restaurant_id", id}, {"order_type", "dine_in"}})); }},
+        {"add a menu item", [asVariant, id](Backend& b) { return asVariant(b.from(QStringLiteral("menu_items")).insert({{"restaurant_id", id}, {"name", "Coffee"}, {"base_price", 30.0}})); }},
+        {"change the charges", [asVariant, id](Backend& b) { return asVariant(b.from(QStringLiteral("restaurant_order_settings")).upsert({{{"restaurant_id", id}, {"delivery_charge", 0.0}}}, QStringLiteral("restaurant_id"))); }},
+        {"change the admin passcode", [id](Backend& b) { return b.rpc(QStringLiteral("kobu_change_admin_passcode"), {{"p_restaurant_id", id}, {"p_current_passcode", "7316"}, {"p_new_passcode", "1234"}}); }},
+    };
+    const auto refusal = [](QCoro::Task<QVariant> task) -> std::optional<BackendError> {
+        try {
+            await(std::move(task));
+        } catch (const BackendError& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    const auto snapshot = [this] {
+        return QList<qint64>{ordersStored(),
+                             qint64(await(service(QStringLiteral("menu_items")).select(QStringLiteral("id")).execute()).size()),
+                             qint64(await(service(QStringLiteral("restaurant_order_settings")).select(QStringLiteral("id")).execute()).size()),
+                             qint64(await(service(QStringLiteral("restaurant_branding")).select(QStringLiteral("id")).execute()).size())};
+    };
+    const QList<qint64> before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<BackendError> remote = refusal(c.call(*kitchen));
+        store().actAsUser(cook);
+        const std::optional<BackendError> local = refusal(c.call(store()));
+        store().actAsUser({});
+        ASSERT_TRUE(local.has_value()) << "the store let a cook do it";
+        ASSERT_TRUE(remote.has_value()) << "the server let a cook do it";
+        EXPECT_EQ(remote->message(), local->message());
+        EXPECT_EQ(remote->code(), local->code());
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(TerminalsTest, AMemberOfOneRestaurantFindsNothingOfAnotherOverTheWire)
+{
+    const QString other = createRestaurant(QStringLiteral("Spice Route"));
+    const QString otherWaiter = createMember(other, QStringLiteral("waiter"));
+    const QString otherTea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", other}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_count", 50}})
+                                 .value("id")
+                                 .toString();
+    auto outsider = server->newClient();
+    server->actAs(*outsider, otherWaiter);
+    const QString theirs = placeOrder(*outsider, QStringLiteral("T9"), other, otherTea);
+    ASSERT_FALSE(theirs.isEmpty());
+
+    // Reads: nothing of the other restaurant, asked outright or by filter.
+    EXPECT_TRUE(await(counter->from(QStringLiteral("orders")).select(QStringLiteral("*")).eq(QStringLiteral("restaurant_id"), other).execute()).isEmpty());
+    EXPECT_TRUE(await(counter->from(QStringLiteral("orders")).select(QStringLiteral("*")).eq(QStringLiteral("id"), theirs).execute()).isEmpty());
+    EXPECT_TRUE(await(counter->from(QStringLiteral("order_items")).select(QStringLiteral("*")).execute()).isEmpty());
+    EXPECT_EQ(await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size(), 1);
+
+    // Subscriptions: one on the other restaurant's filter, one on every
+    // order; only this restaurant's order is heard.
+    QStringList heardOther;
+    QStringList heardAll;
+    counter->channel(QStringLiteral("probe-other"))
+        ->onChange(QStringLiteral("*"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + other,
+                   [&](const ChangeEvent& change) { heardOther << change.newRow.value("id").toString(); })
+        .subscribe();
+    counter->channel(QStringLiteral("probe-all"))
+        ->onChange(QStringLiteral("*"), QStringLiteral("orders"), {},
+                   [&](const ChangeEvent& change) { heardAll << change.newRow.value("restaurant_id").toString(); })
+        .subscribe();
+    server->drain(*counter);
+    placeOrder(*outsider, QStringLiteral("T10"), other, otherTea);
+    placeOrder(*counter, QStringLiteral("T1"));
+    // Commit order: the other restaurant's order went first, so once ours
+    // is heard, theirs would have been too.
+    ASSERT_TRUE(waitUntil([&] { return !heardAll.isEmpty(); }));
+    server->drain(*counter);
+    EXPECT_TRUE(heardOther.isEmpty());
+    EXPECT_EQ(heardAll, QStringList{restaurant});
+}
+
+TEST_F(TerminalsTest, StoppedServerClientsSayItOnceRecoverAndReloadOnce)
+{
+    openKitchenTab();
+    const QString before = placeOrder(*counter, QStringLiteral("Table 1"));
+    ASSERT_TRUE(waitUntil([this] { return tab->isRefreshPending(); }));
+    clock->advance(850);
+    ASSERT_TRUE(waitUntil([&] { return tabShows(before); }));
+    QSignalSpy counterDown(counter.get(), &RemoteBackend::unreachable);
+    QSignalSpy kitchenDown(kitchen.get(), &RemoteBackend::unreachable);
+    QSignalSpy kitchenUp(kitchen.get(), &RemoteBackend::reachable);
+    const int loadsBefore = loadsStarted;
+    const qint64 storedBefore = ordersStored();
+
+    server->stop();
+    ASSERT_TRUE(waitUntil([&] { return kitchenDown.count() == 1; }));
+    const QString expected = QStringLiteral("Cannot reach the Kobu server at %1. Retrying...").arg(server->server().url());
+    EXPECT_EQ(kitchenDown.first().first().toString(), expected);
+    // Calls fail at once with that message; nothing is kept to send later.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            placeOrder(*counter, QStringLiteral("Lost"));
+            ADD_FAILURE() << "an order was reported placed while the server was down";
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.message(), expected);
+            EXPECT_EQ(error.code(), QLatin1String(errorcode::unreachable));
+        }
+    }
+    EXPECT_EQ(counterDown.count(), 1);
+
+    server->restart();
+    ASSERT_TRUE(waitUntil([&] { return kitchenUp.count() == 1 && counter->isReachable(); }));
+    // The kitchen's tab reloads once for what it may have missed.
+    ASSERT_TRUE(waitUntil([this] { return tab->isRefreshPending(); }));
+    clock->advance(850);
+    ASSERT_TRUE(waitUntil([&] { return loadsStarted == loadsBefore + 1 && !tab->isLoading(); }));
+    EXPECT_EQ(ordersStored(), storedBefore);
+    EXPECT_TRUE(tabShows(before));
+
+    // Both terminals are live again.
+    const QString after = placeOrder(*counter, QStringLiteral("Table 2"));
+    ASSERT_TRUE(waitUntil([this] { return tab->isRefreshPending(); }));
+    clock->advance(850);
+    ASSERT_TRUE(waitUntil([&] { return tabShows(after); }));
+    EXPECT_EQ(kitchenDown.count(), 1);
+    EXPECT_EQ(counterDown.count(), 1);
+}
+
+TEST_F(TerminalsTest, AKeptSessionTheServerNoLongerKnowsEndsAtStart)
+{
+    RemoteOptions keeping = quickRemoteOptions();
+    keeping.persistSession = true;
+    auto before = server->newClient(keeping);
+    server->actAs(*before, waiter);
+    const QString token = before->auth().currentSession()->accessToken;
+    before.reset();
+    // Signed out elsewhere meanwhile (a password change ends every session).
+    store().runAsStoreNow(authjobs::endSession, {{"token", token}});
+
+    auto restarted = server->newClient(keeping);
+    ASSERT_TRUE(waitUntil([&] { return !restarted->auth().currentSession(); }));
+    EXPECT_TRUE(RemoteBackend(server->server().url(), keeping).auth().currentSession() == std::nullopt);
+}
+
+// Requests no client of ours would send, straight to the server.
+TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
+{
+    const QString token = counter->auth().currentSession()->accessToken;
+    const QByteArray insert = R"({"kind":"insert","table":"orders","rows":[{"restaurant_id":")" + restaurant.toUtf8()
+                              + R"(","order_type":"dine_in"}]})";
+    struct Case {
+        const char* what;
+        QString path;
+        QByteArray body;
+        QString token;
+        int status;
+        QString message;
+    };
+    QByteArray oversized = insert;
+    oversized.insert(oversized.size() - 1, ",\"pad\":\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"");
+    const QList<Case> cases{
+        {"malformed body", "query", R"({"kind":"insert","table":"orders","rows":[{)", token, 400,
+         "The request body is not valid JSON."},
+        {"not an object", "query", "[1,2]", token, 400, "Malformed request: the body must be a JSON object"},
+        {"unknown table", "query", R"({"kind":"select","table":"secrets","columns":"*"})", token, 404, {}},
+        {"oversized body", "query", oversized, token, 413, "The request body is larger than 2 MB."},
+        {"missing token", "query", insert, {}, 401, {}},
+        {"unknown token", "query", insert, QStringLiteral("not-a-session"), 401, "Your session has ended. Sign in again."},
+        {"missing token, procedure", "rpc/create_pos_order_with_stock", wire::toJson(posOrderParams(restaurant, tea, "T")), {}, 401, {}},
+    };
+    const qint64 before = ordersStored();
+    QNetworkAccessManager network;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNetworkRequest request(QUrl(server->server().url() + QStringLiteral("/v1/") + c.path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (!c.token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + c.token.toLatin1());
+        std::unique_ptr<QNetworkReply> reply(network.post(request, c.body));
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status);
+        const QVariantMap answer = wire::objectFromJson(reply->readAll());
+        const QString message = answer.value(QStringLiteral("message")).toString();
+        EXPECT_FALSE(message.isEmpty());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(message, c.message);
+        }
+        if (QString::fromLatin1(c.what) == QLatin1String("unknown table")) {
+            EXPECT_TRUE(message.contains(QStringLiteral("secrets"))) << message.toStdString();
+        }
+    }
+    EXPECT_EQ(ordersStored(), before);
+    // The server still answers properly afterwards.
+    EXPECT_FALSE(placeOrder(*counter, QStringLiteral("Table 3")).isEmpty());
+}
+
+} // namespace
+} // namespace kobu::test

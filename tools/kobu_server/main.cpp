@@ -1,0 +1,139 @@
+// kobu-server: serves the embedded store (KOBU_DATABASE or the default file)
+// to the Kobu programs of other terminals.
+
+#include "backend/embedded/embedded_backend.h"
+#include "backend/server/kobu_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
+
+std::atomic<bool> stopRequested{false};
+
+void requestStop(int) { stopRequested = true; }
+
+// The settings file: --settings, else KOBU_SERVER_SETTINGS, else
+// kobu-server.ini in the application-data folder when it exists.
+QString settingsPath(const QCommandLineParser& parser)
+{
+    if (parser.isSet(QStringLiteral("settings")))
+        return parser.value(QStringLiteral("settings"));
+    const QString configured = qEnvironmentVariable("KOBU_SERVER_SETTINGS");
+    if (!configured.isEmpty())
+        return configured;
+    const QString fallback = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                 .filePath(QStringLiteral("kobu-server.ini"));
+    return QFileInfo::exists(fallback) ? fallback : QString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // The same names as the program, so both find the same default database.
+    QCoreApplication::setApplicationName(QStringLiteral("Kobu"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kobu"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves the Kobu store to the terminals of a restaurant. The database is KOBU_DATABASE, or kobu.sqlite3 in "
+        "the user's application-data folder. Options override the settings file (keys: listen, port, certificate, key)."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1). Any other "
+                                                               "address needs a certificate and key."),
+                      QStringLiteral("address")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port (default %1; 0 takes a free one).").arg(kobu::ServerSettings::defaultPort),
+                      QStringLiteral("port")});
+    parser.addOption({QStringLiteral("certificate"), QStringLiteral("TLS certificate (PEM)."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file (INI)."), QStringLiteral("file")});
+    if (!parser.parse(application.arguments())) {
+        err << "kobu-server: " << parser.errorText() << "\n";
+        return Usage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        return Ok;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        err << "kobu-server: unexpected arguments: " << parser.positionalArguments().join(QLatin1Char(' ')) << "\n";
+        return Usage;
+    }
+
+    QVariantMap values;
+    const QString file = settingsPath(parser);
+    if (!file.isEmpty()) {
+        if (!QFileInfo::exists(file)) {
+            err << "kobu-server: the settings file " << file << " does not exist\n";
+            return Usage;
+        }
+        QSettings settings(file, QSettings::IniFormat);
+        for (const QString& key : settings.allKeys())
+            values.insert(key, settings.value(key));
+    }
+    for (const char* key : {"listen", "port", "certificate", "key"}) {
+        if (parser.isSet(QLatin1String(key)))
+            values.insert(QLatin1String(key), parser.value(QLatin1String(key)));
+    }
+    kobu::ServerSettings settings;
+    if (values.contains(QStringLiteral("listen"))) {
+        const QString address = values.value(QStringLiteral("listen")).toString().trimmed();
+        if (!settings.address.setAddress(address)) {
+            err << "kobu-server: \"" << address << "\" is not an IP address\n";
+            return Usage;
+        }
+    }
+    if (values.contains(QStringLiteral("port"))) {
+        bool ok = false;
+        const uint port = values.value(QStringLiteral("port")).toString().toUInt(&ok);
+        // 0 takes any free port; the address printed at start names it.
+        if (!ok || port > 65535) {
+            err << "kobu-server: \"" << values.value(QStringLiteral("port")).toString() << "\" is not a port from 0 to 65535\n";
+            return Usage;
+        }
+        settings.port = quint16(port);
+    }
+    settings.certificateFile = values.value(QStringLiteral("certificate")).toString();
+    settings.keyFile = values.value(QStringLiteral("key")).toString();
+
+    try {
+        kobu::EmbeddedBackend store(kobu::EmbeddedBackend::defaultDatabasePath());
+        kobu::KobuServer server(store);
+        const QString error = server.listen(settings);
+        if (!error.isEmpty()) {
+            err << "kobu-server: " << error << "\n";
+            return Failed;
+        }
+        out << "kobu-server: serving " << store.path() << " at " << server.url() << "\n";
+        out.flush();
+        std::signal(SIGINT, requestStop);
+        std::signal(SIGTERM, requestStop);
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, &application, [] {
+            if (stopRequested)
+                QCoreApplication::quit();
+        });
+        stopper.start(200);
+        QCoreApplication::exec();
+        server.close();
+        return Ok;
+    } catch (const kobu::BackendError& error) {
+        err << "kobu-server: " << error.message() << "\n";
+        return Failed;
+    }
+}
