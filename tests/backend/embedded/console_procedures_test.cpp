@@ -234,7 +234,8 @@ TEST_F(ConsoleProceduresTest, DeletingARestaurantTakesItsRowsAndImagesAndIsRecor
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'p');
     const QString path = id + QStringLiteral("/menu/dosa/1.png");
     await(backend().storage().upload(EmbeddedStorage::bucketName(), path, png, options));
-    auto& storage = dynamic_cast<EmbeddedStorage&>(backend().storage());
+    // The store's own storage, also when the test calls it through the server.
+    auto& storage = dynamic_cast<EmbeddedStorage&>(store().storage());
     const QString file = QDir(storage.root()).filePath(EmbeddedStorage::bucketName() + QLatin1Char('/') + path);
     ASSERT_TRUE(QFile::exists(file));
 
