@@ -138,6 +138,7 @@ void registerBuiltInProcedures(EmbeddedBackend& backend)
     registerOrderProcedures(backend);
     registerOrderEditProcedures(backend);
     registerStockProcedures(backend);
+    registerMenuProcedures(backend);
     registerServerFunctions(backend);
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/shared/models/user_access.h"
 
+#include <QPointer>
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -30,5 +32,32 @@ struct ShellTabHooks {
     // Orders only: find the order (order id, order number) and open it.
     std::function<QCoro::Task<>(QString, QString)> openOrderFromNotification;
 };
+
+// The hooks of a tab view whose state() offers the shell's operations and a
+// currentView() key ("list" is the main page), and which takes the shell's
+// inputs through setInputs(restaurant, access, visible).
+template <typename TabView>
+ShellTabHooks tabViewHooks(TabView* tab)
+{
+    QPointer<TabView> view(tab);
+    ShellTabHooks hooks;
+    hooks.refreshFromShell = [view]() -> QCoro::Task<> {
+        return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
+    };
+    hooks.resetToMainPageFromFooter = [view] {
+        if (view)
+            view->state()->resetToMainPageFromFooter();
+    };
+    hooks.handleShellBackButton = [view] {
+        if (view)
+            view->state()->handleShellBackButton();
+    };
+    hooks.hasInnerPage = [view] { return view && view->state()->currentView() != QLatin1String("list"); };
+    hooks.setInputs = [view](const ShellTabInputs& next) {
+        if (view)
+            view->setInputs(next.restaurant, next.access, next.visible);
+    };
+    return hooks;
+}
 
 } // namespace kobu

@@ -2,6 +2,7 @@
 
 #include "app/features/admin_shell/admin_shell_state.h"
 #include "app/features/admin_shell/ui/placeholder_tabs.h"
+#include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/detached.h"
@@ -69,23 +70,7 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
                               },
                               parent);
     QPointer<OrdersTab> view(tab);
-    ShellTabHooks hooks;
-    hooks.refreshFromShell = [view]() -> QCoro::Task<> {
-        return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
-    };
-    hooks.resetToMainPageFromFooter = [view] {
-        if (view)
-            view->state()->resetToMainPageFromFooter();
-    };
-    hooks.handleShellBackButton = [view] {
-        if (view)
-            view->state()->handleShellBackButton();
-    };
-    hooks.hasInnerPage = [view] { return view && view->state()->currentView() != QLatin1String("list"); };
-    hooks.setInputs = [view](const ShellTabInputs& next) {
-        if (view)
-            view->setInputs(next.restaurant, next.access, next.visible);
-    };
+    ShellTabHooks hooks = tabViewHooks(tab);
     hooks.openOrderFromNotification = [view](QString orderId, QString orderNumber) -> QCoro::Task<> {
         if (!view)
             return []() -> QCoro::Task<> { co_return; }();
@@ -106,6 +91,8 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
     };
     if (tabIndex == kOrdersTab)
         return buildOrdersTabPage(shell, selectRestaurant, parent);
+    if (tabIndex == kMenuTab)
+        return buildMenuTabPage(shell, selectRestaurant, parent);
     // The tabs not built yet keep their placeholders.
     auto* tab = new PlaceholderTab(tabIndex, selectRestaurant, parent);
     ShellTabHooks hooks = tab->state().hooks();
