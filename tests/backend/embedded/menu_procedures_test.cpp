@@ -151,6 +151,32 @@ TEST_F(MenuProceduresTest, SoftDeleteHidesTheItemKeepsItsRowAndStopsItsRecipes)
               QStringLiteral("Menu item not found."));
 }
 
+TEST_F(MenuProceduresTest, RemovingAVariantTakesItsRecipeLinesAndLeavesTheOthers)
+{
+    const QString dosa = item("Dosa", mains);
+    const QString plain = seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"name", "Plain"}, {"price", 80.0}})
+                              .value("id")
+                              .toString();
+    const QString masala = seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"name", "Masala"}, {"price", 95.0}})
+                               .value("id")
+                               .toString();
+    const QString rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurant}, {"name", "Rice"}}).value("id").toString();
+    const auto line = [&](const QString& variant) {
+        return seedOne(QStringLiteral("menu_inventory_recipes"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"menu_variant_id", variant},
+                                                                  {"inventory_item_id", rice}, {"quantity", 1.0}})
+            .value("id")
+            .toString();
+    };
+    const QString plainLine = line(plain);
+    const QString masalaLine = line(masala);
+
+    actAs(admin);
+    await(backend().from(QStringLiteral("menu_variants")).eq(QStringLiteral("id"), plain).remove());
+    // No active line is left pointing at a variant that is gone.
+    EXPECT_TRUE(stored("menu_inventory_recipes", plainLine).isEmpty());
+    EXPECT_TRUE(stored("menu_inventory_recipes", masalaLine).value("is_active").toBool());
+}
+
 TEST_F(MenuProceduresTest, CategoryDeleteRefilesUntrackedKeepsOrderedItemsAndRemovesTheRestAtOnce)
 {
     const QString house = category("In house facilities", -999999);
