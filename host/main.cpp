@@ -1,3 +1,4 @@
+#include "app/shared/app/startup_probe.h"
 #include "host/run_kobu.h"
 #include "host/startup.h"
 
@@ -5,11 +6,13 @@
 
 int main(int argc, char** argv)
 {
+    kobu::markStartup("main");
     const kobu::HostProcess host(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kobu"));
     QApplication::setOrganizationName(QStringLiteral("Kobu"));
     // Closing the window ends the process; nothing else keeps it alive.
     QApplication::setQuitOnLastWindowClosed(true);
+    kobu::markStartup("application");
     return kobu::runKobu(host.arguments());
 }

@@ -1,5 +1,6 @@
 #include "host/run_kobu.h"
 
+#include "app/shared/app/startup_probe.h"
 #include "app/ui/main.h"
 #include "backend/client/backend.h"
 #include "backend/embedded/embedded_backend.h"
@@ -20,9 +21,12 @@ int runKobu(const QStringList& arguments)
     } catch (const std::exception& error) {
         return showDatabaseProblem(EmbeddedBackend::defaultDatabasePath(), QString::fromLocal8Bit(error.what()));
     }
+    markStartup("store");
     HostMainWindow window;
     startApplication(window, arguments);
+    markStartup("views");
     window.show();
+    markStartup("shown");
     return QApplication::exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace kobu {
@@ -16,6 +17,7 @@ public:
 
 private:
     AuthGate* m_gate;
+    QPixmap m_beforeThemeChange;
 };
 
 } // namespace kobu

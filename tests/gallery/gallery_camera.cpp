@@ -1,6 +1,7 @@
 #include "tests/gallery/gallery_camera.h"
 
 #include "app/shared/theme/theme_mode.h"
+#include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -15,11 +16,13 @@ namespace kobu::gallery {
 
 namespace {
 
-// Lets queued redraws, layouts and short animations finish.
-void letItSettle()
+// Lets queued redraws, layouts and short animations finish, the fades of a
+// theme or mode change included.
+void letItSettle(QWidget* window)
 {
     test::processEvents(5);
     QTest::qWait(60);
+    test::waitForFades(window);
     test::processEvents(5);
 }
 
@@ -47,11 +50,11 @@ void shoot(QWidget* window, const QString& name, ShotOptions options)
     for (int width : widths) {
         if (width > 0) {
             window->resize(width, options.height);
-            letItSettle();
+            letItSettle(window);
         }
         for (const auto& [theme, word] : {std::pair{ThemeMode::Light, "light"}, std::pair{ThemeMode::Dark, "dark"}}) {
             koBuThemeModeNotifier().setValue(theme);
-            letItSettle();
+            letItSettle(window);
             const QString suffix = width > 0 ? QStringLiteral("-%1-%2").arg(width).arg(QLatin1String(word))
                                              : QStringLiteral("-%1").arg(QLatin1String(word));
             save(window, QDir(galleryFolder()).filePath(name + suffix + QStringLiteral(".png")));
@@ -59,7 +62,7 @@ void shoot(QWidget* window, const QString& name, ShotOptions options)
     }
     koBuThemeModeNotifier().setValue(mode);
     window->resize(size);
-    letItSettle();
+    letItSettle(window);
 }
 
 } // namespace kobu::gallery

@@ -1,8 +1,11 @@
 #include "tests/support/contrast.h"
 
+#include "app/shared/widgets/fade_overlay.h"
+
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <cmath>
@@ -70,9 +73,29 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+void waitForFades(QWidget* window)
+{
+    const auto fading = [window] {
+        for (const KobuFadeOverlay* fade : window->findChildren<KobuFadeOverlay*>()) {
+            if (fade->isVisible())
+                return true;
+        }
+        return false;
+    };
+    for (int waited = 0; fading() && waited < 2000; waited += 20)
+        QTest::qWait(20);
+}
+
+// The window as it stands once its fades ended.
+static QImage settledPicture(QWidget* window)
+{
+    waitForFades(window);
+    return window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 QList<DrawnText> drawnLabels(QWidget* window)
 {
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = settledPicture(window);
     QList<DrawnText> drawn;
     for (QLabel* label : window->findChildren<QLabel*>()) {
         const QString text = label->text().trimmed();
@@ -89,7 +112,7 @@ QList<DrawnText> drawnLabels(QWidget* window)
 
 DrawnText drawnBox(QWidget* window, const QWidget* box, const QString& name)
 {
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = settledPicture(window);
     return measure(image, boxInWindow(window, box, box->rect()), name);
 }
 

@@ -26,6 +26,10 @@ QList<DrawnText> drawnLabels(QWidget* window);
 // The same for one box of the window (an icon, a button).
 DrawnText drawnBox(QWidget* window, const QWidget* box, const QString& name);
 
+// Waits (at most 2 s) until the window's fades of a theme or mode change
+// ended, so that a picture of it shows what stays on screen.
+void waitForFades(QWidget* window);
+
 // "text: fg on bg (ratio)" for each below the ratio; empty when none.
 QStringList belowContrast(const QList<DrawnText>& texts, double minimum);
 

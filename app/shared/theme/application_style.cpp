@@ -114,12 +114,41 @@ QString kobuApplicationStyleSheet(const KobuTheme& theme)
     sheet += QStringLiteral(
         "QPushButton[kobuChoice=\"selected\"] { background: %1; color: %2; border: 1px solid %1; border-radius: 10px;"
         " padding: 6px 12px; }\n"
-        "QPushButton[kobuChoice=\"selected\"]:disabled { background: %3; color: %2; border-color: %3; }\n"
+        // The current stage stays marked while it cannot be pressed.
+        "QPushButton[kobuChoice=\"selected\"]:disabled { background: %1; color: %2; border-color: %1; }\n"
         "QPushButton[kobuChoice=\"plain\"] { background: %4; color: %5; border: 1px solid %6; border-radius: 10px;"
         " padding: 6px 12px; }\n"
         "QPushButton[kobuChoice=\"plain\"]:disabled { background: %4; color: %3; }\n")
         .arg(css(colors.primary), css(colors.onPrimary), css(kobuTextFaint(theme)))
         .arg(css(colors.surfaceSoft), css(colors.text), css(colors.border));
+    // Filter chips: outlined, and filled with the accent while chosen.
+    sheet += QStringLiteral(
+        "QPushButton[kobuChip=\"true\"] { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+        " padding: 6px 14px; min-height: 20px; font-size: 13px; font-weight: 700; }\n"
+        "QPushButton[kobuChip=\"true\"]:checked { background: %4; color: %5; border-color: %4; font-weight: 800; }\n"
+        "QPushButton[kobuChip=\"true\"]:hover:!checked { background: %6; }\n")
+        .arg(css(colors.surface), css(colors.text), css(colors.border), css(colors.primary), css(colors.onPrimary),
+             css(colors.surfaceMuted));
+    // Check boxes: a clear outline, filled with the accent when ticked.
+    sheet += QStringLiteral(
+        "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: 5px; background: %2; }\n"
+        "QCheckBox::indicator:checked { border-color: %3; background: %3; image: url(%4); }\n"
+        "QCheckBox::indicator:disabled { border-color: %5; }\n")
+        .arg(css(kobuTextMuted(theme)), css(colors.surface), css(colors.primary))
+        .arg(kobuIsDark(theme) ? QStringLiteral(":/icons/check_mark_black.svg") : QStringLiteral(":/icons/check_mark_white.svg"))
+        .arg(css(kobuTextFaint(theme)));
+    // Outlined buttons: the surface behind, a border and strong text.
+    sheet += QStringLiteral(
+        "QPushButton[kobuOutlined=\"true\"] { background: %1; color: %2; border: %3px solid %4; border-radius: %5px;"
+        " padding: 0 16px; font-weight: %6; }\n"
+        "QPushButton[kobuOutlined=\"true\"]:hover { background: %7; }\n"
+        "QPushButton[kobuOutlined=\"true\"]:disabled { background: %1; color: %8; }\n")
+        .arg(css(colors.surface), css(outlined.foreground, scheme.onSurface))
+        .arg(px(outlined.outline ? outlined.outline->width : 1))
+        .arg(css(outlined.outline ? outlined.outline->color : theme.dividerColor))
+        .arg(px(outlined.radius.value_or(16)))
+        .arg(weightOf(outlined.textStyle, 700))
+        .arg(css(colors.surfaceMuted), css(outlined.disabledForeground, scheme.onSurface));
     // Text colours and surfaces named by role.
     sheet += kobuToneStyleSheet(theme);
     return sheet;

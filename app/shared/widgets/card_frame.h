@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shared/widgets/box_shadow.h"
 #include "app/shared/widgets/themed_widget.h"
 
 namespace kobu {
@@ -14,13 +15,17 @@ public:
     QColor fillColor() const { return m_fill; }
     QColor borderColor() const { return m_border; }
     double radius() const { return m_radius; }
+    // The shadow it casts now (none on the mobile layout).
+    const QList<KobuBoxShadow>& shadows() const { return m_shadow.shadows(); }
 
 protected:
     // Fill, border and radius; the shadow follows kobuWindowsCardShadow.
     void setCardLook(const QColor& fill, const QColor& border, double radius, bool shadow = true);
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    KobuShadowCaster m_shadow{this};
     QColor m_fill;
     QColor m_border;
     double m_radius = 0;

@@ -1,8 +1,11 @@
 #include "app/shared/widgets/dialog_answer.h"
 
+#include "app/shared/widgets/themed_widget.h"
+
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <coroutine>
@@ -53,6 +56,18 @@ QCoro::Task<bool> openDialog(QDialog* dialog, std::function<void()> readAnswer)
     QObject::connect(dialog, &QObject::destroyed, [wait] { wait->settle(false); });
     dialog->open();
     co_return co_await DialogAwaiter{wait};
+}
+
+QLabel* addDialogTitle(QDialog* dialog, QBoxLayout* layout, const QString& title)
+{
+    dialog->setWindowTitle(title);
+    auto* label = new QLabel(title, dialog);
+    label->setObjectName(QStringLiteral("dialogTitle"));
+    label->setWordWrap(true);
+    kobuStyleLabel(label, kobuWindowsFont(900, 20), TextTone::Strong);
+    layout->insertWidget(0, label);
+    layout->insertSpacing(1, 6);
+    return label;
 }
 
 QDialogButtonBox* addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& confirmText, const QString& cancelText)

@@ -6,6 +6,7 @@
 
 class QBoxLayout;
 class QDialogButtonBox;
+class QLabel;
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,10 @@ QCoro::Task<std::optional<typename Dialog::Answer>> askDialog(Dialog* dialog)
     co_await openDialog(dialog, std::move(read));
     co_return std::move(*answer);
 }
+
+// The dialog's title inside it (a window frame may not show one), also set
+// as its window title, at the top of the layout.
+QLabel* addDialogTitle(QDialog* dialog, QBoxLayout* layout, const QString& title);
 
 // The dialogs' button row: a cancel text button and the default confirm
 // button, wired to reject() and accept().

@@ -1,10 +1,9 @@
 #include "app/shared/widgets/header_bottom_row.h"
 
 #include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/widgets/horizontal_strip.h"
 
 #include <QHBoxLayout>
-#include <QScrollBar>
-#include <QWheelEvent>
 
 namespace kobu {
 
@@ -22,7 +21,6 @@ SafeSvgAssetIcon::SafeSvgAssetIcon(const QString& assetPath, double size, QWidge
 
 KobuMainHeaderBottomRow::KobuMainHeaderBottomRow(const QList<QWidget*>& children, QWidget* parent)
     : KobuThemedWidget(parent)
-    , m_scroll(new QScrollArea(this))
 {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -33,14 +31,8 @@ KobuMainHeaderBottomRow::KobuMainHeaderBottomRow(const QList<QWidget*>& children
             row->addWidget(child, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
-    content->setAutoFillBackground(false);
-    m_scroll->setWidget(content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
+    // Transparent: the row lies on the dark hero card.
+    m_scroll = new KobuHorizontalStrip(content, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
@@ -51,19 +43,6 @@ KobuMainHeaderBottomRow::KobuMainHeaderBottomRow(const QList<QWidget*>& children
 void KobuMainHeaderBottomRow::applyTheme()
 {
     setFixedHeight(isDesktop() ? 42 : 32);
-}
-
-bool KobuMainHeaderBottomRow::eventFilter(QObject* watched, QEvent* event)
-{
-    // A plain mouse wheel scrolls the row sideways.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        return true;
-    }
-    return KobuThemedWidget::eventFilter(watched, event);
 }
 
 } // namespace kobu

@@ -29,7 +29,6 @@ public:
 
 protected:
     void applyTheme() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QScrollArea* m_scroll;

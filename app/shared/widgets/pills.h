@@ -12,6 +12,8 @@ public:
         QWidget* parent = nullptr);
 
     QString label() const { return m_label; }
+    // The label as drawn in the current width (cut with an ellipsis).
+    QString displayedText() const { return shownText(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -35,7 +37,6 @@ class KobuHeaderPill : public StatusPill {
 public:
     KobuHeaderPill(const QString& label, const QColor& background, const QColor& foreground,
         QWidget* parent = nullptr);
-    QString displayedText() const { return shownText(); }
 };
 
 } // namespace kobu

@@ -8,6 +8,7 @@
 #include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/box_shadow.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
@@ -27,6 +28,20 @@ namespace {
 const QString kShellLogTag = QStringLiteral("[Kobu Shell]");
 constexpr int kFooterReserve = 92;
 
+constexpr double kTopBarRadius = 24;
+constexpr double kPanelRadius = 30;
+
+QColor desktopBackground(const QWidget* context)
+{
+    return kobuArgb(kobuIsDark(context) ? 0xFF0D0E12 : 0xFFEFF1F5);
+}
+
+// The top bar and the panel cast shadows in the light theme only.
+QList<KobuBoxShadow> shellShadow(const QWidget* context)
+{
+    return kobuIsDark(context) ? QList<KobuBoxShadow>{} : kobuSoftShadow(context);
+}
+
 // A filled, rounded area: the desktop background, the top bar and the panel.
 class PaintedBox : public QWidget {
 public:
@@ -38,6 +53,9 @@ public:
         connect(&KobuThemeController::instance(), &KobuThemeController::changed, this, qOverload<>(&QWidget::update));
     }
 
+    // The background paints the shadows of the boxes on it.
+    void setShadowed(QList<QPair<QWidget*, double>> boxes) { m_shadowed = std::move(boxes); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -46,23 +64,73 @@ protected:
         const bool dark = kobuIsDark(this);
         switch (m_kind) {
         case Kind::DesktopBackground:
-            painter.fillRect(rect(), kobuArgb(dark ? 0xFF0D0E12 : 0xFFEFF1F5));
+            painter.fillRect(rect(), desktopBackground(this));
+            for (const auto& [box, radius] : std::as_const(m_shadowed)) {
+                if (box->isVisible())
+                    kobuPaintBoxShadows(painter, box->geometry(), radius, shellShadow(this));
+            }
             return;
         case Kind::TopBar:
             painter.setPen(QPen(kobuBorder(this), 1));
             painter.setBrush(kobuSurface(this));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTopBarRadius, kTopBarRadius);
             return;
         case Kind::Panel:
             painter.setPen(QPen(kobuBorder(this), 1));
             painter.setBrush(kobuArgb(dark ? 0xFF111217 : 0xFFF8F9FB));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 30, 30);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
             return;
         }
     }
 
 private:
     Kind m_kind;
+    QList<QPair<QWidget*, double>> m_shadowed;
+};
+
+// Laid over the panel's content: what lies outside the panel's rounded
+// corners is painted again as the background (with the panel's shadow),
+// and the border is drawn over the content's edge, so the content is
+// clipped to the rounded panel.
+class PanelCorners : public QWidget {
+public:
+    explicit PanelCorners(QWidget* panel)
+        : QWidget(panel)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        panel->installEventFilter(this);
+        setGeometry(panel->rect());
+        connect(&KobuThemeController::instance(), &KobuThemeController::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect());
+        QPainterPath inside;
+        inside.addRoundedRect(box, kPanelRadius, kPanelRadius);
+        QPainterPath corners;
+        corners.addRect(box);
+        corners = corners.subtracted(inside);
+        painter.save();
+        painter.setClipPath(corners);
+        painter.fillRect(rect(), desktopBackground(this));
+        kobuPaintBoxShadows(painter, box, kPanelRadius, shellShadow(this));
+        painter.restore();
+        painter.setPen(QPen(kobuBorder(this), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
+    }
 };
 
 // The two pages of a narrow-layout tab switch, painted while they slide.
@@ -169,8 +237,10 @@ void AdminShell::buildDesktop()
     m_desktopPanel = new PaintedBox(PaintedBox::Kind::Panel, m_desktop);
     auto* panelLayout = new QVBoxLayout(m_desktopPanel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
+    m_panelCorners = new PanelCorners(m_desktopPanel);
     column->addWidget(m_desktopPanel, 1);
     row->addLayout(column, 1);
+    static_cast<PaintedBox*>(m_desktop)->setShadowed({{topBar, kTopBarRadius}, {m_desktopPanel, kPanelRadius}});
     m_root->addWidget(m_desktop);
 
 }
@@ -261,6 +331,7 @@ void AdminShell::chooseLayout()
     m_tabStack->setParent(host);
     static_cast<QVBoxLayout*>(host->layout())->insertWidget(0, m_tabStack);
     m_tabStack->show();
+    m_panelCorners->raise();
     m_alertOverlay->setHost(host);
     if (m_slideOverlay) {
         m_slideOverlay->deleteLater();

@@ -59,6 +59,7 @@ private:
     QLabel* m_notLoaded;
     QWidget* m_desktop = nullptr;
     QWidget* m_desktopPanel = nullptr;
+    QWidget* m_panelCorners = nullptr;
     QWidget* m_mobile = nullptr;
     QWidget* m_mobileBody = nullptr;
     QLabel* m_appBarTitle = nullptr;

@@ -1,6 +1,7 @@
 #include "app/features/auth/ui/login_page.h"
 
 #include "app/features/auth/login_page_state.h"
+#include "app/shared/app/startup_probe.h"
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/theme/ui/press_motion.h"
@@ -9,6 +10,8 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/card_frame.h"
+#include "app/shared/widgets/character_limit.h"
+#include "app/shared/widgets/fade_overlay.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -159,6 +163,9 @@ LoginPage::LoginPage(QWidget* parent)
     auto* centring = new QVBoxLayout(content);
     centring->setContentsMargins(20, 28, 20, 28);
     auto* column = new QWidget(content);
+    m_content = content;
+    if (startupProbeEnabled())
+        content->installEventFilter(this);
     column->setMaximumWidth(390);
     centring->addStretch(1);
     centring->addWidget(column, 0, Qt::AlignHCenter);
@@ -213,7 +220,7 @@ QWidget* LoginPage::buildCard(int mode)
         auto member = fieldLayout.value;
         connect(edit, &QLineEdit::textEdited, this, [this, member](const QString& text) { (*m_state).*member = text; });
         if (fieldLayout.name == QLatin1String("signupRestaurantName")) {
-            edit->setMaxLength(80);
+            limitCharacters(edit, 80);
             auto* helper = new QLabel(QStringLiteral("Used for branding and the customer ordering link."), card);
             kobuStyleLabel(helper, kobuWindowsFont(600, 12), TextTone::Muted);
             layout->addWidget(edit);
@@ -317,6 +324,10 @@ void LoginPage::syncFromState()
 {
     syncFieldsFromState();
     const int mode = int(m_state->mode());
+    // A change of mode cross-fades the old screen into the new one.
+    const bool fade = m_cards->currentIndex() != mode && isVisible();
+    // The whole page is pictured: the cards' shadows lie on the page.
+    const QPixmap before = fade ? grab() : QPixmap();
     m_cards->setCurrentIndex(mode);
     setObjectName(QStringLiteral("kobu-auth-") + m_state->modeWord());
     m_title->setText(m_state->title());
@@ -335,12 +346,29 @@ void LoginPage::syncFromState()
         m_infoBoxes[i]->setVisible(!m_state->infoMessage().isEmpty());
     }
     m_changePasswordLink->setEnabled(!m_state->isSigningIn());
+    if (fade) {
+        m_content->layout()->activate();
+        KobuFadeOverlay::endAll(this);
+        new KobuFadeOverlay(this, rect(), 220, {before, QPoint(), QEasingCurve::InCubic},
+                            KobuFadeOverlay::Picture{grab(), QPoint(), QEasingCurve::OutCubic}, kobuSurfaceSoft(this));
+    }
 }
 
 void LoginPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), kobuSurfaceSoft(this));
+}
+
+bool LoginPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scroll area's viewport is opaque, so the page itself is never
+    // painted; its content is. Report once the cards have been drawn.
+    if (watched == m_content && event->type() == QEvent::Paint) {
+        m_content->removeEventFilter(this);
+        QTimer::singleShot(0, this, [] { startupScreenPainted("login"); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kobu

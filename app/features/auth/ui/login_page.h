@@ -27,6 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildCard(int mode);
@@ -34,6 +35,7 @@ private:
     void syncFieldsFromState();
 
     LoginPageState* m_state;
+    QWidget* m_content = nullptr;
     QLabel* m_title;
     QLabel* m_subtitle;
     QStackedWidget* m_cards;

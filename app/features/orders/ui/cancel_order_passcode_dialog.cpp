@@ -12,8 +12,8 @@ CancelOrderPasscodeDialog::CancelOrderPasscodeDialog(QWidget* parent)
     : QDialog(parent)
     , m_field(new QLineEdit(this))
 {
-    setWindowTitle(QStringLiteral("Admin Passcode"));
     auto* layout = new QVBoxLayout(this);
+    addDialogTitle(this, layout, QStringLiteral("Admin Passcode"));
     auto* label = new QLabel(QStringLiteral("4-digit passcode"), this);
     label->setBuddy(m_field);
     m_field->setEchoMode(QLineEdit::Password);

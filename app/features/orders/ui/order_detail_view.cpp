@@ -12,6 +12,7 @@
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/http_image.h"
@@ -23,7 +24,6 @@
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
-#include "app/shared/utils/qr_image.h"
 #include "app/shared/widgets/wrap_layout.h"
 
 #include <QFrame>
@@ -82,9 +82,14 @@ QString percentText(double percent)
     return QString::number(percent, 'f', 1);
 }
 
-QPushButton* actionButton(const QString& label, bool enabled, bool selected, bool danger, QWidget* parent)
+QPushButton* actionButton(const QString& label, bool enabled, bool selected, bool danger, QWidget* parent,
+                          const QString& icon = {})
 {
     auto* button = new QPushButton(label, parent);
+    if (!icon.isEmpty()) {
+        button->setIconSize(QSize(18, 18));
+        button->setIcon(toneIcon(icon, 18, TextTone::Strong, parent->devicePixelRatioF()));
+    }
     button->setEnabled(enabled);
     button->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     button->setFont(kobuWindowsFont(800));
@@ -109,9 +114,14 @@ QPushButton* actionButton(const QString& label, bool enabled, bool selected, boo
     return button;
 }
 
-QPushButton* wideButton(const QString& label, bool enabled, const QColor& fill, const QColor& text, QWidget* parent)
+QPushButton* wideButton(const QString& label, bool enabled, const QColor& fill, const QColor& text, const QString& icon,
+                        QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);
+    // The icon in the label's colour; the page is drawn again on a theme
+    // change.
+    button->setIconSize(QSize(20, 20));
+    button->setIcon(QIcon(kobuSvgPixmap(icon, QSizeF(20, 20), text, parent->devicePixelRatioF())));
     button->setEnabled(enabled);
     button->setFont(kobuWindowsFont(800));
     button->setMinimumHeight(44);
@@ -171,11 +181,28 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
-QLabel* qrIconLabel(int size, QWidget* parent)
+// The panel's 44 by 44 tile with a QR icon, beside its title and line.
+QWidget* qrTitleRow(const QString& title, const QString& line, QWidget* parent)
 {
-    QLabel* icon = styledLabel(QStringLiteral("▦"), 700, size, TextTone::Faint, parent);
-    icon->setAlignment(Qt::AlignCenter);
-    return icon;
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* tile = new QFrame(row);
+    tile->setObjectName(QStringLiteral("orderUpiQrTile"));
+    tile->setFixedSize(44, 44);
+    setSurfaceTone(tile, SurfaceTone::Soft);
+    auto* tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(kobuWindowsSharpSvgAsset(tile, kOrdersIconQr, {.colorFilter = kobuTextStrong(parent), .size = 24}, tile), 0,
+                          Qt::AlignCenter);
+    layout->addWidget(tile, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(title, 900, 16, TextTone::Strong, row));
+    texts->addWidget(styledLabel(line, 600, 13, TextTone::Muted, row));
+    layout->addLayout(texts, 1);
+    return row;
 }
 
 QCoro::Task<std::optional<double>> askThroughView(QPointer<OrderDetailView> view, QString initialText)
@@ -337,8 +364,10 @@ QWidget* OrderDetailView::buildItemsPanel(const OrderSummary& order, QWidget* pa
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->addWidget(styledLabel(line.item_name, 800, 14, TextTone::Strong, panel));
-        texts->addWidget(styledLabel(indianAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity), 600, 12,
-                                     TextTone::Muted, panel));
+        QLabel* figures = styledLabel(indianAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity), 600, 12,
+                                      TextTone::Muted, panel);
+        keepPlainLetters(figures);
+        texts->addWidget(figures);
         row->addLayout(texts, 1);
         row->addWidget(styledLabel(indianAmount(line.unit_price * double(line.quantity)), 800, 14, TextTone::Strong, panel));
         layout->addLayout(row);
@@ -421,15 +450,13 @@ QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString r
     auto* layout = static_cast<QVBoxLayout*>(old);
     QWidget* host = panel;
     if (link.isEmpty() || upiId.isEmpty()) {
-        layout->addWidget(qrIconLabel(24, host));
-        layout->addWidget(styledLabel(QStringLiteral("UPI payment QR"), 900, 16, TextTone::Strong, host));
-        layout->addWidget(styledLabel(QStringLiteral("Add a UPI ID in Branding settings to show the payment QR after order completion."),
-                                      600, 13, TextTone::Muted, host));
+        layout->addWidget(qrTitleRow(QStringLiteral("UPI payment QR"),
+                                     QStringLiteral("Add a UPI ID in Branding settings to show the payment QR after order completion."),
+                                     host));
         co_return;
     }
-    layout->addWidget(styledLabel(QStringLiteral("Show UPI QR to customer"), 900, 16, TextTone::Strong, host));
-    layout->addWidget(styledLabel(QStringLiteral("Generated after order completion for the exact payable amount."), 600, 13,
-                                  TextTone::Muted, host));
+    layout->addWidget(qrTitleRow(QStringLiteral("Show UPI QR to customer"),
+                                 QStringLiteral("Generated after order completion for the exact payable amount."), host));
     const int side = kobuIsDesktopLayout(host) ? 220 : 190;
     auto* frame = new QLabel(host);
     frame->setObjectName(QStringLiteral("orderUpiQrImage"));
@@ -454,16 +481,22 @@ QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString r
     if (address.isEmpty()) {
         image = drawLocalQrCode(link, side - 16);
     } else {
-        frame->setText(QStringLiteral("..."));
+        // On the white frame in both themes: a dark spinner.
+        auto* loading = new QVBoxLayout(frame);
+        auto* spinner = new KobuSpinner(28, 2.5, frame);
+        spinner->setColor(kobuArgb(0xFF141417));
+        loading->addWidget(spinner, 0, Qt::AlignCenter);
         auto fetch = fetchHttpImage(address);
         image = co_await std::move(fetch);
+        if (!target)
+            co_return;
+        delete spinner;
+        delete loading;
     }
     if (!target)
         co_return;
     if (image.isNull()) {
-        target->setText(QStringLiteral("▦"));
-        target->setFont(kobuWindowsFont(700, 72));
-        target->setStyleSheet(target->styleSheet() + QStringLiteral(" color: #A7A7B0;"));
+        target->setPixmap(kobuSvgPixmap(kOrdersIconQr, QSizeF(72, 72), kobuArgb(0xFFA7A7B0), target->devicePixelRatioF()));
         co_return;
     }
     target->setPixmap(QPixmap::fromImage(image.scaled(side - 16, side - 16, Qt::KeepAspectRatio, Qt::FastTransformation)));
@@ -479,7 +512,8 @@ QWidget* OrderDetailView::buildOrderActions(const OrderSummary& order, QWidget* 
     auto* body = new QWidget(parent);
 
     if (adminOrManager) {
-        QPushButton* edit = actionButton(QStringLiteral("Edit Order"), !saving && !order.order_completed && !cancelled, false, false, body);
+        QPushButton* edit = actionButton(QStringLiteral("Edit Order"), !saving && !order.order_completed && !cancelled, false, false, body,
+                                         kOrdersIconEdit);
         connect(edit, &QPushButton::clicked, state, [state, order] { state->openEdit(order); });
         buttons << edit;
     }
@@ -525,7 +559,7 @@ QWidget* OrderDetailView::buildCompletionAndPayment(const OrderSummary& order, c
 
     QPushButton* complete = wideButton(order.order_completed ? QStringLiteral("Order Completed") : QStringLiteral("Order Complete"),
                                        !saving && !order.order_completed && order.status != QLatin1String("Cancelled"),
-                                       kobuPrimary(parent), kobuOnPrimary(parent), body);
+                                       kobuPrimary(parent), kobuOnPrimary(parent), kOrdersIconCheck, body);
     connect(complete, &QPushButton::clicked, state, [state, order] { runDetached(state->completeOrder(order), kDetailTag); });
     layout->addWidget(complete);
 
@@ -558,7 +592,7 @@ QWidget* OrderDetailView::buildCompletionAndPayment(const OrderSummary& order, c
     }
 
     QPushButton* pay = wideButton(paid ? QStringLiteral("Payment Completed") : QStringLiteral("Payment Complete"),
-                                  !saving && !paid && blockReason.isEmpty(), kobuArgb(0xFF059669), Qt::white, body);
+                                  !saving && !paid && blockReason.isEmpty(), kobuArgb(0xFF059669), Qt::white, kOrdersIconPayments, body);
     connect(pay, &QPushButton::clicked, state, [state, order] { runDetached(state->markPaymentComplete(order), kDetailTag); });
     layout->addWidget(pay);
     if (!paid && !blockReason.isEmpty()) {

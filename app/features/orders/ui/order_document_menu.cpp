@@ -2,7 +2,10 @@
 
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/order_documents.h"
+#include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/press_motion.h"
+#include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/theme/ui/theme_controller.h"
 
 #include <QAction>
 #include <QGraphicsOpacityEffect>
@@ -146,8 +149,20 @@ DailyClosingReportMenuButton::DailyClosingReportMenuButton(bool enabled,
     m_button->setAccessibleName(title);
     m_button->setFixedHeight(29);
     m_button->setPopupMode(QToolButton::InstantPopup);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 14px; padding: 0 12px; }"
-                                           "QToolButton::menu-indicator { image: none; width: 0; }"));
+    // It lies on the header's hero card: drawn in the hero colours of the
+    // theme in use.
+    const auto restyle = [button = m_button] {
+        QColor fill = kobuHeroTextStrong(button);
+        fill.setAlpha(28);
+        QColor border = kobuHeroTextMuted(button);
+        border.setAlpha(120);
+        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
+                                             " padding: 0 12px; font-weight: 800; }"
+                                             "QToolButton::menu-indicator { image: none; width: 0; }")
+                                  .arg(kobuCssColor(fill), kobuCssColor(kobuHeroTextStrong(button)), kobuCssColor(border)));
+    };
+    restyle();
+    connect(&KobuThemeController::instance(), &KobuThemeController::changed, m_button, restyle);
     m_menu = new QMenu(this);
     m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     const struct {

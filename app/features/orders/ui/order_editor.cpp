@@ -5,9 +5,11 @@
 #include "app/features/orders/order_edit_figures.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +34,41 @@ namespace {
 QString lineAmount(double amount)
 {
     return QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, amount));
+}
+
+// A titled card of the editor; its layout holds the title first.
+QFrame* sectionCard(const QString& objectName, const QString& title, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(objectName);
+    setSurfaceTone(card, SurfaceTone::Card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 16);
+    layout->setSpacing(10);
+    layout->addWidget(styledLabel(title, 900, 17, TextTone::Strong, card));
+    return card;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("orders-edit-divider"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(kobuBorderSoft(parent).name(QColor::HexArgb)));
+    return line;
+}
+
+// A round icon button; its name is what it does.
+QAbstractButton* iconButton(const QString& icon, TextTone tone, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(34, 34);
+    setToneIcon(button, icon, 24, tone);
+    return button;
 }
 
 } // namespace
@@ -98,30 +136,43 @@ QWidget* OrderEditView::buildContent()
     OrdersTabState* state = m_state;
     layout->addWidget(styledLabel(QStringLiteral("Edit ") + order->order_number, 900, 24, TextTone::Strong, content));
 
-    auto* items = new QFrame(content);
-    items->setObjectName(QStringLiteral("orders-edit-items"));
-    auto* itemsLayout = new QVBoxLayout(items);
-    itemsLayout->addWidget(new QLabel(QStringLiteral("Items"), items));
+    auto* items = sectionCard(QStringLiteral("orders-edit-items"), QStringLiteral("Items"), content);
+    auto* itemsLayout = static_cast<QVBoxLayout*>(items->layout());
     if (state->editItems().isEmpty())
         itemsLayout->addWidget(new WarningCard(QStringLiteral("No items"), QStringLiteral("An order must keep at least one item before saving."), items));
+    bool firstLine = true;
     for (const OrderItemSummary& line : state->editItems()) {
+        if (!firstLine)
+            itemsLayout->addWidget(divider(items));
+        firstLine = false;
         auto* row = new QWidget(items);
+        row->setObjectName(QStringLiteral("orders-edit-item"));
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* text = new QLabel(line.item_name + QLatin1Char('\n') + lineAmount(line.unit_price) + QStringLiteral(" x ")
-                                    + QString::number(line.quantity) + QStringLiteral(" = ") + lineAmount(line.unit_price * double(line.quantity)),
-                                row);
-        rowLayout->addWidget(text, 1);
-        auto* minus = new QPushButton(QStringLiteral("\u2212"), row);
-        auto* quantity = new QLabel(QString::number(line.quantity), row);
-        auto* plus = new QPushButton(QStringLiteral("+"), row);
-        auto* remove = new QPushButton(QStringLiteral("Remove"), row);
-        remove->setFlat(true);
-        setTextTone(remove, TextTone::Danger);
+        rowLayout->setContentsMargins(0, 2, 0, 2);
+        rowLayout->setSpacing(6);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* name = styledLabel(line.item_name, 800, 14, TextTone::Strong, row);
+        name->setObjectName(QStringLiteral("orders-edit-item-name"));
+        texts->addWidget(name);
+        QLabel* figures = styledLabel(lineAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity)
+                                          + QStringLiteral(" = ") + lineAmount(line.unit_price * double(line.quantity)),
+                                      600, 12, TextTone::Muted, row);
+        figures->setObjectName(QStringLiteral("orders-edit-item-figures"));
+        keepPlainLetters(figures);
+        texts->addWidget(figures);
+        rowLayout->addLayout(texts, 1);
+        QAbstractButton* minus = iconButton(kOrdersIconRemoveCircle, TextTone::Strong, QStringLiteral("Decrease"), row);
+        QLabel* quantity = styledLabel(QString::number(line.quantity), 900, 15, TextTone::Strong, row);
+        quantity->setWordWrap(false);
+        quantity->setAlignment(Qt::AlignCenter);
+        quantity->setMinimumWidth(24);
+        QAbstractButton* plus = iconButton(kOrdersIconAddCircle, TextTone::Strong, QStringLiteral("Increase"), row);
+        QAbstractButton* remove = iconButton(kOrdersIconDelete, TextTone::Danger, QStringLiteral("Remove"), row);
         const QString id = line.id;
-        connect(minus, &QPushButton::clicked, state, [state, id] { state->decreaseEditItem(id); });
-        connect(plus, &QPushButton::clicked, state, [state, id] { state->increaseEditItem(id); });
-        connect(remove, &QPushButton::clicked, state, [state, id] { state->removeEditItem(id); });
+        connect(minus, &QAbstractButton::clicked, state, [state, id] { state->decreaseEditItem(id); });
+        connect(plus, &QAbstractButton::clicked, state, [state, id] { state->increaseEditItem(id); });
+        connect(remove, &QAbstractButton::clicked, state, [state, id] { state->removeEditItem(id); });
         for (QWidget* widget : {static_cast<QWidget*>(minus), static_cast<QWidget*>(quantity), static_cast<QWidget*>(plus),
                                 static_cast<QWidget*>(remove)})
             rowLayout->addWidget(widget);
@@ -129,9 +180,8 @@ QWidget* OrderEditView::buildContent()
     }
     layout->addWidget(items);
 
-    auto* charges = new QFrame(content);
-    auto* chargesLayout = new QVBoxLayout(charges);
-    chargesLayout->addWidget(new QLabel(QStringLiteral("Charges & Discounts"), charges));
+    auto* charges = sectionCard(QStringLiteral("orders-edit-charges"), QStringLiteral("Charges & Discounts"), content);
+    auto* chargesLayout = static_cast<QVBoxLayout*>(charges->layout());
     const OrderEditFields& fields = state->editFields();
     const OrderEditFigures figures = orderEditFigures(state->editItems(), state->editCharges(), fields);
     for (const OrderChargeLine& charge : state->editCharges()) {
@@ -145,13 +195,15 @@ QWidget* OrderEditView::buildContent()
                     shownAmount = kept.amount;
             }
         }
-        auto* row = new QWidget(charges);
+        auto* row = new QFrame(charges);
+        row->setObjectName(QStringLiteral("orders-edit-charge"));
+        setSurfaceTone(row, SurfaceTone::Soft);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(new QLabel(charge.label + QStringLiteral(": ") + lineAmount(shownAmount), row), 1);
-        auto* close = new QPushButton(QStringLiteral("\u00D7"), row);
+        rowLayout->setContentsMargins(12, 4, 4, 4);
+        rowLayout->addWidget(styledLabel(charge.label + QStringLiteral(": ") + lineAmount(shownAmount), 700, 14, TextTone::Body, row), 1);
+        QAbstractButton* close = iconButton(kOrdersIconClose, TextTone::Muted, QStringLiteral("Remove charge"), row);
         const QString id = charge.id;
-        connect(close, &QPushButton::clicked, state, [state, id] { state->removeChargeLine(id); });
+        connect(close, &QAbstractButton::clicked, state, [state, id] { state->removeChargeLine(id); });
         rowLayout->addWidget(close);
         chargesLayout->addWidget(row);
     }
@@ -174,7 +226,8 @@ QWidget* OrderEditView::buildContent()
     chargeRowLayout->addWidget(field(QStringLiteral("Charge Label"), fields.chargeLabel, false, &OrderEditFields::chargeLabel, false));
     chargeRowLayout->addWidget(field(QStringLiteral("Amount"), fields.chargeAmount, true, &OrderEditFields::chargeAmount, false));
     chargesLayout->addWidget(chargeRow);
-    auto* addCharge = new QPushButton(QStringLiteral("+ Add Charge"), charges);
+    auto* addCharge = new QPushButton(QStringLiteral("Add Charge"), charges);
+    makeOutlined(addCharge, kOrdersIconAdd);
     connect(addCharge, &QPushButton::clicked, state, [state] { state->addChargeLine(); });
     chargesLayout->addWidget(addCharge);
     chargesLayout->addWidget(field(QStringLiteral("Percent Discount Label"), fields.percentDiscountLabel, false, &OrderEditFields::percentDiscountLabel, false));
@@ -186,10 +239,12 @@ QWidget* OrderEditView::buildContent()
     auto* bill = new QFrame(content);
     bill->setObjectName(QStringLiteral("orders-edit-bill"));
     const bool dark = kobuIsDark(this);
-    bill->setStyleSheet(dark ? QStringLiteral("QFrame#orders-edit-bill { background: %1; border: 1px solid %2; border-radius: 16px; } QLabel { color: white; }")
+    bill->setStyleSheet(dark ? QStringLiteral("QFrame#orders-edit-bill { background: %1; border: 1px solid %2; border-radius: 16px; }")
                                    .arg(kobuSurface(this).name(), kobuBorder(this).name())
-                             : QStringLiteral("QFrame#orders-edit-bill { background: #141417; border-radius: 16px; } QLabel { color: white; }"));
+                             : QStringLiteral("QFrame#orders-edit-bill { background: #141417; border-radius: 16px; }"));
     auto* billLayout = new QVBoxLayout(bill);
+    billLayout->setContentsMargins(16, 14, 16, 14);
+    billLayout->setSpacing(6);
     auto totalLine = [&](const QString& label, const QString& value, bool emphasised) {
         auto* row = new QWidget(bill);
         auto* rowLayout = new QHBoxLayout(row);
@@ -199,8 +254,11 @@ QWidget* OrderEditView::buildContent()
         const QFont font = emphasised ? kobuWindowsFont(900, 18) : kobuWindowsFont(600, 14);
         auto* left = new QLabel(label, row);
         auto* right = new QLabel(value, row);
-        left->setFont(font);
-        right->setFont(font);
+        // On the near-black panel of the light theme the hero colours read;
+        // on the dark theme's surface the ordinary ones.
+        const TextTone strong = dark ? TextTone::Strong : TextTone::HeroStrong;
+        kobuStyleLabel(left, font, emphasised ? strong : (dark ? TextTone::Muted : TextTone::Hero));
+        kobuStyleLabel(right, font, strong);
         right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         rowLayout->addWidget(left, 1);
         rowLayout->addWidget(right);
@@ -209,9 +267,10 @@ QWidget* OrderEditView::buildContent()
     totalLine(QStringLiteral("Subtotal"), formatCurrency(figures.subtotal), false);
     totalLine(QStringLiteral("Charges"), formatCurrency(figures.chargesTotal), false);
     totalLine(QStringLiteral("Discount"), QStringLiteral("- ") + formatCurrency(figures.percentAmount + figures.flatDiscount), false);
-    auto* divider = new QFrame(bill);
-    divider->setFrameShape(QFrame::HLine);
-    billLayout->addWidget(divider);
+    QFrame* rule = divider(bill);
+    if (!dark)
+        rule->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 60);"));
+    billLayout->addWidget(rule);
     totalLine(QStringLiteral("Total"), formatCurrency(figures.grandTotal), true);
     layout->addWidget(bill);
 
@@ -221,6 +280,21 @@ QWidget* OrderEditView::buildContent()
     save->setMinimumHeight(44);
     save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; font-weight: 700; }")
                             .arg(kobuPrimary(this).name(), kobuOnPrimary(this).name()));
+    if (state->isSaving()) {
+        // A small spinner where the icon was, just before the centred label.
+        auto* inner = new QHBoxLayout(save);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(0);
+        auto* spinner = new KobuSpinner(16, 2, save);
+        spinner->setColor(kobuOnPrimary(this));
+        inner->addStretch(1);
+        inner->addWidget(spinner);
+        inner->addSpacing(save->fontMetrics().horizontalAdvance(save->text()) + 32);
+        inner->addStretch(1);
+    } else {
+        save->setIconSize(QSize(18, 18));
+        save->setIcon(QIcon(kobuSvgPixmap(kOrdersIconSave, QSizeF(18, 18), kobuOnPrimary(this), devicePixelRatioF())));
+    }
     connect(save, &QPushButton::clicked, state, [state] { state->requestSaveEditedOrder(); });
     layout->addWidget(save);
     layout->addStretch(1);

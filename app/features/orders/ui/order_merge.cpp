@@ -105,6 +105,7 @@ QWidget* OrderMergeView::buildContent()
 
     auto* merge = new QPushButton(selected.size() > 1 ? QStringLiteral("Merge Selected") : QStringLiteral("Select 2 or more"), content);
     merge->setObjectName(QStringLiteral("orders-merge-button"));
+    setToneIcon(merge, kOrdersIconMerge, 18, TextTone::OnPrimary);
     merge->setEnabled(!state->isSaving() && selected.size() >= 2);
     merge->setMinimumHeight(44);
     connect(merge, &QPushButton::clicked, state, [state] { state->requestMergeSelectedOrders(); });
@@ -149,18 +150,34 @@ QWidget* OrderMergeView::buildContent()
     if (anySelected) {
         const QList<OrderItemSummary> grouped = mergeOrderItems(previewLines);
         auto* preview = new QFrame(content);
+        preview->setObjectName(QStringLiteral("orders-merge-preview"));
         setSurfaceTone(preview, SurfaceTone::Card);
         auto* previewLayout = new QVBoxLayout(preview);
         previewLayout->setContentsMargins(16, 14, 16, 14);
+        previewLayout->setSpacing(6);
         previewLayout->addWidget(styledLabel(QStringLiteral("Merge Preview"), 900, 17, TextTone::Strong, preview));
         previewLayout->addWidget(styledLabel(QStringLiteral("%1 grouped item(s)").arg(grouped.size()), 600, 13, TextTone::Muted, preview));
-        for (const OrderItemSummary& line : grouped.mid(0, 8))
-            previewLayout->addWidget(
-                styledLabel(QStringLiteral("%1 x %2").arg(QString::number(line.quantity), line.item_name), 600, 14, TextTone::Body, preview));
+        for (const OrderItemSummary& line : grouped.mid(0, 8)) {
+            QLabel* text = styledLabel(QStringLiteral("%1 x %2").arg(QString::number(line.quantity), line.item_name), 600, 14,
+                                       TextTone::Body, preview);
+            keepPlainLetters(text);
+            previewLayout->addWidget(text);
+        }
         auto* divider = new QFrame(preview);
-        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(kobuBorderSoft(this).name(QColor::HexArgb)));
+        previewLayout->addSpacing(4);
         previewLayout->addWidget(divider);
-        previewLayout->addWidget(styledLabel(QStringLiteral("Preview total ") + formatCurrency(previewTotal), 800, 15, TextTone::Strong, preview));
+        previewLayout->addSpacing(4);
+        // The label at the left, the amount at the right, as on every bill.
+        auto* totalRow = new QHBoxLayout;
+        totalRow->addWidget(styledLabel(QStringLiteral("Preview total"), 800, 15, TextTone::Strong, preview), 1);
+        QLabel* total = styledLabel(formatCurrency(previewTotal), 900, 16, TextTone::Strong, preview);
+        total->setObjectName(QStringLiteral("orders-merge-preview-total"));
+        total->setWordWrap(false);
+        total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        totalRow->addWidget(total);
+        previewLayout->addLayout(totalRow);
         layout->addWidget(preview);
     }
     layout->addStretch(1);

@@ -9,6 +9,8 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/horizontal_strip.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
@@ -226,6 +228,7 @@ QWidget* OrdersListView::buildContent()
     if (state->isAdminOrManager()) {
         layout->addSpacing(12);
         auto* merge = new QPushButton(QStringLiteral("Merge Orders"), content);
+        setToneIcon(merge, kOrdersIconMerge, 18, TextTone::OnPrimary);
         merge->setEnabled(!state->isSaving());
         connect(merge, &QPushButton::clicked, state, &OrdersTabState::openMergeView);
         layout->addWidget(merge);
@@ -237,6 +240,7 @@ QWidget* OrdersListView::buildContent()
         if (state->isAdminOrManager()) {
             auto* merged = new QPushButton(
                 QStringLiteral("Merged Orders (") + QString::number(state->mergedOrders().size()) + QStringLiteral(")"), content);
+            makeOutlined(merged, kOrdersIconReceipt);
             merged->setEnabled(!state->isLoading());
             connect(merged, &QPushButton::clicked, state, &OrdersTabState::openMergedOrdersView);
             row->addWidget(merged);
@@ -244,6 +248,7 @@ QWidget* OrdersListView::buildContent()
         row->addStretch(1);
         if (state->canUseOrderHistoryPicker()) {
             auto* history = new QPushButton(QStringLiteral("Show Orders"), content);
+            makeOutlined(history, kOrdersIconCalendar);
             history->setEnabled(!state->isLoading());
             connect(history, &QPushButton::clicked, state,
                     [state] { runDetached(state->openOrdersDatePicker(), kOrdersTag); });
@@ -258,6 +263,8 @@ QWidget* OrdersListView::buildContent()
     for (const QString& chip : orderStatusChips()) {
         auto* button = new QPushButton(chip, content);
         button->setObjectName(QStringLiteral("statusChip"));
+        button->setProperty("kobuChip", true);
+        button->setCursor(Qt::PointingHandCursor);
         button->setCheckable(true);
         button->setChecked(chip == state->statusFilter());
         connect(button, &QPushButton::clicked, state, [state, chip] { state->setStatusFilter(chip); });
@@ -266,13 +273,8 @@ QWidget* OrdersListView::buildContent()
     chips->addStretch(1);
     auto* chipRow = new QWidget;
     chipRow->setLayout(chips);
-    auto* chipScroll = new QScrollArea(content);
-    chipScroll->setWidget(chipRow);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 12);
-    layout->addWidget(chipScroll);
+    // Scrolled sideways by dragging or by the wheel, without a bar under it.
+    layout->addWidget(new KobuHorizontalStrip(chipRow, content));
 
     layout->addSpacing(14);
     layout->addWidget(styledLabel(state->isLoading() ? QStringLiteral("Loading orders...") : QStringLiteral("Orders"), 900, 18,

@@ -1,8 +1,10 @@
 #include "app/features/orders/ui/orders_page_parts.h"
 
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -14,6 +16,21 @@ QLabel* styledLabel(const QString& text, int weight, std::optional<double> size,
     label->setWordWrap(true);
     kobuStyleLabel(label, kobuWindowsFont(weight, size), tone);
     return label;
+}
+
+void makeOutlined(QPushButton* button, const QString& icon)
+{
+    button->setProperty("kobuOutlined", true);
+    button->setCursor(Qt::PointingHandCursor);
+    setToneIcon(button, icon, 18, TextTone::Strong);
+}
+
+void keepPlainLetters(QLabel* label)
+{
+    QFont font = label->font();
+    // Without shaping the font's contextual alternates stay off.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    label->setFont(font);
 }
 
 QScrollArea* addPageScroll(QWidget* page)

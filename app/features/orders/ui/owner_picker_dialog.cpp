@@ -31,8 +31,8 @@ OwnerPickerDialog::OwnerPickerDialog(Rows owners, QWidget* parent)
     , m_owners(std::move(owners))
     , m_selectedId(idOf(m_owners.value(0)))
 {
-    setWindowTitle(QStringLiteral("Select Owner"));
     auto* layout = new QVBoxLayout(this);
+    addDialogTitle(this, layout, QStringLiteral("Select Owner"));
     QList<KobuDropdownItem> items;
     for (const Row& owner : std::as_const(m_owners))
         items << KobuDropdownItem{idOf(owner), stringValue(owner.value(QStringLiteral("name")), QStringLiteral("Owner"))};

@@ -13,8 +13,8 @@ UpiAmountDialog::UpiAmountDialog(const QString& initialText, QWidget* parent)
     : QDialog(parent)
     , m_field(new QLineEdit(initialText, this))
 {
-    setWindowTitle(QStringLiteral("UPI amount"));
     auto* layout = new QVBoxLayout(this);
+    addDialogTitle(this, layout, QStringLiteral("UPI amount"));
     auto* label = new QLabel(QStringLiteral("UPI amount"), this);
     label->setBuddy(m_field);
     layout->addWidget(label);

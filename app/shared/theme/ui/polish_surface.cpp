@@ -1,5 +1,6 @@
 #include "app/shared/theme/ui/polish_surface.h"
 
+#include "app/shared/theme/ui/drag_scroll.h"
 #include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/theme/typography.h"
 
@@ -15,6 +16,8 @@ KobuWindowsPolishSurface::KobuWindowsPolishSurface(QWidget* child, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)
         layout->addWidget(child);
+    // Content can be dragged with the mouse to scroll, on every page.
+    new KobuDragScroll(this);
     connect(&KobuThemeController::instance(), &KobuThemeController::changed, this,
         &KobuWindowsPolishSurface::applyTypography);
     applyTypography();

@@ -5,7 +5,8 @@
 namespace kobu {
 
 // The frame around every route: the desktop typography as the default font
-// of everything inside, refreshed when the theme changes.
+// of everything inside, refreshed when the theme changes, and the scroll
+// behaviour that lets the mouse drag content to scroll.
 class KobuWindowsPolishSurface : public QWidget {
     Q_OBJECT
 public:

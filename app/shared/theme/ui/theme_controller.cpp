@@ -65,6 +65,7 @@ const KobuTheme& KobuThemeController::current() const
 
 void KobuThemeController::rebuild()
 {
+    emit aboutToChange();
     m_light = kobuApplyWindowsDesktopTypography(buildKobuLightTheme());
     m_dark = kobuApplyWindowsDesktopTypography(buildKobuDarkTheme());
     applyKobuApplicationStyle(current());

@@ -20,6 +20,8 @@ public:
     bool systemPrefersDark() const { return m_systemPrefersDark; }
 
 signals:
+    // Emitted before the application is restyled for a new mode.
+    void aboutToChange();
     // Emitted after the application palette and style sheet are updated.
     void changed();
 

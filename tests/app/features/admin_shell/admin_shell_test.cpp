@@ -9,10 +9,13 @@
 #include "app/features/footer/ui/animated_admin_footer.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/restaurant_queries.h"
+#include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/header_bottom_row.h"
 #include "tests/app/features/auth/app_fixture.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 namespace kobu::test {
 namespace {
@@ -297,6 +300,53 @@ TEST_F(AdminShellTest, TwoQuickRefreshPressesRunOneRefresh)
     settle();
     EXPECT_EQ(menuTab(shell)->state()->loadCount(), loads + 2);
     EXPECT_EQ(shell.state().refreshSpinCount(), 8);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+TEST_F(AdminShellTest, TheContentPanelIsRoundedAndTheHeaderRowLiesOnTheHeroCard)
+{
+    const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
+    AdminShell shell(staffWith({{kitchen, QStringLiteral("admin")}}), {});
+    showAt(shell, 1440);
+    shell.tapTab(kOrdersTab);
+    settle();
+    OrdersTab* orders = ordersTab(shell);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
+        koBuThemeModeNotifier().setValue(mode);
+        settle();
+        // The header's action row shows the hero card's own colour around
+        // its button, not a band of the page's colour.
+        KobuMainHeaderBottomRow* row = nullptr;
+        for (auto* shown : orders->findChildren<KobuMainHeaderBottomRow*>()) {
+            if (shown->isVisibleTo(&shell))
+                row = shown;
+        }
+        ASSERT_NE(row, nullptr);
+        const QImage rowPicture = row->window()->grab(QRect(row->mapTo(row->window(), QPoint(0, 0)), row->size())).toImage();
+        EXPECT_EQ(rowPicture.pixelColor(row->width() - 12, row->height() / 2), kobuHeroBackground());
+    }
+
+    // In the dark theme (no shadows) the panel's corner shows the desktop
+    // background, not the page inside the panel.
+    QWidget* panel = shell.currentTabPlace();
+    while (panel && panel->parentWidget() && panel->parentWidget() != shell.sidebar()->parentWidget())
+        panel = panel->parentWidget();
+    ASSERT_NE(panel, nullptr);
+    const QImage picture = shell.grab().toImage();
+    const QPoint corner = panel->mapTo(&shell, QPoint(2, 2));
+    const QPoint edge = panel->mapTo(&shell, QPoint(3, panel->height() / 2));
+    EXPECT_EQ(picture.pixelColor(corner), kobuArgb(0xFF0D0E12));
+    EXPECT_NE(picture.pixelColor(edge), kobuArgb(0xFF0D0E12));
+    koBuThemeModeNotifier().setValue(ThemeMode::System);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "tests/app/features/auth/app_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -116,6 +119,46 @@ TEST_F(AuthFlowTest, SignUpThenSignInReachTheWorkspaceAfterTheMinimumSplash)
     shell = shellAfterMinimumSplash(gate);
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Blue Door Cafe"));
+}
+
+TEST_F(AuthFlowTest, RestaurantNameStopsAtEightyCharactersNotUtf16Units)
+{
+    // Each of these letters is one character but two UTF-16 units.
+    const QString letter = QString::fromUcs4(U"\U0001D4DA");
+    ASSERT_EQ(letter.size(), 2);
+    const auto characters = [](const QString& text) { return text.toUcs4().size(); };
+    AuthGate gate;
+    settle();
+    auto* login = qobject_cast<LoginPage*>(gate.page());
+    ASSERT_NE(login, nullptr);
+    press(login, QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
+    QLineEdit* name = login->field(QStringLiteral("signupRestaurantName"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    // Typed as an input method commits them, one by one, past the limit.
+    for (int i = 0; i < 82; ++i) {
+        QInputMethodEvent typed;
+        typed.setCommitString(letter);
+        QCoreApplication::sendEvent(name, &typed);
+    }
+    EXPECT_EQ(characters(name->text()), 80);
+    EXPECT_EQ(name->text(), letter.repeated(80));
+    QTest::keyClicks(name, QStringLiteral("x"));
+    EXPECT_EQ(name->text(), letter.repeated(80));
+
+    // A longer paste keeps its first 80 characters.
+    name->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Ab") + letter.repeated(120));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), QStringLiteral("Ab") + letter.repeated(78));
+
+    type(login, QStringLiteral("signupEmail"), QStringLiteral("owner@script.test"));
+    type(login, QStringLiteral("signupPassword"), QStringLiteral("secret12"));
+    type(login, QStringLiteral("signupConfirmPassword"), QStringLiteral("secret12"));
+    press(login, QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
+    AdminShell* shell = shellAfterMinimumSplash(gate);
+    ASSERT_NE(shell, nullptr) << login->errorText().toStdString();
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Ab") + letter.repeated(78));
 }
 
 TEST_F(AuthFlowTest, PasswordChangeEndsSignedOutOnTheLoginCardWithTheNewPasswordInForce)

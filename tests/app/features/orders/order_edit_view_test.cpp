@@ -46,25 +46,30 @@ protected:
         ASSERT_EQ(tab->currentPage(), page);
     }
 
-    // The item row whose first line is the name.
+    // The item row showing this name.
     QWidget* itemRow(const QString& name) const
     {
-        for (QLabel* label : page->findChildren<QLabel*>()) {
-            if (label->text().startsWith(name + QLatin1Char('\n')))
+        for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("orders-edit-item-name"))) {
+            if (label->text() == name)
                 return label->parentWidget();
         }
         return nullptr;
     }
+    // Its name and figures, one line each.
     QString itemText(const QString& name) const
     {
         QWidget* row = itemRow(name);
-        return row ? row->findChild<QLabel*>()->text() : QString();
+        if (!row)
+            return QString();
+        return name + QLatin1Char('\n') + row->findChild<QLabel*>(QStringLiteral("orders-edit-item-figures"))->text();
     }
     void press(const QString& name, const QString& button)
     {
         QWidget* row = itemRow(name);
         ASSERT_NE(row, nullptr) << name.toStdString();
-        QTest::mouseClick(buttonWithText(row, button), Qt::LeftButton);
+        QAbstractButton* found = buttonNamed(row, button);
+        ASSERT_NE(found, nullptr) << button.toStdString();
+        QTest::mouseClick(found, Qt::LeftButton);
         processEvents();
     }
     void press(const QString& button)
@@ -136,7 +141,7 @@ TEST_F(OrderEditViewTest, EditsThroughThePageMoveTheTotalsAndOneSaveWritesThem)
     EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 2 = INR 250"));
     EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
 
-    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
     press(QStringLiteral("Lassi"), QStringLiteral("Remove"));
     EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 3 = INR 375"));
     EXPECT_EQ(itemRow(QStringLiteral("Lassi")), nullptr);
@@ -149,7 +154,7 @@ TEST_F(OrderEditViewTest, EditsThroughThePageMoveTheTotalsAndOneSaveWritesThem)
     typeInto(QStringLiteral("Amount"), QStringLiteral("20"));
     EXPECT_EQ(field(QStringLiteral("Charge Label")), chargeLabel.data());
     EXPECT_EQ(bill(), billOf(375, 0, 0, 375));
-    press(QStringLiteral("+ Add Charge"));
+    press(QStringLiteral("Add Charge"));
     EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Packing: INR 20")));
     EXPECT_EQ(field(QStringLiteral("Charge Label"))->text(), QString());
     EXPECT_EQ(field(QStringLiteral("Amount"))->text(), QString());
@@ -207,7 +212,7 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
         SCOPED_TRACE(std::string(c.label) + "/" + c.amount);
         typeInto(QStringLiteral("Charge Label"), QLatin1String(c.label));
         typeInto(QStringLiteral("Amount"), QLatin1String(c.amount));
-        press(QStringLiteral("+ Add Charge"));
+        press(QStringLiteral("Add Charge"));
         EXPECT_EQ(shownNotice(), QLatin1String(c.error));
         EXPECT_TRUE(shownNoticeIsError());
         EXPECT_TRUE(tab->state()->editCharges().isEmpty());
@@ -221,7 +226,7 @@ TEST_F(OrderEditViewTest, AnOrderLeftWithoutLinesIsNotSaved)
     seedOpenOrder();
     openEditPage();
     // Taking a single Lassi down removes its line.
-    press(QStringLiteral("Lassi"), QStringLiteral("\u2212"));
+    press(QStringLiteral("Lassi"), QStringLiteral("Decrease"));
     EXPECT_EQ(itemRow(QStringLiteral("Lassi")), nullptr);
     press(QStringLiteral("Masala Dosa"), QStringLiteral("Remove"));
     const QStringList shown = labelTexts(page);
@@ -241,7 +246,7 @@ TEST_F(OrderEditViewTest, AnOrderChangedOnAnotherConnectionKeepsThePageAndItsEdi
 {
     seedOpenOrder();
     openEditPage();
-    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
     await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).update({{QStringLiteral("grand_total"), 999.0}}));
 
     saveAndSettle();
@@ -259,7 +264,7 @@ TEST_F(OrderEditViewTest, AnOrderThatLeavesTheDayLeavesNothingToSave)
 {
     seedOpenOrder();
     openEditPage();
-    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
     await(service(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), orderId).remove());
     await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).remove());
     await(tab->state()->loadOrders());
@@ -293,7 +298,7 @@ TEST_F(OrderEditViewTest, TheListedGstLineIsTheAmountTheTotalsCount)
     // The row and the bill's charges agree, and both follow the lines.
     const double before = gstListed();
     EXPECT_DOUBLE_EQ(before, chargesBilled());
-    press(QStringLiteral("Masala Dosa"), QStringLiteral("+"));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
     const double after = gstListed();
     EXPECT_GT(after, before);
     EXPECT_DOUBLE_EQ(after, chargesBilled());

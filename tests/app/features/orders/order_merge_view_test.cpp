@@ -135,11 +135,11 @@ TEST_F(OrderMergeViewTest, OnlyOpenUnpaidOrdersAreListedAndTicksDriveTheButtonAn
         QStringList preview;
     };
     const Step steps[] = {
-        {"ORD-1", false, {"ORD-1"}, "Select 2 or more", {"1 grouped item(s)", "2 x Masala Dosa", "Preview total " + formatCurrency(250)}},
+        {"ORD-1", false, {"ORD-1"}, "Select 2 or more", {"1 grouped item(s)", "2 x Masala Dosa", "Preview total", formatCurrency(250)}},
         {"ORD-2", true, {"ORD-2", "ORD-1"}, "Merge Selected",
-         {"2 grouped item(s)", "4 x Masala Dosa", "1 x Lassi", "Preview total " + formatCurrency(580)}},
+         {"2 grouped item(s)", "4 x Masala Dosa", "1 x Lassi", "Preview total", formatCurrency(580)}},
         {"ORD-1", true, {"ORD-2"}, "Select 2 or more",
-         {"2 grouped item(s)", "2 x Masala Dosa", "1 x Lassi", "Preview total " + formatCurrency(330)}},
+         {"2 grouped item(s)", "2 x Masala Dosa", "1 x Lassi", "Preview total", formatCurrency(330)}},
         {"ORD-2", false, {}, "Select 2 or more", {}},
     };
     for (const Step& step : steps) {
@@ -149,6 +149,15 @@ TEST_F(OrderMergeViewTest, OnlyOpenUnpaidOrdersAreListedAndTicksDriveTheButtonAn
         EXPECT_EQ(mergeButton()->text(), QLatin1String(step.button));
         EXPECT_EQ(mergeButton()->isEnabled(), step.ticked.size() >= 2);
         EXPECT_EQ(preview(), step.preview);
+        if (!step.preview.isEmpty()) {
+            // The total stands at the right edge of the card, as on a bill.
+            auto* card = page->findChild<QFrame*>(QStringLiteral("orders-merge-preview"));
+            auto* total = page->findChild<QLabel*>(QStringLiteral("orders-merge-preview-total"));
+            ASSERT_TRUE(card && total);
+            const QRect shown = QRect(total->mapTo(card, QPoint(0, 0)), total->size());
+            EXPECT_NEAR(shown.right(), card->width() - 1 - 16, 2);
+            EXPECT_GT(shown.left(), card->width() / 2);
+        }
     }
 }
 

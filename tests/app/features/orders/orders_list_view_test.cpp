@@ -3,6 +3,8 @@
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -240,6 +242,93 @@ TEST_F(OrdersListViewTest, AFilterWithNothingToShowKeepsTheDaysCounts)
     state.setStatusFilter(QStringLiteral("Tabbed"));
     ASSERT_EQ(cards().size(), 1);
     EXPECT_EQ(cards().first()->order().order_number, QStringLiteral("ORD-2"));
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// The colour a widget is filled with, read from its picture a few pixels in
+// from its left edge, halfway down (clear of its border and its text).
+QColor fillOf(QWidget* widget)
+{
+    return widget->grab().toImage().pixelColor(5, widget->height() / 2);
+}
+
+QPushButton* shownChip(const QWidget* within, const QString& text)
+{
+    for (QPushButton* chip : within->findChildren<QPushButton*>(QStringLiteral("statusChip"))) {
+        if (chip->text() == text && chip->isVisibleTo(within->window()))
+            return chip;
+    }
+    return nullptr;
+}
+
+TEST_F(OrdersListViewTest, TheChosenChipAndACompletedOrdersStageStayMarkedInBothThemes)
+{
+    OrdersTabState& state = show(QStringLiteral("manager"));
+    seedOrder(1, QStringLiteral("served"), manualClock->nowUtc(), {{QStringLiteral("order_completed"), true}});
+    seedOrder(2, QStringLiteral("pending"), manualClock->nowUtc());
+    reload();
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == ThemeMode::Light ? "light" : "dark");
+        koBuThemeModeNotifier().setValue(mode);
+        state.setStatusFilter(QStringLiteral("All"));
+        processEvents();
+        const QColor primary = kobuPrimary();
+        QPushButton* all = shownChip(tab.get(), QStringLiteral("All"));
+        QPushButton* served = shownChip(tab.get(), QStringLiteral("Served"));
+        ASSERT_TRUE(all && served);
+        EXPECT_TRUE(all->isChecked());
+        EXPECT_EQ(fillOf(all), primary);
+        EXPECT_NE(fillOf(served), primary);
+
+        QTest::mouseClick(served, Qt::LeftButton);
+        processEvents();
+        EXPECT_EQ(state.statusFilter(), QStringLiteral("Served"));
+        served = shownChip(tab.get(), QStringLiteral("Served"));
+        all = shownChip(tab.get(), QStringLiteral("All"));
+        EXPECT_TRUE(served->isChecked());
+        EXPECT_EQ(fillOf(served), primary);
+        EXPECT_NE(fillOf(all), primary);
+
+        // A completed order's stage cannot be pressed but stays marked, as
+        // in the detail view; the stages it is not at look plain.
+        QPushButton* stage = card(QStringLiteral("ORD-1"))->actionButton(QStringLiteral("Served"));
+        ASSERT_NE(stage, nullptr);
+        EXPECT_FALSE(stage->isEnabled());
+        EXPECT_EQ(fillOf(stage), primary);
+        EXPECT_NE(fillOf(card(QStringLiteral("ORD-1"))->actionButton(QStringLiteral("Ready"))), primary);
+    }
+    koBuThemeModeNotifier().setValue(ThemeMode::System);
+}
+
+TEST_F(OrdersListViewTest, PillsShowTheirWholeStatusAndTheEntriesCarryIcons)
+{
+    show(QStringLiteral("manager"));
+    const char* statuses[] = {"pending", "accepted", "preparing", "ready", "served", "cancelled"};
+    for (int i = 0; i < 6; ++i)
+        seedOrder(i + 1, QLatin1String(statuses[i]), manualClock->nowUtc().addSecs(-60 * i));
+    reload();
+    for (int width : {1440, 800}) {
+        tab->resize(width, 900);
+        processEvents();
+        for (OrdersListCard* shown : cards()) {
+            auto* pill = shown->findChild<StatusPill*>();
+            EXPECT_EQ(pill->displayedText(), pill->label()) << width;
+        }
+    }
+    for (const char* entry : {"Merge Orders", "Merged Orders (0)", "Show Orders"}) {
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : tab->findChildren<QPushButton*>()) {
+            if (candidate->text() == QLatin1String(entry) && candidate->isVisibleTo(tab.get()))
+                button = candidate;
+        }
+        ASSERT_NE(button, nullptr) << entry;
+        EXPECT_FALSE(button->icon().isNull()) << entry;
+    }
 }
 
 } // namespace

@@ -55,6 +55,15 @@ QPushButton* OrdersPageFixture::buttonWithText(const QWidget* within, const QStr
     return nullptr;
 }
 
+QAbstractButton* OrdersPageFixture::buttonNamed(const QWidget* within, const QString& name)
+{
+    for (QAbstractButton* button : within->findChildren<QAbstractButton*>()) {
+        if (button->text() == name || (button->text().isEmpty() && button->accessibleName() == name))
+            return button;
+    }
+    return nullptr;
+}
+
 QPushButton* OrdersPageFixture::visibleButton(const QString& text) const
 {
     for (QPushButton* button : tab->findChildren<QPushButton*>()) {

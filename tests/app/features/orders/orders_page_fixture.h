@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QPushButton;
 class QWidget;
 
@@ -32,6 +33,9 @@ protected:
     // Every label's text under the widget, in reading order.
     static QStringList labelTexts(const QWidget* within);
     static QPushButton* buttonWithText(const QWidget* within, const QString& text);
+    // The button whose text, or for an icon button whose accessible name,
+    // is this.
+    static QAbstractButton* buttonNamed(const QWidget* within, const QString& name);
     // The button with this text on the page shown now (replaced pages wait
     // for their deletion, hidden).
     QPushButton* visibleButton(const QString& text) const;

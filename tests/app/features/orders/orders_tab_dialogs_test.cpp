@@ -8,8 +8,11 @@
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
@@ -105,6 +108,11 @@ TEST_F(OrdersTabDialogsTest, CancellingWithThePasscodeDialog)
         QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Admin Passcode"));
         ASSERT_TRUE(dialog);
         fromInsideTheLoop([dialog, c] {
+            // The title is inside the dialog, not only on a window frame.
+            auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->text(), QStringLiteral("Admin Passcode"));
+            EXPECT_TRUE(title->isVisible());
             auto* field = dialog->findChild<QLineEdit*>();
             EXPECT_EQ(field->echoMode(), QLineEdit::Password);
             QTest::keyClicks(field, QLatin1String(c.typed));
@@ -148,6 +156,47 @@ TEST_F(OrdersTabDialogsTest, ShowOrdersOpensThePickedDay)
     });
     const QDate picked = now.toLocalTime().date().addDays(-3);
     EXPECT_TRUE(waitUntil([&] { return tab->state()->historyDate() == picked && !tab->state()->isLoading(); }));
+    processEvents();
+    QStringList shown;
+    for (OrdersListCard* listed : tab->listView()->cards())
+        shown << listed->order().order_number;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("ORD-2")});
+}
+
+TEST_F(OrdersTabDialogsTest, ShowOrdersPicksTheDayOnACalendarWithinItsRange)
+{
+    const QDateTime now = manualClock->nowUtc();
+    const QDate today = now.toLocalTime().date();
+    seedOrder(1, QStringLiteral("pending"), now);
+    seedOrder(2, QStringLiteral("served"), now.addDays(-2));
+    showTab(QStringLiteral("cook"));
+    settle();
+
+    QTest::mouseClick(buttonWithText(tab->listView(), QStringLiteral("Show Orders")), Qt::LeftButton);
+    QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Show Orders"));
+    ASSERT_TRUE(dialog);
+    fromInsideTheLoop([dialog, today] {
+        auto* calendar = dialog->findChild<QCalendarWidget*>();
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_TRUE(calendar->isVisible());
+        EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
+        EXPECT_EQ(calendar->maximumDate(), today);
+        EXPECT_EQ(calendar->selectedDate(), today);
+        // The days are keys on the calendar's grid: tomorrow is out of
+        // reach, two days back is not.
+        auto* grid = calendar->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Right);
+        EXPECT_EQ(calendar->selectedDate(), today);
+        QTest::keyClick(grid, Qt::Key_Left);
+        QTest::keyClick(grid, Qt::Key_Left);
+        EXPECT_EQ(calendar->selectedDate(), today.addDays(-2));
+        // The typed form follows the calendar.
+        EXPECT_EQ(dialog->findChild<QDateEdit*>()->date(), today.addDays(-2));
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Show Orders")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(waitUntil([&] { return tab->state()->historyDate() == today.addDays(-2) && !tab->state()->isLoading(); }));
     processEvents();
     QStringList shown;
     for (OrdersListCard* listed : tab->listView()->cards())

@@ -45,12 +45,12 @@ TEST_F(OrdersWalkthroughTest, EditMergePrintAndCloseTheDay)
     auto* editor = tab->findChild<OrderEditView*>();
     ASSERT_EQ(tab->currentPage(), editor);
     QWidget* dosaRow = nullptr;
-    for (QLabel* label : editor->findChildren<QLabel*>()) {
-        if (label->text().startsWith(QStringLiteral("Masala Dosa\n")))
+    for (QLabel* label : editor->findChildren<QLabel*>(QStringLiteral("orders-edit-item-name"))) {
+        if (label->text() == QStringLiteral("Masala Dosa"))
             dosaRow = label->parentWidget();
     }
     ASSERT_NE(dosaRow, nullptr);
-    click(buttonWithText(dosaRow, QStringLiteral("+")));
+    click(buttonNamed(dosaRow, QStringLiteral("Increase")));
     click(editor->findChild<QPushButton*>(QStringLiteral("orders-edit-save")));
     ASSERT_TRUE(waitUntil([&state] { return !state.isSaving(); }));
     processEvents();

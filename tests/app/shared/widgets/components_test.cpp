@@ -6,10 +6,13 @@
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -60,12 +63,43 @@ TEST_F(ComponentsTest, CardsFollowTheLayoutWidth)
     metric->resize(300, 100);
     EXPECT_EQ(metric->radius(), 24);
     EXPECT_EQ(metric->minimumHeight(), 78);
-    EXPECT_NE(metric->graphicsEffect(), nullptr); // shadow on desktop
+    EXPECT_EQ(metric->shadows(), kobuSoftShadow()); // shadow on desktop
     window.resize(600, 800);
     metric->resize(280, 100);
     EXPECT_EQ(metric->radius(), 22);
     EXPECT_EQ(metric->minimumHeight(), 0);
-    EXPECT_EQ(metric->graphicsEffect(), nullptr);
+    EXPECT_TRUE(metric->shadows().isEmpty());
+}
+
+// A card's shadow is drawn by the page under every container, so a card at
+// the edge of a grid still casts it beyond the grid, rounded at its corners.
+TEST_F(ComponentsTest, CardShadowsReachPastTheirContainer)
+{
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 16, 24, 60);
+    auto* first = new MetricCard("Active", "8", Qt::black);
+    auto* grid = new KobuResponsiveGrid({first, new MetricCard("Ready", "1", Qt::black)}, {}, page);
+    column->addWidget(grid);
+    column->addStretch(1);
+    scroll.setWidget(page);
+    scroll.resize(1200, 400);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    const QImage picture = page->grab().toImage();
+    const QRect card(first->mapTo(page, QPoint(0, 0)), first->size());
+    const QColor background = picture.pixelColor(page->width() - 2, page->height() - 2);
+    const auto darker = [&](QPoint at) { return picture.pixelColor(at).lightness() < background.lightness(); };
+    // Below the card, and left of it outside the grid.
+    EXPECT_TRUE(darker(QPoint(card.center().x(), card.bottom() + 10)));
+    EXPECT_TRUE(darker(QPoint(card.left() - 5, card.center().y() + 10)));
+    EXPECT_GE(card.left() - 5, 0);
+    EXPECT_LT(card.left() - 5, grid->mapTo(page, QPoint(0, 0)).x());
+    // Under the rounded corner the shadow fades, no square of it is cut.
+    EXPECT_GT(picture.pixelColor(card.bottomLeft() + QPoint(-10, 20)).lightness(),
+              picture.pixelColor(card.bottomLeft() + QPoint(20, 20)).lightness());
 }
 
 TEST_F(ComponentsTest, CardShadowFallsBelowTheCardAndFadesOut)

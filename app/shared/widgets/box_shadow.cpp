@@ -1,0 +1,297 @@
+#include "app/shared/widgets/box_shadow.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QHash>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kobu {
+
+namespace {
+
+// The blur of a shadow as a gaussian's sigma (the usual relation of a box
+// shadow's blur radius to it).
+double sigmaOf(double blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
+
+int reachOf(double blurRadius) { return int(std::ceil(sigmaOf(blurRadius) * 3)); }
+
+void blurAlpha(QImage& image, double sigma)
+{
+    if (sigma <= 0)
+        return;
+    const int radius = int(std::ceil(sigma * 3));
+    std::vector<float> kernel(2 * radius + 1);
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[i + radius] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
+    for (float& weight : kernel)
+        weight /= sum;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<float> line(std::max(w, h));
+    const auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int length = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            const auto at = [&](int i) -> uchar& {
+                return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o];
+            };
+            for (int i = 0; i < length; ++i) {
+                float value = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    const int j = i + k;
+                    if (j >= 0 && j < length)
+                        value += kernel[k + radius] * at(j);
+                }
+                line[i] = value;
+            }
+            for (int i = 0; i < length; ++i)
+                at(i) = uchar(std::clamp(int(std::lround(line[i])), 0, 255));
+        }
+    };
+    pass(true);
+    pass(false);
+}
+
+// A blurred rounded box as a nine-patch: corners of (reach + radius) on each
+// side and a one-pixel middle that stretches.
+struct NinePatch {
+    QPixmap pixmap;
+    int corner = 0;
+};
+
+const NinePatch& ninePatch(double radius, const KobuBoxShadow& shadow)
+{
+    static QHash<QString, NinePatch> made;
+    const QString key = QStringLiteral("%1|%2|%3").arg(radius).arg(shadow.blurRadius).arg(shadow.color.rgba());
+    auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return *found;
+    const int reach = reachOf(shadow.blurRadius);
+    const int r = int(std::ceil(radius));
+    const int corner = reach + r;
+    const int side = 2 * corner + 1;
+    QImage alpha(side, side, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter painter(&alpha);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 255));
+        painter.drawRoundedRect(QRectF(reach, reach, side - 2 * reach, side - 2 * reach), radius, radius);
+    }
+    blurAlpha(alpha, sigmaOf(shadow.blurRadius));
+    QImage colored(side, side, QImage::Format_ARGB32_Premultiplied);
+    colored.fill(Qt::transparent);
+    {
+        QPainter painter(&colored);
+        painter.drawImage(0, 0, alpha);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(colored.rect(), shadow.color);
+    }
+    return *made.insert(key, NinePatch{QPixmap::fromImage(colored), corner});
+}
+
+void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& target)
+{
+    const int c = patch.corner;
+    const QRectF t = target;
+    // Too small a box for whole corners: the corners meet in the middle.
+    const double cx = std::min<double>(c, t.width() / 2);
+    const double cy = std::min<double>(c, t.height() / 2);
+    const double xs[] = {t.left(), t.left() + cx, t.right() - cx, t.right()};
+    const double ys[] = {t.top(), t.top() + cy, t.bottom() - cy, t.bottom()};
+    const int sx[] = {0, c, c + 1, 2 * c + 1};
+    const int sy[] = {0, c, c + 1, 2 * c + 1};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF to(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            if (to.width() <= 0 || to.height() <= 0)
+                continue;
+            const QRectF from(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1]));
+            painter.drawPixmap(to, patch.pixmap, from);
+        }
+    }
+}
+
+// Which casters each host paints, in the order they joined.
+QHash<const QWidget*, QList<KobuShadowCaster*>>& hosted()
+{
+    static QHash<const QWidget*, QList<KobuShadowCaster*>> casters;
+    return casters;
+}
+
+// Paints the hosted shadows under the host's children: the background of
+// the host is filled before its paint event arrives here.
+class HostPainter : public QObject {
+public:
+    explicit HostPainter(QWidget* host)
+        : QObject(host)
+    {
+        host->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* host = static_cast<QWidget*>(watched);
+            QPainter painter(host);
+            kobuPaintHostedShadows(host, painter, static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+};
+
+bool isScrollPage(const QWidget* widget)
+{
+    const QWidget* viewport = widget->parentWidget();
+    const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport;
+}
+
+QWidget* hostFor(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        // A container that fills its own background would cover a shadow
+        // painted further up.
+        if (isScrollPage(up) || up->isWindow() || up->autoFillBackground())
+            return up;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QMarginsF kobuBoxShadowReach(const QList<KobuBoxShadow>& shadows)
+{
+    QMarginsF reach;
+    for (const KobuBoxShadow& shadow : shadows) {
+        const double blur = reachOf(shadow.blurRadius) + shadow.spreadRadius;
+        reach.setLeft(std::max(reach.left(), blur - shadow.offset.x()));
+        reach.setRight(std::max(reach.right(), blur + shadow.offset.x()));
+        reach.setTop(std::max(reach.top(), blur - shadow.offset.y()));
+        reach.setBottom(std::max(reach.bottom(), blur + shadow.offset.y()));
+    }
+    return reach;
+}
+
+void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<KobuBoxShadow>& shadows)
+{
+    for (const KobuBoxShadow& shadow : shadows) {
+        if (shadow.color.alpha() == 0)
+            continue;
+        const NinePatch& patch = ninePatch(radius, shadow);
+        const int reach = reachOf(shadow.blurRadius);
+        const QRectF target = box.translated(shadow.offset)
+                                  .adjusted(-reach - shadow.spreadRadius, -reach - shadow.spreadRadius,
+                                            reach + shadow.spreadRadius, reach + shadow.spreadRadius);
+        drawNinePatch(painter, patch, target);
+    }
+}
+
+KobuShadowCaster::KobuShadowCaster(QWidget* widget)
+    : m_widget(widget)
+{
+}
+
+KobuShadowCaster::~KobuShadowCaster()
+{
+    if (m_host) {
+        if (auto found = hosted().find(m_host); found != hosted().end())
+            found->removeAll(this);
+        repaintHost();
+    }
+}
+
+void KobuShadowCaster::setShadow(const QList<KobuBoxShadow>& shadows, double radius)
+{
+    if (shadows == m_shadows && radius == m_radius)
+        return;
+    m_shadows = shadows;
+    m_radius = radius;
+    attach();
+    repaintHost();
+}
+
+void KobuShadowCaster::attach()
+{
+    QWidget* host = m_shadows.isEmpty() ? nullptr : hostFor(m_widget);
+    if (host == m_host)
+        return;
+    if (m_host) {
+        repaintHost();
+        if (auto found = hosted().find(m_host); found != hosted().end())
+            found->removeAll(this);
+    }
+    m_host = host;
+    if (!host)
+        return;
+    // A host keeps its entry, and its painter, for as long as it lives.
+    if (!hosted().contains(host)) {
+        new HostPainter(host);
+        QObject::connect(host, &QObject::destroyed, [host] { hosted().remove(host); });
+    }
+    hosted()[host].append(this);
+}
+
+void KobuShadowCaster::repaintHost()
+{
+    // Everything under the host may have moved with the widget (a layout
+    // moves containers, not only the widget): the host repaints whole.
+    if (m_host)
+        m_host->update();
+}
+
+void KobuShadowCaster::widgetEvent(int eventType)
+{
+    switch (eventType) {
+    case QEvent::ParentChange:
+        attach();
+        repaintHost();
+        break;
+    case QEvent::Show:
+        // Shown, it sits where it stays: a container built apart may have
+        // joined a page since the shadow was set.
+        attach();
+        repaintHost();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+        repaintHost();
+        break;
+    default:
+        break;
+    }
+}
+
+void kobuPaintHostedShadows(QWidget* host, QPainter& painter, const QRect& area)
+{
+    const auto found = hosted().constFind(host);
+    if (found == hosted().constEnd())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const KobuShadowCaster* caster : *found) {
+        QWidget* widget = caster->widget();
+        if (!widget->isVisibleTo(host) || caster->shadows().isEmpty())
+            continue;
+        const QRectF box(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        const QRectF reach = box.marginsAdded(kobuBoxShadowReach(caster->shadows()));
+        if (!reach.intersects(area))
+            continue;
+        kobuPaintBoxShadows(painter, box, caster->radius(), caster->shadows());
+    }
+    painter.restore();
+}
+
+} // namespace kobu
