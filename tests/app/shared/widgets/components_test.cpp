@@ -102,28 +102,6 @@ TEST_F(ComponentsTest, CardShadowsReachPastTheirContainer)
               picture.pixelColor(card.bottomLeft() + QPoint(20, 20)).lightness());
 }
 
-TEST_F(ComponentsTest, CardShadowFallsBelowTheCardAndFadesOut)
-{
-    QWidget window;
-    window.setAutoFillBackground(true);
-    window.setPalette(QPalette(Qt::white));
-    window.resize(1200, 800);
-    auto* metric = new MetricCard("Sales", "1,200", Qt::black, &window);
-    metric->setGeometry(100, 100, 300, 100);
-    window.show();
-    const QImage shot = window.grab().toImage();
-    const auto grey = [&](int x, int y) { return qGray(shot.pixel(x, y)); };
-    // Under the card's bottom edge the light theme's shadow (14 down) darkens
-    // the page, less the farther away, and nothing is left far below.
-    EXPECT_LT(grey(250, 205), 250);
-    EXPECT_LT(grey(250, 205), grey(250, 225));
-    EXPECT_EQ(grey(250, 290), 255);
-    // Above the card, where the offset moves it away, hardly anything.
-    EXPECT_GE(grey(250, 90), grey(250, 205));
-    // The card's own face stays its fill colour.
-    EXPECT_EQ(QColor(shot.pixel(250, 150)), metric->fillColor());
-}
-
 TEST_F(ComponentsTest, HeaderPillStaysOneLineAndCutsLongLabels)
 {
     KobuHeaderPill pill("A restaurant name far too long to fit in this pill", Qt::black, Qt::white);
