@@ -40,6 +40,13 @@ bool isOrderBillRecorded(const OrderSummary& order)
     return order.payment_completed || order.isOwnerTabbed();
 }
 
+bool orderBillTaxesLines(const OrderSummary& order, const KobuOrderBillGstSetting& setting)
+{
+    // A recorded order without a stored GST line was settled without GST;
+    // switching GST on afterwards does not add tax to it.
+    return setting.enabled && !(isOrderBillRecorded(order) && kobuStoredAutoGstChargeTotal(order.charges) <= 0);
+}
+
 OrderBill orderBill(const OrderSummary& order, const KobuOrderBillGstSetting& setting,
                     const QList<OrderItemSummary>& billLines)
 {
@@ -55,10 +62,7 @@ OrderBill orderBill(const OrderSummary& order, const KobuOrderBillGstSetting& se
     bill.flatDiscount = order.flat_discount;
     bill.flatDiscountLabel = order.flat_discount_label;
     bill.storedGrandTotal = order.grand_total;
-    // A recorded order without a stored GST line was settled without GST;
-    // switching GST on afterwards does not add tax to it.
-    const bool taxed = setting.enabled && !(recorded && storedGst <= 0);
-    bill.breakdown = kobuBuildBillTaxBreakdown(taxed, billLines);
+    bill.breakdown = kobuBuildBillTaxBreakdown(orderBillTaxesLines(order, setting), billLines);
     if (bill.breakdown.hasTax())
         bill.tax = storedGst > 0 ? storedGst : bill.breakdown.totalTax;
 

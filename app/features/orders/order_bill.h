@@ -66,6 +66,10 @@ struct OrderBill {
 // record, and the bill adds no tax the order did not store.
 bool isOrderBillRecorded(const OrderSummary& order);
 
+// Whether the bill computes tax from the order's lines under the setting;
+// otherwise its lines change nothing and need not be prepared.
+bool orderBillTaxesLines(const OrderSummary& order, const KobuOrderBillGstSetting& setting);
+
 // The bill of the stored order. billLines are the order's lines prepared
 // for the setting (`orderItemsPreparedForBillTax`).
 OrderBill orderBill(const OrderSummary& order, const KobuOrderBillGstSetting& setting,

@@ -432,6 +432,14 @@ QString formatCurrency(double amount)
     return QStringLiteral("INR ") + text;
 }
 
+QString formatIndianNumber(double value)
+{
+    if (!std::isfinite(value) || value < 0)
+        value = 0;
+    const QString text = stripTrailingZeros(QLocale(QLocale::English, QLocale::India).toString(value, 'f', 3));
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 QString moneyInputText(double amount)
 {
     if (!std::isfinite(amount) || amount <= 0)

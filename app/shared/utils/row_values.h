@@ -34,6 +34,8 @@ QString kobuPercentDisplayText(double percent);
 
 // Money and quantities
 QString formatCurrency(double amount);
+// Indian digit grouping (1,23,456.5), at most three decimals, never negative.
+QString formatIndianNumber(double value);
 QString moneyInputText(double amount);
 QString kobuCompactQuantity(double quantity);
 

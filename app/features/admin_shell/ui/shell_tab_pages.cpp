@@ -2,6 +2,8 @@
 
 #include "app/features/admin_shell/admin_shell_state.h"
 #include "app/features/admin_shell/ui/placeholder_tabs.h"
+#include "app/features/analytics/analytics_tab_state.h"
+#include "app/features/analytics/ui/analytics_tab.h"
 #include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
@@ -80,6 +82,24 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
     return tab;
 }
 
+QWidget* buildAnalyticsTabPage(AdminShellState& shell, AnalyticsTab::SelectRestaurant selectRestaurant, QWidget* parent)
+{
+    const ShellTabInputs inputs = shell.tabInputs(kAnalyticsTab);
+    auto* tab = new AnalyticsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.visible, parent);
+    QPointer<AnalyticsTab> view(tab);
+    // Analytics has one page: no back, reset or inner view for the shell.
+    ShellTabHooks hooks;
+    hooks.refreshFromShell = [view]() -> QCoro::Task<> {
+        return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
+    };
+    hooks.setInputs = [view](const ShellTabInputs& next) {
+        if (view)
+            view->setInputs(next.restaurant, next.access, next.visible);
+    };
+    shell.registerTab(kAnalyticsTab, hooks);
+    return tab;
+}
+
 } // namespace
 
 QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent)
@@ -93,6 +113,8 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
         return buildOrdersTabPage(shell, selectRestaurant, parent);
     if (tabIndex == kMenuTab)
         return buildMenuTabPage(shell, selectRestaurant, parent);
+    if (tabIndex == kAnalyticsTab)
+        return buildAnalyticsTabPage(shell, selectRestaurant, parent);
     // The tabs not built yet keep their placeholders.
     auto* tab = new PlaceholderTab(tabIndex, selectRestaurant, parent);
     ShellTabHooks hooks = tab->state().hooks();

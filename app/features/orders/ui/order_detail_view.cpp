@@ -59,15 +59,7 @@ QFrame* card(QWidget* parent, const QString& objectName)
 // "INR 1,23,456.5": Indian grouping, at most three decimals, never negative.
 QString indianAmount(double amount)
 {
-    const double value = amount > 0 ? amount : 0;
-    QString text = QLocale(QLocale::English, QLocale::India).toString(value, 'f', 3);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return QStringLiteral("INR ") + text;
+    return QStringLiteral("INR ") + formatIndianNumber(amount);
 }
 
 QString detailDateTime(const QDateTime& time)

@@ -1,3 +1,5 @@
+#include "app/features/analytics/analytics_tab_state.h"
+#include "app/features/analytics/ui/analytics_tab.h"
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
 #include "app/features/orders/ui/orders_tab.h"
@@ -99,6 +101,11 @@ protected:
         return qobject_cast<OrdersTab*>(shell.tabView(kOrdersTab));
     }
 
+    static AnalyticsTab* analyticsTab(const AdminShell& shell)
+    {
+        return qobject_cast<AnalyticsTab*>(shell.tabView(kAnalyticsTab));
+    }
+
     static bool showsRoleCard(const AdminShell& shell, int index)
     {
         QWidget* place = shell.tabPlace(index);
@@ -132,7 +139,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
 
     std::array<PlaceholderTabState*, kShellTabCount> states{};
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index == kOrdersTab || index == kMenuTab)
+        if (index == kOrdersTab || index == kMenuTab || index == kAnalyticsTab)
             continue;
         ASSERT_NE(tab(shell, index), nullptr) << index;
         states[index] = &tab(shell, index)->state();
@@ -144,6 +151,9 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     ASSERT_NE(menuTab(shell), nullptr);
     AdminMenuTabState* menu = menuTab(shell)->state();
     EXPECT_EQ(menu->restaurant().id, north);
+    ASSERT_NE(analyticsTab(shell), nullptr);
+    AnalyticsTabState* analytics = analyticsTab(shell)->state();
+    EXPECT_EQ(analytics->restaurant().id, north);
     AdminHeaderCard* header = headerOf(shell, kMenuTab);
     ASSERT_NE(header->switcher(), nullptr);
     EXPECT_EQ(header->switcher()->comboBox()->count(), 2);
@@ -156,7 +166,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
     for (int index = 0; index < kShellTabCount; ++index) {
         SCOPED_TRACE(index);
-        if (index != kOrdersTab && index != kMenuTab) {
+        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab) {
             ASSERT_EQ(&tab(shell, index)->state(), states[index]);
             EXPECT_EQ(states[index]->inputs().restaurant.id, south);
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
@@ -164,18 +174,20 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
         ASSERT_NE(headerOf(shell, index), nullptr);
         EXPECT_EQ(headerOf(shell, index)->restaurantDisplayName(), QStringLiteral("South Kitchen"));
     }
-    // The Orders and Menu tabs keep their one state and now hold the new restaurant.
+    // The Orders, Menu and Analytics tabs keep their one state and now hold the new restaurant.
     EXPECT_EQ(ordersTab(shell)->state(), orders);
     EXPECT_EQ(orders->restaurant().id, south);
     EXPECT_EQ(menuTab(shell)->state(), menu);
     EXPECT_EQ(menu->restaurant().id, south);
+    EXPECT_EQ(analyticsTab(shell)->state(), analytics);
+    EXPECT_EQ(analytics->restaurant().id, south);
 
     // Choosing the restaurant already in use reloads no tab.
     const quint64 menuLoads = menu->loadCount();
     choose(headerOf(shell, kOrdersTab), south);
     EXPECT_EQ(menu->loadCount(), menuLoads);
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index != kOrdersTab && index != kMenuTab) {
+        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab) {
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
         }
     }
@@ -271,8 +283,8 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
     shell.resize(700, 760);
     settle();
     EXPECT_EQ(shell.state().currentTab(), kAnalyticsTab);
-    EXPECT_EQ(shell.currentTabPlace(), tab(shell, kAnalyticsTab));
-    EXPECT_TRUE(tab(shell, kAnalyticsTab)->isVisible());
+    EXPECT_EQ(shell.currentTabPlace(), shell.tabView(kAnalyticsTab));
+    EXPECT_TRUE(shell.tabView(kAnalyticsTab)->isVisible());
 }
 
 TEST_F(AdminShellTest, TwoQuickRefreshPressesRunOneRefresh)

@@ -1,0 +1,406 @@
+#include "app/features/analytics/analytics_calculation.h"
+
+#include "app/features/analytics/analytics_periods.h"
+#include "app/shared/utils/row_values.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace kobu {
+
+namespace {
+
+const QString kUncategorized = QStringLiteral("Uncategorized");
+const QString kCharge = QStringLiteral("Charge");
+const QString kDeduction = QStringLiteral("Deduction");
+constexpr int kTopItemCount = 10;
+constexpr int kRecentOrderCount = 20;
+
+template <typename Row, typename Amount>
+void sortByAmount(QList<Row>& rows, Amount amount)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&amount](const Row& a, const Row& b) { return amount(a) > amount(b); });
+}
+
+QString hourLabel(int hour)
+{
+    return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
+}
+
+QDateTime createdOrNow(const AnalyticsOrderRow& order, const QDateTime& now)
+{
+    return order.created_at && order.created_at->isValid() ? *order.created_at : now;
+}
+
+double chargesTotalOf(const QList<AnalyticsChargeDeductionRow>& lines)
+{
+    double total = 0;
+    for (const AnalyticsChargeDeductionRow& line : lines)
+        total += line.amount;
+    return total;
+}
+
+double deductionsOf(const AnalyticsOrderRow& order)
+{
+    return order.discount_percent_amount + order.flat_discount;
+}
+
+QString labelOr(const QString& label, const QString& fallback)
+{
+    const QString trimmed = label.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+// The category names of the menu, by menu item id.
+class CategoryLookup {
+public:
+    CategoryLookup(const QList<AnalyticsMenuItemRow>& menuItems, const QList<AnalyticsMenuCategoryRow>& categories)
+    {
+        QHash<QString, QString> names;
+        names.reserve(categories.size());
+        for (const AnalyticsMenuCategoryRow& category : categories)
+            names.insert(category.id, category.name.isEmpty() ? kUncategorized : category.name);
+        m_byItem.reserve(menuItems.size());
+        for (const AnalyticsMenuItemRow& item : menuItems)
+            m_byItem.insert(item.id, names.value(item.category_id, kUncategorized));
+    }
+
+    QString categoryOf(const AnalyticsOrderItemRow& line) const
+    {
+        if (line.menu_item_id.isEmpty())
+            return kUncategorized;
+        return m_byItem.value(line.menu_item_id, kUncategorized);
+    }
+
+private:
+    QHash<QString, QString> m_byItem;
+};
+
+double lineRevenue(const AnalyticsOrderItemRow& line)
+{
+    return line.line_total > 0 ? line.line_total : double(line.quantity) * line.unit_price;
+}
+
+qint64 lineQuantity(const AnalyticsOrderItemRow& line)
+{
+    return line.quantity > 0 ? line.quantity : 1;
+}
+
+void addItemRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderItemRow*>& lines,
+                 const CategoryLookup& categories)
+{
+    QHash<QString, qsizetype> rowByKey;
+    for (const AnalyticsOrderItemRow* line : lines) {
+        const QString name = labelOr(line->item_name, QStringLiteral("Unnamed item"));
+        const QString key = line->menu_item_id.isEmpty() ? name : line->menu_item_id;
+        const qint64 quantity = lineQuantity(*line);
+        const double revenue = lineRevenue(*line);
+        const auto found = rowByKey.constFind(key);
+        if (found == rowByKey.constEnd()) {
+            rowByKey.insert(key, result.itemRows.size());
+            result.itemRows.append({name, categories.categoryOf(*line), quantity, revenue, 1, 0, 0});
+        } else {
+            AnalyticsTopItemRow& row = result.itemRows[*found];
+            row.quantity += quantity;
+            row.revenue += revenue;
+            row.orders += 1;
+        }
+    }
+    for (AnalyticsTopItemRow& row : result.itemRows) {
+        row.averagePrice = row.quantity > 0 ? row.revenue / double(row.quantity) : 0;
+        row.share = result.netSales > 0 ? row.revenue / result.netSales * 100 : 0;
+    }
+    sortByAmount(result.itemRows, [](const AnalyticsTopItemRow& row) { return row.revenue; });
+    result.topItems = result.itemRows.mid(0, kTopItemCount);
+    if (!result.itemRows.isEmpty())
+        result.bestItem = result.itemRows.first();
+}
+
+void addCategoryRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderItemRow*>& lines,
+                     const CategoryLookup& categories)
+{
+    QHash<QString, qsizetype> rowByName;
+    for (const AnalyticsOrderItemRow* line : lines) {
+        const QString category = categories.categoryOf(*line);
+        const auto found = rowByName.constFind(category);
+        if (found == rowByName.constEnd()) {
+            rowByName.insert(category, result.categoryRows.size());
+            result.categoryRows.append({category, lineQuantity(*line), lineRevenue(*line), 1, lineRevenue(*line)});
+        } else {
+            AnalyticsCategoryRow& row = result.categoryRows[*found];
+            row.quantity += lineQuantity(*line);
+            row.revenue += lineRevenue(*line);
+            row.lines += 1;
+            row.averagePerLine = row.revenue / row.lines;
+        }
+    }
+    sortByAmount(result.categoryRows, [](const AnalyticsCategoryRow& row) { return row.revenue; });
+    if (!result.categoryRows.isEmpty())
+        result.bestCategory = result.categoryRows.first();
+}
+
+void addRecentOrderRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderRow*>& revenue, const QDateTime& now)
+{
+    // Newest first, an earlier-loaded order first among equal times; the
+    // instants are taken once, as comparing local times converts each.
+    struct Entry {
+        qint64 msecs;
+        qsizetype index;
+    };
+    QList<Entry> entries;
+    entries.reserve(revenue.size());
+    for (qsizetype i = 0; i < revenue.size(); ++i)
+        entries.append({createdOrNow(*revenue.at(i), now).toMSecsSinceEpoch(), i});
+    const auto newer = [](const Entry& a, const Entry& b) {
+        return a.msecs != b.msecs ? a.msecs > b.msecs : a.index < b.index;
+    };
+    const qsizetype shown = std::min<qsizetype>(kRecentOrderCount, entries.size());
+    std::partial_sort(entries.begin(), entries.begin() + shown, entries.end(), newer);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const AnalyticsOrderRow* order = revenue.at(entries.at(i).index);
+        QString payment = QStringLiteral("Unpaid");
+        if (order->payment_completed)
+            payment = order->payment_method.isEmpty() ? QStringLiteral("Paid") : order->payment_method;
+        result.recentOrderRows.append({order->displayNumber(), analyticsFormatDateTimeForDisplay(order->created_at),
+                                       dbOrderTypeToUi(order->order_type), order->uiStatus(),
+                                       formatCurrency(order->bill.grandTotal), payment});
+    }
+}
+
+} // namespace
+
+double analyticsPaidCollectionForOrder(const AnalyticsOrderRow& order)
+{
+    if (!order.payment_completed)
+        return 0;
+    const double total = order.bill.grandTotal;
+    const double upi = order.payment_upi_amount;
+    const double cash = order.payment_cash_amount;
+    if (order.payment_method == QLatin1String("UPI"))
+        return upi > 0 ? upi : total;
+    if (order.payment_method == QLatin1String("Cash"))
+        return cash > 0 ? cash : total;
+    // A split recorded without its amounts was still paid in full.
+    return upi + cash > 0 ? upi + cash : total;
+}
+
+QList<AnalyticsPaymentRow> analyticsPaymentBreakdownForOrder(const AnalyticsOrderRow& order)
+{
+    const double total = order.bill.grandTotal;
+    if (!order.payment_completed)
+        return {{QStringLiteral("Unpaid"), total, 1}};
+    const QString& method = order.payment_method;
+    const double upi = order.payment_upi_amount;
+    const double cash = order.payment_cash_amount;
+    if (method == QLatin1String("UPI"))
+        return {{QStringLiteral("UPI"), upi > 0 ? upi : total, 1}};
+    if (method == QLatin1String("Cash"))
+        return {{QStringLiteral("Cash"), cash > 0 ? cash : total, 1}};
+    if (method == QLatin1String("Half UPI and Half Cash")) {
+        QList<AnalyticsPaymentRow> lines;
+        if (upi > 0)
+            lines.append({QStringLiteral("Split UPI"), upi, 1});
+        if (cash > 0)
+            lines.append({QStringLiteral("Split Cash"), cash, 1});
+        if (lines.isEmpty())
+            lines.append({QStringLiteral("Split Payment"), total, 1});
+        return lines;
+    }
+    return {{method.isEmpty() ? QStringLiteral("Paid - Unspecified") : method, total, 1}};
+}
+
+QList<AnalyticsChargeDeductionRow> analyticsChargesForOrder(const AnalyticsOrderRow& order)
+{
+    QList<AnalyticsChargeDeductionRow> lines;
+    if (order.charges.isEmpty() && order.charges_total > 0)
+        lines.append({QStringLiteral("Charges"), order.charges_total, kCharge});
+    for (const OrderChargeLine& charge : order.bill.charges)
+        lines.append({charge.label, charge.amount, kCharge});
+    return lines;
+}
+
+QList<AnalyticsChargeDeductionRow> analyticsDeductionsForOrder(const AnalyticsOrderRow& order)
+{
+    QList<AnalyticsChargeDeductionRow> lines;
+    if (order.discount_percent_amount > 0)
+        lines.append({labelOr(order.discount_percent_label, QStringLiteral("Discount")), order.discount_percent_amount,
+                      kDeduction});
+    if (order.flat_discount > 0)
+        lines.append({labelOr(order.flat_discount_label, QStringLiteral("Amount Discount")), order.flat_discount, kDeduction});
+    return lines;
+}
+
+QList<AnalyticsPaymentRow> analyticsMergeAmountRows(const QList<AnalyticsPaymentRow>& rows)
+{
+    QList<AnalyticsPaymentRow> merged;
+    QHash<QString, qsizetype> rowByLabel;
+    for (const AnalyticsPaymentRow& row : rows) {
+        const auto found = rowByLabel.constFind(row.label);
+        if (found == rowByLabel.constEnd()) {
+            rowByLabel.insert(row.label, merged.size());
+            merged.append(row);
+        } else {
+            merged[*found].amount += row.amount;
+            merged[*found].orders += row.orders;
+        }
+    }
+    sortByAmount(merged, [](const AnalyticsPaymentRow& row) { return row.amount; });
+    return merged;
+}
+
+QList<AnalyticsChargeDeductionRow> analyticsMergeChargeDeductionRows(const QList<AnalyticsChargeDeductionRow>& rows)
+{
+    QList<AnalyticsChargeDeductionRow> merged;
+    QHash<QString, qsizetype> rowByKey;
+    for (const AnalyticsChargeDeductionRow& row : rows) {
+        const QString key = row.type + QLatin1Char(':') + row.label;
+        const auto found = rowByKey.constFind(key);
+        if (found == rowByKey.constEnd()) {
+            rowByKey.insert(key, merged.size());
+            merged.append(row);
+        } else {
+            merged[*found].amount += row.amount;
+        }
+    }
+    sortByAmount(merged, [](const AnalyticsChargeDeductionRow& row) { return row.amount; });
+    return merged;
+}
+
+AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, const QList<AnalyticsOrderItemRow>& items,
+                                      const QList<AnalyticsMenuItemRow>& menuItems,
+                                      const QList<AnalyticsMenuCategoryRow>& menuCategories, const QDateTime& now)
+{
+    AnalyticsCalculation result;
+    for (int hour = 0; hour < 24; ++hour)
+        result.hourlyData.append({hour, hourLabel(hour), 0, 0});
+
+    QList<const AnalyticsOrderRow*> revenue;
+    revenue.reserve(orders.size());
+    QSet<QString> revenueIds;
+    revenueIds.reserve(orders.size());
+    QList<AnalyticsPaymentRow> paymentLines;
+    QList<AnalyticsChargeDeductionRow> chargeLines;
+    QHash<QString, qsizetype> channelByName;
+    int paidCount = 0;
+    for (const AnalyticsOrderRow& order : orders) {
+        if (!order.isRevenueOrder()) {
+            result.cancelledValue += order.bill.grandTotal;
+            continue;
+        }
+        revenue.append(&order);
+        revenueIds.insert(order.id);
+        const double total = order.bill.grandTotal;
+        const QList<AnalyticsChargeDeductionRow> charges = analyticsChargesForOrder(order);
+        const double orderCharges = chargesTotalOf(charges);
+        const double paid = analyticsPaidCollectionForOrder(order);
+
+        result.netSales += total;
+        result.itemSubtotal += order.bill.subtotal;
+        result.charges += orderCharges;
+        result.deductions += deductionsOf(order);
+        result.paidCollected += paid;
+        if (order.payment_completed)
+            ++paidCount;
+        else
+            result.pendingCollection += total;
+        if (order.order_completed)
+            ++result.completedOrderCount;
+
+        const int hour = std::clamp(createdOrNow(order, now).time().hour(), 0, 23);
+        result.hourlyData[hour].sales += total;
+        result.hourlyData[hour].orders += 1;
+
+        paymentLines << analyticsPaymentBreakdownForOrder(order);
+        chargeLines << charges << analyticsDeductionsForOrder(order);
+
+        const QString channel = dbOrderTypeToUi(order.order_type);
+        const auto found = channelByName.constFind(channel);
+        if (found == channelByName.constEnd()) {
+            channelByName.insert(channel, result.channelRows.size());
+            result.channelRows.append(
+                {channel, 1, order.bill.subtotal, orderCharges, deductionsOf(order), total, paid, total});
+        } else {
+            AnalyticsChannelRow& row = result.channelRows[*found];
+            row.orders += 1;
+            row.itemSubtotal += order.bill.subtotal;
+            row.charges += orderCharges;
+            row.deductions += deductionsOf(order);
+            row.net += total;
+            row.paid += paid;
+            row.averagePerOrder = row.net / row.orders;
+        }
+    }
+    result.orderCount = int(revenue.size());
+    result.unpaidOrderCount = result.orderCount - paidCount;
+    result.averageTicket = result.orderCount > 0 ? result.netSales / result.orderCount : 0;
+    result.paymentRows = analyticsMergeAmountRows(paymentLines);
+    result.chargeDeductionRows = analyticsMergeChargeDeductionRows(chargeLines);
+    sortByAmount(result.channelRows, [](const AnalyticsChannelRow& row) { return row.net; });
+
+    QList<AnalyticsHourDatum> byHourSales = result.hourlyData;
+    sortByAmount(byHourSales, [](const AnalyticsHourDatum& hour) { return hour.sales; });
+    result.busiestHour = byHourSales.first();
+
+    QList<const AnalyticsOrderItemRow*> counted;
+    counted.reserve(items.size());
+    for (const AnalyticsOrderItemRow& line : items) {
+        if (revenueIds.contains(line.order_id))
+            counted.append(&line);
+    }
+    const CategoryLookup categories(menuItems, menuCategories);
+    addItemRows(result, counted, categories);
+    addCategoryRows(result, counted, categories);
+    addRecentOrderRows(result, revenue, now);
+    return result;
+}
+
+QList<AnalyticsKpiCard> analyticsKpiCards(const AnalyticsCalculation& c)
+{
+    return {
+        {QStringLiteral("Net Sales"), formatCurrency(c.netSales), QStringLiteral("Non-cancelled orders in selected period.")},
+        {QStringLiteral("Orders"), analyticsFormatNumber(c.orderCount),
+         QString::number(c.completedOrderCount) + QStringLiteral(" completed - ") + QString::number(c.unpaidOrderCount) +
+             QStringLiteral(" unpaid")},
+        {QStringLiteral("Average Ticket Size"), formatCurrency(c.averageTicket),
+         QStringLiteral("Net sales divided by non-cancelled orders.")},
+        {QStringLiteral("Paid Collected"), formatCurrency(c.paidCollected),
+         formatCurrency(c.pendingCollection) + QStringLiteral(" still unpaid")},
+        {QStringLiteral("Item Subtotal"), formatCurrency(c.itemSubtotal), QStringLiteral("Before charges and discounts.")},
+        {QStringLiteral("Charges"), formatCurrency(c.charges), QStringLiteral("Packaging, delivery, and custom charges.")},
+        {QStringLiteral("Deductions"), formatCurrency(c.deductions), QStringLiteral("Percent and flat discounts.")},
+        {QStringLiteral("Cancelled Value"), formatCurrency(c.cancelledValue),
+         QStringLiteral("Cancelled orders excluded from sales.")},
+    };
+}
+
+QList<AnalyticsSummaryHighlight> analyticsSummaryHighlights(const AnalyticsCalculation& c)
+{
+    double upi = 0;
+    double cash = 0;
+    for (const AnalyticsPaymentRow& row : c.paymentRows) {
+        const QString label = row.label.toLower();
+        if (label.contains(QLatin1String("upi")))
+            upi += row.amount;
+        else if (label.contains(QLatin1String("cash")))
+            cash += row.amount;
+    }
+    const QString money = QStringLiteral(" - ");
+    return {
+        {QStringLiteral("Busiest Hour"), c.busiestHour.sales > 0
+                                             ? c.busiestHour.label + money + formatCurrency(c.busiestHour.sales)
+                                             : QStringLiteral("No sales yet")},
+        {QStringLiteral("Best Item"), c.bestItem ? c.bestItem->name + money + formatCurrency(c.bestItem->revenue)
+                                                 : QStringLiteral("No item sales yet")},
+        {QStringLiteral("Best Category"), c.bestCategory
+                                              ? c.bestCategory->category + money + formatCurrency(c.bestCategory->revenue)
+                                              : QStringLiteral("No category sales yet")},
+        {QStringLiteral("Payment Split"),
+         QStringLiteral("UPI ") + formatCurrency(upi) + QStringLiteral(" - Cash ") + formatCurrency(cash)},
+        {QStringLiteral("Pending Collection"), formatCurrency(c.pendingCollection)},
+        {QStringLiteral("Discount Given"), formatCurrency(c.deductions)},
+    };
+}
+
+} // namespace kobu

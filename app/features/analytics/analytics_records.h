@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/features/orders/order_bill.h"
+#include "app/shared/models/order_summary.h"
+#include "backend/client/types.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The rows the Analytics tab loads, read once and kept as they were read.
+namespace kobu {
+
+enum class AnalyticsReportMode { daily, weekly, monthly };
+
+// "Daily", "Weekly", "Monthly / Custom".
+QString analyticsReportModeLabel(AnalyticsReportMode mode);
+
+// One report period: whole local days from start to end, both included.
+struct AnalyticsRangeInfo {
+    QDate start;
+    QDate end;
+    QString label;
+
+    bool operator==(const AnalyticsRangeInfo&) const = default;
+};
+
+// What an order's bill asks (order_bill.h), so that every amount Analytics
+// shows is the one the order's receipt and the closing report show.
+struct AnalyticsOrderBill {
+    double subtotal = 0;
+    double grandTotal = 0;
+    // The charge lines the bill shows: the stored ones and its GST line.
+    QList<OrderChargeLine> charges;
+
+    bool operator==(const AnalyticsOrderBill&) const = default;
+};
+
+// One `orders` row.
+struct AnalyticsOrderRow {
+    QString id;
+    QString order_number;
+    QString order_type;
+    QString status;
+    double subtotal = 0;
+    QList<OrderChargeLine> charges;
+    double charges_total = 0;
+    double discount_percent_amount = 0;
+    QString discount_percent_label;
+    double flat_discount = 0;
+    QString flat_discount_label;
+    double grand_total = 0;
+    bool payment_completed = false;
+    QString payment_method;
+    double payment_upi_amount = 0;
+    double payment_cash_amount = 0;
+    bool order_completed = false;
+    std::optional<QDateTime> created_at;
+    // From the stored figures alone until the load adds the restaurant's
+    // GST setting and the order's lines.
+    AnalyticsOrderBill bill;
+
+    static AnalyticsOrderRow fromRow(const Row& row);
+    // With the bill the order's receipt asks.
+    static AnalyticsOrderRow fromRow(const Row& row, const OrderBill& bill);
+
+    bool isCancelled() const;
+    // Every order not cancelled, whatever its stage or payment; an owner's
+    // tab included.
+    bool isRevenueOrder() const;
+    QString uiStatus() const;
+    QString displayNumber() const;
+
+    bool operator==(const AnalyticsOrderRow&) const = default;
+};
+
+// The bill figures of an order as its receipt decides them.
+AnalyticsOrderBill analyticsOrderBill(const OrderBill& bill);
+
+// One `order_items` row.
+struct AnalyticsOrderItemRow {
+    QString order_id;
+    QString menu_item_id;
+    QString item_name;
+    double unit_price = 0;
+    qint64 quantity = 1;
+    double line_total = 0;
+
+    static AnalyticsOrderItemRow fromRow(const Row& row);
+
+    bool operator==(const AnalyticsOrderItemRow&) const = default;
+};
+
+struct AnalyticsMenuItemRow {
+    QString id;
+    QString category_id;
+
+    static AnalyticsMenuItemRow fromRow(const Row& row);
+};
+
+struct AnalyticsMenuCategoryRow {
+    QString id;
+    QString name;
+
+    static AnalyticsMenuCategoryRow fromRow(const Row& row);
+};
+
+} // namespace kobu

@@ -1,0 +1,99 @@
+#include "app/features/analytics/ui/analytics_clamped_label.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace kobu {
+
+QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        if (maxLines > 0 && lines.size() == maxLines - 1) {
+            const QString rest = flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, std::max(1.0, width));
+            break;
+        }
+        lines << flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+AnalyticsClampedLabel::AnalyticsClampedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QLabel(parent)
+    , m_text(text)
+    , m_maxLines(maxLines)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setToolTip(text);
+    QLabel::setText(text);
+}
+
+void AnalyticsClampedLabel::setMaxLines(int maxLines)
+{
+    m_maxLines = maxLines;
+    relayout();
+    updateGeometry();
+}
+
+int AnalyticsClampedLabel::heightForWidth(int width) const
+{
+    const QStringList lines = analyticsWrappedLines(m_text, font(), width - contentsMargins().left() - contentsMargins().right(),
+                                                    m_maxLines);
+    const int count = std::max<qsizetype>(1, lines.size());
+    return int(std::ceil(count * QFontMetricsF(font()).lineSpacing())) + contentsMargins().top() + contentsMargins().bottom();
+}
+
+QSize AnalyticsClampedLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    const int natural = int(std::ceil(metrics.horizontalAdvance(m_text.section(QLatin1Char('\n'), 0, 0)))) + 2;
+    const int width = std::min(natural, 320);
+    return QSize(width, heightForWidth(width));
+}
+
+QSize AnalyticsClampedLabel::minimumSizeHint() const
+{
+    return QSize(0, int(std::ceil(QFontMetricsF(font()).lineSpacing())));
+}
+
+void AnalyticsClampedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    relayout();
+}
+
+void AnalyticsClampedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        relayout();
+        updateGeometry();
+    }
+}
+
+void AnalyticsClampedLabel::relayout()
+{
+    const int width = contentsRect().width();
+    if (width <= 0)
+        return;
+    const QString shown = analyticsWrappedLines(m_text, font(), width, m_maxLines).join(QLatin1Char('\n'));
+    if (shown != text())
+        QLabel::setText(shown);
+}
+
+} // namespace kobu

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/features/analytics/analytics_calculation.h"
+#include "app/features/analytics/analytics_tables.h"
+#include "app/shared/widgets/card_frame.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace kobu {
+
+class AnalyticsClampedLabel;
+
+// The cards of the Analytics page.
+class AnalyticsCard : public KobuCardFrame {
+    Q_OBJECT
+public:
+    explicit AnalyticsCard(QWidget* parent = nullptr);
+
+protected:
+    void applyTheme() override;
+};
+
+// A message centred in muted text in an outlined box.
+class AnalyticsEmptyState : public KobuThemedWidget {
+    Q_OBJECT
+public:
+    explicit AnalyticsEmptyState(const QString& message, QWidget* parent = nullptr);
+    QString message() const;
+
+protected:
+    void applyTheme() override { update(); }
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_label;
+};
+
+// A titled card around a chart, a list or a table. On the desktop layout
+// the content fills the rest of the card and scrolls when taller (a table
+// scrolls itself); on mobile it takes its natural height.
+class AnalyticsChartShell : public AnalyticsCard {
+    Q_OBJECT
+public:
+    AnalyticsChartShell(const QString& title, const QString& subtitle, QWidget* content, bool desktop,
+                        bool contentScrollsItself = false, QWidget* parent = nullptr);
+
+    QString title() const;
+    QWidget* content() const { return m_content; }
+
+private:
+    QLabel* m_title;
+    QWidget* m_content;
+};
+
+// The filled part of a bar's rounded track.
+class AnalyticsBarTrack : public KobuThemedWidget {
+    Q_OBJECT
+public:
+    AnalyticsBarTrack(double fraction, QWidget* parent = nullptr);
+    double fraction() const { return m_fraction; }
+
+protected:
+    void applyTheme() override { update(); }
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_fraction;
+};
+
+// Bars with their label, caption and value as money, or the empty state
+// when there is nothing to draw.
+class AnalyticsBarList : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnalyticsBarList(const QList<AnalyticsBarDatum>& bars, QWidget* parent = nullptr);
+    QList<AnalyticsBarTrack*> tracks() const { return m_tracks; }
+
+private:
+    QList<AnalyticsBarTrack*> m_tracks;
+};
+
+// The KPI cards: on desktop as many 260-wide columns as fit (at most
+// maxColumns) with cards cardHeight high; on mobile two columns of cards
+// 1.05 times as wide as high.
+class AnalyticsKpiGrid : public QWidget {
+    Q_OBJECT
+public:
+    AnalyticsKpiGrid(const QList<AnalyticsKpiCard>& cards, bool desktop, int maxColumns, double cardHeight,
+                     QWidget* parent = nullptr);
+
+    int columnsFor(int width) const;
+    QList<QWidget*> cards() const { return m_cards; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int cardHeightFor(int width) const;
+
+    QList<QWidget*> m_cards;
+    bool m_desktop;
+    int m_maxColumns;
+    double m_cardHeight;
+};
+
+// "Summary Highlights": metric and result in a framed two-column table.
+class AnalyticsSummaryHighlightsTable : public AnalyticsCard {
+    Q_OBJECT
+public:
+    AnalyticsSummaryHighlightsTable(const QList<AnalyticsSummaryHighlight>& highlights, bool compact, bool desktop,
+                                    QWidget* parent = nullptr);
+};
+
+// The KPI cards beside the highlights and the channel chart on a wide
+// desktop, one under the other otherwise; no channel chart on mobile.
+class AnalyticsOverviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Arrangement { wide, narrow, mobile };
+    AnalyticsOverviewPanel(const QList<AnalyticsKpiCard>& cards, const QList<AnalyticsSummaryHighlight>& highlights,
+                           QWidget* channelChart, Arrangement arrangement, QWidget* parent = nullptr);
+};
+
+} // namespace kobu

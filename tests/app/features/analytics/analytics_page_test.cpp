@@ -1,0 +1,352 @@
+// The Analytics page worked through its own widgets, as a manager meets it.
+#include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/admin_shell/ui/shell_chrome.h"
+#include "app/features/analytics/analytics_tab_state.h"
+#include "app/features/analytics/ui/analytics_clamped_label.h"
+#include "app/features/analytics/ui/analytics_data_table.h"
+#include "app/features/analytics/ui/analytics_date_dialog.h"
+#include "app/features/analytics/ui/analytics_hourly_sales_chart.h"
+#include "app/features/analytics/ui/analytics_report_card.h"
+#include "app/features/analytics/ui/analytics_tab.h"
+#include "app/features/analytics/analytics_hourly_chart.h"
+#include "app/features/orders/daily_closing_report.h"
+#include "app/shared/theme/theme_mode.h"
+#include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/top_activity_snack.h"
+#include "tests/app/features/analytics/analytics_fixture.h"
+#include "tests/support/contrast.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+
+namespace kobu::test {
+namespace {
+
+class AnalyticsPageTest : public AnalyticsFixture {
+protected:
+    void TearDown() override
+    {
+        hideKobuTopActivitySnack();
+        tab.reset();
+        shell.reset();
+        koBuThemeModeNotifier().setValue(ThemeMode::System);
+        AnalyticsFixture::TearDown();
+    }
+
+    AnalyticsTab& showTab(int width = 1440)
+    {
+        const UserAccess access = signInAs(QStringLiteral("manager"));
+        tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr, true);
+        tab->resize(width, 900);
+        tab->show();
+        EXPECT_TRUE(waitUntil([this] { return tab->state()->initialLoadDone() && !tab->state()->isLoading(); }));
+        processEvents();
+        return *tab;
+    }
+
+    // Every text shown under the widget: labels in full, and table cells.
+    static QStringList shownTexts(const QWidget* within)
+    {
+        QStringList texts;
+        for (QLabel* label : within->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(within->window()))
+                continue;
+            if (auto* clamped = qobject_cast<AnalyticsClampedLabel*>(label))
+                texts << clamped->fullText();
+            else
+                texts << label->text();
+        }
+        for (AnalyticsTableGrid* grid : within->findChildren<AnalyticsTableGrid*>()) {
+            for (const QStringList& row : grid->rows())
+                texts << row;
+        }
+        return texts;
+    }
+
+    // The KPI card's value under its title.
+    static QString kpiValue(const QWidget* within, const QString& title)
+    {
+        for (QWidget* card : within->findChildren<QWidget*>(QStringLiteral("analyticsKpiCard"))) {
+            const QList<AnalyticsClampedLabel*> labels = card->findChildren<AnalyticsClampedLabel*>();
+            if (labels.size() >= 2 && labels.at(0)->fullText() == title)
+                return labels.at(1)->fullText();
+        }
+        return {};
+    }
+
+    static void click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        processEvents();
+    }
+
+    template <typename Dialog>
+    static Dialog* shownDialog()
+    {
+        Dialog* found = nullptr;
+        waitUntil([&found] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<Dialog*>(window); dialog && dialog->isVisible())
+                    found = dialog;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    static QPushButton* buttonWithText(const QWidget* within, const QString& text)
+    {
+        for (QPushButton* button : within->findChildren<QPushButton*>()) {
+            if (button->text() == text && button->isVisibleTo(within->window()))
+                return button;
+        }
+        return nullptr;
+    }
+
+    // Picks the day in the page's first date field through its dialog,
+    // clicking from inside the running event loop.
+    static void pickThroughDialog(AnalyticsTab* page, const QDate& day, const QString& title)
+    {
+        AnalyticsDateField* field = page->reportCard()->dateFields().value(0);
+        ASSERT_NE(field, nullptr);
+        QTimer::singleShot(0, field->box(), [box = field->box()] { QTest::mouseClick(box, Qt::LeftButton); });
+        auto* dialog = shownDialog<AnalyticsDateDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), title);
+        EXPECT_EQ(dialog->calendar()->minimumDate(), QDate(2020, 1, 1));
+        EXPECT_EQ(dialog->calendar()->maximumDate(), QDate(2026, 1, 15));
+        QPointer<AnalyticsDateDialog> shown(dialog);
+        QTimer::singleShot(0, dialog, [dialog, day] {
+            dialog->calendar()->setSelectedDate(day);
+            QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Select")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(waitUntil([&shown] { return !shown || !shown->isVisible(); }));
+        processEvents();
+    }
+
+    std::unique_ptr<AnalyticsTab> tab;
+    std::unique_ptr<AdminShell> shell;
+};
+
+TEST_F(AnalyticsPageTest, ANewManagerOpensAnalyticsReadsTheDayAndSharesThePdf)
+{
+    seedOne(QStringLiteral("restaurant_order_settings"),
+            {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}});
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
+    seedOrder(2, localTime(2026, 1, 15, 12, 30), {{QStringLiteral("Masala Dosa"), 120}, {QStringLiteral("Lassi"), 80}},
+              {{QStringLiteral("status"), QStringLiteral("served")},
+               {QStringLiteral("payment_completed"), true},
+               {QStringLiteral("payment_method"), QStringLiteral("Cash")}});
+    seedOrder(3, localTime(2026, 1, 15, 13, 0), {{QStringLiteral("Lassi"), 80}},
+              {{QStringLiteral("status"), QStringLiteral("cancelled")}});
+    seedOrder(4, localTime(2026, 1, 12, 19, 0), {{QStringLiteral("Lassi"), 80, 5}});
+
+    // Open Analytics from the shell's sidebar.
+    shell = std::make_unique<AdminShell>(signInAs(QStringLiteral("manager")), AdminShellState::SignOut {});
+    shell->resize(1440, 900);
+    shell->show();
+    processEvents();
+    QAbstractButton* entry = nullptr;
+    for (QAbstractButton* button : shell->sidebar()->navButtons()) {
+        if (button->text() == QStringLiteral("Analytics"))
+            entry = button;
+    }
+    click(entry);
+    auto* page = qobject_cast<AnalyticsTab*>(shell->tabView(kAnalyticsTab));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([page] { return page->state()->initialLoadDone() && !page->state()->isLoading(); }));
+    processEvents();
+    EXPECT_TRUE(page->isVisible());
+
+    // Today's net sales are the daily closing report's.
+    const DailyClosingReportSummary closing = await(loadDailyClosingReportSummary(restaurantId, QDate(2026, 1, 15)));
+    EXPECT_DOUBLE_EQ(closing.netSales, 525 + 200);
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), formatCurrency(closing.netSales));
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Cancelled Value")), formatCurrency(closing.cancelledValue));
+
+    // The hourly chart: the 09:00 bar is the tallest, the spread lists the hours.
+    auto* chart = page->content()->findChild<AnalyticsHourlySalesChart*>();
+    ASSERT_NE(chart, nullptr);
+    const AnalyticsHourlyChartGeometry geometry = analyticsHourlyChartGeometry(
+        chart->painter()->size(), page->state()->analytics().hourlyData, 525);
+    EXPECT_DOUBLE_EQ(geometry.bars.at(9).top(), 18);
+    // Scrolled into view, it is painted.
+    page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)->ensureWidgetVisible(chart);
+    ASSERT_TRUE(waitUntil([chart] { return chart->painter()->paintCount() > 0; }));
+    EXPECT_FALSE(chart->spreadBody()->isExpanded());
+    click(chart->spreadHeader());
+    EXPECT_TRUE(chart->spreadBody()->isExpanded());
+    ASSERT_TRUE(waitUntil([chart] { return !chart->spreadBody()->isAnimating(); }));
+    const QStringList spread = shownTexts(chart);
+    EXPECT_TRUE(spread.contains(QStringLiteral("2 orders")));
+    EXPECT_TRUE(spread.contains(QStringLiteral("09:00 - 10:00")));
+    EXPECT_TRUE(spread.contains(QStringLiteral("23:00 - 24:00")));
+
+    // Weekly: the caption follows at once, the figures only after a refresh.
+    AnalyticsReportCard* report = page->reportCard();
+    QComboBox* mode = report->modeField()->comboBox();
+    mode->setCurrentIndex(1);
+    emit mode->activated(1);
+    processEvents();
+    report = page->reportCard();
+    EXPECT_TRUE(report->caption()->text().contains(QStringLiteral("Weekly Report - 12 Jan 2026 to 18 Jan 2026")));
+    // The page drawn again keeps the hourly list open.
+    EXPECT_TRUE(page->content()->findChild<AnalyticsHourlySalesChart*>()->spreadBody()->isExpanded());
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 725"));
+    ASSERT_EQ(report->dateFields().size(), 1);
+    EXPECT_EQ(report->dateFields().first()->box()->text(), QStringLiteral("2026-01-12"));
+    click(report->refreshButton());
+    ASSERT_TRUE(waitUntil([page] { return !page->state()->isLoading(); }));
+    processEvents();
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 1,145"));
+
+    // A week from another day, picked in the date dialog, then loaded.
+    pickThroughDialog(page, QDate(2026, 1, 13), QStringLiteral("Week Starting"));
+    EXPECT_EQ(page->reportCard()->dateFields().first()->box()->text(), QStringLiteral("2026-01-13"));
+    click(page->reportCard()->refreshButton());
+    ASSERT_TRUE(waitUntil([page] { return !page->state()->isLoading(); }));
+    processEvents();
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 725"));
+
+    // The PDF of what is on screen.
+    click(page->pdfButton());
+    ASSERT_TRUE(waitUntil([page] { return !page->state()->isGeneratingPdf(); }));
+    processEvents();
+    ASSERT_EQ(shares.shared.size(), 1);
+    const QString text = readPdf(shares.shared.first().first).text.simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Weekly Report - 13 Jan 2026 to 19 Jan 2026")));
+    EXPECT_TRUE(text.contains(QStringLiteral("INR 725")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Paneer Tikka")));
+    EXPECT_EQ(currentKobuTopActivityNotice() ? currentKobuTopActivityNotice()->message() : QString(),
+              QStringLiteral("Analytics PDF generated."));
+}
+
+TEST_F(AnalyticsPageTest, ButtonsFollowTheLoadAndTheReport)
+{
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
+    const UserAccess access = signInAs(QStringLiteral("manager"));
+    tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr, true);
+    tab->resize(1440, 900);
+    tab->show();
+    // Before the first load ends: the loading card above the report card,
+    // every table with its empty message, nothing to report yet.
+    ASSERT_TRUE(tab->state()->isLoading());
+    EXPECT_NE(tab->content()->findChild<LoadingCard*>(), nullptr);
+    EXPECT_EQ(tab->reportCard()->refreshButton()->text(), QStringLiteral("Loading..."));
+    EXPECT_FALSE(tab->reportCard()->refreshButton()->isEnabled());
+    EXPECT_FALSE(tab->pdfButton()->isEnabled());
+    EXPECT_TRUE(shownTexts(tab->content()).contains(QStringLiteral("No payment data found.")));
+
+    ASSERT_TRUE(waitUntil([this] { return tab->state()->initialLoadDone() && !tab->state()->isLoading(); }));
+    processEvents();
+    EXPECT_EQ(tab->content()->findChild<LoadingCard*>(), nullptr);
+    EXPECT_EQ(tab->reportCard()->refreshButton()->text(), QStringLiteral("Refresh Report"));
+    ASSERT_TRUE(tab->pdfButton()->isEnabled());
+    EXPECT_EQ(tab->pdfButton()->text(), QStringLiteral("Download PDF Report"));
+
+    // The page is drawn again at once, before the report's first step answers.
+    QTest::mouseClick(tab->pdfButton(), Qt::LeftButton);
+    EXPECT_EQ(tab->pdfButton()->text(), QStringLiteral("Preparing..."));
+    EXPECT_FALSE(tab->pdfButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isGeneratingPdf(); }));
+    processEvents();
+    EXPECT_EQ(shares.shared.size(), 1);
+    EXPECT_TRUE(tab->pdfButton()->isEnabled());
+}
+
+// A report that cannot be saved says why, records nothing, and can be tried again.
+TEST_F(AnalyticsPageTest, APdfThatCannotBeSharedSaysWhyAndIsNotAudited)
+{
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
+    showTab();
+    shares.failWith = QStringLiteral("The disk is full.");
+    click(tab->pdfButton());
+    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isGeneratingPdf(); }));
+    processEvents();
+    EXPECT_EQ(currentKobuTopActivityNotice() ? currentKobuTopActivityNotice()->message() : QString(),
+              QStringLiteral("Could not generate analytics PDF: The disk is full."));
+    EXPECT_TRUE(shares.shared.isEmpty());
+    EXPECT_TRUE(tab->pdfButton()->isEnabled());
+    EXPECT_EQ(tab->pdfButton()->text(), QStringLiteral("Download PDF Report"));
+    drainEvents();
+    EXPECT_TRUE(await(service(QStringLiteral("audit_logs"))
+                          .eq(QStringLiteral("action"), QStringLiteral("analytics.report_pdf_generated"))
+                          .execute())
+                    .isEmpty());
+}
+
+TEST_F(AnalyticsPageTest, TheMobileLayoutShowsTheCardsHighlightsAndTables)
+{
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}},
+              {{QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("UPI")}});
+    showTab(800);
+    const auto shellTitles = [this] {
+        QStringList titles;
+        for (AnalyticsChartShell* shell : tab->content()->findChildren<AnalyticsChartShell*>())
+            titles << shell->title();
+        return titles;
+    };
+    const auto paymentColumns = [this] {
+        for (AnalyticsDataTable* table : tab->content()->findChildren<AnalyticsDataTable*>()) {
+            if (table->table().columns.first().label == QStringLiteral("Payment Method"))
+                return table->grid()->columnWidthsFor(table->grid()->width());
+        }
+        return QList<double>();
+    };
+    EXPECT_FALSE(shellTitles().contains(QStringLiteral("Channel Profitability")));
+    EXPECT_TRUE(shellTitles().contains(QStringLiteral("Channel Profitability Table")));
+    EXPECT_NE(tab->content()->findChild<AnalyticsSummaryHighlightsTable*>(), nullptr);
+    EXPECT_EQ(paymentColumns(), (QList<double> {150, 90, 150}));
+    EXPECT_EQ(tab->pdfButton()->size(), QSize(132, 29));
+    // Every table shows all its rows on mobile.
+    for (AnalyticsDataTable* table : tab->content()->findChildren<AnalyticsDataTable*>()) {
+        if (table->grid())
+            EXPECT_GE(table->height(), table->grid()->heightForTableWidth(table->grid()->width())) << table->table().emptyMessage.toStdString();
+    }
+
+    tab->resize(1440, 900);
+    processEvents();
+    EXPECT_TRUE(shellTitles().contains(QStringLiteral("Channel Profitability")));
+    const QList<double> wide = paymentColumns();
+    ASSERT_EQ(wide.size(), 3);
+    EXPECT_DOUBLE_EQ(wide.at(0) / wide.at(1), 150.0 / 90);
+    EXPECT_DOUBLE_EQ(wide.at(0), wide.at(2));
+    EXPECT_EQ(tab->pdfButton()->size(), QSize(184, 29));
+}
+
+TEST_F(AnalyticsPageTest, TextStaysReadableAfterAThemeSwitch)
+{
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}},
+              {{QStringLiteral("charges"), QVariantList {QVariantMap {{QStringLiteral("label"), QStringLiteral("Packing")},
+                                                                      {QStringLiteral("amount"), 20.0}}}},
+               {QStringLiteral("charges_total"), 20.0}});
+    for (const auto& [from, to] : {std::pair {ThemeMode::Light, ThemeMode::Dark}, std::pair {ThemeMode::Dark, ThemeMode::Light}}) {
+        SCOPED_TRACE(from == ThemeMode::Light ? "light to dark" : "dark to light");
+        koBuThemeModeNotifier().setValue(from);
+        showTab();
+        koBuThemeModeNotifier().setValue(to);
+        processEvents(6);
+        QTest::qWait(50);
+        processEvents();
+        const QStringList low = belowContrast(drawnLabels(tab.get()), 3.0);
+        EXPECT_TRUE(low.isEmpty()) << low.join(QLatin1Char('\n')).toStdString();
+        tab.reset();
+    }
+}
+
+} // namespace
+} // namespace kobu::test
