@@ -3,6 +3,7 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include "app/features/menu/ui/menu_page.h"
@@ -66,19 +67,14 @@ void MenuFixture::TearDown()
 
 RestaurantSummary MenuFixture::restaurantSummary(const QString& id)
 {
-    const QString wanted = id.isEmpty() ? restaurantId : id;
-    return RestaurantSummary::fromRow(await(service(QStringLiteral("restaurants")).eq(QStringLiteral("id"), wanted).single()));
+    return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);
 }
 
 UserAccess MenuFixture::signInAs(const QString& role, const QString& id)
 {
-    const QString wanted = id.isEmpty() ? restaurantId : id;
-    userId = createMember(wanted, role);
-    actAs(userId);
-    UserAccess access;
-    access.restaurants << restaurantSummary(wanted);
-    access.rolesByRestaurantId.insert(wanted, role);
-    return access;
+    SignedInMember member = signInNewMember(*this, id.isEmpty() ? restaurantId : id, role);
+    userId = member.userId;
+    return member.access;
 }
 
 AdminMenuTabState& MenuFixture::openTab(const QString& role, bool visible)
