@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -98,35 +101,91 @@ QString exitCodeMessage(int code) { return QStringLiteral("The print command lp 
 
 } // namespace
 
-SystemRawPrinting::SystemRawPrinting(int timeoutMs)
+namespace {
+
+// Trimmed, without empty entries and repeats; the first occurrence keeps its place.
+QStringList distinctNames(const QStringList& names)
+{
+    QStringList kept;
+    for (const QString& name : names) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty() && !kept.contains(trimmed))
+            kept.append(trimmed);
+    }
+    return kept;
+}
+
+} // namespace
+
+QString windowsPrinterListScript()
+{
+    return QStringLiteral("$ErrorActionPreference = 'Stop'\n"
+                          "$printers = Get-CimInstance Win32_Printer | Where-Object { $_.Name -and $_.Name.Trim().Length -gt 0 }"
+                          " | Select-Object -ExpandProperty Name\n"
+                          "$printers | ConvertTo-Json -Compress\n");
+}
+
+QStringList parseWindowsPrinterListJson(const QString& output)
+{
+    const QString trimmed = output.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("null"))
+        return {};
+    // A bare string is not a JSON document to QJsonDocument; an array around it is.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + trimmed.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw PrintError(error.errorString());
+    const QJsonArray wrapped = document.array();
+    if (wrapped.size() != 1)
+        throw PrintError(QStringLiteral("unexpected printer list"));
+    const QJsonValue value = wrapped.at(0);
+    if (value.isString())
+        return distinctNames({value.toString()});
+    if (!value.isArray())
+        return {};
+    QStringList names;
+    for (const QJsonValue& element : value.toArray())
+        names.append(element.isString() ? element.toString() : element.toVariant().toString());
+    return distinctNames(names);
+}
+
+QStringList parseLpstatDestinations(const QString& output)
+{
+    return distinctNames(output.split(QLatin1Char('\n')));
+}
+
+SystemRawPrinting::SystemRawPrinting(int timeoutMs, int listTimeoutMs)
     : m_timeoutMs(timeoutMs)
+    , m_listTimeoutMs(listTimeoutMs)
 {
 }
 
 QCoro::Task<QStringList> SystemRawPrinting::installedPrinters()
 {
+    const QString timeoutMessage = QStringLiteral("Listing the installed printers timed out after %1 seconds.")
+                                       .arg(m_listTimeoutMs / 1000.0);
 #ifdef Q_OS_WIN
+    const QStringList arguments {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+                                 QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+                                 QStringLiteral("-Command"), windowsPrinterListScript()};
     const QString program = QStringLiteral("powershell.exe");
-    const QStringList arguments {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
-                                 QStringLiteral("Get-Printer | ForEach-Object { $_.Name }")};
+    const ChildResult result = co_await runChild(program, arguments, m_listTimeoutMs, timeoutMessage);
+    const QString refusal = QStringLiteral("Windows could not list installed printers.");
 #else
-    const QString program = QStringLiteral("lpstat");
     const QStringList arguments {QStringLiteral("-e")};
+    const QString program = QStringLiteral("lpstat");
+    const ChildResult result = co_await runChild(program, arguments, m_listTimeoutMs, timeoutMessage);
+    const QString refusal = QStringLiteral("The print system could not list installed printers.");
 #endif
-    QStringList names;
-    try {
-        const ChildResult result = co_await runChild(program, arguments, m_timeoutMs, usbTimeoutMessage);
-        if (result.crashed || result.exitCode != 0)
-            co_return names;
-        for (const QString& line : result.standardOutput.split(QLatin1Char('\n'))) {
-            const QString name = line.trimmed();
-            if (!name.isEmpty())
-                names.append(name);
-        }
-    } catch (const PrintError&) {
-        // No print system, or it did not answer: nothing to offer.
+    if (result.crashed || result.exitCode != 0) {
+        const QString message = result.standardError.trimmed();
+        throw PrintError(message.isEmpty() ? refusal : message);
     }
-    co_return names;
+#ifdef Q_OS_WIN
+    co_return parseWindowsPrinterListJson(result.standardOutput);
+#else
+    co_return parseLpstatDestinations(result.standardOutput);
+#endif
 }
 
 QCoro::Task<bool> SystemRawPrinting::printRaw(QString printerName, QByteArray bytes)

@@ -15,7 +15,9 @@ namespace kobu {
 class RawPrinting {
 public:
     virtual ~RawPrinting() = default;
-    // Names of the installed printers; empty when none can be listed.
+    // Names of the installed printers in the system's order, trimmed,
+    // without empty entries or repeats. Throws PrintError when the print
+    // system cannot be asked or does not answer in time.
     virtual QCoro::Task<QStringList> installedPrinters() = 0;
     // Answers true or throws PrintError with the text to show.
     virtual QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes) = 0;
@@ -27,8 +29,11 @@ public:
 class SystemRawPrinting final : public RawPrinting {
 public:
     static constexpr int defaultTimeoutMs = 45000;
-    explicit SystemRawPrinting(int timeoutMs = defaultTimeoutMs);
+    static constexpr int defaultListTimeoutMs = 8000;
+    explicit SystemRawPrinting(int timeoutMs = defaultTimeoutMs, int listTimeoutMs = defaultListTimeoutMs);
 
+    // PowerShell's list of printer names on Windows, `lpstat -e` elsewhere;
+    // a listing still running at its time-out is killed.
     QCoro::Task<QStringList> installedPrinters() override;
     QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes) override;
     // The job itself, with no checks: the name goes to the print command
@@ -39,7 +44,15 @@ public:
 
 private:
     int m_timeoutMs;
+    int m_listTimeoutMs;
 };
+
+// The listing's script and its answer: PowerShell writes one printer as a
+// JSON string and several as an array. Invalid JSON throws PrintError.
+QString windowsPrinterListScript();
+QStringList parseWindowsPrinterListJson(const QString& output);
+// `lpstat -e`: one destination per line.
+QStringList parseLpstatDestinations(const QString& output);
 
 // The script the Windows route runs (also written on other systems' builds
 // so that it can be checked).

@@ -9,7 +9,7 @@
 
 namespace kobu::test {
 
-void FakePrintSystem::SetUp()
+void FakePrintCommands::installPrintCommands()
 {
     ASSERT_TRUE(bin.isValid() && temp.isValid() && record.isValid());
     savedPath = qgetenv("PATH");
@@ -33,7 +33,7 @@ echo "request id is Counter-1 (1 file(s))"
     writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\nprintf 'Counter\\n\\n  Kitchen Printer  \\n'\n"));
 }
 
-void FakePrintSystem::TearDown()
+void FakePrintCommands::removePrintCommands()
 {
     qputenv("PATH", savedPath);
     if (savedTemp.isEmpty())
@@ -44,7 +44,7 @@ void FakePrintSystem::TearDown()
     qunsetenv("FAKE_LP_RECORD");
 }
 
-void FakePrintSystem::writeScript(const QString& name, const QString& text)
+void FakePrintCommands::writeScript(const QString& name, const QString& text)
 {
     QFile file(bin.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -53,24 +53,24 @@ void FakePrintSystem::writeScript(const QString& name, const QString& text)
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QByteArray FakePrintSystem::recorded(const QString& name) const
+QByteArray FakePrintCommands::recorded(const QString& name) const
 {
     QFile file(record.filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList FakePrintSystem::recordedArguments() const
+QStringList FakePrintCommands::recordedArguments() const
 {
     return QString::fromLocal8Bit(recorded(QStringLiteral("args"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QStringList FakePrintSystem::leftoverJobFolders() const
+QStringList FakePrintCommands::leftoverJobFolders() const
 {
     return QDir(temp.path()).entryList({QString::fromLatin1(rawPrintJobFolderPrefix) + QLatin1Char('*')},
                                        QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-bool FakePrintSystem::recordedLpIsRunning() const
+bool FakePrintCommands::recordedLpIsRunning() const
 {
     const pid_t child = pid_t(recorded(QStringLiteral("pid")).trimmed().toInt());
     EXPECT_GT(child, 0) << "lp recorded no pid";

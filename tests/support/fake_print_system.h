@@ -12,11 +12,12 @@ namespace kobu::test {
 // Puts fake `lp` and `lpstat` commands first on PATH and a private folder in
 // TMPDIR, so each case sees what the print system was given and what stayed
 // behind. FAKE_LP_MODE picks how `lp` ends: "fail", "stdout", "silent" or
-// "hang" (killed only from outside); unset, it takes the job.
-class FakePrintSystem : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+// "hang" (killed only from outside); unset, it takes the job. A fixture that
+// needs more than the print system installs these itself.
+class FakePrintCommands {
+public:
+    void installPrintCommands();
+    void removePrintCommands();
 
     void writeScript(const QString& name, const QString& text);
     // A file `lp` left in the record folder: "args" (one per line), "input"
@@ -32,6 +33,12 @@ protected:
     QTemporaryDir record;
     QByteArray savedPath;
     QByteArray savedTemp;
+};
+
+class FakePrintSystem : public ::testing::Test, protected FakePrintCommands {
+protected:
+    void SetUp() override { installPrintCommands(); }
+    void TearDown() override { removePrintCommands(); }
 };
 
 } // namespace kobu::test

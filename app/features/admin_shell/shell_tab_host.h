@@ -33,13 +33,10 @@ struct ShellTabHooks {
     std::function<QCoro::Task<>(QString, QString)> openOrderFromNotification;
 };
 
-// The hooks of a tab view whose state() offers the shell's operations and a
-// currentView() key ("list" is the main page), and which takes the shell's
-// inputs through setInputs(restaurant, access, visible).
-template <typename TabView>
-ShellTabHooks tabViewHooks(TabView* tab)
+// The shell's side of a tab whose state has inner pages, "list" the main one.
+template <typename Tab>
+ShellTabHooks innerPageHooks(QPointer<Tab> view)
 {
-    QPointer<TabView> view(tab);
     ShellTabHooks hooks;
     hooks.refreshFromShell = [view]() -> QCoro::Task<> {
         return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
@@ -53,10 +50,6 @@ ShellTabHooks tabViewHooks(TabView* tab)
             view->state()->handleShellBackButton();
     };
     hooks.hasInnerPage = [view] { return view && view->state()->currentView() != QLatin1String("list"); };
-    hooks.setInputs = [view](const ShellTabInputs& next) {
-        if (view)
-            view->setInputs(next.restaurant, next.access, next.visible);
-    };
     return hooks;
 }
 

@@ -107,14 +107,21 @@ QString kobuNexaPrinterPrefPrefixForRestaurant(const QString& restaurantId)
     return QStringLiteral("kobu_nexa_printer_") + restaurantId.trimmed();
 }
 
+QString kobuNexaPrinterPrefKey(const QString& restaurantId, const QString& profile, const QString& field)
+{
+    return kobuNexaPrinterPrefPrefixForRestaurant(restaurantId) + QLatin1Char('_') + profile + QLatin1Char('_') + field;
+}
+
+// Ids are trimmed here as in every other key, so a write and the read of
+// the same restaurant always meet.
 QString autoPrintKotOnAcceptPrefKey(const QString& restaurantId)
 {
-    return QStringLiteral("kobu_auto_print_kot_on_accept_") + restaurantId;
+    return QStringLiteral("kobu_auto_print_kot_on_accept_") + restaurantId.trimmed();
 }
 
 QString nexaAutoPrintKotOnAcceptPrefKey(const QString& restaurantId)
 {
-    return QStringLiteral("kobu_nexa_auto_print_kot_on_accept_") + restaurantId;
+    return QStringLiteral("kobu_nexa_auto_print_kot_on_accept_") + restaurantId.trimmed();
 }
 
 QCoro::Task<QString> loadActivePrinterConnectionMode(QString restaurantId)
@@ -135,10 +142,12 @@ QCoro::Task<std::optional<ThermalPrinterSettings>> loadUsbThermalPrinterSettings
 {
     if (restaurantId.trimmed().isEmpty())
         co_return std::nullopt;
-    const QString prefix = kobuNexaPrinterPrefPrefixForRestaurant(restaurantId);
-    const QString deviceName = storedText(prefix + QStringLiteral("_usb_device_name"));
-    const QString device = storedText(prefix + QStringLiteral("_usb_device"));
-    const QString profileName = storedText(prefix + QStringLiteral("_usb_name"));
+    const auto key = [&restaurantId](const char* field) {
+        return kobuNexaPrinterPrefKey(restaurantId, QStringLiteral("usb"), QLatin1String(field));
+    };
+    const QString deviceName = storedText(key("device_name"));
+    const QString device = storedText(key("device"));
+    const QString profileName = storedText(key("name"));
 
     QString printer = deviceName;
     if (printer.isEmpty())
@@ -150,7 +159,7 @@ QCoro::Task<std::optional<ThermalPrinterSettings>> loadUsbThermalPrinterSettings
 
     const QString displayName = (profileName.isEmpty() || profileName == usbPlaceholderName) ? printer : profileName;
     co_return ThermalPrinterSettings {displayName, printer,
-                                      normalizeThermalPaperSize(preferences().value(prefix + QStringLiteral("_usb_paper")))};
+                                      normalizeThermalPaperSize(preferences().value(key("paper")))};
 }
 
 QCoro::Task<std::optional<ThermalPrinterSettings>> loadNetworkThermalPrinterSettingsForRestaurant(QString restaurantId, QString mode)
@@ -159,14 +168,16 @@ QCoro::Task<std::optional<ThermalPrinterSettings>> loadNetworkThermalPrinterSett
         co_return std::nullopt;
     const bool lan = kobuNormalizePrinterConnectionMode(mode) == QLatin1String("lan");
     const QString kind = lan ? QStringLiteral("lan") : QStringLiteral("wifi");
-    const QString keyBase = kobuNexaPrinterPrefPrefixForRestaurant(restaurantId) + QLatin1Char('_') + kind;
+    const auto key = [&restaurantId, &kind](const char* field) {
+        return kobuNexaPrinterPrefKey(restaurantId, kind, QLatin1String(field));
+    };
     const Preferences& store = preferences();
 
-    const QVariant storedName = store.value(keyBase + QStringLiteral("_name"));
+    const QVariant storedName = store.value(key("name"));
     const QString name = storedName.isValid() ? storedName.toString().trimmed()
                                               : (lan ? QStringLiteral("LAN Printer") : QStringLiteral("Wi-Fi Printer"));
-    const QString host = storedText(keyBase + QStringLiteral("_host"));
-    const QVariant storedPort = store.value(keyBase + QStringLiteral("_port"));
+    const QString host = storedText(key("host"));
+    const QVariant storedPort = store.value(key("port"));
     const QString portText = storedPort.isValid() ? storedPort.toString().trimmed() : QStringLiteral("9100");
     bool ok = false;
     const int port = portText.toInt(&ok);
@@ -174,7 +185,7 @@ QCoro::Task<std::optional<ThermalPrinterSettings>> loadNetworkThermalPrinterSett
         co_return std::nullopt;
 
     co_return ThermalPrinterSettings {name.isEmpty() ? host : name, host + QLatin1Char(':') + QString::number(port),
-                                      normalizeThermalPaperSize(store.value(keyBase + QStringLiteral("_paper")))};
+                                      normalizeThermalPaperSize(store.value(key("paper")))};
 }
 
 QCoro::Task<KobuThermalPrinterRoute> loadActiveThermalPrinterRouteForRestaurant(QString restaurantId)
@@ -201,6 +212,44 @@ QCoro::Task<bool> sendBytesToConfiguredThermalPrinter(QByteArray bytes, QString 
     if (route.mode == QLatin1String("usb"))
         co_return co_await sendBytesToConfiguredWindowsUsbPrinter(bytes, route.settings);
     co_return co_await sendBytesToNetworkThermalPrinter(bytes, route.settings);
+}
+
+namespace {
+
+void requireRestaurantForProfile(const QString& restaurantId)
+{
+    // Saving under an empty id would report a profile no print ever finds.
+    if (restaurantId.trimmed().isEmpty())
+        throw PrintError(QStringLiteral("No restaurant is selected."));
+}
+
+} // namespace
+
+QCoro::Task<> saveNexaNetworkPrinterProfile(QString restaurantId, QString mode, NexaNetworkPrinterProfile profile)
+{
+    requireRestaurantForProfile(restaurantId);
+    const QString kind = kobuNormalizePrinterConnectionMode(mode) == QLatin1String("lan") ? QStringLiteral("lan")
+                                                                                           : QStringLiteral("wifi");
+    Preferences& store = preferences();
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, kind, QStringLiteral("name")), profile.name.trimmed());
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, kind, QStringLiteral("host")), profile.host.trimmed());
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, kind, QStringLiteral("port")), QString::number(profile.port));
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, kind, QStringLiteral("paper")),
+                   normalizeThermalPaperSize(profile.paperSize));
+    co_return;
+}
+
+QCoro::Task<> saveNexaUsbPrinterProfile(QString restaurantId, NexaUsbPrinterProfile profile)
+{
+    requireRestaurantForProfile(restaurantId);
+    const QString usb = QStringLiteral("usb");
+    Preferences& store = preferences();
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, usb, QStringLiteral("name")), profile.name.trimmed());
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, usb, QStringLiteral("paper")),
+                   normalizeThermalPaperSize(profile.paperSize));
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, usb, QStringLiteral("device")), profile.device.trimmed());
+    store.setValue(kobuNexaPrinterPrefKey(restaurantId, usb, QStringLiteral("device_name")), profile.deviceName.trimmed());
+    co_return;
 }
 
 QCoro::Task<bool> loadAutoPrintKotOnAcceptSetting(QString restaurantId)

@@ -67,6 +67,11 @@ QString kobuNormalizePrinterConnectionMode(const QVariant& value);
 QString kobuPrinterConnectionModeLabel(const QString& mode);
 QString kobuActivePrinterModePrefKey(const QString& restaurantId);
 QString kobuNexaPrinterPrefPrefixForRestaurant(const QString& restaurantId);
+// One field of one of a restaurant's printer profiles on this device: the
+// prefix, "_", the profile ("lan", "usb", "wifi"), "_" and the field
+// ("name", "host", "port", "paper", "device", "device_name"). The route
+// loaders read these keys and the printer settings write them.
+QString kobuNexaPrinterPrefKey(const QString& restaurantId, const QString& profile, const QString& field);
 QString autoPrintKotOnAcceptPrefKey(const QString& restaurantId);
 QString nexaAutoPrintKotOnAcceptPrefKey(const QString& restaurantId);
 
@@ -78,6 +83,24 @@ QCoro::Task<std::optional<ThermalPrinterSettings>> loadNetworkThermalPrinterSett
 QCoro::Task<KobuThermalPrinterRoute> loadActiveThermalPrinterRouteForRestaurant(QString restaurantId);
 // Sends finished bytes along the restaurant's active route; true or throws.
 QCoro::Task<bool> sendBytesToConfiguredThermalPrinter(QByteArray bytes, QString restaurantId);
+
+// A network profile as the printer settings save it: host and port checked
+// by the caller. Throws PrintError for an empty restaurant id.
+struct NexaNetworkPrinterProfile {
+    QString name;
+    QString host;
+    int port = 9100;
+    QString paperSize = QStringLiteral("80");
+};
+QCoro::Task<> saveNexaNetworkPrinterProfile(QString restaurantId, QString mode, NexaNetworkPrinterProfile profile);
+
+struct NexaUsbPrinterProfile {
+    QString name;
+    QString paperSize = QStringLiteral("80");
+    QString device;
+    QString deviceName;
+};
+QCoro::Task<> saveNexaUsbPrinterProfile(QString restaurantId, NexaUsbPrinterProfile profile);
 
 QCoro::Task<bool> loadAutoPrintKotOnAcceptSetting(QString restaurantId);
 QCoro::Task<bool> loadNexaAutoPrintKotOnAcceptSetting(QString restaurantId);

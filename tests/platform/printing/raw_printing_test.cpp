@@ -4,6 +4,7 @@
 #include "tests/support/fake_print_system.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace kobu {
@@ -84,9 +85,66 @@ TEST_F(FakePrintSystem, APrintCommandThatCannotStartFailsAtOnce)
 TEST_F(FakePrintSystem, ListsInstalledPrintersByName)
 {
     SystemRawPrinting printing(5000);
+    writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\nprintf 'Counter\\n\\n  Kitchen Printer  \\nCounter\\n'\n"));
     EXPECT_EQ(test::await(printing.installedPrinters()), (QStringList {"Counter", "Kitchen Printer"}));
+}
+
+TEST_F(FakePrintSystem, AListingThatCannotBeHadFailsWithTheSystemsWords)
+{
+    SystemRawPrinting printing(5000);
+    writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\necho '  lpstat: scheduler not responding  ' >&2\nexit 1\n"));
+    EXPECT_EQ(test::printFailureOf(printing.installedPrinters()), QStringLiteral("lpstat: scheduler not responding"));
+    writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\nexit 2\n"));
+    EXPECT_EQ(test::printFailureOf(printing.installedPrinters()),
+              QStringLiteral("The print system could not list installed printers."));
     qputenv("PATH", bin.path().toLocal8Bit() + "/nowhere");
-    EXPECT_TRUE(test::await(printing.installedPrinters()).isEmpty());
+    EXPECT_NE(test::printFailureOf(printing.installedPrinters()), QStringLiteral("<no failure>"));
+}
+
+TEST_F(FakePrintSystem, AHangingListingIsKilledAtItsTimeOut)
+{
+    writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\necho $$ > \"$FAKE_LP_RECORD/pid\"\nexec sleep 30\n"));
+    SystemRawPrinting printing(60000, 300);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(test::printFailureOf(printing.installedPrinters()),
+              QStringLiteral("Listing the installed printers timed out after 0.3 seconds."));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_FALSE(recordedLpIsRunning());
+}
+
+TEST(PrinterListOutput, PowerShellAnswersAsOneNameOrAList)
+{
+    const struct {
+        const char* output;
+        QStringList names;
+    } cases[] = {
+        {"", {}},
+        {" null ", {}},
+        {"\"POS-80C\"", {"POS-80C"}},
+        {"\"  \"", {}},
+        {"[\"POS-80C\",\" Kitchen \",\"\",\"POS-80C\"]", {"POS-80C", "Kitchen"}},
+        {"[12, \"Bar\"]", {"12", "Bar"}},
+        {"{\"Name\":\"POS\"}", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(parseWindowsPrinterListJson(QString::fromUtf8(c.output)), c.names);
+    }
+    EXPECT_NE(test::await(test::printFailureMessage([]() -> QCoro::Task<> {
+                  parseWindowsPrinterListJson(QStringLiteral("[\"open"));
+                  co_return;
+              }())),
+              QStringLiteral("<no failure>"));
+}
+
+TEST(PrinterListOutput, ThePowerShellListingAsksForNamesAsJson)
+{
+    EXPECT_EQ(windowsPrinterListScript(),
+              QStringLiteral("$ErrorActionPreference = 'Stop'\n"
+                             "$printers = Get-CimInstance Win32_Printer | Where-Object { $_.Name -and $_.Name.Trim().Length -gt 0 }"
+                             " | Select-Object -ExpandProperty Name\n"
+                             "$printers | ConvertTo-Json -Compress\n"));
 }
 
 TEST(WindowsRawPrintScript, SubmitsOneRawSpoolerJobAndReportsWindowsErrors)

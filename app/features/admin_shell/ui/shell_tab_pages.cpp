@@ -7,6 +7,8 @@
 #include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/settings_tab.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/card_frame.h"
@@ -72,13 +74,38 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
                               },
                               parent);
     QPointer<OrdersTab> view(tab);
-    ShellTabHooks hooks = tabViewHooks(tab);
+    ShellTabHooks hooks = innerPageHooks(view);
+    hooks.setInputs = [view](const ShellTabInputs& next) {
+        if (view)
+            view->setInputs(next.restaurant, next.access, next.visible);
+    };
     hooks.openOrderFromNotification = [view](QString orderId, QString orderNumber) -> QCoro::Task<> {
         if (!view)
             return []() -> QCoro::Task<> { co_return; }();
         return view->state()->openOrderFromNotification(std::move(orderId), std::move(orderNumber));
     };
     shell.registerTab(kOrdersTab, hooks);
+    return tab;
+}
+
+QWidget* buildSettingsTabPage(AdminShellState& shell, SettingsSelectRestaurant selectRestaurant, QWidget* parent)
+{
+    QPointer<AdminShellState> shellPointer(&shell);
+    const ShellTabInputs inputs = shell.tabInputs(kSettingsTab);
+    auto* tab = new SettingsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.settingsOpenCount,
+                                inputs.visible,
+                                [shellPointer] {
+                                    if (shellPointer)
+                                        shellPointer->notifyInternalViewChanged();
+                                },
+                                parent);
+    QPointer<SettingsTab> view(tab);
+    ShellTabHooks hooks = innerPageHooks(view);
+    hooks.setInputs = [view](const ShellTabInputs& next) {
+        if (view)
+            view->setInputs(next.restaurant, next.access, next.settingsOpenCount, next.visible);
+    };
+    shell.registerTab(kSettingsTab, hooks);
     return tab;
 }
 
@@ -113,6 +140,8 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
         return buildOrdersTabPage(shell, selectRestaurant, parent);
     if (tabIndex == kMenuTab)
         return buildMenuTabPage(shell, selectRestaurant, parent);
+    if (tabIndex == kSettingsTab)
+        return buildSettingsTabPage(shell, selectRestaurant, parent);
     if (tabIndex == kAnalyticsTab)
         return buildAnalyticsTabPage(shell, selectRestaurant, parent);
     // The tabs not built yet keep their placeholders.

@@ -18,7 +18,13 @@ AdminMenuTab* buildMenuTabPage(AdminShellState& shell, AdminMenuTab::SelectResta
                                          shellPointer->notifyInternalViewChanged();
                                  },
                                  parent);
-    shell.registerTab(kMenuTab, tabViewHooks(tab));
+    QPointer<AdminMenuTab> view(tab);
+    ShellTabHooks hooks = innerPageHooks(view);
+    hooks.setInputs = [view](const ShellTabInputs& next) {
+        if (view)
+            view->setInputs(next.restaurant, next.access, next.visible);
+    };
+    shell.registerTab(kMenuTab, hooks);
     return tab;
 }
 

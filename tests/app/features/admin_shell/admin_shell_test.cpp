@@ -139,7 +139,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
 
     std::array<PlaceholderTabState*, kShellTabCount> states{};
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index == kOrdersTab || index == kMenuTab || index == kAnalyticsTab)
+        if (index == kOrdersTab || index == kMenuTab || index == kAnalyticsTab || index == kSettingsTab)
             continue;
         ASSERT_NE(tab(shell, index), nullptr) << index;
         states[index] = &tab(shell, index)->state();
@@ -166,7 +166,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
     for (int index = 0; index < kShellTabCount; ++index) {
         SCOPED_TRACE(index);
-        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab) {
+        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab && index != kSettingsTab) {
             ASSERT_EQ(&tab(shell, index)->state(), states[index]);
             EXPECT_EQ(states[index]->inputs().restaurant.id, south);
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
@@ -187,7 +187,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     choose(headerOf(shell, kOrdersTab), south);
     EXPECT_EQ(menu->loadCount(), menuLoads);
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab) {
+        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab && index != kSettingsTab) {
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
         }
     }
@@ -242,7 +242,7 @@ TEST_F(AdminShellTest, RenameInTheStoreReachesTheHeaderThroughTheLiveChannel)
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
     rename(south, QStringLiteral("South Canteen"));
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Canteen"));
-    EXPECT_EQ(tab(shell, kSettingsTab)->headerCard()->restaurantDisplayName(), QStringLiteral("South Canteen"));
+    EXPECT_EQ(headerOf(shell, kSettingsTab)->restaurantDisplayName(), QStringLiteral("South Canteen"));
 }
 
 TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)

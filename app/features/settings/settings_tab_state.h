@@ -1,0 +1,186 @@
+#pragma once
+
+#include "app/features/settings/settings_restaurant_values.h"
+#include "app/features/settings/settings_tool.h"
+#include "app/shared/models/restaurant_summary.h"
+#include "app/shared/models/user_access.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace kobu {
+
+// The Settings tab's frame: which page is shown (a view key; "list" is the
+// main page), the fixed way back from every page, the busy flag that holds
+// the user on a page while an action runs, the settings load, the one
+// message channel, and the operations the shell calls. Each tool keeps its
+// own fields and operations in its own object (a SettingsTool) owned here.
+//
+// Adding a tool:
+//  1. Core (app/features/settings/): a SettingsTool subclass for its fields
+//     and operations, if it has any. Fail by throwing; report through
+//     frame().showSnack(); hold frame().setBusy() around backend writes;
+//     after every co_await check a QPointer to the tool.
+//  2. A descriptor function returning SettingsToolDescriptor: its view keys
+//     with their back targets (`parent`, or `desktopTool` for a page that
+//     returns where it was opened from), its card slots (place in Restaurant
+//     Tools and who sees them) and `create` for its state. List it in
+//     settingsToolDescriptors() (settings_tools.cpp); the list order is the
+//     load order. If its keys or cards are among the pending tools there,
+//     drop them from pendingSettingsTools(): a key may belong to one tool.
+//  3. Widgets (app/features/settings/ui/): page factories by view key and
+//     card factories by card key, listed in settingsPageTable()
+//     (settings_page_table.cpp). A view key without a page shows "Tool
+//     unavailable"; a card key without a factory shows its pending card.
+// Open pages with openView(key) (or openDesktopSettingsTool), never by
+// setting the key; Back, the footer and a restaurant change do the rest.
+class SettingsTabState : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kMainView = QStringLiteral("list");
+
+    SettingsTabState(RestaurantSummary restaurant, UserAccess access, QObject* parent = nullptr);
+    ~SettingsTabState() override;
+
+    // The first showing: follows the printer-settings notifier and starts the
+    // settings load without waiting for it.
+    void start();
+    // Inputs from the shell. Another restaurant id sends the tab back to the
+    // main page and loads that restaurant; the same id reloads nothing.
+    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, int settingsOpenCount);
+    void setViewChangedCallback(std::function<void()> callback) { m_viewChanged = std::move(callback); }
+
+    const RestaurantSummary& restaurant() const { return m_restaurant; }
+    const UserAccess& access() const { return m_access; }
+    int settingsOpenCount() const { return m_settingsOpenCount; }
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    const QString& currentView() const { return m_currentView; }
+    const QString& desktopToolReturnView() const { return m_desktopToolReturnView; }
+    int viewOpenCount() const { return m_viewOpenCount; }
+    int viewDirection() const { return m_viewDirection; }
+    int selectedFaqIndex() const { return m_selectedFaqIndex; }
+    void setSelectedFaqIndex(int index);
+    bool isBrandingUnlocked() const { return m_brandingUnlocked; }
+    void setBrandingUnlocked(bool unlocked);
+    const QString& brandingPasscode() const { return m_brandingPasscode; }
+    void setBrandingPasscode(const QString& text) { m_brandingPasscode = text; }
+
+    // The restaurant's stored settings, filled by the load, edited by tools.
+    const SettingsRestaurantValues& values() const { return m_values; }
+    SettingsRestaurantValues& values() { return m_values; }
+    QString displayRestaurantName() const;
+
+    bool settingsRoleCanSeeOwnerTools() const;
+    // The users card also shows for owner tools; others ask the access.
+    bool canSeeRestaurantToolCard(const QString& toolKey) const;
+    // The Restaurant Tools cards this user sees, in order, by card key.
+    QStringList restaurantToolCards() const;
+
+    // A tool's state object, by its type; null when not created.
+    template <typename T>
+    T* tool() const
+    {
+        for (SettingsTool* candidate : m_tools) {
+            if (auto* found = qobject_cast<T*>(candidate))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // ---- the shell's side ----
+    QCoro::Task<> refreshFromShell();
+    void resetToMainPageFromFooter();
+    void handleShellBackButton();
+    // Whether the window's own back may leave the tab: not on a sub-page.
+    bool canLeaveRoute() const;
+
+    // ---- page switching ----
+    // One level down to a known page; unknown keys are refused.
+    void openView(const QString& key);
+    // One level up from the page: to its parent, with its extra steps.
+    QCoro::Task<> closeView(QString key);
+    void openDesktopSettingsTool(const QString& key, const QString& returnTo = kMainView);
+    void closeDesktopSettingsTool();
+    void openFaqList();
+    void openPolicyTermsView();
+    void openRecommendedPrintersView();
+    // Relocks the branding page, then reloads the stored settings.
+    QCoro::Task<> closeBrandingPage();
+    // Whether the key is one of the pages Back climbs from.
+    static bool isSubPage(const QString& key);
+
+    // The compact layout's tools that open inside their card.
+    static inline const QString kTableQrPanel = QStringLiteral("tableQr");
+    static inline const QString kRestaurantQrPanel = QStringLiteral("restaurantQr");
+    static inline const QString kOrderChargesPanel = QStringLiteral("orderCharges");
+    bool isPanelOpen(const QString& panel) const { return m_openPanels.contains(panel); }
+    void togglePanel(const QString& panel);
+
+    // ---- shared operations of every tool ----
+    // While set, Back, the footer reset and action cards do nothing.
+    void setBusy(bool busy);
+    void showSnack(const QString& message, bool isError = false);
+    void notifyInternalViewChanged();
+    // A redraw with no change of the frame's fields.
+    void refreshSettingsState() { emit changed(); }
+    QCoro::Task<> loadSettings();
+    // Whether a load started with this token is still the one to apply.
+    bool isCurrentLoad(quint64 token) const { return token == m_loadSequence; }
+
+    static QDateTime dateOnly(const QDateTime& dateTime);
+
+    // The switched-on colours of the settings switches, by the theme's
+    // brightness; off they look as any switch.
+    static QColor settingsSwitchActiveThumbColor(bool dark);
+    static QColor settingsSwitchActiveTrackColor(bool dark);
+
+signals:
+    void changed();
+    void snackRequested(const QString& message, bool isError);
+
+private:
+    void createTools();
+    void applyClose(const SettingsView& view);
+
+    RestaurantSummary m_restaurant;
+    UserAccess m_access;
+    int m_settingsOpenCount = 0;
+    std::function<void()> m_viewChanged;
+    QList<SettingsTool*> m_tools;
+    SettingsRestaurantValues m_values;
+    QSet<QString> m_openPanels;
+    bool m_started = false;
+    bool m_loading = true;
+    bool m_busy = false;
+    QString m_currentView = kMainView;
+    QString m_desktopToolReturnView = kMainView;
+    int m_viewOpenCount = 0;
+    int m_viewDirection = 1;
+    int m_selectedFaqIndex = -1;
+    bool m_brandingUnlocked = false;
+    QString m_brandingPasscode;
+    // Only the newest load for the current restaurant is applied.
+    quint64 m_loadSequence = 0;
+};
+
+// Holds the tab's busy flag for one action, however it ends.
+class SettingsBusyScope {
+public:
+    explicit SettingsBusyScope(SettingsTabState& frame);
+    ~SettingsBusyScope();
+    SettingsBusyScope(const SettingsBusyScope&) = delete;
+    SettingsBusyScope& operator=(const SettingsBusyScope&) = delete;
+
+private:
+    QPointer<SettingsTabState> m_frame;
+};
+
+} // namespace kobu

@@ -1,0 +1,122 @@
+#include "app/features/settings/ui/pending_settings_cards.h"
+
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/settings_page_table.h"
+#include "app/features/settings/ui/settings_parts.h"
+#include "app/features/settings/ui/settings_tool_cards.h"
+
+namespace kobu {
+
+namespace {
+
+const QString kUnavailable = QStringLiteral("Tool unavailable");
+
+// A card whose tool has a page: the card opens it.
+void addPageCard(SettingsPageTable& table, const QString& card, const QString& title, const QString& description,
+                 const QString& icon, const QString& action, const QString& view)
+{
+    table.addCard(card, [=](SettingsTabState& state, bool, QWidget* parent) {
+        SettingsTabState* frame = &state;
+        return settingsActionCard(state, title, description, icon, action, [frame, view] { frame->openView(view); }, parent);
+    });
+}
+
+// A card whose tool acts in place (a switch, an export): nothing to open yet.
+void addActionOnlyCard(SettingsPageTable& table, const QString& card, const QString& title, const QString& description,
+                       const QString& icon, const QString& action)
+{
+    table.addCard(card, [=](SettingsTabState& state, bool, QWidget* parent) {
+        SettingsTabState* frame = &state;
+        return settingsActionCard(state, title, description, icon, action, [frame] {
+            frame->showSnack(QStringLiteral("This Settings tool could not be opened."), true);
+        }, parent);
+    });
+}
+
+// A tool page on the desktop layout, a card opening in place otherwise.
+void addDesktopToolCard(SettingsPageTable& table, const QString& card, SettingsDesktopToolCard look, const QString& panel)
+{
+    table.addCard(card, [look, panel](SettingsTabState& state, bool desktop, QWidget* parent) {
+        SettingsTabState* frame = &state;
+        SettingsDesktopToolCard shown = look;
+        shown.inPlace.isOpen = [frame, panel] { return frame->isPanelOpen(panel); };
+        shown.inPlace.toggle = [frame, panel] { frame->togglePanel(panel); };
+        shown.panel = [](QWidget* panelParent) { return settingsToolUnavailableCard(panelParent); };
+        return settingsDesktopToolCard(state, desktop, shown, parent);
+    });
+}
+
+SettingsDesktopToolCard toolCard(const char* title, const char* description, const QString& icon, const char* desktopAction,
+                                 const char* view, const char* openLabel, const char* closeLabel)
+{
+    SettingsDesktopToolCard card;
+    card.title = QLatin1String(title);
+    card.description = QLatin1String(description);
+    card.icon = icon;
+    card.desktopAction = QLatin1String(desktopAction);
+    card.toolView = QLatin1String(view);
+    card.inPlace.openLabel = QLatin1String(openLabel);
+    card.inPlace.closeLabel = QLatin1String(closeLabel);
+    return card;
+}
+
+} // namespace
+
+void registerPendingSettingsCards(SettingsPageTable& table)
+{
+    namespace card = settings_card;
+    namespace icon = settings_icon;
+    addActionOnlyCard(table, card::restaurantAccess, QStringLiteral("Restaurant Access"),
+                      QStringLiteral("Toggle whether the restaurant menu is accessible to customers."), icon::toggle, kUnavailable);
+    table.addCard(card::users, [](SettingsTabState& state, bool, QWidget* parent) {
+        SettingsTabState* frame = &state;
+        const bool manager = state.access().isManagerForRestaurant(state.restaurant().id);
+        const QString description = manager ? QStringLiteral("Manage Waiter and Cook access for this restaurant.")
+                                             : QStringLiteral("Assign Owner/Admin, Manager, Waiter, and Cook access.");
+        return settingsActionCard(state, QStringLiteral("Users"), description, icon::users, QStringLiteral("Open Users"),
+                                  [frame] { frame->openView(QStringLiteral("users")); }, parent);
+    });
+    addDesktopToolCard(table, card::openingHours,
+                       toolCard("Opening and Closing Hours",
+                                "Automatically switch restaurant access based on opening and closing time.", icon::schedule,
+                                "Open Hours", "settingsOpeningHoursTool", "Open Hours", "Close Hours"),
+                       QStringLiteral("openingHours"));
+    addActionOnlyCard(table, card::appearance, QStringLiteral("App Appearance"),
+                      QStringLiteral("Choose how the admin interface should display."), icon::contrast, kUnavailable);
+    addActionOnlyCard(table, card::exportMenu, QStringLiteral("Export Menu"),
+                      QStringLiteral("Generate a printable PDF menu with bill logo, name, item names, and prices."), icon::pdf,
+                      QStringLiteral("Export PDF"));
+    addPageCard(table, card::branding, QStringLiteral("Branding"),
+                QStringLiteral("Restaurant name, logo, banner, bill logo, address, GSTIN, FSSAI, UPI ID, and admin passcode."),
+                icon::branding, QStringLiteral("Open Branding"), QStringLiteral("branding"));
+    addDesktopToolCard(table, card::restaurantQr,
+                       toolCard("Restaurant QR Generator",
+                                "Generate one restaurant QR code for the customer ordering link, without table-specific routing.",
+                                icon::storefront, "Open QR", "settingsRestaurantQrTool", "Open QR", "Close QR"),
+                       SettingsTabState::kRestaurantQrPanel);
+    addDesktopToolCard(table, card::charges,
+                       toolCard("Pre-assigned Charges", "Set packaging, delivery, and GST split settings for customer orders.",
+                                icon::receipt, "Open Charges", "settingsOrderChargesTool", "Open Charges", "Close Charges"),
+                       SettingsTabState::kOrderChargesPanel);
+    addDesktopToolCard(table, card::tableQr,
+                       toolCard("Multi-table QR Generator",
+                                "Generate table QR codes for customers to scan and order from the restaurant menu.", icon::qrCode,
+                                "Open Table QR", "settingsTableQrTool", "Open QR", "Close QR"),
+                       SettingsTabState::kTableQrPanel);
+    addDesktopToolCard(table, card::report,
+                       toolCard("Generate PDF Report", "Select date range and choose one or more report sections.", icon::report,
+                                "Open Report", "settingsReportTool", "Open Report", "Close Report"),
+                       QStringLiteral("report"));
+    addPageCard(table, card::stockRoom, QStringLiteral("Stock Room"),
+                QStringLiteral("Track actual stock in Stock Ledger and let Velor auto-deduct mapped ingredients when orders "
+                               "are completed."),
+                icon::inventory, QStringLiteral("Open Stock Room"), QStringLiteral("stockRoom"));
+    addPageCard(table, card::auditLogs, QStringLiteral("Audit Logs"),
+                QStringLiteral("Open audit tools for direct actions by Owner/Admin, Manager, Waiter, and Cook."),
+                icon::manageSearch, QStringLiteral("Open Audit Logs"), QStringLiteral("auditLogs"));
+    addPageCard(table, card::workforce, QStringLiteral("Workforce & Ownership Ledger"),
+                QStringLiteral("Keep staff payroll, owner shares, owner tabs and payout calculations in one ledger."),
+                icon::groups, QStringLiteral("Open Ledger"), QStringLiteral("tavinOperations"));
+}
+
+} // namespace kobu

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/features/settings/settings_tab_state.h"
+#include "platform/preferences.h"
+#include "tests/support/backend_fixture.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace kobu::test {
+
+// One restaurant, a member of the chosen role signed in, in-memory
+// preferences and the system appearance.
+class SettingsFixture : public BackendFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    UserAccess signInAs(const QString& role, const QString& restaurant = {});
+    RestaurantSummary restaurantSummary(const QString& restaurant = {});
+    // A started state for the role; returns once its first load ended.
+    SettingsTabState& openState(const QString& role);
+    // Runs the state's load again and waits for its end.
+    void reload();
+
+    // Processes events until the condition holds; false after twenty seconds.
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+    MemoryPreferences prefs;
+    QString restaurantId;
+    QString userId;
+    std::unique_ptr<SettingsTabState> state;
+    QStringList snacks;
+    QStringList errors;
+    int viewChanges = 0;
+};
+
+} // namespace kobu::test

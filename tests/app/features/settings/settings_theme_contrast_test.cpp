@@ -1,0 +1,60 @@
+#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/theme/theme_mode.h"
+#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/contrast.h"
+#include "tests/support/test_support.h"
+
+#include <QPushButton>
+
+namespace kobu::test {
+namespace {
+
+// Every text of the Settings pages stays readable when the theme changes
+// while the page is shown: built in one theme, switched, measured as drawn.
+class SettingsThemeContrastTest : public SettingsPageFixture {
+protected:
+    // Switches the theme under the shown page, then measures it.
+    QStringList lowContrastAfterSwitchTo(ThemeMode to)
+    {
+        koBuThemeModeNotifier().setValue(to);
+        processEvents();
+        QStringList low = belowContrast(drawnLabels(tab.get()), 3.0);
+        for (QPushButton* button : shown<QPushButton>(tab.get())) {
+            if (!button->text().isEmpty())
+                low << belowContrast({drawnBox(tab.get(), button, button->text())}, 3.0);
+        }
+        return low;
+    }
+};
+
+TEST_F(SettingsThemeContrastTest, EveryPageAfterASwitch)
+{
+    const struct {
+        const char* name;
+        int width;
+        std::function<void(SettingsTabState&)> open;
+    } pages[] = {
+        {"main", 1280, [](SettingsTabState&) {}},
+        {"printers", 1280,
+         [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsNexaPrintersTool")); }},
+        {"tool unavailable", 1280, [](SettingsTabState& state) { state.openView(QStringLiteral("stockRoom")); }},
+        {"compact main", 800, [](SettingsTabState&) {}},
+    };
+    for (const auto& [from, to] : {std::pair {ThemeMode::Light, ThemeMode::Dark}, std::pair {ThemeMode::Dark, ThemeMode::Light}}) {
+        for (const auto& page : pages) {
+            SCOPED_TRACE(std::string(page.name) + (from == ThemeMode::Light ? " light to dark" : " dark to light"));
+            koBuThemeModeNotifier().setValue(from);
+            showTab(QStringLiteral("admin"), page.width);
+            // Tall enough that nothing is measured outside the scrolled view.
+            tab->resize(page.width, 3600);
+            page.open(*tab->state());
+            processEvents();
+            const QStringList low = lowContrastAfterSwitchTo(to);
+            tab.reset();
+            EXPECT_TRUE(low.isEmpty()) << low.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace kobu::test
