@@ -128,6 +128,13 @@ void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId
     entry.insert(QStringLiteral("user_id"), nullWhenEmpty(caller.actor.userId));
     entry.insert(QStringLiteral("actor_email"), nullWhenEmpty(caller.email));
     entry.insert(QStringLiteral("actor_role"), nullWhenEmpty(actorRole(caller, restaurantId)));
+    // A platform administrator works in any restaurant as its admin; the
+    // entry says so, so it never reads as the restaurant's own admin's.
+    if (caller.platformAdmin) {
+        QVariantMap metadata = entry.value(QStringLiteral("metadata")).toMap();
+        metadata.insert(QStringLiteral("actor_platform_admin"), true);
+        entry.insert(QStringLiteral("metadata"), metadata);
+    }
     insertRow(transaction, QStringLiteral("audit_logs"), entry);
 }
 
@@ -140,6 +147,8 @@ void registerBuiltInProcedures(EmbeddedBackend& backend)
     registerStockProcedures(backend);
     registerMenuProcedures(backend);
     registerServerFunctions(backend);
+    registerMemberProcedures(backend);
+    registerConsoleProcedures(backend);
 }
 
 } // namespace kobu

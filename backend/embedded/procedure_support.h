@@ -41,6 +41,11 @@ Rows selectRows(StoreTransaction& transaction, const QString& table, const QStri
 // columns come from the session, never from the entry's own fields.
 void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, Row entry);
 
+// Makes the e-mail an active member of the restaurant with the role (signed
+// up or not), under the caller's rights to manage that role.
+void assignRestaurantMember(StoreTransaction& transaction, const QString& restaurantId, const QString& email,
+                            const QString& role);
+
 // The procedures and the server function the store offers.
 void registerBuiltInProcedures(EmbeddedBackend& backend);
 void registerAuditProcedures(EmbeddedBackend& backend);
@@ -50,5 +55,7 @@ void registerOrderEditProcedures(EmbeddedBackend& backend);
 void registerStockProcedures(EmbeddedBackend& backend);
 void registerMenuProcedures(EmbeddedBackend& backend);
 void registerServerFunctions(EmbeddedBackend& backend);
+void registerMemberProcedures(EmbeddedBackend& backend);
+void registerConsoleProcedures(EmbeddedBackend& backend);
 
 } // namespace kobu

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/desktop_document_share.h"
 #include "platform/dialogs/desktop_file_picker.h"
+#include "platform/dialogs/desktop_file_saver.h"
 
 namespace kobu {
 
@@ -9,7 +10,9 @@ void installDesktopDialogs()
 {
     static DesktopFilePicker picker;
     static DesktopDocumentShare share;
+    static DesktopFileSaver saver;
     setDefaultFilePicker(&picker);
+    setDefaultFileSaver(&saver);
     setDefaultDocumentShare(&share);
 }
 

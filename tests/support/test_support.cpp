@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "backend/client/types.h"
+
 #include <QCoreApplication>
 
 namespace kobu::test {
@@ -8,6 +10,16 @@ void processEvents(int rounds)
 {
     for (int i = 0; i < rounds; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QString refusalText(QCoro::Task<QVariant>&& task)
+{
+    try {
+        await(std::move(task));
+    } catch (const BackendError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<accepted>");
 }
 
 void ClockFixture::SetUp()

@@ -54,6 +54,9 @@ inline void await(QCoro::Task<>&& task)
         std::rethrow_exception(error);
 }
 
+// The message a backend call was refused with, or "<accepted>".
+QString refusalText(QCoro::Task<QVariant>&& task);
+
 // Delivers queued events (posted signals, finished calls) without waiting.
 void processEvents(int rounds = 3);
 

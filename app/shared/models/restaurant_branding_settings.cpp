@@ -39,7 +39,13 @@ const Column kColumns[] = {
 
 QString kobuDefaultAdminPasscode()
 {
-    return QStringLiteral(KOBU_DEFAULT_ADMIN_PASSCODE);
+    // The deployment's setting, read the way the store reads it.
+    QString digits;
+    for (const QChar c : qEnvironmentVariable("KOBU_DEFAULT_ADMIN_PASSCODE")) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    return digits.size() >= 4 ? digits.left(4) : QStringLiteral(KOBU_DEFAULT_ADMIN_PASSCODE);
 }
 
 const QStringList& kobuBrandingFontNames()

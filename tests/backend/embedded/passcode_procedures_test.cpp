@@ -249,7 +249,8 @@ TEST_F(PasscodeProceduresTest, AuditEntryCarriesTheStoresActorColumns)
     struct Case {
         QString user;
         QString role;
-    } cases[] = {{owner, QStringLiteral("admin")}, {cook, QStringLiteral("cook")}, {platformAdmin, QStringLiteral("super_admin")}};
+        bool platformAdmin;
+    } cases[] = {{owner, QStringLiteral("admin"), false}, {cook, QStringLiteral("cook"), false}, {platformAdmin, QStringLiteral("super_admin"), true}};
     const QVariantMap metadata{{"source", "user_action"}, {"client_actor_role", "admin"}, {"client_actor_email", "forged@example.test"}};
     for (const Case& c : cases) {
         actAs(c.user);
@@ -265,7 +266,11 @@ TEST_F(PasscodeProceduresTest, AuditEntryCarriesTheStoresActorColumns)
         EXPECT_EQ(entry.value("actor_email"), email);
         EXPECT_EQ(entry.value("entity_type"), QStringLiteral("general"));
         EXPECT_TRUE(entry.value("entity_id").isNull());
-        EXPECT_EQ(entry.value("metadata"), metadata);
+        // A platform administrator's entry says so beside what the client sent.
+        QVariantMap expectedMetadata = metadata;
+        if (c.platformAdmin)
+            expectedMetadata.insert(QStringLiteral("actor_platform_admin"), true);
+        EXPECT_EQ(entry.value("metadata"), expectedMetadata);
         EXPECT_EQ(entry.value("new_data"), QVariantMap({{"status", "cancelled"}}));
         EXPECT_FALSE(entry.value("created_at").toString().isEmpty());
     }

@@ -4,6 +4,8 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/themed_widget.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,26 +24,41 @@ public:
     {
         setFixedSize(kBubbleSize, kBubbleSize);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("Super Admin"));
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 6);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        setGraphicsEffect(shadow);
     }
 
+    bool drawsFallbackText() const { return m_icon.isNull(); }
+
 protected:
+    // A near-black disc with the application icon and a white ring, the
+    // same in every theme.
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath circle;
-        circle.addEllipse(QRectF(rect()));
-        painter.fillPath(circle, kobuPrimary(this));
-        if (!m_icon.isNull()) {
+        circle.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.fillPath(circle, kobuArgb(0xFF141417));
+        if (m_icon.isNull()) {
+            painter.setFont(kobuWindowsFont(900, 11));
+            painter.setPen(Qt::white);
+            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Kobu"));
+        } else {
+            painter.save();
             painter.setClipPath(circle);
             painter.drawPixmap(rect(), m_icon);
-            return;
+            painter.restore();
         }
-        QFont font = kobuWindowsFont(900, 14);
-        painter.setFont(font);
-        painter.setPen(kobuOnPrimary(this));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Kobu"));
+        QColor ring = Qt::white;
+        ring.setAlphaF(0.85);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 
 private:
@@ -83,6 +100,16 @@ QPoint SuperAdminRestaurantControlScope::clampBubble(QPoint offset) const
 void SuperAdminRestaurantControlScope::setBubbleOffset(QPoint offset)
 {
     m_bubble->move(offset);
+}
+
+void SuperAdminRestaurantControlScope::keyPressEvent(QKeyEvent* event)
+{
+    // The system's back returns to the console.
+    if (event->key() == Qt::Key_Back && m_onReturn) {
+        m_onReturn();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SuperAdminRestaurantControlScope::resizeEvent(QResizeEvent* event)
