@@ -7,7 +7,9 @@
 #include "backend/embedded/embedded_backend.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +66,15 @@ inline void useOffscreenByDefault()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// As in the running window: deleted pages gone, the view laid out and
+// painted before the next frame.
+inline void settleFrame(QWidget& view)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    view.repaint();
 }
 
 struct Timings {

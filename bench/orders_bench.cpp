@@ -64,30 +64,23 @@ int main(int argc, char** argv)
     OrdersListView view(&state);
     view.resize(1440, 900);
     view.show();
-    // As in the running window: the old page deleted, the new one laid out
-    // and painted before the next frame.
-    const auto settle = [&view] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        view.repaint();
-    };
     // Every card new: the list comes back after a filter that showed none.
     std::vector<double> fresh;
     for (int run = 0; run < 15; ++run) {
         state.setStatusFilter(QStringLiteral("Cancelled"));
         view.rebuild();
-        settle();
+        settleFrame(view);
         state.setStatusFilter(QStringLiteral("All"));
         fresh.push_back(timeRuns(1, [&] {
                             view.rebuild();
-                            settle();
+                            settleFrame(view);
                         }).median());
     }
     std::sort(fresh.begin(), fresh.end());
     // Nothing changed, as after a live event that touched no shown order.
     const Timings same = timeRuns(15, [&] {
         view.rebuild();
-        settle();
+        settleFrame(view);
     });
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards").arg(state.orders().size())), Timings{fresh});
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 cards kept").arg(state.orders().size())), same);

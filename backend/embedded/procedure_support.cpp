@@ -145,6 +145,7 @@ void registerBuiltInProcedures(EmbeddedBackend& backend)
     registerOrderProcedures(backend);
     registerOrderEditProcedures(backend);
     registerStockProcedures(backend);
+    registerMenuProcedures(backend);
     registerServerFunctions(backend);
     registerMemberProcedures(backend);
     registerConsoleProcedures(backend);

@@ -53,6 +53,7 @@ void registerPasscodeProcedures(EmbeddedBackend& backend);
 void registerOrderProcedures(EmbeddedBackend& backend);
 void registerOrderEditProcedures(EmbeddedBackend& backend);
 void registerStockProcedures(EmbeddedBackend& backend);
+void registerMenuProcedures(EmbeddedBackend& backend);
 void registerServerFunctions(EmbeddedBackend& backend);
 void registerMemberProcedures(EmbeddedBackend& backend);
 void registerConsoleProcedures(EmbeddedBackend& backend);

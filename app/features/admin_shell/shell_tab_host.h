@@ -2,6 +2,8 @@
 
 #include "app/shared/models/user_access.h"
 
+#include <QPointer>
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -30,5 +32,25 @@ struct ShellTabHooks {
     // Orders only: find the order (order id, order number) and open it.
     std::function<QCoro::Task<>(QString, QString)> openOrderFromNotification;
 };
+
+// The shell's side of a tab whose state has inner pages, "list" the main one.
+template <typename Tab>
+ShellTabHooks innerPageHooks(QPointer<Tab> view)
+{
+    ShellTabHooks hooks;
+    hooks.refreshFromShell = [view]() -> QCoro::Task<> {
+        return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
+    };
+    hooks.resetToMainPageFromFooter = [view] {
+        if (view)
+            view->state()->resetToMainPageFromFooter();
+    };
+    hooks.handleShellBackButton = [view] {
+        if (view)
+            view->state()->handleShellBackButton();
+    };
+    hooks.hasInnerPage = [view] { return view && view->state()->currentView() != QLatin1String("list"); };
+    return hooks;
+}
 
 } // namespace kobu

@@ -57,7 +57,11 @@ MenuCategorySummary MenuCategorySummary::fromRow(const Row& row)
     category.id = stringValue(row.value(QStringLiteral("id")));
     category.name = normalizeCategoryName(stringValue(row.value(QStringLiteral("name"))));
     category.sort_order = intValue(row.value(QStringLiteral("sort_order")));
-    category.is_in_house = storedTrue(row.value(QStringLiteral("is_in_house")));
+    // The in-house category is stored with a negative sort order, which the
+    // reader above turns into 0; read signed, it still marks the row.
+    bool whole = false;
+    const qint64 signedOrder = textForm(row.value(QStringLiteral("sort_order"))).toLongLong(&whole);
+    category.is_in_house = (whole && signedOrder < 0) || storedTrue(row.value(QStringLiteral("is_in_house")));
     return category;
 }
 

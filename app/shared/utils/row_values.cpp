@@ -232,6 +232,18 @@ std::optional<QString> nullableString(const QVariant& value)
 
 double doubleValue(const QVariant& value)
 {
+    // Stored numbers skip the text round trip, with the same result: the
+    // shortest text of a double reads back as that double.
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const double x = value.toDouble();
+        return std::isnan(x) || x <= 0 ? 0 : x;
+    }
+    default:
+        break;
+    }
     const std::optional<double> parsed = parseReal(textForm(value));
     if (!parsed || std::isnan(*parsed) || *parsed < 0)
         return 0;
@@ -240,6 +252,8 @@ double doubleValue(const QVariant& value)
 
 qint64 intValue(const QVariant& value)
 {
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+        return std::max<qint64>(0, value.toLongLong());
     const std::optional<qint64> parsed = parseInteger(textForm(value));
     if (!parsed || *parsed < 0)
         return 0;

@@ -4,6 +4,7 @@
 #include "app/features/admin_shell/ui/placeholder_tabs.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_tab.h"
+#include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/settings/settings_tab_state.h"
@@ -61,26 +62,6 @@ QWidget* buildRoleBlockedCard(int tabIndex, QWidget* parent)
 }
 
 namespace {
-
-// The shell's side of a tab whose state has inner pages, "list" the main one.
-template <typename Tab>
-ShellTabHooks innerPageHooks(QPointer<Tab> view)
-{
-    ShellTabHooks hooks;
-    hooks.refreshFromShell = [view]() -> QCoro::Task<> {
-        return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
-    };
-    hooks.resetToMainPageFromFooter = [view] {
-        if (view)
-            view->state()->resetToMainPageFromFooter();
-    };
-    hooks.handleShellBackButton = [view] {
-        if (view)
-            view->state()->handleShellBackButton();
-    };
-    hooks.hasInnerPage = [view] { return view && view->state()->currentView() != QLatin1String("list"); };
-    return hooks;
-}
 
 QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant selectRestaurant, QWidget* parent)
 {
@@ -157,6 +138,8 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
     };
     if (tabIndex == kOrdersTab)
         return buildOrdersTabPage(shell, selectRestaurant, parent);
+    if (tabIndex == kMenuTab)
+        return buildMenuTabPage(shell, selectRestaurant, parent);
     if (tabIndex == kSettingsTab)
         return buildSettingsTabPage(shell, selectRestaurant, parent);
     if (tabIndex == kAnalyticsTab)

@@ -1,5 +1,7 @@
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_tab.h"
+#include "app/features/menu/admin_menu_tab_state.h"
+#include "app/features/menu/ui/admin_menu_tab.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
@@ -89,6 +91,11 @@ protected:
         return nullptr;
     }
 
+    static AdminMenuTab* menuTab(const AdminShell& shell)
+    {
+        return qobject_cast<AdminMenuTab*>(shell.tabView(kMenuTab));
+    }
+
     static OrdersTab* ordersTab(const AdminShell& shell)
     {
         return qobject_cast<OrdersTab*>(shell.tabView(kOrdersTab));
@@ -132,7 +139,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
 
     std::array<PlaceholderTabState*, kShellTabCount> states{};
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index == kOrdersTab || index == kAnalyticsTab || index == kSettingsTab)
+        if (index == kOrdersTab || index == kMenuTab || index == kAnalyticsTab || index == kSettingsTab)
             continue;
         ASSERT_NE(tab(shell, index), nullptr) << index;
         states[index] = &tab(shell, index)->state();
@@ -141,10 +148,13 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     ASSERT_NE(ordersTab(shell), nullptr);
     OrdersTabState* orders = ordersTab(shell)->state();
     EXPECT_EQ(orders->restaurant().id, north);
+    ASSERT_NE(menuTab(shell), nullptr);
+    AdminMenuTabState* menu = menuTab(shell)->state();
+    EXPECT_EQ(menu->restaurant().id, north);
     ASSERT_NE(analyticsTab(shell), nullptr);
     AnalyticsTabState* analytics = analyticsTab(shell)->state();
     EXPECT_EQ(analytics->restaurant().id, north);
-    AdminHeaderCard* header = tab(shell, kMenuTab)->headerCard();
+    AdminHeaderCard* header = headerOf(shell, kMenuTab);
     ASSERT_NE(header->switcher(), nullptr);
     EXPECT_EQ(header->switcher()->comboBox()->count(), 2);
 
@@ -156,7 +166,7 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
     for (int index = 0; index < kShellTabCount; ++index) {
         SCOPED_TRACE(index);
-        if (index != kOrdersTab && index != kAnalyticsTab && index != kSettingsTab) {
+        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab && index != kSettingsTab) {
             ASSERT_EQ(&tab(shell, index)->state(), states[index]);
             EXPECT_EQ(states[index]->inputs().restaurant.id, south);
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
@@ -164,16 +174,20 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
         ASSERT_NE(headerOf(shell, index), nullptr);
         EXPECT_EQ(headerOf(shell, index)->restaurantDisplayName(), QStringLiteral("South Kitchen"));
     }
-    // The Orders tab keeps its one state and now holds the new restaurant.
+    // The Orders, Menu and Analytics tabs keep their one state and now hold the new restaurant.
     EXPECT_EQ(ordersTab(shell)->state(), orders);
     EXPECT_EQ(orders->restaurant().id, south);
+    EXPECT_EQ(menuTab(shell)->state(), menu);
+    EXPECT_EQ(menu->restaurant().id, south);
     EXPECT_EQ(analyticsTab(shell)->state(), analytics);
     EXPECT_EQ(analytics->restaurant().id, south);
 
     // Choosing the restaurant already in use reloads no tab.
+    const quint64 menuLoads = menu->loadCount();
     choose(headerOf(shell, kOrdersTab), south);
+    EXPECT_EQ(menu->loadCount(), menuLoads);
     for (int index = 0; index < kShellTabCount; ++index) {
-        if (index != kOrdersTab && index != kAnalyticsTab && index != kSettingsTab) {
+        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab && index != kSettingsTab) {
             EXPECT_EQ(states[index]->restaurantLoads(), 2);
         }
     }
@@ -199,9 +213,9 @@ TEST_F(AdminShellTest, SwitchToARestaurantWhereTheRoleForbidsTheCurrentTabShowsT
     shell.tapTab(kMenuTab);
     settle();
     EXPECT_EQ(shell.state().currentTab(), kMenuTab);
-    ASSERT_NE(tab(shell, kMenuTab), nullptr);
-    EXPECT_EQ(shell.currentTabPlace(), tab(shell, kMenuTab));
-    EXPECT_EQ(tab(shell, kMenuTab)->state().inputs().restaurant.id, bistro);
+    ASSERT_NE(menuTab(shell), nullptr);
+    EXPECT_EQ(shell.currentTabPlace(), menuTab(shell));
+    EXPECT_EQ(menuTab(shell)->state()->restaurant().id, bistro);
 }
 
 TEST_F(AdminShellTest, RenameInTheStoreReachesTheHeaderThroughTheLiveChannel)
@@ -214,15 +228,15 @@ TEST_F(AdminShellTest, RenameInTheStoreReachesTheHeaderThroughTheLiveChannel)
 
     rename(north, QStringLiteral("North Canteen"));
     EXPECT_EQ(shell.state().selectedRestaurant()->name, QStringLiteral("North Canteen"));
-    EXPECT_EQ(tab(shell, kMenuTab)->headerCard()->restaurantDisplayName(), QStringLiteral("North Canteen"));
+    EXPECT_EQ(headerOf(shell, kMenuTab)->restaurantDisplayName(), QStringLiteral("North Canteen"));
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("North Canteen"));
     // The switcher lists the new name too, and no refresh was asked for.
-    EXPECT_EQ(tab(shell, kMenuTab)->headerCard()->switcher()->comboBox()->itemText(0), QStringLiteral("North Canteen"));
+    EXPECT_EQ(headerOf(shell, kMenuTab)->switcher()->comboBox()->itemText(0), QStringLiteral("North Canteen"));
     EXPECT_EQ(shell.state().refreshSpinCount(), 0);
-    EXPECT_EQ(tab(shell, kMenuTab)->state().refreshCount(), 0);
+    EXPECT_EQ(tab(shell, kPosTab)->state().refreshCount(), 0);
 
     // After a switch only the new restaurant's row is followed.
-    choose(tab(shell, kMenuTab)->headerCard(), south);
+    choose(headerOf(shell, kMenuTab), south);
     rename(north, QStringLiteral("North Diner"));
     EXPECT_EQ(shell.state().selectedRestaurant()->name, QStringLiteral("South Kitchen"));
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
@@ -238,9 +252,9 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
     showAt(shell, 899);
     ASSERT_FALSE(shell.isDesktopLayoutShown());
     // The narrow layout builds only the tabs opened so far.
-    ASSERT_NE(tab(shell, kMenuTab), nullptr);
+    ASSERT_NE(menuTab(shell), nullptr);
     EXPECT_EQ(tab(shell, kPosTab), nullptr);
-    PlaceholderTabState* menu = &tab(shell, kMenuTab)->state();
+    AdminMenuTabState* menu = menuTab(shell)->state();
 
     const struct {
         int width;
@@ -253,8 +267,8 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
         EXPECT_EQ(shell.isDesktopLayoutShown(), step.desktop);
         EXPECT_EQ(shell.sidebar()->isVisible(), step.desktop);
         EXPECT_EQ(shell.footer()->isVisible(), !step.desktop);
-        EXPECT_EQ(&tab(shell, kMenuTab)->state(), menu);
-        EXPECT_TRUE(tab(shell, kMenuTab)->isVisible());
+        EXPECT_EQ(menuTab(shell)->state(), menu);
+        EXPECT_TRUE(menuTab(shell)->isVisible());
         // The wide layout holds every allowed tab from its first frame.
         if (step.desktop) {
             EXPECT_NE(tab(shell, kPosTab), nullptr);
@@ -285,16 +299,18 @@ TEST_F(AdminShellTest, TwoQuickRefreshPressesRunOneRefresh)
     }
     ASSERT_NE(refresh, nullptr);
 
+    // The Menu tab answers a refresh with one load.
+    const quint64 loads = menuTab(shell)->state()->loadCount();
     refresh->click();
     refresh->click();
     EXPECT_FALSE(refresh->isEnabled());
     settle();
-    EXPECT_EQ(tab(shell, kMenuTab)->state().refreshCount(), 1);
+    EXPECT_EQ(menuTab(shell)->state()->loadCount(), loads + 1);
     EXPECT_EQ(shell.state().refreshSpinCount(), 4);
     EXPECT_TRUE(refresh->isEnabled());
     refresh->click();
     settle();
-    EXPECT_EQ(tab(shell, kMenuTab)->state().refreshCount(), 2);
+    EXPECT_EQ(menuTab(shell)->state()->loadCount(), loads + 2);
     EXPECT_EQ(shell.state().refreshSpinCount(), 8);
 }
 

@@ -3,6 +3,7 @@
 #include "app/features/orders/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include <QTest>
@@ -65,17 +66,14 @@ void AnalyticsFixture::TearDown()
 
 UserAccess AnalyticsFixture::signInAs(const QString& role)
 {
-    userId = createMember(restaurantId, role);
-    actAs(userId);
-    UserAccess access;
-    access.restaurants << restaurantSummary();
-    access.rolesByRestaurantId.insert(restaurantId, role);
-    return access;
+    SignedInMember member = signInNewMember(*this, restaurantId, role);
+    userId = member.userId;
+    return member.access;
 }
 
 RestaurantSummary AnalyticsFixture::restaurantSummary()
 {
-    return RestaurantSummary::fromRow(await(service(QStringLiteral("restaurants")).eq(QStringLiteral("id"), restaurantId).single()));
+    return storedRestaurantSummary(*this, restaurantId);
 }
 
 QDateTime AnalyticsFixture::localTime(int year, int month, int day, int hour, int minute) const

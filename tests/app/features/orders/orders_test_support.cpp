@@ -5,6 +5,7 @@
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "backend/client/realtime.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -86,19 +87,14 @@ void OrdersFixture::TearDown()
 
 RestaurantSummary OrdersFixture::restaurantSummary(const QString& id)
 {
-    const QString wanted = id.isEmpty() ? restaurantId : id;
-    return RestaurantSummary::fromRow(await(service(QStringLiteral("restaurants")).eq(QStringLiteral("id"), wanted).single()));
+    return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);
 }
 
 UserAccess OrdersFixture::signInAs(const QString& role, const QString& id)
 {
-    const QString wanted = id.isEmpty() ? restaurantId : id;
-    userId = createMember(wanted, role);
-    actAs(userId);
-    UserAccess access;
-    access.restaurants << restaurantSummary(wanted);
-    access.rolesByRestaurantId.insert(wanted, role);
-    return access;
+    SignedInMember member = signInNewMember(*this, id.isEmpty() ? restaurantId : id, role);
+    userId = member.userId;
+    return member.access;
 }
 
 CountingOrdersTabState& OrdersFixture::openTab(const QString& role)

@@ -102,9 +102,23 @@ TEST(MenuRecordsTest, CategoriesAndVariants)
 {
     const MenuCategorySummary category = MenuCategorySummary::fromRow(
         {{"id", "c1"}, {"name", " Main   Course "}, {"sort_order", -2}, {"is_in_house", "true"}});
-    EXPECT_EQ(category, (MenuCategorySummary{"c1", "Main Course", 0, false}));
+    // A negative sort order reads as 0 but marks the in-house category.
+    EXPECT_EQ(category, (MenuCategorySummary{"c1", "Main Course", 0, true}));
     EXPECT_EQ(MenuCategorySummary::fromRow({}), MenuCategorySummary());
     EXPECT_EQ(MenuCategorySummary::fromRow({{"sort_order", 3}, {"is_in_house", true}}).sort_order, 3);
+    const struct {
+        Row row;
+        bool inHouse;
+    } marks[] = {
+        {{{"sort_order", -999999}}, true},
+        {{{"sort_order", "-1"}}, true},
+        {{{"sort_order", 0}, {"is_in_house", true}}, true},
+        {{{"sort_order", 4}, {"is_in_house", "true"}}, false},
+        {{{"sort_order", -2.5}}, false},
+        {{{"sort_order", kNull}}, false},
+    };
+    for (const auto& mark : marks)
+        EXPECT_EQ(MenuCategorySummary::fromRow(mark.row).is_in_house, mark.inHouse) << mark.row.value("sort_order").toString().toStdString();
 
     const struct {
         Row row;

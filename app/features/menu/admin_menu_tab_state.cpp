@@ -1,0 +1,483 @@
+#include "app/features/menu/admin_menu_tab_state.h"
+
+#include "app/features/menu/in_house_facility_editor.h"
+#include "app/features/menu/menu_category_editor.h"
+#include "app/features/menu/menu_item_quick_actions.h"
+#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+namespace kobu {
+
+namespace {
+
+const QString kMenuTag = QStringLiteral("[Kobu Menu]");
+// Shown where the next piece of the tab is still to come.
+const QString kComingText = QStringLiteral("Coming soon.");
+
+} // namespace
+
+AdminMenuTabState::AdminMenuTabState(RestaurantSummary restaurant, UserAccess access, bool visible, QObject* parent)
+    : QObject(parent)
+    , m_restaurant(std::move(restaurant))
+    , m_access(std::move(access))
+    , m_visible(visible)
+    , m_inHouseCategoryName(kDefaultInHouseCategoryName)
+    , m_scrollIdleTimer(new OneShotTimer(this))
+    , m_itemActions(new MenuItemQuickActions(*this))
+    , m_categoryEditor(new MenuCategoryEditor(*this))
+    , m_inHouseFacility(new InHouseFacilityEditor(*this))
+{
+    connect(m_scrollIdleTimer, &OneShotTimer::timeout, this, &AdminMenuTabState::onScrollIdle);
+}
+
+AdminMenuTabState::~AdminMenuTabState()
+{
+    m_scrollIdleTimer->stop();
+    removeMenuChannel();
+}
+
+void AdminMenuTabState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    syncMenuRealtimeSubscription();
+    runDetached(loadMenu(), kMenuTag);
+}
+
+void AdminMenuTabState::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible)
+{
+    const bool visibilityChanged = visible != m_visible;
+    const bool restaurantChanged = restaurant.id != m_restaurant.id;
+    m_access = access;
+    m_restaurant = restaurant;
+    if (visibilityChanged) {
+        m_visible = visible;
+        if (m_started) {
+            syncMenuRealtimeSubscription();
+            // A new restaurant loads below, once.
+            if (visible && !restaurantChanged) {
+                if (!m_menuStale && !m_menuItems.isEmpty()) {
+                    lightRefreshMenu();
+                } else {
+                    m_menuStale = false;
+                    runDetached(loadMenu(!m_menuItems.isEmpty()), kMenuTag);
+                }
+            }
+        }
+    }
+    if (restaurantChanged) {
+        // Another restaurant's menu is never shown under this one's name.
+        clearLoadedMenu();
+        if (m_started) {
+            syncMenuRealtimeSubscription();
+            if (m_visible) {
+                m_menuStale = false;
+                runDetached(loadMenu(), kMenuTag);
+            } else {
+                m_menuStale = true;
+            }
+        }
+    }
+    emit changed();
+}
+
+void AdminMenuTabState::clearLoadedMenu()
+{
+    m_brandingName.clear();
+    m_brandingLogo.clear();
+    m_categories.clear();
+    m_menuItems.clear();
+    m_inventoryItems.clear();
+    m_velorRecipes.clear();
+    m_velorLines = MenuVelorLines({});
+    m_inHouseCategoryName = kDefaultInHouseCategoryName;
+    m_inHouseFacility->setCategoryNameInput(kDefaultInHouseCategoryName);
+    m_loading = false;
+    m_refreshAfterBusy = false;
+    m_refreshAfterScroll = false;
+    m_statusText = QStringLiteral("Loading menu...");
+}
+
+RealtimeChannel* AdminMenuTabState::menuChannel() const
+{
+    return m_menuChannel;
+}
+
+bool AdminMenuTabState::canEditMenu() const
+{
+    return m_access.canEditMenu(m_restaurant);
+}
+
+bool AdminMenuTabState::canManageExistingMenuItems() const
+{
+    return canEditMenu() || m_access.isCookForRestaurant(m_restaurant.id);
+}
+
+bool AdminMenuTabState::hideMenuPrices() const
+{
+    return m_access.isCookForRestaurant(m_restaurant.id);
+}
+
+QString AdminMenuTabState::displayRestaurantName() const
+{
+    const QString branding = m_brandingName.trimmed();
+    return branding.isEmpty() ? m_restaurant.name : branding;
+}
+
+QStringList AdminMenuTabState::categoryNames() const
+{
+    return menuCategoryNames(m_categories, m_menuItems, m_inHouseCategoryName);
+}
+
+QStringList AdminMenuTabState::regularCategoryNames() const
+{
+    return regularMenuCategoryNames(categoryNames(), m_inHouseCategoryName);
+}
+
+QList<MenuCategoryGroup> AdminMenuTabState::categoryGroups() const
+{
+    return menuCategoryGroups(categoryNames(), m_menuItems);
+}
+
+bool AdminMenuTabState::showStockMarkerForMenuItem(const MenuItemSummary& item) const
+{
+    return kobu::showStockMarkerForMenuItem(item, m_inHouseCategoryName);
+}
+
+QString AdminMenuTabState::velorStatusFor(const MenuItemSummary& item) const
+{
+    if (!canEditMenu() || !item.stock_enabled)
+        return {};
+    return m_velorLines.mapped(item) ? QStringLiteral("Velor mapped") : QStringLiteral("Velor unmapped");
+}
+
+// ---- shell ----
+
+QCoro::Task<> AdminMenuTabState::refreshFromShell()
+{
+    if (!m_visible) {
+        m_menuStale = true;
+        co_return;
+    }
+    co_await loadMenu(true);
+}
+
+void AdminMenuTabState::resetToMainPageFromFooter()
+{
+    if (m_currentView == QLatin1String("list"))
+        return;
+    showView(QStringLiteral("list"), -1, QString());
+}
+
+void AdminMenuTabState::handleShellBackButton()
+{
+    if (m_currentView != QLatin1String("list"))
+        handleMenuInternalBack();
+}
+
+// ---- inner views ----
+
+void AdminMenuTabState::showView(const QString& view, int direction, const QString& openCategory)
+{
+    m_viewDirection = direction;
+    ++m_viewSwitchCount;
+    m_currentView = view;
+    m_openCategoryName = openCategory;
+    emit changed();
+    if (m_viewChanged)
+        m_viewChanged();
+}
+
+void AdminMenuTabState::openExistingMenuCategoriesView()
+{
+    showView(QStringLiteral("categories"), 1, QString());
+}
+
+void AdminMenuTabState::openExistingMenuCategoryItemsView(const QString& categoryName)
+{
+    showView(QStringLiteral("categoryItems"), 1, categoryName);
+}
+
+void AdminMenuTabState::openMenuToolView()
+{
+    showView(QStringLiteral("inHouseFacility"), 1, QString());
+}
+
+void AdminMenuTabState::closeExistingMenuCategoryItemsView()
+{
+    showView(QStringLiteral("categories"), -1, m_openCategoryName);
+}
+
+void AdminMenuTabState::closeExistingMenuCategoriesView()
+{
+    showView(QStringLiteral("list"), -1, QString());
+}
+
+void AdminMenuTabState::closeMenuToolView()
+{
+    showView(QStringLiteral("list"), -1, QString());
+}
+
+void AdminMenuTabState::handleMenuInternalBack()
+{
+    if (m_currentView == QLatin1String("categoryItems"))
+        closeExistingMenuCategoryItemsView();
+    else if (m_currentView == QLatin1String("categories"))
+        closeExistingMenuCategoriesView();
+    else if (m_currentView == QLatin1String("inHouseFacility"))
+        closeMenuToolView();
+}
+
+// ---- loading ----
+
+QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh)
+{
+    QPointer<AdminMenuTabState> self(this);
+    const quint64 sequence = ++m_loadSequence;
+    const RestaurantSummary restaurant = m_restaurant;
+    if (!lightRefresh) {
+        m_fullLoadSequence = sequence;
+        m_loading = true;
+        m_statusText = QStringLiteral("Loading menu...");
+        emit changed();
+    }
+    ++m_loadsRunning;
+    std::optional<MenuSnapshot> snapshot;
+    QString failure;
+    try {
+        auto read = loadMenuSnapshot(restaurant.id, canEditMenu());
+        snapshot = co_await std::move(read);
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return;
+    --m_loadsRunning;
+    const bool sameRestaurant = m_restaurant.id == restaurant.id;
+    // An older load finishing late must not bring back its menu.
+    if (snapshot && sameRestaurant && sequence == m_loadSequence)
+        applySnapshot(std::move(*snapshot), !lightRefresh);
+    if (!lightRefresh && sameRestaurant && sequence == m_fullLoadSequence) {
+        if (failure.isEmpty()) {
+            m_statusText = QStringLiteral("Menu loaded.");
+        } else {
+            m_statusText = QStringLiteral("Could not load menu: ") + failure;
+            showSnack(m_statusText, true);
+        }
+        m_loading = false;
+    }
+    emit changed();
+    settlePendingRefresh();
+}
+
+void AdminMenuTabState::applySnapshot(MenuSnapshot snapshot, bool fullLoad)
+{
+    m_brandingLogo = std::move(snapshot.brandingLogo);
+    m_brandingName = std::move(snapshot.brandingName);
+    m_categories = std::move(snapshot.categories);
+    m_menuItems = std::move(snapshot.items);
+    m_inventoryItems = std::move(snapshot.inventoryItems);
+    m_velorRecipes = std::move(snapshot.velorRecipes);
+    m_velorLines = MenuVelorLines(m_velorRecipes);
+    m_inHouseCategoryName = std::move(snapshot.inHouseCategoryName);
+    if (fullLoad)
+        m_inHouseFacility->setCategoryNameInput(m_inHouseCategoryName);
+}
+
+bool AdminMenuTabState::isBusy() const
+{
+    return m_refreshingMenu || m_loading || m_loadsRunning > 0 || m_saving || m_uploadingImage || m_exportingCsv
+        || m_importingCsv;
+}
+
+void AdminMenuTabState::lightRefreshMenu()
+{
+    if (!m_visible)
+        return;
+    if (isBusy()) {
+        // The running work may have read the menu before this change.
+        m_refreshAfterBusy = true;
+        return;
+    }
+    if (m_scrollActive) {
+        m_refreshAfterScroll = true;
+        return;
+    }
+    m_refreshingMenu = true;
+    runDetached(runLightRefresh(), kMenuTag);
+}
+
+QCoro::Task<> AdminMenuTabState::runLightRefresh()
+{
+    QPointer<AdminMenuTabState> self(this);
+    co_await loadMenu(true);
+    if (!self)
+        co_return;
+    m_refreshingMenu = false;
+    settlePendingRefresh();
+}
+
+void AdminMenuTabState::settlePendingRefresh()
+{
+    if (!m_refreshAfterBusy || isBusy())
+        return;
+    m_refreshAfterBusy = false;
+    if (!m_visible) {
+        m_menuStale = true;
+        return;
+    }
+    lightRefreshMenu();
+}
+
+void AdminMenuTabState::removeMenuChannel()
+{
+    if (m_menuChannel)
+        backend().removeChannel(m_menuChannel);
+    m_menuChannel = nullptr;
+}
+
+void AdminMenuTabState::syncMenuRealtimeSubscription()
+{
+    removeMenuChannel();
+    if (!m_visible) {
+        m_refreshAfterScroll = false;
+        return;
+    }
+    const QString id = m_restaurant.id.trimmed();
+    if (id.isEmpty())
+        return;
+    RealtimeChannel* channel = backend().channel(QStringLiteral("kobu-menu-realtime-") + id);
+    QPointer<AdminMenuTabState> self(this);
+    const auto onEvent = [self](const ChangeEvent&) {
+        if (self)
+            self->handleMenuRealtimeChange();
+    };
+    const QString filter = QStringLiteral("restaurant_id=eq.") + id;
+    for (const char* table : {"menu_categories", "menu_items", "menu_variants", "menu_inventory_recipes", "inventory_items",
+                              "restaurant_branding"})
+        channel->onChange(QStringLiteral("*"), QLatin1String(table), filter, onEvent);
+    channel->subscribe();
+    m_menuChannel = channel;
+}
+
+void AdminMenuTabState::handleMenuRealtimeChange()
+{
+    if (!m_visible) {
+        m_menuStale = true;
+        return;
+    }
+    if (m_scrollActive) {
+        m_refreshAfterScroll = true;
+        return;
+    }
+    lightRefreshMenu();
+}
+
+void AdminMenuTabState::handleMenuScrollActivity()
+{
+    m_scrollActive = true;
+    m_scrollIdleTimer->start(kScrollIdleMs);
+}
+
+void AdminMenuTabState::onScrollIdle()
+{
+    m_scrollActive = false;
+    if (!m_refreshAfterScroll)
+        return;
+    m_refreshAfterScroll = false;
+    lightRefreshMenu();
+}
+
+// ---- category cards ----
+
+void AdminMenuTabState::requestRenameCategory(const QString& name)
+{
+    if (normalizeCategoryName(name) == normalizeCategoryName(m_inHouseCategoryName)) {
+        showSnack(QStringLiteral("Use Add In House Facility to rename the fixed in-house category."), true);
+        return;
+    }
+    runDetached(m_categoryEditor->renameCategory(name), kMenuTag);
+}
+
+void AdminMenuTabState::requestDeleteCategory(const QString& name)
+{
+    if (normalizeCategoryName(name) == normalizeCategoryName(m_inHouseCategoryName)) {
+        showSnack(QStringLiteral("The fixed in-house category cannot be deleted."), true);
+        return;
+    }
+    runDetached(m_categoryEditor->deleteCategory(name), kMenuTag);
+}
+
+void AdminMenuTabState::requestToggleAvailability(const MenuItemSummary& item)
+{
+    runDetached(m_itemActions->toggleAvailability(item), kMenuTag);
+}
+
+void AdminMenuTabState::requestDeleteItem(const MenuItemSummary& item)
+{
+    runDetached(m_itemActions->deleteItem(item), kMenuTag);
+}
+
+void AdminMenuTabState::requestAddMenuItem()
+{
+    runDetached(m_itemActions->openAddMenuItemDialog(), kMenuTag);
+}
+
+// ---- pieces that come with the CSV tools and the item edit sheet ----
+
+void AdminMenuTabState::exportMenuCsv()
+{
+    if (canEditMenu())
+        showSnack(kComingText);
+}
+
+void AdminMenuTabState::startSmartCsvImport()
+{
+    if (canEditMenu())
+        showSnack(kComingText);
+}
+
+void AdminMenuTabState::openEditSheet(const MenuItemSummary&)
+{
+    if (canManageExistingMenuItems())
+        showSnack(kComingText);
+}
+
+// ---- for the helpers ----
+
+void AdminMenuTabState::setSaving(bool saving)
+{
+    m_saving = saving;
+    emit changed();
+    if (!saving)
+        settlePendingRefresh();
+}
+
+void AdminMenuTabState::replaceMenuItems(QList<MenuItemSummary> items)
+{
+    m_menuItems = std::move(items);
+    emit changed();
+}
+
+void AdminMenuTabState::replaceCategories(QList<MenuCategorySummary> categories)
+{
+    m_categories = std::move(categories);
+    emit changed();
+}
+
+void AdminMenuTabState::setInHouseCategoryName(const QString& name)
+{
+    m_inHouseCategoryName = name;
+    m_inHouseFacility->setCategoryNameInput(name);
+}
+
+void AdminMenuTabState::showSnack(const QString& message, bool isError)
+{
+    emit snackRequested(message, isError);
+}
+
+} // namespace kobu

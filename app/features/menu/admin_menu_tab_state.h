@@ -1,0 +1,204 @@
+#pragma once
+
+#include "app/features/menu/menu_lists.h"
+#include "app/features/menu/menu_snapshot.h"
+#include "app/shared/models/user_access.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace kobu {
+
+class InHouseFacilityEditor;
+class MenuCategoryEditor;
+class MenuItemQuickActions;
+class OneShotTimer;
+class RealtimeChannel;
+
+// What the Menu tab asks of the person at the screen. The view answers with
+// dialogs; tests may answer directly.
+class MenuTabPrompts {
+public:
+    virtual ~MenuTabPrompts() = default;
+    // True only when the user pressed "Delete".
+    virtual QCoro::Task<bool> confirmDelete(QString title, QString message) = 0;
+    // The new name as typed; nullopt when cancelled.
+    virtual QCoro::Task<std::optional<QString>> askCategoryName(QString currentName) = 0;
+    // Opens the add-item dialog and returns once it has closed.
+    virtual QCoro::Task<> showAddMenuItemDialog() = 0;
+};
+
+// The Menu tab without widgets: the loaded menu kept live through the
+// restaurant's menu channel while the tab is visible, the inner view shown,
+// and the tab's busy flags. Item actions, category management and the
+// in-house tool are its three helpers. Emits changed() after every change.
+class AdminMenuTabState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kScrollIdleMs = 260;
+
+    AdminMenuTabState(RestaurantSummary restaurant, UserAccess access, bool visible, QObject* parent = nullptr);
+    ~AdminMenuTabState() override;
+
+    void setViewChangedCallback(std::function<void()> callback) { m_viewChanged = std::move(callback); }
+    void setPrompts(MenuTabPrompts* prompts) { m_prompts = prompts; }
+    MenuTabPrompts* prompts() const { return m_prompts; }
+    // The first show: the live channel (while visible), then a full load.
+    void start();
+    // Inputs from the shell: visibility first, then the restaurant.
+    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible);
+
+    const RestaurantSummary& restaurant() const { return m_restaurant; }
+    const UserAccess& access() const { return m_access; }
+    bool isVisible() const { return m_visible; }
+    const QList<MenuCategorySummary>& categories() const { return m_categories; }
+    const QList<MenuItemSummary>& menuItems() const { return m_menuItems; }
+    const QList<InventoryItemSummary>& inventoryItems() const { return m_inventoryItems; }
+    const QList<MenuInventoryRecipeSummary>& velorRecipes() const { return m_velorRecipes; }
+    const QString& brandingLogo() const { return m_brandingLogo; }
+    const QString& brandingName() const { return m_brandingName; }
+    const QString& inHouseCategoryName() const { return m_inHouseCategoryName; }
+    const QString& currentView() const { return m_currentView; }
+    const QString& openCategoryName() const { return m_openCategoryName; }
+    int viewDirection() const { return m_viewDirection; }
+    int viewSwitchCount() const { return m_viewSwitchCount; }
+    const QString& statusText() const { return m_statusText; }
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    bool isUploadingImage() const { return m_uploadingImage; }
+    bool isExportingCsv() const { return m_exportingCsv; }
+    bool isImportingCsv() const { return m_importingCsv; }
+    bool isRefreshingMenu() const { return m_refreshingMenu; }
+    bool isScrollActive() const { return m_scrollActive; }
+    bool isRefreshAfterScroll() const { return m_refreshAfterScroll; }
+    bool isMenuStale() const { return m_menuStale; }
+    RealtimeChannel* menuChannel() const;
+    // Loads started so far; each carries its number as its tag.
+    quint64 loadCount() const { return m_loadSequence; }
+    bool isLoadRunning() const { return m_loadsRunning > 0; }
+
+    bool canEditMenu() const;
+    bool canManageExistingMenuItems() const;
+    bool hideMenuPrices() const;
+    QString displayRestaurantName() const;
+
+    // The lists every view reads, from the loaded menu.
+    QStringList categoryNames() const;
+    QStringList regularCategoryNames() const;
+    QList<MenuCategoryGroup> categoryGroups() const;
+    bool showStockMarkerForMenuItem(const MenuItemSummary& item) const;
+    // "Velor mapped", "Velor unmapped", or empty where no status applies.
+    QString velorStatusFor(const MenuItemSummary& item) const;
+
+    // The shell's side.
+    QCoro::Task<> refreshFromShell();
+    void resetToMainPageFromFooter();
+    void handleShellBackButton();
+    bool hasInnerPage() const { return m_currentView != QLatin1String("list"); }
+
+    // Inner views.
+    void openExistingMenuCategoriesView();
+    void openExistingMenuCategoryItemsView(const QString& categoryName);
+    void openMenuToolView();
+    void closeExistingMenuCategoryItemsView();
+    void closeExistingMenuCategoriesView();
+    void closeMenuToolView();
+    void handleMenuInternalBack();
+
+    // Loading and the live refresh. A load never fails its caller.
+    QCoro::Task<> loadMenu(bool lightRefresh = false);
+    void lightRefreshMenu();
+    void syncMenuRealtimeSubscription();
+    void handleMenuRealtimeChange();
+    // Every movement of the main list; changes wait for it to rest.
+    void handleMenuScrollActivity();
+
+    MenuItemQuickActions& itemActions() const { return *m_itemActions; }
+    MenuCategoryEditor& categoryEditor() const { return *m_categoryEditor; }
+    InHouseFacilityEditor& inHouseFacility() const { return *m_inHouseFacility; }
+
+    // What the cards start without waiting. The in-house category is
+    // renamed only by its own tool and never deleted.
+    void requestRenameCategory(const QString& name);
+    void requestDeleteCategory(const QString& name);
+    void requestToggleAvailability(const MenuItemSummary& item);
+    void requestDeleteItem(const MenuItemSummary& item);
+    void requestAddMenuItem();
+
+    // The Menu Manager card's CSV tools and the item edit sheet.
+    void exportMenuCsv();
+    void startSmartCsvImport();
+    void openEditSheet(const MenuItemSummary& item);
+
+    // For the helpers: the shared busy flag and whole-list replacements.
+    void setSaving(bool saving);
+    void replaceMenuItems(QList<MenuItemSummary> items);
+    void replaceCategories(QList<MenuCategorySummary> categories);
+    void setInHouseCategoryName(const QString& name);
+    void showSnack(const QString& message, bool isError = false);
+    void notifyChanged() { emit changed(); }
+
+signals:
+    void changed();
+    void snackRequested(const QString& message, bool isError);
+
+private:
+    void showView(const QString& view, int direction, const QString& openCategory);
+    void removeMenuChannel();
+    void onScrollIdle();
+    bool isBusy() const;
+    // A change that arrived while the tab was busy gets its load now.
+    void settlePendingRefresh();
+    QCoro::Task<> runLightRefresh();
+    void applySnapshot(MenuSnapshot snapshot, bool fullLoad);
+    void clearLoadedMenu();
+
+    RestaurantSummary m_restaurant;
+    UserAccess m_access;
+    bool m_visible = false;
+    bool m_started = false;
+    std::function<void()> m_viewChanged;
+    MenuTabPrompts* m_prompts = nullptr;
+
+    QList<MenuCategorySummary> m_categories;
+    QList<MenuItemSummary> m_menuItems;
+    QList<InventoryItemSummary> m_inventoryItems;
+    QList<MenuInventoryRecipeSummary> m_velorRecipes;
+    MenuVelorLines m_velorLines{{}};
+    QString m_brandingLogo;
+    QString m_brandingName;
+    QString m_inHouseCategoryName;
+    QString m_currentView = QStringLiteral("list");
+    QString m_openCategoryName;
+    int m_viewDirection = 1;
+    int m_viewSwitchCount = 0;
+    QString m_statusText = QStringLiteral("Loading menu...");
+    bool m_loading = true;
+    bool m_saving = false;
+    bool m_uploadingImage = false;
+    bool m_exportingCsv = false;
+    bool m_importingCsv = false;
+    bool m_refreshingMenu = false;
+    bool m_scrollActive = false;
+    bool m_refreshAfterScroll = false;
+    bool m_menuStale = false;
+    // A change arrived while a load or a write ran: one more load after it.
+    bool m_refreshAfterBusy = false;
+    QPointer<RealtimeChannel> m_menuChannel;
+    OneShotTimer* m_scrollIdleTimer;
+    // Only the newest load for the current restaurant is applied.
+    quint64 m_loadSequence = 0;
+    quint64 m_fullLoadSequence = 0;
+    int m_loadsRunning = 0;
+
+    MenuItemQuickActions* m_itemActions;
+    MenuCategoryEditor* m_categoryEditor;
+    InHouseFacilityEditor* m_inHouseFacility;
+};
+
+} // namespace kobu

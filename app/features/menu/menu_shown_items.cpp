@@ -1,0 +1,140 @@
+#include "app/features/menu/menu_shown_items.h"
+
+#include "app/shared/utils/row_values.h"
+
+#include <limits>
+
+namespace kobu {
+
+namespace {
+
+constexpr qint64 kInHouseStock = 999;
+
+} // namespace
+
+QString inHouseCategoryNameFor(const QList<MenuCategorySummary>& categories)
+{
+    for (const MenuCategorySummary& category : categories) {
+        if (!category.is_in_house)
+            continue;
+        const QString name = normalizeCategoryName(category.name);
+        if (!name.isEmpty())
+            return name;
+    }
+    return kDefaultInHouseCategoryName;
+}
+
+MenuItemTaxLookup MenuItemTaxLookup::fromRows(const Rows& rows)
+{
+    MenuItemTaxLookup lookup;
+    lookup.vavuType.reserve(rows.size());
+    lookup.sacCode.reserve(rows.size());
+    lookup.gstPercent.reserve(rows.size());
+    for (const Row& row : rows) {
+        const QString id = stringValue(row.value(QStringLiteral("id")));
+        lookup.vavuType.insert(id, normalizeVavuType(row.value(QStringLiteral("vavu_type"))));
+        lookup.sacCode.insert(id, kobuCleanSacCode(row.value(QStringLiteral("sac_code"))));
+        lookup.gstPercent.insert(id, kobuClampPercent(row.value(QStringLiteral("gst_percent")), 5));
+    }
+    return lookup;
+}
+
+QHash<QString, QList<MenuVariantSummary>> variantsByItem(const QList<MenuVariantSummary>& variants)
+{
+    QHash<QString, QList<MenuVariantSummary>> byItem;
+    for (const MenuVariantSummary& variant : variants)
+        byItem[variant.menu_item_id].append(variant);
+    return byItem;
+}
+
+QHash<QString, QString> categoryNamesById(const QList<MenuCategorySummary>& categories)
+{
+    QHash<QString, QString> names;
+    names.reserve(categories.size());
+    for (const MenuCategorySummary& category : categories) {
+        if (!names.contains(category.id))
+            names.insert(category.id, category.name);
+    }
+    return names;
+}
+
+MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& categoryNameById,
+                                const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes)
+{
+    MenuItemSummary item;
+    item.id = stringValue(row.value(QStringLiteral("id")));
+    item.category_id = nullableString(row.value(QStringLiteral("category_id")));
+    item.name = stringValue(row.value(QStringLiteral("name")));
+    item.category = item.category_id ? categoryNameById.value(*item.category_id) : QString();
+    item.base_price = doubleValue(row.value(QStringLiteral("base_price")));
+    item.stock_count = intValue(row.value(QStringLiteral("stock_count")));
+    item.stock_enabled = trueUnlessFalse(row.value(QStringLiteral("stock_enabled")));
+    item.is_available = storedTrue(row.value(QStringLiteral("is_available")));
+    item.description = stringValue(row.value(QStringLiteral("description")));
+    item.image_url = stringValue(row.value(QStringLiteral("image_url")));
+    item.variants = variants.value(item.id);
+    const auto vavu = taxes.vavuType.constFind(item.id);
+    if (vavu != taxes.vavuType.cend()) {
+        item.vavu_type = *vavu;
+        item.sac_code = taxes.sacCode.value(item.id);
+        item.gst_percent = taxes.gstPercent.value(item.id);
+    } else {
+        item.vavu_type = normalizeVavuType(row.value(QStringLiteral("vavu_type")));
+        item.sac_code = kobuCleanSacCode(row.value(QStringLiteral("sac_code")));
+        item.gst_percent = kobuCleanGstPercent(row.value(QStringLiteral("gst_percent")));
+    }
+    return item;
+}
+
+bool isInHouseMenuItem(const MenuItemSummary& item, const QString& inHouseCategoryName)
+{
+    return !item.stock_enabled || normalizeCategoryName(item.category) == normalizeCategoryName(inHouseCategoryName);
+}
+
+double displayedMenuItemPrice(const MenuItemSummary& item)
+{
+    if (item.variants.isEmpty())
+        return item.base_price;
+    constexpr double none = std::numeric_limits<double>::infinity();
+    double lowestAvailable = none;
+    double lowest = none;
+    for (const MenuVariantSummary& variant : item.variants) {
+        if (variant.price < 0)
+            continue;
+        lowest = std::min(lowest, variant.price);
+        if (variant.is_available)
+            lowestAvailable = std::min(lowestAvailable, variant.price);
+    }
+    if (lowestAvailable != none)
+        return lowestAvailable;
+    return lowest != none ? lowest : item.base_price;
+}
+
+MenuItemSummary syncMenuItem(const MenuItemSummary& item, const QString& inHouseCategoryName)
+{
+    MenuItemSummary shown = item;
+    shown.base_price = displayedMenuItemPrice(item);
+    if (!isInHouseMenuItem(item, inHouseCategoryName)) {
+        shown.category = normalizeCategoryName(item.category);
+        shown.stock_count = std::max<qint64>(0, item.stock_count);
+        shown.is_available = item.is_available && shown.stock_count > 0;
+        return shown;
+    }
+    shown.category = normalizeCategoryName(inHouseCategoryName);
+    shown.stock_enabled = false;
+    shown.stock_count = kInHouseStock;
+    return shown;
+}
+
+QString formatMenuPrice(const MenuItemSummary& item)
+{
+    if (item.variants.isEmpty())
+        return formatCurrency(item.base_price);
+    for (const MenuVariantSummary& variant : item.variants) {
+        if (variant.is_available)
+            return QStringLiteral("From ") + formatCurrency(item.base_price);
+    }
+    return QStringLiteral("No variants");
+}
+
+} // namespace kobu

@@ -1,0 +1,96 @@
+#include "app/features/menu/menu_snapshot.h"
+
+#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+
+namespace kobu {
+
+QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, bool withRecipes)
+{
+    const QString id = restaurantId;
+    MenuSnapshot snapshot;
+
+    // Awaited one by one: g++ 12 mishandles temporaries inside co_await. The
+    // backend is asked anew at each step; one may be replaced meanwhile.
+    auto brandingRead = backend().from(QStringLiteral("restaurant_branding"))
+                            .select(QStringLiteral("restaurant_name, logo_image"))
+                            .eq(QStringLiteral("restaurant_id"), id)
+                            .maybeSingle();
+    const std::optional<Row> branding = co_await std::move(brandingRead);
+    snapshot.brandingLogo = branding ? storageImageValue(branding->value(QStringLiteral("logo_image"))) : QString();
+    // Without a branding name the tab shows the restaurant's own, as it is
+    // at the time (a rename arrives through the shell).
+    snapshot.brandingName = stringValue(branding ? branding->value(QStringLiteral("restaurant_name")) : QVariant());
+
+    auto categoryRead = backend().from(QStringLiteral("menu_categories"))
+                            .select(QStringLiteral("id, name, sort_order"))
+                            .eq(QStringLiteral("restaurant_id"), id)
+                            .eq(QStringLiteral("is_active"), true)
+                            .order(QStringLiteral("sort_order"))
+                            .execute();
+    const Rows categoryRows = co_await std::move(categoryRead);
+    for (const Row& row : categoryRows) {
+        MenuCategorySummary category = MenuCategorySummary::fromRow(row);
+        if (!category.name.isEmpty())
+            snapshot.categories.append(category);
+    }
+
+    auto itemCall = backend().rpc(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
+    const QVariant itemResult = co_await std::move(itemCall);
+    const Rows itemRows = asRows(itemResult);
+
+    auto taxRead = backend().from(QStringLiteral("menu_items"))
+                       .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
+                       .eq(QStringLiteral("restaurant_id"), id)
+                       .execute();
+    const Rows taxRows = co_await std::move(taxRead);
+    const MenuItemTaxLookup taxes = MenuItemTaxLookup::fromRows(taxRows);
+
+    auto variantRead = backend().from(QStringLiteral("menu_variants"))
+                           .select(QStringLiteral("id, menu_item_id, name, price, sort_order, is_available, vavu_type"))
+                           .eq(QStringLiteral("restaurant_id"), id)
+                           .order(QStringLiteral("sort_order"))
+                           .execute();
+    QList<MenuVariantSummary> variants;
+    const Rows variantRows = co_await std::move(variantRead);
+    for (const Row& row : variantRows)
+        variants.append(MenuVariantSummary::fromRow(row));
+
+    auto inventoryRead = backend().from(QStringLiteral("inventory_items"))
+                             .select(QStringLiteral("id, restaurant_id, name, category, unit_type, base_unit, current_quantity, "
+                                                    "low_stock_quantity, hsn_code, gst_percent, currency_code, "
+                                                    "last_purchase_unit_cost, average_unit_cost, supplier_name, notes, is_active, "
+                                                    "is_deleted, created_at, updated_at"))
+                             .eq(QStringLiteral("restaurant_id"), id)
+                             .eq(QStringLiteral("is_active"), true)
+                             .eq(QStringLiteral("is_deleted"), false)
+                             .order(QStringLiteral("name"))
+                             .execute();
+    const Rows inventoryRows = co_await std::move(inventoryRead);
+    for (const Row& row : inventoryRows)
+        snapshot.inventoryItems.append(InventoryItemSummary::fromRow(row));
+
+    if (withRecipes) {
+        auto recipeRead = backend().from(QStringLiteral("menu_inventory_recipes"))
+                              .select(QStringLiteral("id, restaurant_id, menu_item_id, menu_variant_id, inventory_item_id, "
+                                                     "usage_type, applies_to, quantity, unit, base_quantity, base_unit, "
+                                                     "is_active, notes"))
+                              .eq(QStringLiteral("restaurant_id"), id)
+                              .eq(QStringLiteral("is_active"), true)
+                              .execute();
+        const Rows recipeRows = co_await std::move(recipeRead);
+        for (const Row& row : recipeRows)
+            snapshot.velorRecipes.append(MenuInventoryRecipeSummary::fromRow(row));
+    }
+
+    const QHash<QString, QString> categoryNames = categoryNamesById(snapshot.categories);
+    const QHash<QString, QList<MenuVariantSummary>> variantLists = variantsByItem(variants);
+    snapshot.inHouseCategoryName = inHouseCategoryNameFor(snapshot.categories);
+    snapshot.items.reserve(itemRows.size());
+    for (const Row& row : itemRows)
+        snapshot.items.append(syncMenuItem(menuItemFromRow(row, categoryNames, variantLists, taxes), snapshot.inHouseCategoryName));
+    co_return snapshot;
+}
+
+} // namespace kobu

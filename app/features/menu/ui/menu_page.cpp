@@ -1,0 +1,71 @@
+#include "app/features/menu/ui/menu_page.h"
+
+#include "app/shared/theme/ui/theme_access.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kobu {
+
+MenuPage::MenuPage(AdminMenuTabState* state, const QString& storageKey, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_scroll(new QScrollArea(this))
+    , m_page(new QWidget)
+    , m_pageLayout(new QVBoxLayout(m_page))
+{
+    setObjectName(storageKey);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll);
+    // The scroll area keeps one page for good; moving a page in or out of it
+    // restyles every widget on the way.
+    m_pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_pageLayout->setSpacing(0);
+    m_pageLayout->addStretch(1);
+    m_scroll->setWidget(m_page);
+}
+
+bool MenuPage::desktop() const
+{
+    return kobuIsDesktopLayout(this);
+}
+
+QWidget* MenuPage::newContent(QVBoxLayout** layout)
+{
+    auto* content = new QWidget(m_page);
+    *layout = new QVBoxLayout(content);
+    (*layout)->setContentsMargins(kobuPageListPadding(desktop()));
+    (*layout)->setSpacing(12);
+    return content;
+}
+
+void MenuPage::addLastingWidget(QWidget* widget)
+{
+    widget->setParent(m_page);
+    m_pageLayout->insertWidget(m_pageLayout->count() - 1, widget);
+}
+
+void MenuPage::replaceContent(QWidget* content)
+{
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int position = bar->value();
+    if (m_content) {
+        // Its own button may have led here: deleted once that signal returned.
+        m_content->hide();
+        m_pageLayout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    m_pageLayout->insertWidget(0, content);
+    m_restoring = true;
+    m_page->adjustSize();
+    bar->setValue(position);
+    m_restoring = false;
+}
+
+} // namespace kobu

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMargins>
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kobu {
+
+class AdminMenuTabState;
+
+// The margins with another bottom: content followed by a lasting widget
+// leaves only the gap between them.
+inline QMargins withBottom(QMargins margins, int bottom)
+{
+    margins.setBottom(bottom);
+    return margins;
+}
+
+// One inner view of the Menu tab: a scrolling page drawn from the state.
+// The tab keeps one page per view key and redraws the one shown.
+class MenuPage : public QWidget {
+    Q_OBJECT
+public:
+    MenuPage(AdminMenuTabState* state, const QString& storageKey, QWidget* parent = nullptr);
+
+    virtual void rebuild() = 0;
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    // Replaces the page's content, keeping the reader's place.
+    void replaceContent(QWidget* content);
+    // A column with the page list's padding, for new content.
+    QWidget* newContent(QVBoxLayout** layout);
+    bool desktop() const;
+    // A widget that stays below every content, kept across redraws.
+    void addLastingWidget(QWidget* widget);
+    // True while replaceContent moves the scroll bar back.
+    bool isRestoringScroll() const { return m_restoring; }
+
+    AdminMenuTabState* m_state;
+
+private:
+    QScrollArea* m_scroll;
+    QWidget* m_page;
+    QVBoxLayout* m_pageLayout;
+    QWidget* m_content = nullptr;
+    bool m_restoring = false;
+};
+
+} // namespace kobu

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/features/menu/ui/admin_menu_tab.h"
+
+namespace kobu {
+
+class AdminShellState;
+
+// Builds the Menu tab for the shell, registers its state's hooks and hands
+// it the shell's inputs from then on.
+AdminMenuTab* buildMenuTabPage(AdminShellState& shell, AdminMenuTab::SelectRestaurant selectRestaurant, QWidget* parent);
+
+} // namespace kobu

@@ -1,0 +1,288 @@
+// The Menu tab worked through its own widgets: cards, buttons and dialogs,
+// offscreen, against the real store.
+#include "app/features/menu/in_house_facility_editor.h"
+#include "app/features/menu/ui/in_house_facility_page.h"
+#include "app/features/menu/ui/in_house_facility_panel.h"
+#include "app/features/menu/ui/menu_cards.h"
+#include "app/features/menu/ui/menu_categories_page.h"
+#include "app/features/menu/ui/menu_category_cards.h"
+#include "app/features/menu/ui/menu_category_items_page.h"
+#include "app/features/menu/ui/menu_dialogs.h"
+#include "app/features/menu/ui/menu_item_card.h"
+#include "app/features/menu/ui/menu_main_page.h"
+#include "app/shared/widgets/mobile_section.h"
+#include "app/shared/widgets/state_cards.h"
+#include "tests/app/features/menu/menu_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace kobu::test {
+namespace {
+
+class MenuPagesTest : public MenuPageFixture {
+protected:
+    // A small menu: the in-house category with a facility, Mains with a
+    // sold-out dish and a dish with variants, and Starters.
+    void seedMenu()
+    {
+        house = seedInHouseCategory();
+        mains = seedCategory(QStringLiteral("Mains"), 1);
+        starters = seedCategory(QStringLiteral("Starters"), 2);
+        wifi = seedItem(QStringLiteral("Wifi"), house, 0, 999, {{"stock_enabled", false}});
+        dal = seedItem(QStringLiteral("Dal"), mains, 120, 0);
+        thali = seedItem(QStringLiteral("Thali"), mains, 200, 8);
+        seedVariant(thali, QStringLiteral("Mini"), 150);
+        seedVariant(thali, QStringLiteral("Full"), 250, false);
+        samosa = seedItem(QStringLiteral("Samosa"), starters, 30, 20);
+    }
+    void openCategory(const QString& name)
+    {
+        click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+        ASSERT_EQ(active->currentView(), QStringLiteral("categories"));
+        auto* card = visibleCard<CategoryHeaderCard>(name);
+        ASSERT_NE(card, nullptr) << name.toStdString();
+        click(card);
+        ASSERT_EQ(active->currentView(), QStringLiteral("categoryItems"));
+    }
+    // Acts on the open dialog from inside the running event loop.
+    void actOn(QDialog* dialog, std::function<void(QDialog*)> act)
+    {
+        ASSERT_NE(dialog, nullptr);
+        QTimer::singleShot(0, dialog, [dialog, act] { act(dialog); });
+    }
+    static QPushButton* dialogButton(QDialog* dialog, const QString& text)
+    {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == text || button->toolTip() == text)
+                return button;
+        }
+        return nullptr;
+    }
+    MenuItemCard* itemCard(const QString& itemId) const
+    {
+        auto* page = qobject_cast<MenuCategoryItemsPage*>(shownPage());
+        return page ? page->cardFor(itemId) : nullptr;
+    }
+
+    QString house, mains, starters, wifi, dal, thali, samosa;
+};
+
+TEST_F(MenuPagesTest, MainPageCountsAndLeadsIntoTheLists)
+{
+    seedMenu();
+    showTab(QStringLiteral("manager"));
+    auto* main = qobject_cast<MenuMainPage*>(shownPage());
+    ASSERT_NE(main, nullptr);
+    const QStringList texts = labelTexts(main);
+    for (const char* expected : {"Menu", "Menu Manager", "Menu loaded.", "Items", "4", "Available", "3", "No Stock", "1",
+                                 "Open 3 categories and manage 4 menu items.", "Add In House Facility"})
+        EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << " not in " << texts.join('|').toStdString();
+    EXPECT_NE(main->heroCard()->exportButton(), nullptr);
+
+    openCategory(QStringLiteral("Mains"));
+    MenuItemCard* thaliCard = itemCard(thali);
+    ASSERT_NE(thaliCard, nullptr);
+    EXPECT_EQ(thaliCard->pillLabels(),
+              (QStringList{"From INR 150", "Available", "Stock 8", "Velor unmapped", "Mini - INR 150", "Full - INR 250"}));
+    EXPECT_EQ(itemCard(dal)->pillLabels(), (QStringList{"INR 120", "Unavailable", "Stock 0", "Velor unmapped"}));
+    EXPECT_NE(itemCard(dal)->findChild<OutOfStockMarkerDot*>(), nullptr);
+    EXPECT_EQ(thaliCard->findChild<OutOfStockMarkerDot*>(), nullptr);
+    EXPECT_TRUE(labelTexts(shownPage()).contains(QStringLiteral("2 items in this category.")));
+
+    active->handleShellBackButton();
+    processEvents();
+    auto* categories = qobject_cast<MenuCategoriesPage*>(shownPage());
+    ASSERT_NE(categories, nullptr);
+    QStringList titles;
+    for (CategoryHeaderCard* card : categories->categoryCards())
+        titles << card->title();
+    EXPECT_EQ(titles, (QStringList{"In house facilities", "Mains", "Starters"}));
+    // The sold-out dal marks Mains; in-house items never mark theirs.
+    EXPECT_EQ(categories->categoryCards().at(0)->findChild<OutOfStockMarkerDot*>(), nullptr);
+    EXPECT_NE(categories->categoryCards().at(1)->findChild<OutOfStockMarkerDot*>(), nullptr);
+    EXPECT_TRUE(labelTexts(categories).contains(QStringLiteral("1 item(s) - fixed in-house category")));
+    active->handleShellBackButton();
+    processEvents();
+    EXPECT_EQ(shownPage(), main);
+}
+
+TEST_F(MenuPagesTest, CookSeesNoPricesAndNoCategoryControls)
+{
+    seedMenu();
+    showTab(QStringLiteral("cook"));
+    auto* main = qobject_cast<MenuMainPage*>(shownPage());
+    // Desktop: no way into the lists for a cook.
+    EXPECT_EQ(main->navigationCard(), nullptr);
+    EXPECT_EQ(main->heroCard()->exportButton(), nullptr);
+
+    tab->resize(800, 900);
+    processEvents();
+    main = qobject_cast<MenuMainPage*>(shownPage());
+    ASSERT_NE(main->navigationCard(), nullptr);
+    EXPECT_TRUE(main->inHouseSection() == nullptr || !main->inHouseSection()->isVisibleTo(tab.get()));
+    click(main->navigationCard());
+    auto* categories = qobject_cast<MenuCategoriesPage*>(shownPage());
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->addItemCard(), nullptr);
+    auto* card = visibleCard<CategoryHeaderCard>(QStringLiteral("Mains"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isCompact());
+    EXPECT_EQ(card->renameButton(), nullptr);
+    EXPECT_EQ(card->deleteButton(), nullptr);
+    click(card);
+    MenuItemCard* thaliCard = itemCard(thali);
+    ASSERT_NE(thaliCard, nullptr);
+    EXPECT_EQ(thaliCard->pillLabels(), (QStringList{"Available", "Stock 8", "Mini", "Full"}));
+    EXPECT_NE(thaliCard->toggleButton(), nullptr);
+    EXPECT_NE(thaliCard->deleteButton(), nullptr);
+}
+
+TEST_F(MenuPagesTest, RenameAndDeleteACategoryThroughTheirDialogs)
+{
+    seedMenu();
+    showTab(QStringLiteral("admin"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+
+    click(visibleCard<CategoryHeaderCard>(QStringLiteral("Starters"))->renameButton());
+    QDialog* rename = waitForDialog(QStringLiteral("Rename category"));
+    actOn(rename, [](QDialog* dialog) {
+        auto* field = static_cast<RenameCategoryDialog*>(dialog)->nameField();
+        EXPECT_EQ(field->text(), QStringLiteral("Starters"));
+        field->setText(QStringLiteral("  Small   Plates "));
+        dialogButton(dialog, QStringLiteral("Save"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return visibleCard<CategoryHeaderCard>(QStringLiteral("Small Plates")) != nullptr; }));
+    EXPECT_EQ(await(service(QStringLiteral("menu_categories")).eq(QStringLiteral("id"), starters).single()).value("name").toString(),
+              QStringLiteral("Small Plates"));
+    EXPECT_EQ(snacks.last(), QStringLiteral("Category renamed."));
+
+    click(visibleCard<CategoryHeaderCard>(QStringLiteral("Mains"))->deleteButton());
+    QDialog* confirm = waitForDialog(QStringLiteral("Delete category?"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(static_cast<MenuConfirmDialog*>(confirm)->message(),
+              QStringLiteral("Delete \"Mains\" permanently from the system? 2 item(s) in this category will also be permanently deleted."));
+    actOn(confirm, [](QDialog* dialog) { dialogButton(dialog, QStringLiteral("Delete"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return storedItem(thali).isEmpty() && !active->isSaving(); }));
+    ASSERT_TRUE(settle());
+    processEvents();
+    EXPECT_EQ(visibleCard<CategoryHeaderCard>(QStringLiteral("Mains")), nullptr);
+    EXPECT_EQ(shownNotice(), QStringLiteral("Category permanently deleted."));
+
+    // The in-house card refuses both.
+    click(visibleCard<CategoryHeaderCard>(QStringLiteral("In house facilities"))->deleteButton());
+    EXPECT_EQ(errors.last(), QStringLiteral("The fixed in-house category cannot be deleted."));
+    click(visibleCard<CategoryHeaderCard>(QStringLiteral("In house facilities"))->renameButton());
+    EXPECT_EQ(errors.last(), QStringLiteral("Use Add In House Facility to rename the fixed in-house category."));
+}
+
+TEST_F(MenuPagesTest, ItemCardSwitchesAndDeletes)
+{
+    seedMenu();
+    showTab(QStringLiteral("manager"));
+    openCategory(QStringLiteral("Mains"));
+
+    click(itemCard(dal)->toggleButton());
+    EXPECT_EQ(errors.last(), QStringLiteral("This item has zero stock. Restock before making it available."));
+    ASSERT_EQ(itemCard(thali)->toggleButton()->text(), QStringLiteral("Disable"));
+    click(itemCard(thali)->toggleButton());
+    ASSERT_TRUE(settle());
+    processEvents();
+    EXPECT_FALSE(storedItem(thali).value("is_available").toBool());
+    EXPECT_EQ(itemCard(thali)->toggleButton()->text(), QStringLiteral("Enable"));
+    EXPECT_TRUE(itemCard(thali)->pillLabels().contains(QStringLiteral("Unavailable")));
+    click(itemCard(thali)->toggleButton());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(storedItem(thali).value("is_available").toBool());
+
+    click(itemCard(thali)->deleteButton());
+    QDialog* cancelled = waitForDialog(QStringLiteral("Delete menu item?"));
+    actOn(cancelled, [](QDialog* dialog) { dialogButton(dialog, QStringLiteral("Cancel"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !cancelled->isVisible(); }));
+    processEvents();
+    EXPECT_TRUE(storedItem(thali).value("is_active").toBool());
+
+    click(itemCard(thali)->deleteButton());
+    QDialog* confirm = waitForDialog(QStringLiteral("Delete menu item?"));
+    actOn(confirm, [](QDialog* dialog) { dialogButton(dialog, QStringLiteral("Delete"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !storedItem(thali).value("is_active").toBool(); }));
+    ASSERT_TRUE(settle());
+    processEvents();
+    EXPECT_EQ(itemCard(thali), nullptr);
+    EXPECT_EQ(snacks.last(), QStringLiteral("Menu item deleted."));
+}
+
+TEST_F(MenuPagesTest, InHouseToolAddsAFacilityAndRenamesTheCategory)
+{
+    seedMenu();
+    showTab(QStringLiteral("admin"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Add In House Facility")));
+    auto* page = qobject_cast<InHouseFacilityPage*>(shownPage());
+    ASSERT_NE(page, nullptr);
+    InHouseFacilityPanel* panel = page->panel();
+    EXPECT_EQ(panel->categoryNameField()->text(), QStringLiteral("In house facilities"));
+
+    QTest::keyClicks(panel->facilityNameField(), QStringLiteral("Parking"));
+    click(panel->addFacilityButton());
+    ASSERT_TRUE(waitUntil([&] {
+        return !await(service(QStringLiteral("menu_items")).eq(QStringLiteral("name"), QStringLiteral("Parking")).execute()).isEmpty();
+    }));
+    ASSERT_TRUE(settle());
+    processEvents();
+    EXPECT_TRUE(panel->facilityNameField()->text().isEmpty());
+
+    panel->categoryNameField()->clear();
+    QTest::keyClicks(panel->categoryNameField(), QStringLiteral("Guest  Services"));
+    click(panel->saveNameButton());
+    ASSERT_TRUE(settle());
+    processEvents();
+    EXPECT_EQ(active->inHouseCategoryName(), QStringLiteral("Guest Services"));
+    EXPECT_TRUE(labelTexts(panel).contains(QStringLiteral("Current fixed category: Guest Services")));
+    EXPECT_EQ(await(service(QStringLiteral("menu_categories")).eq(QStringLiteral("id"), house).single()).value("name").toString(),
+              QStringLiteral("Guest Services"));
+    active->handleShellBackButton();
+    processEvents();
+    EXPECT_EQ(active->currentView(), QStringLiteral("list"));
+}
+
+TEST_F(MenuPagesTest, CompactInHouseSectionKeepsWhatIsTypedAcrossRedraws)
+{
+    showTab(QStringLiteral("manager"), 800);
+    auto* main = qobject_cast<MenuMainPage*>(shownPage());
+    ASSERT_NE(main->inHouseSection(), nullptr);
+    EXPECT_FALSE(main->inHouseSection()->isOpen());
+    click(main->inHouseSection()->header());
+    EXPECT_TRUE(main->inHouseSection()->isOpen());
+    auto* field = main->inHouseSection()->findChild<QLineEdit*>(QStringLiteral("menu-in-house-facility-name"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("Valet"));
+    await(active->loadMenu(true));
+    processEvents();
+    EXPECT_TRUE(main->inHouseSection()->isOpen());
+    EXPECT_EQ(field->text(), QStringLiteral("Valet"));
+}
+
+TEST_F(MenuPagesTest, PlusCardOpensTheAddItemDialog)
+{
+    seedMenu();
+    showTab(QStringLiteral("manager"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+    auto* categories = qobject_cast<MenuCategoriesPage*>(shownPage());
+    ASSERT_NE(categories->addItemCard(), nullptr);
+    click(categories->addItemCard());
+    QDialog* dialog = waitForDialog(QStringLiteral("Add Menu Item"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Create a regular menu item without leaving Menu.")));
+    QPointer<QDialog> shown(dialog);
+    actOn(dialog, [](QDialog* open) { static_cast<AddMenuItemDialog*>(open)->closeButton()->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+} // namespace
+} // namespace kobu::test

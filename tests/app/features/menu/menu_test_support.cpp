@@ -1,0 +1,269 @@
+#include "tests/app/features/menu/menu_test_support.h"
+
+#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "tests/support/member_access.h"
+#include "tests/support/test_support.h"
+
+#include "app/features/menu/ui/menu_page.h"
+#include "app/shared/widgets/top_activity_snack.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace kobu::test {
+
+QCoro::Task<bool> ScriptedMenuPrompts::confirmDelete(QString, QString message)
+{
+    confirmMessages << message;
+    bool answer = false;
+    if (!confirmations.empty()) {
+        answer = confirmations.front();
+        confirmations.pop_front();
+    }
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> ScriptedMenuPrompts::askCategoryName(QString)
+{
+    std::optional<QString> answer;
+    if (!names.empty()) {
+        answer = names.front();
+        names.pop_front();
+    }
+    co_return answer;
+}
+
+QCoro::Task<> ScriptedMenuPrompts::showAddMenuItemDialog()
+{
+    ++addDialogs;
+    co_return;
+}
+
+void MenuFixture::SetUp()
+{
+    BackendFixture::SetUp();
+    setPreferences(&prefs);
+    manualClock = &useManualClock();
+    restaurantId = createRestaurant(QStringLiteral("Lotus Kitchen"));
+}
+
+void MenuFixture::TearDown()
+{
+    // Loads the tab started by itself end against this test's store.
+    settle();
+    active = nullptr;
+    state.reset();
+    BackendFixture::TearDown();
+    setPreferences(nullptr);
+}
+
+RestaurantSummary MenuFixture::restaurantSummary(const QString& id)
+{
+    return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);
+}
+
+UserAccess MenuFixture::signInAs(const QString& role, const QString& id)
+{
+    SignedInMember member = signInNewMember(*this, id.isEmpty() ? restaurantId : id, role);
+    userId = member.userId;
+    return member.access;
+}
+
+AdminMenuTabState& MenuFixture::openTab(const QString& role, bool visible)
+{
+    const UserAccess access = signInAs(role);
+    state = std::make_unique<AdminMenuTabState>(restaurantSummary(), access, visible);
+    state->setPrompts(&prompts);
+    QObject::connect(state.get(), &AdminMenuTabState::snackRequested, [this](const QString& message, bool isError) {
+        (isError ? errors : snacks) << message;
+    });
+    active = state.get();
+    state->start();
+    EXPECT_TRUE(settle());
+    return *state;
+}
+
+QString MenuFixture::seedCategory(const QString& name, qint64 sortOrder, bool active, const QString& id)
+{
+    return stringValue(seedOne(QStringLiteral("menu_categories"), {{QStringLiteral("restaurant_id"), id.isEmpty() ? restaurantId : id},
+                                                                   {QStringLiteral("name"), name},
+                                                                   {QStringLiteral("sort_order"), sortOrder},
+                                                                   {QStringLiteral("is_active"), active}})
+                           .value(QStringLiteral("id")));
+}
+
+QString MenuFixture::seedInHouseCategory(const QString& name)
+{
+    return seedCategory(name, kInHouseCategorySortOrder);
+}
+
+QString MenuFixture::seedItem(const QString& name, const QString& categoryId, double price, qint64 stock, const Row& extra,
+                              const QString& id)
+{
+    Row row{{QStringLiteral("restaurant_id"), id.isEmpty() ? restaurantId : id},
+            {QStringLiteral("category_id"), categoryId.isEmpty() ? QVariant() : QVariant(categoryId)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("base_price"), price},
+            {QStringLiteral("stock_count"), stock},
+            {QStringLiteral("stock_enabled"), true},
+            {QStringLiteral("is_available"), true}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        row.insert(it.key(), it.value());
+    return stringValue(seedOne(QStringLiteral("menu_items"), row).value(QStringLiteral("id")));
+}
+
+QString MenuFixture::seedVariant(const QString& itemId, const QString& name, double price, bool available)
+{
+    return stringValue(seedOne(QStringLiteral("menu_variants"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                                 {QStringLiteral("menu_item_id"), itemId},
+                                                                 {QStringLiteral("name"), name},
+                                                                 {QStringLiteral("price"), price},
+                                                                 {QStringLiteral("is_available"), available}})
+                           .value(QStringLiteral("id")));
+}
+
+QString MenuFixture::seedRecipe(const QString& itemId, const QString& variantId)
+{
+    const QString rice = stringValue(seedOne(QStringLiteral("inventory_items"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                                                  {QStringLiteral("name"), QStringLiteral("Rice")}})
+                                         .value(QStringLiteral("id")));
+    return stringValue(seedOne(QStringLiteral("menu_inventory_recipes"),
+                               {{QStringLiteral("restaurant_id"), restaurantId},
+                                {QStringLiteral("menu_item_id"), itemId},
+                                {QStringLiteral("menu_variant_id"), variantId.isEmpty() ? QVariant() : QVariant(variantId)},
+                                {QStringLiteral("inventory_item_id"), rice},
+                                {QStringLiteral("quantity"), 0.2},
+                                {QStringLiteral("unit"), QStringLiteral("kg")}})
+                           .value(QStringLiteral("id")));
+}
+
+Row MenuFixture::storedItem(const QString& itemId)
+{
+    return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).maybeSingle()).value_or(Row());
+}
+
+Rows MenuFixture::storedCategories()
+{
+    return await(service(QStringLiteral("menu_categories"))
+                     .eq(QStringLiteral("restaurant_id"), restaurantId)
+                     .order(QStringLiteral("sort_order"))
+                     .execute());
+}
+
+const MenuItemSummary* MenuFixture::shownItem(const QString& itemId) const
+{
+    for (const MenuItemSummary& item : active->menuItems()) {
+        if (item.id == itemId)
+            return &item;
+    }
+    return nullptr;
+}
+
+bool MenuFixture::waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool MenuFixture::settle()
+{
+    drainEvents();
+    const bool settled = waitUntil([this] {
+        return !active || (!active->isLoading() && !active->isLoadRunning() && !active->isSaving() && !active->isRefreshingMenu());
+    });
+    drainEvents();
+    return settled;
+}
+
+void MenuPageFixture::TearDown()
+{
+    hideKobuTopActivitySnack();
+    settle();
+    active = nullptr;
+    tab.reset();
+    MenuFixture::TearDown();
+}
+
+AdminMenuTabState& MenuPageFixture::showTab(const QString& role, int width, int height)
+{
+    const UserAccess access = signInAs(role);
+    tab = std::make_unique<AdminMenuTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, true, [] {});
+    active = tab->state();
+    QObject::connect(active, &AdminMenuTabState::snackRequested, tab.get(), [this](const QString& message, bool isError) {
+        (isError ? errors : snacks) << message;
+    });
+    tab->resize(width, height);
+    tab->show();
+    QApplication::setActiveWindow(tab.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    EXPECT_TRUE(settle());
+    processEvents();
+    return *active;
+}
+
+MenuPage* MenuPageFixture::shownPage() const
+{
+    return tab->currentPage();
+}
+
+QPushButton* MenuPageFixture::visibleButton(const QString& text) const
+{
+    for (QPushButton* button : tab->findChildren<QPushButton*>()) {
+        if ((button->text() == text || button->toolTip() == text) && button->isVisibleTo(tab.get()))
+            return button;
+    }
+    return nullptr;
+}
+
+QStringList MenuPageFixture::labelTexts(const QWidget* within)
+{
+    QStringList texts;
+    for (const QLabel* label : within->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty() && label->isVisibleTo(within))
+            texts << label->text();
+    }
+    return texts;
+}
+
+void MenuPageFixture::click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    processEvents();
+}
+
+QDialog* MenuPageFixture::waitForDialog(const QString& title)
+{
+    QDialog* found = nullptr;
+    waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->windowTitle() == title)
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+QString MenuPageFixture::shownNotice()
+{
+    const KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
+    return notice ? notice->message() : QString();
+}
+
+} // namespace kobu::test

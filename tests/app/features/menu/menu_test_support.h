@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/features/menu/admin_menu_tab_state.h"
+#include "app/features/menu/ui/admin_menu_tab.h"
+#include "platform/preferences.h"
+#include "tests/support/backend_fixture.h"
+
+#include <QStringList>
+
+class QDialog;
+class QPushButton;
+
+#include <deque>
+#include <memory>
+
+namespace kobu::test {
+
+// Answers the tab's questions from queues the test fills; an empty queue
+// cancels.
+class ScriptedMenuPrompts : public MenuTabPrompts {
+public:
+    std::deque<bool> confirmations;
+    std::deque<std::optional<QString>> names;
+    QStringList confirmMessages;
+    int addDialogs = 0;
+
+    QCoro::Task<bool> confirmDelete(QString title, QString message) override;
+    QCoro::Task<std::optional<QString>> askCategoryName(QString currentName) override;
+    QCoro::Task<> showAddMenuItemDialog() override;
+};
+
+// One restaurant with a signed-in member of the chosen role, a manual clock
+// and in-memory preferences, and seeding helpers for the menu tables.
+class MenuFixture : public BackendFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    UserAccess signInAs(const QString& role, const QString& restaurantId = {});
+    RestaurantSummary restaurantSummary(const QString& restaurantId = {});
+    // A started state for the role; returns once its first load ended.
+    AdminMenuTabState& openTab(const QString& role, bool visible = true);
+
+    QString seedCategory(const QString& name, qint64 sortOrder = 1, bool active = true, const QString& restaurantId = {});
+    QString seedInHouseCategory(const QString& name = QStringLiteral("In house facilities"));
+    // A stock-tracked, available item unless extra says otherwise.
+    QString seedItem(const QString& name, const QString& categoryId, double price = 100, qint64 stock = 10,
+                     const Row& extra = {}, const QString& restaurantId = {});
+    QString seedVariant(const QString& itemId, const QString& name, double price, bool available = true);
+    QString seedRecipe(const QString& itemId, const QString& variantId = {});
+    Row storedItem(const QString& itemId);
+    Rows storedCategories();
+    const MenuItemSummary* shownItem(const QString& itemId) const;
+
+    // Until the state is not loading and no load runs (the store answers
+    // from its own thread); false after twenty real seconds.
+    bool settle();
+    bool waitUntil(const std::function<bool()>& condition);
+
+    ManualClock* manualClock = nullptr;
+    MemoryPreferences prefs;
+    QString restaurantId;
+    QString userId;
+    std::unique_ptr<AdminMenuTabState> state;
+    // The state under test: the one openTab made, or the shown tab's.
+    AdminMenuTabState* active = nullptr;
+    ScriptedMenuPrompts prompts;
+    QStringList snacks;
+    QStringList errors;
+};
+
+// The whole Menu tab shown offscreen and active, for tests that work it
+// through its own widgets. Messages land in snacks and errors too.
+class MenuPageFixture : public MenuFixture {
+protected:
+    void TearDown() override;
+
+    AdminMenuTabState& showTab(const QString& role, int width = 1200, int height = 900);
+    MenuPage* shownPage() const;
+    // The visible widget of this type whose text (or title) is this.
+    QPushButton* visibleButton(const QString& text) const;
+    template <typename Card>
+    Card* visibleCard(const QString& title) const
+    {
+        for (Card* card : tab->findChildren<Card*>()) {
+            if (card->isVisibleTo(tab.get()) && card->title() == title)
+                return card;
+        }
+        return nullptr;
+    }
+    // Every label's text under the widget, in reading order.
+    static QStringList labelTexts(const QWidget* within);
+    void click(QWidget* widget);
+    // The open dialog with this window title, once it is shown.
+    QDialog* waitForDialog(const QString& title);
+    static QString shownNotice();
+
+    std::unique_ptr<AdminMenuTab> tab;
+};
+
+} // namespace kobu::test

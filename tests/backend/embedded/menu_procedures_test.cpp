@@ -1,0 +1,305 @@
+// The menu procedures through the client interface: who may call them, what
+// they write in one transaction, and the menu channel's events.
+#include "backend/client/backend.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace kobu::test {
+namespace {
+
+class MenuProceduresTest : public BackendFixture {
+public:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        restaurant = createRestaurant();
+        admin = createMember(restaurant, QStringLiteral("admin"));
+        mains = category("Mains", 1);
+    }
+
+    QString category(const QString& name, qint64 sortOrder, const QString& owner = {})
+    {
+        return seedOne(QStringLiteral("menu_categories"), {{"restaurant_id", owner.isEmpty() ? restaurant : owner}, {"name", name},
+                                                           {"sort_order", sortOrder}})
+            .value("id")
+            .toString();
+    }
+    QString item(const QString& name, const QString& categoryId, const Row& extra = {}, const QString& owner = {})
+    {
+        Row row{{"restaurant_id", owner.isEmpty() ? restaurant : owner}, {"category_id", categoryId}, {"name", name},
+                {"base_price", 100.0}, {"stock_count", 5}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            row.insert(it.key(), it.value());
+        return seedOne(QStringLiteral("menu_items"), row).value("id").toString();
+    }
+    QString recipe(const QString& itemId)
+    {
+        const QString rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurant}, {"name", "Rice"}}).value("id").toString();
+        return seedOne(QStringLiteral("menu_inventory_recipes"),
+                       {{"restaurant_id", restaurant}, {"menu_item_id", itemId}, {"inventory_item_id", rice}, {"quantity", 1.0}})
+            .value("id")
+            .toString();
+    }
+    QVariant call(const QString& name, const QVariantMap& params) { return await(backend().rpc(name, params)); }
+    QString refusalOf(const QString& name, const QVariantMap& params)
+    {
+        try {
+            call(name, params);
+        } catch (const BackendError& error) {
+            return error.message();
+        }
+        return {};
+    }
+    Row stored(const QString& table, const QString& id)
+    {
+        return await(service(table).eq(QStringLiteral("id"), id).maybeSingle()).value_or(Row());
+    }
+    QVariantMap availability(const QString& itemId, bool next)
+    {
+        return {{"target_item_id", itemId}, {"target_restaurant_id", restaurant}, {"next_available", next}};
+    }
+
+    QString restaurant;
+    QString admin;
+    QString mains;
+};
+
+TEST_F(MenuProceduresTest, MenuItemsSafeListsTheRestaurantsLiveItemsTypedAndInOrder)
+{
+    const QString later = item("Later", mains, {{"sort_order", 2}});
+    const QString first = item("First", mains, {{"sort_order", 1}, {"stock_enabled", false}});
+    item("Gone", mains, {{"sort_order", 0}, {"is_active", false}});
+    const QString other = createRestaurant(QStringLiteral("Other"));
+    item("Elsewhere", category("Other", 1, other), {}, other);
+    actAs(createMember(restaurant, QStringLiteral("waiter")));
+    const QVariantList rows = call(QStringLiteral("get_menu_items_safe"), {{"p_restaurant_id", restaurant}}).toList();
+    ASSERT_EQ(rows.size(), 2);
+    const Row top = rows.at(0).toMap();
+    EXPECT_EQ(top.value("id").toString(), first);
+    EXPECT_EQ(rows.at(1).toMap().value("id").toString(), later);
+    for (const char* column : {"id", "category_id", "name", "description", "base_price", "is_available", "stock_enabled",
+                               "stock_count", "image_url", "vavu_type", "sac_code", "gst_percent"})
+        EXPECT_TRUE(top.contains(QLatin1String(column))) << column;
+    EXPECT_EQ(top.value("stock_enabled").typeId(), QMetaType::Bool);
+    EXPECT_EQ(top.value("stock_count").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(top.value("base_price").typeId(), QMetaType::Double);
+
+    actAs(createMember(createRestaurant(QStringLiteral("Next Door")), QStringLiteral("admin")));
+    EXPECT_FALSE(refusalOf(QStringLiteral("get_menu_items_safe"), {{"p_restaurant_id", restaurant}}).isEmpty());
+}
+
+TEST_F(MenuProceduresTest, AvailabilityFollowsRoleAndStock)
+{
+    const QString dosa = item("Dosa", mains, {{"stock_count", 0}, {"is_available", false}});
+    const QString idli = item("Idli", mains, {{"stock_count", 4}, {"is_available", false}});
+    const QString house = category("In house facilities", -999999);
+    const QString wifi = item("Wifi", house, {{"stock_count", 0}, {"is_available", false}});
+    const QString untracked = item("Water", mains, {{"stock_count", 0}, {"is_available", false}, {"stock_enabled", false}});
+
+    const struct {
+        const char* role;
+        QString itemId;
+        bool next;
+        bool refused;
+    } cases[] = {
+        {"cook", idli, true, false},
+        {"manager", idli, false, false},
+        {"waiter", idli, true, true},
+        {"admin", dosa, true, true}, // tracked without stock
+        {"admin", dosa, false, false}, // switching off is never refused
+        {"cook", wifi, true, false}, // in-house ignores stock
+        {"manager", untracked, true, false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::string(entry.role) + " " + entry.itemId.toStdString());
+        actAs(createMember(restaurant, QLatin1String(entry.role)));
+        const bool before = stored("menu_items", entry.itemId).value("is_available").toBool();
+        const QString refusal = refusalOf(QStringLiteral("set_menu_item_availability"), availability(entry.itemId, entry.next));
+        EXPECT_EQ(!refusal.isEmpty(), entry.refused) << refusal.toStdString();
+        EXPECT_EQ(stored("menu_items", entry.itemId).value("is_available").toBool(), entry.refused ? before : entry.next);
+    }
+    actAs(admin);
+    EXPECT_EQ(refusalOf(QStringLiteral("set_menu_item_availability"), availability(dosa, true)),
+              QStringLiteral("This item has zero stock. Restock before making it available."));
+    EXPECT_EQ(refusalOf(QStringLiteral("set_menu_item_availability"), availability(QStringLiteral("nope"), true)),
+              QStringLiteral("Menu item not found."));
+    EXPECT_FALSE(refusalOf(QStringLiteral("set_menu_item_availability"),
+                           {{"target_item_id", idli}, {"target_restaurant_id", restaurant}, {"next_available", "yes"}})
+                     .isEmpty());
+}
+
+TEST_F(MenuProceduresTest, SoftDeleteHidesTheItemKeepsItsRowAndStopsItsRecipes)
+{
+    const QString dosa = item("Dosa", mains);
+    const QString line = recipe(dosa);
+    actAs(createMember(restaurant, QStringLiteral("cook")));
+    EXPECT_EQ(refusalOf(QStringLiteral("soft_delete_menu_item"), {{"target_item_id", dosa}, {"target_restaurant_id", restaurant}}),
+              QStringLiteral("Only Owner/Admin or Manager can delete menu items."));
+    EXPECT_TRUE(stored("menu_items", dosa).value("is_active").toBool());
+
+    actAs(createMember(restaurant, QStringLiteral("manager")));
+    call(QStringLiteral("soft_delete_menu_item"), {{"target_item_id", dosa}, {"target_restaurant_id", restaurant}});
+    const Row row = stored("menu_items", dosa);
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_FALSE(row.value("is_active").toBool());
+    EXPECT_FALSE(row.value("is_available").toBool());
+    EXPECT_FALSE(row.value("deleted_at").toString().isEmpty());
+    EXPECT_FALSE(stored("menu_inventory_recipes", line).value("is_active").toBool());
+    EXPECT_TRUE(call(QStringLiteral("get_menu_items_safe"), {{"p_restaurant_id", restaurant}}).toList().isEmpty());
+    // Deleted once is not found again.
+    EXPECT_EQ(refusalOf(QStringLiteral("soft_delete_menu_item"), {{"target_item_id", dosa}, {"target_restaurant_id", restaurant}}),
+              QStringLiteral("Menu item not found."));
+}
+
+TEST_F(MenuProceduresTest, RemovingAVariantTakesItsRecipeLinesAndLeavesTheOthers)
+{
+    const QString dosa = item("Dosa", mains);
+    const QString plain = seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"name", "Plain"}, {"price", 80.0}})
+                              .value("id")
+                              .toString();
+    const QString masala = seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"name", "Masala"}, {"price", 95.0}})
+                               .value("id")
+                               .toString();
+    const QString rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurant}, {"name", "Rice"}}).value("id").toString();
+    const auto line = [&](const QString& variant) {
+        return seedOne(QStringLiteral("menu_inventory_recipes"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"menu_variant_id", variant},
+                                                                  {"inventory_item_id", rice}, {"quantity", 1.0}})
+            .value("id")
+            .toString();
+    };
+    const QString plainLine = line(plain);
+    const QString masalaLine = line(masala);
+
+    actAs(admin);
+    await(backend().from(QStringLiteral("menu_variants")).eq(QStringLiteral("id"), plain).remove());
+    // No active line is left pointing at a variant that is gone.
+    EXPECT_TRUE(stored("menu_inventory_recipes", plainLine).isEmpty());
+    EXPECT_TRUE(stored("menu_inventory_recipes", masalaLine).value("is_active").toBool());
+}
+
+TEST_F(MenuProceduresTest, CategoryDeleteRefilesUntrackedKeepsOrderedItemsAndRemovesTheRestAtOnce)
+{
+    const QString house = category("In house facilities", -999999);
+    const QString sold = item("Sold Dosa", mains);
+    const QString unsold = item("Unsold Idli", mains, {{"is_active", false}});
+    const QString water = item("Water", mains, {{"stock_enabled", false}});
+    const QString other = item("Soup", category("Soups", 2));
+    seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", unsold}, {"name", "Half"}, {"price", 50.0}});
+    const QString soldLine = recipe(sold);
+    const QString unsoldLine = recipe(unsold);
+    const Row order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurant}, {"order_number", 1}, {"order_type", "dine_in"}});
+    const QString line = seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurant}, {"order_id", order.value("id")},
+                                                                 {"menu_item_id", sold}, {"item_name", "Sold Dosa"},
+                                                                 {"unit_price", 100.0}, {"quantity", 1}})
+                             .value("id")
+                             .toString();
+
+    actAs(createMember(restaurant, QStringLiteral("cook")));
+    EXPECT_EQ(refusalOf(QStringLiteral("kobu_delete_menu_category"), {{"p_restaurant_id", restaurant}, {"p_category_id", mains}}),
+              QStringLiteral("Only Owner/Admin or Manager can delete categories."));
+    actAs(admin);
+    EXPECT_EQ(refusalOf(QStringLiteral("kobu_delete_menu_category"), {{"p_restaurant_id", restaurant}, {"p_category_id", house}}),
+              QStringLiteral("The fixed category cannot be deleted."));
+
+    const QVariantMap answer =
+        call(QStringLiteral("kobu_delete_menu_category"), {{"p_restaurant_id", restaurant}, {"p_category_id", mains}}).toMap();
+    EXPECT_EQ(answer.value("removed_items").toLongLong(), 2);
+    EXPECT_EQ(answer.value("kept_as_deleted").toLongLong(), 1);
+    EXPECT_EQ(answer.value("moved_to_in_house").toLongLong(), 1);
+    EXPECT_TRUE(stored("menu_categories", mains).isEmpty());
+    EXPECT_EQ(stored("menu_items", water).value("category_id").toString(), house);
+    EXPECT_TRUE(stored("menu_items", unsold).isEmpty());
+    EXPECT_TRUE(stored("menu_inventory_recipes", unsoldLine).isEmpty());
+    EXPECT_TRUE(await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("menu_item_id"), unsold).execute()).isEmpty());
+    const Row kept = stored("menu_items", sold);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_FALSE(kept.value("is_active").toBool());
+    EXPECT_TRUE(kept.value("category_id").isNull());
+    EXPECT_FALSE(stored("menu_inventory_recipes", soldLine).value("is_active").toBool());
+    EXPECT_EQ(stored("order_items", line).value("item_name").toString(), QStringLiteral("Sold Dosa"));
+    EXPECT_FALSE(stored("menu_items", other).isEmpty());
+}
+
+TEST_F(MenuProceduresTest, CategoryDeleteMakesAnInHouseCategoryWhenThereIsNone)
+{
+    const QString water = item("Water", mains, {{"stock_enabled", false}});
+    actAs(admin);
+    call(QStringLiteral("kobu_delete_menu_category"), {{"p_restaurant_id", restaurant}, {"p_category_id", mains}});
+    const Row house = stored("menu_categories", stored("menu_items", water).value("category_id").toString());
+    EXPECT_EQ(house.value("name").toString(), QStringLiteral("In house facilities"));
+    EXPECT_EQ(house.value("sort_order").toLongLong(), -999999);
+}
+
+TEST_F(MenuProceduresTest, InHouseSaveNamesTheTargetRefilesAndRetiresInOneStep)
+{
+    const QString current = category("Facilities", -999999);
+    const QString legacy = category("In house facilities", 4);
+    const QString lounge = category("Lounge", 5);
+    const QString wifi = item("Wifi", current, {{"stock_enabled", false}});
+    const QString towel = item("Towel", legacy, {{"stock_enabled", true}});
+    const QString water = item("Water", mains, {{"stock_enabled", false}});
+    const QString dal = item("Dal", mains);
+    actAs(createMember(restaurant, QStringLiteral("manager")));
+
+    // The name of an empty regular category: that category becomes the in-house one.
+    const QVariantMap answer = call(QStringLiteral("kobu_save_in_house_category"),
+                                    {{"p_restaurant_id", restaurant}, {"p_name", "  Lounge "}, {"p_previous_name", "Facilities"}})
+                                   .toMap();
+    EXPECT_EQ(answer.value("category_id").toString(), lounge);
+    EXPECT_EQ(answer.value("retired_category_ids").toList(), (QVariantList{current, legacy}));
+    const Row target = stored("menu_categories", lounge);
+    EXPECT_EQ(target.value("sort_order").toLongLong(), -999999);
+    for (const QString& id : {wifi, towel, water})
+        EXPECT_EQ(stored("menu_items", id).value("category_id").toString(), lounge) << id.toStdString();
+    EXPECT_EQ(stored("menu_items", dal).value("category_id").toString(), mains);
+    EXPECT_FALSE(stored("menu_categories", current).value("is_active").toBool());
+    EXPECT_FALSE(stored("menu_categories", legacy).value("is_active").toBool());
+
+    EXPECT_EQ(refusalOf(QStringLiteral("kobu_save_in_house_category"),
+                        {{"p_restaurant_id", restaurant}, {"p_name", "Mains"}, {"p_previous_name", "Lounge"}}),
+              QStringLiteral("That name is already used by a regular menu category."));
+    actAs(createMember(restaurant, QStringLiteral("cook")));
+    EXPECT_FALSE(refusalOf(QStringLiteral("kobu_save_in_house_category"),
+                           {{"p_restaurant_id", restaurant}, {"p_name", "Guest Care"}, {"p_previous_name", "Lounge"}})
+                     .isEmpty());
+    EXPECT_EQ(stored("menu_categories", lounge).value("name").toString(), QStringLiteral("Lounge"));
+}
+
+TEST_F(MenuProceduresTest, MenuChannelHearsEveryKindOnItsSixTablesForItsRestaurantOnly)
+{
+    actAs(admin);
+    QStringList heard;
+    RealtimeChannel* channel = backend().channel(QStringLiteral("kobu-menu-realtime-") + restaurant);
+    const QString filter = QStringLiteral("restaurant_id=eq.") + restaurant;
+    for (const char* table : {"menu_categories", "menu_items", "menu_variants", "menu_inventory_recipes", "inventory_items",
+                              "restaurant_branding"})
+        channel->onChange(QStringLiteral("*"), QLatin1String(table), filter,
+                          [&heard](const ChangeEvent& change) { heard << change.table + QLatin1Char(' ') + change.event; });
+    channel->subscribe();
+
+    category("Drinks", 3);
+    const QString soup = item("Soup", mains);
+    const QString variant = seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", soup}, {"name", "Cup"}})
+                                .value("id")
+                                .toString();
+    const QString line = recipe(soup);
+    seedOne(QStringLiteral("restaurant_branding"), {{"restaurant_id", restaurant}, {"restaurant_name", "Lotus"}});
+    const QString elsewhere = createRestaurant(QStringLiteral("Elsewhere"));
+    item("Foreign", category("Foreign", 1, elsewhere), {}, elsewhere);
+    await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), soup).update({{"base_price", 120.0}}));
+    await(service(QStringLiteral("menu_inventory_recipes")).eq(QStringLiteral("id"), line).remove());
+    await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("id"), variant).remove());
+    call(QStringLiteral("kobu_delete_menu_category"), {{"p_restaurant_id", restaurant}, {"p_category_id", mains}});
+    drainEvents();
+    for (const char* expected : {"menu_categories INSERT", "menu_items INSERT", "menu_variants INSERT", "inventory_items INSERT",
+                                 "menu_inventory_recipes INSERT", "restaurant_branding INSERT", "menu_items UPDATE",
+                                 "menu_inventory_recipes DELETE", "menu_variants DELETE", "menu_items DELETE",
+                                 "menu_categories DELETE"})
+        EXPECT_TRUE(heard.contains(QLatin1String(expected))) << expected << " not in " << heard.join(", ").toStdString();
+    // The other restaurant's rows stay with it.
+    EXPECT_EQ(heard.count(QStringLiteral("menu_items INSERT")), 1);
+    EXPECT_EQ(heard.count(QStringLiteral("menu_categories INSERT")), 1);
+}
+
+} // namespace
+} // namespace kobu::test
