@@ -9,6 +9,7 @@
 #include <QSequentialIterable>
 
 #include <cmath>
+#include <cstring>
 
 namespace kobu::wire {
 
@@ -327,14 +328,256 @@ QVariant fromJsonValue(const QJsonValue& value)
     return {};
 }
 
+namespace {
+
+// Qt's JSON reader keeps 100.0 as the integer 100; a value must come back
+// with the type it was sent with, so numbers are read here: with a
+// fraction or an exponent a double, without one an integer.
+class JsonReader {
+public:
+    explicit JsonReader(const QByteArray& text)
+        : m_at(text.constData())
+        , m_end(text.constData() + text.size())
+    {
+    }
+
+    QVariant document()
+    {
+        QVariant value = read(0);
+        skipSpace();
+        if (m_at != m_end)
+            fail();
+        return value;
+    }
+
+private:
+    [[noreturn]] static void fail()
+    {
+        throw BackendError(QStringLiteral("The request body is not valid JSON."), QString::fromLatin1(errorcode::badRequest));
+    }
+
+    void skipSpace()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+
+    bool take(const char* word)
+    {
+        const qsizetype length = qstrlen(word);
+        if (m_end - m_at < length || std::memcmp(m_at, word, size_t(length)) != 0)
+            return false;
+        m_at += length;
+        return true;
+    }
+
+    QVariant read(int depth)
+    {
+        // Deep nesting is refused rather than allowed to exhaust the stack.
+        if (depth > 256)
+            fail();
+        skipSpace();
+        if (m_at == m_end)
+            fail();
+        switch (*m_at) {
+        case '{': {
+            ++m_at;
+            QVariantMap map;
+            skipSpace();
+            if (m_at != m_end && *m_at == '}') {
+                ++m_at;
+                return map;
+            }
+            for (;;) {
+                skipSpace();
+                if (m_at == m_end || *m_at != '"')
+                    fail();
+                const QString key = string();
+                skipSpace();
+                if (m_at == m_end || *m_at++ != ':')
+                    fail();
+                map.insert(key, read(depth + 1));
+                skipSpace();
+                if (m_at == m_end)
+                    fail();
+                if (*m_at == ',') {
+                    ++m_at;
+                    continue;
+                }
+                if (*m_at++ != '}')
+                    fail();
+                return map;
+            }
+        }
+        case '[': {
+            ++m_at;
+            QVariantList list;
+            skipSpace();
+            if (m_at != m_end && *m_at == ']') {
+                ++m_at;
+                return list;
+            }
+            for (;;) {
+                list.append(read(depth + 1));
+                skipSpace();
+                if (m_at == m_end)
+                    fail();
+                if (*m_at == ',') {
+                    ++m_at;
+                    continue;
+                }
+                if (*m_at++ != ']')
+                    fail();
+                return list;
+            }
+        }
+        case '"':
+            return string();
+        case 't':
+            if (take("true"))
+                return true;
+            fail();
+        case 'f':
+            if (take("false"))
+                return false;
+            fail();
+        case 'n':
+            if (take("null"))
+                return {};
+            fail();
+        default:
+            return number();
+        }
+    }
+
+    QVariant number()
+    {
+        const char* start = m_at;
+        bool fraction = false;
+        if (m_at != m_end && *m_at == '-')
+            ++m_at;
+        const char* digits = m_at;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
+            ++m_at;
+        if (m_at == digits)
+            fail();
+        if (m_at != m_end && *m_at == '.') {
+            fraction = true;
+            const char* after = ++m_at;
+            while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
+                ++m_at;
+            if (m_at == after)
+                fail();
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+            fraction = true;
+            ++m_at;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            const char* after = m_at;
+            while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
+                ++m_at;
+            if (m_at == after)
+                fail();
+        }
+        const QByteArray text(start, m_at - start);
+        bool ok = false;
+        if (!fraction) {
+            const qlonglong whole = text.toLongLong(&ok);
+            if (ok)
+                return whole;
+        }
+        const double value = text.toDouble(&ok);
+        if (!ok)
+            fail();
+        return value;
+    }
+
+    QString string()
+    {
+        ++m_at; // the opening quote
+        QByteArray plain;
+        QString text;
+        const auto flush = [&] {
+            text += QString::fromUtf8(plain);
+            plain.clear();
+        };
+        while (m_at != m_end) {
+            const char c = *m_at++;
+            if (c == '"') {
+                flush();
+                return text;
+            }
+            if (static_cast<unsigned char>(c) < 0x20)
+                fail();
+            if (c != '\\') {
+                plain += c;
+                continue;
+            }
+            if (m_at == m_end)
+                fail();
+            switch (*m_at++) {
+            case '"': plain += '"'; break;
+            case '\\': plain += '\\'; break;
+            case '/': plain += '/'; break;
+            case 'b': plain += '\b'; break;
+            case 'f': plain += '\f'; break;
+            case 'n': plain += '\n'; break;
+            case 'r': plain += '\r'; break;
+            case 't': plain += '\t'; break;
+            case 'u': {
+                flush();
+                char16_t unit = hex4();
+                if (QChar::isHighSurrogate(unit) && m_end - m_at >= 6 && m_at[0] == '\\' && m_at[1] == 'u') {
+                    m_at += 2;
+                    const char16_t low = hex4();
+                    if (QChar::isLowSurrogate(low)) {
+                        text += QChar(unit);
+                        unit = low;
+                    } else {
+                        text += QChar(QChar::ReplacementCharacter);
+                        unit = low;
+                    }
+                }
+                text += QChar(unit);
+                break;
+            }
+            default:
+                fail();
+            }
+        }
+        fail();
+    }
+
+    char16_t hex4()
+    {
+        if (m_end - m_at < 4)
+            fail();
+        char16_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_at++;
+            unit <<= 4;
+            if (c >= '0' && c <= '9')
+                unit |= char16_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                unit |= char16_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                unit |= char16_t(c - 'A' + 10);
+            else
+                fail();
+        }
+        return unit;
+    }
+
+    const char* m_at;
+    const char* m_end;
+};
+
+} // namespace
+
 QVariant fromJson(const QByteArray& text)
 {
-    // Wrapping lets a bare scalar through the document parser too.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
-        throw BackendError(QStringLiteral("The request body is not valid JSON."), QString::fromLatin1(errorcode::badRequest));
-    return fromJsonValue(document.array().first());
+    return JsonReader(text).document();
 }
 
 QVariantMap objectFromJson(const QByteArray& text)

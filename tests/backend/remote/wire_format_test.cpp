@@ -1,0 +1,65 @@
+#include "backend/client/types.h"
+#include "backend/remote/wire_format.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariantMap>
+
+namespace kobu {
+namespace {
+
+// What a terminal sends comes back with the same values and types.
+TEST(WireFormatTest, ValuesComeBackWithTheirTypes)
+{
+    const struct {
+        const char* name;
+        QVariant value;
+        int type;
+    } cases[] = {
+        {"integral double", 100.0, QMetaType::Double},
+        {"fractional double", 99.5, QMetaType::Double},
+        {"tiny double", 1e-9, QMetaType::Double},
+        {"negative double", -0.25, QMetaType::Double},
+        {"integer", qlonglong(100), QMetaType::LongLong},
+        {"large integer", qlonglong(9007199254740993LL), QMetaType::LongLong},
+        {"negative integer", qlonglong(-7), QMetaType::LongLong},
+        {"boolean", true, QMetaType::Bool},
+        {"text with escapes", QStringLiteral("a\"b\\c\n\t\x01/"), QMetaType::QString},
+        {"text beyond the basic plane", QString::fromUcs4(U"Dal \U0001F35B makhani"), QMetaType::QString},
+        {"Devanagari", QStringLiteral("\u0926\u093e\u0932"), QMetaType::QString},
+    };
+    for (const auto& c : cases) {
+        const QVariant back = wire::fromJson(wire::toJson(c.value));
+        EXPECT_EQ(back.typeId(), c.type) << c.name;
+        EXPECT_EQ(back, c.value) << c.name;
+    }
+    EXPECT_TRUE(wire::fromJson("null").isNull());
+
+    const QVariantMap row{{"base_price", 100.0}, {"stock", qlonglong(3)}, {"tags", QVariantList{1.0, "x", QVariant()}},
+                          {"nested", QVariantMap{{"half", 0.5}}}};
+    const QVariantMap back = wire::objectFromJson(wire::toJson(row));
+    EXPECT_EQ(back, row);
+    EXPECT_EQ(back.value("base_price").typeId(), QMetaType::Double);
+    EXPECT_EQ(back.value("tags").toList().at(0).typeId(), QMetaType::Double);
+}
+
+TEST(WireFormatTest, EscapesWrittenByOthersAreRead)
+{
+    EXPECT_EQ(wire::fromJson(R"("\u0041\u00e9\ud83c\udf5b")").toString(), QString::fromUcs4(U"A\u00e9\U0001F35B"));
+    EXPECT_EQ(wire::fromJson(" [ 1 , 2.0 , \"x\" ] ").toList(), (QVariantList{qlonglong(1), 2.0, QStringLiteral("x")}));
+    EXPECT_EQ(wire::fromJson("1E3").typeId(), QMetaType::Double);
+}
+
+TEST(WireFormatTest, MalformedBodiesAreRefused)
+{
+    const char* bodies[] = {"", "{", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "tru", "01x", "1.", "-", "\"open",
+                            "\"bad \\q escape\"", "\"\\u12\"", "{} {}", "[1] 2", "\"raw\ncontrol\""};
+    for (const char* body : bodies)
+        EXPECT_THROW(wire::fromJson(body), BackendError) << body;
+    // Nesting deep enough to exhaust the stack is refused, not followed.
+    EXPECT_THROW(wire::fromJson(QByteArray(100000, '[')), BackendError);
+    EXPECT_THROW(wire::objectFromJson("[1]"), BackendError);
+}
+
+} // namespace
+} // namespace kobu
