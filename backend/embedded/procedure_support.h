@@ -56,5 +56,6 @@ void registerStockProcedures(EmbeddedBackend& backend);
 void registerServerFunctions(EmbeddedBackend& backend);
 void registerMemberProcedures(EmbeddedBackend& backend);
 void registerConsoleProcedures(EmbeddedBackend& backend);
+void registerSettingsProcedures(EmbeddedBackend& backend);
 
 } // namespace kobu
