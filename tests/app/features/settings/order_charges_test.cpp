@@ -24,28 +24,15 @@ TEST(SettingsMoneyInputText, ChargesShowWithoutNeedlessDecimals)
 }
 
 // A store that lacks the charge procedure, as an older one does.
-class WithoutChargeProcedure final : public Backend {
+class WithoutChargeProcedure final : public ForwardingBackend {
 public:
-    explicit WithoutChargeProcedure(Backend& inner)
-        : m_inner(inner)
-    {
-    }
-    QCoro::Task<Rows> runQuery(QueryRequest request) override { return m_inner.runQuery(std::move(request)); }
+    using ForwardingBackend::ForwardingBackend;
     QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params) override
     {
         if (name == QLatin1String("kobu_save_order_charge_settings"))
             return m_inner.rpc(QStringLiteral("kobu_no_such_procedure"), params);
         return m_inner.rpc(name, params);
     }
-    QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override
-    {
-        return m_inner.functions(name, body);
-    }
-    Auth& auth() override { return m_inner.auth(); }
-    Storage& storage() override { return m_inner.storage(); }
-
-private:
-    Backend& m_inner;
 };
 
 class OrderChargesTest : public SettingsPageFixture {
