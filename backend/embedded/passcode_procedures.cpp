@@ -153,10 +153,106 @@ QVariant changePasscode(StoreTransaction& transaction, const QVariantMap& params
     return true;
 }
 
+QString requiredInstant(const QVariantMap& params, const QString& name)
+{
+    const std::optional<QString> instant = normalizeTimestamp(params.value(name).toString().trimmed());
+    if (!instant)
+        throw refusal(QStringLiteral("Select both starting and ending dates."));
+    return *instant;
+}
+
+// The day as the restaurant's terminal saw it, for the audit entry.
+QString localText(const QString& instant)
+{
+    return QDateTime::fromString(instant, Qt::ISODateWithMs).toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QueryFilter filterOf(QueryFilter::Op op, const QString& column, const QVariant& value)
+{
+    QueryFilter filter;
+    filter.op = op;
+    filter.column = column;
+    filter.value = value;
+    return filter;
+}
+
+Rows deleteWhere(StoreTransaction& transaction, const QString& table, const QList<QueryFilter>& filters)
+{
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Delete;
+    request.table = table;
+    request.columns = QStringLiteral("id");
+    request.filters = filters;
+    return transaction.runAsService(request);
+}
+
+// Deletes the restaurant's orders created within [start, end] (both ends
+// included) with their lines and owner tabs. A wrong passcode answers
+// success false and deletes nothing; the audit entry of a deletion is
+// written in the same transaction.
+QVariant clearOrderData(StoreTransaction& transaction, const QVariantMap& params)
+{
+    const QString name = QStringLiteral("clear_restaurant_order_data");
+    checkParameters(name, params,
+                    {QStringLiteral("p_restaurant_id"), QStringLiteral("p_start_date"), QStringLiteral("p_end_date"),
+                     QStringLiteral("p_admin_passcode")});
+    const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
+    const StoreCaller& caller = transaction.caller();
+    if (!callerHolds(caller, restaurantId, role::member))
+        throw refusal(QString::fromLatin1(notMemberText));
+    if (!callerHolds(caller, restaurantId, role::admin | role::manager))
+        throw refusal(QStringLiteral("Only Owner/Admin or Manager can clear order data."));
+    const QString start = requiredInstant(params, QStringLiteral("p_start_date"));
+    const QString end = requiredInstant(params, QStringLiteral("p_end_date"));
+    if (start > end)
+        throw refusal(QStringLiteral("Starting date cannot be after ending date."));
+    const QString candidate = params.value(QStringLiteral("p_admin_passcode")).toString().trimmed();
+    const Check check = checkPasscode(transaction, name, restaurantId, candidate);
+    if (check == Check::Locked)
+        return {};
+    if (check == Check::Wrong) {
+        return QVariantMap{{QStringLiteral("success"), false},
+                           {QStringLiteral("message"), QStringLiteral("Invalid admin passcode.")},
+                           {QStringLiteral("deleted_orders"), 0},
+                           {QStringLiteral("deleted_order_items"), 0}};
+    }
+    QVariantList orderIds;
+    StoreStatement ids = transaction.sql(QStringLiteral("SELECT id FROM orders WHERE restaurant_id = ? AND created_at >= ? AND created_at <= ?"),
+                                         {restaurantId, start, end});
+    while (ids.next())
+        orderIds.append(ids.value(0));
+    qsizetype deletedItems = 0;
+    qsizetype deletedOrders = 0;
+    if (!orderIds.isEmpty()) {
+        const QueryFilter ofRestaurant = filterOf(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId);
+        const QueryFilter ofOrders = filterOf(QueryFilter::Op::In, QStringLiteral("order_id"), orderIds);
+        // Lines first, so each deletion reaches the listeners as its own event.
+        deletedItems = deleteWhere(transaction, QStringLiteral("order_items"), {ofRestaurant, ofOrders}).size();
+        deleteWhere(transaction, QStringLiteral("kobu_owner_tabs"), {ofRestaurant, ofOrders});
+        deletedOrders = deleteWhere(transaction, QStringLiteral("orders"),
+                                    {ofRestaurant, filterOf(QueryFilter::Op::In, QStringLiteral("id"), orderIds)}).size();
+    }
+    const QString summary = QStringLiteral("Cleared %1 order(s) and %2 order item(s).").arg(deletedOrders).arg(deletedItems);
+    insertAuditEntry(transaction, restaurantId,
+                     {{QStringLiteral("action"), QStringLiteral("settings.order_data.cleared")},
+                      {QStringLiteral("entity_type"), QStringLiteral("orders")},
+                      {QStringLiteral("entity_label"), QStringLiteral("Clear Order Data")},
+                      {QStringLiteral("summary"), summary},
+                      {QStringLiteral("new_data"), QVariantMap{{QStringLiteral("start_date"), localText(start)},
+                                                               {QStringLiteral("end_date"), localText(end)},
+                                                               {QStringLiteral("deleted_orders"), deletedOrders},
+                                                               {QStringLiteral("deleted_order_items"), deletedItems}}}});
+    return QVariantMap{{QStringLiteral("success"), true},
+                       {QStringLiteral("message"), QStringLiteral("Deleted %1 order(s).").arg(deletedOrders)},
+                       {QStringLiteral("deleted_orders"), deletedOrders},
+                       {QStringLiteral("deleted_order_items"), deletedItems}};
+}
+
 } // namespace
 
 void registerPasscodeProcedures(EmbeddedBackend& backend)
 {
+    backend.registerProcedure(QStringLiteral("clear_restaurant_order_data"), clearOrderData);
     backend.registerProcedure(QStringLiteral("cancel_order_with_admin_passcode"), cancelOrder);
     backend.registerProcedure(QStringLiteral("kobu_change_admin_passcode"), changePasscode);
     for (const QString& name : {QStringLiteral("verify_branding_admin_passcode"), QStringLiteral("verify_restaurant_admin_passcode")}) {

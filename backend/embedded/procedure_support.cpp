@@ -149,6 +149,7 @@ void registerBuiltInProcedures(EmbeddedBackend& backend)
     registerServerFunctions(backend);
     registerMemberProcedures(backend);
     registerConsoleProcedures(backend);
+    registerSettingsProcedures(backend);
 }
 
 } // namespace kobu

@@ -57,5 +57,6 @@ void registerMenuProcedures(EmbeddedBackend& backend);
 void registerServerFunctions(EmbeddedBackend& backend);
 void registerMemberProcedures(EmbeddedBackend& backend);
 void registerConsoleProcedures(EmbeddedBackend& backend);
+void registerSettingsProcedures(EmbeddedBackend& backend);
 
 } // namespace kobu

@@ -1,4 +1,8 @@
+#include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/nexa_printer_work.h"
+#include "app/features/settings/opening_hours_work.h"
+#include "app/features/settings/order_charge_work.h"
+#include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
@@ -85,6 +89,45 @@ TEST_F(SettingsScenes, ToolNotBuiltYet)
     shownState().openView(QStringLiteral("users"));
     test::processEvents();
     shoot(tab.get(), QStringLiteral("settings/tool-unavailable"), {.height = 600});
+}
+
+TEST_F(SettingsScenes, OpeningHoursAcrossMidnight)
+{
+    useManualClock().setNowUtc(QDateTime(QDate(2026, 2, 3), QTime(23, 30)).toUTC());
+    showTab(QStringLiteral("admin"));
+    auto* hours = shownState().tool<SettingsOpeningHoursWork>();
+    hours->setOpeningTime(QStringLiteral("18:00"));
+    hours->setClosingTime(QStringLiteral("02:00"));
+    hours->setAutoAccessEnabled(true);
+    shownState().openDesktopSettingsTool(QStringLiteral("settingsOpeningHoursTool"));
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("settings/opening-hours"), {.height = 900});
+}
+
+TEST_F(SettingsScenes, OrderChargesWithGstSplit)
+{
+    showTab(QStringLiteral("manager"));
+    auto* charges = shownState().tool<SettingsOrderChargeWork>();
+    charges->setCgstText(QStringLiteral("60"));
+    charges->setSgstText(QStringLiteral("40"));
+    charges->setGstBillEnabled(true);
+    shownState().openDesktopSettingsTool(QStringLiteral("settingsOrderChargesTool"));
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("settings/order-charges"), {.height = 1300});
+}
+
+TEST_F(SettingsScenes, ClearOrderDataDialog)
+{
+    showTab(QStringLiteral("admin"));
+    auto* work = shownState().tool<SettingsClearOrderDataWork>();
+    work->setStartDate(QStringLiteral("2026-03-10"));
+    work->setEndDate(QStringLiteral("2026-03-11"));
+    auto* dialog = new ClearOrderDataDialog(shownState(), tab.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    test::processEvents();
+    shoot(dialog, QStringLiteral("settings/clear-order-data"), {.atBothWidths = false});
+    dialog->close();
 }
 
 } // namespace

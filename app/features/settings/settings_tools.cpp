@@ -1,4 +1,8 @@
+#include "app/features/settings/appearance_work.h"
+#include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/nexa_printer_work.h"
+#include "app/features/settings/opening_hours_work.h"
+#include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/pending_settings_tools.h"
 #include "app/features/settings/settings_tab_state.h"
 
@@ -43,8 +47,12 @@ SettingsToolDescriptor settingsFrameTool()
 QList<SettingsToolDescriptor> buildDescriptors()
 {
     QList<SettingsToolDescriptor> tools {settingsFrameTool()};
-    // Load order: the order charges, when they land, load before the printers.
+    tools.append(openingHoursToolDescriptor());
+    tools.append(appearanceToolDescriptor());
+    // Load order: the order charges load before the printers.
+    tools.append(orderChargeToolDescriptor());
     tools.append(nexaPrinterToolDescriptor());
+    tools.append(clearOrderDataToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

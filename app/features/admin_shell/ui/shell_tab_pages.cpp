@@ -7,6 +7,7 @@
 #include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/features/settings/appearance_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
 #include "app/shared/utils/detached.h"
@@ -104,6 +105,11 @@ QWidget* buildSettingsTabPage(AdminShellState& shell, SettingsSelectRestaurant s
     hooks.setInputs = [view](const ShellTabInputs& next) {
         if (view)
             view->setInputs(next.restaurant, next.access, next.settingsOpenCount, next.visible);
+    };
+    hooks.refreshAppearanceFromShell = [view] {
+        SettingsAppearanceWork* work = view ? view->state()->tool<SettingsAppearanceWork>() : nullptr;
+        if (work)
+            runDetached(work->refreshAppearanceFromShell(), QStringLiteral("[Kobu Appearance]"));
     };
     shell.registerTab(kSettingsTab, hooks);
     return tab;

@@ -29,21 +29,6 @@ namespace {
 
 const QString kPrinterTag = QStringLiteral("[Kobu Printers]");
 
-QLabel* label(const QString& text, int weight, double size, TextTone tone, QWidget* parent)
-{
-    auto* shown = new QLabel(text, parent);
-    shown->setWordWrap(true);
-    kobuStyleLabel(shown, kobuWindowsFont(weight, size), tone);
-    return shown;
-}
-
-QFrame* surface(SurfaceTone tone, QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    setSurfaceTone(frame, tone);
-    return frame;
-}
-
 // A button of the profile cards: outlined, or filled for the tests, with
 // its icon; an optional spinner sits at its left while it works.
 QPushButton* cardButton(const QString& text, const QString& icon, bool filled, KobuSpinner** spinner = nullptr)
@@ -98,7 +83,7 @@ void showWorking(QPushButton* button, KobuSpinner* spinner, bool working, const 
 QFrame* setupCard(const QString& title, const QString& pill, const QString& description, const QString& icon,
                   const QList<QWidget*>& children, QWidget* parent)
 {
-    QFrame* card = surface(SurfaceTone::Card, parent);
+    QFrame* card = settingsSurface(SurfaceTone::Card, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -110,13 +95,13 @@ QFrame* setupCard(const QString& title, const QString& pill, const QString& desc
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     // A wrapping label beside a stretch breaks early; the titles are short.
-    QLabel* titleLabel = label(title, 900, 15, TextTone::Strong, card);
+    QLabel* titleLabel = settingsLabel(title, 900, 15, TextTone::Strong, card);
     titleLabel->setWordWrap(false);
     titleRow->addWidget(titleLabel, 0);
     titleRow->addWidget(new StatusPill(pill, QColor(0xFFFEF3C7), QColor(0xFF92400E), card), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     text->addLayout(titleRow);
-    text->addWidget(label(description, 600, 12, TextTone::Muted, card));
+    text->addWidget(settingsLabel(description, 600, 12, TextTone::Muted, card));
     head->addLayout(text, 1);
     column->addLayout(head);
     for (QWidget* child : children)
@@ -164,15 +149,15 @@ NexaPrinterConnectionContent::NexaPrinterConnectionContent(SettingsTabState& sta
 
 QWidget* NexaPrinterConnectionContent::buildModeCard()
 {
-    QFrame* card = surface(SurfaceTone::Card, this);
+    QFrame* card = settingsSurface(SurfaceTone::Card, this);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
     row->addWidget(new SettingsToolIcon(settings_icon::route, card), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
-    column->addWidget(label(QStringLiteral("Active Printer Mode"), 900, 15, TextTone::Strong, card));
-    column->addWidget(label(QStringLiteral("Choose whether Windows prints through the saved USB printer or a saved "
+    column->addWidget(settingsLabel(QStringLiteral("Active Printer Mode"), 900, 15, TextTone::Strong, card));
+    column->addWidget(settingsLabel(QStringLiteral("Choose whether Windows prints through the saved USB printer or a saved "
                                            "LAN/Wi-Fi printer profile. Bluetooth is Android-only."),
                             600, 12, TextTone::Muted, card));
     auto* chips = new QWidget(card);
@@ -196,7 +181,7 @@ QWidget* NexaPrinterConnectionContent::buildModeCard()
         wrap->addWidget(settingsMotionButton(chip));
     }
     column->addWidget(chips);
-    m_currentMode = label(QString(), 700, 12, TextTone::Body, card);
+    m_currentMode = settingsLabel(QString(), 700, 12, TextTone::Body, card);
     column->addWidget(m_currentMode);
     row->addLayout(column, 1);
     return card;
@@ -204,7 +189,7 @@ QWidget* NexaPrinterConnectionContent::buildModeCard()
 
 QWidget* NexaPrinterConnectionContent::buildKotCard()
 {
-    QFrame* card = surface(SurfaceTone::Card, this);
+    QFrame* card = settingsSurface(SurfaceTone::Card, this);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
@@ -216,9 +201,9 @@ QWidget* NexaPrinterConnectionContent::buildKotCard()
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(title);
-    column->addWidget(label(QStringLiteral("For Nexa printer routing."), 600, 12, TextTone::Muted, card));
+    column->addWidget(settingsLabel(QStringLiteral("For Nexa printer routing."), 600, 12, TextTone::Muted, card));
     column->addSpacing(10);
-    m_kotStatus = label(QString(), 800, 12, TextTone::Body, card);
+    m_kotStatus = settingsLabel(QString(), 800, 12, TextTone::Body, card);
     column->addWidget(m_kotStatus);
     row->addLayout(column, 1);
     m_kotSwitch = new SettingsSwitch(card);
@@ -299,14 +284,14 @@ QWidget* NexaPrinterConnectionContent::buildUsbCard()
         if (work)
             work->setUsbPaper(paper);
     }, nullptr);
-    QFrame* deviceBox = surface(SurfaceTone::Soft, nullptr);
+    QFrame* deviceBox = settingsSurface(SurfaceTone::Soft, nullptr);
     auto* deviceRow = new QHBoxLayout(deviceBox);
     deviceRow->setContentsMargins(12, 10, 12, 10);
     deviceRow->setSpacing(10);
     auto* cable = new KobuSharpSvgIcon(settings_icon::cable, std::nullopt, 20, 20, deviceBox);
     cable->setColorTone(TextTone::Muted);
     deviceRow->addWidget(cable, 0, Qt::AlignTop);
-    m_usbDevice = label(QString(), 700, 12, TextTone::Body, deviceBox);
+    m_usbDevice = settingsLabel(QString(), 700, 12, TextTone::Body, deviceBox);
     deviceRow->addWidget(m_usbDevice, 1);
     m_detect = cardButton(QStringLiteral("Detect USB"), settings_icon::usb, false, &m_detectSpinner);
     m_usbTest = cardButton(QStringLiteral("Test USB"), settings_icon::receipt, true, &m_usbTestSpinner);

@@ -76,13 +76,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
         return settingsActionCard(state, QStringLiteral("Users"), description, icon::users, QStringLiteral("Open Users"),
                                   [frame] { frame->openView(QStringLiteral("users")); }, parent);
     });
-    addDesktopToolCard(table, card::openingHours,
-                       toolCard("Opening and Closing Hours",
-                                "Automatically switch restaurant access based on opening and closing time.", icon::schedule,
-                                "Open Hours", "settingsOpeningHoursTool", "Open Hours", "Close Hours"),
-                       QStringLiteral("openingHours"));
-    addActionOnlyCard(table, card::appearance, QStringLiteral("App Appearance"),
-                      QStringLiteral("Choose how the admin interface should display."), icon::contrast, kUnavailable);
     addActionOnlyCard(table, card::exportMenu, QStringLiteral("Export Menu"),
                       QStringLiteral("Generate a printable PDF menu with bill logo, name, item names, and prices."), icon::pdf,
                       QStringLiteral("Export PDF"));
@@ -94,10 +87,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
                                 "Generate one restaurant QR code for the customer ordering link, without table-specific routing.",
                                 icon::storefront, "Open QR", "settingsRestaurantQrTool", "Open QR", "Close QR"),
                        SettingsTabState::kRestaurantQrPanel);
-    addDesktopToolCard(table, card::charges,
-                       toolCard("Pre-assigned Charges", "Set packaging, delivery, and GST split settings for customer orders.",
-                                icon::receipt, "Open Charges", "settingsOrderChargesTool", "Open Charges", "Close Charges"),
-                       SettingsTabState::kOrderChargesPanel);
     addDesktopToolCard(table, card::tableQr,
                        toolCard("Multi-table QR Generator",
                                 "Generate table QR codes for customers to scan and order from the restaurant menu.", icon::qrCode,

@@ -1,7 +1,10 @@
 #include "app/features/settings/ui/settings_page_table.h"
 
+#include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
+#include "app/features/settings/ui/order_charges_panel.h"
 #include "app/features/settings/ui/pending_settings_cards.h"
+#include "app/features/settings/ui/schedule_appearance_widgets.h"
 #include "app/features/settings/settings_tab_state.h"
 
 #include <QDebug>
@@ -25,6 +28,9 @@ SettingsPageTable buildTable()
 {
     SettingsPageTable table;
     registerNexaPrinterWidgets(table);
+    registerScheduleAndAppearanceWidgets(table);
+    registerOrderChargesWidgets(table);
+    registerClearOrderDataWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;

@@ -590,4 +590,19 @@ QWidget* settingsMotionButton(QAbstractButton* button, bool enabled)
     return new KobuWindowsButtonMotion(button, enabled);
 }
 
+QLabel* settingsLabel(const QString& text, int weight, double size, TextTone tone, QWidget* parent)
+{
+    auto* shown = new QLabel(text, parent);
+    shown->setWordWrap(true);
+    kobuStyleLabel(shown, kobuWindowsFont(weight, size), tone);
+    return shown;
+}
+
+QFrame* settingsSurface(SurfaceTone tone, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    setSurfaceTone(frame, tone);
+    return frame;
+}
+
 } // namespace kobu

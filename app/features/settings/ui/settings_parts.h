@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/theme/ui/press_motion.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/card_frame.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QVariantAnimation;
@@ -266,6 +268,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A word-wrapped label in the settings font and tone.
+QLabel* settingsLabel(const QString& text, int weight, double size, TextTone tone, QWidget* parent);
+// A rounded panel of the tone.
+QFrame* settingsSurface(SurfaceTone tone, QWidget* parent);
 
 // A push button inside the desktop press motion, enabled as the button is.
 QWidget* settingsMotionButton(QAbstractButton* button, bool enabled = true);

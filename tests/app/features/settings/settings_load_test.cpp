@@ -9,10 +9,10 @@ namespace kobu::test {
 namespace {
 
 // The embedded store, except that reads of one table fail.
-class FailingTableBackend final : public Backend {
+class FailingTableBackend final : public ForwardingBackend {
 public:
     FailingTableBackend(Backend& inner, QString table)
-        : m_inner(inner)
+        : ForwardingBackend(inner)
         , m_table(std::move(table))
     {
     }
@@ -22,16 +22,8 @@ public:
             throw BackendError(QStringLiteral("relation \"%1\" is unavailable").arg(m_table));
         co_return co_await m_inner.runQuery(std::move(request));
     }
-    QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params) override { return m_inner.rpc(name, params); }
-    QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override
-    {
-        return m_inner.functions(name, body);
-    }
-    Auth& auth() override { return m_inner.auth(); }
-    Storage& storage() override { return m_inner.storage(); }
 
 private:
-    Backend& m_inner;
     QString m_table;
 };
 

@@ -5,6 +5,8 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,7 +66,8 @@ QStringList SettingsPageFixture::restaurantToolTitles(const QWidget* within)
             continue;
         for (QWidget* card : shown<QWidget>(section)) {
             if (card->objectName() == QLatin1String("settingsActionToolCard")
-                || card->objectName() == QLatin1String("settingsCollapsibleToolCard"))
+                || card->objectName() == QLatin1String("settingsCollapsibleToolCard")
+                || card->objectName() == QLatin1String("settingsAppearanceCard"))
                 titles << card->accessibleName();
         }
     }
@@ -81,6 +84,28 @@ QWidget* SettingsPageFixture::card(const QWidget* within, const QString& title)
             return candidate;
     }
     return nullptr;
+}
+
+QDialog* SettingsPageFixture::shownDialog(const QString& title)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == title)
+            return dialog;
+    }
+    return nullptr;
+}
+
+QDialog* SettingsPageFixture::awaitDialog(const QString& title)
+{
+    QDialog* found = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (found = shownDialog(title)) != nullptr; })) << title.toStdString();
+    return found;
+}
+
+void SettingsPageFixture::fromInsideTheLoop(std::function<void()> steps)
+{
+    QTimer::singleShot(0, qApp, std::move(steps));
 }
 
 QPushButton* SettingsPageFixture::button(const QWidget* within, const QString& text)

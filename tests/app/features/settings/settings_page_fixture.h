@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QDialog;
 class QLineEdit;
 class QPushButton;
 
@@ -60,6 +61,12 @@ protected:
     static QStringList labelTexts(const QWidget* within);
     // A left click at the centre, then the events it caused.
     static void click(QWidget* widget);
+    // The shown dialog of that title, or null.
+    static QDialog* shownDialog(const QString& title);
+    // Waits for the dialog the last click opened.
+    QDialog* awaitDialog(const QString& title);
+    // Runs the user's steps on the next turn of the running event loop.
+    static void fromInsideTheLoop(std::function<void()> steps);
     static QString shownNotice();
     static bool shownNoticeIsError();
 

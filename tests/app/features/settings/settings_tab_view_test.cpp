@@ -1,5 +1,6 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
+#include "app/features/settings/ui/order_charges_panel.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/test_support.h"
@@ -116,7 +117,7 @@ TEST_F(SettingsTabViewTest, CompactCardsOpenInPlaceWhereTheDesktopOpensAPage)
     EXPECT_EQ(desktopCharges->actionLabel(), QStringLiteral("Open Charges"));
     click(desktopCharges);
     EXPECT_EQ(shownState().currentView(), QStringLiteral("settingsOrderChargesTool"));
-    EXPECT_TRUE(labelTexts(tab->currentPage()).contains(QStringLiteral("Tool unavailable")));
+    EXPECT_TRUE(waitUntil([&] { return !shown<SettingsOrderChargesPanel>(tab->currentPage()).isEmpty(); }));
 }
 
 TEST_F(SettingsTabViewTest, ContactEntriesHandTheirLinksToTheSystem)
@@ -152,7 +153,7 @@ TEST_F(SettingsTabViewTest, TheLoadingPageCoversAnyPageUntilTheLoadEnds)
 TEST_F(SettingsTabViewTest, ControlsWithoutTheirToolYetSaySoInRed)
 {
     showTab(QStringLiteral("admin"));
-    for (const char* control : {"Export Menu", "App Appearance"}) {
+    for (const char* control : {"Export Menu"}) {
         SCOPED_TRACE(control);
         errors.clear();
         click(card(tab.get(), QLatin1String(control)));
@@ -160,9 +161,8 @@ TEST_F(SettingsTabViewTest, ControlsWithoutTheirToolYetSaySoInRed)
         EXPECT_EQ(shownState().currentView(), QStringLiteral("list"));
     }
     errors.clear();
-    click(button(tab.get(), QStringLiteral("Clear Order Data")));
     click(button(tab.get(), QStringLiteral("Share")));
-    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(SettingsTabViewTest, TheMainPageKeepsItsPlaceAcrossSubPagesAndStartsAtTheTopOnANewEntry)

@@ -1,0 +1,356 @@
+#include "app/features/settings/order_charge_work.h"
+
+#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+const QString kTable = QStringLiteral("restaurant_order_settings");
+const QString kLoadColumns = QStringLiteral("restaurant_id, packaging_per_item, delivery_charge, gst_enabled, gst_percent, "
+                                            "cgst_split_percent, sgst_split_percent, updated_at");
+
+double chargeValue(const QString& text)
+{
+    const double value = doubleValue(text.trimmed());
+    return std::isfinite(value) && value > 0 ? value : 0;
+}
+
+bool readsAsNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+bool isTrue(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Bool ? value.toBool() : value.toString() == QLatin1String("true");
+}
+
+// The values of one save, as typed and cleaned.
+struct ChargeValues {
+    QString restaurantId;
+    double packaging = 0;
+    double delivery = 0;
+    bool gst = false;
+    double cgst = 50;
+    double sgst = 50;
+};
+
+// Brace-built maps stay out of the coroutines: g++ 12 miscompiles them there.
+Row directRow(const ChargeValues& v)
+{
+    return {{QStringLiteral("restaurant_id"), v.restaurantId},
+            {QStringLiteral("packaging_per_item"), v.packaging},
+            {QStringLiteral("delivery_charge"), v.delivery},
+            {QStringLiteral("gst_enabled"), v.gst},
+            {QStringLiteral("gst_percent"), 0.0},
+            {QStringLiteral("cgst_split_percent"), v.cgst},
+            {QStringLiteral("sgst_split_percent"), v.sgst},
+            {QStringLiteral("updated_at"), clock().nowUtc().toString(Qt::ISODateWithMs)}};
+}
+
+QVariantMap procedureParameters(const ChargeValues& v)
+{
+    return {{QStringLiteral("p_restaurant_id"), v.restaurantId},
+            {QStringLiteral("p_packaging_per_item"), v.packaging},
+            {QStringLiteral("p_delivery_charge"), v.delivery},
+            {QStringLiteral("p_gst_enabled"), v.gst},
+            {QStringLiteral("p_cgst_split_percent"), v.cgst},
+            {QStringLiteral("p_sgst_split_percent"), v.sgst}};
+}
+
+QVariantMap auditValues(const Row& row)
+{
+    return {{QStringLiteral("packaging_per_item"), doubleValue(row.value(QStringLiteral("packaging_per_item")))},
+            {QStringLiteral("delivery_charge"), doubleValue(row.value(QStringLiteral("delivery_charge")))},
+            {QStringLiteral("gst_enabled"), isTrue(row.value(QStringLiteral("gst_enabled")))},
+            {QStringLiteral("cgst_split_percent"), kobuCleanTaxSplitPercent(row.value(QStringLiteral("cgst_split_percent")))},
+            {QStringLiteral("sgst_split_percent"), kobuCleanTaxSplitPercent(row.value(QStringLiteral("sgst_split_percent")))}};
+}
+
+void recordChargesAudit(const SettingsTabState& tab, const ChargeValues& v, const std::optional<QVariantMap>& oldData)
+{
+    AuditLogDetails details;
+    details.entityId = v.restaurantId;
+    details.oldData = oldData;
+    Row next = directRow(v);
+    next.remove(QStringLiteral("restaurant_id"));
+    next.remove(QStringLiteral("gst_percent"));
+    next.remove(QStringLiteral("updated_at"));
+    details.newData = next;
+    runDetached(kobuWriteAuditLog(tab.access(), QStringLiteral("settings.preassigned_charges.updated"), QStringLiteral("Pre-assigned Charges"),
+                                  kTable, tab.restaurant(), QStringLiteral("Pre-assigned charges changed."), details),
+                QStringLiteral("[Kobu Charges]"));
+}
+
+} // namespace
+
+QString settingsMoneyInputText(double amount)
+{
+    if (!std::isfinite(amount) || amount <= 0)
+        return QString();
+    const double whole = std::round(amount);
+    if (std::abs(amount - whole) < 0.001)
+        return QString::number(qint64(whole));
+    QString text = QString::number(amount, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+SettingsOrderChargeWork::SettingsOrderChargeWork(SettingsTabState& frame)
+    : SettingsTool(frame)
+{
+    setDefaults();
+}
+
+void SettingsOrderChargeWork::setDefaults()
+{
+    m_packaging = QStringLiteral("10");
+    m_delivery = QStringLiteral("40");
+    m_cgst = QStringLiteral("50");
+    m_sgst = QStringLiteral("50");
+    m_gstBillEnabled = false;
+}
+
+void SettingsOrderChargeWork::restaurantChanged()
+{
+    setDefaults();
+}
+
+QCoro::Task<> SettingsOrderChargeWork::load()
+{
+    QPointer<SettingsOrderChargeWork> self(this);
+    const QString restaurantId = frame().restaurant().id;
+    try {
+        Query read = backend().from(kTable);
+        read.select(kLoadColumns)
+            .eq(QStringLiteral("restaurant_id"), restaurantId)
+            .limit(1);
+        const std::optional<Row> row = co_await read.maybeSingle();
+        if (!self || frame().restaurant().id != restaurantId)
+            co_return;
+        if (!row) {
+            setDefaults();
+        } else {
+            m_packaging = settingsMoneyInputText(doubleValue(row->value(QStringLiteral("packaging_per_item"))));
+            m_delivery = settingsMoneyInputText(doubleValue(row->value(QStringLiteral("delivery_charge"))));
+            m_gstBillEnabled = isTrue(row->value(QStringLiteral("gst_enabled")));
+            m_cgst = kobuPercentInputText(kobuCleanTaxSplitPercent(row->value(QStringLiteral("cgst_split_percent"))));
+            m_sgst = kobuPercentInputText(kobuCleanTaxSplitPercent(row->value(QStringLiteral("sgst_split_percent"))));
+        }
+    } catch (const std::exception&) {
+        if (!self)
+            co_return;
+        setDefaults();
+        frame().showSnack(QStringLiteral("Could not load pre-assigned charges. Using defaults for now."), true);
+    }
+    emit changed();
+}
+
+void SettingsOrderChargeWork::setPackagingText(const QString& text)
+{
+    m_packaging = text;
+    frame().refreshSettingsState();
+}
+
+void SettingsOrderChargeWork::setDeliveryText(const QString& text)
+{
+    m_delivery = text;
+    frame().refreshSettingsState();
+}
+
+void SettingsOrderChargeWork::setCgstText(const QString& text)
+{
+    m_cgst = text;
+    frame().refreshSettingsState();
+}
+
+void SettingsOrderChargeWork::setSgstText(const QString& text)
+{
+    m_sgst = text;
+    frame().refreshSettingsState();
+}
+
+void SettingsOrderChargeWork::setGstBillEnabled(bool enabled)
+{
+    m_gstBillEnabled = enabled;
+    frame().refreshSettingsState();
+}
+
+QString SettingsOrderChargeWork::splitLine() const
+{
+    return QStringLiteral("Current split: CGST %1 • SGST %2")
+        .arg(kobuPercentDisplayText(kobuCleanTaxSplitPercent(m_cgst)), kobuPercentDisplayText(kobuCleanTaxSplitPercent(m_sgst)));
+}
+
+QString SettingsOrderChargeWork::pickupExampleAmount() const
+{
+    return formatCurrency(3 * chargeValue(m_packaging));
+}
+
+QString SettingsOrderChargeWork::pickupExampleCaption() const
+{
+    return QStringLiteral("3 items × ") + formatCurrency(chargeValue(m_packaging));
+}
+
+QString SettingsOrderChargeWork::deliveryExampleAmount() const
+{
+    return formatCurrency(chargeValue(m_delivery) + 3 * chargeValue(m_packaging));
+}
+
+std::optional<QString> SettingsOrderChargeWork::splitRefusal() const
+{
+    if (!readsAsNumber(m_cgst) || !readsAsNumber(m_sgst))
+        return QStringLiteral("Enter valid CGST and SGST percentages.");
+    const double sum = kobuCleanTaxSplitPercent(m_cgst) + kobuCleanTaxSplitPercent(m_sgst);
+    if (std::abs(sum - 100.0) > 0.005)
+        return QStringLiteral("CGST and SGST shares must add up to 100%.");
+    return std::nullopt;
+}
+
+QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
+{
+    QPointer<SettingsOrderChargeWork> self(this);
+    SettingsTabState& tab = frame();
+    if (tab.isBusy())
+        co_return;
+    // A split that is not the whole GST would bill more or less than the
+    // items carry.
+    if (const std::optional<QString> refusal = splitRefusal()) {
+        tab.showSnack(*refusal, true);
+        co_return;
+    }
+    ChargeValues values;
+    values.restaurantId = tab.restaurant().id;
+    values.packaging = chargeValue(m_packaging);
+    values.delivery = chargeValue(m_delivery);
+    values.gst = m_gstBillEnabled;
+    values.cgst = kobuCleanTaxSplitPercent(m_cgst);
+    values.sgst = kobuCleanTaxSplitPercent(m_sgst);
+    const QString restaurantId = values.restaurantId;
+    const Row direct = directRow(values);
+
+    std::optional<QVariantMap> oldData;
+    try {
+        Query previous = backend().from(kTable);
+        previous.select(QStringLiteral("packaging_per_item, delivery_charge, gst_enabled, cgst_split_percent, sgst_split_percent"))
+            .eq(QStringLiteral("restaurant_id"), restaurantId)
+            .limit(1);
+        const std::optional<Row> row = co_await previous.maybeSingle();
+        if (!self)
+            co_return;
+        if (row)
+            oldData = auditValues(*row);
+    } catch (const std::exception&) {
+        if (!self)
+            co_return;
+    }
+
+    SettingsBusyScope busy(tab);
+    bool stored = values.gst;
+    try {
+        bool saved = false;
+        try {
+            const QVariant answer =
+                co_await backend().rpc(QStringLiteral("kobu_save_order_charge_settings"), procedureParameters(values));
+            if (!self)
+                co_return;
+            const QList<Row> rows = asRows(answer);
+            if (!rows.isEmpty()) {
+                stored = isTrue(rows.first().value(QStringLiteral("gst_enabled")));
+                saved = true;
+            }
+        } catch (const BackendError& error) {
+            // Only a store without the procedure gets the direct write; a
+            // refusal stands.
+            if (error.code() != QLatin1String(errorcode::unknownProcedure))
+                throw;
+        }
+        if (!self)
+            co_return;
+        bool upserted = saved;
+        if (!saved) {
+            try {
+                co_await backend().from(kTable).upsert(Rows(1, direct), QStringLiteral("restaurant_id"));
+                upserted = true;
+            } catch (const std::exception&) {
+            }
+            if (!self)
+                co_return;
+        }
+        // Last resort: a plain insert or update; only its failure is shown.
+        if (!upserted) {
+            Query existing = backend().from(kTable);
+            existing.select(QStringLiteral("restaurant_id")).eq(QStringLiteral("restaurant_id"), restaurantId).limit(1);
+            const std::optional<Row> row = co_await existing.maybeSingle();
+            if (!self)
+                co_return;
+            if (!row) {
+                co_await backend().from(kTable).insert(direct);
+            } else {
+                Row patch = direct;
+                patch.remove(QStringLiteral("restaurant_id"));
+                Query update = backend().from(kTable);
+                update.eq(QStringLiteral("restaurant_id"), restaurantId);
+                co_await update.update(patch);
+            }
+            if (!self)
+                co_return;
+        }
+        try {
+            Query readBack = backend().from(kTable);
+            readBack.select(QStringLiteral("gst_enabled")).eq(QStringLiteral("restaurant_id"), restaurantId).limit(1);
+            const std::optional<Row> row = co_await readBack.maybeSingle();
+            if (!self)
+                co_return;
+            if (row)
+                stored = isTrue(row->value(QStringLiteral("gst_enabled")));
+        } catch (const std::exception&) {
+            if (!self)
+                co_return;
+        }
+        m_gstBillEnabled = stored;
+        m_packaging = settingsMoneyInputText(values.packaging);
+        m_delivery = settingsMoneyInputText(values.delivery);
+        m_cgst = kobuPercentInputText(values.cgst);
+        m_sgst = kobuPercentInputText(values.sgst);
+        recordChargesAudit(tab, values, oldData);
+        tab.showSnack(QStringLiteral("Pre-assigned charges saved."));
+    } catch (const std::exception& error) {
+        if (!self)
+            co_return;
+        tab.showSnack(QStringLiteral("Could not save pre-assigned charges: ") + cleanSupabaseErrorText(error), true);
+    }
+    if (self)
+        tab.refreshSettingsState();
+}
+
+SettingsToolDescriptor orderChargeToolDescriptor()
+{
+    SettingsToolDescriptor tool;
+    tool.name = QStringLiteral("order charges");
+    tool.views = {settingsDesktopToolPage(QStringLiteral("settingsOrderChargesTool"), QStringLiteral("Pre-assigned Charges"),
+                                          QStringLiteral("Set packaging, delivery, and GST split settings for customer orders."))};
+    tool.cards = {{9, settings_card::charges, [](const SettingsTabState& frame) {
+                       return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("charges"));
+                   }}};
+    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsOrderChargeWork(frame); };
+    return tool;
+}
+
+} // namespace kobu

@@ -1,0 +1,164 @@
+#include "app/features/settings/clear_order_data_work.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/clear_order_data_dialog.h"
+#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace kobu::test {
+namespace {
+
+QString utcText(const QDateTime& instant)
+{
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+class ClearOrderDataTest : public SettingsPageFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsPageFixture::SetUp();
+        useManualClock().setNowUtc(QDateTime(QDate(2026, 3, 20), QTime(12, 0)).toUTC());
+    }
+    QString orderAt(const QDateTime& created)
+    {
+        const QString id = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"created_at", utcText(created)}})
+                               .value("id")
+                               .toString();
+        seedOne(QStringLiteral("order_items"), {{"order_id", id}, {"restaurant_id", restaurantId}, {"item_name", "Tea"}});
+        return id;
+    }
+    QStringList orderIds()
+    {
+        QStringList ids;
+        for (const Row& row : await(service(QStringLiteral("orders")).eq(QStringLiteral("restaurant_id"), restaurantId).execute()))
+            ids << row.value("id").toString();
+        ids.sort();
+        return ids;
+    }
+    ClearOrderDataDialog* openDialog()
+    {
+        auto* open = tab->findChild<QPushButton*>(QStringLiteral("clearOrderDataButton"));
+        EXPECT_NE(open, nullptr);
+        if (!open)
+            return nullptr;
+        click(open);
+        return qobject_cast<ClearOrderDataDialog*>(awaitDialog(QStringLiteral("Clear Order Data")));
+    }
+    // Picks the day in the field's calendar as the user does.
+    void pickDay(ClearOrderDataDialog* dialog, const QString& field, const QDate& day)
+    {
+        QToolButton* calendarButton = nullptr;
+        for (QToolButton* candidate : dialog->findChildren<QToolButton*>()) {
+            if (candidate->accessibleName() == field + QStringLiteral(" calendar"))
+                calendarButton = candidate;
+        }
+        ASSERT_NE(calendarButton, nullptr);
+        click(calendarButton);
+        QDialog* picker = awaitDialog(field);
+        ASSERT_NE(picker, nullptr);
+        fromInsideTheLoop([picker, day] {
+            auto* calendar = picker->findChild<QCalendarWidget*>();
+            EXPECT_EQ(calendar->maximumDate(), QDate(2026, 3, 20));
+            EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
+            calendar->setSelectedDate(day);
+            button(picker, QStringLiteral("OK"))->click();
+        });
+        ASSERT_TRUE(waitUntil([&] { return shownDialog(field) == nullptr; }));
+    }
+    void pressDelete(ClearOrderDataDialog* dialog, const QString& passcode)
+    {
+        fromInsideTheLoop([dialog, passcode] {
+            dialog->passcodeField()->clear();
+            QTest::keyClicks(dialog->passcodeField(), passcode);
+            dialog->deleteButton()->click();
+        });
+    }
+};
+
+TEST_F(ClearOrderDataTest, TheChosenLocalDaysAreDeletedWithTheRightPasscode)
+{
+    showTab(QStringLiteral("admin"));
+    const QDateTime start(QDate(2026, 3, 10), QTime(0, 0));
+    const QDateTime end(QDate(2026, 3, 11), QTime(23, 59, 59, 999));
+    orderAt(start);
+    orderAt(end);
+    QStringList kept{orderAt(start.addMSecs(-1)), orderAt(end.addMSecs(1))};
+    kept.sort();
+
+    ClearOrderDataDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    pickDay(dialog, QStringLiteral("Starting Date"), QDate(2026, 3, 10));
+    pickDay(dialog, QStringLiteral("Ending Date"), QDate(2026, 3, 11));
+    EXPECT_EQ(dialog->startField()->text(), QStringLiteral("2026-03-10"));
+
+    // A wrong passcode deletes nothing and keeps everything entered.
+    pressDelete(dialog, QStringLiteral("1 2 3 4"));
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Wrong Passcode"); })) << shownNotice().toStdString();
+    EXPECT_EQ(shownDialog(QStringLiteral("Clear Order Data")), dialog);
+    EXPECT_EQ(dialog->startField()->text(), QStringLiteral("2026-03-10"));
+    EXPECT_EQ(orderIds().size(), 4);
+
+    pressDelete(dialog, QStringLiteral("7316"));
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Deleted 2 order(s) and 2 order item(s)."); }))
+        << shownNotice().toStdString();
+    EXPECT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Clear Order Data")) == nullptr; }));
+    EXPECT_EQ(orderIds(), kept);
+    // The store wrote the one audit entry; the dates start empty next time.
+    EXPECT_EQ(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("settings.order_data.cleared")).execute())
+                  .size(),
+              1);
+    EXPECT_TRUE(tab->state()->tool<SettingsClearOrderDataWork>()->startDate().isEmpty());
+}
+
+TEST_F(ClearOrderDataTest, EntriesAreRefusedBeforeTheStoreIsAsked)
+{
+    showTab(QStringLiteral("manager"));
+    const QString order = orderAt(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    ClearOrderDataDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    pressDelete(dialog, QStringLiteral("7316"));
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Select both starting and ending dates."); }));
+
+    pickDay(dialog, QStringLiteral("Starting Date"), QDate(2026, 3, 12));
+    pickDay(dialog, QStringLiteral("Ending Date"), QDate(2026, 3, 10));
+    pressDelete(dialog, QStringLiteral("7316"));
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Starting date cannot be after ending date."); }));
+
+    pickDay(dialog, QStringLiteral("Starting Date"), QDate(2026, 3, 10));
+    // More than four digits is refused, never cut to the first four.
+    for (const QString& passcode : {QStringLiteral("731"), QStringLiteral("73160")}) {
+        pressDelete(dialog, passcode);
+        ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Enter the 4-digit admin passcode first."); }))
+            << passcode.toStdString();
+        EXPECT_EQ(shownDialog(QStringLiteral("Clear Order Data")), dialog);
+    }
+    EXPECT_EQ(orderIds(), QStringList{order});
+}
+
+TEST_F(ClearOrderDataTest, AfterFiveWrongPasscodesEvenTheRightOneIsRefused)
+{
+    showTab(QStringLiteral("admin"));
+    const QString order = orderAt(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    auto* work = tab->state()->tool<SettingsClearOrderDataWork>();
+    work->setStartDate(QStringLiteral("2026-03-10"));
+    work->setEndDate(QStringLiteral("2026-03-10"));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        work->setPasscode(QStringLiteral("0000"));
+        EXPECT_FALSE(await(work->clearOrderData()));
+    }
+    work->setPasscode(QStringLiteral("7316"));
+    EXPECT_FALSE(await(work->clearOrderData()));
+    EXPECT_EQ(shownNotice(), QStringLiteral("Wrong Passcode"));
+    EXPECT_EQ(orderIds(), QStringList{order});
+}
+
+} // namespace
+} // namespace kobu::test
