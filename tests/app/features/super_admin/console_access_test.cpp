@@ -114,8 +114,10 @@ TEST_F(ConsoleAccessTest, AFailedReloadSaysWhyAndKeepsTheRestaurantsShown)
 
     renameMembers("restaurant_members_gone", "restaurant_members");
     click(page->refreshButton());
-    ASSERT_TRUE(waitUntil([this] { return !state().loadingRestaurants(); }));
-    EXPECT_TRUE(shownError(*page).isEmpty());
+    // Waits for the error to go as well: under load the reload may not have
+    // begun when the first check runs.
+    EXPECT_TRUE(waitUntil([this] { return !state().loadingRestaurants() && shownError(*page).isEmpty(); }))
+        << shownError(*page).toStdString();
     EXPECT_NE(restaurantCard(QStringLiteral("spice-garden")), nullptr);
 }
 
