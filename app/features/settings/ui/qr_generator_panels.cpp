@@ -27,6 +27,17 @@ namespace {
 
 const QString kQrTag = QStringLiteral("[Kobu QR]");
 
+// A rebuild can start inside an event of the old widgets (a resize, a
+// theme change): they go once that event is over.
+void retire(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 QPushButton* qrButton(const QString& text, bool filled, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -73,6 +84,48 @@ QFrame* infoCard(const QString& label, const QString& value, QLabel** valueLabel
     return card;
 }
 
+// Cards in equal columns, each as tall as its width allows by the ratio;
+// the grid is as tall as its rows, so the page scrolls, not the grid.
+class QrCardGrid : public QWidget {
+public:
+    QrCardGrid(int columns, double ratio, QWidget* parent)
+        : QWidget(parent)
+        , m_columns(columns)
+        , m_ratio(ratio)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void addCard(QWidget* card) { m_cards.append(card); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int rows = (int(m_cards.size()) + m_columns - 1) / m_columns;
+        return rows * cardHeight(width) + std::max(0, rows - 1) * kGap;
+    }
+    QSize sizeHint() const override { return {640, heightForWidth(640)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int cardWidth = this->cardWidth(width());
+        for (int i = 0; i < m_cards.size(); ++i) {
+            m_cards[i]->setGeometry((i % m_columns) * (cardWidth + kGap), (i / m_columns) * (cardHeight(width()) + kGap),
+                                    cardWidth, cardHeight(width()));
+        }
+    }
+
+private:
+    static constexpr int kGap = 10;
+    int cardWidth(int width) const { return std::max(1, (width - kGap * (m_columns - 1)) / m_columns); }
+    int cardHeight(int width) const { return qRound(cardWidth(width) / m_ratio); }
+
+    int m_columns;
+    double m_ratio;
+    QList<QWidget*> m_cards;
+};
+
 QWidget* tableCard(SettingsTabState& state, const SettingsQrItem& item, bool desktop, QWidget* parent)
 {
     QFrame* card = settingsSurface(SurfaceTone::Card, parent);
@@ -113,9 +166,10 @@ SettingsRestaurantQrPanel::SettingsRestaurantQrPanel(SettingsTabState& state, QW
 
 void SettingsRestaurantQrPanel::rebuild()
 {
-    delete m_content;
+    retire(m_content);
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
+    m_content->show();
     const bool desktop = kobuIsDesktopLayout(this);
     m_desktop = desktop;
     const SettingsQrItem item = m_work.restaurantItem();
@@ -241,9 +295,10 @@ void SettingsTableQrPanel::follow()
 
 void SettingsTableQrPanel::rebuildCards()
 {
-    delete m_cards;
+    retire(m_cards);
     m_cards = new QWidget(this);
     m_cardsHolder->addWidget(m_cards);
+    m_cards->show();
     const QList<SettingsQrItem>& items = m_work.items();
     if (items.isEmpty()) {
         auto* box = new QVBoxLayout(m_cards);
@@ -262,28 +317,20 @@ void SettingsTableQrPanel::rebuildCards()
         return;
     }
     const bool desktop = kobuIsDesktopLayout(this);
-    const int columns = desktop ? 4 : 2;
-    const double ratio = desktop ? 0.54 : 0.58;
-    auto* grid = new QGridLayout(m_cards);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(10);
-    m_cardsWidth = width();
-    const int available = std::max(320, width());
-    const int cardWidth = (available - 10 * (columns - 1)) / columns;
-    for (int i = 0; i < items.size(); ++i) {
-        QWidget* card = tableCard(m_state, items[i], desktop, m_cards);
-        card->setFixedHeight(qRound(cardWidth / ratio));
-        grid->addWidget(card, i / columns, i % columns);
-    }
-    for (int c = 0; c < columns; ++c)
-        grid->setColumnStretch(c, 1);
+    m_cardsDesktop = desktop;
+    auto* box = new QVBoxLayout(m_cards);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QrCardGrid(desktop ? 4 : 2, desktop ? 0.54 : 0.58, m_cards);
+    for (const SettingsQrItem& item : items)
+        grid->addCard(tableCard(m_state, item, desktop, grid));
+    box->addWidget(grid);
 }
 
 void SettingsTableQrPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The cards' height follows their width.
-    if (!m_work.items().isEmpty() && width() != m_cardsWidth)
+    // Desktop cards show the poster, the others the code alone.
+    if (!m_work.items().isEmpty() && kobuIsDesktopLayout(this) != m_cardsDesktop)
         rebuildCards();
 }
 

@@ -54,7 +54,7 @@ private:
     QLabel* m_restaurant;
     QVBoxLayout* m_cardsHolder;
     QWidget* m_cards = nullptr;
-    int m_cardsWidth = -1;
+    bool m_cardsDesktop = false;
 };
 
 void registerQrGeneratorWidgets(SettingsPageTable& table);
