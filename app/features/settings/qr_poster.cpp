@@ -78,7 +78,7 @@ PdfElement qrBox(const QString& data)
 {
     PdfBox box;
     // Drawn finely enough that the printer's scaling keeps every module sharp.
-    box.child = pdfElement(PdfImage {kobuQrCodeImage(data, 0, 1236), 206, 206});
+    box.child = pdfElement(PdfImage {kobuQrCodeImage(data, 0, 1236, QrErrorCorrection::Low), 206, 206});
     box.width = 230;
     box.height = 230;
     box.padding = QMarginsF(12, 12, 12, 12);
