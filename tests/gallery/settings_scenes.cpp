@@ -2,6 +2,8 @@
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/order_charge_work.h"
+#include "app/features/settings/qr_generator_work.h"
+#include "app/features/settings/ui/qr_poster_preview.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
@@ -128,6 +130,29 @@ TEST_F(SettingsScenes, ClearOrderDataDialog)
     test::processEvents();
     shoot(dialog, QStringLiteral("settings/clear-order-data"), {.atBothWidths = false});
     dialog->close();
+}
+
+TEST_F(SettingsScenes, RestaurantQr)
+{
+    showTab(QStringLiteral("admin"));
+    shownState().openDesktopSettingsTool(QStringLiteral("settingsRestaurantQrTool"));
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("settings/restaurant-qr"), {.height = 900});
+}
+
+TEST_F(SettingsScenes, TableQrCards)
+{
+    showTab(QStringLiteral("manager"));
+    auto* qr = shownState().tool<SettingsQrGeneratorWork>();
+    qr->setTableNamesText(QStringLiteral("Table 1\nWindow Side\nVIP Room\nFamily Booth 1\nPatio"));
+    qr->generateQrCodes();
+    shownState().openDesktopSettingsTool(QStringLiteral("settingsTableQrTool"));
+    test::processEvents();
+    // The desktop cards show their posters once rendered.
+    for (QrPosterImagePreview* preview : tab->findChildren<QrPosterImagePreview*>())
+        test::waitUntil([preview] { return preview->render()->status() != QrPosterPreviewRender::Status::Pending; });
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("settings/table-qr"), {.height = 1600});
 }
 
 } // namespace

@@ -76,8 +76,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
         pending("users", {settingsPage(QStringLiteral("users"), list)}, {{2, card::users, usersAfterAccess}, {11, card::users, usersLater}}),
         pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
         pending("branding", {}, {{6, card::branding, forTool("branding")}}),
-        pending("qr codes", {desktopTool("settingsRestaurantQrTool"), desktopTool("settingsTableQrTool")},
-                {{7, card::restaurantQr, forTool("qr")}, {10, card::tableQr, forTool("qr")}}),
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
         pending("stock room", stockViews, {{13, card::stockRoom, stockRoom}}),
         pending("audit logs", auditViews, {{14, card::auditLogs, ownerTools}}),

@@ -4,6 +4,7 @@
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/pending_settings_tools.h"
+#include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/settings_tab_state.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     // Load order: the order charges load before the printers.
     tools.append(orderChargeToolDescriptor());
     tools.append(nexaPrinterToolDescriptor());
+    tools.append(qrGeneratorToolDescriptor());
     tools.append(clearOrderDataToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;

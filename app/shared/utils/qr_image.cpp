@@ -8,10 +8,11 @@
 
 namespace kobu {
 
-QImage kobuQrCodeImage(const QString& text, int scale, int side)
+QImage kobuQrCodeImage(const QString& text, int scale, int side, QrErrorCorrection correction)
 {
     const QByteArray data = text.toUtf8();
-    QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    QRcode* code = QRcode_encodeString(data.constData(), 0,
+                                        correction == QrErrorCorrection::Low ? QR_ECLEVEL_L : QR_ECLEVEL_M, QR_MODE_8, 1);
     if (!code)
         return {};
     const int modules = code->width;

@@ -82,16 +82,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
     addPageCard(table, card::branding, QStringLiteral("Branding"),
                 QStringLiteral("Restaurant name, logo, banner, bill logo, address, GSTIN, FSSAI, UPI ID, and admin passcode."),
                 icon::branding, QStringLiteral("Open Branding"), QStringLiteral("branding"));
-    addDesktopToolCard(table, card::restaurantQr,
-                       toolCard("Restaurant QR Generator",
-                                "Generate one restaurant QR code for the customer ordering link, without table-specific routing.",
-                                icon::storefront, "Open QR", "settingsRestaurantQrTool", "Open QR", "Close QR"),
-                       SettingsTabState::kRestaurantQrPanel);
-    addDesktopToolCard(table, card::tableQr,
-                       toolCard("Multi-table QR Generator",
-                                "Generate table QR codes for customers to scan and order from the restaurant menu.", icon::qrCode,
-                                "Open Table QR", "settingsTableQrTool", "Open QR", "Close QR"),
-                       SettingsTabState::kTableQrPanel);
     addDesktopToolCard(table, card::report,
                        toolCard("Generate PDF Report", "Select date range and choose one or more report sections.", icon::report,
                                 "Open Report", "settingsReportTool", "Open Report", "Close Report"),

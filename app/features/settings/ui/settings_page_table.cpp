@@ -4,6 +4,7 @@
 #include "app/features/settings/ui/nexa_printer_panel.h"
 #include "app/features/settings/ui/order_charges_panel.h"
 #include "app/features/settings/ui/pending_settings_cards.h"
+#include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
 #include "app/features/settings/settings_tab_state.h"
 
@@ -31,6 +32,7 @@ SettingsPageTable buildTable()
     registerScheduleAndAppearanceWidgets(table);
     registerOrderChargesWidgets(table);
     registerClearOrderDataWidgets(table);
+    registerQrGeneratorWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;

@@ -1,3 +1,4 @@
+#include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/theme/theme_mode.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
@@ -39,6 +40,15 @@ TEST_F(SettingsThemeContrastTest, EveryPageAfterASwitch)
          [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsNexaPrintersTool")); }},
         {"tool unavailable", 1280, [](SettingsTabState& state) { state.openView(QStringLiteral("stockRoom")); }},
         {"compact main", 800, [](SettingsTabState&) {}},
+        {"restaurant qr", 1280,
+         [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsRestaurantQrTool")); }},
+        {"compact table qr", 800,
+         [](SettingsTabState& state) {
+             auto* qr = state.tool<SettingsQrGeneratorWork>();
+             qr->setTableNamesText(QStringLiteral("Table 1\nVIP Room"));
+             qr->generateQrCodes();
+             state.openDesktopSettingsTool(QStringLiteral("settingsTableQrTool"));
+         }},
     };
     for (const auto& [from, to] : {std::pair {ThemeMode::Light, ThemeMode::Dark}, std::pair {ThemeMode::Dark, ThemeMode::Light}}) {
         for (const auto& page : pages) {

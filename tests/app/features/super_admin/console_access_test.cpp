@@ -118,7 +118,8 @@ TEST_F(ConsoleAccessTest, AFailedReloadSaysWhyAndKeepsTheRestaurantsShown)
     // begun when the first check runs.
     EXPECT_TRUE(waitUntil([this] { return !state().loadingRestaurants() && shownError(*page).isEmpty(); }))
         << shownError(*page).toStdString();
-    EXPECT_NE(restaurantCard(QStringLiteral("spice-garden")), nullptr);
+    // The list is drawn again after the load: its cards may come a moment later.
+    EXPECT_TRUE(waitUntil([this] { return restaurantCard(QStringLiteral("spice-garden")) != nullptr; }));
 }
 
 } // namespace

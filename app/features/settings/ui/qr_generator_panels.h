@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QGridLayout;
+class QVBoxLayout;
+
+namespace kobu {
+
+class SettingsPageTable;
+class SettingsQrGeneratorWork;
+class SettingsTabState;
+
+// The Restaurant QR Generator: the restaurant's link, its code and poster,
+// with Download QR and Copy Link. Redrawn from the state.
+class SettingsRestaurantQrPanel : public QWidget {
+    Q_OBJECT
+public:
+    SettingsRestaurantQrPanel(SettingsTabState& state, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+
+    SettingsTabState& m_state;
+    SettingsQrGeneratorWork& m_work;
+    QWidget* m_content = nullptr;
+    bool m_desktop = false;
+};
+
+// The Multi-table QR Generator: table names in, one card per table out.
+// The names field is built once so typing keeps its cursor.
+class SettingsTableQrPanel : public QWidget {
+    Q_OBJECT
+public:
+    SettingsTableQrPanel(SettingsTabState& state, QWidget* parent = nullptr);
+    QPlainTextEdit* namesField() const { return m_names; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void rebuildCards();
+
+    SettingsTabState& m_state;
+    SettingsQrGeneratorWork& m_work;
+    QPlainTextEdit* m_names;
+    QLabel* m_count;
+    QLabel* m_restaurant;
+    QVBoxLayout* m_cardsHolder;
+    QWidget* m_cards = nullptr;
+    bool m_cardsDesktop = false;
+};
+
+void registerQrGeneratorWidgets(SettingsPageTable& table);
+
+} // namespace kobu
