@@ -1,5 +1,6 @@
 #include "app/features/analytics/ui/analytics_tab.h"
 
+#include "app/shared/widgets/page_scroll.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_data_table.h"
@@ -70,12 +71,8 @@ AnalyticsTab::AnalyticsTab(RestaurantSummary restaurant, UserAccess access, Sele
     , m_pageLayout(new QVBoxLayout(m_page))
 {
     setObjectName(QStringLiteral("analytics-tab"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    fillWithScrollArea(this, m_scroll);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scroll);
     m_pageLayout->setContentsMargins(0, 0, 0, 0);
     m_pageLayout->setSpacing(0);
     m_pageLayout->addStretch(1);

@@ -1,5 +1,6 @@
 #include "app/features/menu/ui/menu_page.h"
 
+#include "app/shared/widgets/page_scroll.h"
 #include "app/shared/theme/ui/theme_access.h"
 
 #include <QScrollArea>
@@ -16,12 +17,8 @@ MenuPage::MenuPage(AdminMenuTabState* state, const QString& storageKey, QWidget*
     , m_pageLayout(new QVBoxLayout(m_page))
 {
     setObjectName(storageKey);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    fillWithScrollArea(this, m_scroll);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scroll);
     // The scroll area keeps one page for good; moving a page in or out of it
     // restyles every widget on the way.
     m_pageLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "app/features/orders/ui/order_editor.h"
 
+#include "app/shared/widgets/page_scroll.h"
 #include "app/features/orders/bill_tax.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_edit_figures.h"
@@ -81,11 +82,7 @@ OrderEditView::OrderEditView(OrdersTabState* state, QWidget* parent)
     setObjectName(QStringLiteral("orders-edit-view"));
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    fillWithScrollArea(this, m_scroll);
 }
 
 void OrderEditView::rebuild()

@@ -1,5 +1,6 @@
 #include "app/features/orders/ui/order_merge.h"
 
+#include "app/shared/widgets/page_scroll.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_merge_rules.h"
 #include "app/features/orders/orders_tab_state.h"
@@ -60,11 +61,7 @@ OrderMergeView::OrderMergeView(OrdersTabState* state, QWidget* parent)
     setObjectName(QStringLiteral("orders-merge-view"));
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    fillWithScrollArea(this, m_scroll);
 }
 
 void OrderMergeView::rebuild()

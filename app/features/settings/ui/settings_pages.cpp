@@ -1,5 +1,6 @@
 #include "app/features/settings/ui/settings_pages.h"
 
+#include "app/shared/widgets/page_scroll.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
 #include "app/features/settings/settings_support.h"
 #include "app/features/settings/settings_tab_state.h"
@@ -26,12 +27,8 @@ SettingsScrollPage::SettingsScrollPage(QWidget* parent)
     : QWidget(parent)
     , m_scroll(new QScrollArea(this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    fillWithScrollArea(this, m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(m_scroll);
     auto* content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(kobuPageListPadding(parent));
