@@ -1,6 +1,7 @@
 #include "app/features/super_admin/ui/super_admin_add_user_dialog.h"
 #include "app/features/super_admin/ui/super_admin_restaurant_form_view.h"
 #include "app/features/super_admin/ui/super_admin_user_tile.h"
+#include "app/shared/widgets/collapsible.h"
 #include "backend/embedded/store.h"
 #include "tests/app/features/super_admin/console_fixture.h"
 #include "tests/support/test_support.h"
@@ -31,6 +32,14 @@ protected:
         processEvents();
         click(page->findChild<QWidget*>(QStringLiteral("usersCardHeader")));
         ASSERT_TRUE(state().isUsersCardExpanded(restaurant));
+        // The list's content is hidden until its opening animation has begun.
+        ASSERT_TRUE(waitUntil([this] {
+            for (const KobuCollapsible* part : page->findChildren<KobuCollapsible*>()) {
+                if (part->isAnimating())
+                    return false;
+            }
+            return true;
+        }));
     }
     QWidget* tile(const QString& email) const
     {
