@@ -222,8 +222,19 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
     // here every server on the database queues on one advisory lock, so
     // stock and numbers are decided by one writer at a time, as on SQLite.
     if (text == QLatin1String("BEGIN IMMEDIATE") || text == QLatin1String("BEGIN")) {
-        runScript(text == QLatin1String("BEGIN") ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
-                                                 : QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(writeLock));
+        const QString begin = text == QLatin1String("BEGIN")
+            ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+            : QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(writeLock);
+        try {
+            runScript(begin);
+        } catch (const BackendError&) {
+            // A connection the server ended (a restart, say) shows only now;
+            // nothing was done yet, so a new one takes the transaction.
+            if (!isBroken())
+                throw;
+            reconnect();
+            runScript(begin);
+        }
         m_inTransaction = true;
         return StoreStatement(std::make_shared<FetchedCells>(), 0);
     }

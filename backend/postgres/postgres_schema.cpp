@@ -200,8 +200,12 @@ void emptyPostgresTables(PostgresConnection& connection)
         "AND table_type = 'BASE TABLE' AND table_name NOT IN ('schema_migrations', 'schema_column_kinds') ORDER BY table_name"));
     while (tables.next())
         names.append(QLatin1Char('"') + tables.value(0).toString() + QLatin1Char('"'));
-    if (!names.isEmpty())
-        connection.runScript(QStringLiteral("TRUNCATE %1 RESTART IDENTITY").arg(names.join(QStringLiteral(", "))));
+    // Plain deletes with the keys' triggers off: far quicker than TRUNCATE
+    // on the few rows a test leaves.
+    QString script = QStringLiteral("BEGIN; SET LOCAL session_replication_role = replica;");
+    for (const QString& name : std::as_const(names))
+        script += QStringLiteral(" DELETE FROM %1;").arg(name);
+    connection.runScript(script + QStringLiteral(" COMMIT"));
 }
 
 } // namespace kobu

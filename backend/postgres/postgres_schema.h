@@ -15,7 +15,8 @@ int migratePostgres(PostgresConnection& connection);
 // The tables as the database's catalogue declares them.
 Schema loadPostgresSchema(PostgresConnection& connection);
 
-// Empties every table but the migrations' own: a clean store for a test.
+// Empties every table but the migrations' own: a clean store for a test
+// (the role must be allowed to set session_replication_role).
 void emptyPostgresTables(PostgresConnection& connection);
 
 } // namespace kobu

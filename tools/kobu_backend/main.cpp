@@ -3,6 +3,7 @@
 
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
+#include "backend/postgres/postgres_connection.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -133,7 +134,9 @@ int main(int argc, char** argv)
     try {
         kobu::EmbeddedBackend backend(kobu::EmbeddedBackend::defaultDatabasePath());
         if (command == QLatin1String("migrate")) {
-            out << "Database " << backend.path() << " is at schema version " << backend.schemaVersion() << ".\n";
+            // A connection string may hold a password: it is not printed.
+            out << "Database " << (kobu::isPostgresLocation(backend.path()) ? QStringLiteral("(PostgreSQL)") : backend.path())
+                << " is at schema version " << backend.schemaVersion() << ".\n";
             return Ok;
         }
         QCoro::Task<QString> task = command == QLatin1String("backup")

@@ -3,6 +3,7 @@
 #include "tests/support/test_support.h"
 
 #include "backend/client/realtime.h"
+#include "backend/postgres/postgres_connection.h"
 
 #include <QSet>
 
@@ -108,6 +109,39 @@ TEST_F(PostgresServersTest, EightClientsOnTwoServersRacingForTheLastFiveSellExac
     EXPECT_EQ(item.value(0).value(QStringLiteral("stock_count")).toLongLong(), 0);
     EXPECT_EQ(item.value(0).value(QStringLiteral("is_available")).toBool(), false);
     EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).size(), 5);
+}
+
+TEST_F(PostgresServersTest, ServersWhoseConnectionsTheDatabaseEndedCarryOnAndStillHearEachOther)
+{
+    const QString tea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_count", 50}})
+                            .value("id")
+                            .toString();
+    QStringList heard;
+    second->client()
+        .channel(QStringLiteral("kobu-orders-") + restaurant)
+        ->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                   [&](const ChangeEvent& change) { heard << change.newRow.value(QStringLiteral("customer_note")).toString(); })
+        .subscribe();
+    second->drain(second->client());
+
+    // As a restart of the database does: every other session ends.
+    PostgresConnection admin(qEnvironmentVariable("KOBU_TEST_POSTGRES"));
+    admin.run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                             "WHERE pid <> pg_backend_pid() AND datname = current_database()"));
+
+    // The next order opens a new connection instead of failing.
+    await(first->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "After")));
+    // The other server listens again within a second or so; orders placed
+    // once it does are heard.
+    int placed = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (heard.isEmpty()) {
+            await(first->client().rpc(QStringLiteral("create_pos_order_with_stock"),
+                                      posOrderParams(restaurant, tea, QStringLiteral("Probe %1").arg(++placed))));
+            waitUntil([&] { return !heard.isEmpty(); }, 300);
+        }
+        return !heard.isEmpty();
+    }));
 }
 
 } // namespace
