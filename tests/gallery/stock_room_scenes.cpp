@@ -9,6 +9,7 @@
 #include "tests/support/test_support.h"
 
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace kobu::gallery {
 namespace {
@@ -120,6 +121,12 @@ TEST_F(StockRoomScenes, Dialogs)
     show(new StockItemFormDialog(*work, nullptr, tab.get()), QStringLiteral("add-item-dialog"));
     show(new StockItemFormDialog(*work, &item, tab.get()), QStringLiteral("edit-item-dialog"));
     show(new StockDeleteItemDialog(*work, item, tab.get()), QStringLiteral("delete-dialog"));
+
+    auto* holder = new QDialog(tab.get());
+    auto* column = new QVBoxLayout(holder);
+    column->addWidget(new StockRoomReportRangeCard(*work, holder));
+    holder->resize(620, 160);
+    show(holder, QStringLiteral("report-range-card"));
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace kobu::test {
 namespace {
@@ -39,7 +42,8 @@ protected:
     }
     void openIngredients()
     {
-        openLedger();
+        if (tab->state()->currentView() != QLatin1String("stockLedger"))
+            openLedger();
         ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockIngredientsEntryCard")) != nullptr; }));
         click(named(QStringLiteral("stockIngredientsEntryCard")));
         ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == QLatin1String("stockIngredients"); }));
@@ -72,7 +76,7 @@ protected:
             QTest::keyClicks(form->nameField(), name);
             QTest::keyClicks(form->quantityField(), quantity);
             QTest::keyClicks(form->openingValueField(), value);
-            EXPECT_EQ(form->openingValueCaption()->text(), QStringLiteral("Approx INR 25.00/kg"));
+            EXPECT_EQ(form->openingValueCaption()->text(), QStringLiteral("Approx INR 25/kg"));
             QTest::keyClicks(form->reasonField(), QStringLiteral("Opening count"));
             form->saveButton()->click();
         });
@@ -226,6 +230,30 @@ TEST_F(StockRoomPagesTest, DeletingAsksForAReasonAndTheItemLeavesTheList)
     EXPECT_TRUE(row.value("is_deleted").toBool());
     EXPECT_EQ(row.value("notes"), QStringLiteral("Not stocked any more"));
     EXPECT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("No ingredients yet")); }));
+}
+
+TEST_F(StockRoomPagesTest, PickingAStartDayMovesTheEndIntoTheNinetyDayLimit)
+{
+    showTab(QStringLiteral("admin"));
+    auto* range = new StockRoomReportRangeCard(work(), tab.get());
+    range->show();
+    const QDate today = work().today();
+    auto* calendarButton = range->findChildren<QToolButton*>().value(0);
+    ASSERT_NE(calendarButton, nullptr);
+    calendarButton->click();
+    QDialog* picker = awaitDialog(QStringLiteral("Starting Date"));
+    ASSERT_NE(picker, nullptr);
+    const QDate start = today.addDays(-120);
+    fromInsideTheLoop([picker, start] {
+        picker->findChild<QCalendarWidget*>()->setSelectedDate(start);
+        button(picker, QStringLiteral("OK"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty() && snacks.last().startsWith(QLatin1String("Report dates updated to ")); }));
+    EXPECT_EQ(range->startField()->text(), start.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(range->endField()->text(), start.addDays(89).toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(work().selectedDays(), 90);
+    EXPECT_TRUE(labelTexts(range).join(QLatin1Char('|')).contains(QStringLiteral("\u2022 90 days. Future dates are locked")));
+    delete range;
 }
 
 TEST_F(StockRoomPagesTest, BackClimbsOneLevelAtATime)

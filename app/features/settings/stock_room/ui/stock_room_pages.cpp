@@ -4,6 +4,7 @@
 #include "app/features/settings/stock_room/stock_room_work.h"
 #include "app/features/settings/stock_room/ui/stock_room_cards.h"
 #include "app/features/settings/stock_room/ui/stock_room_dialogs.h"
+#include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/settings_page_table.h"
 #include "app/features/settings/ui/settings_pages.h"
 #include "app/features/settings/ui/settings_parts.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -466,6 +469,90 @@ QWidget* StockIngredientsPage::itemCard(const InventoryItemSummary& item, QWidge
     }
     column->addWidget(actions);
     return card;
+}
+
+StockRoomReportRangeCard::StockRoomReportRangeCard(SettingsStockRoomWork& work, QWidget* parent)
+    : QWidget(parent)
+    , m_work(work)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(10);
+    fields->addWidget(dateField(QStringLiteral("Starting Date"), true, &m_start), 1);
+    fields->addWidget(dateField(QStringLiteral("Ending Date"), false, &m_end), 1);
+    column->addLayout(fields);
+    m_selected = label({}, 600, 12, TextTone::Muted, this);
+    m_selected->setObjectName(QStringLiteral("stockReportRangeLine"));
+    column->addWidget(m_selected);
+    auto* progress = new QProgressBar(this);
+    progress->setRange(0, 0);
+    progress->setFixedHeight(3);
+    progress->setTextVisible(false);
+    m_progress = progress;
+    column->addWidget(m_progress);
+    connect(&m_work, &SettingsTool::changed, this, &StockRoomReportRangeCard::follow);
+    follow();
+}
+
+QWidget* StockRoomReportRangeCard::dateField(const QString& title, bool start, QLineEdit** edit)
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(label(title, 700, 12, TextTone::Muted, box));
+    auto* row = new QHBoxLayout;
+    *edit = new QLineEdit(box);
+    (*edit)->setReadOnly(true);
+    (*edit)->setAccessibleName(title);
+    (*edit)->setPlaceholderText(QStringLiteral("Select date"));
+    (*edit)->setMinimumHeight(34);
+    row->addWidget(*edit, 1);
+    auto* calendar = new QToolButton(box);
+    calendar->setAccessibleName(title + QStringLiteral(" calendar"));
+    calendar->setIcon(toneIcon(stock_icon::calendar, 18, TextTone::Muted, devicePixelRatioF()));
+    calendar->setCursor(Qt::PointingHandCursor);
+    connect(calendar, &QToolButton::clicked, this, [this, start] { pick(start); });
+    row->addWidget(calendar);
+    column->addLayout(row);
+    return box;
+}
+
+void StockRoomReportRangeCard::pick(bool start)
+{
+    QLineEdit* field = start ? m_start : m_end;
+    if (!field->isEnabled())
+        return;
+    const QDate today = m_work.today();
+    const QString initial = safeStockRoomReportInitialDate(field->text(), today).toString(QStringLiteral("yyyy-MM-dd"));
+    auto* picker = new SettingsDatePickerDialog(start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date"), initial, today,
+                                                window());
+    const auto ask = [](QPointer<SettingsStockRoomWork> work, SettingsDatePickerDialog* picker, bool start) -> QCoro::Task<> {
+        auto answer = askDialog(picker);
+        const std::optional<QString> chosen = co_await std::move(answer);
+        if (!work || !chosen)
+            co_return;
+        auto apply = work->pickReportDate(start, QDate::fromString(*chosen, QStringLiteral("yyyy-MM-dd")));
+        co_await std::move(apply);
+    };
+    runDetached(ask(QPointer<SettingsStockRoomWork>(&m_work), picker, start), kPageTag);
+}
+
+void StockRoomReportRangeCard::follow()
+{
+    m_start->setText(m_work.startFieldText());
+    m_end->setText(m_work.endFieldText());
+    m_start->setEnabled(!m_work.isReportReloading());
+    m_end->setEnabled(!m_work.isReportReloading());
+    const int days = m_work.selectedDays();
+    static_cast<QLabel*>(m_selected)
+        ->setText(QStringLiteral("Selected: %1 \u2022 %2 day%3. Future dates are locked and each stock report is capped at 90 days.")
+                      .arg(m_work.rangeLabel())
+                      .arg(days)
+                      .arg(days == 1 ? QString() : QStringLiteral("s")));
+    m_progress->setVisible(m_work.isReportReloading());
 }
 
 void openStockItemForm(SettingsStockRoomWork& work, QWidget* context)

@@ -81,6 +81,28 @@ private:
     QSet<QString> m_expanded;
 };
 
+// The report range of the stock reports: the two days, each picked from a
+// calendar that locks future days, the selection line, and a thin progress
+// bar while the new range loads.
+class StockRoomReportRangeCard : public QWidget {
+    Q_OBJECT
+public:
+    StockRoomReportRangeCard(SettingsStockRoomWork& work, QWidget* parent = nullptr);
+    QLineEdit* startField() const { return m_start; }
+    QLineEdit* endField() const { return m_end; }
+
+private:
+    QWidget* dateField(const QString& label, bool start, QLineEdit** edit);
+    void pick(bool start);
+    void follow();
+
+    SettingsStockRoomWork& m_work;
+    QLineEdit* m_start = nullptr;
+    QLineEdit* m_end = nullptr;
+    QWidget* m_selected = nullptr;
+    QWidget* m_progress = nullptr;
+};
+
 // Starts an item card's flow: a movement, a low-stock report, the item
 // form, a correction or the deletion. The widget is where dialogs open.
 void startStockItemAction(SettingsStockRoomWork& work, const QString& action, const InventoryItemSummary& item, QWidget* context);
