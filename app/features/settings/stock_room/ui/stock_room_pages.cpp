@@ -163,7 +163,8 @@ void StockRoomPage::rebuild()
         m_page->column()->insertWidget(1, content);
     }
     m_content = content;
-    m_page->scrollArea()->verticalScrollBar()->setValue(scroll);
+    m_page->scrollArea()->verticalScrollBar()->setValue(m_scrollToTop ? 0 : scroll);
+    m_scrollToTop = false;
 }
 
 StockRoomHubPage::StockRoomHubPage(SettingsTabState& state, QWidget* parent)
@@ -321,6 +322,10 @@ void StockIngredientsPage::setExpanded(const QString& itemId, bool expanded)
 void StockIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
     SettingsStockRoomWork* work = &m_work;
+    // Another search or filter shows its list from the top.
+    const QString filters = QStringLiteral("%1|%2|%3").arg(m_work.ingredientsSearch(), m_work.ingredientsCategory()).arg(m_work.ingredientsLowOnly());
+    m_scrollToTop = !m_shownFilters.isNull() && filters != m_shownFilters;
+    m_shownFilters = filters;
     // The filter chips redraw with the list; the search field above stays.
     auto* chips = new QWidget(content);
     chips->setObjectName(QStringLiteral("stockIngredientChips"));

@@ -32,6 +32,8 @@ protected:
 
     SettingsTabState& m_state;
     SettingsStockRoomWork& m_work;
+    // Set by build: this redraw starts again at the top.
+    bool m_scrollToTop = false;
 
 private:
     SettingsScrollPage* m_page;
@@ -79,6 +81,7 @@ private:
 
     QLineEdit* m_search = nullptr;
     QSet<QString> m_expanded;
+    QString m_shownFilters;
 };
 
 // The report range of the stock reports: the two days, each picked from a
