@@ -31,7 +31,7 @@ void seedStockRoom(BenchStore& bench)
                      {QStringLiteral("low_stock_quantity"), 10.0},
                      {QStringLiteral("average_unit_cost"), 20.0 + i % 90}};
     const Rows stored = bench.insert(QStringLiteral("inventory_items"), items);
-    const QDateTime now = clock().nowUtc();
+    const QDateTime now = kobu::clock().nowUtc();
     static const char* types[] = {"purchase", "reduce", "wastage", "adjustment"};
     Rows movements;
     for (int i = 0; i < kMovements; ++i) {
