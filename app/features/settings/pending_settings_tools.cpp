@@ -55,14 +55,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     const Shown usersLater = [accessCard](const SettingsTabState& frame) {
         return !accessCard(frame) && frame.canSeeRestaurantToolCard(QStringLiteral("users"));
     };
-    const Shown stockRoom = [](const SettingsTabState& frame) {
-        return frame.settingsRoleCanSeeOwnerTools() || frame.access().canAccessStockRoom(frame.restaurant());
-    };
-
-    QList<SettingsView> stockViews {settingsPage(QStringLiteral("stockRoom"), list)};
-    stockViews += childrenOf(QStringLiteral("stockRoom"), {"stockLedger", "velor", "stockRoomComparisonReport"});
-    stockViews += childrenOf(QStringLiteral("stockLedger"), {"stockIngredients", "stockLedgerReport"});
-    stockViews += childrenOf(QStringLiteral("velor"), {"velorIngredients", "velorReport", "velorDeductions"});
 
     QList<SettingsView> auditViews {settingsPage(QStringLiteral("auditLogs"), list)};
     auditViews += childrenOf(QStringLiteral("auditLogs"), {"auditLogEntries", "auditAccessShareLogs"});
@@ -77,7 +69,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
         pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
         pending("branding", {}, {{6, card::branding, forTool("branding")}}),
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
-        pending("stock room", stockViews, {{13, card::stockRoom, stockRoom}}),
         pending("audit logs", auditViews, {{14, card::auditLogs, ownerTools}}),
         pending("workforce", workforceViews, {{15, card::workforce, ownerTools}}),
         pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),

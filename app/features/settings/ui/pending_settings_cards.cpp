@@ -86,10 +86,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
                        toolCard("Generate PDF Report", "Select date range and choose one or more report sections.", icon::report,
                                 "Open Report", "settingsReportTool", "Open Report", "Close Report"),
                        QStringLiteral("report"));
-    addPageCard(table, card::stockRoom, QStringLiteral("Stock Room"),
-                QStringLiteral("Track actual stock in Stock Ledger and let Velor auto-deduct mapped ingredients when orders "
-                               "are completed."),
-                icon::inventory, QStringLiteral("Open Stock Room"), QStringLiteral("stockRoom"));
     addPageCard(table, card::auditLogs, QStringLiteral("Audit Logs"),
                 QStringLiteral("Open audit tools for direct actions by Owner/Admin, Manager, Waiter, and Cook."),
                 icon::manageSearch, QStringLiteral("Open Audit Logs"), QStringLiteral("auditLogs"));

@@ -7,6 +7,7 @@
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/ui/stock_room_pages.h"
 
 #include <QDebug>
 
@@ -33,6 +34,7 @@ SettingsPageTable buildTable()
     registerOrderChargesWidgets(table);
     registerClearOrderDataWidgets(table);
     registerQrGeneratorWidgets(table);
+    registerStockRoomWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;
