@@ -16,7 +16,6 @@
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
-#include "app/shared/widgets/wrap_layout.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -105,15 +104,18 @@ PosMenuItemCard::PosMenuItemCard(const MenuItemSummary& item, bool inHouse, bool
     }
     if (blocked)
         pills << new StatusPill(QStringLiteral("Blocked"), redBackground, redText, this);
-    auto* pillRow = new QWidget(this);
-    auto* wrap = new KobuWrapLayout(6, 6, pillRow);
-    if (!desktop)
-        wrap->addWidget(price);
-    for (QWidget* pill : pills)
-        wrap->addWidget(pill);
+    // One row of short pills; a wrapping row lost its second line inside
+    // the card's nested layouts.
+    auto* pillRow = new QHBoxLayout;
+    pillRow->setSpacing(6);
     if (desktop)
         text->addWidget(price);
-    text->addWidget(pillRow);
+    else
+        pillRow->addWidget(price);
+    for (QWidget* pill : pills)
+        pillRow->addWidget(pill);
+    pillRow->addStretch(1);
+    text->addLayout(pillRow);
     text->addStretch(1);
     row->addLayout(text, 1);
 
