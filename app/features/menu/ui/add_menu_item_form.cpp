@@ -111,7 +111,7 @@ void AddMenuItemForm::rebuild()
     auto* imageSide = new QVBoxLayout;
     imageSide->setSpacing(6);
     auto* imageButtons = new QHBoxLayout;
-    QPushButton* pick = formButton(m_state->isUploadingImage() ? QStringLiteral("Compressing...") : QStringLiteral("Pick & Upload"),
+    QPushButton* pick = formButton(m_state->isUploadingImage() ? QStringLiteral("Compressing...") : QStringLiteral("Pick && Upload"),
                                    kMenuIconUpload, false, m_body);
     pick->setObjectName(QStringLiteral("menu-form-pick-image"));
     pick->setEnabled(!m_state->isUploadingImage());

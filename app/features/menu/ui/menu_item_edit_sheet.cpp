@@ -95,6 +95,7 @@ MenuItemEditSheet::MenuItemEditSheet(MenuItemEditSheetState* sheet, AdminMenuTab
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
     if (sheet)
         connect(sheet, &MenuItemEditSheetState::changed, this, &MenuItemEditSheet::rebuild);
@@ -203,17 +204,17 @@ void MenuItemEditSheet::rebuild()
                                                 : QStringLiteral("No image preview available."),
                                        600, 12, TextTone::Muted, body));
     } else {
-        auto* buttons = new QHBoxLayout;
-        QPushButton* pick = formButton(sheet.isPickingImage() ? QStringLiteral("Compressing...") : QStringLiteral("Pick & Upload"),
+        auto* buttons = new QVBoxLayout;
+        buttons->setSpacing(6);
+        QPushButton* pick = formButton(sheet.isPickingImage() ? QStringLiteral("Compressing...") : QStringLiteral("Pick && Upload"),
                                        kMenuIconUpload, false, body);
         pick->setObjectName(QStringLiteral("sheet-pick-image"));
         pick->setEnabled(!sheet.isPickingImage());
         QPushButton* remove = formButton(QStringLiteral("Remove Image"), kMenuIconClose, true, body);
         remove->setObjectName(QStringLiteral("sheet-remove-image"));
         remove->setEnabled(hasImage);
-        buttons->addWidget(pick);
-        buttons->addWidget(remove);
-        buttons->addStretch(1);
+        buttons->addWidget(pick, 0, Qt::AlignLeft);
+        buttons->addWidget(remove, 0, Qt::AlignLeft);
         imageSide->addLayout(buttons);
         imageSide->addWidget(menuLabel(hasImage ? QStringLiteral("Image selected. Storage URL hidden from restaurant staff.")
                                                 : QStringLiteral("No image selected. Uploads are compressed before saving."),
@@ -299,7 +300,7 @@ QWidget* MenuItemEditSheet::buildVariants(QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
-    auto* head = new QHBoxLayout;
+    auto* head = new QVBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(menuLabel(QStringLiteral("Variants"), 900, 16, TextTone::Strong, box));
     titles->addWidget(menuLabel(sheet.variants.isEmpty()
@@ -308,11 +309,11 @@ QWidget* MenuItemEditSheet::buildVariants(QWidget* parent)
                                 700, 12, TextTone::Muted, box));
     head->addLayout(titles, 1);
     if (!cook) {
-        QPushButton* add = formButton(busy ? QStringLiteral("Saving...") : QStringLiteral("Add & Upload Variant"), kMenuIconAdd,
+        QPushButton* add = formButton(busy ? QStringLiteral("Saving...") : QStringLiteral("Add && Upload Variant"), kMenuIconAdd,
                                       false, box);
         add->setObjectName(QStringLiteral("sheet-add-variant"));
         add->setEnabled(!busy);
-        head->addWidget(add, 0, Qt::AlignTop);
+        head->addWidget(add, 0, Qt::AlignLeft);
         connect(add, &QPushButton::clicked, this, [view, state] { runDetached(addVariantFromSheet(view, state), kMenuTag); });
     }
     column->addLayout(head);

@@ -57,6 +57,9 @@ QLineEdit* addFormLine(QBoxLayout* layout, const QString& objectName, const QStr
     column->addWidget(field);
     if (!help.isEmpty())
         column->addWidget(menuLabel(help, 600, 11.5, TextTone::Muted, parent));
+    // Side by side, fields line up at the top whatever help they carry.
+    if (qobject_cast<QHBoxLayout*>(layout))
+        column->addStretch(1);
     layout->addLayout(column);
     if (onEdited)
         QObject::connect(field, &QLineEdit::textEdited, field, [onEdited](const QString& value) { onEdited(value); });
