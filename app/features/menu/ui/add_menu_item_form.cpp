@@ -281,15 +281,8 @@ QWidget* AddMenuItemForm::buildVariants(QWidget* parent)
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(12, 10, 12, 10);
         cardColumn->setSpacing(8);
-        auto* switchRow = new QHBoxLayout;
-        switchRow->addWidget(availabilityLabel(draft.available, card), 1);
-        auto* toggle = new QCheckBox(card);
-        toggle->setObjectName(QStringLiteral("menu-form-variant-available-") + key);
-        toggle->setAccessibleName(QStringLiteral("Available"));
-        toggle->setChecked(draft.available);
-        toggle->setEnabled(!saving);
-        switchRow->addWidget(toggle);
-        cardColumn->addLayout(switchRow);
+        QCheckBox* toggle = addAvailabilityRow(cardColumn, draft.available, !saving,
+                                               QStringLiteral("menu-form-variant-available-") + key, card);
         connect(toggle, &QCheckBox::toggled, this, [this, state, key](bool on) {
             if (!state || !state->newItemForm().variantDraft(key))
                 return;

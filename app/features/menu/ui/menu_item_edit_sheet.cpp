@@ -331,15 +331,8 @@ QWidget* MenuItemEditSheet::buildVariants(QWidget* parent)
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(12, 10, 12, 10);
         cardColumn->setSpacing(8);
-        auto* switchRow = new QHBoxLayout;
-        switchRow->addWidget(availabilityLabel(variant.is_available, card), 1);
-        auto* toggle = new QCheckBox(card);
-        toggle->setObjectName(QStringLiteral("sheet-variant-available-") + id);
-        toggle->setAccessibleName(QStringLiteral("Available"));
-        toggle->setChecked(variant.is_available);
-        toggle->setEnabled(!busy);
-        switchRow->addWidget(toggle);
-        cardColumn->addLayout(switchRow);
+        QCheckBox* toggle = addAvailabilityRow(cardColumn, variant.is_available, !busy,
+                                               QStringLiteral("sheet-variant-available-") + id, card);
         connect(toggle, &QCheckBox::toggled, this, [state, id](bool on) {
             if (state)
                 runDetached(state->updateVariant(id, {.available = on}), kMenuTag);

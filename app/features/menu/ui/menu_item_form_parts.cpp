@@ -9,6 +9,7 @@
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -126,10 +127,20 @@ QWidget* formNote(const QString& text, QWidget* parent)
     return box;
 }
 
-QLabel* availabilityLabel(bool available, QWidget* parent)
+QCheckBox* addAvailabilityRow(QBoxLayout* layout, bool available, bool enabled, const QString& objectName, QWidget* parent)
 {
-    return menuLabel(available ? QStringLiteral("Available") : QStringLiteral("Unavailable"), 900, 13,
-                     available ? TextTone::Success : TextTone::Danger, parent);
+    auto* row = new QHBoxLayout;
+    row->addWidget(menuLabel(available ? QStringLiteral("Available") : QStringLiteral("Unavailable"), 900, 13,
+                             available ? TextTone::Success : TextTone::Danger, parent),
+                   1);
+    auto* toggle = new QCheckBox(parent);
+    toggle->setObjectName(objectName);
+    toggle->setAccessibleName(QStringLiteral("Available"));
+    toggle->setChecked(available);
+    toggle->setEnabled(enabled);
+    row->addWidget(toggle);
+    layout->addLayout(row);
+    return toggle;
 }
 
 FocusKeeper::FocusKeeper(QWidget* root)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,8 +36,8 @@ KobuDropdownFormField* vavuTypeDropdown(const QString& objectName, const QString
 QPushButton* formButton(const QString& text, const QString& icon, bool outlined, QWidget* parent);
 // A soft bordered box with bold text.
 QWidget* formNote(const QString& text, QWidget* parent);
-// "Available" in green or "Unavailable" in red.
-QLabel* availabilityLabel(bool available, QWidget* parent);
+// "Available" in green or "Unavailable" in red, with its switch on the right.
+QCheckBox* addAvailabilityRow(QBoxLayout* layout, bool available, bool enabled, const QString& objectName, QWidget* parent);
 
 // Keeps the focused field across a rebuild of the widget below root.
 class FocusKeeper {
