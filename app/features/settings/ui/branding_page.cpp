@@ -44,7 +44,7 @@ QPushButton* outlinedButton(const QString& text, QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(kobuWindowsFont(800, 13));
     button->setMinimumHeight(38);
-    setTextTone(button, TextTone::Strong);
+    button->setFlat(true);
     return button;
 }
 
@@ -190,7 +190,7 @@ QWidget* SettingsBrandingPage::formField(const QString& column, QWidget* parent)
     auto* edit = new QPlainTextEdit(text, widget);
     edit->setAccessibleName(field->label);
     edit->setTabChangesFocus(true);
-    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 18);
+    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 34);
     connect(edit, &QPlainTextEdit::textChanged, edit, [work, column, edit] {
         if (work)
             work->setFormText(column, edit->toPlainText());
@@ -284,8 +284,6 @@ QWidget* SettingsBrandingPage::imageCard(const QString& kindKey, QWidget* parent
         column->addWidget(upload);
         column->addWidget(remove);
         remove->setVisible(present);
-        if (!desktop)
-            remove->setFlat(true);
     }
     (void)kind;
     return card;
@@ -406,7 +404,7 @@ QWidget* SettingsBrandingPage::unlockedPanel(bool desktop)
         columns->addWidget(rightHolder, 5, Qt::AlignTop | Qt::AlignHCenter);
         outer->addLayout(columns);
     } else {
-        outer->addWidget(m_header);
+        outer->addWidget(m_header, 0, Qt::AlignHCenter);
         outer->addWidget(field("restaurant_name", panel));
         outer->addWidget(fontField(panel));
         outer->addWidget(field("hero_tagline", panel));

@@ -63,7 +63,7 @@ QPushButton* pageButton(const QString& text, const QString& icon, bool filled, Q
         if (!icon.isEmpty())
             setToneIcon(button, icon, 16, TextTone::OnPrimary);
     } else {
-        setTextTone(button, TextTone::Strong);
+        button->setFlat(true);
         if (!icon.isEmpty())
             setToneIcon(button, icon, 16, TextTone::Strong);
     }
