@@ -47,14 +47,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
 {
     namespace card = settings_card;
     const QString list = SettingsTabState::kMainView;
-    const Shown accessCard = forTool("restaurant_access");
-    // Users sits right after the access card, or further down without it.
-    const Shown usersAfterAccess = [accessCard](const SettingsTabState& frame) {
-        return accessCard(frame) && frame.canSeeRestaurantToolCard(QStringLiteral("users"));
-    };
-    const Shown usersLater = [accessCard](const SettingsTabState& frame) {
-        return !accessCard(frame) && frame.canSeeRestaurantToolCard(QStringLiteral("users"));
-    };
 
     QList<SettingsView> auditViews {settingsPage(QStringLiteral("auditLogs"), list)};
     auditViews += childrenOf(QStringLiteral("auditLogs"), {"auditLogEntries", "auditAccessShareLogs"});
@@ -64,10 +56,7 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     workforceViews += childrenOf(QStringLiteral("tavinOwners"), {"tavinOwnerDetail"});
 
     return {
-        pending("restaurant access", {}, {{1, card::restaurantAccess, accessCard}}),
-        pending("users", {settingsPage(QStringLiteral("users"), list)}, {{2, card::users, usersAfterAccess}, {11, card::users, usersLater}}),
         pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
-        pending("branding", {}, {{6, card::branding, forTool("branding")}}),
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
         pending("audit logs", auditViews, {{14, card::auditLogs, ownerTools}}),
         pending("workforce", workforceViews, {{15, card::workforce, ownerTools}}),

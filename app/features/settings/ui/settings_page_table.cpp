@@ -1,5 +1,6 @@
 #include "app/features/settings/ui/settings_page_table.h"
 
+#include "app/features/settings/ui/access_branding_users_widgets.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
 #include "app/features/settings/ui/order_charges_panel.h"
@@ -35,6 +36,7 @@ SettingsPageTable buildTable()
     registerClearOrderDataWidgets(table);
     registerQrGeneratorWidgets(table);
     registerStockRoomWidgets(table);
+    registerAccessBrandingUsersWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;
