@@ -64,9 +64,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     stockViews += childrenOf(QStringLiteral("stockLedger"), {"stockIngredients", "stockLedgerReport"});
     stockViews += childrenOf(QStringLiteral("velor"), {"velorIngredients", "velorReport", "velorDeductions"});
 
-    QList<SettingsView> auditViews {settingsPage(QStringLiteral("auditLogs"), list)};
-    auditViews += childrenOf(QStringLiteral("auditLogs"), {"auditLogEntries", "auditAccessShareLogs"});
-
     QList<SettingsView> workforceViews {settingsPage(QStringLiteral("tavinOperations"), list)};
     workforceViews += childrenOf(QStringLiteral("tavinOperations"), {"tavinStaff", "tavinOwners", "tavinPayout", "tavinGstReport"});
     workforceViews += childrenOf(QStringLiteral("tavinOwners"), {"tavinOwnerDetail"});
@@ -78,7 +75,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
         pending("branding", {}, {{6, card::branding, forTool("branding")}}),
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
         pending("stock room", stockViews, {{13, card::stockRoom, stockRoom}}),
-        pending("audit logs", auditViews, {{14, card::auditLogs, ownerTools}}),
         pending("workforce", workforceViews, {{15, card::workforce, ownerTools}}),
         pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),
         pending("printers page", {settingsPage(QStringLiteral("printers"), list)}),

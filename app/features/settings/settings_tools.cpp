@@ -1,4 +1,5 @@
 #include "app/features/settings/appearance_work.h"
+#include "app/features/settings/audit_log_work.h"
 #include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
@@ -55,6 +56,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(nexaPrinterToolDescriptor());
     tools.append(qrGeneratorToolDescriptor());
     tools.append(clearOrderDataToolDescriptor());
+    tools.append(auditLogToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

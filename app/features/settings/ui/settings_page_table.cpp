@@ -1,5 +1,6 @@
 #include "app/features/settings/ui/settings_page_table.h"
 
+#include "app/features/settings/ui/audit_log_pages.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
 #include "app/features/settings/ui/order_charges_panel.h"
@@ -33,6 +34,7 @@ SettingsPageTable buildTable()
     registerOrderChargesWidgets(table);
     registerClearOrderDataWidgets(table);
     registerQrGeneratorWidgets(table);
+    registerAuditLogWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;
