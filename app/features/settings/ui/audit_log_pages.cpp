@@ -144,8 +144,6 @@ QPushButton* chip(const QString& text, bool selected, bool desktop, QWidget* par
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QStringLiteral("auditActionChip"));
-    button->setCheckable(true);
-    button->setChecked(selected);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(kobuWindowsFont(selected ? 800 : 700, desktop ? 12 : 13));
     button->setMinimumHeight(desktop ? 30 : 36);
