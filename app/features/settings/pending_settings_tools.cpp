@@ -48,9 +48,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     namespace card = settings_card;
     const QString list = SettingsTabState::kMainView;
 
-    QList<SettingsView> auditViews {settingsPage(QStringLiteral("auditLogs"), list)};
-    auditViews += childrenOf(QStringLiteral("auditLogs"), {"auditLogEntries", "auditAccessShareLogs"});
-
     QList<SettingsView> workforceViews {settingsPage(QStringLiteral("tavinOperations"), list)};
     workforceViews += childrenOf(QStringLiteral("tavinOperations"), {"tavinStaff", "tavinOwners", "tavinPayout", "tavinGstReport"});
     workforceViews += childrenOf(QStringLiteral("tavinOwners"), {"tavinOwnerDetail"});
@@ -58,7 +55,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     return {
         pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
-        pending("audit logs", auditViews, {{14, card::auditLogs, ownerTools}}),
         pending("workforce", workforceViews, {{15, card::workforce, ownerTools}}),
         pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),
         pending("printers page", {settingsPage(QStringLiteral("printers"), list)}),

@@ -1,6 +1,7 @@
 #include "app/features/settings/admin_passcode_work.h"
 #include "app/features/settings/appearance_work.h"
 #include "app/features/settings/branding_work.h"
+#include "app/features/settings/audit_log_work.h"
 #include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
@@ -65,6 +66,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(restaurantUsersToolDescriptor());
     tools.append(brandingToolDescriptor());
     tools.append(adminPasscodeToolDescriptor());
+    tools.append(auditLogToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

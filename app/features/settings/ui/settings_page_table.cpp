@@ -1,6 +1,7 @@
 #include "app/features/settings/ui/settings_page_table.h"
 
 #include "app/features/settings/ui/access_branding_users_widgets.h"
+#include "app/features/settings/ui/audit_log_pages.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
 #include "app/features/settings/ui/order_charges_panel.h"
@@ -37,6 +38,7 @@ SettingsPageTable buildTable()
     registerQrGeneratorWidgets(table);
     registerStockRoomWidgets(table);
     registerAccessBrandingUsersWidgets(table);
+    registerAuditLogWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;
