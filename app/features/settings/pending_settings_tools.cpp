@@ -67,8 +67,8 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     QList<SettingsView> auditViews {settingsPage(QStringLiteral("auditLogs"), list)};
     auditViews += childrenOf(QStringLiteral("auditLogs"), {"auditLogEntries", "auditAccessShareLogs"});
 
-    QList<SettingsView> workforceViews {settingsPage(QStringLiteral("tavinOperations"), list)};
-    workforceViews += childrenOf(QStringLiteral("tavinOperations"), {"tavinStaff", "tavinOwners", "tavinPayout", "tavinGstReport"});
+    // The ledger's home and staff pages are the workforce tool's.
+    QList<SettingsView> workforceViews = childrenOf(QStringLiteral("tavinOperations"), {"tavinOwners", "tavinPayout", "tavinGstReport"});
     workforceViews += childrenOf(QStringLiteral("tavinOwners"), {"tavinOwnerDetail"});
 
     return {
@@ -79,7 +79,7 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
         pending("stock room", stockViews, {{13, card::stockRoom, stockRoom}}),
         pending("audit logs", auditViews, {{14, card::auditLogs, ownerTools}}),
-        pending("workforce", workforceViews, {{15, card::workforce, ownerTools}}),
+        pending("ownership ledger", workforceViews),
         pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),
         pending("printers page", {settingsPage(QStringLiteral("printers"), list)}),
     };

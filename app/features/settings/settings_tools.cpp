@@ -6,6 +6,7 @@
 #include "app/features/settings/pending_settings_tools.h"
 #include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/workforce_work.h"
 
 #include <algorithm>
 
@@ -55,6 +56,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(nexaPrinterToolDescriptor());
     tools.append(qrGeneratorToolDescriptor());
     tools.append(clearOrderDataToolDescriptor());
+    tools.append(workforceToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

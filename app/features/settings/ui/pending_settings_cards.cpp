@@ -93,9 +93,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
     addPageCard(table, card::auditLogs, QStringLiteral("Audit Logs"),
                 QStringLiteral("Open audit tools for direct actions by Owner/Admin, Manager, Waiter, and Cook."),
                 icon::manageSearch, QStringLiteral("Open Audit Logs"), QStringLiteral("auditLogs"));
-    addPageCard(table, card::workforce, QStringLiteral("Workforce & Ownership Ledger"),
-                QStringLiteral("Keep staff payroll, owner shares, owner tabs and payout calculations in one ledger."),
-                icon::groups, QStringLiteral("Open Ledger"), QStringLiteral("tavinOperations"));
 }
 
 } // namespace kobu

@@ -6,6 +6,7 @@
 #include "app/features/settings/ui/pending_settings_cards.h"
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
+#include "app/features/settings/ui/workforce_pages.h"
 #include "app/features/settings/settings_tab_state.h"
 
 #include <QDebug>
@@ -33,6 +34,7 @@ SettingsPageTable buildTable()
     registerOrderChargesWidgets(table);
     registerClearOrderDataWidgets(table);
     registerQrGeneratorWidgets(table);
+    registerWorkforceWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;
