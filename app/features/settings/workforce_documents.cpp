@@ -121,6 +121,7 @@ QCoro::Task<TavinPdfFile> buildTavinSalaryReceipt(TavinSalaryReceipt receipt)
     // The signature lines sit at the foot of the one page.
     const auto signatures = [](const PdfPageContext&) {
         PdfRow row;
+        row.crossAlign = PdfAlign::Start;
         row.children = {pdfElement(PdfExpanded {tavinPdfText(QStringLiteral("Staff Signature: __________________________"))}),
                         pdfElement(PdfSpacer {24, 0}),
                         pdfElement(PdfExpanded {tavinPdfText(QStringLiteral("Authorized Signature: __________________________"))})};

@@ -50,7 +50,8 @@ QPushButton* ledgerButton(const QString& text, const QString& svg, bool filled, 
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(kobuWindowsFont(800, 13));
-    button->setMinimumHeight(38);
+    // Filled and outlined buttons of a row stand equally tall.
+    button->setFixedHeight(36);
     if (filled) {
         button->setProperty("kobuChoice", QStringLiteral("selected"));
         setToneIcon(button, svg, 16, TextTone::OnPrimary);
@@ -214,17 +215,17 @@ TavinStaffPage::TavinStaffPage(SettingsTabState& state, QWidget* parent)
         if (work)
             co_await showTavinAllStaffAttendanceHistoryDialog(work, at);
     });
-    wrap->addWidget(payments);
-    wrap->addWidget(attendance);
+    wrap->addWidget(settingsMotionButton(payments));
+    wrap->addWidget(settingsMotionButton(attendance));
     panel->content()->addWidget(reports);
     panel->content()->addSpacing(12);
     QPushButton* add = ledgerButton(QStringLiteral("Add Staff"), icon::personAdd, true, panel);
-    add->setMinimumHeight(44);
+    add->setFixedHeight(44);
     onClick(add, [work](QWidget* at) -> QCoro::Task<> {
         if (work)
             co_await showAddTavinStaffDialog(work, at);
     });
-    panel->content()->addWidget(add);
+    panel->content()->addWidget(settingsMotionButton(add));
     panel->content()->addSpacing(14);
     m_list = new QVBoxLayout;
     m_list->setSpacing(10);
@@ -338,7 +339,7 @@ QWidget* TavinStaffPage::staffCard(int index, QWidget* parent)
             if (work)
                 co_await run(work, member, at);
         });
-        wrap->addWidget(button);
+        wrap->addWidget(settingsMotionButton(button));
     }
     column->addWidget(buttons);
     return card;

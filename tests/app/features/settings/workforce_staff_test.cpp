@@ -193,6 +193,28 @@ TEST_F(WorkforceStaffTest, AFailedLoadIsOfferedAgainAndNotKept)
     setBackend(&previous);
 }
 
+TEST_F(WorkforceStaffTest, AnotherRestaurantShowsItsOwnStaff)
+{
+    seedStaff(QStringLiteral("Asha"), QStringLiteral("waiter"), 20000);
+    openStaffPage(QStringLiteral("admin"));
+    ASSERT_NE(staffCard(QStringLiteral("Asha")), nullptr);
+    const QString other = createRestaurant(QStringLiteral("Second Kitchen"));
+    addMember(other, userId, QStringLiteral("admin"));
+    seedOne(QStringLiteral("kobu_workforce_staff"), {{"restaurant_id", other}, {"name", "Bala"}, {"role_category", "cook"}});
+    UserAccess access;
+    access.restaurants << restaurantSummary() << restaurantSummary(other);
+    access.rolesByRestaurantId.insert(restaurantId, QStringLiteral("admin"));
+    access.rolesByRestaurantId.insert(other, QStringLiteral("admin"));
+    tab->setInputs(restaurantSummary(other), access, 1, true);
+    EXPECT_EQ(tab->state()->currentView(), SettingsTabState::kMainView);
+    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
+    work()->openTavinOperationsView();
+    work()->openTavinOperationsChildView(SettingsTavinOperationsWork::kStaffView);
+    ASSERT_NE(staffCard(QStringLiteral("Bala")), nullptr);
+    ASSERT_EQ(work()->staffMembers().size(), 1);
+    EXPECT_EQ(work()->staffMembers().first().name, QStringLiteral("Bala"));
+}
+
 TEST_F(WorkforceStaffTest, LedgerPagesStayReadableAfterAThemeSwitch)
 {
     seedStaff(QStringLiteral("Asha Rao"), QStringLiteral("waiter"), 18500);
