@@ -50,10 +50,10 @@ QPushButton* ledgerButton(const QString& text, const QString& svg, bool filled, 
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(kobuWindowsFont(800, 13));
-    // Filled and outlined buttons of a row stand equally tall.
-    button->setFixedHeight(36);
     if (filled) {
         button->setProperty("kobuChoice", QStringLiteral("selected"));
+        // As tall as the outlined buttons beside it.
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 38px; }"));
         setToneIcon(button, svg, 16, TextTone::OnPrimary);
     } else {
         button->setProperty("kobuOutlined", true);
@@ -215,17 +215,17 @@ TavinStaffPage::TavinStaffPage(SettingsTabState& state, QWidget* parent)
         if (work)
             co_await showTavinAllStaffAttendanceHistoryDialog(work, at);
     });
-    wrap->addWidget(settingsMotionButton(payments));
-    wrap->addWidget(settingsMotionButton(attendance));
+    wrap->addWidget(payments);
+    wrap->addWidget(attendance);
     panel->content()->addWidget(reports);
     panel->content()->addSpacing(12);
     QPushButton* add = ledgerButton(QStringLiteral("Add Staff"), icon::personAdd, true, panel);
-    add->setFixedHeight(44);
+    add->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 42px; }"));
     onClick(add, [work](QWidget* at) -> QCoro::Task<> {
         if (work)
             co_await showAddTavinStaffDialog(work, at);
     });
-    panel->content()->addWidget(settingsMotionButton(add));
+    panel->content()->addWidget(add);
     panel->content()->addSpacing(14);
     m_list = new QVBoxLayout;
     m_list->setSpacing(10);
@@ -339,7 +339,7 @@ QWidget* TavinStaffPage::staffCard(int index, QWidget* parent)
             if (work)
                 co_await run(work, member, at);
         });
-        wrap->addWidget(settingsMotionButton(button));
+        wrap->addWidget(button);
     }
     column->addWidget(buttons);
     return card;
