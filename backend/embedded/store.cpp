@@ -2,6 +2,7 @@
 
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/stock_effects.h"
+#include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
 #include "platform/clock.h"
 
@@ -871,6 +872,8 @@ RowFacts StoreTransaction::factsOf(const TableInfo& table, const Row& row)
 Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, const StoreCaller& access)
 {
     checkWrite(table.name, Access::Insert, access, stored);
+    // Even the store's own writes may not pay the same days twice.
+    checkWorkforcePayInsert(*this, table.name, stored);
     if (access.isService())
         return stored;
     checkInsertColumns(table.name, access, stored);

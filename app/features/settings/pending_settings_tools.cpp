@@ -48,14 +48,14 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     namespace card = settings_card;
     const QString list = SettingsTabState::kMainView;
 
-    QList<SettingsView> workforceViews {settingsPage(QStringLiteral("tavinOperations"), list)};
-    workforceViews += childrenOf(QStringLiteral("tavinOperations"), {"tavinStaff", "tavinOwners", "tavinPayout", "tavinGstReport"});
+    // The ledger's home and staff pages are the workforce tool's.
+    QList<SettingsView> workforceViews = childrenOf(QStringLiteral("tavinOperations"), {"tavinOwners", "tavinPayout", "tavinGstReport"});
     workforceViews += childrenOf(QStringLiteral("tavinOwners"), {"tavinOwnerDetail"});
 
     return {
         pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
-        pending("workforce", workforceViews, {{15, card::workforce, ownerTools}}),
+        pending("ownership ledger", workforceViews),
         pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),
         pending("printers page", {settingsPage(QStringLiteral("printers"), list)}),
     };

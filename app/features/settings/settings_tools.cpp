@@ -12,6 +12,7 @@
 #include "app/features/settings/restaurant_users_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/settings/workforce_work.h"
 
 #include <algorithm>
 
@@ -67,6 +68,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(brandingToolDescriptor());
     tools.append(adminPasscodeToolDescriptor());
     tools.append(auditLogToolDescriptor());
+    tools.append(workforceToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

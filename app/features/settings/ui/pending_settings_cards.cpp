@@ -73,9 +73,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
                        toolCard("Generate PDF Report", "Select date range and choose one or more report sections.", icon::report,
                                 "Open Report", "settingsReportTool", "Open Report", "Close Report"),
                        QStringLiteral("report"));
-    addPageCard(table, card::workforce, QStringLiteral("Workforce & Ownership Ledger"),
-                QStringLiteral("Keep staff payroll, owner shares, owner tabs and payout calculations in one ledger."),
-                icon::groups, QStringLiteral("Open Ledger"), QStringLiteral("tavinOperations"));
 }
 
 } // namespace kobu
