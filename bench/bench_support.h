@@ -9,7 +9,6 @@
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +70,9 @@ inline void useOffscreenByDefault()
 
 // As in the running window: deleted pages gone, the view laid out and
 // painted before the next frame.
-inline void settleFrame(QWidget& view)
+// A template so that benchmarks without screens need no Qt Widgets.
+template <typename View>
+void settleFrame(View& view)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -6,7 +6,11 @@
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
 #include "app/features/menu/ui/menu_page.h"
+#include "app/shared/utils/menu_image_compression.h"
 #include "bench/bench_support.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QApplication>
 
@@ -105,5 +109,19 @@ int main(int argc, char** argv)
     printTimings(qPrintable(QStringLiteral("menu category overview rebuild, %1 cards").arg(kCategories)), categories);
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(kItems / kCategories)), Timings{fresh});
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 cards kept").arg(kItems / kCategories)), kept);
+
+    // A 12-megapixel photo as a phone takes it: a JPEG with detail everywhere.
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = qRgb((x * 7 + y) & 0xff, (y * 5 + x / 3) & 0xff, ((x ^ y) * 3) & 0xff);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 92);
+    const Timings compressions = timeRuns(9, [&] { compressMenuImageBytesNow(jpeg); });
+    printTimings(qPrintable(QStringLiteral("menu photo compression, 12 MP JPEG of %1 KB").arg(jpeg.size() / 1024)), compressions);
     return loaded ? 0 : 1;
 }

@@ -50,9 +50,10 @@ const QHash<QString, TablePolicy>& policies()
         {QStringLiteral("audit_logs"), {Scope::Restaurant, AM, 0, 0, 0, all}},
         {QStringLiteral("platform_audit_logs"), {Scope::PlatformOnly, platformAdmin, 0, 0, 0, 0}},
         {QStringLiteral("kobu_workforce_staff"), {Scope::Restaurant, AM, AM, AM, 0, 0}},
-        {QStringLiteral("kobu_staff_attendance"), {Scope::Restaurant, AM, AM, AM, 0, 0}},
-        {QStringLiteral("kobu_staff_salary_adjustments"), {Scope::Restaurant, AM, AM, AM, 0, 0}},
-        {QStringLiteral("kobu_staff_salary_payments"), {Scope::Restaurant, AM, AM, AM, 0, 0}},
+        // Attendance and pay are journals: written once, never edited.
+        {QStringLiteral("kobu_staff_attendance"), {Scope::Restaurant, AM, AM, 0, 0, 0}},
+        {QStringLiteral("kobu_staff_salary_adjustments"), {Scope::Restaurant, AM, AM, 0, 0, 0}},
+        {QStringLiteral("kobu_staff_salary_payments"), {Scope::Restaurant, AM, AM, 0, 0, 0}},
         {QStringLiteral("kobu_restaurant_owners"), {Scope::Restaurant, AM, AM, AM, 0, 0}},
         {QStringLiteral("kobu_owner_tabs"), {Scope::Restaurant, AM, manager, manager, 0, 0}},
         {QStringLiteral("restaurant_push_tokens"), {Scope::OwnToken, all, 0, all, 0, 0}},

@@ -122,13 +122,26 @@ QVariantMap cookMenuPatch(const QString& table, const QVariantMap& patch)
     return filtered;
 }
 
+// A count written from a screen's copy would undo whatever moved the stock
+// meanwhile: stock moves only through ledger entries, and an item leaves or
+// rejoins the active list only through its procedures.
+void checkStockItemUpdate(const QVariantMap& current, const QVariantMap& patch)
+{
+    const QString quantity = QStringLiteral("current_quantity");
+    if (patch.contains(quantity) && patch.value(quantity).toDouble() != current.value(quantity).toDouble())
+        throw refused(QStringLiteral("Stock changes only through Stock Ledger entries."));
+    const QString deleted = QStringLiteral("is_deleted");
+    if (patch.contains(deleted) && patch.value(deleted).toBool() != current.value(deleted).toBool())
+        throw refused(QStringLiteral("Delete or reconnect an ingredient through its own action."));
+}
+
 } // namespace
 
 bool hasColumnRules(const QString& table)
 {
     static const QSet<QString> tables{QStringLiteral("orders"), QStringLiteral("restaurants"),
                                       QStringLiteral("menu_items"), QStringLiteral("menu_variants"),
-                                      QStringLiteral("inventory_movements")};
+                                      QStringLiteral("inventory_movements"), QStringLiteral("inventory_items")};
     return tables.contains(table);
 }
 
@@ -145,6 +158,8 @@ QVariantMap permittedPatch(const QString& table, const StoreCaller& user, const 
     } else if (table == QLatin1String("menu_items") || table == QLatin1String("menu_variants")) {
         if (!(roles & AM))
             return cookMenuPatch(table, patch);
+    } else if (table == QLatin1String("inventory_items")) {
+        checkStockItemUpdate(current, patch);
     }
     return patch;
 }

@@ -325,6 +325,7 @@ void registerMenuProcedures(EmbeddedBackend& backend)
     backend.registerProcedure(QStringLiteral("soft_delete_menu_item"), softDeleteMenuItem);
     backend.registerProcedure(QStringLiteral("kobu_delete_menu_category"), deleteMenuCategory);
     backend.registerProcedure(QStringLiteral("kobu_save_in_house_category"), saveInHouseCategory);
+    registerMenuItemProcedures(backend);
 }
 
 } // namespace kobu

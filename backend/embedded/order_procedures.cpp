@@ -129,11 +129,17 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
 
     QHash<QString, StockedItem> stock;
     QList<CartLine> lines;
-    for (const QVariant& entry : items)
+    QStringList itemOrder;
+    for (const QVariant& entry : items) {
         lines.append(priceLine(transaction, restaurantId, entry.toMap(), stock));
-    for (auto it = stock.constBegin(); it != stock.constEnd(); ++it) {
-        if (it->tracked && it->required > it->stockCount)
-            throw refusal(QStringLiteral("Only %1 stock available for %2.").arg(std::max<qint64>(0, it->stockCount)).arg(it->name));
+        if (!itemOrder.contains(lines.last().menuItemId))
+            itemOrder.append(lines.last().menuItemId);
+    }
+    // Checked in cart order, so the item named is the first one short.
+    for (const QString& itemId : itemOrder) {
+        const StockedItem& item = stock[itemId];
+        if (item.tracked && item.required > item.stockCount)
+            throw refusal(QStringLiteral("Only %1 stock available for %2.").arg(std::max<qint64>(0, item.stockCount)).arg(item.name));
     }
     for (auto it = stock.constBegin(); it != stock.constEnd(); ++it) {
         if (!it->tracked)
@@ -158,8 +164,12 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     }
     const double discountPercent = std::clamp(finiteNumber(params.value(QStringLiteral("p_discount_percent"))), 0.0, 100.0);
     const double discountAmount = subtotal * discountPercent / 100.0;
-    const double flatDiscount = std::max(0.0, finiteNumber(params.value(QStringLiteral("p_flat_discount"))));
-    const double grandTotal = std::max(0.0, subtotal + chargesTotal - discountAmount - flatDiscount);
+    // A flat discount larger than the rest of the bill takes it to exactly 0;
+    // the discount stored is what was actually taken off.
+    const double beforeFlat = subtotal + chargesTotal - discountAmount;
+    const double flatDiscount =
+        std::min(std::max(0.0, finiteNumber(params.value(QStringLiteral("p_flat_discount")))), std::max(0.0, beforeFlat));
+    const double grandTotal = std::max(0.0, beforeFlat - flatDiscount);
 
     StoreStatement highest = transaction.sql(QStringLiteral("SELECT COALESCE(MAX(order_number), 0) + 1 FROM orders WHERE restaurant_id = ?"),
                                         {restaurantId});

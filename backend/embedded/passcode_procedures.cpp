@@ -238,6 +238,8 @@ QVariant clearOrderData(StoreTransaction& transaction, const QVariantMap& params
                       {QStringLiteral("entity_type"), QStringLiteral("orders")},
                       {QStringLiteral("entity_label"), QStringLiteral("Clear Order Data")},
                       {QStringLiteral("summary"), summary},
+                      // A person's action from the Settings tab: the audit pages list it.
+                      {QStringLiteral("metadata"), QVariantMap{{QStringLiteral("source"), QStringLiteral("user_action")}}},
                       {QStringLiteral("new_data"), QVariantMap{{QStringLiteral("start_date"), localText(start)},
                                                                {QStringLiteral("end_date"), localText(end)},
                                                                {QStringLiteral("deleted_orders"), deletedOrders},

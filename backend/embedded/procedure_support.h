@@ -54,6 +54,7 @@ void registerOrderProcedures(EmbeddedBackend& backend);
 void registerOrderEditProcedures(EmbeddedBackend& backend);
 void registerStockProcedures(EmbeddedBackend& backend);
 void registerMenuProcedures(EmbeddedBackend& backend);
+void registerMenuItemProcedures(EmbeddedBackend& backend);
 void registerServerFunctions(EmbeddedBackend& backend);
 void registerMemberProcedures(EmbeddedBackend& backend);
 void registerConsoleProcedures(EmbeddedBackend& backend);

@@ -88,6 +88,13 @@ FunctionResponse resetRestaurantUserPassword(StoreTransaction& transaction, cons
                                            "administrator can reset its password."));
     const QString password = accounts::randomPassword(temporaryPasswordLength);
     accounts::setPassword(transaction, userId, password);
+    // The password itself is never written anywhere but the account.
+    insertAuditEntry(transaction, restaurantId,
+                     {{QStringLiteral("action"), QStringLiteral("users.password.reset")},
+                      {QStringLiteral("entity_type"), QStringLiteral("restaurant_member")},
+                      {QStringLiteral("entity_label"), email},
+                      {QStringLiteral("summary"), QStringLiteral("Temporary password generated for %1.").arg(email)},
+                      {QStringLiteral("new_data"), QVariantMap{{QStringLiteral("role"), role}, {QStringLiteral("email"), email}}}});
     return FunctionResponse{200, QVariantMap{{QStringLiteral("temporary_password"), password}}};
 }
 

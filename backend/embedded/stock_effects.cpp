@@ -109,6 +109,33 @@ void moveStock(StoreTransaction& transaction, const StockItem& item, double next
     updateRows(transaction, QStringLiteral("inventory_items"), patch, {{QStringLiteral("id"), item.id}});
 }
 
+// A correction names the entry it sets right: a manual entry of the same
+// item, not tied to an order, that no other correction has taken yet. One
+// mistake can then be reversed only once.
+void checkCorrectedEntry(StoreTransaction& transaction, const Row& movement, const StockItem& item)
+{
+    const QString target = movement.value(QStringLiteral("corrects_movement_id")).toString().trimmed();
+    if (target.isEmpty())
+        throw refusal(QStringLiteral("A correction must name the entry it corrects."));
+    StoreStatement entry = transaction.sql(
+        QStringLiteral("SELECT source_type, movement_type, COALESCE(order_id, ''), COALESCE(order_item_id, '') FROM inventory_movements "
+                       "WHERE id = ? AND inventory_item_id = ? AND restaurant_id = ?"),
+        {target, item.id, item.restaurantId});
+    static const QStringList correctable{QStringLiteral("purchase"), QStringLiteral("reduce"), QStringLiteral("wastage"),
+                                         QStringLiteral("adjustment")};
+    if (!entry.next() || entry.value(0).toString() != QLatin1String("manual") || !correctable.contains(entry.value(1).toString())
+        || !entry.value(2).toString().isEmpty() || !entry.value(3).toString().isEmpty())
+        throw refusal(QStringLiteral("That entry cannot be corrected."));
+    StoreStatement earlier = transaction.sql(
+        QStringLiteral("SELECT 1 FROM inventory_movements WHERE corrects_movement_id = ? AND movement_type = 'correction' LIMIT 1"),
+        {target});
+    if (earlier.next())
+        throw refusal(QStringLiteral("That entry was already corrected."));
+    const QVariant delta = movement.value(QStringLiteral("quantity_delta_base"));
+    if (delta.isNull() || !std::isfinite(delta.toDouble()) || std::abs(delta.toDouble()) <= 0.0001)
+        throw refusal(QStringLiteral("No correction is needed for that quantity."));
+}
+
 } // namespace
 
 std::optional<double> convertUnit(double quantity, const QString& from, const QString& to)
@@ -148,6 +175,7 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
             throw refusal(QStringLiteral("An adjustment needs the counted quantity."));
         next = target.toDouble();
     } else if (type == QLatin1String("correction")) {
+        checkCorrectedEntry(transaction, movement, *item);
         next = previous + number(movement, "quantity_delta_base");
     } else {
         const double entered = number(movement, "entered_quantity");
@@ -179,6 +207,30 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
     }
     moveStock(transaction, *item, next, costs);
     return filled;
+}
+
+void recordOpeningStock(StoreTransaction& transaction, const QString& itemId, double previous, const QString& reason)
+{
+    StoreStatement owner = transaction.sql(QStringLiteral("SELECT restaurant_id FROM inventory_items WHERE id = ?"), {itemId});
+    if (!owner.next())
+        return;
+    const std::optional<StockItem> item = loadItem(transaction, itemId, owner.value(0).toString());
+    if (!item)
+        return;
+    if (!std::isfinite(item->quantity) || item->quantity < 0)
+        throw refusal(QStringLiteral("Enter an opening quantity of 0 or more."));
+    const double cost = item->averageUnitCost > 0 ? item->averageUnitCost : item->lastUnitCost;
+    Row movement{{QStringLiteral("restaurant_id"), item->restaurantId},
+                 {QStringLiteral("inventory_item_id"), item->id},
+                 {QStringLiteral("source_type"), QStringLiteral("manual")},
+                 {QStringLiteral("movement_type"), QStringLiteral("opening")},
+                 {QStringLiteral("entered_quantity"), item->quantity},
+                 {QStringLiteral("entered_unit"), item->baseUnit},
+                 {QStringLiteral("unit_cost"), cost > 0 ? QVariant(cost) : QVariant()},
+                 {QStringLiteral("total_cost"), cost > 0 && item->quantity > 0 ? QVariant(cost * item->quantity) : QVariant()},
+                 {QStringLiteral("currency_code"), item->currency},
+                 {QStringLiteral("reason"), reason}};
+    insertRow(transaction, QStringLiteral("inventory_movements"), withItemColumns(movement, *item, previous, item->quantity));
 }
 
 void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)

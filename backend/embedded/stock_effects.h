@@ -16,6 +16,10 @@ std::optional<double> convertUnit(double quantity, const QString& from, const QS
 // and the item's stock moved. Gives the row to store.
 Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement);
 
+// The "opening" ledger entry of an item whose stock was just set outright
+// (created with opening stock, or reconnected), so the ledger explains it.
+void recordOpeningStock(StoreTransaction& transaction, const QString& itemId, double previous, const QString& reason);
+
 // The recipe deductions of a completed order, written once per order.
 void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId);
 

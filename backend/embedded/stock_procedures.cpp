@@ -1,6 +1,9 @@
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/procedure_support.h"
+#include "backend/embedded/stock_effects.h"
 #include "backend/embedded/store.h"
+
+#include <cmath>
 
 namespace kobu {
 
@@ -53,6 +56,92 @@ QVariant reportLowStock(StoreTransaction& transaction, const QVariantMap& params
     return {};
 }
 
+// The item of a procedure call, held to the caller's rights over its
+// restaurant: an item of another restaurant reads as missing.
+Row managedItem(StoreTransaction& transaction, const QString& itemId)
+{
+    const Rows items = selectRows(transaction, QStringLiteral("inventory_items"),
+                                  QStringLiteral("id, restaurant_id, name, current_quantity, is_deleted"), {{QStringLiteral("id"), itemId}});
+    const Row item = items.value(0);
+    const QString restaurantId = item.value(QStringLiteral("restaurant_id")).toString();
+    if (items.isEmpty() || !callerHolds(transaction.caller(), restaurantId, role::member))
+        throw refusal(QStringLiteral("Stock item not found."));
+    if (!callerHolds(transaction.caller(), restaurantId, role::admin | role::manager))
+        throw refusal(QStringLiteral("Only Admin and Manager can manage inventory items."));
+    return item;
+}
+
+// Takes the item off the active list with the reason in its notes, and its
+// recipe lines with it; its ledger stays.
+QVariant deleteInventoryItem(StoreTransaction& transaction, const QVariantMap& params)
+{
+    checkParameters(QStringLiteral("kobu_delete_inventory_item"), params, {QStringLiteral("p_inventory_item_id")},
+                    {QStringLiteral("p_reason")});
+    const QString itemId = params.value(QStringLiteral("p_inventory_item_id")).toString().trimmed();
+    const Row item = managedItem(transaction, itemId);
+    if (item.value(QStringLiteral("is_deleted")).toBool())
+        throw refusal(QStringLiteral("This ingredient was already deleted."));
+    Row patch{{QStringLiteral("is_deleted"), true}, {QStringLiteral("is_active"), false}, {QStringLiteral("updated_at"), transaction.now()}};
+    const QString reason = params.value(QStringLiteral("p_reason")).toString().trimmed();
+    if (!reason.isEmpty())
+        patch.insert(QStringLiteral("notes"), reason);
+    updateRows(transaction, QStringLiteral("inventory_items"), patch, {{QStringLiteral("id"), itemId}});
+    updateRows(transaction, QStringLiteral("menu_inventory_recipes"), {{QStringLiteral("is_active"), false}},
+               {{QStringLiteral("inventory_item_id"), itemId}, {QStringLiteral("is_active"), true}});
+    return {};
+}
+
+QVariant optionalCost(const QVariant& value)
+{
+    return value.isNull() || !(value.toDouble() > 0) ? QVariant() : QVariant(value.toDouble());
+}
+
+// Brings a deleted item back with its history; the stock it starts with is
+// written as an opening entry so the ledger explains the jump.
+QVariant reconnectInventoryItem(StoreTransaction& transaction, const QVariantMap& params)
+{
+    const QStringList required{QStringLiteral("p_inventory_item_id"), QStringLiteral("p_name"), QStringLiteral("p_category"),
+                               QStringLiteral("p_unit_type"), QStringLiteral("p_base_unit"), QStringLiteral("p_current_quantity"),
+                               QStringLiteral("p_low_stock_quantity"), QStringLiteral("p_currency_code"),
+                               QStringLiteral("p_last_purchase_unit_cost"), QStringLiteral("p_average_unit_cost"),
+                               QStringLiteral("p_supplier_name"), QStringLiteral("p_notes")};
+    checkParameters(QStringLiteral("kobu_reconnect_deleted_inventory_item"), params, required,
+                    {QStringLiteral("p_hsn_code"), QStringLiteral("p_gst_percent")});
+    const QString itemId = params.value(QStringLiteral("p_inventory_item_id")).toString().trimmed();
+    const Row item = managedItem(transaction, itemId);
+    if (!item.value(QStringLiteral("is_deleted")).toBool())
+        throw refusal(QStringLiteral("This ingredient is not deleted."));
+    const QString name = params.value(QStringLiteral("p_name")).toString().trimmed();
+    if (name.isEmpty())
+        throw refusal(QStringLiteral("Enter an ingredient name."));
+    const double quantity = params.value(QStringLiteral("p_current_quantity")).toDouble();
+    if (!std::isfinite(quantity) || quantity < 0)
+        throw refusal(QStringLiteral("Enter an opening quantity of 0 or more."));
+    const QString unit = params.value(QStringLiteral("p_base_unit")).toString().trimmed();
+    Row patch{{QStringLiteral("name"), name},
+              {QStringLiteral("category"), params.value(QStringLiteral("p_category")).toString().trimmed()},
+              {QStringLiteral("unit_type"), params.value(QStringLiteral("p_unit_type")).toString().trimmed()},
+              {QStringLiteral("base_unit"), unit},
+              {QStringLiteral("current_quantity"), quantity},
+              {QStringLiteral("low_stock_quantity"), std::max(0.0, params.value(QStringLiteral("p_low_stock_quantity")).toDouble())},
+              {QStringLiteral("currency_code"), params.value(QStringLiteral("p_currency_code")).toString().trimmed()},
+              {QStringLiteral("last_purchase_unit_cost"), optionalCost(params.value(QStringLiteral("p_last_purchase_unit_cost")))},
+              {QStringLiteral("average_unit_cost"), optionalCost(params.value(QStringLiteral("p_average_unit_cost")))},
+              {QStringLiteral("supplier_name"), params.value(QStringLiteral("p_supplier_name"))},
+              {QStringLiteral("notes"), params.value(QStringLiteral("p_notes"))},
+              {QStringLiteral("is_deleted"), false},
+              {QStringLiteral("is_active"), true},
+              {QStringLiteral("updated_at"), transaction.now()}};
+    if (params.contains(QStringLiteral("p_hsn_code")))
+        patch.insert(QStringLiteral("hsn_code"), params.value(QStringLiteral("p_hsn_code")));
+    if (params.contains(QStringLiteral("p_gst_percent")))
+        patch.insert(QStringLiteral("gst_percent"), params.value(QStringLiteral("p_gst_percent")));
+    updateRows(transaction, QStringLiteral("inventory_items"), patch, {{QStringLiteral("id"), itemId}});
+    recordOpeningStock(transaction, itemId, item.value(QStringLiteral("current_quantity")).toDouble(),
+                       params.value(QStringLiteral("p_notes")).toString().trimmed());
+    return {};
+}
+
 QVariant deactivatePushToken(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("kobu_deactivate_restaurant_push_token"), params,
@@ -73,6 +162,8 @@ void registerStockProcedures(EmbeddedBackend& backend)
 {
     backend.registerProcedure(QStringLiteral("kobu_report_inventory_low_stock"), reportLowStock);
     backend.registerProcedure(QStringLiteral("kobu_deactivate_restaurant_push_token"), deactivatePushToken);
+    backend.registerProcedure(QStringLiteral("kobu_delete_inventory_item"), deleteInventoryItem);
+    backend.registerProcedure(QStringLiteral("kobu_reconnect_deleted_inventory_item"), reconnectInventoryItem);
 }
 
 } // namespace kobu

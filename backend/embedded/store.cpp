@@ -2,6 +2,7 @@
 
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/stock_effects.h"
+#include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
@@ -1029,6 +1030,8 @@ RowFacts StoreTransaction::factsOf(const TableInfo& table, const Row& row)
 Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, const StoreCaller& access)
 {
     checkWrite(table.name, Access::Insert, access, stored);
+    // Even the store's own writes may not pay the same days twice.
+    checkWorkforcePayInsert(*this, table.name, stored);
     if (access.isService())
         return stored;
     checkInsertColumns(table.name, access, stored);
@@ -1106,6 +1109,7 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     }
     checkRestaurantScope(table, rowids);
     settleCompletedOrders(table, rowids);
+    recordOpeningStocks(table, rowids, access);
     if (Schema::isPublished(table.name)) {
         for (const Row& row : inOrder(fetchByRowids(full, rowids, m_service), rowids))
             recordChange(QStringLiteral("INSERT"), table, row, {});
@@ -1271,6 +1275,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
         refusePasscodeWrite(table, row, access);
         if (!existing.next()) {
             const qint64 rowid = insertRow(table, checkedInsert(table, storedValues(table, row, true), access));
+            recordOpeningStocks(table, {rowid}, access);
             rowids.append(rowid);
             if (published)
                 recordChange(QStringLiteral("INSERT"), table, inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0), {});
@@ -1411,6 +1416,20 @@ void StoreTransaction::settleCompletedOrders(const TableInfo& table, const QList
     }
     for (const QString& orderId : completed)
         deductCompletedOrder(*this, orderId);
+}
+
+// An item a user creates with stock in hand gets its opening ledger entry in
+// the same write, so every quantity stays explained by the ledger.
+void StoreTransaction::recordOpeningStocks(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("inventory_items"))
+        return;
+    for (qint64 rowid : rowids) {
+        StoreStatement query = m_store.exec(
+            QStringLiteral("SELECT id, COALESCE(notes, '') FROM inventory_items WHERE rowid = ? AND current_quantity <> 0"), {rowid});
+        if (query.next())
+            recordOpeningStock(*this, query.value(0).toString(), 0, query.value(1).toString());
+    }
 }
 
 } // namespace kobu

@@ -94,6 +94,7 @@ private:
     qint64 insertRow(const TableInfo& table, const Row& stored);
     void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
+    void recordOpeningStocks(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);

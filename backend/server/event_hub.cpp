@@ -148,6 +148,11 @@ void EventHub::deliver(const Decided& decided)
 void EventHub::adopt(QWebSocket* socket, const QString& clientId)
 {
     socket->setParent(this);
+    if (m_connections.size() >= m_maximumConnections) {
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("The server has too many event connections."));
+        return;
+    }
     socket->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
     auto* connection = new Connection;
@@ -158,6 +163,10 @@ void EventHub::adopt(QWebSocket* socket, const QString& clientId)
         Connection* known = m_connections.value(socket);
         if (!known)
             return;
+        if (known->inbox.size() >= maximumPendingMessages) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages waiting."));
+            return;
+        }
         known->inbox.push_back(text.toUtf8());
         if (!known->working)
             work(socket);
@@ -260,6 +269,9 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
         }
         if (type != QLatin1String("subscribe"))
             throw malformedMessage(QStringLiteral("unknown type \"%1\"").arg(type));
+        if (!connection->subscriptions.contains(key) && connection->subscriptions.size() >= maximumSubscriptions)
+            throw BackendError(QStringLiteral("Too many subscriptions on one connection (at most %1).").arg(maximumSubscriptions),
+                               QString::fromLatin1(errorcode::refused));
         Subscription added;
         added.matcher = std::make_shared<RealtimeChannel>(QString::number(key));
         added.matched = std::make_shared<bool>(false);

@@ -30,6 +30,11 @@ class EventHub : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
+    // A terminal listens on a handful of channels; more is a fault or abuse.
+    static constexpr int maximumSubscriptions = 64;
+    // Messages waiting to be handled; a client that sends faster than it is
+    // answered is cut off rather than held in memory without end.
+    static constexpr int maximumPendingMessages = 256;
 
     explicit EventHub(EmbeddedBackend& store, QObject* parent = nullptr);
     ~EventHub() override;
@@ -38,6 +43,7 @@ public:
     // program at the other end, as its calls do.
     void adopt(QWebSocket* socket, const QString& clientId);
     void closeAll();
+    void setMaximumConnections(int maximum) { m_maximumConnections = maximum; }
     int connectionCount() const { return int(m_connections.size()); }
 
 private:
@@ -76,6 +82,7 @@ private:
     QMutex m_mutex;
     QHash<QString, int> m_listeningTokens;
     std::atomic<quint64> m_sequence{0};
+    int m_maximumConnections = 512;
 };
 
 } // namespace kobu

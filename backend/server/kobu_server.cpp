@@ -173,6 +173,7 @@ QString KobuServer::listen(const ServerSettings& settings)
     const std::optional<QSslConfiguration> tls = serverTlsConfiguration(settings, &error);
     if (!error.isEmpty())
         return error;
+    m_events->setMaximumConnections(settings.maximumEventConnections);
     if (!m_http->listen(settings.address, settings.port, tls))
         return QStringLiteral("Could not listen on %1 port %2: %3")
             .arg(settings.address.toString())

@@ -24,6 +24,9 @@ struct ServerSettings {
     // is served only with them.
     QString certificateFile;
     QString keyFile;
+    // Change-event connections beyond this are closed at once, so that one
+    // client opening sockets in a loop cannot use up the server.
+    int maximumEventConnections = 512;
 };
 
 // The whole client interface of one store for other programs: calls as

@@ -2,7 +2,11 @@
 #include "app/features/menu/ui/menu_categories_page.h"
 #include "app/features/menu/ui/menu_category_cards.h"
 #include "app/features/menu/ui/menu_category_items_page.h"
+#include "app/features/menu/new_menu_item_form.h"
 #include "app/features/menu/ui/menu_item_card.h"
+#include "app/features/menu/ui/menu_item_edit_sheet.h"
+#include "app/features/menu/ui/add_menu_item_form.h"
+#include "app/features/menu/ui/menu_item_form_parts.h"
 #include "app/features/menu/ui/menu_main_page.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "tests/app/features/menu/menu_test_support.h"
@@ -11,6 +15,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -166,6 +172,99 @@ TEST_F(MenuScenes, Dialogs)
     ASSERT_NE(items, nullptr);
     shootDialog(items->cardFor(paneer)->deleteButton(), QStringLiteral("Delete menu item?"),
                 QStringLiteral("menu/dialog-delete-item"));
+}
+
+// A dialog whose content scrolls is drawn at the height of its content.
+void showWhole(QDialog* dialog, int width)
+{
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    const int content = scroll && scroll->widget() ? scroll->widget()->sizeHint().height() : 0;
+    dialog->resize(width, std::max(dialog->height(), content + 140));
+    test::processEvents();
+}
+
+TEST_F(MenuScenes, ItemForms)
+{
+    showMenu(QStringLiteral("admin"));
+    const QString paneerStock = seedOne(QStringLiteral("inventory_items"),
+                                        {{"restaurant_id", restaurantId}, {"name", "Paneer"}, {"base_unit", "kg"}})
+                                    .value("id")
+                                    .toString();
+    seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Takeaway box"}, {"base_unit", "pcs"}});
+    test::await(active->loadMenu());
+    active->openExistingMenuCategoriesView();
+    letTheSlideEnd();
+    for (int width : {1440, 800}) {
+        tab->resize(width, 900);
+        test::processEvents();
+        auto* categories = qobject_cast<MenuCategoriesPage*>(shownPage());
+        click(categories->addItemCard());
+        QDialog* add = waitForDialog(QStringLiteral("Add Menu Item"));
+        ASSERT_NE(add, nullptr);
+        NewMenuItemForm& form = active->newItemForm();
+        form.name = QStringLiteral("Kadai Paneer");
+        form.addVariantDraft();
+        form.addVariantDraft();
+        form.variantDrafts[0].name = QStringLiteral("Half");
+        form.variantDrafts[0].price = QStringLiteral("180");
+        form.variantDrafts[0].velorDrafts = {{paneerStock, 0.15, QStringLiteral("kg"), QStringLiteral("ingredient"), QStringLiteral("all"), QStringLiteral("Portion")}};
+        form.variantDrafts[1].name = QStringLiteral("Full");
+        form.variantDrafts[1].available = false;
+        form.syncPriceFromVariantDrafts();
+        add->findChild<AddMenuItemForm*>()->rebuild();
+        showWhole(add, add->width());
+        shoot(add, QStringLiteral("menu/dialog-add-item-filled-%1").arg(width), {.height = add->height(), .atBothWidths = false});
+        auto* scroll = add->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        test::processEvents();
+        shoot(add, QStringLiteral("menu/dialog-add-item-filled-%1-end").arg(width), {.height = add->height(), .atBothWidths = false});
+        add->reject();
+        test::processEvents();
+    }
+    tab->resize(1440, 900);
+    active->openExistingMenuCategoryItemsView(QStringLiteral("Main Course"));
+    letTheSlideEnd();
+    auto* items = qobject_cast<MenuCategoryItemsPage*>(shownPage());
+    click(items->cardFor(paneer)->editButton());
+    auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
+    ASSERT_NE(sheet, nullptr);
+    showWhole(sheet, 430);
+    shoot(sheet, QStringLiteral("menu/edit-sheet"), {.height = sheet->height(), .atBothWidths = false});
+    click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-add-variant")));
+    QDialog* variant = waitForDialog(QStringLiteral("Add New Variant"));
+    ASSERT_NE(variant, nullptr);
+    shoot(variant, QStringLiteral("menu/dialog-add-variant"), {.atBothWidths = false});
+    variant->reject();
+    test::processEvents();
+    QPushButton* addLine = nullptr;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Add") && button->isEnabled())
+            addLine = button;
+    }
+    ASSERT_NE(addLine, nullptr);
+    click(addLine);
+    QDialog* line = waitForDialog(QStringLiteral("Velor Ingredient"));
+    ASSERT_NE(line, nullptr);
+    shoot(line, QStringLiteral("menu/dialog-velor-ingredient"), {.atBothWidths = false});
+    line->reject();
+    sheet->reject();
+    test::processEvents();
+}
+
+TEST_F(MenuScenes, EditSheetForACook)
+{
+    showMenu(QStringLiteral("cook"));
+    active->openExistingMenuCategoriesView();
+    active->openExistingMenuCategoryItemsView(QStringLiteral("Main Course"));
+    letTheSlideEnd();
+    auto* items = qobject_cast<MenuCategoryItemsPage*>(shownPage());
+    click(items->cardFor(paneer)->editButton());
+    auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
+    ASSERT_NE(sheet, nullptr);
+    showWhole(sheet, 430);
+    shoot(sheet, QStringLiteral("menu/edit-sheet-cook"), {.height = sheet->height(), .atBothWidths = false});
+    sheet->reject();
+    test::processEvents();
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(SettingsScenes, PrinterConnectionsOpenInTheCompactCard)
 TEST_F(SettingsScenes, ToolNotBuiltYet)
 {
     showTab(QStringLiteral("admin"));
-    shownState().openView(QStringLiteral("users"));
+    shownState().openView(QStringLiteral("orderAlerts"));
     test::processEvents();
     shoot(tab.get(), QStringLiteral("settings/tool-unavailable"), {.height = 600});
 }

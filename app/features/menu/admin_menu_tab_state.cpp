@@ -2,7 +2,11 @@
 
 #include "app/features/menu/in_house_facility_editor.h"
 #include "app/features/menu/menu_category_editor.h"
+#include "app/features/menu/menu_image_uploader.h"
+#include "app/features/menu/menu_item_editor.h"
 #include "app/features/menu/menu_item_quick_actions.h"
+#include "app/features/menu/menu_variant_editor.h"
+#include "app/features/menu/new_menu_item_form.h"
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
@@ -19,6 +23,11 @@ const QString kComingText = QStringLiteral("Coming soon.");
 
 } // namespace
 
+QCoro::Task<std::optional<MenuItemEditResult>> MenuTabPrompts::showEditSheet(MenuItemEditSheetState*)
+{
+    co_return std::nullopt;
+}
+
 AdminMenuTabState::AdminMenuTabState(RestaurantSummary restaurant, UserAccess access, bool visible, QObject* parent)
     : QObject(parent)
     , m_restaurant(std::move(restaurant))
@@ -29,6 +38,10 @@ AdminMenuTabState::AdminMenuTabState(RestaurantSummary restaurant, UserAccess ac
     , m_itemActions(new MenuItemQuickActions(*this))
     , m_categoryEditor(new MenuCategoryEditor(*this))
     , m_inHouseFacility(new InHouseFacilityEditor(*this))
+    , m_newItemForm(new NewMenuItemForm(*this))
+    , m_imageUploader(new MenuImageUploader(*this))
+    , m_variantEditor(new MenuVariantEditor(*this))
+    , m_itemEditor(new MenuItemEditor(*this))
 {
     connect(m_scrollIdleTimer, &OneShotTimer::timeout, this, &AdminMenuTabState::onScrollIdle);
 }
@@ -120,6 +133,11 @@ bool AdminMenuTabState::canManageExistingMenuItems() const
 bool AdminMenuTabState::hideMenuPrices() const
 {
     return m_access.isCookForRestaurant(m_restaurant.id);
+}
+
+bool AdminMenuTabState::canConfigureVelor() const
+{
+    return m_access.canManageStockLedger(m_restaurant);
 }
 
 QString AdminMenuTabState::displayRestaurantName() const
@@ -441,10 +459,10 @@ void AdminMenuTabState::startSmartCsvImport()
         showSnack(kComingText);
 }
 
-void AdminMenuTabState::openEditSheet(const MenuItemSummary&)
+void AdminMenuTabState::openEditSheet(const MenuItemSummary& item)
 {
     if (canManageExistingMenuItems())
-        showSnack(kComingText);
+        runDetached(m_itemEditor->openEditSheet(item), kMenuTag);
 }
 
 // ---- for the helpers ----
@@ -455,6 +473,12 @@ void AdminMenuTabState::setSaving(bool saving)
     emit changed();
     if (!saving)
         settlePendingRefresh();
+}
+
+void AdminMenuTabState::setUploadingImage(bool uploading)
+{
+    m_uploadingImage = uploading;
+    emit changed();
 }
 
 void AdminMenuTabState::replaceMenuItems(QList<MenuItemSummary> items)

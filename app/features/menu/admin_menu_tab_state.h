@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/menu/menu_item_edit_changes.h"
 #include "app/features/menu/menu_lists.h"
 #include "app/features/menu/menu_snapshot.h"
 #include "app/shared/models/user_access.h"
@@ -16,7 +17,12 @@ namespace kobu {
 
 class InHouseFacilityEditor;
 class MenuCategoryEditor;
+class MenuImageUploader;
+class MenuItemEditSheetState;
+class MenuItemEditor;
 class MenuItemQuickActions;
+class MenuVariantEditor;
+class NewMenuItemForm;
 class OneShotTimer;
 class RealtimeChannel;
 
@@ -31,6 +37,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> askCategoryName(QString currentName) = 0;
     // Opens the add-item dialog and returns once it has closed.
     virtual QCoro::Task<> showAddMenuItemDialog() = 0;
+    // Shows the item edit sheet over the sheet state; nullopt when dismissed.
+    virtual QCoro::Task<std::optional<MenuItemEditResult>> showEditSheet(MenuItemEditSheetState* sheet);
 };
 
 // The Menu tab without widgets: the loaded menu kept live through the
@@ -85,6 +93,7 @@ public:
     bool canEditMenu() const;
     bool canManageExistingMenuItems() const;
     bool hideMenuPrices() const;
+    bool canConfigureVelor() const;
     QString displayRestaurantName() const;
 
     // The lists every view reads, from the loaded menu.
@@ -121,6 +130,10 @@ public:
     MenuItemQuickActions& itemActions() const { return *m_itemActions; }
     MenuCategoryEditor& categoryEditor() const { return *m_categoryEditor; }
     InHouseFacilityEditor& inHouseFacility() const { return *m_inHouseFacility; }
+    NewMenuItemForm& newItemForm() const { return *m_newItemForm; }
+    MenuImageUploader& imageUploader() const { return *m_imageUploader; }
+    MenuVariantEditor& variantEditor() const { return *m_variantEditor; }
+    MenuItemEditor& itemEditor() const { return *m_itemEditor; }
 
     // What the cards start without waiting. The in-house category is
     // renamed only by its own tool and never deleted.
@@ -137,6 +150,7 @@ public:
 
     // For the helpers: the shared busy flag and whole-list replacements.
     void setSaving(bool saving);
+    void setUploadingImage(bool uploading);
     void replaceMenuItems(QList<MenuItemSummary> items);
     void replaceCategories(QList<MenuCategorySummary> categories);
     void setInHouseCategoryName(const QString& name);
@@ -199,6 +213,10 @@ private:
     MenuItemQuickActions* m_itemActions;
     MenuCategoryEditor* m_categoryEditor;
     InHouseFacilityEditor* m_inHouseFacility;
+    NewMenuItemForm* m_newItemForm;
+    MenuImageUploader* m_imageUploader;
+    MenuVariantEditor* m_variantEditor;
+    MenuItemEditor* m_itemEditor;
 };
 
 } // namespace kobu

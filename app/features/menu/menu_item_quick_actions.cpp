@@ -1,6 +1,7 @@
 #include "app/features/menu/menu_item_quick_actions.h"
 
 #include "app/features/menu/admin_menu_tab_state.h"
+#include "app/features/menu/new_menu_item_form.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
@@ -113,6 +114,7 @@ QCoro::Task<> MenuItemQuickActions::openAddMenuItemDialog()
 {
     if (!m_tab.canEditMenu() || !m_tab.prompts())
         co_return;
+    m_tab.newItemForm().clear();
     auto dialog = m_tab.prompts()->showAddMenuItemDialog();
     co_await std::move(dialog);
 }

@@ -85,6 +85,7 @@ void SettingsTabState::setInputs(const RestaurantSummary& restaurant, const User
     // The other restaurant's branded name must not head this one's pages
     // while its own loads.
     m_values.branding = RestaurantBrandingSettings();
+    m_values.applyBrandingToFields(m_values.branding);
     for (SettingsTool* tool : std::as_const(m_tools))
         tool->restaurantChanged();
     emit changed();
@@ -252,6 +253,13 @@ void SettingsTabState::openPolicyTermsView()
 void SettingsTabState::openRecommendedPrintersView()
 {
     openView(QStringLiteral("recommendedPrinters"));
+}
+
+void SettingsTabState::openBrandingPage()
+{
+    m_brandingPasscode.clear();
+    m_brandingUnlocked = false;
+    openView(QStringLiteral("branding"));
 }
 
 QCoro::Task<> SettingsTabState::closeBrandingPage()

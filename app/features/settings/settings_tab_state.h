@@ -112,6 +112,8 @@ public:
     void openFaqList();
     void openPolicyTermsView();
     void openRecommendedPrintersView();
+    // Opens the branding page locked, with an empty passcode field.
+    void openBrandingPage();
     // Relocks the branding page, then reloads the stored settings.
     QCoro::Task<> closeBrandingPage();
     // Whether the key is one of the pages Back climbs from.

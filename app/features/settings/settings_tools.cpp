@@ -1,11 +1,18 @@
+#include "app/features/settings/admin_passcode_work.h"
 #include "app/features/settings/appearance_work.h"
+#include "app/features/settings/branding_work.h"
+#include "app/features/settings/audit_log_work.h"
 #include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/pending_settings_tools.h"
 #include "app/features/settings/qr_generator_work.h"
+#include "app/features/settings/restaurant_access_work.h"
+#include "app/features/settings/restaurant_users_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/settings/workforce_work.h"
 
 #include <algorithm>
 
@@ -55,6 +62,13 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(nexaPrinterToolDescriptor());
     tools.append(qrGeneratorToolDescriptor());
     tools.append(clearOrderDataToolDescriptor());
+    tools.append(stockRoomToolDescriptor());
+    tools.append(restaurantAccessToolDescriptor());
+    tools.append(restaurantUsersToolDescriptor());
+    tools.append(brandingToolDescriptor());
+    tools.append(adminPasscodeToolDescriptor());
+    tools.append(auditLogToolDescriptor());
+    tools.append(workforceToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

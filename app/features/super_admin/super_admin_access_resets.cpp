@@ -1,6 +1,6 @@
 #include "app/features/super_admin/super_admin_access_resets.h"
 
-#include "app/features/super_admin/secret_clipboard.h"
+#include "app/shared/utils/secret_clipboard.h"
 #include "app/features/super_admin/super_admin_action_log.h"
 #include "app/features/super_admin/super_admin_page_state.h"
 #include "app/features/super_admin/super_admin_values.h"

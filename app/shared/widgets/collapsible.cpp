@@ -47,6 +47,7 @@ void KobuCollapsible::setExpanded(bool expanded)
     m_animation->setStartValue(m_progress);
     m_animation->setEndValue(expanded ? 1.0 : 0.0);
     m_animation->start();
+    applyProgress();
 }
 
 int KobuCollapsible::contentHeight() const
@@ -59,7 +60,9 @@ void KobuCollapsible::applyProgress()
 {
     const int full = contentHeight();
     m_content->setGeometry(0, 0, width(), full);
-    m_content->setVisible(m_progress > 0);
+    // Shown from the start of opening (still zero high and transparent), so
+    // what it holds counts as shown as soon as it is asked to open.
+    m_content->setVisible(m_progress > 0 || m_expanded);
     m_opacity->setOpacity(m_progress);
     // The effect costs a pixmap per frame; only while partly shown.
     m_opacity->setEnabled(m_progress < 1);

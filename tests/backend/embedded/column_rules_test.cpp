@@ -246,8 +246,12 @@ TEST_F(ColumnRulesTest, StockMovementTypesByRole)
                 {"entered_quantity", 10.0}, {"entered_unit", "g"}, {"reason", "count"}};
         if (QByteArray(type) == "adjustment")
             row.insert("adjustment_target_quantity", 900.0);
-        if (QByteArray(type) == "correction")
+        if (QByteArray(type) == "correction") {
             row.insert("quantity_delta_base", -5.0);
+            // A correction names the entry it sets right: the latest purchase.
+            const Rows bought = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("movement_type"), QStringLiteral("purchase")).execute());
+            row.insert("corrects_movement_id", bought.isEmpty() ? QVariant() : bought.last().value("id"));
+        }
         return row;
     };
     struct Case {

@@ -110,6 +110,28 @@ TEST_F(OrderProceduresTest, PricesNamesAndTotalsComeFromTheMenu)
     EXPECT_EQ(stockOf(dosa), 0);
 }
 
+TEST_F(OrderProceduresTest, AFlatDiscountAboveTheBillIsStoredAsWhatItTookOff)
+{
+    actAs(manager);
+    const struct {
+        const char* name;
+        QVariant flat;
+        double storedFlat;
+        double total;
+    } cases[] = {{"below the bill", 15, 15, 20 + 9 - 2 - 15}, {"above the bill", 1000, 27, 0}, {"negative", -5, 0, 27}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap params = orderParams({line(tea, 1)});
+        params.insert("p_charges", QVariantList{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 9.0}}});
+        params.insert("p_discount_percent", 10);
+        params.insert("p_flat_discount", c.flat);
+        const QVariantMap answer = placed(params);
+        const Row order = await(backend().from(QStringLiteral("orders")).eq(QStringLiteral("id"), answer.value("id")).single());
+        EXPECT_DOUBLE_EQ(order.value("flat_discount").toDouble(), c.storedFlat);
+        EXPECT_DOUBLE_EQ(order.value("grand_total").toDouble(), c.total);
+    }
+}
+
 TEST_F(OrderProceduresTest, TwoOrdersForTheLastUnitOneSucceeds)
 {
     await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), tea).update({{"stock_count", 1}}));

@@ -159,6 +159,8 @@ TEST_F(SettingsProceduresTest, ClearingDeletesExactlyTheLocalDaysInclusive)
     EXPECT_EQ(newData.value("deleted_orders").toInt(), 2);
     EXPECT_EQ(newData.value("deleted_order_items").toInt(), 3);
     EXPECT_EQ(audit.first().value("user_id"), admin);
+    // The person's action: the audit pages, which read only user actions, list it.
+    EXPECT_EQ(audit.first().value("metadata").toMap().value("source"), QStringLiteral("user_action"));
 }
 
 TEST_F(SettingsProceduresTest, WrongPasscodeDeletesNothingAndCountsTowardsTheLockOut)

@@ -2,6 +2,8 @@
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QJsonDocument>
+
 namespace kobu::test {
 namespace {
 
@@ -115,6 +117,19 @@ TEST_F(StockReportAndResetTest, PasswordResetFollowsTheRoleRules)
         EXPECT_EQ(resetStatus(c.role, c.email, &password), c.status) << c.role.toStdString() << " " << c.email.toStdString();
     }
     EXPECT_EQ(password.size(), 12);
+    // Each reset that went through is audited, without the password.
+    const Rows entries = await(service(QStringLiteral("audit_logs"))
+                                   .eq(QStringLiteral("action"), QStringLiteral("users.password.reset"))
+                                   .execute());
+    ASSERT_EQ(entries.size(), 2);
+    QStringList labels;
+    for (const Row& entry : entries) {
+        labels << entry.value("entity_label").toString();
+        EXPECT_EQ(entry.value("restaurant_id"), restaurant);
+    }
+    EXPECT_TRUE(labels.contains(cookEmail));
+    for (const Row& entry : entries)
+        EXPECT_FALSE(QJsonDocument::fromVariant(entry).toJson().contains(password.toUtf8()));
     actAs({});
     const Session session = await(backend().auth().signInWithPassword(cookEmail, password));
     EXPECT_EQ(session.user.email, cookEmail);

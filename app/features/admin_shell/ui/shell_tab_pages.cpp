@@ -7,6 +7,7 @@
 #include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/features/pos/ui/pos_tab_page.h"
 #include "app/features/settings/appearance_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
@@ -150,6 +151,8 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
         return buildSettingsTabPage(shell, selectRestaurant, parent);
     if (tabIndex == kAnalyticsTab)
         return buildAnalyticsTabPage(shell, selectRestaurant, parent);
+    if (tabIndex == kPosTab)
+        return buildPosTabPage(shell, selectRestaurant, parent);
     // The tabs not built yet keep their placeholders.
     auto* tab = new PlaceholderTab(tabIndex, selectRestaurant, parent);
     ShellTabHooks hooks = tab->state().hooks();

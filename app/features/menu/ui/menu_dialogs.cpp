@@ -1,11 +1,12 @@
 #include "app/features/menu/ui/menu_dialogs.h"
 
+#include "app/features/menu/ui/add_menu_item_form.h"
 #include "app/features/menu/ui/menu_cards.h"
+#include "app/features/menu/ui/menu_item_edit_sheet.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/dialog_answer.h"
-#include "app/shared/widgets/state_cards.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -130,16 +131,10 @@ void AddMenuItemDialog::syncWithState()
     m_close->setEnabled(!m_state || !m_state->isSaving());
 }
 
-QWidget* buildAddMenuItemForm(AdminMenuTabState*, std::function<void()>, std::function<void()>, QWidget* parent)
+QWidget* buildAddMenuItemForm(AdminMenuTabState* state, std::function<void()> onChanged, std::function<void()> onSaved,
+                              QWidget* parent)
 {
-    // The form itself arrives with item editing.
-    auto* holder = new QWidget(parent);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->addWidget(new EmptyStateCard(QStringLiteral("Coming soon."),
-                                          QStringLiteral("Adding items here comes with the next update."), holder));
-    layout->addStretch(1);
-    return holder;
+    return new AddMenuItemForm(state, std::move(onChanged), std::move(onSaved), parent);
 }
 
 QCoro::Task<bool> MenuTabDialogs::confirmDelete(QString title, QString message)
@@ -150,6 +145,11 @@ QCoro::Task<bool> MenuTabDialogs::confirmDelete(QString title, QString message)
 QCoro::Task<std::optional<QString>> MenuTabDialogs::askCategoryName(QString currentName)
 {
     return askDialog(new RenameCategoryDialog(currentName, m_parent));
+}
+
+QCoro::Task<std::optional<MenuItemEditResult>> MenuTabDialogs::showEditSheet(MenuItemEditSheetState* sheet)
+{
+    return askDialog(new MenuItemEditSheet(sheet, m_state, m_parent));
 }
 
 QCoro::Task<> MenuTabDialogs::showAddMenuItemDialog()

@@ -70,6 +70,7 @@ public:
     QCoro::Task<bool> confirmDelete(QString title, QString message) override;
     QCoro::Task<std::optional<QString>> askCategoryName(QString currentName) override;
     QCoro::Task<> showAddMenuItemDialog() override;
+    QCoro::Task<std::optional<MenuItemEditResult>> showEditSheet(MenuItemEditSheetState* sheet) override;
 
 private:
     QPointer<AdminMenuTabState> m_state;

@@ -66,36 +66,13 @@ void registerPendingSettingsCards(SettingsPageTable& table)
 {
     namespace card = settings_card;
     namespace icon = settings_icon;
-    addActionOnlyCard(table, card::restaurantAccess, QStringLiteral("Restaurant Access"),
-                      QStringLiteral("Toggle whether the restaurant menu is accessible to customers."), icon::toggle, kUnavailable);
-    table.addCard(card::users, [](SettingsTabState& state, bool, QWidget* parent) {
-        SettingsTabState* frame = &state;
-        const bool manager = state.access().isManagerForRestaurant(state.restaurant().id);
-        const QString description = manager ? QStringLiteral("Manage Waiter and Cook access for this restaurant.")
-                                             : QStringLiteral("Assign Owner/Admin, Manager, Waiter, and Cook access.");
-        return settingsActionCard(state, QStringLiteral("Users"), description, icon::users, QStringLiteral("Open Users"),
-                                  [frame] { frame->openView(QStringLiteral("users")); }, parent);
-    });
     addActionOnlyCard(table, card::exportMenu, QStringLiteral("Export Menu"),
                       QStringLiteral("Generate a printable PDF menu with bill logo, name, item names, and prices."), icon::pdf,
                       QStringLiteral("Export PDF"));
-    addPageCard(table, card::branding, QStringLiteral("Branding"),
-                QStringLiteral("Restaurant name, logo, banner, bill logo, address, GSTIN, FSSAI, UPI ID, and admin passcode."),
-                icon::branding, QStringLiteral("Open Branding"), QStringLiteral("branding"));
     addDesktopToolCard(table, card::report,
                        toolCard("Generate PDF Report", "Select date range and choose one or more report sections.", icon::report,
                                 "Open Report", "settingsReportTool", "Open Report", "Close Report"),
                        QStringLiteral("report"));
-    addPageCard(table, card::stockRoom, QStringLiteral("Stock Room"),
-                QStringLiteral("Track actual stock in Stock Ledger and let Velor auto-deduct mapped ingredients when orders "
-                               "are completed."),
-                icon::inventory, QStringLiteral("Open Stock Room"), QStringLiteral("stockRoom"));
-    addPageCard(table, card::auditLogs, QStringLiteral("Audit Logs"),
-                QStringLiteral("Open audit tools for direct actions by Owner/Admin, Manager, Waiter, and Cook."),
-                icon::manageSearch, QStringLiteral("Open Audit Logs"), QStringLiteral("auditLogs"));
-    addPageCard(table, card::workforce, QStringLiteral("Workforce & Ownership Ledger"),
-                QStringLiteral("Keep staff payroll, owner shares, owner tabs and payout calculations in one ledger."),
-                icon::groups, QStringLiteral("Open Ledger"), QStringLiteral("tavinOperations"));
 }
 
 } // namespace kobu

@@ -27,17 +27,6 @@ namespace {
 
 const QString kQrTag = QStringLiteral("[Kobu QR]");
 
-// A rebuild can start inside an event of the old widgets (a resize, a
-// theme change): they go once that event is over.
-void retire(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 QPushButton* qrButton(const QString& text, bool filled, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -166,7 +155,7 @@ SettingsRestaurantQrPanel::SettingsRestaurantQrPanel(SettingsTabState& state, QW
 
 void SettingsRestaurantQrPanel::rebuild()
 {
-    retire(m_content);
+    settingsRetireWidget(m_content);
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
     m_content->show();
@@ -295,7 +284,7 @@ void SettingsTableQrPanel::follow()
 
 void SettingsTableQrPanel::rebuildCards()
 {
-    retire(m_cards);
+    settingsRetireWidget(m_cards);
     m_cards = new QWidget(this);
     m_cardsHolder->addWidget(m_cards);
     m_cards->show();

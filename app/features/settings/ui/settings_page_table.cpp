@@ -1,12 +1,16 @@
 #include "app/features/settings/ui/settings_page_table.h"
 
+#include "app/features/settings/ui/access_branding_users_widgets.h"
+#include "app/features/settings/ui/audit_log_pages.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
 #include "app/features/settings/ui/order_charges_panel.h"
 #include "app/features/settings/ui/pending_settings_cards.h"
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
+#include "app/features/settings/ui/workforce_pages.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/ui/stock_room_pages.h"
 
 #include <QDebug>
 
@@ -33,6 +37,10 @@ SettingsPageTable buildTable()
     registerOrderChargesWidgets(table);
     registerClearOrderDataWidgets(table);
     registerQrGeneratorWidgets(table);
+    registerStockRoomWidgets(table);
+    registerAccessBrandingUsersWidgets(table);
+    registerAuditLogWidgets(table);
+    registerWorkforceWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;

@@ -590,6 +590,15 @@ QWidget* settingsMotionButton(QAbstractButton* button, bool enabled)
     return new KobuWindowsButtonMotion(button, enabled);
 }
 
+void settingsRetireWidget(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 QLabel* settingsLabel(const QString& text, int weight, double size, TextTone tone, QWidget* parent)
 {
     auto* shown = new QLabel(text, parent);

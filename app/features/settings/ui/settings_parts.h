@@ -269,6 +269,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Takes a widget out of a page being rebuilt. A rebuild can start inside an
+// event of the old widgets (a resize, a theme change): they go once that
+// event is over.
+void settingsRetireWidget(QWidget* widget);
+
 // A word-wrapped label in the settings font and tone.
 QLabel* settingsLabel(const QString& text, int weight, double size, TextTone tone, QWidget* parent);
 // A rounded panel of the tone.

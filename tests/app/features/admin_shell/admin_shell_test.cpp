@@ -6,7 +6,7 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
-#include "app/features/admin_shell/ui/placeholder_tabs.h"
+#include "app/features/pos/ui/pos_tab.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/features/footer/ui/animated_admin_footer.h"
 #include "app/shared/theme/theme_mode.h"
@@ -73,9 +73,9 @@ protected:
         settle();
     }
 
-    static PlaceholderTab* tab(const AdminShell& shell, int index)
+    static POSTab* posTab(const AdminShell& shell)
     {
-        return qobject_cast<PlaceholderTab*>(shell.tabView(index));
+        return qobject_cast<POSTab*>(shell.tabView(kPosTab));
     }
 
     // The header card a tab shows now (a replaced card is hidden until it goes).
@@ -137,14 +137,9 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     ASSERT_EQ(shell.state().selectedRestaurant()->id, north);
     EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::Light);
 
-    std::array<PlaceholderTabState*, kShellTabCount> states{};
-    for (int index = 0; index < kShellTabCount; ++index) {
-        if (index == kOrdersTab || index == kMenuTab || index == kAnalyticsTab || index == kSettingsTab)
-            continue;
-        ASSERT_NE(tab(shell, index), nullptr) << index;
-        states[index] = &tab(shell, index)->state();
-        EXPECT_EQ(states[index]->inputs().restaurant.id, north);
-    }
+    ASSERT_NE(posTab(shell), nullptr);
+    POSTabState* pos = posTab(shell)->state();
+    EXPECT_EQ(pos->restaurant().id, north);
     ASSERT_NE(ordersTab(shell), nullptr);
     OrdersTabState* orders = ordersTab(shell)->state();
     EXPECT_EQ(orders->restaurant().id, north);
@@ -166,11 +161,6 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     EXPECT_EQ(shell.sidebar()->restaurantName(), QStringLiteral("South Kitchen"));
     for (int index = 0; index < kShellTabCount; ++index) {
         SCOPED_TRACE(index);
-        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab && index != kSettingsTab) {
-            ASSERT_EQ(&tab(shell, index)->state(), states[index]);
-            EXPECT_EQ(states[index]->inputs().restaurant.id, south);
-            EXPECT_EQ(states[index]->restaurantLoads(), 2);
-        }
         ASSERT_NE(headerOf(shell, index), nullptr);
         EXPECT_EQ(headerOf(shell, index)->restaurantDisplayName(), QStringLiteral("South Kitchen"));
     }
@@ -181,16 +171,15 @@ TEST_F(AdminShellTest, RestaurantSwitchReachesEveryTabAndKeepsTheirStates)
     EXPECT_EQ(menu->restaurant().id, south);
     EXPECT_EQ(analyticsTab(shell)->state(), analytics);
     EXPECT_EQ(analytics->restaurant().id, south);
+    EXPECT_EQ(posTab(shell)->state(), pos);
+    EXPECT_EQ(pos->restaurant().id, south);
 
     // Choosing the restaurant already in use reloads no tab.
     const quint64 menuLoads = menu->loadCount();
+    const quint64 posLoads = pos->loadCount();
     choose(headerOf(shell, kOrdersTab), south);
     EXPECT_EQ(menu->loadCount(), menuLoads);
-    for (int index = 0; index < kShellTabCount; ++index) {
-        if (index != kOrdersTab && index != kMenuTab && index != kAnalyticsTab && index != kSettingsTab) {
-            EXPECT_EQ(states[index]->restaurantLoads(), 2);
-        }
-    }
+    EXPECT_EQ(pos->loadCount(), posLoads);
 }
 
 TEST_F(AdminShellTest, SwitchToARestaurantWhereTheRoleForbidsTheCurrentTabShowsTheRoleCard)
@@ -225,6 +214,7 @@ TEST_F(AdminShellTest, RenameInTheStoreReachesTheHeaderThroughTheLiveChannel)
     AdminShell shell(staffWith({{north, QStringLiteral("manager")}, {south, QStringLiteral("manager")}}), {});
     showAt(shell, 1280);
     ASSERT_EQ(shell.state().selectedRestaurant()->id, north);
+    const quint64 posLoadsBefore = posTab(shell)->state()->loadCount();
 
     rename(north, QStringLiteral("North Canteen"));
     EXPECT_EQ(shell.state().selectedRestaurant()->name, QStringLiteral("North Canteen"));
@@ -233,7 +223,7 @@ TEST_F(AdminShellTest, RenameInTheStoreReachesTheHeaderThroughTheLiveChannel)
     // The switcher lists the new name too, and no refresh was asked for.
     EXPECT_EQ(headerOf(shell, kMenuTab)->switcher()->comboBox()->itemText(0), QStringLiteral("North Canteen"));
     EXPECT_EQ(shell.state().refreshSpinCount(), 0);
-    EXPECT_EQ(tab(shell, kPosTab)->state().refreshCount(), 0);
+    EXPECT_EQ(posTab(shell)->state()->loadCount(), posLoadsBefore);
 
     // After a switch only the new restaurant's row is followed.
     choose(headerOf(shell, kMenuTab), south);
@@ -253,7 +243,7 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
     ASSERT_FALSE(shell.isDesktopLayoutShown());
     // The narrow layout builds only the tabs opened so far.
     ASSERT_NE(menuTab(shell), nullptr);
-    EXPECT_EQ(tab(shell, kPosTab), nullptr);
+    EXPECT_EQ(posTab(shell), nullptr);
     AdminMenuTabState* menu = menuTab(shell)->state();
 
     const struct {
@@ -271,7 +261,7 @@ TEST_F(AdminShellTest, LayoutSwapsAtNineHundredPixelsKeepingTheTabStates)
         EXPECT_TRUE(menuTab(shell)->isVisible());
         // The wide layout holds every allowed tab from its first frame.
         if (step.desktop) {
-            EXPECT_NE(tab(shell, kPosTab), nullptr);
+            EXPECT_NE(posTab(shell), nullptr);
         }
     }
 

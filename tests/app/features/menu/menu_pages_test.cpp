@@ -9,13 +9,18 @@
 #include "app/features/menu/ui/menu_category_items_page.h"
 #include "app/features/menu/ui/menu_dialogs.h"
 #include "app/features/menu/ui/menu_item_card.h"
+#include "app/features/menu/ui/menu_item_edit_sheet.h"
+#include "app/features/menu/ui/menu_item_form_parts.h"
 #include "app/features/menu/ui/menu_main_page.h"
+#include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/state_cards.h"
 #include "tests/app/features/menu/menu_test_support.h"
 #include "tests/support/test_support.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -281,6 +286,127 @@ TEST_F(MenuPagesTest, PlusCardOpensTheAddItemDialog)
     EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Create a regular menu item without leaving Menu.")));
     QPointer<QDialog> shown(dialog);
     actOn(dialog, [](QDialog* open) { static_cast<AddMenuItemDialog*>(open)->closeButton()->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+TEST_F(MenuPagesTest, AnItemIsAddedThroughTheFormWithAVariantAndItsIngredient)
+{
+    seedMenu();
+    const QString paneer = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Paneer"}, {"base_unit", "kg"}})
+                               .value("id")
+                               .toString();
+    showTab(QStringLiteral("manager"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+    click(qobject_cast<MenuCategoriesPage*>(shownPage())->addItemCard());
+    QDialog* dialog = waitForDialog(QStringLiteral("Add Menu Item"));
+    ASSERT_NE(dialog, nullptr);
+    const auto field = [dialog](const QString& name) { return dialog->findChild<QLineEdit*>(name); };
+    QTest::keyClicks(field(QStringLiteral("menu-form-name")), QStringLiteral("Kadai Paneer"));
+    QTest::keyClicks(field(QStringLiteral("menu-form-stock")), QStringLiteral("7"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("menu-form-add-variant")));
+    QLineEdit* variantName = field(QStringLiteral("menu-form-variant-name-new-variant-1"));
+    ASSERT_NE(variantName, nullptr);
+    QTest::keyClicks(variantName, QStringLiteral("Full"));
+    QTest::keyClicks(field(QStringLiteral("menu-form-variant-price-new-variant-1")), QStringLiteral("260"));
+    EXPECT_EQ(field(QStringLiteral("menu-form-price"))->text(), QStringLiteral("260"));
+
+    // The variant's ingredient: Add opens the line dialog; a blank note keeps it open.
+    auto* variantCard = dialog->findChild<QWidget*>(QStringLiteral("menu-form-variant-new-variant-1"));
+    QPushButton* addLine = nullptr;
+    for (QPushButton* button : variantCard->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Add"))
+            addLine = button;
+    }
+    click(addLine);
+    QDialog* lineDialog = waitForDialog(QStringLiteral("Velor Ingredient"));
+    ASSERT_NE(lineDialog, nullptr);
+    auto* velor = static_cast<VelorRecipeDialog*>(lineDialog);
+    actOn(lineDialog, [](QDialog* open) {
+        auto* line = static_cast<VelorRecipeDialog*>(open);
+        line->quantityField()->setText(QStringLiteral("0.125"));
+        line->saveButton()->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return velor->errorLabel()->isVisible(); }));
+    EXPECT_EQ(velor->errorLabel()->text(), QStringLiteral("Notes / reason is required for Velor ingredient changes."));
+    actOn(lineDialog, [](QDialog* open) {
+        auto* line = static_cast<VelorRecipeDialog*>(open);
+        line->notesField()->setPlainText(QStringLiteral("Standard portion"));
+        line->saveButton()->click();
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        return labelTexts(dialog).contains(QStringLiteral("Paneer • ") + kobuCompactQuantity(0.125) + QStringLiteral(" kg • Ingredient"));
+    }));
+
+    QPointer<QDialog> shown(dialog);
+    actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    ASSERT_TRUE(settle());
+    const Row item = await(service(QStringLiteral("menu_items")).eq(QStringLiteral("name"), QStringLiteral("Kadai Paneer")).single());
+    EXPECT_DOUBLE_EQ(item.value("base_price").toDouble(), 260);
+    EXPECT_EQ(item.value("stock_count").toLongLong(), 7);
+    EXPECT_EQ(item.value("category_id").toString(), mains);
+    const Rows lines = await(service(QStringLiteral("menu_inventory_recipes")).eq(QStringLiteral("menu_item_id"), item.value("id")).execute());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_DOUBLE_EQ(lines.first().value("quantity").toDouble(), 0.125);
+    EXPECT_EQ(lines.first().value("inventory_item_id").toString(), paneer);
+    EXPECT_EQ(snacks.last(), QStringLiteral("Menu item added."));
+}
+
+TEST_F(MenuPagesTest, TheEditSheetSavesPriceAndStockFromItsFields)
+{
+    seedMenu();
+    showTab(QStringLiteral("admin"));
+    openCategory(QStringLiteral("Starters"));
+    click(itemCard(samosa)->editButton());
+    QDialog* sheet = waitForDialog(QStringLiteral("Edit Menu Item"));
+    ASSERT_NE(sheet, nullptr);
+    auto* price = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-price"));
+    auto* stock = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-stock"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->text(), QStringLiteral("30"));
+    EXPECT_EQ(stock->text(), QStringLiteral("20"));
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("35"));
+    stock->selectAll();
+    QTest::keyClicks(stock, QStringLiteral("25"));
+    QPointer<QDialog> shown(sheet);
+    actOn(sheet, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return storedItem(samosa).value("stock_count").toLongLong() == 25; }));
+    ASSERT_TRUE(settle());
+    EXPECT_DOUBLE_EQ(storedItem(samosa).value("base_price").toDouble(), 35);
+    EXPECT_EQ(snacks.last(), QStringLiteral("Item saved."));
+    ASSERT_TRUE(waitUntil([&] {
+        return !await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("menu.price.changed")).execute()).isEmpty();
+    }));
+}
+
+TEST_F(MenuPagesTest, TheEditSheetAddsAVariantThroughItsDialog)
+{
+    seedMenu();
+    showTab(QStringLiteral("manager"));
+    openCategory(QStringLiteral("Mains"));
+    click(itemCard(dal)->editButton());
+    auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-add-variant")));
+    QDialog* add = waitForDialog(QStringLiteral("Add New Variant"));
+    ASSERT_NE(add, nullptr);
+    actOn(add, [](QDialog* open) {
+        auto* variant = static_cast<AddVariantDialog*>(open);
+        variant->nameField()->setText(QStringLiteral("Half"));
+        variant->priceField()->setText(QStringLiteral("70"));
+        dialogButton(open, QStringLiteral("Upload Variant"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return sheet->sheet() && sheet->sheet()->variants.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return storedItem(dal).value("base_price").toDouble() == 70; }));
+    processEvents();
+    auto* price = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-price"));
+    EXPECT_EQ(price->text(), QStringLiteral("70"));
+    EXPECT_FALSE(price->isEnabled());
+    EXPECT_EQ(snacks.last(), QStringLiteral("Variant added."));
+    QPointer<QDialog> shown(sheet);
+    actOn(sheet, [](QDialog* open) { open->reject(); });
     ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
 }
 

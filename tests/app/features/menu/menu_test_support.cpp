@@ -47,6 +47,13 @@ QCoro::Task<> ScriptedMenuPrompts::showAddMenuItemDialog()
     co_return;
 }
 
+QCoro::Task<std::optional<MenuItemEditResult>> ScriptedMenuPrompts::showEditSheet(MenuItemEditSheetState* sheet)
+{
+    if (!editSheet)
+        co_return std::nullopt;
+    co_return co_await editSheet(sheet);
+}
+
 void MenuFixture::SetUp()
 {
     BackendFixture::SetUp();

@@ -11,6 +11,7 @@ class QDialog;
 class QPushButton;
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace kobu::test {
@@ -23,10 +24,13 @@ public:
     std::deque<std::optional<QString>> names;
     QStringList confirmMessages;
     int addDialogs = 0;
+    // Acts on the edit sheet as the user would; no answer dismisses it.
+    std::function<QCoro::Task<std::optional<MenuItemEditResult>>(MenuItemEditSheetState*)> editSheet;
 
     QCoro::Task<bool> confirmDelete(QString title, QString message) override;
     QCoro::Task<std::optional<QString>> askCategoryName(QString currentName) override;
     QCoro::Task<> showAddMenuItemDialog() override;
+    QCoro::Task<std::optional<MenuItemEditResult>> showEditSheet(MenuItemEditSheetState* sheet) override;
 };
 
 // One restaurant with a signed-in member of the chosen role, a manual clock

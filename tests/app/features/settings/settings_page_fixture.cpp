@@ -67,7 +67,8 @@ QStringList SettingsPageFixture::restaurantToolTitles(const QWidget* within)
         for (QWidget* card : shown<QWidget>(section)) {
             if (card->objectName() == QLatin1String("settingsActionToolCard")
                 || card->objectName() == QLatin1String("settingsCollapsibleToolCard")
-                || card->objectName() == QLatin1String("settingsAppearanceCard"))
+                || card->objectName() == QLatin1String("settingsAppearanceCard")
+                || card->objectName() == QLatin1String("settingsRestaurantAccessCard"))
                 titles << card->accessibleName();
         }
     }

@@ -80,9 +80,7 @@ TEST_F(SettingsTabViewTest, WhileBusyActionCardsIgnoreTapsAndSupportEntriesStill
 
     click(card(tab.get(), QStringLiteral("Users")));
     EXPECT_EQ(shownState().currentView(), QStringLiteral("users"));
-    // A page whose tool is not built yet says so, and Back leaves it.
-    EXPECT_TRUE(labelTexts(tab->currentPage()).contains(QStringLiteral("Tool unavailable")));
-    EXPECT_TRUE(labelTexts(tab->currentPage()).contains(QStringLiteral("Return to Settings and open a tool.")));
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(tab->currentPage()).contains(QStringLiteral("Users")); }));
     shownState().handleShellBackButton();
     processEvents();
     EXPECT_EQ(tab->currentPage(), tab->mainPage());

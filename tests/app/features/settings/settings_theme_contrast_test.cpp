@@ -1,5 +1,6 @@
 #include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_room_work.h"
 #include "app/shared/theme/theme_mode.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/contrast.h"
@@ -38,7 +39,18 @@ TEST_F(SettingsThemeContrastTest, EveryPageAfterASwitch)
         {"main", 1280, [](SettingsTabState&) {}},
         {"printers", 1280,
          [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsNexaPrintersTool")); }},
-        {"tool unavailable", 1280, [](SettingsTabState& state) { state.openView(QStringLiteral("stockRoom")); }},
+        {"tool unavailable", 1280, [](SettingsTabState& state) { state.openView(QStringLiteral("velor")); }},
+        {"stock room", 1280, [](SettingsTabState& state) { state.tool<SettingsStockRoomWork>()->openStockRoom(); }},
+        {"compact stock ledger", 800,
+         [](SettingsTabState& state) { state.tool<SettingsStockRoomWork>()->openPage(QStringLiteral("stockLedger")); }},
+        {"ingredients", 1280,
+         [this](SettingsTabState& state) {
+             seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Chicken"}, {"category", "meat_fish"},
+                                                         {"current_quantity", 1.0}, {"low_stock_quantity", 3.0}});
+             auto* work = state.tool<SettingsStockRoomWork>();
+             work->openPage(QStringLiteral("stockIngredients"));
+             await(work->loadStockRoomData());
+         }},
         {"compact main", 800, [](SettingsTabState&) {}},
         {"restaurant qr", 1280,
          [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsRestaurantQrTool")); }},

@@ -86,7 +86,7 @@ TEST_F(SettingsWalkthrough, AnAdminAddsANetworkPrinterPrintsATestPageAndSwitches
     EXPECT_FALSE(shell.state().hasInternalBackTarget());
     click(card(settings, QStringLiteral("Stock Room")));
     EXPECT_EQ(state.currentView(), QStringLiteral("stockRoom"));
-    EXPECT_TRUE(labelTexts(settings->currentPage()).contains(QStringLiteral("Tool unavailable")));
+    EXPECT_TRUE(labelTexts(settings->currentPage()).contains(QStringLiteral("Inventory, usage, costing and future profit/loss reports.")));
     shell.tapTab(kSettingsTab);
     processEvents();
     EXPECT_EQ(state.currentView(), QStringLiteral("list"));

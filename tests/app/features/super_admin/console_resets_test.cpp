@@ -1,4 +1,4 @@
-#include "app/features/super_admin/secret_clipboard.h"
+#include "app/shared/utils/secret_clipboard.h"
 #include "app/features/super_admin/ui/super_admin_generated_passwords_dialog.h"
 #include "app/features/super_admin/ui/super_admin_temporary_password_dialog.h"
 #include "app/features/super_admin/ui/super_admin_user_tile.h"

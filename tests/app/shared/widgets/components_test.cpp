@@ -179,5 +179,24 @@ TEST_F(ComponentsTest, MobileSectionOpensAndClosesOnHeaderTaps)
     }
 }
 
+TEST_F(ComponentsTest, ACollapsibleShowsWhatItHoldsFromTheMomentItOpens)
+{
+    auto* body = new QLabel("Body");
+    body->setMinimumHeight(40);
+    KobuCollapsible part(false, body);
+    part.resize(300, 0);
+    part.show();
+    EXPECT_FALSE(body->isVisibleTo(&part));
+    part.setExpanded(true);
+    // Nothing drawn yet, but the content is there to be found and reached.
+    EXPECT_TRUE(body->isVisibleTo(&part));
+    EXPECT_EQ(part.height(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(part.height(), 40, 2000);
+    part.setExpanded(false);
+    EXPECT_TRUE(body->isVisibleTo(&part));
+    QTRY_VERIFY_WITH_TIMEOUT(!body->isVisibleTo(&part), 2000);
+    EXPECT_EQ(part.height(), 0);
+}
+
 } // namespace
 } // namespace kobu

@@ -1,4 +1,4 @@
-#include "app/features/super_admin/secret_clipboard.h"
+#include "app/shared/utils/secret_clipboard.h"
 
 #include "platform/clock.h"
 

@@ -1,0 +1,63 @@
+#include "app/features/pos/pos_bill.h"
+
+#include "app/shared/utils/row_values.h"
+
+#include <cmath>
+
+namespace kobu {
+
+PosBill posBill(const PosBillInputs& inputs)
+{
+    PosBill bill;
+    bill.totalItems = cartTotalItems(inputs.cart);
+    bill.subtotal = cartSubtotal(inputs.cart);
+    for (const OrderChargeLine& charge : inputs.chargeLines) {
+        if (charge.amount > 0) {
+            bill.visibleCharges.append(charge);
+            bill.chargesTotal += charge.amount;
+        }
+    }
+    bill.discountPercent = clampPercent(inputs.discountPercentText);
+    bill.discountPercentAmount = bill.subtotal * bill.discountPercent / 100;
+    QList<OrderItemSummary> lines;
+    lines.reserve(inputs.cart.size());
+    for (const PosCartItem& line : inputs.cart)
+        lines.append(line.toOrderItem());
+    bill.breakdown = kobuBuildBillTaxBreakdown(inputs.gstEnabled, lines);
+    bill.gstTotal = bill.breakdown.totalTax;
+    const double beforeFlat = bill.subtotal + bill.chargesTotal - bill.discountPercentAmount + bill.gstTotal;
+    // A flat discount larger than the bill takes it to exactly 0; the
+    // discount recorded is what was actually taken off.
+    bill.flatDiscount = std::min(doubleValue(inputs.flatDiscountText), std::max(0.0, beforeFlat));
+    bill.grandTotal = std::max(0.0, beforeFlat - bill.flatDiscount);
+    return bill;
+}
+
+QList<OrderChargeLine> posOrderCharges(const PosBill& bill)
+{
+    QList<OrderChargeLine> charges;
+    for (const OrderChargeLine& charge : bill.visibleCharges)
+        charges.append({charge.id, posLabelOr(charge.label, QStringLiteral("Charge")), charge.amount});
+    if (bill.breakdown.hasTax())
+        charges.append({QLatin1String(kobuAutoGstChargeId), QLatin1String(kobuAutoGstChargeLabel), bill.breakdown.totalTax});
+    return charges;
+}
+
+QString posLabelOr(const QString& label, const QString& fallback)
+{
+    const QString trimmed = label.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+QString posPercentDiscountLabel(const QString& label, double percent)
+{
+    const QString number = percent == std::floor(percent) ? QString::number(qint64(percent)) : QString::number(percent, 'f', 1);
+    return label + QStringLiteral(" (") + number + QStringLiteral("%)");
+}
+
+QString posChargeAmountText(double amount)
+{
+    return QStringLiteral("INR ") + formatIndianNumber(amount);
+}
+
+} // namespace kobu

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/features/orders/bill_tax.h"
+#include "app/features/pos/pos_cart.h"
+
+#include <QList>
+#include <QString>
+
+// The bill of a cart at the counter: what checkout shows and what placing
+// the order sends. GST comes from the same breakdown every order bill uses.
+namespace kobu {
+
+struct PosBillInputs {
+    QList<PosCartItem> cart;
+    QList<OrderChargeLine> chargeLines;
+    QString discountPercentText;
+    QString flatDiscountText;
+    bool gstEnabled = false;
+};
+
+struct PosBill {
+    qint64 totalItems = 0;
+    double subtotal = 0;
+    // The charge lines above 0, in order, as typed.
+    QList<OrderChargeLine> visibleCharges;
+    double chargesTotal = 0;
+    double discountPercent = 0;
+    double discountPercentAmount = 0;
+    // As typed, but never more than the rest of the bill, so the total stops at 0.
+    double flatDiscount = 0;
+    KobuBillTaxBreakdown breakdown;
+    double gstTotal = 0;
+    double grandTotal = 0;
+};
+
+PosBill posBill(const PosBillInputs& inputs);
+
+// The user's charges as sent: the visible lines, labels trimmed ("Charge"
+// when blank), then the automatic GST line when the bill has tax.
+QList<OrderChargeLine> posOrderCharges(const PosBill& bill);
+
+// A label as the bill shows it: trimmed, else the fallback.
+QString posLabelOr(const QString& label, const QString& fallback);
+// "Discount (10%)", "Discount (12.5%)".
+QString posPercentDiscountLabel(const QString& label, double percent);
+// A charge row's amount in the Indian grouping: "INR 1,25,000".
+QString posChargeAmountText(double amount);
+
+} // namespace kobu

@@ -1,0 +1,76 @@
+#include "app/features/pos/pos_cart.h"
+
+namespace kobu {
+
+PosCartItem PosCartItem::copyWith(qint64 newQuantity) const
+{
+    PosCartItem copy = *this;
+    copy.quantity = newQuantity;
+    return copy;
+}
+
+OrderItemSummary PosCartItem::toOrderItem() const
+{
+    OrderItemSummary line;
+    line.id = key;
+    line.menu_item_id = menuItemId;
+    line.variant_id = variantId;
+    line.item_name = itemName;
+    line.variant_name = variantName;
+    line.unit_price = unitPrice;
+    line.quantity = quantity;
+    line.sac_code = sacCode;
+    line.gst_percent = gstPercent;
+    line.cgst_percent = cgstPercent;
+    line.sgst_percent = sgstPercent;
+    return line;
+}
+
+QString posCartKey(const QString& menuItemId, const QString& variantId)
+{
+    QString key = QStringLiteral("item-") + menuItemId;
+    if (!variantId.isEmpty())
+        key += QStringLiteral("-variant-") + variantId;
+    return key;
+}
+
+qint64 cartQuantityForMenuItem(const QList<PosCartItem>& cart, const QString& menuItemId)
+{
+    qint64 total = 0;
+    for (const PosCartItem& line : cart) {
+        if (line.menuItemId == menuItemId)
+            total += line.quantity;
+    }
+    return total;
+}
+
+qint64 cartTotalItems(const QList<PosCartItem>& cart)
+{
+    qint64 total = 0;
+    for (const PosCartItem& line : cart)
+        total += line.quantity;
+    return total;
+}
+
+double cartSubtotal(const QList<PosCartItem>& cart)
+{
+    double total = 0;
+    for (const PosCartItem& line : cart)
+        total += line.unitPrice * double(line.quantity);
+    return total;
+}
+
+QList<std::pair<QString, qint64>> requiredQuantities(const QList<PosCartItem>& cart)
+{
+    QList<std::pair<QString, qint64>> required;
+    for (const PosCartItem& line : cart) {
+        auto it = std::find_if(required.begin(), required.end(), [&](const auto& entry) { return entry.first == line.menuItemId; });
+        if (it == required.end())
+            required.append({line.menuItemId, line.quantity});
+        else
+            it->second += line.quantity;
+    }
+    return required;
+}
+
+} // namespace kobu

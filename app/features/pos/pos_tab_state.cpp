@@ -1,0 +1,765 @@
+#include "app/features/pos/pos_tab_state.h"
+
+#include "app/features/menu/menu_shown_items.h"
+#include "app/features/pos/pos_order_create.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "backend/client/realtime.h"
+#include "platform/clock.h"
+
+namespace kobu {
+
+namespace {
+
+const QString kPosTag = QStringLiteral("[Kobu POS]");
+const QString kFirstChargeId = QStringLiteral("pos-charge-0");
+
+OrderChargeLine firstChargeLine()
+{
+    return {kFirstChargeId, QString(), 0};
+}
+
+} // namespace
+
+POSTabState::POSTabState(RestaurantSummary restaurant, UserAccess access, bool visible, QObject* parent)
+    : QObject(parent)
+    , m_restaurant(std::move(restaurant))
+    , m_access(std::move(access))
+    , m_visible(visible)
+    , m_chargeLines{firstChargeLine()}
+    , m_inHouseCategoryName(kDefaultInHouseCategoryName)
+    , m_snackTimer(new OneShotTimer(this))
+{
+    connect(m_snackTimer, &OneShotTimer::timeout, this, &POSTabState::hideSnack);
+}
+
+POSTabState::~POSTabState()
+{
+    m_snackTimer->stop();
+    removeChannel();
+}
+
+void POSTabState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    syncRealtimeSubscription();
+    runDetached([](QPointer<POSTabState> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->loadMenu();
+    }(this), kPosTag);
+}
+
+void POSTabState::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible)
+{
+    const bool visibilityChanged = visible != m_visible;
+    const bool restaurantChanged = restaurant.id != m_restaurant.id;
+    m_access = access;
+    m_restaurant = restaurant;
+    if (visibilityChanged) {
+        m_visible = visible;
+        if (m_started) {
+            syncRealtimeSubscription();
+            // A new restaurant loads below, once.
+            if (visible && !restaurantChanged) {
+                if (!m_refreshPending && !m_menuItems.isEmpty()) {
+                    runDetached(runLightRefresh(), kPosTag);
+                } else {
+                    m_refreshPending = false;
+                    runDetached(discardMenu(loadMenu(!m_menuItems.isEmpty())), kPosTag);
+                }
+            }
+        }
+    }
+    if (restaurantChanged) {
+        resetPosState(false);
+        // Another restaurant's menu is never offered under this one's name.
+        m_brandingName.clear();
+        m_menuItems.clear();
+        m_inHouseCategoryName = kDefaultInHouseCategoryName;
+        m_gst = kobuDefaultOrderBillGstSetting;
+        m_lightRefreshRunning = false;
+        m_refreshAfterBusy = false;
+        hideSnack();
+        if (m_started) {
+            syncRealtimeSubscription();
+            if (m_visible) {
+                m_refreshPending = false;
+                runDetached(discardMenu(loadMenu()), kPosTag);
+            } else {
+                m_refreshPending = true;
+            }
+        }
+    }
+    emit changed();
+}
+
+QCoro::Task<> POSTabState::discardMenu(QCoro::Task<QList<MenuItemSummary>> load)
+{
+    co_await std::move(load);
+}
+
+QString POSTabState::displayRestaurantName() const
+{
+    const QString branding = m_brandingName.trimmed();
+    return branding.isEmpty() ? m_restaurant.name : branding;
+}
+
+RealtimeChannel* POSTabState::realtimeChannel() const
+{
+    return m_realtimeChannel;
+}
+
+// ---- text fields ----
+
+void POSTabState::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit changed();
+}
+
+void POSTabState::setOrderName(const QString& text)
+{
+    m_orderName = text;
+}
+
+void POSTabState::setPhone(const QString& text)
+{
+    m_phone = text;
+}
+
+void POSTabState::setAddress(const QString& text)
+{
+    m_address = text;
+}
+
+void POSTabState::setDiscountLabel(const QString& text)
+{
+    m_discountLabel = text;
+    emit changed();
+}
+
+void POSTabState::setDiscountPercentText(const QString& text)
+{
+    m_discountPercentText = text;
+    emit changed();
+}
+
+void POSTabState::setFlatDiscountLabel(const QString& text)
+{
+    m_flatDiscountLabel = text;
+    emit changed();
+}
+
+void POSTabState::setFlatDiscountText(const QString& text)
+{
+    m_flatDiscountText = text;
+    emit changed();
+}
+
+void POSTabState::clearFields()
+{
+    m_searchText.clear();
+    m_orderName.clear();
+    m_phone.clear();
+    m_address.clear();
+    m_discountLabel.clear();
+    m_discountPercentText.clear();
+    m_flatDiscountLabel.clear();
+    m_flatDiscountText.clear();
+    ++m_fieldsGeneration;
+}
+
+// ---- browsing ----
+
+QStringList POSTabState::categoryNames() const
+{
+    return posCategoryNames(m_menuItems, m_inHouseCategoryName);
+}
+
+QList<MenuItemSummary> POSTabState::filteredItems() const
+{
+    return filterPosItems(m_menuItems, m_inHouseCategoryName, m_selectedCategory, m_searchText);
+}
+
+bool POSTabState::isInHouseItem(const MenuItemSummary& item) const
+{
+    return isPosInHouseItem(item, m_inHouseCategoryName);
+}
+
+bool POSTabState::isItemBlocked(const MenuItemSummary& item) const
+{
+    return isPosItemBlocked(item, m_inHouseCategoryName);
+}
+
+qint64 POSTabState::cartQuantityForMenuItem(const QString& menuItemId) const
+{
+    return kobu::cartQuantityForMenuItem(m_cartItems, menuItemId);
+}
+
+qint64 POSTabState::cartQuantityForKey(const QString& key) const
+{
+    for (const PosCartItem& line : m_cartItems) {
+        if (line.key == key)
+            return line.quantity;
+    }
+    return 0;
+}
+
+void POSTabState::selectCategory(const QString& name)
+{
+    m_selectedCategory = name;
+    emit changed();
+}
+
+void POSTabState::setOrderType(const QString& type)
+{
+    m_orderType = type;
+    emit changed();
+}
+
+qint64 POSTabState::cartBarItemCount() const
+{
+    return m_cartItems.isEmpty() ? m_lastCartItemCount : cartTotalItems(m_cartItems);
+}
+
+double POSTabState::cartBarSubtotal() const
+{
+    return m_cartItems.isEmpty() ? m_lastCartSubtotal : cartSubtotal(m_cartItems);
+}
+
+void POSTabState::cartChanged()
+{
+    if (!m_cartItems.isEmpty()) {
+        m_lastCartItemCount = cartTotalItems(m_cartItems);
+        m_lastCartSubtotal = cartSubtotal(m_cartItems);
+    }
+    emit changed();
+}
+
+// ---- the cart ----
+
+const MenuItemSummary* POSTabState::latestItem(const QString& id) const
+{
+    for (const MenuItemSummary& item : m_menuItems) {
+        if (item.id == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+QCoro::Task<> POSTabState::addMenuItemToCart(MenuItemSummary item)
+{
+    if (isItemBlocked(item)) {
+        showSnack(item.name + (item.is_available ? QStringLiteral(" is out of stock.") : QStringLiteral(" is unavailable.")), true);
+        co_return;
+    }
+    if (!item.variants.isEmpty()) {
+        co_await openVariantSheet(item);
+        co_return;
+    }
+    if (validateCanAdd(item))
+        addCartLine(item, std::nullopt);
+}
+
+void POSTabState::addCartLine(const MenuItemSummary& item, const std::optional<MenuVariantSummary>& variant)
+{
+    const QString key = posCartKey(item.id, variant ? variant->id : QString());
+    for (PosCartItem& line : m_cartItems) {
+        if (line.key == key) {
+            line.quantity += 1;
+            cartChanged();
+            return;
+        }
+    }
+    // The line keeps the price and tax rates it was made with.
+    PosCartItem line;
+    line.key = key;
+    line.menuItemId = item.id;
+    line.itemName = variant ? item.name + QStringLiteral(" - ") + variant->name : item.name;
+    line.unitPrice = variant ? variant->price : item.base_price;
+    if (variant) {
+        line.variantId = variant->id;
+        line.variantName = variant->name;
+    }
+    line.quantity = 1;
+    line.sacCode = item.sac_code;
+    line.gstPercent = item.gst_percent;
+    line.cgstPercent = cgstPercentFor(item.gst_percent);
+    line.sgstPercent = sgstPercentFor(item.gst_percent);
+    m_cartItems.append(line);
+    cartChanged();
+}
+
+bool POSTabState::validateCanAdd(const MenuItemSummary& given, const std::optional<QString>& itemName)
+{
+    // The stock counted is the one last loaded, whatever copy the caller holds.
+    const MenuItemSummary* latest = latestItem(given.id);
+    const MenuItemSummary& item = latest ? *latest : given;
+    const QString display = itemName.value_or(item.name);
+    if (!item.is_available) {
+        showSnack(display + QStringLiteral(" is unavailable."), true);
+        return false;
+    }
+    if (isInHouseItem(item))
+        return true;
+    if (item.stock_count > 0) {
+        if (cartQuantityForMenuItem(item.id) < item.stock_count)
+            return true;
+        showSnack(QStringLiteral("Only %1 stock available for %2.").arg(item.stock_count).arg(item.name), true);
+        return false;
+    }
+    showSnack(display + QStringLiteral(" is out of stock."), true);
+    return false;
+}
+
+QCoro::Task<> POSTabState::openVariantSheet(MenuItemSummary item)
+{
+    if (m_prompts)
+        co_await m_prompts->showVariantSheet(std::move(item));
+}
+
+void POSTabState::addVariantToCart(const MenuItemSummary& item, const MenuVariantSummary& variant)
+{
+    if (validateCanAdd(item, item.name + QStringLiteral(" - ") + variant.name))
+        addCartLine(item, variant);
+}
+
+void POSTabState::increaseCartItem(const QString& key)
+{
+    auto line = std::find_if(m_cartItems.begin(), m_cartItems.end(), [&](const PosCartItem& entry) { return entry.key == key; });
+    if (line == m_cartItems.end())
+        return;
+    const MenuItemSummary* item = latestItem(line->menuItemId);
+    if (!item) {
+        showSnack(line->itemName + QStringLiteral(" is no longer available."), true);
+        return;
+    }
+    if (!validateCanAdd(*item, line->itemName))
+        return;
+    line->quantity += 1;
+    cartChanged();
+}
+
+void POSTabState::decreaseCartItem(const QString& key)
+{
+    for (PosCartItem& line : m_cartItems) {
+        if (line.key == key)
+            line.quantity -= 1;
+    }
+    m_cartItems.removeIf([](const PosCartItem& line) { return line.quantity <= 0; });
+    if (m_cartItems.isEmpty() && m_currentView == QLatin1String("checkout"))
+        m_currentView = QStringLiteral("menu");
+    cartChanged();
+    notifyViewChanged();
+}
+
+double POSTabState::cgstPercentFor(double gstPercent) const
+{
+    return billTaxPercentFromSplit(gstPercent, m_gst.cgstSplitPercent);
+}
+
+double POSTabState::sgstPercentFor(double gstPercent) const
+{
+    return billTaxPercentFromSplit(gstPercent, m_gst.sgstSplitPercent);
+}
+
+// ---- charges and the bill ----
+
+OrderChargeLine POSTabState::newChargeLine()
+{
+    const qint64 micros = clock().nowUtc().toMSecsSinceEpoch() * 1000;
+    return {QStringLiteral("pos-charge-%1-%2").arg(micros).arg(m_chargeSequence++), QString(), 0};
+}
+
+void POSTabState::addChargeLine()
+{
+    m_chargeLines.append(newChargeLine());
+    emit changed();
+}
+
+void POSTabState::removeChargeLine(const QString& id)
+{
+    m_chargeLines.removeIf([&](const OrderChargeLine& line) { return line.id == id; });
+    if (m_chargeLines.isEmpty())
+        m_chargeLines.append(firstChargeLine());
+    emit changed();
+}
+
+void POSTabState::updateChargeLine(const QString& id, std::optional<QString> label, std::optional<double> amount)
+{
+    for (OrderChargeLine& line : m_chargeLines) {
+        if (line.id == id)
+            line = line.copyWith({.amount = amount, .label = label});
+    }
+    emit changed();
+}
+
+PosBill POSTabState::bill() const
+{
+    return posBill({m_cartItems, m_chargeLines, m_discountPercentText, m_flatDiscountText, m_gst.enabled});
+}
+
+// ---- views and the shell ----
+
+void POSTabState::notifyViewChanged()
+{
+    if (m_viewChanged)
+        m_viewChanged();
+}
+
+void POSTabState::goToCheckout()
+{
+    if (m_cartItems.isEmpty()) {
+        showSnack(QStringLiteral("Cart is empty."), true);
+        return;
+    }
+    m_viewDirection = 1;
+    m_currentView = QStringLiteral("checkout");
+    emit changed();
+    notifyViewChanged();
+}
+
+void POSTabState::goBackToMenu()
+{
+    m_viewDirection = -1;
+    m_currentView = QStringLiteral("menu");
+    emit changed();
+    notifyViewChanged();
+}
+
+QCoro::Task<> POSTabState::refreshFromShell()
+{
+    if (!m_visible) {
+        m_refreshPending = true;
+        co_return;
+    }
+    co_await runLightRefresh();
+}
+
+void POSTabState::resetToMainPageFromFooter()
+{
+    if (!m_placingOrder && m_currentView == QLatin1String("checkout"))
+        goBackToMenu();
+}
+
+void POSTabState::handleShellBackButton()
+{
+    resetToMainPageFromFooter();
+}
+
+// ---- loading and the live refresh ----
+
+QCoro::Task<QList<MenuItemSummary>> POSTabState::loadMenu(bool quiet)
+{
+    QPointer<POSTabState> self(this);
+    const quint64 sequence = ++m_loadSequence;
+    const RestaurantSummary restaurant = m_restaurant;
+    if (!quiet) {
+        m_fullLoadSequence = sequence;
+        m_loading = true;
+        m_statusMessage = QStringLiteral("Loading POS menu...");
+        emit changed();
+    }
+    std::optional<PosMenu> menu;
+    QString failure;
+    ++m_loadsRunning;
+    try {
+        auto read = loadPosMenu(restaurant.id);
+        menu = co_await std::move(read);
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return {};
+    --m_loadsRunning;
+    const bool sameRestaurant = m_restaurant.id == restaurant.id;
+    QList<MenuItemSummary> result = menu && sameRestaurant ? menu->items : m_menuItems;
+    // An older load finishing late must not bring back its menu.
+    if (menu && sameRestaurant && sequence == m_loadSequence)
+        applyMenu(std::move(*menu));
+    if (!quiet && sameRestaurant && sequence == m_fullLoadSequence) {
+        m_loading = false;
+        if (failure.isEmpty()) {
+            m_statusMessage = QStringLiteral("POS menu loaded.");
+        } else {
+            m_statusMessage = QStringLiteral("Could not load POS menu: ") + failure;
+            showSnack(m_statusMessage, true);
+        }
+    }
+    emit changed();
+    settlePendingRefresh();
+    co_return result;
+}
+
+void POSTabState::applyMenu(PosMenu menu)
+{
+    m_brandingName = std::move(menu.brandingName);
+    m_menuItems = std::move(menu.items);
+    m_inHouseCategoryName = std::move(menu.inHouseCategoryName);
+    m_gst = menu.gst;
+    if (!categoryNames().contains(m_selectedCategory))
+        m_selectedCategory = QStringLiteral("All");
+}
+
+bool POSTabState::isBusy() const
+{
+    return m_loading || m_placingOrder || m_lightRefreshRunning;
+}
+
+QCoro::Task<> POSTabState::runLightRefresh()
+{
+    if (!m_visible)
+        co_return;
+    if (isBusy()) {
+        // What runs now may have read the menu before this change.
+        m_refreshAfterBusy = true;
+        co_return;
+    }
+    QPointer<POSTabState> self(this);
+    m_lightRefreshRunning = true;
+    auto load = loadMenu(true);
+    co_await std::move(load);
+    if (!self)
+        co_return;
+    m_lightRefreshRunning = false;
+    settlePendingRefresh();
+}
+
+void POSTabState::settlePendingRefresh()
+{
+    if (!m_refreshAfterBusy || isBusy())
+        return;
+    m_refreshAfterBusy = false;
+    if (!m_visible) {
+        m_refreshPending = true;
+        return;
+    }
+    runDetached(runLightRefresh(), kPosTag);
+}
+
+QCoro::Task<> POSTabState::refreshPos()
+{
+    resetPosState(false);
+    auto load = loadMenu();
+    co_await std::move(load);
+}
+
+void POSTabState::resetPosState(bool keepStatus)
+{
+    clearFields();
+    m_selectedCategory = QStringLiteral("All");
+    m_currentView = QStringLiteral("menu");
+    m_orderType = QStringLiteral("Dine In");
+    m_cartItems.clear();
+    m_chargeLines = {firstChargeLine()};
+    if (!keepStatus)
+        m_statusMessage = QStringLiteral("Loading POS...");
+    emit changed();
+}
+
+void POSTabState::removeChannel()
+{
+    if (m_realtimeChannel)
+        backend().removeChannel(m_realtimeChannel);
+    m_realtimeChannel = nullptr;
+}
+
+void POSTabState::syncRealtimeSubscription()
+{
+    removeChannel();
+    const QString id = m_restaurant.id.trimmed();
+    if (!m_visible || id.isEmpty())
+        return;
+    RealtimeChannel* channel = backend().channel(QStringLiteral("kobu-pos-realtime-") + id);
+    QPointer<POSTabState> self(this);
+    const auto onEvent = [self](const ChangeEvent&) {
+        if (self)
+            self->handleRealtimeChange();
+    };
+    const QString filter = QStringLiteral("restaurant_id=eq.") + id;
+    for (const char* table : {"menu_categories", "menu_items", "menu_variants", "inventory_items", "restaurant_branding",
+                              "restaurant_order_settings"})
+        channel->onChange(QStringLiteral("*"), QLatin1String(table), filter, onEvent);
+    channel->subscribe();
+    m_realtimeChannel = channel;
+}
+
+void POSTabState::handleRealtimeChange()
+{
+    if (!m_visible) {
+        m_refreshPending = true;
+        return;
+    }
+    runDetached(runLightRefresh(), kPosTag);
+}
+
+// ---- the message ----
+
+void POSTabState::showSnack(const QString& message, bool isError)
+{
+    m_snackMessage = message;
+    m_snackIsError = isError;
+    m_snackTimer->start(kSnackMs);
+    emit snackChanged();
+}
+
+void POSTabState::hideSnack()
+{
+    m_snackTimer->stop();
+    if (m_snackMessage.isEmpty())
+        return;
+    m_snackMessage.clear();
+    m_snackIsError = false;
+    emit snackChanged();
+}
+
+// ---- placing the order ----
+
+QCoro::Task<> POSTabState::submitOrder()
+{
+    if (m_placingOrder)
+        co_return;
+    if (m_cartItems.isEmpty()) {
+        showSnack(QStringLiteral("Cart is empty."), true);
+        co_return;
+    }
+    if (m_orderName.trimmed().isEmpty()) {
+        showSnack(m_orderType == QLatin1String("Dine In") ? QStringLiteral("Enter a table name.")
+                                                          : QStringLiteral("Enter an order/customer name."),
+                  true);
+        co_return;
+    }
+    if (m_orderType == QLatin1String("Delivery") && m_address.trimmed().isEmpty()) {
+        showSnack(QStringLiteral("Enter delivery address."), true);
+        co_return;
+    }
+    QPointer<POSTabState> self(this);
+    m_placingOrder = true;
+    emit changed();
+    QString failure;
+    try {
+        auto place = placeOrder();
+        co_await std::move(place);
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty())
+        showSnack(QStringLiteral("Could not place POS order: ") + failure, true);
+    m_placingOrder = false;
+    emit changed();
+    settlePendingRefresh();
+}
+
+QCoro::Task<> POSTabState::placeOrder()
+{
+    QPointer<POSTabState> self(this);
+    auto reload = loadMenu(true);
+    const QList<MenuItemSummary> latest = co_await std::move(reload);
+    if (!self || !validateCartAgainstLatestStock(latest))
+        co_return;
+
+    const PosBill placedBill = bill();
+    const QString name = m_orderName.trimmed();
+    PosOrderRequest request;
+    request.restaurantId = m_restaurant.id;
+    request.orderType = m_orderType;
+    request.name = name;
+    request.phone = m_phone.trimmed();
+    request.address = m_address.trimmed();
+    request.cart = m_cartItems;
+    request.charges = posOrderCharges(placedBill);
+    request.discountPercent = placedBill.discountPercent;
+    request.discountPercentAmount = placedBill.discountPercentAmount;
+    request.discountPercentLabel = posLabelOr(m_discountLabel, QStringLiteral("Discount"));
+    request.flatDiscount = placedBill.flatDiscount;
+    request.flatDiscountLabel = posLabelOr(m_flatDiscountLabel, QStringLiteral("Discount"));
+    request.gstEnabled = m_gst.enabled;
+    request.subtotal = placedBill.subtotal;
+    request.grandTotal = placedBill.grandTotal;
+    request.menuItems = latest;
+    const qsizetype lineCount = m_cartItems.size();
+    const QString orderType = m_orderType;
+
+    auto create = createPosOrderWithRpcOrFallback(std::move(request));
+    const QVariantMap result = co_await std::move(create);
+    if (!self)
+        co_return;
+    const QString orderId = stringValue(result.value(QStringLiteral("id"))).trimmed();
+    if (orderId.isEmpty()) {
+        // Whether the order exists is unknown: placing it again could
+        // double it, so the cart stays for the user to check first.
+        showSnack(QStringLiteral("Could not confirm the POS order. Check the Orders tab before placing it again."), true);
+        co_return;
+    }
+    const QString number = stringValue(result.value(QStringLiteral("order_number")));
+    const QString message = number.isEmpty() ? QStringLiteral("Order placed successfully for ") + name + QStringLiteral(".")
+                                             : QStringLiteral("ORD-") + number + QStringLiteral(" placed successfully for ") + name
+                                                   + QStringLiteral(".");
+    AuditLogDetails details;
+    details.entityId = orderId;
+    details.newData = QVariantMap{{QStringLiteral("order_number"), number},
+                                  {QStringLiteral("order_type"), orderType},
+                                  {QStringLiteral("item_count"), lineCount},
+                                  {QStringLiteral("grand_total"), placedBill.grandTotal}};
+    runDetached(kobuWriteAuditLog(m_access, QStringLiteral("pos.order.created"),
+                                  number.isEmpty() ? QStringLiteral("POS Order") : QStringLiteral("Order #") + number,
+                                  QStringLiteral("order"), m_restaurant,
+                                  number.isEmpty() ? QStringLiteral("POS order created.")
+                                                   : QStringLiteral("POS order #") + number + QStringLiteral(" created."),
+                                  details),
+                QStringLiteral("[Kobu Audit]"));
+    resetPosState(true);
+    auto reloadAfter = loadMenu(true);
+    co_await std::move(reloadAfter);
+    if (!self)
+        co_return;
+    m_statusMessage = message;
+    showSnack(message);
+    emit changed();
+}
+
+bool POSTabState::validateCartAgainstLatestStock(const QList<MenuItemSummary>& latest)
+{
+    QHash<QString, const MenuItemSummary*> byId;
+    for (const MenuItemSummary& item : latest)
+        byId.insert(item.id, &item);
+    for (const PosCartItem& line : m_cartItems) {
+        const MenuItemSummary* item = byId.value(line.menuItemId);
+        if (!item) {
+            showSnack(line.itemName + QStringLiteral(" no longer exists in the menu."), true);
+            return false;
+        }
+        if (!item->is_available) {
+            showSnack(item->name + QStringLiteral(" is unavailable."), true);
+            return false;
+        }
+        if (line.variantId.isEmpty())
+            continue;
+        const bool listed = std::any_of(item->variants.cbegin(), item->variants.cend(),
+                                        [&](const MenuVariantSummary& variant) { return variant.id == line.variantId; });
+        if (!listed) {
+            showSnack((line.variantName.isEmpty() ? line.itemName : line.variantName) + QStringLiteral(" is unavailable."), true);
+            return false;
+        }
+    }
+    for (const auto& [itemId, required] : requiredQuantities(m_cartItems)) {
+        const MenuItemSummary* item = byId.value(itemId);
+        if (!item || !item->stock_enabled)
+            continue;
+        if (required > item->stock_count) {
+            showSnack(QStringLiteral("Only %1 stock available for %2.").arg(item->stock_count).arg(item->name), true);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kobu

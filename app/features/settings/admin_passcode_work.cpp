@@ -1,0 +1,177 @@
+#include "app/features/settings/admin_passcode_work.h"
+
+#include "app/features/settings/branding_work.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+
+namespace kobu {
+
+namespace {
+
+bool isFourDigits(const QString& passcode)
+{
+    return passcode.size() == 4;
+}
+
+QString lockedText(const QString& error)
+{
+    return error.contains(QLatin1String("Too many wrong passcode attempts")) ? error : QString();
+}
+
+QVariantMap verifyParams(const QString& restaurantId, const QString& passcode)
+{
+    return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_passcode"), passcode}};
+}
+
+QVariantMap changeParams(const QString& restaurantId, const QString& current, const QString& next)
+{
+    return {{QStringLiteral("p_restaurant_id"), restaurantId},
+            {QStringLiteral("p_current_passcode"), current},
+            {QStringLiteral("p_new_passcode"), next}};
+}
+
+} // namespace
+
+SettingsAdminPasscodeWork::SettingsAdminPasscodeWork(SettingsTabState& frame)
+    : SettingsTool(frame)
+{
+}
+
+void SettingsAdminPasscodeWork::restaurantChanged()
+{
+    m_current.clear();
+    m_new.clear();
+    m_confirm.clear();
+}
+
+QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verifyAdminPasscode(QString passcode)
+{
+    QPointer<SettingsAdminPasscodeWork> self(this);
+    Verdict verdict;
+    const QString digits = sanitizeSettingsPasscode(passcode);
+    if (!isFourDigits(digits))
+        co_return verdict;
+    const QString restaurantId = frame().restaurant().id;
+    const QVariantMap params = verifyParams(restaurantId, digits);
+    std::optional<QString> firstError;
+    try {
+        const QVariant answer = co_await backend().rpc(QStringLiteral("verify_branding_admin_passcode"), params);
+        if (answer.typeId() == QMetaType::Bool) {
+            verdict.confirmed = answer.toBool();
+            co_return verdict;
+        }
+    } catch (const std::exception& error) {
+        firstError = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return verdict;
+    try {
+        const QVariant answer = co_await backend().rpc(QStringLiteral("verify_restaurant_admin_passcode"), params);
+        verdict.confirmed = answer.typeId() == QMetaType::Bool && answer.toBool();
+    } catch (const std::exception& error) {
+        if (!self)
+            co_return verdict;
+        const QString text = cleanSupabaseErrorText(error);
+        verdict.lockedMessage = lockedText(text);
+        if (firstError)
+            frame().showSnack(QStringLiteral("Could not verify admin passcode through the server."), true);
+        else
+            frame().showSnack(QStringLiteral("Could not verify admin passcode: ") + text, true);
+    }
+    co_return verdict;
+}
+
+QCoro::Task<> SettingsAdminPasscodeWork::unlockBranding()
+{
+    QPointer<SettingsAdminPasscodeWork> self(this);
+    SettingsTabState& tab = frame();
+    const QString passcode = sanitizeSettingsPasscode(tab.brandingPasscode());
+    if (!isFourDigits(passcode)) {
+        tab.showSnack(QStringLiteral("Enter the 4-digit admin passcode."), true);
+        co_return;
+    }
+    if (tab.isBusy())
+        co_return;
+    tab.setBusy(true);
+    const Verdict verdict = co_await verifyAdminPasscode(passcode);
+    if (!self)
+        co_return;
+    tab.setBusy(false);
+    if (!verdict.confirmed) {
+        tab.showSnack(verdict.lockedMessage.isEmpty() ? QStringLiteral("The admin passcode is incorrect.") : verdict.lockedMessage, true);
+        co_return;
+    }
+    tab.setBrandingPasscode(QString());
+    tab.setBrandingUnlocked(true);
+    tab.refreshSettingsState();
+    tab.showSnack(QStringLiteral("Branding unlocked."));
+}
+
+QCoro::Task<> SettingsAdminPasscodeWork::saveCancelOverridePasscode()
+{
+    QPointer<SettingsAdminPasscodeWork> self(this);
+    SettingsTabState& tab = frame();
+    const QString current = sanitizeSettingsPasscode(m_current);
+    const QString next = sanitizeSettingsPasscode(m_new);
+    const QString confirm = sanitizeSettingsPasscode(m_confirm);
+    if (!isFourDigits(current)) {
+        tab.showSnack(QStringLiteral("Enter the current 4-digit passcode."), true);
+        co_return;
+    }
+    if (tab.isBusy())
+        co_return;
+    tab.setBusy(true);
+    const Verdict verdict = co_await verifyAdminPasscode(current);
+    if (!self)
+        co_return;
+    tab.setBusy(false);
+    QString refusal;
+    if (!verdict.confirmed)
+        refusal = verdict.lockedMessage.isEmpty() ? QStringLiteral("Current passcode is incorrect.") : verdict.lockedMessage;
+    else if (!isFourDigits(next))
+        refusal = QStringLiteral("Enter a new 4-digit numeric passcode.");
+    else if (!isFourDigits(confirm))
+        refusal = QStringLiteral("Confirm the new 4-digit passcode.");
+    else if (next != confirm)
+        refusal = QStringLiteral("New passcode and confirm passcode must match exactly.");
+    if (!refusal.isEmpty()) {
+        tab.showSnack(refusal, true);
+        co_return;
+    }
+    // The new passcode goes only to the procedure that checks the current
+    // one; the rest of the form follows as a branding save.
+    bool stored = false;
+    {
+        SettingsBusyScope busy(tab);
+        try {
+            co_await backend().rpc(QStringLiteral("kobu_change_admin_passcode"), changeParams(tab.restaurant().id, current, next));
+            stored = true;
+        } catch (const std::exception& error) {
+            if (self)
+                tab.showSnack(QStringLiteral("Could not save branding: ") + cleanSupabaseErrorText(error), true);
+        }
+    }
+    if (!self)
+        co_return;
+    if (stored) {
+        if (SettingsBrandingWork* branding = tab.tool<SettingsBrandingWork>())
+            co_await branding->saveBranding(std::nullopt, QStringLiteral("Admin passcode saved."));
+    }
+    if (!self)
+        co_return;
+    m_current.clear();
+    m_new.clear();
+    m_confirm.clear();
+    emit changed();
+}
+
+SettingsToolDescriptor adminPasscodeToolDescriptor()
+{
+    SettingsToolDescriptor tool;
+    tool.name = QStringLiteral("admin passcode");
+    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsAdminPasscodeWork(frame); };
+    return tool;
+}
+
+} // namespace kobu

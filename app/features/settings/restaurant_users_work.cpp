@@ -1,0 +1,251 @@
+#include "app/features/settings/restaurant_users_work.h"
+
+#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+
+#include <algorithm>
+
+namespace kobu {
+
+namespace {
+
+const QString kUsersTag = QStringLiteral("[Kobu Users]");
+
+QString cleanEmail(const QString& text)
+{
+    return text.trimmed().toLower();
+}
+
+QVariantMap memberParams(const QString& restaurantId, const QString& email, const QString& role)
+{
+    return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_email"), email}, {QStringLiteral("p_role"), role}};
+}
+
+void recordMemberAudit(const SettingsTabState& tab, const QString& role, const QString& email, bool assigned)
+{
+    const QString label = restaurantUserRoleLabel(role);
+    const QVariantMap data{{QStringLiteral("role"), role}, {QStringLiteral("email"), email}};
+    AuditLogDetails details;
+    if (assigned)
+        details.newData = data;
+    else
+        details.oldData = data;
+    runDetached(kobuWriteAuditLog(tab.access(), assigned ? QStringLiteral("users.role.assigned") : QStringLiteral("users.role.removed"),
+                                  label, QStringLiteral("restaurant_member"), tab.restaurant(),
+                                  label + (assigned ? QStringLiteral(" access assigned.") : QStringLiteral(" access removed.")), details),
+                kUsersTag);
+}
+
+} // namespace
+
+RestaurantUserAssignment RestaurantUserAssignment::fromRow(const Row& row)
+{
+    RestaurantUserAssignment user;
+    user.email = cleanEmail(stringValue(row.value(QStringLiteral("email"))));
+    user.role = normalizeRestaurantUserRole(row.value(QStringLiteral("role")));
+    const QVariant active = row.value(QStringLiteral("is_active"));
+    user.isActive = !(active.typeId() == QMetaType::Bool && !active.toBool());
+    return user;
+}
+
+const QStringList& restaurantUserRoles()
+{
+    static const QStringList roles{QStringLiteral("admin"), QStringLiteral("manager"), QStringLiteral("cook"), QStringLiteral("waiter")};
+    return roles;
+}
+
+SettingsRestaurantUsersWork::SettingsRestaurantUsersWork(SettingsTabState& frame)
+    : SettingsTool(frame)
+{
+}
+
+void SettingsRestaurantUsersWork::restaurantChanged()
+{
+    ++m_loadSequence;
+    m_users.clear();
+    m_emailFields.clear();
+    m_loading = false;
+    emit changed();
+}
+
+QList<RestaurantUserAssignment> SettingsRestaurantUsersWork::usersOfRole(const QString& role) const
+{
+    QList<RestaurantUserAssignment> users;
+    for (const RestaurantUserAssignment& user : m_users) {
+        if (user.role == role)
+            users << user;
+    }
+    return users;
+}
+
+QString SettingsRestaurantUsersWork::emailField(const QString& role) const
+{
+    return m_emailFields.value(normalizeRestaurantUserRole(role));
+}
+
+void SettingsRestaurantUsersWork::setEmailField(const QString& role, const QString& text)
+{
+    m_emailFields.insert(normalizeRestaurantUserRole(role), text);
+}
+
+bool SettingsRestaurantUsersWork::canManageRestaurantUsers() const
+{
+    return frame().access().canManageUsers(frame().restaurant());
+}
+
+QStringList SettingsRestaurantUsersWork::manageableRestaurantUserRoles() const
+{
+    QStringList roles;
+    for (const QString& role : restaurantUserRoles()) {
+        if (frame().access().canManageRole(frame().restaurant(), role))
+            roles << role;
+    }
+    return roles;
+}
+
+bool SettingsRestaurantUsersWork::canResetPassword(const QString& role) const
+{
+    return frame().access().canResetRestaurantUserPassword(frame().restaurant(), role);
+}
+
+void SettingsRestaurantUsersWork::setSaving(bool saving)
+{
+    m_saving = saving;
+    emit changed();
+}
+
+QCoro::Task<> SettingsRestaurantUsersWork::openUsersView()
+{
+    QPointer<SettingsRestaurantUsersWork> self(this);
+    frame().openView(QStringLiteral("users"));
+    co_await loadRestaurantUsers();
+}
+
+QCoro::Task<> SettingsRestaurantUsersWork::loadRestaurantUsers()
+{
+    QPointer<SettingsRestaurantUsersWork> self(this);
+    const quint64 token = ++m_loadSequence;
+    const QString restaurantId = frame().restaurant().id;
+    m_loading = true;
+    emit changed();
+    try {
+        Query read = backend().from(QStringLiteral("restaurant_members"));
+        read.select(QStringLiteral("id, email, role, is_active"))
+            .eq(QStringLiteral("restaurant_id"), restaurantId)
+            .in(QStringLiteral("role"), QVariant(restaurantUserRoles()).toList())
+            .order(QStringLiteral("created_at"), true);
+        const Rows rows = co_await read.execute();
+        if (!self || token != m_loadSequence)
+            co_return;
+        QList<RestaurantUserAssignment> users;
+        for (const Row& row : rows) {
+            const RestaurantUserAssignment user = RestaurantUserAssignment::fromRow(row);
+            if (!user.email.isEmpty() && user.isActive)
+                users << user;
+        }
+        const QStringList& order = restaurantUserRoles();
+        std::stable_sort(users.begin(), users.end(), [&order](const RestaurantUserAssignment& a, const RestaurantUserAssignment& b) {
+            const qsizetype ra = order.indexOf(a.role);
+            const qsizetype rb = order.indexOf(b.role);
+            return ra != rb ? ra < rb : a.email < b.email;
+        });
+        m_users = users;
+    } catch (const std::exception& error) {
+        if (!self || token != m_loadSequence)
+            co_return;
+        frame().showSnack(QStringLiteral("Could not load users: ") + cleanSupabaseErrorText(error), true);
+    }
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<> SettingsRestaurantUsersWork::saveRestaurantUserEmail(QString role)
+{
+    QPointer<SettingsRestaurantUsersWork> self(this);
+    if (m_saving)
+        co_return;
+    SettingsTabState& tab = frame();
+    role = normalizeRestaurantUserRole(role);
+    if (!manageableRestaurantUserRoles().contains(role)) {
+        tab.showSnack(QStringLiteral("This role cannot be assigned from this login."), true);
+        co_return;
+    }
+    const QString email = cleanEmail(emailField(role));
+    if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
+        tab.showSnack(QStringLiteral("Enter a valid email for %1.").arg(restaurantUserRoleLabel(role)), true);
+        co_return;
+    }
+    co_await changeMember(role, email, true);
+}
+
+QCoro::Task<> SettingsRestaurantUsersWork::removeRestaurantUserEmail(QString role, QString email)
+{
+    QPointer<SettingsRestaurantUsersWork> self(this);
+    if (m_saving)
+        co_return;
+    SettingsTabState& tab = frame();
+    role = normalizeRestaurantUserRole(role);
+    if (!manageableRestaurantUserRoles().contains(role)) {
+        tab.showSnack(QStringLiteral("This role cannot be removed from this login."), true);
+        co_return;
+    }
+    email = cleanEmail(email);
+    if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
+        tab.showSnack(QStringLiteral("Enter or choose an email to remove."), true);
+        co_return;
+    }
+    if (role == QLatin1String("admin") && usersOfRole(role).size() <= 1) {
+        tab.showSnack(QStringLiteral("At least 1 Owner/Admin must remain active. Contact Kobu support to change the primary admin."), true);
+        co_return;
+    }
+    co_await changeMember(role, email, false);
+}
+
+QCoro::Task<> SettingsRestaurantUsersWork::changeMember(QString role, QString email, bool assign)
+{
+    QPointer<SettingsRestaurantUsersWork> self(this);
+    SettingsTabState& tab = frame();
+    const QString procedure = assign ? QStringLiteral("kobu_assign_restaurant_member") : QStringLiteral("kobu_remove_restaurant_member");
+    setSaving(true);
+    try {
+        co_await backend().rpc(procedure, memberParams(tab.restaurant().id, email, role));
+        if (!self)
+            co_return;
+        if (assign || cleanEmail(emailField(role)) == email)
+            setEmailField(role, QString());
+        co_await loadRestaurantUsers();
+        if (!self)
+            co_return;
+        recordMemberAudit(tab, role, email, assign);
+        tab.showSnack(assign ? QStringLiteral("%1 access saved for %2.").arg(restaurantUserRoleLabel(role), email)
+                             : QStringLiteral("Access removed for %1.").arg(email));
+    } catch (const std::exception& error) {
+        if (!self)
+            co_return;
+        tab.showSnack((assign ? QStringLiteral("Could not save user: ") : QStringLiteral("Could not remove user: "))
+                          + cleanSupabaseErrorText(error),
+                      true);
+    }
+    setSaving(false);
+}
+
+SettingsToolDescriptor restaurantUsersToolDescriptor()
+{
+    SettingsToolDescriptor tool;
+    tool.name = QStringLiteral("users");
+    tool.views = {settingsPage(QStringLiteral("users"), SettingsTabState::kMainView)};
+    const auto usersCard = [](const SettingsTabState& frame) { return frame.canSeeRestaurantToolCard(QStringLiteral("users")); };
+    const auto accessCard = [](const SettingsTabState& frame) {
+        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("restaurant_access"));
+    };
+    // Users sits right after the access card, or further down without it.
+    tool.cards = {{2, settings_card::users, [=](const SettingsTabState& frame) { return accessCard(frame) && usersCard(frame); }},
+                  {11, settings_card::users, [=](const SettingsTabState& frame) { return !accessCard(frame) && usersCard(frame); }}};
+    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsRestaurantUsersWork(frame); };
+    return tool;
+}
+
+} // namespace kobu

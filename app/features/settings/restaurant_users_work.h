@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/features/settings/settings_tool.h"
+#include "backend/client/types.h"
+
+#include <QHash>
+
+namespace kobu {
+
+// One listed member of the restaurant.
+struct RestaurantUserAssignment {
+    QString email;
+    QString role;
+    bool isActive = true;
+
+    static RestaurantUserAssignment fromRow(const Row& row);
+    bool operator==(const RestaurantUserAssignment&) const = default;
+};
+
+// The four roles in the order every list shows them.
+const QStringList& restaurantUserRoles();
+
+// The users page: who works here in which role, granted by e-mail.
+class SettingsRestaurantUsersWork : public SettingsTool {
+    Q_OBJECT
+public:
+    explicit SettingsRestaurantUsersWork(SettingsTabState& frame);
+
+    void restaurantChanged() override;
+
+    const QList<RestaurantUserAssignment>& restaurantUsers() const { return m_users; }
+    QList<RestaurantUserAssignment> usersOfRole(const QString& role) const;
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    QString emailField(const QString& role) const;
+    void setEmailField(const QString& role, const QString& text);
+
+    bool canManageRestaurantUsers() const;
+    // The roles this login may assign and remove, in the list order.
+    QStringList manageableRestaurantUserRoles() const;
+    bool canResetPassword(const QString& role) const;
+
+    QCoro::Task<> openUsersView();
+    QCoro::Task<> loadRestaurantUsers();
+    QCoro::Task<> saveRestaurantUserEmail(QString role);
+    QCoro::Task<> removeRestaurantUserEmail(QString role, QString email);
+
+private:
+    void setSaving(bool saving);
+    // Assigns or removes one address, then reloads, audits and reports.
+    QCoro::Task<> changeMember(QString role, QString email, bool assign);
+
+    QList<RestaurantUserAssignment> m_users;
+    QHash<QString, QString> m_emailFields;
+    bool m_loading = false;
+    bool m_saving = false;
+    // Only the newest load for the current restaurant is applied.
+    quint64 m_loadSequence = 0;
+};
+
+SettingsToolDescriptor restaurantUsersToolDescriptor();
+
+} // namespace kobu

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QSet>
+#include <QWidget>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace kobu {
+
+class SettingsPageTable;
+class SettingsScrollPage;
+class SettingsStockRoomWork;
+class SettingsTabState;
+struct InventoryItemSummary;
+
+// A stock room page: drawn from the stock room's state, redrawn when its
+// data, the theme or the layout changes.
+class StockRoomPage : public QWidget {
+    Q_OBJECT
+public:
+    StockRoomPage(SettingsTabState& state, const QString& objectName, QWidget* parent = nullptr);
+    SettingsStockRoomWork& work() const { return m_work; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void rebuild();
+    // Fills the content below the fixed part of the page.
+    virtual void build(QWidget* content, QVBoxLayout* column, bool desktop) = 0;
+    // Widgets built once above the redrawn part (the search field).
+    QVBoxLayout* fixedColumn() const { return m_fixed; }
+
+    SettingsTabState& m_state;
+    SettingsStockRoomWork& m_work;
+    // Set by build: this redraw starts again at the top.
+    bool m_scrollToTop = false;
+
+private:
+    SettingsScrollPage* m_page;
+    QVBoxLayout* m_fixed;
+    QWidget* m_content = nullptr;
+    bool m_builtDesktop = false;
+};
+
+// The hub "Stock Room".
+class StockRoomHubPage : public StockRoomPage {
+    Q_OBJECT
+public:
+    explicit StockRoomHubPage(SettingsTabState& state, QWidget* parent = nullptr);
+
+protected:
+    void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
+};
+
+// "Stock Ledger": the statistics, the add-item card and the way to the
+// ingredients list.
+class StockLedgerPage : public StockRoomPage {
+    Q_OBJECT
+public:
+    explicit StockLedgerPage(SettingsTabState& state, QWidget* parent = nullptr);
+
+protected:
+    void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
+};
+
+// "Ingredients": the search, the filters and one expandable tile per item
+// with the actions of the user's role.
+class StockIngredientsPage : public StockRoomPage {
+    Q_OBJECT
+public:
+    explicit StockIngredientsPage(SettingsTabState& state, QWidget* parent = nullptr);
+    QLineEdit* searchField() const { return m_search; }
+    void setExpanded(const QString& itemId, bool expanded);
+
+protected:
+    void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
+
+private:
+    QWidget* tile(const InventoryItemSummary& item, QWidget* parent);
+    QWidget* itemCard(const InventoryItemSummary& item, QWidget* parent);
+
+    QLineEdit* m_search = nullptr;
+    QSet<QString> m_expanded;
+    QString m_shownFilters;
+};
+
+// The report range of the stock reports: the two days, each picked from a
+// calendar that locks future days, the selection line, and a thin progress
+// bar while the new range loads.
+class StockRoomReportRangeCard : public QWidget {
+    Q_OBJECT
+public:
+    StockRoomReportRangeCard(SettingsStockRoomWork& work, QWidget* parent = nullptr);
+    QLineEdit* startField() const { return m_start; }
+    QLineEdit* endField() const { return m_end; }
+
+private:
+    QWidget* dateField(const QString& label, bool start, QLineEdit** edit);
+    void pick(bool start);
+    void follow();
+
+    SettingsStockRoomWork& m_work;
+    QLineEdit* m_start = nullptr;
+    QLineEdit* m_end = nullptr;
+    QWidget* m_selected = nullptr;
+    QWidget* m_progress = nullptr;
+};
+
+// Starts an item card's flow: a movement, a low-stock report, the item
+// form, a correction or the deletion. The widget is where dialogs open.
+void startStockItemAction(SettingsStockRoomWork& work, const QString& action, const InventoryItemSummary& item, QWidget* context);
+// The item form for a new item.
+void openStockItemForm(SettingsStockRoomWork& work, QWidget* context);
+
+void registerStockRoomWidgets(SettingsPageTable& table);
+
+} // namespace kobu

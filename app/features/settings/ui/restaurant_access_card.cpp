@@ -1,0 +1,89 @@
+#include "app/features/settings/ui/restaurant_access_card.h"
+
+#include "app/features/settings/restaurant_access_work.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/theme/application_style.h"
+#include "app/shared/utils/detached.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kobu {
+
+QLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent)
+{
+    auto* badge = new QLabel(parent);
+    badge->setObjectName(QStringLiteral("settingsSmallBadge"));
+    badge->setFixedHeight(29);
+    badge->setFont(kobuWindowsFont(900, 12));
+    badge->setText(text);
+    badge->setTextInteractionFlags(Qt::NoTextInteraction);
+    badge->setStyleSheet(QStringLiteral("QLabel#settingsSmallBadge { background: %1; color: %2; border-radius: 14px; padding: 0 12px; }")
+                             .arg(fill.name(QColor::HexArgb), textColor.name(QColor::HexArgb)));
+    return badge;
+}
+
+SettingsRestaurantAccessCard::SettingsRestaurantAccessCard(SettingsTabState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_work(*state.tool<SettingsRestaurantAccessWork>())
+    , m_status(nullptr)
+    , m_switch(new SettingsSwitch)
+{
+    setObjectName(QStringLiteral("settingsRestaurantAccessCard"));
+    setAccessibleName(QStringLiteral("Restaurant Access"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QFrame* card = settingsSurface(SurfaceTone::Card, this);
+    outer->addWidget(card);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    head->addWidget(new SettingsToolIcon(settings_icon::toggle, card), 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    text->addWidget(settingsLabel(QStringLiteral("Restaurant Access"), 900, 15, TextTone::Strong, card));
+    text->addWidget(settingsLabel(QStringLiteral("Toggle whether the restaurant menu is accessible to customers."), 600, 12,
+                                  TextTone::Muted, card));
+    head->addLayout(text, 1);
+    m_switch->setParent(card);
+    m_switch->setAccessibleName(QStringLiteral("Restaurant Access"));
+    head->addWidget(m_switch, 0, Qt::AlignVCenter);
+    column->addLayout(head);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(10);
+    m_status = settingsSmallBadge(QString(), QColor(), QColor(), card);
+    statusRow->addWidget(m_status);
+    statusRow->addWidget(settingsLabel(QStringLiteral("Admin pages remain accessible."), 600, 12, TextTone::Muted, card), 1);
+    column->addLayout(statusRow);
+
+    QPointer<SettingsRestaurantAccessWork> work(&m_work);
+    connect(m_switch, &QAbstractButton::clicked, this, [this, work] {
+        // The switch shows the state, never its own toggle.
+        follow();
+        if (work)
+            runDetached(work->toggleRestaurantAccess(), QStringLiteral("[Kobu Restaurant Access]"));
+    });
+    connect(&state, &SettingsTabState::changed, this, &SettingsRestaurantAccessCard::follow);
+    follow();
+}
+
+void SettingsRestaurantAccessCard::follow()
+{
+    const bool online = m_work.restaurantActive();
+    m_switch->setCheckable(true);
+    m_switch->setChecked(online);
+    m_switch->setEnabled(!m_state.isBusy());
+    m_status->setText(online ? QStringLiteral("Online") : QStringLiteral("Offline"));
+    m_status->setStyleSheet(QStringLiteral("QLabel#settingsSmallBadge { background: %1; color: %2; border-radius: 14px; padding: 0 12px; }")
+                                .arg(online ? QStringLiteral("#DCFCE7") : QStringLiteral("#FEE2E2"),
+                                     online ? QStringLiteral("#166534") : QStringLiteral("#B91C1C")));
+}
+
+} // namespace kobu

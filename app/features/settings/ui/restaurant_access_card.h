@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace kobu {
+
+class SettingsRestaurantAccessWork;
+class SettingsSwitch;
+class SettingsTabState;
+
+// The pill badge of the settings pages: one line, 29 high, fixed colours.
+QLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent);
+
+// The Restaurant Access card: the status pill and the switch that takes the
+// customer menu online or offline. It follows the state in place.
+class SettingsRestaurantAccessCard : public QWidget {
+    Q_OBJECT
+public:
+    SettingsRestaurantAccessCard(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsSwitch* accessSwitch() const { return m_switch; }
+    QLabel* statusPill() const { return m_status; }
+
+private:
+    void follow();
+
+    SettingsTabState& m_state;
+    SettingsRestaurantAccessWork& m_work;
+    QLabel* m_status;
+    SettingsSwitch* m_switch;
+};
+
+} // namespace kobu

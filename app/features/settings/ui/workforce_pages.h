@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/shared/widgets/card_frame.h"
+
+class QVBoxLayout;
+
+namespace kobu {
+
+class SettingsPageTable;
+class SettingsTabState;
+class SettingsTavinOperationsWork;
+
+// A ledger panel: surface, border, large radius; title, subtitle, content.
+class TavinPanelCard : public KobuCardFrame {
+    Q_OBJECT
+public:
+    TavinPanelCard(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return m_content; }
+
+protected:
+    void applyTheme() override;
+
+private:
+    QVBoxLayout* m_content;
+};
+
+// The ledger home: its hero card and the four ledger tools.
+QWidget* buildTavinOperationsView(SettingsTabState& state, QWidget* parent);
+
+// Staff Payroll: the report buttons, "Add Staff" and the staff cards, which
+// follow the staff list as it loads and changes.
+class TavinStaffPage : public QWidget {
+    Q_OBJECT
+public:
+    TavinStaffPage(SettingsTabState& state, QWidget* parent = nullptr);
+
+private:
+    void rebuildList();
+    QWidget* staffCard(int index, QWidget* parent);
+
+    SettingsTabState& m_state;
+    SettingsTavinOperationsWork& m_work;
+    QVBoxLayout* m_list;
+    QString m_shown;
+};
+
+// The ledger's entry card and pages, by key.
+void registerWorkforceWidgets(SettingsPageTable& table);
+
+} // namespace kobu

@@ -1,0 +1,82 @@
+// Times the stock room's load for a large stock room (500 items and 50,000
+// ledger entries spread over the 90 days of the longest report range, in a
+// file store) and prints the median. The pages read at most the 1,000 newest
+// entries of the range.
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_room_work.h"
+#include "bench/bench_support.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+
+namespace {
+
+using namespace kobu;
+using namespace kobu::bench;
+
+constexpr int kItems = 500;
+constexpr int kMovements = 50000;
+
+void seedStockRoom(BenchStore& bench)
+{
+    const QString restaurantId = bench.restaurant.id;
+    Rows items;
+    for (int i = 0; i < kItems; ++i)
+        items << Row{{QStringLiteral("restaurant_id"), restaurantId},
+                     {QStringLiteral("name"), QStringLiteral("Ingredient %1").arg(i + 1, 3, 10, QLatin1Char('0'))},
+                     {QStringLiteral("category"), QStringLiteral("ingredients")},
+                     {QStringLiteral("unit_type"), QStringLiteral("weight")},
+                     {QStringLiteral("base_unit"), QStringLiteral("kg")},
+                     {QStringLiteral("current_quantity"), 50.0 + i % 40},
+                     {QStringLiteral("low_stock_quantity"), 10.0},
+                     {QStringLiteral("average_unit_cost"), 20.0 + i % 90}};
+    const Rows stored = bench.insert(QStringLiteral("inventory_items"), items);
+    const QDateTime now = kobu::clock().nowUtc();
+    static const char* types[] = {"purchase", "reduce", "wastage", "adjustment"};
+    Rows movements;
+    for (int i = 0; i < kMovements; ++i) {
+        const QDateTime at = now.addSecs(-qint64(i) * (89LL * 24 * 3600) / kMovements);
+        movements << Row{{QStringLiteral("restaurant_id"), restaurantId},
+                         {QStringLiteral("inventory_item_id"), stored.at(i % kItems).value(QStringLiteral("id"))},
+                         {QStringLiteral("source_type"), QStringLiteral("manual")},
+                         {QStringLiteral("movement_type"), QLatin1String(types[i % 4])},
+                         {QStringLiteral("entered_quantity"), 1.0 + i % 5},
+                         {QStringLiteral("entered_unit"), QStringLiteral("kg")},
+                         {QStringLiteral("previous_quantity"), 50.0},
+                         {QStringLiteral("new_quantity"), 49.0},
+                         {QStringLiteral("reason"), QStringLiteral("Bench entry")},
+                         {QStringLiteral("inventory_item_name_snapshot"), stored.at(i % kItems).value(QStringLiteral("name"))},
+                         {QStringLiteral("inventory_item_unit_snapshot"), QStringLiteral("kg")},
+                         {QStringLiteral("created_at"), at.toString(Qt::ISODateWithMs)}};
+        if (movements.size() == 5000) {
+            bench.insert(QStringLiteral("inventory_movements"), movements);
+            movements.clear();
+        }
+    }
+    if (!movements.isEmpty())
+        bench.insert(QStringLiteral("inventory_movements"), movements);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useOffscreenByDefault();
+    QApplication application(argc, argv);
+    BenchStore bench;
+    seedStockRoom(bench);
+    bench.signIn();
+
+    SettingsTabState state(bench.restaurant, bench.access);
+    auto* work = state.tool<SettingsStockRoomWork>();
+    const QDate today = work->today();
+    QCoro::waitFor(work->pickReportDate(true, today.addDays(-89)));
+    const Timings loads = timeRuns(15, [&] { QCoro::waitFor(work->loadStockRoomData()); });
+    const bool loaded = work->items().size() == kItems && work->movements().size() == 1000;
+    printTimings(qPrintable(QStringLiteral("stock room load, %1 items, newest %2 of %3 entries in 90 days")
+                                .arg(work->items().size())
+                                .arg(work->movements().size())
+                                .arg(kMovements)),
+                 loads, loaded ? "" : " (failed)");
+    return loaded ? 0 : 1;
+}

@@ -1,0 +1,138 @@
+// The POS tab worked through its own widgets, as a waiter at the counter.
+#include "app/features/pos/ui/pos_checkout_page.h"
+#include "app/features/pos/ui/pos_menu_page.h"
+#include "app/features/pos/ui/pos_parts.h"
+#include "app/features/pos/ui/pos_tab.h"
+#include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/mobile_section.h"
+#include "tests/app/features/pos/pos_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace kobu::test {
+namespace {
+
+class PosPagesTest : public PosPageFixture {
+protected:
+    void SetUp() override
+    {
+        PosPageFixture::SetUp();
+        const QString mains = seedCategory(QStringLiteral("Mains"));
+        thali = seedItem(QStringLiteral("Thali"), mains, 150, 5);
+        seedVariant(thali, QStringLiteral("Large"), 180);
+        seedVariant(thali, QStringLiteral("Small"), 120);
+        tea = seedItem(QStringLiteral("Tea"), mains, 20, 0);
+    }
+    QWidget* card(const QString& itemId) const { return visible<QWidget>(QStringLiteral("pos-menu-item-card-") + itemId); }
+    // Presses a button from inside the running event loop.
+    void press(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        QPointer<QAbstractButton> target(button);
+        QTimer::singleShot(0, [target] {
+            if (target)
+                target->click();
+        });
+        processEvents();
+    }
+    QStringList totalLines() const
+    {
+        QStringList lines;
+        for (QWidget* row : tab->findChildren<QWidget*>(QStringLiteral("pos-total-line"))) {
+            if (row->isVisible())
+                lines << row->findChild<QLabel*>(QStringLiteral("pos-total-label"))->text() + QStringLiteral(" = ")
+                             + row->findChild<QLabel*>(QStringLiteral("pos-total-value"))->text();
+        }
+        return lines;
+    }
+
+    QString thali;
+    QString tea;
+};
+
+TEST_F(PosPagesTest, AWaiterPicksAVariantAndPlacesAPickupOrderWithADiscount)
+{
+    POSTabState& pos = showTab();
+    ASSERT_NE(card(thali), nullptr);
+    // A sold-out item's button is off and says why on the card.
+    QToolButton* soldOut = card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add"));
+    EXPECT_FALSE(soldOut->isEnabled());
+
+    press(card(thali)->findChild<QToolButton*>(QStringLiteral("pos-item-add")));
+    QPointer<QDialog> sheet = waitForDialog(QStringLiteral("Thali"));
+    ASSERT_NE(sheet, nullptr);
+    QList<QPushButton*> adds = sheet->findChildren<QPushButton*>(QStringLiteral("pos-variant-add"));
+    ASSERT_EQ(adds.size(), 2);
+    press(adds.first());
+    ASSERT_TRUE(waitUntil([&] { return pos.cartQuantityForMenuItem(thali) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QLabel*>(QStringLiteral("pos-variant-quantity")) != nullptr; }));
+    press(sheet->findChild<QPushButton*>(QStringLiteral("pos-cart-next")));
+    ASSERT_TRUE(waitUntil([&] { return pos.currentView() == QStringLiteral("checkout"); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+
+    processEvents();
+    press(visible<QPushButton>(QStringLiteral("pos-order-type-Pickup")));
+    ASSERT_TRUE(waitUntil([&] { return visible<QLineEdit>(QStringLiteral("Phone Number")) != nullptr; }));
+    type(visible<QLineEdit>(QStringLiteral("pos-order-name")), QStringLiteral("Asha"));
+
+    QPointer<MobileSection> discounts = visible<MobileSection>(QStringLiteral("pos-section-Discounts"));
+    ASSERT_NE(discounts, nullptr);
+    click(discounts->header());
+    ASSERT_TRUE(waitUntil([&] { return visible<QLineEdit>(QStringLiteral("Flat discount amount")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !discounts || !discounts->body()->isAnimating(); }));
+    type(visible<QLineEdit>(QStringLiteral("Flat discount amount")), QStringLiteral("30"));
+    ASSERT_TRUE(waitUntil([&] { return totalLines().contains(QStringLiteral("Discount = - ") + formatCurrency(30)); }));
+    EXPECT_TRUE(totalLines().contains(QStringLiteral("Total = ") + formatCurrency(150)));
+
+    press(visible<QPushButton>(QStringLiteral("pos-place-order")));
+    ASSERT_TRUE(waitUntil([&] { return tab->snackOverlay()->message() == QStringLiteral("ORD-1 placed successfully for Asha."); }));
+    ASSERT_TRUE(waitUntil([&] { return pos.currentView() == QStringLiteral("menu"); }));
+    const Rows orders = storedOrders();
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders.first().value("order_type"), QStringLiteral("takeaway"));
+    EXPECT_EQ(orders.first().value("customer_name"), QStringLiteral("Asha"));
+    EXPECT_DOUBLE_EQ(orders.first().value("flat_discount").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(orders.first().value("grand_total").toDouble(), 150);
+    EXPECT_EQ(storedItem(thali).value("stock_count").toLongLong(), 4);
+    ASSERT_TRUE(waitUntil([&] { return visible<QLabel>(QStringLiteral("pos-status-text")) != nullptr; }));
+    EXPECT_EQ(visible<QLabel>(QStringLiteral("pos-status-text"))->text(), QStringLiteral("ORD-1 placed successfully for Asha."));
+}
+
+TEST_F(PosPagesTest, SearchFiltersAsTheUserTypesAndTheCartBarLeadsToCheckout)
+{
+    POSTabState& pos = showTab();
+    type(visible<QLineEdit>(QStringLiteral("pos-search")), QStringLiteral("  TE"));
+    ASSERT_TRUE(waitUntil([&] { return card(thali) == nullptr; }));
+    EXPECT_NE(card(tea), nullptr);
+    EXPECT_TRUE(visible<QLineEdit>(QStringLiteral("pos-search"))->hasFocus());
+    type(visible<QLineEdit>(QStringLiteral("pos-search")), QStringLiteral("zz"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QLabel*> labels = tab->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(),
+                           [](QLabel* label) { return label->isVisible() && label->text() == QStringLiteral("No matching items"); });
+    }));
+
+    pos.setSearchText(QString());
+    updateItem(tea, {{QStringLiteral("stock_count"), 4}, {QStringLiteral("is_available"), true}});
+    settle();
+    processEvents();
+    ASSERT_TRUE(waitUntil([&] { return card(tea) != nullptr && card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add"))->isEnabled(); }));
+    press(card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add")));
+    press(card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add")));
+    ASSERT_TRUE(waitUntil([&] { return pos.cartQuantityForMenuItem(tea) == 2; }));
+    PosCartBar* bar = tab->menuPage()->cartBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->isShownCart() && bar->isVisible(); }));
+    EXPECT_EQ(bar->findChildren<QLabel*>().first()->text(), QStringLiteral("2 items"));
+    press(bar->nextButton());
+    ASSERT_TRUE(waitUntil([&] { return pos.currentView() == QStringLiteral("checkout"); }));
+}
+
+} // namespace
+} // namespace kobu::test
