@@ -25,8 +25,9 @@ inline QString firstId(const Rows& rows)
 
 class BenchStore {
 public:
-    BenchStore()
-        : store(folder.filePath(QStringLiteral("bench.sqlite3")))
+    // A new SQLite file, or the (empty) database at location.
+    explicit BenchStore(const QString& location = {})
+        : store(location.isEmpty() ? folder.filePath(QStringLiteral("bench.sqlite3")) : location)
     {
         setBackend(&store);
         userId = firstId(QCoro::waitFor(store.service().from(QStringLiteral("auth_users"))

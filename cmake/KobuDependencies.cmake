@@ -30,6 +30,9 @@ pkg_check_modules(XLSXWRITER QUIET IMPORTED_TARGET xlsxwriter)
 kobu_require_package(XLSXWRITER_FOUND libxlsxwriter-dev "libxlsxwriter")
 pkg_check_modules(SODIUM QUIET IMPORTED_TARGET libsodium)
 kobu_require_package(SODIUM_FOUND libsodium-dev "libsodium")
+# The PostgreSQL store's client library.
+pkg_check_modules(PQ QUIET IMPORTED_TARGET libpq)
+kobu_require_package(PQ_FOUND libpq-dev "libpq")
 
 if(KOBU_BUILD_TESTS)
   find_package(GTest QUIET)

@@ -5,6 +5,7 @@
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/storage_http_server.h"
 #include "backend/embedded/store.h"
+#include "backend/postgres/postgres_connection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
@@ -157,6 +159,13 @@ EmbeddedStorage::EmbeddedStorage(EmbeddedBackend& backend)
     if (backend.path() == QLatin1String(":memory:")) {
         m_scratch = std::make_unique<QTemporaryDir>();
         m_root = m_scratch->path();
+    } else if (isPostgresLocation(backend.path())) {
+        // A database server has no folder beside it: KOBU_STORAGE, else the
+        // application's data folder.
+        const QString configured = qEnvironmentVariable("KOBU_STORAGE");
+        m_root = configured.isEmpty()
+            ? QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("kobu-storage"))
+            : configured;
     } else {
         const QFileInfo database(backend.path());
         m_root = database.absoluteDir().filePath(database.completeBaseName() + QStringLiteral("-storage"));

@@ -116,6 +116,13 @@ Schema Schema::load(QSqlDatabase& db)
     return schema;
 }
 
+Schema Schema::fromTables(QHash<QString, TableInfo> tables)
+{
+    Schema schema;
+    schema.m_tables = std::move(tables);
+    return schema;
+}
+
 const TableInfo* Schema::table(const QString& name) const
 {
     auto it = m_tables.constFind(name);

@@ -49,6 +49,8 @@ class Schema {
 public:
     // Throws BackendError when the catalogue cannot be read.
     static Schema load(QSqlDatabase& db);
+    // A schema another store's catalogue gave.
+    static Schema fromTables(QHash<QString, TableInfo> tables);
 
     const TableInfo* table(const QString& name) const;
     QStringList tableNames() const { return m_tables.keys(); }

@@ -235,7 +235,7 @@ void recordOpeningStock(StoreTransaction& transaction, const QString& itemId, do
 
 void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
 {
-    StoreStatement guard = transaction.sql(QStringLiteral("INSERT OR IGNORE INTO velor_applied_orders (order_id, applied_at) VALUES (?, ?)"),
+    StoreStatement guard = transaction.sql(QStringLiteral("INSERT INTO velor_applied_orders (order_id, applied_at) VALUES (?, ?) ON CONFLICT DO NOTHING"),
                                       {orderId, transaction.now()});
     if (guard.numRowsAffected() != 1)
         return;

@@ -4,12 +4,19 @@
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
+#include "backend/postgres/postgres_connection.h"
+#include "backend/postgres/postgres_schema.h"
 #include "platform/clock.h"
 
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -23,6 +30,7 @@
 #endif
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace kobu {
@@ -165,6 +173,13 @@ Store::Store(const QString& path)
     : m_path(path)
     , m_connectionName(QStringLiteral("kobu-store-%1").arg(++connectionCounter))
 {
+    if (isPostgresLocation(path)) {
+        m_postgres = std::make_unique<PostgresConnection>(path);
+        m_instance = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_schemaVersion = migratePostgres(*m_postgres);
+        m_schema = loadPostgresSchema(*m_postgres);
+        return;
+    }
     const bool inMemory = path == QLatin1String(":memory:");
     bool existed = false;
     if (!inMemory) {
@@ -204,6 +219,12 @@ Store::~Store()
 {
     // Kept statements would keep the connection from closing.
     m_statements.reset();
+    m_listenRetry.reset();
+    m_notifier.reset();
+    m_listener.reset();
+    m_postgres.reset();
+    if (!m_db.isValid())
+        return;
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -315,6 +336,8 @@ void Store::migrate()
 
 StoreStatement Store::exec(const QString& text, const QVariantList& binds)
 {
+    if (m_postgres)
+        return m_postgres->run(text, binds);
     return m_statements->run(text, binds);
 }
 
@@ -374,6 +397,8 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
         StoreTransaction transaction(*this, accessOf(actor));
         QVariant result = body(transaction);
         QList<ChangeEvent> visible = visibleTo(viewer, transaction.changes());
+        if (m_postgres)
+            announce(transaction.changes());
         exec(QStringLiteral("COMMIT"));
         if (transaction.failure())
             throw *transaction.failure();
@@ -388,8 +413,127 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
     }
 }
 
+void Store::setCommitObserver(CommitObserver observer)
+{
+    m_commitObserver = std::move(observer);
+    if (m_postgres && m_commitObserver && !m_listener)
+        listenToOtherServers();
+}
+
+// Inside the transaction: PostgreSQL sends the notifications at its commit,
+// and never when it rolls back. Each names the row; a listening server reads
+// it itself, so a payload stays small whatever the row holds.
+void Store::announce(const QList<ChangeEvent>& changes)
+{
+    if (changes.isEmpty())
+        return;
+    QList<QByteArray> payloads;
+    QJsonArray batch;
+    qsizetype size = 0;
+    for (const ChangeEvent& change : changes) {
+        const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;
+        const QJsonObject entry{{QStringLiteral("k"), change.event},
+                                {QStringLiteral("t"), change.table},
+                                {QStringLiteral("id"), row.value(QStringLiteral("id")).toString()},
+                                {QStringLiteral("r"), row.value(restaurantColumn).toString()}};
+        const qsizetype entrySize = QJsonDocument(entry).toJson(QJsonDocument::Compact).size() + 1;
+        // Notification payloads must stay under 8000 bytes.
+        if (size + entrySize > 7000 && !batch.isEmpty()) {
+            payloads.append(QJsonDocument(QJsonObject{{QStringLiteral("s"), m_instance}, {QStringLiteral("c"), batch}}).toJson(QJsonDocument::Compact));
+            batch = QJsonArray();
+            size = 0;
+        }
+        batch.append(entry);
+        size += entrySize;
+    }
+    payloads.append(QJsonDocument(QJsonObject{{QStringLiteral("s"), m_instance}, {QStringLiteral("c"), batch}}).toJson(QJsonDocument::Compact));
+    for (const QByteArray& payload : payloads)
+        exec(QStringLiteral("SELECT pg_notify('kobu_changes', ?)"), {QString::fromUtf8(payload)});
+}
+
+void Store::listenToOtherServers()
+{
+    try {
+        m_listener = std::make_unique<PostgresConnection>(m_path);
+        m_listener->runScript(QStringLiteral("LISTEN kobu_changes"));
+    } catch (const BackendError& error) {
+        qWarning("Changes of other servers are not heard yet: %s", qPrintable(error.message()));
+        m_listener.reset();
+        listenAgainSoon();
+        return;
+    }
+    m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_listener->socket()), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { hearOtherServers(); });
+}
+
+void Store::listenAgainSoon()
+{
+    if (!m_listenRetry) {
+        m_listenRetry = std::make_unique<QTimer>();
+        m_listenRetry->setSingleShot(true);
+        m_listenRetry->setInterval(1000);
+        QObject::connect(m_listenRetry.get(), &QTimer::timeout, m_listenRetry.get(), [this] {
+            if (!m_listener && m_commitObserver)
+                listenToOtherServers();
+        });
+    }
+    m_listenRetry->start();
+}
+
+// Between jobs on the store's thread: the rows are read as they are now,
+// and a row gone since is left to the delete that follows.
+void Store::hearOtherServers()
+{
+    QList<QJsonObject> entries;
+    if (!m_listener->takeNotifications(QStringLiteral("kobu_changes"), m_instance, entries)) {
+        // The server went away: listen again on a new connection soon. The
+        // notifier is inside its own signal, so it goes once that returns.
+        m_notifier.release()->deleteLater();
+        m_listener.reset();
+        listenAgainSoon();
+        return;
+    }
+    if (entries.isEmpty() || !m_commitObserver)
+        return;
+    QList<ChangeEvent> changes;
+    try {
+        StoreTransaction reader(*this, accessOf(Actor::service()));
+        for (const QJsonObject& entry : std::as_const(entries)) {
+            ChangeEvent change;
+            change.event = entry.value(QStringLiteral("k")).toString();
+            change.table = entry.value(QStringLiteral("t")).toString();
+            const QString id = entry.value(QStringLiteral("id")).toString();
+            if (!Schema::isPublished(change.table) || id.isEmpty())
+                continue;
+            if (change.event == QLatin1String("DELETE")) {
+                change.oldRow.insert(QStringLiteral("id"), id);
+                const QString restaurant = entry.value(QStringLiteral("r")).toString();
+                if (!restaurant.isEmpty())
+                    change.oldRow.insert(restaurantColumn, restaurant);
+                changes.append(change);
+                continue;
+            }
+            QueryRequest read;
+            read.table = change.table;
+            read.filters.append(QueryFilter{QueryFilter::Op::Eq, QStringLiteral("id"), id, {}});
+            const Rows rows = reader.runAsService(read);
+            if (rows.isEmpty())
+                continue;
+            change.newRow = rows.first();
+            changes.append(change);
+        }
+    } catch (const BackendError& error) {
+        qWarning("Changes of other servers were not read: %s", qPrintable(error.message()));
+        return;
+    }
+    if (!changes.isEmpty())
+        m_commitObserver(*this, Actor::service(), changes);
+}
+
 bool Store::inTransaction()
 {
+    if (m_postgres)
+        return m_postgres->inTransaction();
     sqlite3* handle = handleOf(m_db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
@@ -421,6 +565,18 @@ void Store::backupTo(const QString& file)
 {
     if (QFileInfo::exists(file))
         throw BackendError(QStringLiteral("%1 already exists; choose a new file name.").arg(file));
+    if (m_postgres) {
+        // pg_dump reads one snapshot: a consistent copy while servers write.
+        QProcess dump;
+        dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--dbname"), m_path, QStringLiteral("--file"), file});
+        if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+            QFile::remove(file);
+            throw BackendError(QStringLiteral("Backup to %1 failed: %2")
+                                   .arg(file, dump.error() == QProcess::FailedToStart ? QStringLiteral("pg_dump could not be started")
+                                                                                      : QString::fromLocal8Bit(dump.readAllStandardError()).trimmed()));
+        }
+        return;
+    }
     sqlite3* source = handleOf(m_db);
     sqlite3* target = nullptr;
     const QByteArray name = QFile::encodeName(file);
@@ -706,7 +862,7 @@ void StoreTransaction::addRule(const RowRule& rule, QStringList& clauses, QVaria
     if (rule.all)
         return;
     if (rule.none) {
-        clauses.append(QStringLiteral("0"));
+        clauses.append(QStringLiteral("1 = 0"));
         return;
     }
     clauses.append(rule.sql);
@@ -743,7 +899,7 @@ void StoreTransaction::addFilters(const TableInfo& table, const QList<QueryFilte
         case Op::In: {
             const QVariantList values = filter.value.toList();
             if (values.isEmpty()) {
-                clauses.append(QStringLiteral("0"));
+                clauses.append(QStringLiteral("1 = 0"));
                 break;
             }
             clauses.append(QStringLiteral("%1 IN (%2)").arg(target, marks(values.size())));
@@ -813,7 +969,9 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
     QString limit;
     if (request.limit || request.offset > 0) {
         limit = QStringLiteral("LIMIT ? OFFSET ?");
-        binds << (request.limit ? std::max<qint64>(0, *request.limit) : qint64(-1)) << std::max<qint64>(0, request.offset);
+        // No limit is the largest one: PostgreSQL refuses SQLite's -1.
+        binds << (request.limit ? std::max<qint64>(0, *request.limit) : std::numeric_limits<qint64>::max())
+              << std::max<qint64>(0, request.offset);
     }
     Rows rows;
     for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds, orderBy, limit, access, packInto))
@@ -890,10 +1048,10 @@ qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
         columns.append(quote(it.key()));
         binds.append(it.value());
     }
-    StoreStatement query = m_store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    StoreStatement query = m_store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
                                        .arg(quote(table.name), columns.join(QStringLiteral(", ")), marks(binds.size())),
                                    binds);
-    return query.lastInsertId();
+    return query.next() ? query.value(0).toLongLong() : query.lastInsertId();
 }
 
 void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids)

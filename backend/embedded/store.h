@@ -9,6 +9,8 @@
 #include "backend/embedded/store_statement.h"
 
 #include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -19,6 +21,7 @@
 namespace kobu {
 
 class Store;
+class PostgresConnection;
 
 // One transaction of the store: client queries under the caller's rules,
 // the same as the store itself, and raw SQL for procedures. Writes record
@@ -108,7 +111,8 @@ private:
     std::optional<BackendError> m_failure;
 };
 
-// The SQLite database and its schema. Lives on the store's worker thread:
+// The database (an SQLite file, or PostgreSQL for a location that names a
+// server) and its schema. Lives on the store's worker thread:
 // the connection belongs to the thread that opened it.
 class Store {
 public:
@@ -123,6 +127,7 @@ public:
     const Schema& schema() const { return m_schema; }
     int schemaVersion() const { return m_schemaVersion; }
     const QString& path() const { return m_path; }
+    bool isPostgres() const { return m_postgres != nullptr; }
 
     // One client query in its own transaction, its rows packed into rows.
     void query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
@@ -139,8 +144,10 @@ public:
     // Hears every change of each successful write, on the store's thread
     // right after its commit, with the actor that made it (kobu-server
     // decides there who may see each change). It must not throw.
+    // On PostgreSQL it also hears the commits of the other servers on the
+    // database, as the service actor.
     using CommitObserver = std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)>;
-    void setCommitObserver(CommitObserver observer) { m_commitObserver = std::move(observer); }
+    void setCommitObserver(CommitObserver observer);
 
 private:
     void checkExistingDatabase();
@@ -149,14 +156,25 @@ private:
     void rollbackQuietly();
     bool inTransaction();
     QList<ChangeEvent> visibleTo(const Actor& viewer, const QList<ChangeEvent>& changes);
+    void announce(const QList<ChangeEvent>& changes);
+    void listenToOtherServers();
+    void hearOtherServers();
+    void listenAgainSoon();
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<StatementCache> m_statements;
+    std::unique_ptr<PostgresConnection> m_postgres;
     Schema m_schema;
     int m_schemaVersion = 0;
     CommitObserver m_commitObserver;
+    // PostgreSQL: this store's name in its notifications, and the second
+    // connection that listens for the other servers' ones.
+    QString m_instance;
+    std::unique_ptr<PostgresConnection> m_listener;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QTimer> m_listenRetry;
 };
 
 } // namespace kobu

@@ -94,6 +94,20 @@ StoreStatement::StoreStatement(StatementCache* cache, sqlite3_stmt* statement, E
 {
 }
 
+StoreStatement::StoreStatement(std::shared_ptr<const FetchedCells> fetched, int changes)
+    : m_changes(changes)
+    , m_fetched(std::move(fetched))
+{
+}
+
+const QVariant* StoreStatement::cell(int column) const
+{
+    if (m_row < 0 || column < 0 || column >= m_fetched->columns
+        || size_t(m_row) * size_t(m_fetched->columns) >= m_fetched->cells.size())
+        return nullptr;
+    return &m_fetched->cells[size_t(m_row) * size_t(m_fetched->columns) + size_t(column)];
+}
+
 StoreStatement::StoreStatement(StoreStatement&& other) noexcept
     : m_cache(other.m_cache)
     , m_statement(std::exchange(other.m_statement, nullptr))
@@ -102,6 +116,8 @@ StoreStatement::StoreStatement(StoreStatement&& other) noexcept
     , m_rowWaiting(other.m_rowWaiting)
     , m_changes(other.m_changes)
     , m_lastInsertId(other.m_lastInsertId)
+    , m_fetched(std::move(other.m_fetched))
+    , m_row(other.m_row)
 {
 }
 
@@ -146,6 +162,12 @@ void StoreStatement::step()
 
 bool StoreStatement::next()
 {
+    if (m_fetched) {
+        const qsizetype rows = m_fetched->columns > 0 ? qsizetype(m_fetched->cells.size()) / m_fetched->columns : 0;
+        if (m_row < rows)
+            ++m_row;
+        return m_row < rows;
+    }
     if (m_rowWaiting) {
         m_rowWaiting = false;
         return true;
@@ -158,6 +180,10 @@ bool StoreStatement::next()
 
 QVariant StoreStatement::value(int column) const
 {
+    if (m_fetched) {
+        const QVariant* found = cell(column);
+        return found ? *found : QVariant();
+    }
     if (m_position != Position::OnRow || m_rowWaiting || column < 0 || column >= sqlite3_column_count(m_statement))
         return QVariant();
     switch (sqlite3_column_type(m_statement, column)) {
@@ -200,6 +226,10 @@ StoreStatement::Plain StoreStatement::plainForm(int column, ColumnKind kind) con
 
 QVariant StoreStatement::valueAs(int column, ColumnKind kind) const
 {
+    if (m_fetched) {
+        const QVariant* found = cell(column);
+        return found ? readValue(kind, *found) : QVariant();
+    }
     switch (plainForm(column, kind)) {
     case Plain::Null: return QVariant();
     case Plain::Bool: return QVariant(sqlite3_column_int64(m_statement, column) != 0);
@@ -216,6 +246,12 @@ QVariant StoreStatement::valueAs(int column, ColumnKind kind) const
 void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed,
                                  std::optional<std::string>* lastText) const
 {
+    if (m_fetched) {
+        if (lastText)
+            lastText->reset();
+        packed.writeValue(valueAs(column, kind));
+        return;
+    }
     const Plain form = plainForm(column, kind);
     if (lastText && form == Plain::Text) {
         const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +18,14 @@ namespace kobu {
 
 class PackedRows;
 class StatementCache;
+class PostgresConnection;
+
+// The rows a PostgreSQL statement gave, each cell in the form SQLite would
+// give it (integer, double, text, or a null QString).
+struct FetchedCells {
+    int columns = 0;
+    std::vector<QVariant> cells;
+};
 
 // The error a failed SQLite call stands for, with the codes callers tell apart.
 BackendError sqliteFailure(int extendedCode, const QString& message);
@@ -50,6 +59,9 @@ public:
 
 private:
     friend class StatementCache;
+    friend class PostgresConnection;
+    StoreStatement(std::shared_ptr<const FetchedCells> fetched, int changes);
+    const QVariant* cell(int column) const;
     StoreStatement(StatementCache* cache, sqlite3_stmt* statement, Entry* entry);
     void execute(const QVariantList& binds);
     void step();
@@ -65,6 +77,8 @@ private:
     bool m_rowWaiting = false;
     int m_changes = 0;
     qint64 m_lastInsertId = 0;
+    std::shared_ptr<const FetchedCells> m_fetched; // set for PostgreSQL
+    qsizetype m_row = -1;
 };
 
 // Prepared statements kept by their SQL text, so each text is parsed once.

@@ -2,11 +2,26 @@
 
 #include "tests/support/test_support.h"
 
+#include "backend/postgres/postgres_connection.h"
+#include "backend/postgres/postgres_schema.h"
+
 namespace kobu::test {
+
+QString freshTestStore(std::unique_ptr<QTemporaryDir>& storage)
+{
+    const QString postgres = qEnvironmentVariable("KOBU_TEST_POSTGRES");
+    if (postgres.isEmpty())
+        return QStringLiteral(":memory:");
+    PostgresConnection connection(postgres);
+    emptyPostgresTables(connection);
+    storage = std::make_unique<QTemporaryDir>();
+    qputenv("KOBU_STORAGE", storage->path().toUtf8());
+    return postgres;
+}
 
 void BackendFixture::SetUp()
 {
-    m_backend = std::make_unique<EmbeddedBackend>(QStringLiteral(":memory:"));
+    m_backend = std::make_unique<EmbeddedBackend>(freshTestStore(m_storage));
     if (remoteBackendWanted()) {
         m_served = std::make_unique<ServedBackend>(*m_backend);
         m_orderedService = std::make_unique<ServiceAfterClient>(*m_backend, m_served->client());
@@ -23,6 +38,7 @@ void BackendFixture::TearDown()
     m_orderedService.reset();
     m_served.reset();
     m_backend.reset();
+    m_storage.reset();
     if (m_clock) {
         setClock(nullptr);
         m_clock.reset();

@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <memory>
 #include <optional>
 
 namespace kobu::test {
 
-// A fresh embedded backend on ":memory:" installed as kobu::backend(), with
+// The location of an empty store for one test: ":memory:", or with
+// KOBU_TEST_POSTGRES (a connection string) that database emptied, its
+// storage in a new folder kept in storage.
+QString freshTestStore(std::unique_ptr<QTemporaryDir>& storage);
+
+// A fresh embedded backend on freshTestStore() installed as kobu::backend(), with
 // quick seeding through the service entry (no access rules). With
 // KOBU_TEST_BACKEND=remote the store sits behind kobu-server on 127.0.0.1
 // and kobu::backend() is a remote client of it.
@@ -48,6 +55,7 @@ public:
     void drainEvents();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<EmbeddedBackend> m_backend;
     std::unique_ptr<ServedBackend> m_served;
     std::unique_ptr<ServiceAfterClient> m_orderedService;

@@ -1,7 +1,9 @@
-// kobu-backend: manages the embedded store (KOBU_DATABASE or the default file).
+// kobu-backend: manages the store (KOBU_DATABASE, an SQLite file or a
+// PostgreSQL connection string; else the default file).
 
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
+#include "backend/postgres/postgres_connection.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,9 +24,11 @@ void printUsage(QTextStream& out)
            "  migrate                   create the database or bring its schema up to date\n"
            "  add-platform-admin EMAIL  make EMAIL a platform administrator\n"
            "  backup FILE               write a consistent copy of the database to FILE\n"
+           "                            (PostgreSQL: a pg_dump script)\n"
            "  storage-port [PORT]       show the port images are served on, or move them to PORT\n"
            "                            (stored image addresses follow; takes effect at the next start)\n"
-           "The database is KOBU_DATABASE, or kobu.sqlite3 in the user's application-data folder.\n";
+           "The database is KOBU_DATABASE (an SQLite file, or a PostgreSQL connection string such as\n"
+           "postgresql://kobu@dbhost/kobu), or kobu.sqlite3 in the user's application-data folder.\n";
 }
 
 QCoro::Task<QString> addPlatformAdmin(kobu::EmbeddedBackend* backend, QString email)
@@ -130,7 +134,9 @@ int main(int argc, char** argv)
     try {
         kobu::EmbeddedBackend backend(kobu::EmbeddedBackend::defaultDatabasePath());
         if (command == QLatin1String("migrate")) {
-            out << "Database " << backend.path() << " is at schema version " << backend.schemaVersion() << ".\n";
+            // A connection string may hold a password: it is not printed.
+            out << "Database " << (kobu::isPostgresLocation(backend.path()) ? QStringLiteral("(PostgreSQL)") : backend.path())
+                << " is at schema version " << backend.schemaVersion() << ".\n";
             return Ok;
         }
         QCoro::Task<QString> task = command == QLatin1String("backup")

@@ -1,8 +1,10 @@
-// kobu-server: serves the embedded store (KOBU_DATABASE or the default file)
-// to the Kobu programs of other terminals.
+// kobu-server: serves the store (its settings' database, KOBU_DATABASE or the
+// default file; or a PostgreSQL database shared by several servers) to the
+// Kobu programs of other terminals.
 
 #include "backend/embedded/embedded_backend.h"
 #include "backend/server/kobu_server.h"
+#include "backend/postgres/postgres_connection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,8 +53,12 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Serves the Kobu store to the terminals of a restaurant. The database is KOBU_DATABASE, or kobu.sqlite3 in "
-        "the user's application-data folder. Options override the settings file (keys: listen, port, certificate, key)."));
+        "Serves the Kobu store to the terminals of a restaurant. The database is the setting \"database\" (an SQLite "
+        "file, or a PostgreSQL connection string such as postgresql://kobu@dbhost/kobu that several servers may share), "
+        "else KOBU_DATABASE, else kobu.sqlite3 in the user's application-data folder. Options override the settings file "
+        "(keys: database, listen, port, certificate, key)."));
+    parser.addOption({QStringLiteral("database"), QStringLiteral("SQLite file or PostgreSQL connection string."),
+                      QStringLiteral("location")});
     parser.addHelpOption();
     parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1). Any other "
                                                                "address needs a certificate and key."),
@@ -86,7 +92,7 @@ int main(int argc, char** argv)
         for (const QString& key : settings.allKeys())
             values.insert(key, settings.value(key));
     }
-    for (const char* key : {"listen", "port", "certificate", "key"}) {
+    for (const char* key : {"database", "listen", "port", "certificate", "key"}) {
         if (parser.isSet(QLatin1String(key)))
             values.insert(QLatin1String(key), parser.value(QLatin1String(key)));
     }
@@ -112,14 +118,17 @@ int main(int argc, char** argv)
     settings.keyFile = values.value(QStringLiteral("key")).toString();
 
     try {
-        kobu::EmbeddedBackend store(kobu::EmbeddedBackend::defaultDatabasePath());
+        const QString database = values.value(QStringLiteral("database")).toString().trimmed();
+        kobu::EmbeddedBackend store(database.isEmpty() ? kobu::EmbeddedBackend::defaultDatabasePath() : database);
         kobu::KobuServer server(store);
         const QString error = server.listen(settings);
         if (!error.isEmpty()) {
             err << "kobu-server: " << error << "\n";
             return Failed;
         }
-        out << "kobu-server: serving " << store.path() << " at " << server.url() << "\n";
+        // A connection string may hold a password: it is not printed.
+        out << "kobu-server: serving " << (kobu::isPostgresLocation(store.path()) ? QStringLiteral("the PostgreSQL database") : store.path())
+            << " at " << server.url() << "\n";
         out.flush();
         std::signal(SIGINT, requestStop);
         std::signal(SIGTERM, requestStop);

@@ -1,0 +1,281 @@
+#include "backend/postgres/postgres_connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+
+namespace kobu {
+
+namespace {
+
+// Type ids of pg_type the store reads or binds.
+constexpr Oid boolOid = 16;
+constexpr Oid int8Oid = 20;
+constexpr Oid int2Oid = 21;
+constexpr Oid int4Oid = 23;
+constexpr Oid float4Oid = 700;
+constexpr Oid float8Oid = 701;
+constexpr Oid numericOid = 1700;
+
+constexpr qint64 writeLock = 0x6b6f6275777269;
+
+struct ResultOwner {
+    PGresult* result = nullptr;
+    ~ResultOwner() { PQclear(result); }
+};
+
+QString fieldOf(const PGresult* result, int field)
+{
+    const char* text = PQresultErrorField(result, field);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The error a failed statement stands for, with SQLSTATE as its code (the
+// codes the store already gives for SQLite's failures).
+BackendError postgresFailure(const PGresult* result, pg_conn* conn)
+{
+    const QString state = fieldOf(result, PG_DIAG_SQLSTATE);
+    QString message = fieldOf(result, PG_DIAG_MESSAGE_PRIMARY);
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const QString constraint = fieldOf(result, PG_DIAG_CONSTRAINT_NAME);
+    if (state == QLatin1String("23505"))
+        return BackendError(QStringLiteral("duplicate key value violates unique constraint (%1)").arg(constraint), state);
+    if (state == QLatin1String("23514"))
+        return BackendError(QStringLiteral("new row violates check constraint \"%1\"").arg(constraint), state);
+    if (state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return BackendError(QStringLiteral("The database server cannot be reached: %1").arg(message),
+                            QString::fromLatin1(errorcode::unreachable));
+    return BackendError(message, state);
+}
+
+QVariant cellValue(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant(QMetaType::fromType<QString>());
+    const char* text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case boolOid: return QVariant(qint64(text[0] == 't' ? 1 : 0));
+    case int2Oid:
+    case int4Oid:
+    case int8Oid: return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    case float4Oid:
+    case float8Oid: return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case numericOid: {
+        const QByteArray number = QByteArray::fromRawData(text, length);
+        if (number.contains('.') || number.contains('e') || number.contains('N'))
+            return QVariant(number.toDouble());
+        return QVariant(number.toLongLong());
+    }
+    default: return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+void ignoreNotice(void*, const char*) {}
+
+} // namespace
+
+bool isPostgresLocation(const QString& location)
+{
+    return location.startsWith(QLatin1String("postgresql:")) || location.startsWith(QLatin1String("postgres:"))
+        || location.contains(QLatin1String("dbname=")) || location.contains(QLatin1String("host="));
+}
+
+QByteArray postgresStatement(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    int bind = 0;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out.append(c);
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out.append(c);
+        } else if (c == QLatin1Char('?')) {
+            out.append(QLatin1Char('$') + QString::number(++bind));
+        } else {
+            out.append(c);
+        }
+    }
+    static const QRegularExpression isNotBind(QStringLiteral("\\bIS NOT (\\$\\d+)"));
+    static const QRegularExpression isBind(QStringLiteral("\\bIS (\\$\\d+)"));
+    out.replace(isNotBind, QStringLiteral("IS DISTINCT FROM \\1"));
+    out.replace(isBind, QStringLiteral("IS NOT DISTINCT FROM \\1"));
+    return out.toUtf8();
+}
+
+QString postgresMigration(const QString& script)
+{
+    QString out = script;
+    static const QList<std::pair<QRegularExpression, QString>> rewrites{
+        {QRegularExpression(QStringLiteral("\\)\\s*STRICT\\s*;")), QStringLiteral(");")},
+        {QRegularExpression(QStringLiteral("\\bINTEGER\\b")), QStringLiteral("BIGINT")},
+        {QRegularExpression(QStringLiteral("\\bREAL\\b")), QStringLiteral("DOUBLE PRECISION")},
+        {QRegularExpression(QStringLiteral("strftime\\('%Y-%m-%dT%H:%M:%fZ', ")), QStringLiteral("kobu_timestamp(")},
+        {QRegularExpression(QStringLiteral("\\bdate\\(")), QStringLiteral("kobu_date(")},
+        {QRegularExpression(QStringLiteral("\\bjson_valid\\(")), QStringLiteral("kobu_json_valid(")},
+        {QRegularExpression(QStringLiteral("\\bjson_type\\(")), QStringLiteral("kobu_json_type(")},
+        // SQLite's "a IS b" compares values null-safely.
+        {QRegularExpression(QStringLiteral("\\bIS (?!NULL\\b|NOT\\b)(\\w+)")), QStringLiteral("IS NOT DISTINCT FROM \\1")},
+        // Insertion order, as SQLite's rowid gives it.
+        {QRegularExpression(QStringLiteral("CREATE TABLE (\\w+) \\(")),
+         QStringLiteral("CREATE TABLE \\1 (\n    rowid BIGINT GENERATED BY DEFAULT AS IDENTITY UNIQUE,")},
+    };
+    for (const auto& [pattern, replacement] : rewrites)
+        out.replace(pattern, replacement);
+    return out;
+}
+
+PostgresConnection::PostgresConnection(const QString& location)
+    : m_location(location)
+{
+    open();
+}
+
+PostgresConnection::~PostgresConnection()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+void PostgresConnection::open()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = PQconnectdb(m_location.toUtf8().constData());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw BackendError(QStringLiteral("The database server cannot be reached: %1").arg(reason),
+                           QString::fromLatin1(errorcode::unreachable));
+    }
+    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    runScript(QStringLiteral("SET TIME ZONE 'UTC'; SET client_min_messages = warning"));
+}
+
+int PostgresConnection::socket() const { return m_conn ? PQsocket(m_conn) : -1; }
+
+bool PostgresConnection::takeNotifications(const QString& channel, const QString& ownSender, QList<QJsonObject>& entries)
+{
+    if (!m_conn || PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    const QByteArray name = channel.toUtf8();
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        if (name == notice->relname) {
+            const QJsonObject payload = QJsonDocument::fromJson(QByteArray(notice->extra)).object();
+            if (payload.value(QStringLiteral("s")).toString() != ownSender) {
+                for (const QJsonValue& entry : payload.value(QStringLiteral("c")).toArray())
+                    entries.append(entry.toObject());
+            }
+        }
+        PQfreemem(notice);
+    }
+    return true;
+}
+
+bool PostgresConnection::isBroken() const { return !m_conn || PQstatus(m_conn) != CONNECTION_OK; }
+
+void PostgresConnection::reconnect() { open(); }
+
+bool PostgresConnection::inTransaction() const { return m_inTransaction; }
+
+void PostgresConnection::runScript(const QString& script)
+{
+    if (isBroken())
+        reconnect();
+    ResultOwner owner{PQexec(m_conn, script.toUtf8().constData())};
+    const ExecStatusType status = PQresultStatus(owner.result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw postgresFailure(owner.result, m_conn);
+}
+
+StoreStatement PostgresConnection::run(const QString& text, const QVariantList& binds)
+{
+    const bool ending = text == QLatin1String("COMMIT") || text == QLatin1String("ROLLBACK");
+    if (isBroken()) {
+        // A transaction dies with its connection: its later statements fail
+        // until the store rolls it back; only then is there a new one.
+        if (m_inTransaction && text != QLatin1String("ROLLBACK"))
+            throw BackendError(QStringLiteral("The database server cannot be reached: the connection was lost."),
+                               QString::fromLatin1(errorcode::unreachable));
+        if (text == QLatin1String("ROLLBACK")) {
+            m_inTransaction = false;
+            try {
+                reconnect();
+            } catch (const BackendError&) {
+            }
+            return StoreStatement(std::make_shared<FetchedCells>(), 0);
+        }
+        reconnect();
+    }
+    if (ending)
+        m_inTransaction = false;
+    // SQLite's write transaction holds the one write lock from its start;
+    // here every server on the database queues on one advisory lock, so
+    // stock and numbers are decided by one writer at a time, as on SQLite.
+    if (text == QLatin1String("BEGIN IMMEDIATE") || text == QLatin1String("BEGIN")) {
+        const QString begin = text == QLatin1String("BEGIN")
+            ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+            : QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(writeLock);
+        try {
+            runScript(begin);
+        } catch (const BackendError&) {
+            // A connection the server ended (a restart, say) shows only now;
+            // nothing was done yet, so a new one takes the transaction.
+            if (!isBroken())
+                throw;
+            reconnect();
+            runScript(begin);
+        }
+        m_inTransaction = true;
+        return StoreStatement(std::make_shared<FetchedCells>(), 0);
+    }
+    auto found = m_translated.constFind(text);
+    if (found == m_translated.constEnd())
+        found = m_translated.insert(text, postgresStatement(text));
+    const QByteArray& statement = found.value();
+
+    // Every value goes as text of no declared type, so it takes the type of
+    // what it meets (a bigint column, substr's length), as SQLite's values do.
+    std::vector<QByteArray> texts(size_t(binds.size()));
+    std::vector<const char*> values(size_t(binds.size()), nullptr);
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        const QVariant& value = binds.at(i);
+        if (!value.isValid() || value.isNull())
+            continue;
+        switch (value.typeId()) {
+        case QMetaType::Bool: texts[size_t(i)] = value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong: texts[size_t(i)] = QByteArray::number(value.toLongLong()); break;
+        case QMetaType::Double: texts[size_t(i)] = QByteArray::number(value.toDouble(), 'g', 17); break;
+        default: texts[size_t(i)] = value.toString().toUtf8(); break;
+        }
+        values[size_t(i)] = texts[size_t(i)].constData();
+    }
+    ResultOwner owner{PQexecParams(m_conn, statement.constData(), int(binds.size()), nullptr, values.data(),
+                                   nullptr, nullptr, 0)};
+    const ExecStatusType status = PQresultStatus(owner.result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw postgresFailure(owner.result, m_conn);
+    auto fetched = std::make_shared<FetchedCells>();
+    fetched->columns = PQnfields(owner.result);
+    const int rows = PQntuples(owner.result);
+    fetched->cells.reserve(size_t(rows) * size_t(fetched->columns));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < fetched->columns; ++column)
+            fetched->cells.push_back(cellValue(owner.result, row, column));
+    }
+    const char* affected = PQcmdTuples(owner.result);
+    return StoreStatement(std::move(fetched), affected && *affected ? QByteArray(affected).toInt() : 0);
+}
+
+} // namespace kobu

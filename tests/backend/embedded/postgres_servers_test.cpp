@@ -1,0 +1,148 @@
+#include "tests/backend/remote/pos_order.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
+#include "backend/client/realtime.h"
+#include "backend/postgres/postgres_connection.h"
+
+#include <QSet>
+
+namespace kobu::test {
+namespace {
+
+// Two kobu-server instances on one PostgreSQL database, each with its own
+// store; they meet only in the database.
+class PostgresServersTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("KOBU_TEST_POSTGRES") || remoteBackendWanted())
+            GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+        BackendFixture::SetUp();
+        secondStore = std::make_unique<EmbeddedBackend>(qEnvironmentVariable("KOBU_TEST_POSTGRES"));
+        first = std::make_unique<ServedBackend>(store());
+        second = std::make_unique<ServedBackend>(*secondStore);
+        restaurant = createRestaurant();
+        waiter = createMember(restaurant, QStringLiteral("waiter"));
+        first->actAs(first->client(), waiter);
+        second->actAs(second->client(), waiter);
+    }
+    void TearDown() override
+    {
+        second.reset();
+        first.reset();
+        secondStore.reset();
+        BackendFixture::TearDown();
+    }
+
+    std::unique_ptr<EmbeddedBackend> secondStore;
+    std::unique_ptr<ServedBackend> first;
+    std::unique_ptr<ServedBackend> second;
+    QString restaurant;
+    QString waiter;
+};
+
+QCoro::Task<> placeOne(Backend* client, QVariantMap params, QList<qint64>* numbers, QStringList* refusals)
+{
+    try {
+        const QVariant answer = co_await client->rpc(QStringLiteral("create_pos_order_with_stock"), params);
+        numbers->append(answer.toList().value(0).toMap().value(QStringLiteral("order_number")).toLongLong());
+    } catch (const BackendError& error) {
+        refusals->append(error.message());
+    }
+}
+
+TEST_F(PostgresServersTest, AnOrderPlacedThroughOneServerIsHeardByTheOthersClients)
+{
+    const QString tea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_count", 50}})
+                            .value("id")
+                            .toString();
+    QList<ChangeEvent> heard;
+    second->client()
+        .channel(QStringLiteral("kobu-orders-") + restaurant)
+        ->onChange(QStringLiteral("*"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                   [&](const ChangeEvent& change) { heard.append(change); })
+        .subscribe();
+    second->drain(second->client());
+
+    const QVariant answer = await(first->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "T1")));
+    const QString id = answer.toList().value(0).toMap().value(QStringLiteral("id")).toString();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard.first().event, QStringLiteral("INSERT"));
+    EXPECT_EQ(heard.first().newRow.value(QStringLiteral("id")).toString(), id);
+    EXPECT_EQ(heard.first().newRow.value(QStringLiteral("customer_note")).toString(), QStringLiteral("T1"));
+    // Typed as the store gives it, not as text from the notification.
+    EXPECT_EQ(heard.first().newRow.value(QStringLiteral("order_number")).typeId(), QMetaType::LongLong);
+
+    // A delete is heard too, with the row's restaurant for the filter.
+    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), id).remove());
+    ASSERT_TRUE(waitUntil([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard.last().event, QStringLiteral("DELETE"));
+    EXPECT_EQ(heard.last().oldRow.value(QStringLiteral("id")).toString(), id);
+}
+
+TEST_F(PostgresServersTest, EightClientsOnTwoServersRacingForTheLastFiveSellExactlyFive)
+{
+    const QString cake = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Cake"}, {"base_price", 90.0}, {"stock_count", 5}})
+                             .value("id")
+                             .toString();
+    std::vector<std::unique_ptr<RemoteBackend>> clients;
+    for (int i = 0; i < 8; ++i) {
+        ServedBackend& server = i % 2 == 0 ? *first : *second;
+        clients.push_back(server.newClient());
+        server.actAs(*clients.back(), waiter);
+    }
+    QList<qint64> numbers;
+    QStringList refusals;
+    std::vector<QCoro::Task<>> racing;
+    for (int i = 0; i < 8; ++i)
+        racing.push_back(placeOne(clients[size_t(i)].get(), posOrderParams(restaurant, cake, QStringLiteral("T%1").arg(i)), &numbers, &refusals));
+    for (QCoro::Task<>& task : racing)
+        await(std::move(task));
+
+    ASSERT_EQ(numbers.size(), 5) << refusals.join(QStringLiteral("; ")).toStdString();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<qint64>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(refusals, QStringList(3, QStringLiteral("Only 0 stock available for Cake.")));
+    const Rows item = await(service(QStringLiteral("menu_items")).select(QStringLiteral("stock_count, is_available")).eq(QStringLiteral("id"), cake).execute());
+    EXPECT_EQ(item.value(0).value(QStringLiteral("stock_count")).toLongLong(), 0);
+    EXPECT_EQ(item.value(0).value(QStringLiteral("is_available")).toBool(), false);
+    EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).size(), 5);
+}
+
+TEST_F(PostgresServersTest, ServersWhoseConnectionsTheDatabaseEndedCarryOnAndStillHearEachOther)
+{
+    const QString tea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_count", 50}})
+                            .value("id")
+                            .toString();
+    QStringList heard;
+    second->client()
+        .channel(QStringLiteral("kobu-orders-") + restaurant)
+        ->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                   [&](const ChangeEvent& change) { heard << change.newRow.value(QStringLiteral("customer_note")).toString(); })
+        .subscribe();
+    second->drain(second->client());
+
+    // As a restart of the database does: every other session ends.
+    PostgresConnection admin(qEnvironmentVariable("KOBU_TEST_POSTGRES"));
+    admin.run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                             "WHERE pid <> pg_backend_pid() AND datname = current_database()"));
+
+    // The next order opens a new connection instead of failing.
+    await(first->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "After")));
+    // The other server listens again within a second or so; orders placed
+    // once it does are heard.
+    int placed = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (heard.isEmpty()) {
+            await(first->client().rpc(QStringLiteral("create_pos_order_with_stock"),
+                                      posOrderParams(restaurant, tea, QStringLiteral("Probe %1").arg(++placed))));
+            waitUntil([&] { return !heard.isEmpty(); }, 300);
+        }
+        return !heard.isEmpty();
+    }));
+}
+
+} // namespace
+} // namespace kobu::test
