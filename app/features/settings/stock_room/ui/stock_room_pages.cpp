@@ -221,6 +221,7 @@ void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop
         KobuResponsiveGridOptions options;
         options.minItemWidth = 430;
         options.maxColumns = 2;
+        options.itemHeight = 322;
         column->addWidget(new KobuResponsiveGrid({ledger, velor}, options, content));
         column->addWidget(halves(stackOf({comparison}, 0, content), roleCard, content));
     } else {
@@ -359,9 +360,6 @@ void StockIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool des
         KobuResponsiveGridOptions options;
         options.minItemWidth = 250;
         options.maxColumns = 4;
-        options.spacing = 12;
-        options.runSpacing = 10;
-        options.mobileSpacing = 10;
         column->addWidget(new KobuResponsiveGrid(tiles, options, content));
     } else {
         for (QWidget* shown : tiles)
