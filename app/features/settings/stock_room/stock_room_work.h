@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <functional>
 #include <optional>
 
 namespace kobu {
@@ -38,6 +39,13 @@ struct StockAuditEntry {
     std::optional<QString> entityId;
     std::optional<QVariantMap> newData;
     std::optional<QVariantMap> oldData;
+};
+
+// What a write leaves to record: the entry awaited before the dialog
+// closes, and those started without waiting.
+struct StockWriteAudits {
+    std::optional<StockAuditEntry> awaited;
+    QList<StockAuditEntry> started;
 };
 
 // The stock room's pages share this: the items, the ledger entries of the
@@ -149,6 +157,9 @@ public:
     void reportItemFormFailure(const QString& errorText);
 
 private:
+    // One write at a time: the steps, their audit entries, then the message
+    // and a reload; a failure is reported after the failure text.
+    QCoro::Task<bool> runWrite(std::function<QCoro::Task<StockWriteAudits>()> steps, QString done, QString failure);
     QCoro::Task<> writeAudit(StockAuditEntry entry);
     void startAudit(StockAuditEntry entry);
     void finishWrite(const QString& message);
