@@ -1,6 +1,7 @@
 #include "app/features/settings/stock_room/stock_room_work.h"
 
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_report_work.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
@@ -360,6 +361,7 @@ QString VelorOrderItemInfo::displayName() const
 
 SettingsStockRoomWork::SettingsStockRoomWork(SettingsTabState& frame)
     : SettingsTool(frame)
+    , m_reports(new StockRoomReportsWork(frame, *this))
 {
     m_reportEnd = today();
     m_reportStart = m_reportEnd.addDays(-29);
@@ -376,6 +378,11 @@ void SettingsStockRoomWork::restaurantChanged()
 QDate SettingsStockRoomWork::today() const
 {
     return clock().nowLocal().date();
+}
+
+QDateTime SettingsStockRoomWork::nowLocal() const
+{
+    return clock().nowLocal();
 }
 
 int SettingsStockRoomWork::velorMappedCount() const

@@ -13,6 +13,8 @@
 
 namespace kobu {
 
+class StockRoomReportsWork;
+
 // The facts of a completed order named by a recipe deduction.
 struct VelorOrderInfo {
     QString orderNumber;
@@ -65,6 +67,9 @@ public:
 
     void restaurantChanged() override;
 
+    // The reports, the exports and the Velor mirror's filters.
+    StockRoomReportsWork& reports() const { return *m_reports; }
+
     // ---- loaded data ----
     const QList<InventoryItemSummary>& items() const { return m_items; }
     const QList<InventoryMovementSummary>& movements() const { return m_movements; }
@@ -104,6 +109,7 @@ public:
     QString rangeLabel() const { return stockRoomReportRangeLabel(m_reportStart, m_reportEnd); }
     int selectedDays() const { return stockRoomReportSelectedDays(m_reportStart, m_reportEnd); }
     QDate today() const;
+    QDateTime nowLocal() const;
     // A day picked for one end: the fields follow, then the range applies.
     QCoro::Task<> pickReportDate(bool start, QDate picked);
     QCoro::Task<> applyReportDateFields();
@@ -185,6 +191,7 @@ private:
     bool m_lowOnly = false;
 
     bool m_writing = false;
+    StockRoomReportsWork* m_reports = nullptr;
 };
 
 SettingsToolDescriptor stockRoomToolDescriptor();
