@@ -31,8 +31,10 @@ protected:
         seed(QStringLiteral("inventory_movements"),
              {entry(rice, "purchase", 10, 920, now.addDays(-5), "Weekly market run"), entry(rice, "reduce", 1.5, 0, now.addDays(-3), "Staff meal"),
               entry(oil, "wastage", 0.5, 80, now.addDays(-2), "Spilled while frying"), entry(oil, "purchase", 5, 800, now.addDays(-1), "Wholesale")});
+        int number = 140;
         for (int servings : {2, 1, 4}) {
-            const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_type", "dine_in"}, {"status", "ready"}})
+            const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", ++number},
+                                                                     {"order_type", "dine_in"}, {"status", "ready"}})
                                       .value("id")
                                       .toString();
             seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"menu_item_id", dish},

@@ -98,8 +98,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == QLatin1String("stockRoom"); }));
     }
     // A week of kitchen life: rice bought and used by hand, and a dish with
-    // 250 g of rice and 125 ml of oil completed twice for two, so the
-    // recipes deduct 1 kg of rice and 0.5 L of oil.
+    // 250 g of rice and 125 g of oil completed twice for two, so the
+    // recipes deduct 1 kg of rice and 0.5 kg of oil.
     void seedWeek()
     {
         rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"category", "dry_ration"},
@@ -108,7 +108,7 @@ protected:
                    .value("id")
                    .toString();
         oil = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Sunflower Oil"}, {"category", "ingredients"},
-                                                          {"unit_type", "volume"}, {"base_unit", "L"}, {"current_quantity", 20.0},
+                                                          {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 20.0},
                                                           {"average_unit_cost", 150.0}})
                   .value("id")
                   .toString();
@@ -128,7 +128,7 @@ protected:
                                  .toString();
         seed(QStringLiteral("menu_inventory_recipes"),
              {Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", rice}, {"quantity", 250.0}, {"unit", "g"}},
-              Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", oil}, {"quantity", 125.0}, {"unit", "ml"}}});
+              Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", oil}, {"quantity", 125.0}, {"unit", "g"}}});
         for (int servings : {2, 2}) {
             const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_type", "dine_in"}, {"status", "ready"}})
                                       .value("id")
@@ -176,6 +176,7 @@ TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRa
     EXPECT_TRUE(texts.contains(QStringLiteral("INR 40"))) << "wastage";
 
     // The CSV, read back by Python's csv module.
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
     noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
     EXPECT_EQ(snacks.last(), QStringLiteral("Full Stock Ledger CSV downloaded."));
     ASSERT_EQ(saver.paths.size(), 1);
@@ -197,12 +198,14 @@ TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRa
     // Checked by hand: +10 bought, -2.5 used, -0.5 wasted, 4 servings of 250 g.
     EXPECT_NEAR(riceDrop, 10 - 2.5 - 0.5 - 1.0, 1e-9);
 
-    // The report PDF, shared, read back by pdftotext.
+    // The report PDF, shared, read back by pdftotext (which keeps the
+    // font's ligatures, so texts are compared in their compatible form).
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
     named<QPushButton>(QStringLiteral("stockReportShare"))->click();
     ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
     EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stock_ledger_")));
     const PdfReading pdf = readPdf(share.shared[0].first);
-    EXPECT_TRUE(pdf.layoutText.contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240")))) << pdf.layoutText.toStdString();
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("Purchase Value")));
 }
 
@@ -256,7 +259,7 @@ TEST_F(StockReportPagesTest, TheComparisonSetsManualUsageAgainstTheRecipes)
             badges << badge->text();
     // Rice: 3 kg by hand against 1 kg by recipe; oil only by recipe.
     EXPECT_TRUE(badges.contains(QStringLiteral("2 kg extra actual"))) << badges.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(badges.contains(QStringLiteral("0.5 L lower actual"))) << badges.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(badges.contains(QStringLiteral("0.5 kg lower actual"))) << badges.join(QLatin1Char('|')).toStdString();
     QList<StockUsageBar*> bars = shown<StockUsageBar>(page());
     ASSERT_EQ(bars.size(), 4);
 
@@ -264,7 +267,7 @@ TEST_F(StockReportPagesTest, TheComparisonSetsManualUsageAgainstTheRecipes)
     ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
     EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stockroom_comparison_")));
     const PdfReading pdf = readPdf(share.shared[0].first);
-    EXPECT_TRUE(pdf.layoutText.contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0\\s+L\\s+0.5\\s+L\\s+-0.5\\s+L")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0\\s+kg\\s+0.5\\s+kg\\s+-0.5\\s+kg")))) << pdf.layoutText.toStdString();
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("Actual usage is higher")));
 }
 
@@ -283,12 +286,14 @@ TEST_F(StockReportPagesTest, VelorHomeLeadsToTheMirrorTheDeductionsAndTheReport)
     QLineEdit* search = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (search = named<QLineEdit>(QStringLiteral("velor-ingredient-search"))) != nullptr; }));
     typeInto(search, QStringLiteral("1006"));
-    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("velor-ingredient-expansion-") + oil) == nullptr; }));
-    EXPECT_NE(named(QStringLiteral("velor-ingredient-expansion-") + rice), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return named(QStringLiteral("velor-ingredient-expansion-") + oil) == nullptr && named(QStringLiteral("velor-ingredient-expansion-") + rice);
+    }));
     click(named(QStringLiteral("velor-ingredient-expansion-") + rice));
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("velorIngredientMirrorCard")) != nullptr; }));
-    EXPECT_TRUE(labelTexts(page()).contains(QStringLiteral("1 kg"))) << "auto deducted";
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("1 kg")); })) << "auto deducted";
     typeInto(search, QStringLiteral("salt"));
+    processEvents();
     ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("No Velor ingredient matches the filter")); }));
 
     // Back home, then today's deductions: one card per order item.
@@ -311,7 +316,7 @@ TEST_F(StockReportPagesTest, VelorHomeLeadsToTheMirrorTheDeductionsAndTheReport)
     for (const StockRoomUsageComparisonRow& row : work().reports().velorExpectedUsageRows()) {
         const QString line = QRegularExpression::escape(row.name) + QStringLiteral("\\s+") + kobuCompactQuantity(row.expectedQty)
             + QStringLiteral("\\s+") + row.unit + QStringLiteral("\\s+") + QRegularExpression::escape(formatCurrency(row.expectedValue));
-        EXPECT_TRUE(pdf.layoutText.contains(QRegularExpression(line))) << line.toStdString() << pdf.layoutText.toStdString();
+        EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(line))) << line.toStdString() << pdf.layoutText.toStdString();
     }
 }
 

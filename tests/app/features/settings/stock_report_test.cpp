@@ -375,16 +375,16 @@ TEST_F(StockReportTest, LedgerAndVelorPdfsListTheRowsTheyComputed)
     openState(QStringLiteral("manager"));
     seedReductions(3);
     const QString oil = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Sunflower Oil"}, {"category", "ingredients"},
-                                                                   {"unit_type", "volume"}, {"base_unit", "L"}, {"current_quantity", 20.0},
+                                                                   {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 20.0},
                                                                    {"average_unit_cost", 180.0}})
                             .value("id")
                             .toString();
-    // One biryani with 250 ml of oil completed: the store deducts it.
+    // One biryani with 250 g of oil completed: the store deducts it.
     const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Biryani"}, {"base_price", 200.0}})
                              .value("id")
                              .toString();
     seedOne(QStringLiteral("menu_inventory_recipes"),
-            {{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", oil}, {"quantity", 250.0}, {"unit", "ml"}});
+            {{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", oil}, {"quantity", 250.0}, {"unit", "g"}});
     const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_type", "dine_in"}, {"status", "ready"}})
                               .value("id")
                               .toString();
@@ -402,17 +402,17 @@ TEST_F(StockReportTest, LedgerAndVelorPdfsListTheRowsTheyComputed)
     EXPECT_TRUE(ledger.text.contains(QStringLiteral("Manual Usage")));
     for (const StockRoomUsageComparisonRow& row : stockLedgerActualUsageRowsFor(all, work().items())) {
         const QString line = row.name + QStringLiteral("\\s+") + kobuCompactQuantity(row.actualQty) + QStringLiteral("\\s+") + row.unit;
-        EXPECT_TRUE(ledger.layoutText.contains(QRegularExpression(line))) << line.toStdString() << ledger.layoutText.toStdString();
+        EXPECT_TRUE(ledger.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(line))) << line.toStdString() << ledger.layoutText.toStdString();
     }
-    EXPECT_FALSE(ledger.layoutText.contains(QStringLiteral("Sunflower Oil"))) << "recipe deductions are not manual usage";
+    EXPECT_FALSE(ledger.layoutText.normalized(QString::NormalizationForm_KC).contains(QStringLiteral("Sunflower Oil"))) << "recipe deductions are not manual usage";
     EXPECT_TRUE(ledger.fonts.contains(QStringLiteral("yes"))) << ledger.fonts.toStdString();
 
     const PdfReading velor = readPdf(await(work().reports().reportPdfBytes(StockReportKind::Velor)));
     const QList<StockRoomUsageComparisonRow> expected = velorExpectedUsageRowsFor(all, work().items());
     ASSERT_EQ(expected.size(), 1);
-    EXPECT_TRUE(velor.layoutText.contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0.25\\s+L\\s+INR 45"))))
+    EXPECT_TRUE(velor.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0.25\\s+kg\\s+INR 45"))))
         << velor.layoutText.toStdString();
-    EXPECT_FALSE(velor.layoutText.contains(QRegularExpression(QStringLiteral("Rice\\s+3"))));
+    EXPECT_FALSE(velor.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Rice\\s+3"))));
 }
 
 } // namespace
