@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     QCoro::waitFor(work->pickReportDate(true, today.addDays(-35)));
     StockRoomReportsWork& reports = work->reports();
     int progressNews = 0;
-    QObject::connect(&reports, &StockRoomReportsWork::changed, [&] { progressNews += !reports.progressText().isEmpty(); });
+    QObject::connect(&reports, &StockRoomReportsWork::changed, [&] { ++progressNews; });
     const qsizetype inRange =
         QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso())).size();
     QByteArray pdf;

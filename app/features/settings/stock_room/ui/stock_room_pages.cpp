@@ -498,7 +498,8 @@ QWidget* StockRoomReportRangeCard::dateField(const QString& title, bool start, Q
     (*edit)->setReadOnly(true);
     (*edit)->setAccessibleName(title);
     (*edit)->setPlaceholderText(QStringLiteral("Select date"));
-    (*edit)->setMinimumHeight(34);
+    // Tall enough for the theme's field padding, or the day is cut off.
+    (*edit)->setMinimumHeight(46);
     row->addWidget(*edit, 1);
     auto* calendar = new QToolButton(box);
     calendar->setAccessibleName(title + QStringLiteral(" calendar"));
