@@ -1,8 +1,9 @@
 // Times the stock room's load for a large stock room (500 items and 50,000
 // ledger entries spread over the 90 days of the longest report range, in a
 // file store) and prints the median. The pages read at most the 1,000 newest
-// entries of the range.
+// entries of the range; the report PDFs read all of theirs.
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_report_work.h"
 #include "app/features/settings/stock_room/stock_room_work.h"
 #include "bench/bench_support.h"
 #include "platform/clock.h"
@@ -78,5 +79,25 @@ int main(int argc, char** argv)
                                 .arg(work->movements().size())
                                 .arg(kMovements)),
                  loads, loaded ? "" : " (failed)");
+
+    // The report PDFs read the whole range again: about 20,000 entries in
+    // the last 36 days, and the progress line tells how far the reading is.
+    QCoro::waitFor(work->pickReportDate(true, today.addDays(-35)));
+    StockRoomReportsWork& reports = work->reports();
+    int progressNews = 0;
+    QObject::connect(&reports, &StockRoomReportsWork::changed, [&] { ++progressNews; });
+    const qsizetype inRange =
+        QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso())).size();
+    QByteArray pdf;
+    const Timings ledger = timeRuns(5, [&] { pdf = QCoro::waitFor(reports.reportPdfBytes(StockReportKind::StockLedger)); });
+    printTimings(qPrintable(QStringLiteral("Stock Ledger report PDF over %1 entries (read in pages of 1000 and built)").arg(inRange)), ledger,
+                 pdf.startsWith("%PDF") && progressNews > 0 ? "" : " (failed)");
+    const Timings full = timeRuns(3, [&] {
+        const QList<InventoryMovementSummary> movements =
+            QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso()));
+        pdf = QCoro::waitFor(buildFullStockLedgerPdfBytes({}, movements, work->items(), true));
+    });
+    printTimings(qPrintable(QStringLiteral("full ledger export PDF, one row per entry, %1 entries").arg(inRange)), full,
+                 pdf.startsWith("%PDF") ? "" : " (failed)");
     return loaded ? 0 : 1;
 }

@@ -301,7 +301,7 @@ QList<StockRoomUsageComparisonRow> stockRoomUsageComparisonRowsFor(const QList<I
         const QString type = movement.movement_type.trimmed();
         const bool actual = source != QLatin1String("velor")
             && (type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment"));
-        const bool expected = !actual && (source == QLatin1String("velor") || type == QLatin1String("serve_deduction"));
+        const bool expected = !actual && isVelorExpectedUsageMovement(movement);
         if (!actual && !expected)
             continue;
         const double quantity = stockRoomMovementUsageQuantity(movement);

@@ -1,6 +1,7 @@
 #include "app/features/settings/stock_room/stock_room_work.h"
 
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_report_work.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
@@ -269,21 +270,54 @@ StockAuditEntry itemDeletedAudit(const InventoryItemSummary& item, const QString
     return audit;
 }
 
-// Holds the stock room's one write at a time, however it ends.
+// Holds the stock room's one write at a time, however it ends; the flag
+// is left alone once the stock room itself is gone.
 class WritingScope {
 public:
-    explicit WritingScope(bool& flag)
-        : m_flag(flag)
+    WritingScope(QPointer<QObject> owner, bool& flag)
+        : m_owner(std::move(owner))
+        , m_flag(flag)
     {
         m_flag = true;
     }
-    ~WritingScope() { m_flag = false; }
+    ~WritingScope()
+    {
+        if (m_owner)
+            m_flag = false;
+    }
     WritingScope(const WritingScope&) = delete;
     WritingScope& operator=(const WritingScope&) = delete;
 
 private:
+    QPointer<QObject> m_owner;
     bool& m_flag;
 };
+
+// A write that answered with no row did not happen.
+QCoro::Task<Rows> insertOne(QString table, Row row)
+{
+    auto insert = backend().from(table).insert(row);
+    Rows inserted = co_await std::move(insert);
+    if (inserted.isEmpty())
+        throw BackendError(QStringLiteral("the store saved nothing"));
+    co_return inserted;
+}
+
+StockWriteAudits awaitedAudit(StockAuditEntry entry)
+{
+    StockWriteAudits audits;
+    audits.awaited = std::move(entry);
+    return audits;
+}
+
+StockWriteAudits startedAudit(StockAuditEntry entry)
+{
+    StockWriteAudits audits;
+    audits.started << std::move(entry);
+    return audits;
+}
+
+const QString kItemFormFailure = QStringLiteral("Could not save inventory item: ");
 
 } // namespace
 
@@ -327,6 +361,7 @@ QString VelorOrderItemInfo::displayName() const
 
 SettingsStockRoomWork::SettingsStockRoomWork(SettingsTabState& frame)
     : SettingsTool(frame)
+    , m_reports(new StockRoomReportsWork(frame, *this))
 {
     m_reportEnd = today();
     m_reportStart = m_reportEnd.addDays(-29);
@@ -343,6 +378,11 @@ void SettingsStockRoomWork::restaurantChanged()
 QDate SettingsStockRoomWork::today() const
 {
     return clock().nowLocal().date();
+}
+
+QDateTime SettingsStockRoomWork::nowLocal() const
+{
+    return clock().nowLocal();
 }
 
 int SettingsStockRoomWork::velorMappedCount() const
@@ -711,12 +751,37 @@ void SettingsStockRoomWork::startAudit(StockAuditEntry entry)
     runDetached(writeAudit(std::move(entry)), kStockTag);
 }
 
-QCoro::Task<bool> SettingsStockRoomWork::recordMovement(InventoryItemSummary item, StockMovementEntry entry, QString quantityText)
+QCoro::Task<bool> SettingsStockRoomWork::runWrite(std::function<QCoro::Task<StockWriteAudits>()> steps, QString done, QString failure)
 {
     QPointer<SettingsStockRoomWork> self(this);
     if (m_writing)
         co_return false;
-    if (!checkReason(entry.reason))
+    WritingScope writing(self.data(), m_writing);
+    try {
+        auto run = steps();
+        const StockWriteAudits audits = co_await std::move(run);
+        if (!self)
+            co_return false;
+        if (audits.awaited) {
+            auto audit = writeAudit(*audits.awaited);
+            co_await std::move(audit);
+            if (!self)
+                co_return false;
+        }
+        for (const StockAuditEntry& entry : audits.started)
+            startAudit(entry);
+        finishWrite(done);
+        co_return true;
+    } catch (const std::exception& error) {
+        if (self)
+            frame().showSnack(failure + cleanSupabaseErrorText(error), true);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SettingsStockRoomWork::recordMovement(InventoryItemSummary item, StockMovementEntry entry, QString quantityText)
+{
+    if (m_writing || !checkReason(entry.reason))
         co_return false;
     const StockQuantityReading reading = readStockMovementQuantity(entry.movementType, quantityText);
     if (!reading.error.isEmpty()) {
@@ -725,39 +790,26 @@ QCoro::Task<bool> SettingsStockRoomWork::recordMovement(InventoryItemSummary ite
     }
     entry.quantity = reading.quantity;
     entry.withComplianceCodes = canUseComplianceCodes();
-    const QString hsn = entry.withComplianceCodes ? kobuCleanHsnCode(entry.hsnCode) : item.hsn_code;
-    entry.hsnCode = hsn;
+    entry.hsnCode = entry.withComplianceCodes ? kobuCleanHsnCode(entry.hsnCode) : item.hsn_code;
     const QString restaurantId = frame().restaurant().id;
     const Row row = stockMovementRow(restaurantId, item, entry);
-    WritingScope writing(m_writing);
-    try {
-        if (entry.withComplianceCodes && hsn != item.hsn_code) {
-            auto hsnWrite = itemPatch(item.id, restaurantId, hsnPatch(hsn));
-            co_await std::move(hsnWrite);
+    const auto steps = [&]() -> QCoro::Task<StockWriteAudits> {
+        if (entry.withComplianceCodes && entry.hsnCode != item.hsn_code) {
+            auto patch = itemPatch(item.id, restaurantId, hsnPatch(entry.hsnCode));
+            co_await std::move(patch);
         }
-        auto insert = backend().from(QStringLiteral("inventory_movements")).insert(row);
+        auto insert = insertOne(QStringLiteral("inventory_movements"), row);
         const Rows inserted = co_await std::move(insert);
-        if (!self)
-            co_return false;
-        if (inserted.isEmpty())
-            throw BackendError(QStringLiteral("the store saved no entry"));
-        auto audit = writeAudit(movementAudit(item, entry, inserted.first()));
-        co_await std::move(audit);
-        if (!self)
-            co_return false;
-        finishWrite(stockMovementTitle(entry.movementType) + QStringLiteral(" saved."));
-        co_return true;
-    } catch (const std::exception& error) {
-        if (self)
-            frame().showSnack(QStringLiteral("Could not save stock movement: ") + cleanSupabaseErrorText(error), true);
-    }
-    co_return false;
+        co_return awaitedAudit(movementAudit(item, entry, inserted.first()));
+    };
+    auto write = runWrite(steps, stockMovementTitle(entry.movementType) + QStringLiteral(" saved."),
+                          QStringLiteral("Could not save stock movement: "));
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::saveCorrection(InventoryItemSummary item, InventoryMovementSummary entry, bool fullReversal,
                                                         QString correctedQuantityText, QString hsnCode, QString reason)
 {
-    QPointer<SettingsStockRoomWork> self(this);
     if (m_writing)
         co_return false;
     if (reason.trimmed().isEmpty()) {
@@ -776,34 +828,22 @@ QCoro::Task<bool> SettingsStockRoomWork::saveCorrection(InventoryItemSummary ite
     }
     const QString restaurantId = frame().restaurant().id;
     const Row row = stockCorrectionRow(restaurantId, item, correction);
-    WritingScope writing(m_writing);
-    try {
+    const auto steps = [&]() -> QCoro::Task<StockWriteAudits> {
         if (correction.hsnCode != item.hsn_code) {
-            auto hsnWrite = itemPatch(item.id, restaurantId, hsnPatch(correction.hsnCode));
-            co_await std::move(hsnWrite);
+            auto patch = itemPatch(item.id, restaurantId, hsnPatch(correction.hsnCode));
+            co_await std::move(patch);
         }
-        auto insert = backend().from(QStringLiteral("inventory_movements")).insert(row);
+        auto insert = insertOne(QStringLiteral("inventory_movements"), row);
         const Rows inserted = co_await std::move(insert);
-        if (!self)
-            co_return false;
-        if (inserted.isEmpty())
-            throw BackendError(QStringLiteral("the store saved no entry"));
-        auto audit = writeAudit(correctionAudit(item, entry, reason, inserted.first()));
-        co_await std::move(audit);
-        if (!self)
-            co_return false;
-        finishWrite(QStringLiteral("Correction entry saved. Stock Ledger history remains intact."));
-        co_return true;
-    } catch (const std::exception& error) {
-        if (self)
-            frame().showSnack(QStringLiteral("Could not save correction: ") + cleanSupabaseErrorText(error), true);
-    }
-    co_return false;
+        co_return awaitedAudit(correctionAudit(item, entry, reason, inserted.first()));
+    };
+    auto write = runWrite(steps, QStringLiteral("Correction entry saved. Stock Ledger history remains intact."),
+                          QStringLiteral("Could not save correction: "));
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::reportLowStock(InventoryItemSummary item, QString note)
 {
-    QPointer<SettingsStockRoomWork> self(this);
     if (m_writing)
         co_return false;
     const QString trimmed = note.trimmed();
@@ -812,20 +852,14 @@ QCoro::Task<bool> SettingsStockRoomWork::reportLowStock(InventoryItemSummary ite
         co_return false;
     }
     const QVariantMap params = lowStockParams(item.id, trimmed);
-    WritingScope writing(m_writing);
-    try {
+    const auto steps = [&]() -> QCoro::Task<StockWriteAudits> {
         auto call = backend().rpc(QStringLiteral("kobu_report_inventory_low_stock"), params);
         co_await std::move(call);
-        if (!self)
-            co_return false;
-        startAudit(lowStockAudit(item, trimmed));
-        finishWrite(QStringLiteral("Low stock alert sent if no active alert already exists."));
-        co_return true;
-    } catch (const std::exception& error) {
-        if (self)
-            frame().showSnack(QStringLiteral("Could not report low stock: ") + cleanSupabaseErrorText(error), true);
-    }
-    co_return false;
+        co_return startedAudit(lowStockAudit(item, trimmed));
+    };
+    auto write = runWrite(steps, QStringLiteral("Low stock alert sent if no active alert already exists."),
+                          QStringLiteral("Could not report low stock: "));
+    co_return co_await std::move(write);
 }
 
 bool SettingsStockRoomWork::checkReason(const QString& reason)
@@ -847,7 +881,7 @@ bool SettingsStockRoomWork::checkItemForm(const StockItemForm& form)
 
 void SettingsStockRoomWork::reportItemFormFailure(const QString& errorText)
 {
-    frame().showSnack(QStringLiteral("Could not save inventory item: ") + errorText, true);
+    frame().showSnack(kItemFormFailure + errorText, true);
 }
 
 QCoro::Task<std::optional<Row>> SettingsStockRoomWork::deletedNamesake(StockItemForm form)
@@ -876,121 +910,69 @@ QCoro::Task<std::optional<Row>> SettingsStockRoomWork::deletedNamesake(StockItem
 
 QCoro::Task<bool> SettingsStockRoomWork::createItem(StockItemForm form)
 {
-    QPointer<SettingsStockRoomWork> self(this);
-    if (m_writing)
-        co_return false;
     const Row row = stockItemRow(frame().restaurant().id, form, false, {});
-    WritingScope writing(m_writing);
-    try {
-        auto insert = backend().from(QStringLiteral("inventory_items")).insert(row);
+    const auto steps = [&]() -> QCoro::Task<StockWriteAudits> {
+        auto insert = insertOne(QStringLiteral("inventory_items"), row);
         const Rows inserted = co_await std::move(insert);
-        if (!self)
-            co_return false;
-        if (inserted.isEmpty())
-            throw BackendError(QStringLiteral("the store saved no item"));
-        auto audit = writeAudit(itemCreatedAudit(form, inserted.first()));
-        co_await std::move(audit);
-        if (!self)
-            co_return false;
-        finishWrite(QStringLiteral("Inventory item saved."));
-        co_return true;
-    } catch (const std::exception& error) {
-        if (self)
-            reportItemFormFailure(cleanSupabaseErrorText(error));
-    }
-    co_return false;
+        co_return awaitedAudit(itemCreatedAudit(form, inserted.first()));
+    };
+    auto write = runWrite(steps, QStringLiteral("Inventory item saved."), kItemFormFailure);
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::reconnectItem(Row deleted, StockItemForm form)
 {
-    QPointer<SettingsStockRoomWork> self(this);
-    if (m_writing)
-        co_return false;
     const QString itemId = stringValue(deleted.value(QStringLiteral("id")));
     const Row row = stockItemRow(frame().restaurant().id, form, false, {});
     const QVariantMap params = reconnectParams(itemId, row);
-    WritingScope writing(m_writing);
-    try {
+    const auto steps = [&]() -> QCoro::Task<StockWriteAudits> {
         // One call: the item, its tax codes and its opening entry together.
         auto call = backend().rpc(QStringLiteral("kobu_reconnect_deleted_inventory_item"), params);
         co_await std::move(call);
-        if (!self)
-            co_return false;
-        auto audit = writeAudit(itemReconnectedAudit(itemId, form, row));
-        co_await std::move(audit);
-        if (!self)
-            co_return false;
-        finishWrite(QStringLiteral("Inventory item saved."));
-        co_return true;
-    } catch (const std::exception& error) {
-        if (self)
-            reportItemFormFailure(cleanSupabaseErrorText(error));
-    }
-    co_return false;
+        co_return awaitedAudit(itemReconnectedAudit(itemId, form, row));
+    };
+    auto write = runWrite(steps, QStringLiteral("Inventory item saved."), kItemFormFailure);
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::updateItem(InventoryItemSummary item, StockItemForm form)
 {
-    QPointer<SettingsStockRoomWork> self(this);
-    if (m_writing)
-        co_return false;
     const QString restaurantId = frame().restaurant().id;
     const Row row = stockItemRow(restaurantId, form, true, clock().nowUtc().toString(Qt::ISODateWithMs));
-    WritingScope writing(m_writing);
-    try {
+    const auto steps = [&]() -> QCoro::Task<StockWriteAudits> {
         auto update = itemPatch(item.id, restaurantId, row);
         const Rows updated = co_await std::move(update);
-        if (!self)
-            co_return false;
         // No row changed: the item is gone or no longer this user's to edit.
         if (updated.isEmpty())
             throw BackendError(QStringLiteral("this ingredient is no longer in the Stock Ledger."));
-        auto audit = writeAudit(itemUpdatedAudit(item, form, row));
-        co_await std::move(audit);
-        if (!self)
-            co_return false;
+        StockWriteAudits audits = awaitedAudit(itemUpdatedAudit(item, form, row));
         const QString hsn = kobuCleanHsnCode(form.hsnCode);
         if (hsn != item.hsn_code)
-            startAudit(hsnChangedAudit(item, form.name.trimmed(), hsn));
+            audits.started << hsnChangedAudit(item, form.name.trimmed(), hsn);
         const double gst = kobuCleanGstPercent(form.gstPercent);
         if (std::abs(gst - item.gst_percent) > 0.001)
-            startAudit(gstChangedAudit(item, form.name.trimmed(), gst));
-        finishWrite(QStringLiteral("Inventory item updated."));
-        co_return true;
-    } catch (const std::exception& error) {
-        if (self)
-            reportItemFormFailure(cleanSupabaseErrorText(error));
-    }
-    co_return false;
+            audits.started << gstChangedAudit(item, form.name.trimmed(), gst);
+        co_return audits;
+    };
+    auto write = runWrite(steps, QStringLiteral("Inventory item updated."), kItemFormFailure);
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::deleteItem(InventoryItemSummary item, QString reason)
 {
-    QPointer<SettingsStockRoomWork> self(this);
-    if (m_writing || !canManageStockLedger())
-        co_return false;
-    if (!checkReason(reason))
+    if (m_writing || !canManageStockLedger() || !checkReason(reason))
         co_return false;
     const QString trimmed = reason.trimmed();
     const QVariantMap params = deleteParams(item.id, trimmed);
-    WritingScope writing(m_writing);
-    try {
+    const auto steps = [&]() -> QCoro::Task<StockWriteAudits> {
         // The store keeps the reason in the item's notes as it deletes it.
         auto call = backend().rpc(QStringLiteral("kobu_delete_inventory_item"), params);
         co_await std::move(call);
-        if (!self)
-            co_return false;
-        auto audit = writeAudit(itemDeletedAudit(item, trimmed));
-        co_await std::move(audit);
-        if (!self)
-            co_return false;
-        finishWrite(item.name + QStringLiteral(" deleted from active ingredients. History stays available for reports."));
-        co_return true;
-    } catch (const std::exception& error) {
-        if (self)
-            frame().showSnack(QStringLiteral("Could not delete ingredient: ") + cleanSupabaseErrorText(error), true);
-    }
-    co_return false;
+        co_return awaitedAudit(itemDeletedAudit(item, trimmed));
+    };
+    auto write = runWrite(steps, item.name + QStringLiteral(" deleted from active ingredients. History stays available for reports."),
+                          QStringLiteral("Could not delete ingredient: "));
+    co_return co_await std::move(write);
 }
 
 SettingsToolDescriptor stockRoomToolDescriptor()

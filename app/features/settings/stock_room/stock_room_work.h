@@ -8,9 +8,12 @@
 #include <QDate>
 #include <QHash>
 
+#include <functional>
 #include <optional>
 
 namespace kobu {
+
+class StockRoomReportsWork;
 
 // The facts of a completed order named by a recipe deduction.
 struct VelorOrderInfo {
@@ -40,6 +43,13 @@ struct StockAuditEntry {
     std::optional<QVariantMap> oldData;
 };
 
+// What a write leaves to record: the entry awaited before the dialog
+// closes, and those started without waiting.
+struct StockWriteAudits {
+    std::optional<StockAuditEntry> awaited;
+    QList<StockAuditEntry> started;
+};
+
 // The stock room's pages share this: the items, the ledger entries of the
 // report range and the recipe context, loaded by one loader; the report
 // range; the ingredient list's filters; the role questions; and the writes
@@ -56,6 +66,9 @@ public:
     explicit SettingsStockRoomWork(SettingsTabState& frame);
 
     void restaurantChanged() override;
+
+    // The reports, the exports and the Velor mirror's filters.
+    StockRoomReportsWork& reports() const { return *m_reports; }
 
     // ---- loaded data ----
     const QList<InventoryItemSummary>& items() const { return m_items; }
@@ -96,6 +109,7 @@ public:
     QString rangeLabel() const { return stockRoomReportRangeLabel(m_reportStart, m_reportEnd); }
     int selectedDays() const { return stockRoomReportSelectedDays(m_reportStart, m_reportEnd); }
     QDate today() const;
+    QDateTime nowLocal() const;
     // A day picked for one end: the fields follow, then the range applies.
     QCoro::Task<> pickReportDate(bool start, QDate picked);
     QCoro::Task<> applyReportDateFields();
@@ -149,6 +163,9 @@ public:
     void reportItemFormFailure(const QString& errorText);
 
 private:
+    // One write at a time: the steps, their audit entries, then the message
+    // and a reload; a failure is reported after the failure text.
+    QCoro::Task<bool> runWrite(std::function<QCoro::Task<StockWriteAudits>()> steps, QString done, QString failure);
     QCoro::Task<> writeAudit(StockAuditEntry entry);
     void startAudit(StockAuditEntry entry);
     void finishWrite(const QString& message);
@@ -174,6 +191,7 @@ private:
     bool m_lowOnly = false;
 
     bool m_writing = false;
+    StockRoomReportsWork* m_reports = nullptr;
 };
 
 SettingsToolDescriptor stockRoomToolDescriptor();

@@ -192,13 +192,13 @@ TEST_F(StockRoomPagesTest, AMissingNoteKeepsTheDialogAndAWaiterCanReportLowStock
     EXPECT_EQ(button(page(), QStringLiteral("Reduce")), nullptr);
     auto* report = qobject_cast<StockLowStockDialog*>(awaitDialog(QStringLiteral("Report Low Stock")));
     ASSERT_NE(report, nullptr);
-    fromInsideTheLoop([report] { report->sendButton()->click(); });
+    fromInsideTheLoop([report] { report->saveButton()->click(); });
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(), QStringLiteral("Low stock note is required."));
     EXPECT_NE(shownDialog(QStringLiteral("Report Low Stock")), nullptr);
     fromInsideTheLoop([report] {
-        QTest::keyClicks(report->noteField(), QStringLiteral("Last carton"));
-        report->sendButton()->click();
+        QTest::keyClicks(report->reasonField(), QStringLiteral("Last carton"));
+        report->saveButton()->click();
     });
     ASSERT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("Report Low Stock")) == nullptr; }));
     EXPECT_EQ(snacks.last(), QStringLiteral("Low stock alert sent if no active alert already exists."));
@@ -217,12 +217,12 @@ TEST_F(StockRoomPagesTest, DeletingAsksForAReasonAndTheItemLeavesTheList)
     pressItemAction(QStringLiteral("Salt"), QStringLiteral("Delete"));
     auto* remove = qobject_cast<StockDeleteItemDialog*>(awaitDialog(QStringLiteral("Delete ingredient?")));
     ASSERT_NE(remove, nullptr);
-    fromInsideTheLoop([remove] { remove->deleteButton()->click(); });
+    fromInsideTheLoop([remove] { remove->saveButton()->click(); });
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(), QStringLiteral("Reason / note is required for Stock Ledger changes."));
     fromInsideTheLoop([remove] {
         QTest::keyClicks(remove->reasonField(), QStringLiteral("Not stocked any more"));
-        remove->deleteButton()->click();
+        remove->saveButton()->click();
     });
     ASSERT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("Delete ingredient?")) == nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return work().items().isEmpty(); }));

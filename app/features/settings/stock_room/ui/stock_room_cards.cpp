@@ -89,6 +89,61 @@ void stylePill(QPushButton* button, bool filled, bool enabled)
 
 } // namespace
 
+QWidget* stockRoomToolTile(const QString& icon, int size, QWidget* parent)
+{
+    return toolTile(icon, size, parent);
+}
+
+QWidget* stockRoomTitleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent)
+{
+    return titleBlock(title, subtitle, titleSize, parent);
+}
+
+QLabel* stockRoomIconLabel(const QString& icon, int size, TextTone tone, QWidget* parent)
+{
+    return iconLabel(icon, size, tone, parent);
+}
+
+QWidget* stockRoomInfoLine(const QString& label, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(settingsLabel(label, 700, 12, TextTone::Muted, row), 0, Qt::AlignTop);
+    QLabel* shown = settingsLabel(value, 800, 12, TextTone::Strong, row);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+QWidget* stockRoomHalves(QWidget* left, QWidget* right, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    left->setParent(row);
+    right->setParent(row);
+    layout->addWidget(left, 1);
+    layout->addWidget(right, 1);
+    return row;
+}
+
+QWidget* stockRoomStack(const QList<QWidget*>& widgets, int gap, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(gap);
+    for (QWidget* widget : widgets) {
+        widget->setParent(box);
+        column->addWidget(widget);
+    }
+    column->addStretch(1);
+    return box;
+}
+
 QString stockLedgerCategoryIcon(const QString& categoryLabel)
 {
     const QString label = categoryLabel.toLower();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shared/theme/text_tone.h"
 #include "app/shared/widgets/card_frame.h"
 
 #include <QPushButton>
@@ -27,6 +28,13 @@ inline const QString tune = QStringLiteral(":/icons/stock/tune.svg");
 inline const QString alert = QStringLiteral(":/icons/stock/notification_important.svg");
 inline const QString undo = QStringLiteral(":/icons/stock/undo.svg");
 inline const QString search = QStringLiteral(":/icons/stock/search.svg");
+inline const QString share = QStringLiteral(":/icons/settings/share.svg");
+inline const QString print = QStringLiteral(":/icons/settings/print.svg");
+inline const QString pdf = QStringLiteral(":/icons/settings/picture_as_pdf.svg");
+inline const QString receipt = QStringLiteral(":/icons/settings/receipt.svg");
+inline const QString history = QStringLiteral(":/icons/settings/schedule.svg");
+inline const QString stats = QStringLiteral(":/icons/settings/manage_search.svg");
+inline const QString recipes = QStringLiteral(":/icons/settings/restaurant_menu.svg");
 } // namespace stock_icon
 
 // The icon of a category label (meat, rice, vegetables, drinks, packaging,
@@ -79,6 +87,15 @@ private:
     int m_columns = 0;
 };
 
+QWidget* stockRoomToolTile(const QString& icon, int size, QWidget* parent);
+QWidget* stockRoomTitleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent);
+QLabel* stockRoomIconLabel(const QString& icon, int size, TextTone tone, QWidget* parent);
+// A muted label at the left, its value at the right.
+QWidget* stockRoomInfoLine(const QString& label, const QString& value, QWidget* parent);
+// Two widgets side by side at equal width and height.
+QWidget* stockRoomHalves(QWidget* left, QWidget* right, QWidget* parent);
+// Widgets one under the other, `gap` apart, with the slack at the bottom.
+QWidget* stockRoomStack(const QList<QWidget*>& widgets, int gap, QWidget* parent);
 QWidget* stockRoomHeaderCard(const QString& icon, const QString& subtitle, const QString& title, QWidget* parent);
 QWidget* stockRoomCompactStats(const QList<StockRoomSummaryCardData>& entries, QWidget* parent);
 StockRoomCard* stockRoomOptionDashboardCard(const QString& buttonLabel, const QString& description, const QString& icon,

@@ -176,7 +176,7 @@ double entryEffect(const InventoryMovementSummary& entry)
 
 StockMovementDialog::StockMovementDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, const QString& movementType,
                                          QWidget* parent)
-    : QDialog(parent)
+    : StockRoomDialog(parent)
     , m_work(work)
     , m_item(item)
     , m_type(movementType)
@@ -232,7 +232,7 @@ void StockMovementDialog::save()
 }
 
 StockCorrectionDialog::StockCorrectionDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, QWidget* parent)
-    : QDialog(parent)
+    : StockRoomDialog(parent)
     , m_work(work)
     , m_item(item)
     , m_candidates(stockCorrectionCandidates(work.movements(), item.id))
@@ -347,7 +347,7 @@ void StockCorrectionDialog::save()
 }
 
 StockLowStockDialog::StockLowStockDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, QWidget* parent)
-    : QDialog(parent)
+    : StockRoomDialog(parent)
     , m_work(work)
     , m_item(item)
 {
@@ -356,25 +356,25 @@ StockLowStockDialog::StockLowStockDialog(SettingsStockRoomWork& work, const Inve
     column->addWidget(textLine(QStringLiteral("Current: %1 %2 \u00b7 Alert: %3")
                                    .arg(kobuCompactQuantity(item.current_quantity), item.base_unit, item.lowStockLabel()),
                                600, 12, TextTone::Muted, this));
-    m_note = makeNoteField(this);
-    column->addWidget(labelled(QStringLiteral("Low stock note *"), m_note,
+    m_reason = makeNoteField(this);
+    column->addWidget(labelled(QStringLiteral("Low stock note *"), m_reason,
                                QStringLiteral("Required. This sends one active alert only, not repeated spam."), this));
-    m_send = addWriteButtons(this, column, QStringLiteral("Send Alert"));
-    connect(m_send, &QPushButton::clicked, this, [this] {
+    m_save = addWriteButtons(this, column, QStringLiteral("Send Alert"));
+    connect(m_save, &QPushButton::clicked, this, [this] {
         QPointer<SettingsStockRoomWork> work(&m_work);
         const InventoryItemSummary item = m_item;
-        const QString note = m_note->toPlainText();
-        runWrite(this, m_send, [work, item, note]() -> QCoro::Task<bool> {
+        const QString note = m_reason->toPlainText();
+        runWrite(this, m_save, [work, item, note]() -> QCoro::Task<bool> {
             if (!work)
                 return []() -> QCoro::Task<bool> { co_return false; }();
             return work->reportLowStock(item, note);
         });
     });
-    m_note->setFocus();
+    m_reason->setFocus();
 }
 
 StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const InventoryItemSummary* item, QWidget* parent)
-    : QDialog(parent)
+    : StockRoomDialog(parent)
     , m_work(work)
 {
     if (item)
@@ -552,7 +552,7 @@ StockDeletedItemChoiceDialog::StockDeletedItemChoiceDialog(const QString& name, 
 }
 
 StockDeleteItemDialog::StockDeleteItemDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, QWidget* parent)
-    : QDialog(parent)
+    : StockRoomDialog(parent)
 {
     QVBoxLayout* column = dialogColumn(this, QStringLiteral("Delete ingredient?"), 420);
     column->addWidget(textLine(QStringLiteral("Delete %1?\n\nIt will disappear from active Stock Ledger and Velor ingredient selection. "
@@ -561,9 +561,9 @@ StockDeleteItemDialog::StockDeleteItemDialog(SettingsStockRoomWork& work, const 
                                600, 13, TextTone::Body, this));
     m_reason = makeNoteField(this);
     column->addWidget(labelled(QStringLiteral("Reason / note *"), m_reason, QStringLiteral("Required for Stock Ledger records."), this));
-    m_delete = addWriteButtons(this, column, QStringLiteral("Delete"));
+    m_save = addWriteButtons(this, column, QStringLiteral("Delete"));
     QPointer<SettingsStockRoomWork> guard(&work);
-    connect(m_delete, &QPushButton::clicked, this, [this, guard] {
+    connect(m_save, &QPushButton::clicked, this, [this, guard] {
         if (guard && guard->checkReason(m_reason->toPlainText()))
             accept();
     });

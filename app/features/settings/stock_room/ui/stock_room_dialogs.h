@@ -22,19 +22,36 @@ class SettingsStockRoomWork;
 // own button, keeps that button disabled while the write runs, and closes
 // only when the write went through.
 
+// The fields the stock room dialogs have in common, as tests and callers
+// reach them; a dialog without one of them answers null.
+class StockRoomDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    QLineEdit* quantityField() const { return m_quantity; }
+    QLineEdit* hsnField() const { return m_hsn; }
+    QLineEdit* supplierField() const { return m_supplier; }
+    // The reason or note the write records.
+    QPlainTextEdit* reasonField() const { return m_reason; }
+    // The button that runs the write.
+    QPushButton* saveButton() const { return m_save; }
+
+protected:
+    QLineEdit* m_quantity = nullptr;
+    QLineEdit* m_hsn = nullptr;
+    QLineEdit* m_supplier = nullptr;
+    QPlainTextEdit* m_reason = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
 // Add Stock / Reduce / Wastage / Update Count for one item.
-class StockMovementDialog : public QDialog {
+class StockMovementDialog : public StockRoomDialog {
     Q_OBJECT
 public:
     StockMovementDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, const QString& movementType,
                         QWidget* parent = nullptr);
-    QLineEdit* quantityField() const { return m_quantity; }
     QComboBox* unitBox() const { return m_unit; }
     QLineEdit* costField() const { return m_cost; }
-    QLineEdit* supplierField() const { return m_supplier; }
-    QLineEdit* hsnField() const { return m_hsn; }
-    QPlainTextEdit* reasonField() const { return m_reason; }
-    QPushButton* saveButton() const { return m_save; }
 
 private:
     void save();
@@ -42,28 +59,19 @@ private:
     SettingsStockRoomWork& m_work;
     InventoryItemSummary m_item;
     QString m_type;
-    QLineEdit* m_quantity = nullptr;
     QComboBox* m_unit = nullptr;
     QLineEdit* m_cost = nullptr;
-    QLineEdit* m_supplier = nullptr;
-    QLineEdit* m_hsn = nullptr;
-    QPlainTextEdit* m_reason = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 // "Correct Stock Entry": one of the item's correctable entries, undone in
 // full or set to a corrected quantity, as a new correction entry.
-class StockCorrectionDialog : public QDialog {
+class StockCorrectionDialog : public StockRoomDialog {
     Q_OBJECT
 public:
     StockCorrectionDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, QWidget* parent = nullptr);
     QList<QRadioButton*> entryChoices() const { return m_entries; }
     QRadioButton* reverseChoice() const { return m_reverse; }
     QRadioButton* correctedChoice() const { return m_corrected; }
-    QLineEdit* quantityField() const { return m_quantity; }
-    QLineEdit* hsnField() const { return m_hsn; }
-    QPlainTextEdit* reasonField() const { return m_reason; }
-    QPushButton* saveButton() const { return m_save; }
     QLabel* selectedLine() const { return m_selected; }
 
 private:
@@ -83,29 +91,21 @@ private:
     QLabel* m_correctedText = nullptr;
     QWidget* m_quantityBox = nullptr;
     QLabel* m_quantityLabel = nullptr;
-    QLineEdit* m_quantity = nullptr;
-    QLineEdit* m_hsn = nullptr;
-    QPlainTextEdit* m_reason = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 // "Report Low Stock" with its required note.
-class StockLowStockDialog : public QDialog {
+class StockLowStockDialog : public StockRoomDialog {
     Q_OBJECT
 public:
     StockLowStockDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, QWidget* parent = nullptr);
-    QPlainTextEdit* noteField() const { return m_note; }
-    QPushButton* sendButton() const { return m_send; }
 
 private:
     SettingsStockRoomWork& m_work;
     InventoryItemSummary m_item;
-    QPlainTextEdit* m_note = nullptr;
-    QPushButton* m_send = nullptr;
 };
 
 // "Add Inventory Item" / "Edit Inventory Item".
-class StockItemFormDialog : public QDialog {
+class StockItemFormDialog : public StockRoomDialog {
     Q_OBJECT
 public:
     StockItemFormDialog(SettingsStockRoomWork& work, const InventoryItemSummary* item, QWidget* parent = nullptr);
@@ -113,17 +113,12 @@ public:
     QComboBox* categoryBox() const { return m_category; }
     QComboBox* unitTypeBox() const { return m_unitType; }
     QComboBox* baseUnitBox() const { return m_baseUnit; }
-    QLineEdit* quantityField() const { return m_quantity; }
     QLineEdit* openingValueField() const { return m_openingValue; }
     QLabel* openingValueCaption() const { return m_openingCaption; }
     QLineEdit* averageCostField() const { return m_averageCost; }
     QLineEdit* lastCostField() const { return m_lastCost; }
     QLineEdit* lowStockField() const { return m_lowStock; }
-    QLineEdit* hsnField() const { return m_hsn; }
     QLineEdit* gstField() const { return m_gst; }
-    QLineEdit* supplierField() const { return m_supplier; }
-    QPlainTextEdit* reasonField() const { return m_reason; }
-    QPushButton* saveButton() const { return m_save; }
     StockItemForm form() const;
 
 private:
@@ -138,17 +133,12 @@ private:
     QComboBox* m_category = nullptr;
     QComboBox* m_unitType = nullptr;
     QComboBox* m_baseUnit = nullptr;
-    QLineEdit* m_quantity = nullptr;
     QLineEdit* m_openingValue = nullptr;
     QLabel* m_openingCaption = nullptr;
     QLineEdit* m_averageCost = nullptr;
     QLineEdit* m_lastCost = nullptr;
     QLineEdit* m_lowStock = nullptr;
-    QLineEdit* m_hsn = nullptr;
     QLineEdit* m_gst = nullptr;
-    QLineEdit* m_supplier = nullptr;
-    QPlainTextEdit* m_reason = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 // "Ingredient was deleted before": "reconnect" or "fresh".
@@ -164,18 +154,14 @@ private:
 };
 
 // "Delete ingredient?": answers the trimmed reason.
-class StockDeleteItemDialog : public QDialog {
+class StockDeleteItemDialog : public StockRoomDialog {
     Q_OBJECT
 public:
     using Answer = QString;
     StockDeleteItemDialog(SettingsStockRoomWork& work, const InventoryItemSummary& item, QWidget* parent = nullptr);
     QString answer() const;
-    QPlainTextEdit* reasonField() const { return m_reason; }
-    QPushButton* deleteButton() const { return m_delete; }
 
 private:
-    QPlainTextEdit* m_reason = nullptr;
-    QPushButton* m_delete = nullptr;
 };
 
 } // namespace kobu

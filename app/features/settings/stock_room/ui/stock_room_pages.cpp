@@ -1,9 +1,11 @@
 #include "app/features/settings/stock_room/ui/stock_room_pages.h"
 
 #include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_report_work.h"
 #include "app/features/settings/stock_room/stock_room_work.h"
 #include "app/features/settings/stock_room/ui/stock_room_cards.h"
 #include "app/features/settings/stock_room/ui/stock_room_dialogs.h"
+#include "app/features/settings/stock_room/ui/stock_report_pages.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/settings_page_table.h"
 #include "app/features/settings/ui/settings_pages.h"
@@ -39,34 +41,6 @@ const QString kPageTag = QStringLiteral("[Kobu Stock Room]");
 QLabel* label(const QString& text, int weight, double size, TextTone tone, QWidget* parent)
 {
     return settingsLabel(text, weight, size, tone, parent);
-}
-
-// Two widgets side by side at equal width and height.
-QWidget* halves(QWidget* left, QWidget* right, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    left->setParent(row);
-    right->setParent(row);
-    layout->addWidget(left, 1);
-    layout->addWidget(right, 1);
-    return row;
-}
-
-QWidget* stackOf(const QList<QWidget*>& widgets, int gap, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(gap);
-    for (QWidget* widget : widgets) {
-        widget->setParent(box);
-        column->addWidget(widget);
-    }
-    column->addStretch(1);
-    return box;
 }
 
 QString actionIcon(const QString& action)
@@ -134,6 +108,8 @@ StockRoomPage::StockRoomPage(SettingsTabState& state, const QString& objectName,
     m_page->column()->addLayout(m_fixed);
     m_page->column()->addStretch(1);
     connect(&m_work, &SettingsTool::changed, this, &StockRoomPage::rebuild);
+    // The report panels show the exports' progress.
+    connect(&m_work.reports(), &StockRoomReportsWork::changed, this, &StockRoomPage::rebuild);
     // The cards take no taps while the tab is busy.
     connect(&m_state, &SettingsTabState::changed, this, &StockRoomPage::rebuild);
     redrawOnThemeChange(this, [this] { rebuild(); });
@@ -199,9 +175,8 @@ void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop
          {QStringLiteral("Items"), items, stock_icon::inventory},
          {QStringLiteral("Auto"), QStringLiteral("Complete"), stock_icon::undo}},
         QStringLiteral("Automated usage from completed orders"), QStringLiteral("Velor"), content);
-    StockRoomCard* comparison = stockRoomShortcutEntryCard(
-        stock_icon::report, [work] { work->openPage(QStringLiteral("stockRoomComparisonReport")); }, tappable,
-        QStringLiteral("Actual stock usage against Velor deductions."), QStringLiteral("Stockroom Comparison Report"), content);
+    velor->setObjectName(QStringLiteral("velorOptionCard"));
+    QWidget* comparison = desktop ? stockRoomComparisonReportEntryCard(m_work, tappable, content) : stockRoomComparisonPanel(m_work, content);
     auto* roles = new QWidget(content);
     auto* roleColumn = new QVBoxLayout(roles);
     roleColumn->setContentsMargins(0, 0, 0, 0);
@@ -223,7 +198,7 @@ void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop
         options.maxColumns = 2;
         options.itemHeight = 322;
         column->addWidget(new KobuResponsiveGrid({ledger, velor}, options, content));
-        column->addWidget(halves(stackOf({comparison}, 0, content), roleCard, content));
+        column->addWidget(stockRoomHalves(stockRoomStack({comparison}, 0, content), roleCard, content));
     } else {
         for (QWidget* card : QList<QWidget*>{ledger, velor, comparison, roleCard})
             column->addWidget(card);
@@ -258,15 +233,13 @@ void StockLedgerPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
         stock_icon::inventory, [work] { work->openPage(SettingsStockRoomWork::kStockIngredientsView); }, !m_state.isBusy(), line,
         QStringLiteral("Ingredients"), content);
     ingredients->setObjectName(QStringLiteral("stockIngredientsEntryCard"));
-    StockRoomCard* report = stockRoomShortcutEntryCard(
-        stock_icon::report, [work] { work->openPage(QStringLiteral("stockLedgerReport")); }, !m_state.isBusy(),
-        QStringLiteral("Stock Ledger report for the selected dates."), QStringLiteral("Stock Ledger Report"), content);
+    QWidget* report = desktop ? stockLedgerReportEntryCard(m_work, !m_state.isBusy(), content) : stockLedgerReportPanel(m_work, content);
     QList<QWidget*> left;
     if (m_work.canManageStockLedger())
         left << addItemShell(m_work, content);
     left << ingredients;
     if (desktop) {
-        column->addWidget(halves(stackOf(left, 12, content), stackOf({report}, 0, content), content));
+        column->addWidget(stockRoomHalves(stockRoomStack(left, 12, content), stockRoomStack({report}, 0, content), content));
     } else {
         for (QWidget* widget : left)
             column->addWidget(widget);
@@ -356,26 +329,30 @@ void StockIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool des
     QList<QWidget*> tiles;
     for (const InventoryItemSummary& item : items)
         tiles << tile(item, content);
-    if (desktop) {
-        KobuResponsiveGridOptions options;
-        options.minItemWidth = 250;
-        options.maxColumns = 4;
-        column->addWidget(new KobuResponsiveGrid(tiles, options, content));
-    } else {
-        for (QWidget* shown : tiles)
-            column->addWidget(shown);
-    }
+    addStockItemTiles(column, tiles, desktop, content);
 }
 
-QWidget* StockIngredientsPage::tile(const InventoryItemSummary& item, QWidget* parent)
+void addStockItemTiles(QVBoxLayout* column, const QList<QWidget*>& tiles, bool desktop, QWidget* parent)
+{
+    if (!desktop) {
+        for (QWidget* shown : tiles)
+            column->addWidget(shown);
+        return;
+    }
+    KobuResponsiveGridOptions options;
+    options.minItemWidth = 250;
+    options.maxColumns = 4;
+    options.runSpacing = 10;
+    column->addWidget(new KobuResponsiveGrid(tiles, options, parent));
+}
+
+StockRoomCard* stockItemTile(const InventoryItemSummary& item, bool withComplianceCodes, const QString& badge, bool expanded,
+                             std::function<void()> onTap, QWidget* parent)
 {
     const bool low = isLowStockItem(item);
-    const bool expanded = m_expanded.contains(item.id);
     auto* card = new StockRoomCard(parent, 18);
-    card->setObjectName(QStringLiteral("stock-ingredient-expansion-") + item.id);
     card->setDanger(low);
-    const QString id = item.id;
-    card->setOnTap([this, id, expanded] { setExpanded(id, !expanded); }, true);
+    card->setOnTap(std::move(onTap), true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
@@ -385,21 +362,31 @@ QWidget* StockIngredientsPage::tile(const InventoryItemSummary& item, QWidget* p
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(item.name, 800, 14, TextTone::Strong, card));
-    QLabel* subtitle = label(stockRoomItemSubtitle(item, false, m_work.canUseComplianceCodes()), 600, 12, TextTone::Muted, card);
+    QLabel* subtitle = label(stockRoomItemSubtitle(item, false, withComplianceCodes), 600, 12, TextTone::Muted, card);
     if (low)
         kobuStyleLabel(subtitle, kobuWindowsFont(600, 12), QColor::fromRgba(0xFFB91C1C));
     texts->addWidget(subtitle);
     head->addLayout(texts, 1);
     if (low)
         head->addWidget(stockRoomTinyBadge(QStringLiteral("LOW"), true, card), 0, Qt::AlignTop);
-    auto* arrow = new QLabel(card);
-    arrow->setPixmap(toneIcon(expanded ? QStringLiteral(":/icons/keyboard_arrow_down_rounded.svg") : stock_icon::chevron, 18, TextTone::Muted,
-                              devicePixelRatioF())
-                         .pixmap(18, 18));
-    head->addWidget(arrow, 0, Qt::AlignTop);
+    if (!badge.isEmpty())
+        head->addWidget(stockRoomTinyBadge(badge, false, card), 0, Qt::AlignTop);
+    head->addWidget(stockRoomIconLabel(expanded ? QStringLiteral(":/icons/keyboard_arrow_down_rounded.svg") : stock_icon::chevron, 18,
+                                       TextTone::Muted, card),
+                    0, Qt::AlignTop);
     column->addLayout(head);
+    return card;
+}
+
+QWidget* StockIngredientsPage::tile(const InventoryItemSummary& item, QWidget* parent)
+{
+    const bool expanded = m_expanded.contains(item.id);
+    const QString id = item.id;
+    StockRoomCard* card = stockItemTile(item, m_work.canUseComplianceCodes(), {}, expanded, [this, id, expanded] { setExpanded(id, !expanded); },
+                                        parent);
+    card->setObjectName(QStringLiteral("stock-ingredient-expansion-") + item.id);
     if (expanded)
-        column->addWidget(itemCard(item, card));
+        card->layout()->addWidget(itemCard(item, card));
     return card;
 }
 
@@ -511,7 +498,8 @@ QWidget* StockRoomReportRangeCard::dateField(const QString& title, bool start, Q
     (*edit)->setReadOnly(true);
     (*edit)->setAccessibleName(title);
     (*edit)->setPlaceholderText(QStringLiteral("Select date"));
-    (*edit)->setMinimumHeight(34);
+    // Tall enough for the theme's field padding, or the day is cut off.
+    (*edit)->setMinimumHeight(46);
     row->addWidget(*edit, 1);
     auto* calendar = new QToolButton(box);
     calendar->setAccessibleName(title + QStringLiteral(" calendar"));
@@ -601,6 +589,7 @@ void startStockItemAction(SettingsStockRoomWork& work, const QString& action, co
 
 void registerStockRoomWidgets(SettingsPageTable& table)
 {
+    registerStockReportWidgets(table);
     table.addPage(SettingsStockRoomWork::kStockRoomView,
                   [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new StockRoomHubPage(state, parent); });
     table.addPage(SettingsStockRoomWork::kStockLedgerView,

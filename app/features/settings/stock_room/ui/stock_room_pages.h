@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
 class QVBoxLayout;
 
@@ -111,6 +113,15 @@ private:
 void startStockItemAction(SettingsStockRoomWork& work, const QString& action, const InventoryItemSummary& item, QWidget* context);
 // The item form for a new item.
 void openStockItemForm(SettingsStockRoomWork& work, QWidget* context);
+
+// An item's expandable tile: its icon, name, description and badges (LOW
+// for a low item, then `badge` when given); the caller adds the body.
+class StockRoomCard;
+StockRoomCard* stockItemTile(const InventoryItemSummary& item, bool withComplianceCodes, const QString& badge, bool expanded,
+                             std::function<void()> onTap, QWidget* parent);
+
+// Item tiles: up to four columns on the desktop, stacked otherwise.
+void addStockItemTiles(QVBoxLayout* column, const QList<QWidget*>& tiles, bool desktop, QWidget* parent);
 
 void registerStockRoomWidgets(SettingsPageTable& table);
 

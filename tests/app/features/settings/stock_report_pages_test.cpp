@@ -1,0 +1,324 @@
+#include "app/features/settings/stock_room/stock_report_rules.h"
+#include "app/features/settings/stock_room/stock_report_work.h"
+#include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/settings/stock_room/ui/stock_report_pages.h"
+#include "app/shared/utils/row_values.h"
+#include "platform/file_saver.h"
+#include "platform/share/document_share.h"
+#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/recording_share.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kobu::test {
+namespace {
+
+// Writes what it is given into a folder of its own.
+class FolderSaver final : public FileSaver {
+public:
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString suggestedName, QString, QByteArray bytes) override
+    {
+        names << suggestedName;
+        if (cancel)
+            co_return std::nullopt;
+        const QString path = folder.filePath(suggestedName);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write");
+        file.write(bytes);
+        paths << path;
+        co_return path;
+    }
+    bool cancel = false;
+    QStringList names;
+    QStringList paths;
+    QTemporaryDir folder;
+};
+
+// The rows Python's csv module reads from the file.
+QJsonArray readCsvWithPython(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
+                                                                                  "raw = open(sys.argv[1], 'rb').read()\n"
+                                                                                  "assert not raw.startswith(b'\\xef\\xbb\\xbf') and not raw.endswith(b'\\n')\n"
+                                                                                  "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))"),
+                                             path});
+    EXPECT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+class StockReportPagesTest : public SettingsPageFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsPageFixture::SetUp();
+        setFileSaver(&saver);
+        setDocumentShare(&share);
+    }
+    void TearDown() override
+    {
+        setFileSaver(nullptr);
+        setDocumentShare(nullptr);
+        SettingsPageFixture::TearDown();
+    }
+    SettingsStockRoomWork& work() { return *tab->state()->tool<SettingsStockRoomWork>(); }
+    QWidget* page() { return tab->currentPage(); }
+    template <typename T = QWidget>
+    T* named(const QString& name)
+    {
+        for (T* widget : shown<T>(page())) {
+            if (widget->objectName() == name)
+                return widget;
+        }
+        return nullptr;
+    }
+    void openTo(const QString& cardName, const QString& view)
+    {
+        QWidget* found = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (found = named(cardName)) != nullptr; })) << cardName.toStdString();
+        click(found);
+        ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == view; })) << view.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !work().items().isEmpty(); }));
+    }
+    void openHub()
+    {
+        click(card(page(), QStringLiteral("Stock Room")));
+        ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == QLatin1String("stockRoom"); }));
+    }
+    // A week of kitchen life: rice bought and used by hand, and a dish with
+    // 250 g of rice and 125 g of oil completed twice for two, so the
+    // recipes deduct 1 kg of rice and 0.5 kg of oil.
+    void seedWeek()
+    {
+        rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"category", "dry_ration"},
+                                                           {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 50.0},
+                                                           {"hsn_code", "1006"}, {"gst_percent", 5.0}, {"average_unit_cost", 80.0}})
+                   .value("id")
+                   .toString();
+        oil = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Sunflower Oil"}, {"category", "ingredients"},
+                                                          {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 20.0},
+                                                          {"average_unit_cost", 150.0}})
+                  .value("id")
+                  .toString();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto entry = [&](const char* type, double quantity, double cost, int daysAgo, const QString& reason) {
+            return Row{{"restaurant_id", restaurantId}, {"inventory_item_id", rice}, {"movement_type", type}, {"source_type", "manual"},
+                       {"entered_quantity", quantity}, {"entered_unit", "kg"}, {"total_cost", cost}, {"reason", reason},
+                       {"inventory_item_name_snapshot", "Basmati Rice"}, {"inventory_item_unit_snapshot", "kg"},
+                       {"created_at", now.addDays(-daysAgo).toString(Qt::ISODateWithMs)}};
+        };
+        // The store fills in the stock before and after each entry.
+        seed(QStringLiteral("inventory_movements"), {entry("purchase", 10, 800, 6, QStringLiteral("Weekly market")),
+                                                     entry("reduce", 2.5, 0, 4, QStringLiteral("Staff meal, rice")),
+                                                     entry("wastage", 0.5, 40, 2, QStringLiteral("=spoiled"))});
+        const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Veg Biryani"}, {"base_price", 220.0}})
+                                 .value("id")
+                                 .toString();
+        seed(QStringLiteral("menu_inventory_recipes"),
+             {Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", rice}, {"quantity", 250.0}, {"unit", "g"}},
+              Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", oil}, {"quantity", 125.0}, {"unit", "g"}}});
+        for (int servings : {2, 2}) {
+            const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_type", "dine_in"}, {"status", "ready"}})
+                                      .value("id")
+                                      .toString();
+            seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"menu_item_id", dish},
+                                                     {"item_name", "Veg Biryani"}, {"quantity", servings}, {"unit_price", 220.0}});
+            await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order).update({{"status", "served"}, {"order_completed", true}}));
+        }
+    }
+    // Presses, then waits for the message the press ends with.
+    void noticeAfter(const std::function<void()>& press)
+    {
+        const qsizetype before = snacks.size() + errors.size();
+        press();
+        EXPECT_TRUE(waitUntil([&] { return snacks.size() + errors.size() > before; }));
+    }
+
+    FolderSaver saver;
+    RecordingShare share;
+    QString rice;
+    QString oil;
+};
+
+TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRangeAsCsvAndPdf)
+{
+    seedWeek();
+    showTab(QStringLiteral("manager"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockUsageRowCard")) != nullptr; }));
+    // Rice by hand: 2.5 kg reduced and 0.5 kg wasted; the recipes' rice
+    // and oil are not manual usage.
+    const QList<QWidget*> usage = [&] {
+        QList<QWidget*> out;
+        for (QWidget* widget : shown<QWidget>(page()))
+            if (widget->objectName() == QLatin1String("stockUsageRowCard"))
+                out << widget;
+        return out;
+    }();
+    ASSERT_EQ(usage.size(), 1);
+    EXPECT_TRUE(labelTexts(usage[0]).contains(QStringLiteral("Actual usage \u2022 3 kg"))) << labelTexts(usage[0]).join(QLatin1Char('|')).toStdString();
+    const QStringList texts = labelTexts(page());
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 800"))) << "purchased";
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 40"))) << "wastage";
+
+    // The CSV, read back by Python's csv module.
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    EXPECT_EQ(snacks.last(), QStringLiteral("Full Stock Ledger CSV downloaded."));
+    ASSERT_EQ(saver.paths.size(), 1);
+    EXPECT_TRUE(saver.names[0].startsWith(QStringLiteral("lotus-kitchen_full_stock_ledger_")));
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    ASSERT_GE(rows.size(), 1 + 3 + 4);
+    EXPECT_EQ(rows[0].toArray().size(), 18);
+    EXPECT_EQ(rows[0].toArray()[5].toString(), QStringLiteral("source"));
+    double riceDrop = 0;
+    bool guarded = false;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        ASSERT_EQ(row.size(), 18);
+        if (row[1].toString() == QLatin1String("Basmati Rice"))
+            riceDrop += row[9].toString().toDouble();
+        guarded = guarded || row[15].toString() == QLatin1String("'=spoiled");
+    }
+    EXPECT_TRUE(guarded) << "a reason starting with = is written as text";
+    // Checked by hand: +10 bought, -2.5 used, -0.5 wasted, 4 servings of 250 g.
+    EXPECT_NEAR(riceDrop, 10 - 2.5 - 0.5 - 1.0, 1e-9);
+
+    // The report PDF, shared, read back by pdftotext (which keeps the
+    // font's ligatures, so texts are compared in their compatible form).
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stock_ledger_")));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Purchase Value")));
+}
+
+TEST_F(StockReportPagesTest, ACookSeesTheReportButtonsDimmedAndCannotExport)
+{
+    seedWeek();
+    showTab(QStringLiteral("cook"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockExportCsv")) != nullptr; }));
+    const QStringList texts = labelTexts(page());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Only Admin and Manager can generate Stock Room reports.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Only Admin and Manager can export Stock Ledger movement history.")));
+    named<QPushButton>(QStringLiteral("stockExportCsv"))->click();
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    processEvents();
+    EXPECT_TRUE(saver.names.isEmpty());
+    EXPECT_TRUE(share.shared.isEmpty());
+    // Reached another way, the work refuses.
+    await(work().reports().printReport(StockReportKind::StockLedger));
+    EXPECT_EQ(errors.last(), QStringLiteral("Only Admin and Manager can print Stock Ledger reports."));
+}
+
+TEST_F(StockReportPagesTest, CancellingTheCsvSaveClearsPreparingAndSaysSo)
+{
+    seedWeek();
+    saver.cancel = true;
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    EXPECT_EQ(snacks.last(), QStringLiteral("Stock Ledger CSV export cancelled."));
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    EXPECT_EQ(named<QPushButton>(QStringLiteral("stockExportCsv"))->text(), QStringLiteral("Download Stock Ledger CSV"));
+    EXPECT_FALSE(work().reports().isExportBusy());
+}
+
+TEST_F(StockReportPagesTest, TheComparisonSetsManualUsageAgainstTheRecipes)
+{
+    seedWeek();
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockComparisonEntryCard"), QStringLiteral("stockRoomComparisonReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockComparisonRowCard")) != nullptr; }));
+    QStringList badges;
+    for (QLabel* badge : shown<QLabel>(page()))
+        if (badge->objectName() == QLatin1String("stockRoomTinyBadge"))
+            badges << badge->text();
+    // Rice: 3 kg by hand against 1 kg by recipe; oil only by recipe.
+    EXPECT_TRUE(badges.contains(QStringLiteral("2 kg extra actual"))) << badges.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(badges.contains(QStringLiteral("0.5 kg lower actual"))) << badges.join(QLatin1Char('|')).toStdString();
+    QList<StockUsageBar*> bars = shown<StockUsageBar>(page());
+    ASSERT_EQ(bars.size(), 4);
+
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stockroom_comparison_")));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0\\s+kg\\s+0.5\\s+kg\\s+-0.5\\s+kg")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Actual usage is higher")));
+}
+
+TEST_F(StockReportPagesTest, VelorHomeLeadsToTheMirrorTheDeductionsAndTheReport)
+{
+    seedWeek();
+    showTab(QStringLiteral("manager"));
+    openHub();
+    openTo(QStringLiteral("velorOptionCard"), QStringLiteral("velor"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("1 recipes")); }));
+    EXPECT_TRUE(labelTexts(page()).contains(QStringLiteral("2 mapped lines \u2022 4 auto rows today \u2022 max 50 shown")))
+        << labelTexts(page()).join(QLatin1Char('|')).toStdString();
+
+    // The mirror: the search narrows the list, the chip keeps used items.
+    openTo(QStringLiteral("velorIngredientsEntryCard"), QStringLiteral("velorIngredients"));
+    QLineEdit* search = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (search = named<QLineEdit>(QStringLiteral("velor-ingredient-search"))) != nullptr; }));
+    typeInto(search, QStringLiteral("1006"));
+    ASSERT_TRUE(waitUntil([&] {
+        return named(QStringLiteral("velor-ingredient-expansion-") + oil) == nullptr && named(QStringLiteral("velor-ingredient-expansion-") + rice);
+    }));
+    click(named(QStringLiteral("velor-ingredient-expansion-") + rice));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("velorIngredientMirrorCard")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("1 kg")); })) << "auto deducted";
+    typeInto(search, QStringLiteral("salt"));
+    processEvents();
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("No Velor ingredient matches the filter")); }));
+
+    // Back home, then today's deductions: one card per order item.
+    await(tab->state()->closeView(QStringLiteral("velorIngredients")));
+    openTo(QStringLiteral("velorDeductionsEntryCard"), QStringLiteral("velorDeductions"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("2 today")); }));
+    EXPECT_TRUE(labelTexts(page()).contains(QStringLiteral("2 affected")));
+    bool twoServings = false;
+    for (const QString& text : labelTexts(page()))
+        twoServings = twoServings || (text.startsWith(QStringLiteral("Order #")) && text.endsWith(QStringLiteral("Veg Biryani \u00d7 2")));
+    EXPECT_TRUE(twoServings) << labelTexts(page()).join(QLatin1Char('|')).toStdString();
+
+    // The report's PDF lists the recipe usage of the range.
+    await(tab->state()->closeView(QStringLiteral("velorDeductions")));
+    openTo(QStringLiteral("velorReportEntryCard"), QStringLiteral("velorReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockReportShare")) != nullptr; }));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    for (const StockRoomUsageComparisonRow& row : work().reports().velorExpectedUsageRows()) {
+        const QString line = QRegularExpression::escape(row.name) + QStringLiteral("\\s+") + kobuCompactQuantity(row.expectedQty)
+            + QStringLiteral("\\s+") + row.unit + QStringLiteral("\\s+") + QRegularExpression::escape(formatCurrency(row.expectedValue));
+        EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(line))) << line.toStdString() << pdf.layoutText.toStdString();
+    }
+}
+
+} // namespace
+} // namespace kobu::test

@@ -1,0 +1,124 @@
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/settings/stock_room/ui/stock_report_pages.h"
+#include "app/features/settings/ui/settings_tab.h"
+#include "app/shared/widgets/top_activity_snack.h"
+#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/gallery/gallery_camera.h"
+#include "tests/support/test_support.h"
+
+namespace kobu::gallery {
+namespace {
+
+// A week of a small kitchen: rice and oil bought and used by hand, and a
+// biryani with both in its recipe completed three times today.
+class StockReportScenes : public test::SettingsPageFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsPageFixture::SetUp();
+        seedOne(QStringLiteral("restaurant_branding"), {{"restaurant_id", restaurantId}, {"restaurant_name", "Lotus by the Lake"}});
+        rice = item("Basmati Rice", "dry_ration", "kg", 40, 92, "1006");
+        oil = item("Sunflower Oil", "ingredients", "L", 12, 165, "1512");
+        item("Paneer", "ingredients", "kg", 1.5, 340, "0406", 3);
+        const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Veg Biryani"}, {"base_price", 220.0}})
+                                 .value("id")
+                                 .toString();
+        seed(QStringLiteral("menu_inventory_recipes"),
+             {Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", rice}, {"quantity", 180.0}, {"unit", "g"}},
+              Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", oil}, {"quantity", 40.0}, {"unit", "ml"}}});
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        seed(QStringLiteral("inventory_movements"),
+             {entry(rice, "purchase", 10, 920, now.addDays(-5), "Weekly market run"), entry(rice, "reduce", 1.5, 0, now.addDays(-3), "Staff meal"),
+              entry(oil, "wastage", 0.5, 80, now.addDays(-2), "Spilled while frying"), entry(oil, "purchase", 5, 800, now.addDays(-1), "Wholesale")});
+        int number = 140;
+        for (int servings : {2, 1, 4}) {
+            const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", ++number},
+                                                                     {"order_type", "dine_in"}, {"status", "ready"}})
+                                      .value("id")
+                                      .toString();
+            seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"menu_item_id", dish},
+                                                     {"item_name", "Veg Biryani"}, {"quantity", servings}, {"unit_price", 220.0}});
+            test::await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order).update({{"status", "served"}, {"order_completed", true}}));
+        }
+    }
+    QString item(const char* name, const char* category, const char* unit, double quantity, double cost, const char* hsn, double low = 0)
+    {
+        return seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", name}, {"category", category},
+                                                          {"unit_type", QLatin1String(unit) == QLatin1String("L") ? "volume" : "weight"},
+                                                          {"base_unit", unit}, {"current_quantity", quantity}, {"average_unit_cost", cost},
+                                                          {"hsn_code", hsn}, {"low_stock_quantity", low}})
+            .value("id")
+            .toString();
+    }
+    Row entry(const QString& itemId, const char* type, double quantity, double cost, const QDateTime& at, const char* reason)
+    {
+        Row row{{"restaurant_id", restaurantId}, {"inventory_item_id", itemId}, {"movement_type", type}, {"source_type", "manual"},
+                {"entered_quantity", quantity}, {"entered_unit", itemId == oil ? "L" : "kg"}, {"reason", reason}, {"created_at", at.toString(Qt::ISODateWithMs)}};
+        if (cost > 0)
+            row.insert("total_cost", cost);
+        return row;
+    }
+    void openPage(const QString& key)
+    {
+        auto* work = tab->state()->tool<SettingsStockRoomWork>();
+        if (key == QLatin1String("stockRoom"))
+            work->openStockRoom();
+        else
+            work->openPage(key);
+        test::await(work->loadStockRoomData());
+        test::processEvents();
+        hideKobuTopActivitySnack();
+    }
+    QString rice;
+    QString oil;
+};
+
+TEST_F(StockReportScenes, LedgerReportAndComparison)
+{
+    showTab(QStringLiteral("admin"));
+    openPage(QStringLiteral("stockRoom"));
+    shoot(tab.get(), QStringLiteral("stock-reports/hub-with-comparison"), {.height = 1700});
+    openPage(QStringLiteral("stockLedger"));
+    shoot(tab.get(), QStringLiteral("stock-reports/ledger-with-report"), {.height = 1900});
+    openPage(QStringLiteral("stockLedgerReport"));
+    shoot(tab.get(), QStringLiteral("stock-reports/ledger-report"), {.height = 1500});
+    openPage(QStringLiteral("stockRoomComparisonReport"));
+    shoot(tab.get(), QStringLiteral("stock-reports/comparison"), {.height = 1400});
+}
+
+TEST_F(StockReportScenes, VelorPages)
+{
+    showTab(QStringLiteral("manager"));
+    openPage(QStringLiteral("velor"));
+    shoot(tab.get(), QStringLiteral("stock-reports/velor-home"), {.height = 1700});
+    openPage(QStringLiteral("velorIngredients"));
+    auto* mirror = qobject_cast<VelorIngredientsPage*>(tab->currentPage());
+    ASSERT_NE(mirror, nullptr);
+    mirror->setExpanded(rice, true);
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("stock-reports/velor-ingredients"), {.height = 1500});
+    openPage(QStringLiteral("velorDeductions"));
+    auto* deductions = qobject_cast<VelorDeductionsPage*>(tab->currentPage());
+    ASSERT_NE(deductions, nullptr);
+    for (QWidget* card : deductions->findChildren<QWidget*>()) {
+        if (card->objectName().startsWith(QLatin1String("velor-deduction-order-item-"))) {
+            deductions->setExpanded(card->objectName().section(QLatin1Char('-'), 4, -2), true);
+            break;
+        }
+    }
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("stock-reports/velor-deductions"), {.height = 1300});
+    openPage(QStringLiteral("velorReport"));
+    shoot(tab.get(), QStringLiteral("stock-reports/velor-report"), {.height = 1100});
+}
+
+TEST_F(StockReportScenes, CookSeesDimmedReportButtons)
+{
+    showTab(QStringLiteral("cook"));
+    openPage(QStringLiteral("stockLedgerReport"));
+    shoot(tab.get(), QStringLiteral("stock-reports/ledger-report-cook"), {.height = 1500, .atBothWidths = false});
+}
+
+} // namespace
+} // namespace kobu::gallery
