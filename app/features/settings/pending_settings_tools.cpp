@@ -14,11 +14,6 @@ Shown forTool(const char* toolKey)
     return [key](const SettingsTabState& frame) { return frame.access().canAccessSettingsTool(frame.restaurant(), key); };
 }
 
-bool ownerTools(const SettingsTabState& frame)
-{
-    return frame.settingsRoleCanSeeOwnerTools();
-}
-
 SettingsToolDescriptor pending(const char* name, QList<SettingsView> views, QList<SettingsCardSlot> cards = {})
 {
     SettingsToolDescriptor tool;
@@ -26,11 +21,6 @@ SettingsToolDescriptor pending(const char* name, QList<SettingsView> views, QLis
     tool.views = std::move(views);
     tool.cards = std::move(cards);
     return tool;
-}
-
-SettingsView desktopTool(const char* key)
-{
-    return settingsDesktopToolPage(QLatin1String(key));
 }
 
 QList<SettingsView> childrenOf(const QString& parent, std::initializer_list<const char*> keys)
@@ -54,7 +44,6 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
 
     return {
         pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
-        pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
         pending("ownership ledger", workforceViews),
         pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),
         pending("printers page", {settingsPage(QStringLiteral("printers"), list)}),

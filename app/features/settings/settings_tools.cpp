@@ -10,6 +10,7 @@
 #include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/restaurant_access_work.h"
 #include "app/features/settings/restaurant_users_work.h"
+#include "app/features/settings/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/stock_room/stock_room_work.h"
 #include "app/features/settings/workforce_work.h"
@@ -69,6 +70,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(adminPasscodeToolDescriptor());
     tools.append(auditLogToolDescriptor());
     tools.append(workforceToolDescriptor());
+    tools.append(salesReportToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

@@ -33,33 +33,6 @@ void addActionOnlyCard(SettingsPageTable& table, const QString& card, const QStr
     });
 }
 
-// A tool page on the desktop layout, a card opening in place otherwise.
-void addDesktopToolCard(SettingsPageTable& table, const QString& card, SettingsDesktopToolCard look, const QString& panel)
-{
-    table.addCard(card, [look, panel](SettingsTabState& state, bool desktop, QWidget* parent) {
-        SettingsTabState* frame = &state;
-        SettingsDesktopToolCard shown = look;
-        shown.inPlace.isOpen = [frame, panel] { return frame->isPanelOpen(panel); };
-        shown.inPlace.toggle = [frame, panel] { frame->togglePanel(panel); };
-        shown.panel = [](QWidget* panelParent) { return settingsToolUnavailableCard(panelParent); };
-        return settingsDesktopToolCard(state, desktop, shown, parent);
-    });
-}
-
-SettingsDesktopToolCard toolCard(const char* title, const char* description, const QString& icon, const char* desktopAction,
-                                 const char* view, const char* openLabel, const char* closeLabel)
-{
-    SettingsDesktopToolCard card;
-    card.title = QLatin1String(title);
-    card.description = QLatin1String(description);
-    card.icon = icon;
-    card.desktopAction = QLatin1String(desktopAction);
-    card.toolView = QLatin1String(view);
-    card.inPlace.openLabel = QLatin1String(openLabel);
-    card.inPlace.closeLabel = QLatin1String(closeLabel);
-    return card;
-}
-
 } // namespace
 
 void registerPendingSettingsCards(SettingsPageTable& table)
@@ -69,10 +42,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
     addActionOnlyCard(table, card::exportMenu, QStringLiteral("Export Menu"),
                       QStringLiteral("Generate a printable PDF menu with bill logo, name, item names, and prices."), icon::pdf,
                       QStringLiteral("Export PDF"));
-    addDesktopToolCard(table, card::report,
-                       toolCard("Generate PDF Report", "Select date range and choose one or more report sections.", icon::report,
-                                "Open Report", "settingsReportTool", "Open Report", "Close Report"),
-                       QStringLiteral("report"));
 }
 
 } // namespace kobu

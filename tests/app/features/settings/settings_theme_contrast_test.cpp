@@ -58,6 +58,7 @@ TEST_F(SettingsThemeContrastTest, EveryPageAfterASwitch)
              await(work->loadStockRoomData());
          }},
         {"compact main", 800, [](SettingsTabState&) {}},
+        {"sales report", 1280, [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsReportTool")); }},
         {"restaurant qr", 1280,
          [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsRestaurantQrTool")); }},
         {"compact table qr", 800,

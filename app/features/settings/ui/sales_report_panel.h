@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kobu {
+
+class KobuSpinner;
+class SettingsPageTable;
+class SettingsSalesReportWork;
+class SettingsTabState;
+
+// The custom report form: the two dates, the section boxes with Select All
+// and Clear, and "Generate PDF Report". Built once; it follows the state in
+// place.
+class SettingsSalesReportPanel : public QWidget {
+    Q_OBJECT
+public:
+    SettingsSalesReportPanel(SettingsTabState& state, QWidget* parent = nullptr);
+    QLineEdit* startField() const { return m_start; }
+    QLineEdit* endField() const { return m_end; }
+    QList<QCheckBox*> sectionBoxes() const { return m_boxes; }
+    QPushButton* selectAllButton() const { return m_selectAll; }
+    QPushButton* clearButton() const { return m_clear; }
+    QPushButton* generateButton() const { return m_generate; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* dateField(const QString& label, QWidget* parent);
+    void pickDate(bool start);
+    void follow();
+
+    SettingsTabState& m_state;
+    SettingsSalesReportWork& m_work;
+    QLineEdit* m_start = nullptr;
+    QLineEdit* m_end = nullptr;
+    QList<QCheckBox*> m_boxes;
+    QPushButton* m_selectAll = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_generate = nullptr;
+    KobuSpinner* m_spinner = nullptr;
+    QLabel* m_progress = nullptr;
+};
+
+void registerSalesReportWidgets(SettingsPageTable& table);
+
+} // namespace kobu

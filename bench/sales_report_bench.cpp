@@ -1,0 +1,113 @@
+// Times the custom sales report with every section over 90 days of 300
+// orders a day (three lines each, a stock ledger and audit entries) in a
+// file store: the reads, the figures and the whole A4 PDF.
+#include "app/features/settings/sales_report_work.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "bench/bench_support.h"
+#include "platform/share/document_share.h"
+
+#include <QApplication>
+
+namespace {
+
+using namespace kobu;
+using namespace kobu::bench;
+
+// Keeps the size of the last document; opens no dialog.
+class KeepingShare : public DocumentShare {
+public:
+    qsizetype lastSize = 0;
+    QCoro::Task<> share(QByteArray bytes, QString) override
+    {
+        lastSize = bytes.size();
+        co_return;
+    }
+    QCoro::Task<> print(QByteArray, QString) override { co_return; }
+};
+
+QString isoUtc(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+void seed(BenchStore& bench, const QDate& first, int days)
+{
+    const QString restaurantId = bench.restaurant.id;
+    Rows menu;
+    for (int i = 0; i < 40; ++i)
+        menu << Row {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("name"), QStringLiteral("Dish %1").arg(i)},
+                     {QStringLiteral("base_price"), 100.0 + i}};
+    const Rows dishes = bench.insert(QStringLiteral("menu_items"), menu);
+    Rows stock;
+    for (int i = 0; i < 20; ++i)
+        stock << Row {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("name"), QStringLiteral("Stock %1").arg(i)},
+                      {QStringLiteral("base_unit"), QStringLiteral("kg")}, {QStringLiteral("current_quantity"), 50.0},
+                      {QStringLiteral("average_unit_cost"), 40.0}};
+    const Rows items = bench.insert(QStringLiteral("inventory_items"), stock);
+    static const char* const types[] = {"dine_in", "pickup", "delivery"};
+    for (int day = 0; day < days; ++day) {
+        const QDateTime open = QDateTime(first.addDays(day), QTime(9, 0));
+        Rows orders;
+        for (int i = 0; i < 300; ++i)
+            orders << Row {{QStringLiteral("restaurant_id"), restaurantId},
+                           {QStringLiteral("order_number"), day * 300 + i + 1},
+                           {QStringLiteral("order_type"), QLatin1String(types[i % 3])},
+                           {QStringLiteral("status"), i % 30 == 0 ? QStringLiteral("cancelled") : QStringLiteral("completed")},
+                           {QStringLiteral("subtotal"), 360.0},
+                           {QStringLiteral("grand_total"), 380.0},
+                           {QStringLiteral("charges_total"), 20.0},
+                           {QStringLiteral("payment_completed"), i % 5 != 0},
+                           {QStringLiteral("payment_method"), i % 5 != 0 ? QVariant(QStringLiteral("Cash")) : QVariant()},
+                           {QStringLiteral("order_completed"), i % 30 != 0},
+                           {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150))}};
+        const Rows written = bench.insert(QStringLiteral("orders"), orders);
+        Rows lines;
+        Rows movements;
+        int next = day * 7;
+        for (const Row& order : written) {
+            for (int line = 0; line < 3; ++line, ++next) {
+                const Row& dish = dishes.at(next % dishes.size());
+                lines << Row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
+                              {QStringLiteral("restaurant_id"), restaurantId},
+                              {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
+                              {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
+                              {QStringLiteral("unit_price"), 120.0},
+                              {QStringLiteral("quantity"), 1}};
+            }
+            const Row& item = items.at(next % items.size());
+            movements << Row {{QStringLiteral("restaurant_id"), restaurantId},
+                              {QStringLiteral("inventory_item_id"), item.value(QStringLiteral("id"))},
+                              {QStringLiteral("movement_type"), QStringLiteral("reduce")},
+                              {QStringLiteral("base_quantity_abs"), 0.2},
+                              {QStringLiteral("quantity_delta_base"), -0.2},
+                              {QStringLiteral("inventory_item_name_snapshot"), item.value(QStringLiteral("name"))},
+                              {QStringLiteral("created_at"), order.value(QStringLiteral("created_at"))}};
+        }
+        bench.insert(QStringLiteral("order_items"), lines);
+        bench.insert(QStringLiteral("inventory_movements"), movements);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useOffscreenByDefault();
+    QApplication application(argc, argv);
+    BenchStore bench;
+    const QDate first = QDate::currentDate().addDays(-90);
+    seed(bench, first, 90);
+    bench.signIn();
+    KeepingShare share;
+    setDocumentShare(&share);
+
+    SettingsTabState state(bench.restaurant, bench.access);
+    auto* report = state.tool<SettingsSalesReportWork>();
+    report->setStartDate(first.toString(QStringLiteral("yyyy-MM-dd")));
+    report->setEndDate(first.addDays(89).toString(QStringLiteral("yyyy-MM-dd")));
+    const Timings timings = timeRuns(5, [&] { QCoro::waitFor(report->generatePdfReport()); });
+    printTimings(qPrintable(QStringLiteral("custom sales report, every section, 90 days of 300 orders, %1 bytes").arg(share.lastSize)),
+                 timings);
+    setDocumentShare(nullptr);
+    return share.lastSize > 0 ? 0 : 1;
+}
