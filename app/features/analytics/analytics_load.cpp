@@ -109,7 +109,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     for (qsizetype i = 0; i < orderRows.size(); ++i) {
         const qsizetype taxed = taxedByOrderId.value(summaries.at(i).id, -1);
         const OrderBill bill = orderBill(summaries.at(i), setting, taxed < 0 ? QList<OrderItemSummary>() : billLines.at(taxed));
-        loaded.orders.append(AnalyticsOrderRow::fromRow(orderRows.at(i), bill));
+        loaded.orders.append(AnalyticsOrderRow::fromRow(orderRows.at(i), summaries.at(i), bill));
     }
     for (const Row& row : menuRows)
         loaded.menuItems.append(AnalyticsMenuItemRow::fromRow(row));

@@ -34,18 +34,21 @@ AnalyticsOrderBill analyticsOrderBill(const OrderBill& bill)
 
 AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 {
-    return fromRow(row, orderBill(OrderSummary::fromRowWithItems(row, {}), kobuDefaultOrderBillGstSetting, {}));
+    const OrderSummary summary = OrderSummary::fromRowWithItems(row, {});
+    return fromRow(row, summary, orderBill(summary, kobuDefaultOrderBillGstSetting, {}));
 }
 
-AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row, const OrderBill& bill)
+AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row, const OrderSummary& summary, const OrderBill& bill)
 {
+    // Reading a time and decoding charges are the dear parts of a row:
+    // done once, for the summary.
     AnalyticsOrderRow order;
     order.id = stringValue(column(row, "id"));
     order.order_number = stringValue(column(row, "order_number"));
     order.order_type = stringValue(column(row, "order_type"));
     order.status = stringValue(column(row, "status"), QStringLiteral("pending"));
     order.subtotal = doubleValue(column(row, "subtotal"));
-    order.charges = decodeOrderCharges(column(row, "charges"));
+    order.charges = summary.charges;
     order.charges_total = doubleValue(column(row, "charges_total"));
     order.discount_percent_amount = doubleValue(column(row, "discount_percent_amount"));
     order.discount_percent_label = stringValue(column(row, "discount_percent_label"), QStringLiteral("Discount"));
@@ -57,7 +60,7 @@ AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row, const OrderBill& bi
     order.payment_upi_amount = doubleValue(column(row, "payment_upi_amount"));
     order.payment_cash_amount = doubleValue(column(row, "payment_cash_amount"));
     order.order_completed = storedTrue(column(row, "order_completed"));
-    order.created_at = localDateTimeValue(column(row, "created_at"));
+    order.created_at = summary.created_at;
     order.bill = analyticsOrderBill(bill);
     return order;
 }

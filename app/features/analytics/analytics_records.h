@@ -64,8 +64,9 @@ struct AnalyticsOrderRow {
     AnalyticsOrderBill bill;
 
     static AnalyticsOrderRow fromRow(const Row& row);
-    // With the bill the order's receipt asks.
-    static AnalyticsOrderRow fromRow(const Row& row, const OrderBill& bill);
+    // With the bill the order's receipt asks; the creation time and charges
+    // as the order's summary read them from this row.
+    static AnalyticsOrderRow fromRow(const Row& row, const OrderSummary& summary, const OrderBill& bill);
 
     bool isCancelled() const;
     // Every order not cancelled, whatever its stage or payment; an owner's

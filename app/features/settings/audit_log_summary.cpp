@@ -56,10 +56,31 @@ QString programFieldsText(const Row& row, const QVariantMap& metadata, bool with
     return parts.join(QLatin1Char(' '));
 }
 
+// The row with its JSON-object texts decoded once: every sentence family,
+// the search text and the filters read these columns again. Text that is
+// no JSON object stays as it was, as a reader may show it.
+Row withDecodedJson(const Row& stored)
+{
+    Row row = stored;
+    for (const char* column : {"new_data", "old_data", "metadata", "details"}) {
+        const auto found = row.find(key(column));
+        if (found == row.end())
+            continue;
+        const int type = found->typeId();
+        if (type != QMetaType::QString && type != QMetaType::QByteArray)
+            continue;
+        const QVariantMap decoded = auditMap(*found);
+        if (!decoded.isEmpty())
+            *found = decoded;
+    }
+    return row;
+}
+
 } // namespace
 
-AuditLogSummary AuditLogSummary::fromRow(const Row& row)
+AuditLogSummary AuditLogSummary::fromRow(const Row& stored)
 {
+    const Row row = withDecodedJson(stored);
     AuditLogSummary summary;
     summary.action = stringValue(row.value(key("action")), QStringLiteral("Action"));
     summary.actorLabel = auditActorText(row);

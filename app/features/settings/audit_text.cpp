@@ -67,6 +67,32 @@ std::optional<QDate> isoLocalDate(const QString& text)
     return time.toLocalTime().date();
 }
 
+// Each run of ASCII white space as one space, as the pattern \s+ would
+// replace it, without a pattern match per value.
+QString collapsedBlanks(const QString& text)
+{
+    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype i = 0;
+    // Most texts have no run to fold and no tab or line break.
+    while (i < text.size() && !(blank(text[i].unicode()) && (text[i] != QLatin1Char(' ') || (i + 1 < text.size() && blank(text[i + 1].unicode())))))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString folded;
+    folded.reserve(text.size());
+    folded.append(QStringView(text).left(i));
+    while (i < text.size()) {
+        if (blank(text[i].unicode())) {
+            folded.append(QLatin1Char(' '));
+            while (i < text.size() && blank(text[i].unicode()))
+                ++i;
+        } else {
+            folded.append(text[i++]);
+        }
+    }
+    return folded;
+}
+
 } // namespace
 
 QVariantMap auditMap(const QVariant& value)
@@ -120,10 +146,7 @@ QString auditCleanText(const QVariant& value, int maxLength)
 {
     if (isNullValue(value) || isContainer(value))
         return {};
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QString text = textForm(value);
-    text.replace(blanks, QStringLiteral(" "));
-    text = text.trimmed();
+    QString text = collapsedBlanks(textForm(value)).trimmed();
     if (text.isEmpty() || text == QLatin1String("{}") || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
         (text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'))))
         return {};
