@@ -482,7 +482,7 @@ void TavinPayoutPage::refresh()
     }
     const bool busy = m_work.isPayoutBusy();
     m_calculate->setEnabled(!busy);
-    m_calculate->setText(busy ? QStringLiteral("Generating Report...") : QStringLiteral("Calculate Payout & Generate PDF"));
+    m_calculate->setText(busy ? QStringLiteral("Generating Report...") : QStringLiteral("Calculate Payout && Generate PDF"));
     // The summary is drawn again only when another one is shown.
     const std::optional<TavinPayoutSummary>& summary = m_work.lastPayoutSummary();
     const QString next = summary ? QString::number(m_work.payoutResultSerial()) : QString();
