@@ -39,8 +39,7 @@ QList<SettingsToolDescriptor> pendingSettingsTools()
     const QString list = SettingsTabState::kMainView;
 
     // The ledger's home and staff pages are the workforce tool's.
-    QList<SettingsView> workforceViews = childrenOf(QStringLiteral("tavinOperations"), {"tavinOwners", "tavinPayout", "tavinGstReport"});
-    workforceViews += childrenOf(QStringLiteral("tavinOwners"), {"tavinOwnerDetail"});
+    QList<SettingsView> workforceViews = childrenOf(QStringLiteral("tavinOperations"), {"tavinGstReport"});
 
     return {
         pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),

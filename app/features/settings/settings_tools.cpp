@@ -6,6 +6,7 @@
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/order_charge_work.h"
+#include "app/features/settings/ownership_work.h"
 #include "app/features/settings/pending_settings_tools.h"
 #include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/restaurant_access_work.h"
@@ -71,6 +72,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(auditLogToolDescriptor());
     tools.append(workforceToolDescriptor());
     tools.append(salesReportToolDescriptor());
+    tools.append(ownershipToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

@@ -385,4 +385,49 @@ void TavinAdjustmentDialog::accept()
     QDialog::accept();
 }
 
+TavinOwnerEditorDialog::TavinOwnerEditorDialog(const std::optional<TavinOwnerRecord>& owner, QWidget* parent)
+    : QDialog(parent)
+{
+    QVBoxLayout* column = dialogColumn(this, owner ? QStringLiteral("Edit Owner") : QStringLiteral("Add Owner"));
+    m_name = labelledField(column, QStringLiteral("Owner name"), owner ? owner->name : QString(), this);
+    m_share = labelledField(column, QStringLiteral("Share percentage"), owner ? tavinCleanNumber(owner->sharePercent) : QString(), this);
+    m_share->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_error = errorLine(this);
+    column->addWidget(m_error);
+    addDialogButtons(this, column, QStringLiteral("Save"));
+}
+
+void TavinOwnerEditorDialog::accept()
+{
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        setError(m_error, QStringLiteral("Owner name is required."));
+        return;
+    }
+    const std::optional<double> share = tavinParseSharePercent(m_share->text());
+    if (!share) {
+        setError(m_error, QStringLiteral("Enter the share as a number from 0 to 100, such as 25."));
+        return;
+    }
+    m_entry = {name, *share};
+    QDialog::accept();
+}
+
+TavinDeductionModeDialog::TavinDeductionModeDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    QVBoxLayout* column = dialogColumn(this, QStringLiteral("Select Stock Deduction Method"));
+    m_method = dropdown(QStringLiteral("Deduction method"), kTavinDeductionVelor, tavinDeductionChoices(), {}, this);
+    column->addWidget(m_method);
+    column->addWidget(textLine(QStringLiteral("The generated PDF will include detailed breakdown tables for the selected method."), 600, 13,
+                               TextTone::Muted, this));
+    addDialogButtons(this, column, QStringLiteral("Generate PDF"));
+}
+
+QString TavinDeductionModeDialog::answer() const
+{
+    const QString value = m_method->value().toString();
+    return value == kTavinDeductionManual ? kTavinDeductionManual : kTavinDeductionVelor;
+}
+
 } // namespace kobu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/settings/ownership_values.h"
 #include "app/features/settings/workforce_values.h"
 #include "app/features/settings/workforce_work.h"
 
@@ -169,6 +170,44 @@ private:
     QPushButton* m_dateButton;
     QLabel* m_error;
     Entry m_entry;
+};
+
+// Adds or edits an owner. Save keeps the dialog open while the name is
+// blank or the share is not a number from 0 to 100.
+class TavinOwnerEditorDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Entry {
+        QString name;
+        double share = 0;
+    };
+    using Answer = Entry;
+    TavinOwnerEditorDialog(const std::optional<TavinOwnerRecord>& owner, QWidget* parent = nullptr);
+    Entry answer() const { return m_entry; }
+    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* shareField() const { return m_share; }
+    QLabel* errorLabel() const { return m_error; }
+
+    void accept() override;
+
+private:
+    QLineEdit* m_name;
+    QLineEdit* m_share;
+    QLabel* m_error;
+    Entry m_entry;
+};
+
+// The stock deduction method of a payout run: "velor" or "manual".
+class TavinDeductionModeDialog : public QDialog {
+    Q_OBJECT
+public:
+    using Answer = QString;
+    explicit TavinDeductionModeDialog(QWidget* parent = nullptr);
+    QString answer() const;
+    KobuDropdownFormField* methodField() const { return m_method; }
+
+private:
+    KobuDropdownFormField* m_method;
 };
 
 } // namespace kobu

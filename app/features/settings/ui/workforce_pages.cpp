@@ -44,8 +44,10 @@ const QString edit = QStringLiteral(":/icons/console/edit.svg");
 const QString remove = QStringLiteral(":/icons/orders/delete.svg");
 } // namespace icon
 
+} // namespace
+
 // Every ledger button: outlined, or filled in the primary colours.
-QPushButton* ledgerButton(const QString& text, const QString& svg, bool filled, QWidget* parent)
+QPushButton* tavinLedgerButton(const QString& text, const QString& svg, bool filled, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
@@ -54,23 +56,34 @@ QPushButton* ledgerButton(const QString& text, const QString& svg, bool filled, 
         button->setProperty("kobuChoice", QStringLiteral("selected"));
         // As tall as the outlined buttons beside it.
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 38px; }"));
-        setToneIcon(button, svg, 16, TextTone::OnPrimary);
+        if (!svg.isEmpty())
+            setToneIcon(button, svg, 16, TextTone::OnPrimary);
     } else {
         button->setProperty("kobuOutlined", true);
         setTextTone(button, TextTone::Strong);
-        setToneIcon(button, svg, 16, TextTone::Strong);
+        if (!svg.isEmpty())
+            setToneIcon(button, svg, 16, TextTone::Strong);
     }
     return button;
 }
 
 // Runs a flow from a button without holding the page: the page may be
 // rebuilt while a dialog is open.
-void onClick(QPushButton* button, std::function<QCoro::Task<>(QWidget*)> flow)
+void tavinOnClick(QPushButton* button, std::function<QCoro::Task<>(QWidget*)> flow)
 {
     QObject::connect(button, &QPushButton::clicked, button, [button, flow] { runDetached(flow(button->window()), kTag); });
 }
 
-} // namespace
+SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsTabState& state, const QString& title, const QString& subtitle)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new SettingsScrollPage(page);
+    outer->addWidget(scroll);
+    scroll->column()->addWidget(new SettingsIntroCard(state.displayRestaurantName(), title, subtitle, scroll));
+    scroll->column()->addSpacing(12);
+    return scroll;
+}
 
 TavinPanelCard::TavinPanelCard(const QString& title, const QString& subtitle, QWidget* parent)
     : KobuCardFrame(parent)
@@ -190,28 +203,22 @@ TavinStaffPage::TavinStaffPage(SettingsTabState& state, QWidget* parent)
     , m_work(*state.tool<SettingsTavinOperationsWork>())
 {
     setObjectName(QStringLiteral("settings-tavin-staff-view-%1").arg(state.viewOpenCount()));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new SettingsScrollPage(this);
-    outer->addWidget(page);
-    page->column()->addWidget(new SettingsIntroCard(
-        state.displayRestaurantName(), QStringLiteral("Staff Payroll"),
-        QStringLiteral("Create staff records, enter salaries, record attendance, manage salary adjustments, and save salary payments."),
-        page));
-    page->column()->addSpacing(12);
+    SettingsScrollPage* page = tavinLedgerPage(
+        this, state, QStringLiteral("Staff Payroll"),
+        QStringLiteral("Create staff records, enter salaries, record attendance, manage salary adjustments, and save salary payments."));
     auto* panel = new TavinPanelCard(QStringLiteral("Staff Records"),
                                      QStringLiteral("Use salary payments as signed records for future reference."), page);
     auto* reports = new QWidget(panel);
     auto* wrap = new KobuWrapLayout(10, 10, reports);
     wrap->setContentsMargins(0, 0, 0, 0);
     QPointer<SettingsTavinOperationsWork> work(&m_work);
-    QPushButton* payments = ledgerButton(QStringLiteral("Complete Staff Payment History"), icon::receipt, false, reports);
-    onClick(payments, [work](QWidget* at) -> QCoro::Task<> {
+    QPushButton* payments = tavinLedgerButton(QStringLiteral("Complete Staff Payment History"), icon::receipt, false, reports);
+    tavinOnClick(payments, [work](QWidget* at) -> QCoro::Task<> {
         if (work)
             co_await showTavinAllStaffPaymentHistoryDialog(work, at);
     });
-    QPushButton* attendance = ledgerButton(QStringLiteral("Staff Attendance History"), icon::checklist, false, reports);
-    onClick(attendance, [work](QWidget* at) -> QCoro::Task<> {
+    QPushButton* attendance = tavinLedgerButton(QStringLiteral("Staff Attendance History"), icon::checklist, false, reports);
+    tavinOnClick(attendance, [work](QWidget* at) -> QCoro::Task<> {
         if (work)
             co_await showTavinAllStaffAttendanceHistoryDialog(work, at);
     });
@@ -219,9 +226,9 @@ TavinStaffPage::TavinStaffPage(SettingsTabState& state, QWidget* parent)
     wrap->addWidget(attendance);
     panel->content()->addWidget(reports);
     panel->content()->addSpacing(12);
-    QPushButton* add = ledgerButton(QStringLiteral("Add Staff"), icon::personAdd, true, panel);
+    QPushButton* add = tavinLedgerButton(QStringLiteral("Add Staff"), icon::personAdd, true, panel);
     add->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 42px; }"));
-    onClick(add, [work](QWidget* at) -> QCoro::Task<> {
+    tavinOnClick(add, [work](QWidget* at) -> QCoro::Task<> {
         if (work)
             co_await showAddTavinStaffDialog(work, at);
     });
@@ -278,7 +285,7 @@ void TavinStaffPage::rebuildList()
                                               + m_work.staffLoadError(),
                                           holder));
         // A failed load is not kept: the page offers to read again.
-        QPushButton* retry = ledgerButton(QStringLiteral("Retry"), icon::history, false, holder);
+        QPushButton* retry = tavinLedgerButton(QStringLiteral("Retry"), icon::history, false, holder);
         retry->setObjectName(QStringLiteral("tavinStaffRetry"));
         QPointer<SettingsTavinOperationsWork> work(&m_work);
         connect(retry, &QPushButton::clicked, retry, [work] {
@@ -333,9 +340,9 @@ QWidget* TavinStaffPage::staffCard(int index, QWidget* parent)
         {QStringLiteral("Delete"), icon::remove, false, &confirmDeleteTavinStaff},
     };
     for (const auto& [label, svg, filled, flow] : actions) {
-        QPushButton* button = ledgerButton(label, svg, filled, buttons);
+        QPushButton* button = tavinLedgerButton(label, svg, filled, buttons);
         const Flow run = flow;
-        onClick(button, [work, member, run](QWidget* at) -> QCoro::Task<> {
+        tavinOnClick(button, [work, member, run](QWidget* at) -> QCoro::Task<> {
             if (work)
                 co_await run(work, member, at);
         });

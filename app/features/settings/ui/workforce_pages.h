@@ -2,13 +2,28 @@
 
 #include "app/shared/widgets/card_frame.h"
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class QPushButton;
 class QVBoxLayout;
 
 namespace kobu {
 
 class SettingsPageTable;
+class SettingsScrollPage;
 class SettingsTabState;
 class SettingsTavinOperationsWork;
+
+// Every ledger button: outlined, or filled in the primary colours.
+QPushButton* tavinLedgerButton(const QString& text, const QString& svg, bool filled, QWidget* parent);
+// Runs a flow from a button without holding the page: the page may be
+// rebuilt while a dialog is open. The flow gets the button's window.
+void tavinOnClick(QPushButton* button, std::function<QCoro::Task<>(QWidget*)> flow);
+
+// A ledger page's scrolling column, holding its hero card.
+SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsTabState& state, const QString& title, const QString& subtitle);
 
 // A ledger panel: surface, border, large radius; title, subtitle, content.
 class TavinPanelCard : public KobuCardFrame {

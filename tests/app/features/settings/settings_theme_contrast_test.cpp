@@ -1,3 +1,4 @@
+#include "app/features/settings/ownership_work.h"
 #include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/stock_room/stock_room_work.h"
@@ -59,6 +60,19 @@ TEST_F(SettingsThemeContrastTest, EveryPageAfterASwitch)
          }},
         {"compact main", 800, [](SettingsTabState&) {}},
         {"sales report", 1280, [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsReportTool")); }},
+        {"owners", 1280,
+         [this](SettingsTabState& state) {
+             seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurantId}, {"name", "Asha"}, {"share_percent", 60.0}});
+             state.openView(QStringLiteral("tavinOperations"));
+             state.openView(SettingsTavinOwnershipWork::kOwnersView);
+             auto* ownership = state.tool<SettingsTavinOwnershipWork>();
+             ASSERT_TRUE(waitUntil([ownership] { return ownership->ownersLoad() == SettingsTavinOwnershipWork::Load::Loaded; }));
+         }},
+        {"compact payout", 800,
+         [](SettingsTabState& state) {
+             state.openView(QStringLiteral("tavinOperations"));
+             state.openView(SettingsTavinOwnershipWork::kPayoutView);
+         }},
         {"restaurant qr", 1280,
          [](SettingsTabState& state) { state.openDesktopSettingsTool(QStringLiteral("settingsRestaurantQrTool")); }},
         {"compact table qr", 800,
