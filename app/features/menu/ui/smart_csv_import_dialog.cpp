@@ -83,7 +83,8 @@ SmartCsvImportDialog::SmartCsvImportDialog(const SmartMenuCsvParseResult& keep, 
     m_keep->setAutoDefault(false);
     m_keep->setFlat(true);
     m_keep->setEnabled(!keep.items.isEmpty());
-    m_replace = buttons->addButton(QStringLiteral("Erase & Replace"), QDialogButtonBox::ActionRole);
+    // "&&" shows one "&" rather than marking a shortcut letter.
+    m_replace = buttons->addButton(QStringLiteral("Erase && Replace"), QDialogButtonBox::ActionRole);
     m_replace->setAutoDefault(false);
     m_replace->setEnabled(!replace.items.isEmpty());
     // The same red in both themes, with white text; dimmed while disabled.
@@ -99,7 +100,7 @@ SmartCsvImportDialog::SmartCsvImportDialog(const SmartMenuCsvParseResult& keep, 
         accept();
     });
     layout->addWidget(buttons);
-    resize(sizeHint().expandedTo(QSize(minimumWidth(), 0)));
+    resize(std::max(minimumWidth(), sizeHint().width()), std::min(maximumHeight(), 640));
 }
 
 QStringList SmartCsvImportDialog::summaryLines() const

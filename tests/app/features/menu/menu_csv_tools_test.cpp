@@ -186,7 +186,7 @@ protected:
     static QPushButton* dialogButton(QDialog* dialog, const QString& text)
     {
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-            if (button->text() == text)
+            if (QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
                 return button;
         }
         return nullptr;
