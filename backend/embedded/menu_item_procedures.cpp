@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/menu_store_support.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/store.h"
@@ -27,6 +28,10 @@ void requireVelorEditor(StoreTransaction& transaction, const QString& restaurant
         throw refusal(QStringLiteral("Only Admin and Manager can configure Velor recipes."));
 }
 
+} // namespace
+
+namespace menu_store {
+
 QVariantList listParameter(const QVariantMap& params, const QString& name)
 {
     const QVariant value = params.value(name);
@@ -52,6 +57,13 @@ Row pickColumns(const QVariant& source, const QSet<QString>& allowed, const QStr
     }
     return row;
 }
+
+} // namespace menu_store
+
+namespace {
+
+using menu_store::listParameter;
+using menu_store::pickColumns;
 
 // One recipe line checked against the restaurant's stock items, with its
 // quantity in the stock item's base unit.

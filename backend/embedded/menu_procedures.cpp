@@ -1,6 +1,10 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/menu_store_support.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace kobu {
 
@@ -65,6 +69,23 @@ void updateWhereIn(StoreTransaction& transaction, const QString& table, const Ro
     request.filters = {filter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
                        filter(QueryFilter::Op::In, column, values)};
     transaction.runAsService(request);
+}
+
+// Items that orders name (kept) stay as deleted items with their recipe
+// lines stopped, so their history stays readable; the others go with their
+// variants and recipe lines.
+void removeMenuItems(StoreTransaction& transaction, const QString& restaurantId, const QVariantList& kept,
+                     const QVariantList& removed, Row retiredPatch = {})
+{
+    retiredPatch.insert(QStringLiteral("is_active"), false);
+    retiredPatch.insert(QStringLiteral("is_available"), false);
+    retiredPatch.insert(QStringLiteral("deleted_at"), transaction.now());
+    updateWhereIn(transaction, QStringLiteral("menu_items"), retiredPatch, restaurantId, QStringLiteral("id"), kept);
+    updateWhereIn(transaction, QStringLiteral("menu_inventory_recipes"), {{QStringLiteral("is_active"), false}}, restaurantId,
+                  QStringLiteral("menu_item_id"), kept);
+    deleteWhereIn(transaction, QStringLiteral("menu_inventory_recipes"), restaurantId, QStringLiteral("menu_item_id"), removed);
+    deleteWhereIn(transaction, QStringLiteral("menu_variants"), restaurantId, QStringLiteral("menu_item_id"), removed);
+    deleteWhereIn(transaction, QStringLiteral("menu_items"), restaurantId, QStringLiteral("id"), removed);
 }
 
 QVariantList columnValues(StoreTransaction& transaction, const QString& text, const QVariantList& binds)
@@ -222,15 +243,7 @@ QVariant deleteMenuCategory(StoreTransaction& transaction, const QVariantMap& pa
     };
     const QVariantList kept = itemsNamedByOrders(true);
     const QVariantList removed = itemsNamedByOrders(false);
-    updateWhereIn(transaction, QStringLiteral("menu_items"),
-                  {{QStringLiteral("category_id"), QVariant()}, {QStringLiteral("is_active"), false},
-                   {QStringLiteral("is_available"), false}, {QStringLiteral("deleted_at"), transaction.now()}},
-                  restaurantId, QStringLiteral("id"), kept);
-    updateWhereIn(transaction, QStringLiteral("menu_inventory_recipes"), {{QStringLiteral("is_active"), false}}, restaurantId,
-                  QStringLiteral("menu_item_id"), kept);
-    deleteWhereIn(transaction, QStringLiteral("menu_inventory_recipes"), restaurantId, QStringLiteral("menu_item_id"), removed);
-    deleteWhereIn(transaction, QStringLiteral("menu_variants"), restaurantId, QStringLiteral("menu_item_id"), removed);
-    deleteWhereIn(transaction, QStringLiteral("menu_items"), restaurantId, QStringLiteral("id"), removed);
+    removeMenuItems(transaction, restaurantId, kept, removed, {{QStringLiteral("category_id"), QVariant()}});
     deleteWhereIn(transaction, QStringLiteral("menu_categories"), restaurantId, QStringLiteral("id"), {categoryId});
     return QVariantMap{{QStringLiteral("removed_items"), qint64(kept.size() + removed.size())},
                        {QStringLiteral("kept_as_deleted"), qint64(kept.size())},
@@ -316,6 +329,171 @@ QVariant saveInHouseCategory(StoreTransaction& transaction, const QVariantMap& p
                        {QStringLiteral("retired_category_ids"), retired}};
 }
 
+struct RegularMenuClearing {
+    qint64 removedItems = 0;
+    qint64 keptAsDeleted = 0;
+};
+
+// Retires the regular menu: every active stock-tracked item outside the
+// in-house category and every other active category. Items that orders
+// name stay as deleted items; untracked and deleted items of a removed
+// category move to the in-house category first, so nothing points at a
+// category that is gone.
+RegularMenuClearing clearRegularMenu(StoreTransaction& transaction, const QString& restaurantId)
+{
+    QSet<QString> house;
+    QSet<QString> houseNamed;
+    QVariantList removedCategories;
+    StoreStatement categories = transaction.sql(
+        QStringLiteral("SELECT c.id, c.name, CASE WHEN %1 THEN 1 ELSE 0 END FROM menu_categories c "
+                       "WHERE c.restaurant_id = ? AND c.is_active = 1 ORDER BY c.sort_order, c.rowid")
+            .arg(inHouseCondition),
+        {restaurantId});
+    QList<std::pair<QString, QString>> regularCategories;
+    while (categories.next()) {
+        const QString id = categories.value(0).toString();
+        if (categories.value(2).toLongLong() == 1)
+            house.insert(id);
+        else if (normalizedName(categories.value(1).toString()) == defaultInHouseName)
+            houseNamed.insert(id);
+        else
+            regularCategories.append({id, categories.value(1).toString()});
+    }
+    // Without a marked category, the one carrying the default name is the
+    // in-house one, as the Menu tab reads it.
+    if (house.isEmpty())
+        house = houseNamed;
+    else
+        for (const QString& id : std::as_const(houseNamed))
+            removedCategories.append(id);
+    for (const auto& category : std::as_const(regularCategories))
+        removedCategories.append(category.first);
+    QSet<QString> removedSet;
+    for (const QVariant& id : std::as_const(removedCategories))
+        removedSet.insert(id.toString());
+
+    QVariantList kept;
+    QVariantList removed;
+    QVariantList refiled;
+    StoreStatement items = transaction.sql(
+        QStringLiteral("SELECT m.id, m.category_id, m.stock_enabled, m.is_active, CASE WHEN EXISTS (SELECT 1 FROM order_items o "
+                       "WHERE o.restaurant_id = m.restaurant_id AND o.menu_item_id = m.id) THEN 1 ELSE 0 END "
+                       "FROM menu_items m WHERE m.restaurant_id = ? ORDER BY m.rowid"),
+        {restaurantId});
+    while (items.next()) {
+        const QString id = items.value(0).toString();
+        const QString categoryId = items.value(1).toString();
+        const bool regular = items.value(3).toLongLong() == 1 && items.value(2).toLongLong() == 1 && !house.contains(categoryId);
+        if (regular)
+            (items.value(4).toLongLong() == 1 ? kept : removed).append(id);
+        if ((!regular || items.value(4).toLongLong() == 1) && removedSet.contains(categoryId))
+            refiled.append(id);
+    }
+    removeMenuItems(transaction, restaurantId, kept, removed);
+    if (!refiled.isEmpty()) {
+        const QString houseId = house.isEmpty() ? inHouseCategoryId(transaction, restaurantId) : *house.cbegin();
+        updateWhereIn(transaction, QStringLiteral("menu_items"), {{QStringLiteral("category_id"), houseId}}, restaurantId,
+                      QStringLiteral("id"), refiled);
+    }
+    deleteWhereIn(transaction, QStringLiteral("menu_categories"), restaurantId, QStringLiteral("id"), removedCategories);
+    return {qint64(kept.size() + removed.size()), qint64(kept.size())};
+}
+
+// A menu read from a CSV file, written whole or not at all: with p_replace
+// the regular menu is retired first, in the same transaction. Each entry
+// names its category; a missing regular category is created.
+QVariant importMenuCsv(StoreTransaction& transaction, const QVariantMap& params)
+{
+    static const QSet<QString> itemColumns{
+        QStringLiteral("name"),         QStringLiteral("description"), QStringLiteral("image_url"),
+        QStringLiteral("base_price"),   QStringLiteral("stock_enabled"), QStringLiteral("stock_count"),
+        QStringLiteral("is_available"), QStringLiteral("vavu_type"),   QStringLiteral("sac_code"),
+        QStringLiteral("gst_percent"),  QStringLiteral("is_active"),   QStringLiteral("sort_order")};
+    static const QSet<QString> variantColumns{QStringLiteral("name"), QStringLiteral("price"), QStringLiteral("is_available"),
+                                              QStringLiteral("vavu_type"), QStringLiteral("sort_order")};
+    static const QSet<QString> entryKeys{QStringLiteral("category"), QStringLiteral("item"), QStringLiteral("variants")};
+    checkParameters(QStringLiteral("kobu_import_menu_csv"), params,
+                    {QStringLiteral("p_restaurant_id"), QStringLiteral("p_replace"), QStringLiteral("p_items")});
+    const QString restaurantId = textParameter(params, QStringLiteral("p_restaurant_id"));
+    requireMenuEditor(transaction, restaurantId, QStringLiteral("Only Owner/Admin or Manager can import the menu."));
+    const QVariant replace = params.value(QStringLiteral("p_replace"));
+    if (replace.typeId() != QMetaType::Bool)
+        throw refusal(QStringLiteral("p_replace must be true or false."));
+    const QVariantList entries = menu_store::listParameter(params, QStringLiteral("p_items"));
+    if (entries.isEmpty())
+        throw refusal(QStringLiteral("No valid menu items to import."));
+
+    const RegularMenuClearing clearing = replace.toBool() ? clearRegularMenu(transaction, restaurantId) : RegularMenuClearing();
+
+    QHash<QString, QString> categoryIds;
+    QSet<QString> houseNames;
+    qint64 categoryCount = 0;
+    StoreStatement categories = transaction.sql(
+        QStringLiteral("SELECT c.id, c.name, CASE WHEN %1 THEN 1 ELSE 0 END FROM menu_categories c "
+                       "WHERE c.restaurant_id = ? AND c.is_active = 1 ORDER BY c.sort_order, c.rowid")
+            .arg(inHouseCondition),
+        {restaurantId});
+    while (categories.next()) {
+        ++categoryCount;
+        const QString name = normalizedName(categories.value(1).toString());
+        if (categories.value(2).toLongLong() == 1)
+            houseNames.insert(name);
+        else if (!categoryIds.contains(name))
+            categoryIds.insert(name, categories.value(0).toString());
+    }
+
+    QVariantList itemIds;
+    QVariantList createdCategories;
+    qint64 variantCount = 0;
+    for (const QVariant& entry : entries) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            throw refusal(QStringLiteral("Each imported item must be a map."));
+        const QVariantMap fields = entry.toMap();
+        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+            if (!entryKeys.contains(it.key()))
+                throw refusal(QStringLiteral("An imported item cannot set %1.").arg(it.key()));
+        }
+        const QString categoryName = normalizedName(fields.value(QStringLiteral("category")).toString());
+        if (categoryName.isEmpty())
+            throw refusal(QStringLiteral("Category name is empty."));
+        if (houseNames.contains(categoryName))
+            throw refusal(QStringLiteral("Use Add In House Facility for the fixed in-house category."));
+        QString categoryId = categoryIds.value(categoryName);
+        if (categoryId.isEmpty()) {
+            categoryId = insertRow(transaction, QStringLiteral("menu_categories"),
+                                   {{QStringLiteral("restaurant_id"), restaurantId},
+                                    {QStringLiteral("name"), categoryName},
+                                    {QStringLiteral("sort_order"), ++categoryCount},
+                                    {QStringLiteral("is_active"), true}})
+                             .value(QStringLiteral("id"))
+                             .toString();
+            categoryIds.insert(categoryName, categoryId);
+            createdCategories.append(QVariantMap{{QStringLiteral("id"), categoryId}, {QStringLiteral("name"), categoryName}});
+        }
+        Row itemRow = menu_store::pickColumns(fields.value(QStringLiteral("item")), itemColumns, QStringLiteral("The item"));
+        if (itemRow.value(QStringLiteral("name")).toString().trimmed().isEmpty())
+            throw refusal(QStringLiteral("Enter the item name."));
+        itemRow.insert(QStringLiteral("restaurant_id"), restaurantId);
+        itemRow.insert(QStringLiteral("category_id"), categoryId);
+        const QString itemId = insertRow(transaction, QStringLiteral("menu_items"), itemRow).value(QStringLiteral("id")).toString();
+        itemIds.append(itemId);
+        for (const QVariant& variant : menu_store::listParameter(fields, QStringLiteral("variants"))) {
+            Row variantRow = menu_store::pickColumns(variant, variantColumns, QStringLiteral("A variant"));
+            if (variantRow.value(QStringLiteral("name")).toString().trimmed().isEmpty())
+                throw refusal(QStringLiteral("Enter a name for every variant you want to save."));
+            variantRow.insert(QStringLiteral("restaurant_id"), restaurantId);
+            variantRow.insert(QStringLiteral("menu_item_id"), itemId);
+            insertRow(transaction, QStringLiteral("menu_variants"), variantRow);
+            ++variantCount;
+        }
+    }
+    return QVariantMap{{QStringLiteral("item_ids"), itemIds},
+                       {QStringLiteral("variant_count"), variantCount},
+                       {QStringLiteral("created_categories"), createdCategories},
+                       {QStringLiteral("removed_items"), clearing.removedItems},
+                       {QStringLiteral("kept_as_deleted"), clearing.keptAsDeleted}};
+}
+
 } // namespace
 
 void registerMenuProcedures(EmbeddedBackend& backend)
@@ -325,6 +503,7 @@ void registerMenuProcedures(EmbeddedBackend& backend)
     backend.registerProcedure(QStringLiteral("soft_delete_menu_item"), softDeleteMenuItem);
     backend.registerProcedure(QStringLiteral("kobu_delete_menu_category"), deleteMenuCategory);
     backend.registerProcedure(QStringLiteral("kobu_save_in_house_category"), saveInHouseCategory);
+    backend.registerProcedure(QStringLiteral("kobu_import_menu_csv"), importMenuCsv);
     registerMenuItemProcedures(backend);
 }
 

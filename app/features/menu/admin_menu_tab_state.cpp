@@ -7,23 +7,30 @@
 #include "app/features/menu/menu_item_quick_actions.h"
 #include "app/features/menu/menu_variant_editor.h"
 #include "app/features/menu/new_menu_item_form.h"
+#include "app/features/menu/menu_csv_export.h"
 #include "app/features/menu/menu_shown_items.h"
+#include "app/features/menu/smart_csv_importer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
+#include "platform/file_saver.h"
 
 namespace kobu {
 
 namespace {
 
 const QString kMenuTag = QStringLiteral("[Kobu Menu]");
-// Shown where the next piece of the tab is still to come.
-const QString kComingText = QStringLiteral("Coming soon.");
 
 } // namespace
 
 QCoro::Task<std::optional<MenuItemEditResult>> MenuTabPrompts::showEditSheet(MenuItemEditSheetState*)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<SmartMenuCsvImportMode>> MenuTabPrompts::confirmSmartCsvImport(SmartMenuCsvParseResult,
+                                                                                          SmartMenuCsvParseResult)
 {
     co_return std::nullopt;
 }
@@ -42,6 +49,7 @@ AdminMenuTabState::AdminMenuTabState(RestaurantSummary restaurant, UserAccess ac
     , m_imageUploader(new MenuImageUploader(*this))
     , m_variantEditor(new MenuVariantEditor(*this))
     , m_itemEditor(new MenuItemEditor(*this))
+    , m_csvImporter(new SmartCsvImporter(*this))
 {
     connect(m_scrollIdleTimer, &OneShotTimer::timeout, this, &AdminMenuTabState::onScrollIdle);
 }
@@ -445,18 +453,58 @@ void AdminMenuTabState::requestAddMenuItem()
     runDetached(m_itemActions->openAddMenuItemDialog(), kMenuTag);
 }
 
-// ---- pieces that come with the CSV tools and the item edit sheet ----
+// ---- the CSV tools and the item edit sheet ----
 
 void AdminMenuTabState::exportMenuCsv()
 {
-    if (canEditMenu())
-        showSnack(kComingText);
+    if (!canEditMenu() || m_exportingCsv || m_importingCsv)
+        return;
+    m_exportingCsv = true;
+    emit changed();
+    runDetached(runExportMenuCsv(), kMenuTag);
+}
+
+QCoro::Task<> AdminMenuTabState::runExportMenuCsv()
+{
+    QPointer<AdminMenuTabState> self(this);
+    try {
+        const QList<QStringList> rows = menuCsvRows(m_menuItems, m_inHouseCategoryName);
+        if (rows.size() <= 1) {
+            showSnack(QStringLiteral("No regular menu items available to export."), true);
+        } else {
+            const QByteArray bytes = menuCsvBytes(rows);
+            const QString name = menuCsvFileName(displayRestaurantName(), clock().nowLocal());
+            auto saving = fileSaver().saveFile(QStringLiteral("Export Kobu Menu CSV"), name, QStringLiteral("csv"), bytes);
+            const std::optional<QString> path = co_await std::move(saving);
+            if (!self)
+                co_return;
+            showSnack(path ? QStringLiteral("Menu CSV exported.") : QStringLiteral("CSV export cancelled."));
+        }
+    } catch (const std::exception& error) {
+        if (self)
+            showSnack(QStringLiteral("Could not export CSV: ") + cleanSupabaseErrorText(error), true);
+    }
+    if (!self)
+        co_return;
+    m_exportingCsv = false;
+    emit changed();
+    settlePendingRefresh();
 }
 
 void AdminMenuTabState::startSmartCsvImport()
 {
-    if (canEditMenu())
-        showSnack(kComingText);
+    runDetached(m_csvImporter->startSmartCsvImport(), kMenuTag);
+}
+
+SmartMenuCsvContext AdminMenuTabState::smartCsvContext() const
+{
+    SmartMenuCsvContext context;
+    context.inHouseCategoryName = m_inHouseCategoryName;
+    for (const MenuItemSummary& item : m_menuItems) {
+        if (!isInHouseMenuItem(item, m_inHouseCategoryName))
+            context.existingKeys.insert(csvItemKey(item.category, item.name));
+    }
+    return context;
 }
 
 void AdminMenuTabState::openEditSheet(const MenuItemSummary& item)
@@ -478,6 +526,20 @@ void AdminMenuTabState::setSaving(bool saving)
 void AdminMenuTabState::setUploadingImage(bool uploading)
 {
     m_uploadingImage = uploading;
+    emit changed();
+}
+
+void AdminMenuTabState::setImportingCsv(bool importing)
+{
+    m_importingCsv = importing;
+    emit changed();
+    if (!importing)
+        settlePendingRefresh();
+}
+
+void AdminMenuTabState::setStatusText(const QString& text)
+{
+    m_statusText = text;
     emit changed();
 }
 

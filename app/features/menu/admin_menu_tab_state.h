@@ -3,6 +3,7 @@
 #include "app/features/menu/menu_item_edit_changes.h"
 #include "app/features/menu/menu_lists.h"
 #include "app/features/menu/menu_snapshot.h"
+#include "app/features/menu/smart_menu_csv.h"
 #include "app/shared/models/user_access.h"
 
 #include <QObject>
@@ -25,6 +26,7 @@ class MenuVariantEditor;
 class NewMenuItemForm;
 class OneShotTimer;
 class RealtimeChannel;
+class SmartCsvImporter;
 
 // What the Menu tab asks of the person at the screen. The view answers with
 // dialogs; tests may answer directly.
@@ -39,6 +41,9 @@ public:
     virtual QCoro::Task<> showAddMenuItemDialog() = 0;
     // Shows the item edit sheet over the sheet state; nullopt when dismissed.
     virtual QCoro::Task<std::optional<MenuItemEditResult>> showEditSheet(MenuItemEditSheetState* sheet);
+    // The Smart CSV import's confirmation; nullopt when cancelled.
+    virtual QCoro::Task<std::optional<SmartMenuCsvImportMode>> confirmSmartCsvImport(SmartMenuCsvParseResult keep,
+                                                                                     SmartMenuCsvParseResult replace);
 };
 
 // The Menu tab without widgets: the loaded menu kept live through the
@@ -134,6 +139,9 @@ public:
     MenuImageUploader& imageUploader() const { return *m_imageUploader; }
     MenuVariantEditor& variantEditor() const { return *m_variantEditor; }
     MenuItemEditor& itemEditor() const { return *m_itemEditor; }
+    SmartCsvImporter& csvImporter() const { return *m_csvImporter; }
+    // What a menu file is compared with: the regular items' keys.
+    SmartMenuCsvContext smartCsvContext() const;
 
     // What the cards start without waiting. The in-house category is
     // renamed only by its own tool and never deleted.
@@ -151,6 +159,8 @@ public:
     // For the helpers: the shared busy flag and whole-list replacements.
     void setSaving(bool saving);
     void setUploadingImage(bool uploading);
+    void setImportingCsv(bool importing);
+    void setStatusText(const QString& text);
     void replaceMenuItems(QList<MenuItemSummary> items);
     void replaceCategories(QList<MenuCategorySummary> categories);
     void setInHouseCategoryName(const QString& name);
@@ -170,6 +180,7 @@ private:
     void settlePendingRefresh();
     QCoro::Task<> runLightRefresh();
     void applySnapshot(MenuSnapshot snapshot, bool fullLoad);
+    QCoro::Task<> runExportMenuCsv();
     void clearLoadedMenu();
 
     RestaurantSummary m_restaurant;
@@ -217,6 +228,7 @@ private:
     MenuImageUploader* m_imageUploader;
     MenuVariantEditor* m_variantEditor;
     MenuItemEditor* m_itemEditor;
+    SmartCsvImporter* m_csvImporter;
 };
 
 } // namespace kobu

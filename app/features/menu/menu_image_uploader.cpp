@@ -21,6 +21,17 @@ const QString kBucket = QStringLiteral("restaurant-menu-images");
 
 } // namespace
 
+QCoro::Task<QString> uploadCompressedMenuImage(QString path, CompressedMenuImage image)
+{
+    UploadOptions options;
+    options.contentType = image.contentType;
+    options.cacheControl = QStringLiteral("31536000");
+    options.upsert = true;
+    auto uploading = backend().storage().upload(kBucket, path, image.bytes, options);
+    co_await std::move(uploading);
+    co_return backend().storage().publicUrl(kBucket, path);
+}
+
 MenuImageUploader::MenuImageUploader(AdminMenuTabState& tab)
     : QObject(&tab)
     , m_tab(tab)
@@ -45,13 +56,8 @@ QCoro::Task<std::optional<QString>> MenuImageUploader::pickAndUpload(QString ite
         auto compressing = compressMenuImageBytes(picked->bytes);
         const CompressedMenuImage image = co_await std::move(compressing);
         const QString path = menuImageStoragePath(restaurant.id, itemId, clock().nowUtc().toMSecsSinceEpoch(), image.extension);
-        UploadOptions options;
-        options.contentType = image.contentType;
-        options.cacheControl = QStringLiteral("31536000");
-        options.upsert = true;
-        auto uploading = backend().storage().upload(kBucket, path, image.bytes, options);
-        co_await std::move(uploading);
-        url = backend().storage().publicUrl(kBucket, path);
+        auto uploading = uploadCompressedMenuImage(path, image);
+        url = co_await std::move(uploading);
         const qint64 before = roundedKilobytes(image.originalBytes);
         const qint64 after = roundedKilobytes(image.bytes.size());
         const bool existing = !itemId.trimmed().isEmpty();

@@ -301,5 +301,133 @@ TEST_F(MenuProceduresTest, MenuChannelHearsEveryKindOnItsSixTablesForItsRestaura
     EXPECT_EQ(heard.count(QStringLiteral("menu_categories INSERT")), 1);
 }
 
+// One entry of kobu_import_menu_csv's p_items.
+QVariantMap importEntry(const QString& categoryName, const QString& name, const QVariantList& variants = {},
+                        const QVariantMap& extra = {})
+{
+    QVariantMap row{{"name", name}, {"base_price", 90.0}, {"stock_enabled", true}, {"stock_count", 4},
+                    {"is_available", true}, {"vavu_type", "veg"}, {"sac_code", "996331"}, {"gst_percent", 5.0},
+                    {"is_active", true}, {"sort_order", 1}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        row.insert(it.key(), it.value());
+    return {{"category", categoryName}, {"item", row}, {"variants", variants}};
+}
+
+TEST_F(MenuProceduresTest, CsvImportKeepingAddsItemsAndCategoriesBesideTheMenu)
+{
+    const QString dosa = item("Dosa", mains);
+    const QVariantMap params{{"p_restaurant_id", restaurant},
+                             {"p_replace", false},
+                             {"p_items", QVariantList{importEntry("Mains", "Idli"),
+                                                      importEntry("Drinks", "Lassi",
+                                                                  {QVariantMap{{"name", "Small"}, {"price", 40.0}, {"sort_order", 1}},
+                                                                   QVariantMap{{"name", "Large"}, {"price", 60.0}, {"sort_order", 2}}}),
+                                                      importEntry("drinks", "Chai")}}};
+    for (const char* role : {"cook", "waiter"}) {
+        actAs(createMember(restaurant, QLatin1String(role)));
+        EXPECT_EQ(refusalOf(QStringLiteral("kobu_import_menu_csv"), params), QStringLiteral("Only Owner/Admin or Manager can import the menu."));
+    }
+    actAs(createMember(restaurant, QStringLiteral("manager")));
+    const QVariantMap answer = call(QStringLiteral("kobu_import_menu_csv"), params).toMap();
+    EXPECT_EQ(answer.value("item_ids").toList().size(), 3);
+    EXPECT_EQ(answer.value("variant_count").toLongLong(), 2);
+    // Category names count case, as the tab's lookup does.
+    QStringList created;
+    for (const QVariant& entry : answer.value("created_categories").toList())
+        created << entry.toMap().value("name").toString();
+    EXPECT_EQ(created, (QStringList{"Drinks", "drinks"}));
+    EXPECT_TRUE(stored("menu_items", dosa).value("is_active").toBool());
+    const Row idli = stored("menu_items", answer.value("item_ids").toList().at(0).toString());
+    EXPECT_EQ(idli.value("category_id").toString(), mains);
+    EXPECT_EQ(idli.value("restaurant_id").toString(), restaurant);
+    const Rows variants = await(service(QStringLiteral("menu_variants"))
+                                    .eq(QStringLiteral("menu_item_id"), answer.value("item_ids").toList().at(1).toString())
+                                    .order(QStringLiteral("sort_order"))
+                                    .execute());
+    ASSERT_EQ(variants.size(), 2);
+    EXPECT_EQ(variants.at(1).value("name").toString(), QStringLiteral("Large"));
+    EXPECT_EQ(variants.at(1).value("restaurant_id").toString(), restaurant);
+}
+
+TEST_F(MenuProceduresTest, CsvReplaceRetiresTheRegularMenuAndKeepsTheInHouseOne)
+{
+    const QString house = category("In house facilities", -999999);
+    const QString wifi = item("Wifi", house, {{"stock_enabled", false}, {"stock_count", 999}});
+    const QString parking = item("Parking", mains, {{"stock_enabled", false}});
+    const QString sold = item("Sold Dosa", mains);
+    const QString unsold = item("Unsold Idli", mains);
+    const QString retired = item("Old Soup", mains, {{"is_active", false}});
+    const QString empty = category("Empty", 3);
+    seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", unsold}, {"name", "Half"}, {"price", 50.0}});
+    const QString soldLine = recipe(sold);
+    const QString unsoldLine = recipe(unsold);
+    const Row order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurant}, {"order_number", 1}, {"order_type", "dine_in"}});
+    seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurant}, {"order_id", order.value("id")}, {"menu_item_id", sold},
+                                            {"item_name", "Sold Dosa"}, {"unit_price", 100.0}, {"quantity", 1}});
+    const QString elsewhere = createRestaurant(QStringLiteral("Elsewhere"));
+    const QString foreign = item("Foreign", category("Foreign", 1, elsewhere), {}, elsewhere);
+
+    actAs(admin);
+    const QVariantMap answer = call(QStringLiteral("kobu_import_menu_csv"),
+                                    {{"p_restaurant_id", restaurant}, {"p_replace", true},
+                                     {"p_items", QVariantList{importEntry("Mains", "Masala Dosa")}}})
+                                   .toMap();
+    EXPECT_EQ(answer.value("removed_items").toLongLong(), 2);
+    EXPECT_EQ(answer.value("kept_as_deleted").toLongLong(), 1);
+    EXPECT_EQ(answer.value("created_categories").toList().size(), 1); // Mains again, new
+
+    EXPECT_TRUE(stored("menu_categories", mains).isEmpty());
+    EXPECT_TRUE(stored("menu_categories", empty).isEmpty());
+    EXPECT_FALSE(stored("menu_categories", house).isEmpty());
+    EXPECT_EQ(stored("menu_items", wifi).value("category_id").toString(), house);
+    EXPECT_EQ(stored("menu_items", parking).value("category_id").toString(), house);
+    EXPECT_TRUE(stored("menu_items", parking).value("is_active").toBool());
+    EXPECT_EQ(stored("menu_items", retired).value("category_id").toString(), house);
+    EXPECT_TRUE(stored("menu_items", unsold).isEmpty());
+    EXPECT_TRUE(stored("menu_inventory_recipes", unsoldLine).isEmpty());
+    EXPECT_TRUE(await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("menu_item_id"), unsold).execute()).isEmpty());
+    const Row kept = stored("menu_items", sold);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_FALSE(kept.value("is_active").toBool());
+    EXPECT_FALSE(kept.value("deleted_at").isNull());
+    EXPECT_FALSE(stored("menu_inventory_recipes", soldLine).value("is_active").toBool());
+    EXPECT_FALSE(stored("menu_items", foreign).isEmpty());
+
+    const QVariantList live = call(QStringLiteral("get_menu_items_safe"), {{"p_restaurant_id", restaurant}}).toList();
+    QStringList names;
+    for (const QVariant& row : live)
+        names << row.toMap().value("name").toString();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Masala Dosa", "Parking", "Wifi"}));
+}
+
+TEST_F(MenuProceduresTest, CsvReplaceThatFailsHalfWayLeavesTheOldMenuWhole)
+{
+    const QString dosa = item("Dosa", mains);
+    seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"name", "Half"}, {"price", 50.0}});
+    actAs(admin);
+    const struct {
+        QVariantMap broken;
+        const char* refusal;
+    } cases[] = {
+        {importEntry("Mains", " "), "Enter the item name."},
+        {importEntry("Mains", "Vada", {QVariantMap{{"name", ""}, {"price", 10.0}}}), "Enter a name for every variant you want to save."},
+        {importEntry("Mains", "Vada", {}, {{"restaurant_id", "elsewhere"}}), "The item cannot set restaurant_id."},
+        {importEntry("", "Vada"), "Category name is empty."},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.refusal);
+        EXPECT_EQ(refusalOf(QStringLiteral("kobu_import_menu_csv"),
+                            {{"p_restaurant_id", restaurant}, {"p_replace", true},
+                             {"p_items", QVariantList{importEntry("Starters", "Samosa"), entry.broken, importEntry("Mains", "Uttapam")}}}),
+                  QLatin1String(entry.refusal));
+        EXPECT_TRUE(stored("menu_items", dosa).value("is_active").toBool());
+        EXPECT_FALSE(stored("menu_categories", mains).isEmpty());
+        EXPECT_EQ(await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("menu_item_id"), dosa).execute()).size(), 1);
+        EXPECT_EQ(await(service(QStringLiteral("menu_items")).eq(QStringLiteral("restaurant_id"), restaurant).execute()).size(), 1);
+        EXPECT_EQ(await(service(QStringLiteral("menu_categories")).eq(QStringLiteral("restaurant_id"), restaurant).execute()).size(), 1);
+    }
+}
+
 } // namespace
 } // namespace kobu::test

@@ -3,6 +3,7 @@
 #include "app/features/menu/ui/add_menu_item_form.h"
 #include "app/features/menu/ui/menu_cards.h"
 #include "app/features/menu/ui/menu_item_edit_sheet.h"
+#include "app/features/menu/ui/smart_csv_import_dialog.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
@@ -150,6 +151,12 @@ QCoro::Task<std::optional<QString>> MenuTabDialogs::askCategoryName(QString curr
 QCoro::Task<std::optional<MenuItemEditResult>> MenuTabDialogs::showEditSheet(MenuItemEditSheetState* sheet)
 {
     return askDialog(new MenuItemEditSheet(sheet, m_state, m_parent));
+}
+
+QCoro::Task<std::optional<SmartMenuCsvImportMode>> MenuTabDialogs::confirmSmartCsvImport(SmartMenuCsvParseResult keep,
+                                                                                          SmartMenuCsvParseResult replace)
+{
+    return askDialog(new SmartCsvImportDialog(keep, replace, m_parent));
 }
 
 QCoro::Task<> MenuTabDialogs::showAddMenuItemDialog()

@@ -71,6 +71,8 @@ public:
     QCoro::Task<std::optional<QString>> askCategoryName(QString currentName) override;
     QCoro::Task<> showAddMenuItemDialog() override;
     QCoro::Task<std::optional<MenuItemEditResult>> showEditSheet(MenuItemEditSheetState* sheet) override;
+    QCoro::Task<std::optional<SmartMenuCsvImportMode>> confirmSmartCsvImport(SmartMenuCsvParseResult keep,
+                                                                             SmartMenuCsvParseResult replace) override;
 
 private:
     QPointer<AdminMenuTabState> m_state;

@@ -54,6 +54,18 @@ QCoro::Task<std::optional<MenuItemEditResult>> ScriptedMenuPrompts::showEditShee
     co_return co_await editSheet(sheet);
 }
 
+QCoro::Task<std::optional<SmartMenuCsvImportMode>> ScriptedMenuPrompts::confirmSmartCsvImport(SmartMenuCsvParseResult keep,
+                                                                                               SmartMenuCsvParseResult replace)
+{
+    importResults.append({keep, replace});
+    std::optional<SmartMenuCsvImportMode> answer;
+    if (!importModes.empty()) {
+        answer = importModes.front();
+        importModes.pop_front();
+    }
+    co_return answer;
+}
+
 void MenuFixture::SetUp()
 {
     BackendFixture::SetUp();

@@ -31,6 +31,13 @@ public:
     QCoro::Task<std::optional<QString>> askCategoryName(QString currentName) override;
     QCoro::Task<> showAddMenuItemDialog() override;
     QCoro::Task<std::optional<MenuItemEditResult>> showEditSheet(MenuItemEditSheetState* sheet) override;
+
+    // The Smart CSV confirmation: the results it was shown, and the modes
+    // to answer with (none cancels).
+    std::deque<std::optional<SmartMenuCsvImportMode>> importModes;
+    QList<std::pair<SmartMenuCsvParseResult, SmartMenuCsvParseResult>> importResults;
+    QCoro::Task<std::optional<SmartMenuCsvImportMode>> confirmSmartCsvImport(SmartMenuCsvParseResult keep,
+                                                                             SmartMenuCsvParseResult replace) override;
 };
 
 // One restaurant with a signed-in member of the chosen role, a manual clock

@@ -1,0 +1,382 @@
+#include "app/features/menu/smart_menu_csv.h"
+
+#include "app/shared/utils/csv_reader.h"
+#include "app/shared/utils/row_values.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+enum Field {
+    category,
+    itemName,
+    description,
+    price,
+    stockCount,
+    availability,
+    foodType,
+    sacCode,
+    gstPercent,
+    image,
+    variantName,
+    variantPrice,
+    variantAvailability,
+    variantFoodType,
+    fieldCount
+};
+
+const std::array<QStringList, fieldCount>& aliases()
+{
+    static const std::array<QStringList, fieldCount> list{
+        QStringList{"category", "category_name", "group", "menu_group", "department", "section"},
+        QStringList{"item_name", "item", "name", "product_name", "product", "menu_item", "dish_name", "vavu_name"},
+        QStringList{"description", "desc", "details", "item_description"},
+        QStringList{"base_price", "price", "rate", "selling_price", "mrp", "amount", "item_price"},
+        QStringList{"stock_count", "stock", "quantity", "qty", "available_stock", "opening_stock"},
+        QStringList{"is_available", "available", "availability", "active", "status", "enabled"},
+        QStringList{"vavu_type", "veg_non_veg", "veg_nonveg", "veg_or_non_veg", "veg_status", "diet_type", "item_vavu_type"},
+        QStringList{"sac_code", "sac", "service_accounting_code", "service_code", "tax_sac"},
+        QStringList{"gst_percent", "gst", "gst_rate", "tax_percent", "tax_rate"},
+        QStringList{"image_url", "image", "photo_url", "photo", "picture", "picture_url", "item_image", "item_image_url"},
+        QStringList{"variant_name", "variant", "option_name", "option", "modifier_name", "size"},
+        QStringList{"variant_price", "option_price", "modifier_price", "size_price"},
+        QStringList{"variant_available", "option_available", "modifier_available"},
+        QStringList{"variant_vavu_type", "option_vavu_type", "modifier_vavu_type", "variant_veg_non_veg", "option_veg_non_veg"},
+    };
+    return list;
+}
+
+// The first number of a cell as text ("-12.5", "99", ".5"), or empty.
+// A "." counts as a decimal point only between digits, or before digits at
+// the start of the cell or after a blank, so "Rs.99" reads 99, not 0.99.
+QString firstNumberToken(const QString& text)
+{
+    const qsizetype size = text.size();
+    qsizetype digit = 0;
+    while (digit < size && !text.at(digit).isDigit())
+        ++digit;
+    if (digit >= size)
+        return {};
+    qsizetype start = digit;
+    if (start > 0 && text.at(start - 1) == QLatin1Char('.')
+        && (start == 1 || text.at(start - 2).isSpace() || text.at(start - 2) == QLatin1Char('-')))
+        --start;
+    const bool negative = start > 0 && text.at(start - 1) == QLatin1Char('-');
+    qsizetype end = digit;
+    while (end < size && text.at(end).isDigit())
+        ++end;
+    if (text.at(start) != QLatin1Char('.') && end + 1 < size && text.at(end) == QLatin1Char('.') && text.at(end + 1).isDigit()) {
+        ++end;
+        while (end < size && text.at(end).isDigit())
+            ++end;
+    }
+    return (negative ? QStringLiteral("-") : QString()) + text.mid(start, end - start);
+}
+
+// The cell with its grouping marks gone and "." as the decimal point.
+QString plainNumberText(const QString& text, bool decimalComma)
+{
+    QString plain = text.trimmed();
+    if (decimalComma && plain.contains(QLatin1Char(','))) {
+        plain.remove(QLatin1Char('.'));
+        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else {
+        plain.remove(QLatin1Char(','));
+    }
+    return plain;
+}
+
+QString cell(const QStringList& row, std::optional<int> column)
+{
+    if (!column || *column >= row.size())
+        return {};
+    return csvCellText(row.at(*column));
+}
+
+// "'" before text a spreadsheet would run, also when the text itself began
+// with "'": the export adds one mark, the import removes one.
+bool startsWithGuardedFormula(const QString& text)
+{
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == QLatin1Char('\''))
+        ++marks;
+    if (marks == 0 || marks >= text.size())
+        return false;
+    const QChar next = text.at(marks);
+    return next == QLatin1Char('=') || next == QLatin1Char('+') || next == QLatin1Char('-') || next == QLatin1Char('@');
+}
+
+bool isFetchableImageReference(const QString& reference)
+{
+    const QString lower = reference.trimmed().toLower();
+    return isBase64DataImage(reference) || lower.startsWith(QLatin1String("http://"))
+        || lower.startsWith(QLatin1String("https://"));
+}
+
+} // namespace
+
+double SmartMenuCsvItemDraft::resolvedBasePrice() const
+{
+    if (variants.isEmpty())
+        return std::max(0.0, price);
+    double lowest = variants.first().price;
+    for (const SmartMenuCsvVariantDraft& variant : variants)
+        lowest = std::min(lowest, variant.price);
+    const double base = price > 0 && price < lowest ? price : lowest;
+    return std::max(0.0, base);
+}
+
+int SmartMenuCsvParseResult::variantCount() const
+{
+    int count = 0;
+    for (const SmartMenuCsvItemDraft& item : items)
+        count += int(item.variants.size());
+    return count;
+}
+
+QString csvItemKey(const QString& category, const QString& name)
+{
+    return normalizeCategoryName(category).toLower() + QStringLiteral("|||") + name.trimmed().toLower();
+}
+
+QString normalizedCsvHeader(const QString& text)
+{
+    QString normalized;
+    for (const QChar c : text.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            normalized += c;
+    }
+    return normalized;
+}
+
+std::optional<int> findCsvColumn(const QStringList& headers, const QStringList& aliasList)
+{
+    QSet<QString> wanted;
+    for (const QString& alias : aliasList)
+        wanted.insert(normalizedCsvHeader(alias));
+    for (int i = 0; i < headers.size(); ++i) {
+        if (wanted.contains(normalizedCsvHeader(headers.at(i))))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> csvDoubleValue(const QString& text, bool decimalComma)
+{
+    const QString token = firstNumberToken(plainNumberText(text, decimalComma));
+    if (token.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = token.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value == 0 ? 0.0 : value;
+}
+
+std::optional<qint64> csvStockValue(const QString& text, bool decimalComma, bool* fractional)
+{
+    if (fractional)
+        *fractional = false;
+    const QString token = firstNumberToken(plainNumberText(text, decimalComma));
+    if (token.isEmpty() || token.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    const qsizetype point = token.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? token : token.left(point);
+    const QString part = point < 0 ? QString() : token.mid(point + 1);
+    if (!part.isEmpty() && part.count(QLatin1Char('0')) != part.size()) {
+        if (fractional)
+            *fractional = true;
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = (whole.isEmpty() ? QStringLiteral("0") : whole).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> csvBoolValue(const QString& text)
+{
+    static const QSet<QString> yes{"true", "yes", "y", "1", "available", "active", "in stock", "instock", "enabled"};
+    static const QSet<QString> no{"false", "no", "n", "0", "unavailable", "inactive", "out of stock", "outofstock", "disabled"};
+    const QString value = text.trimmed().toLower();
+    if (value.isEmpty())
+        return std::nullopt;
+    if (yes.contains(value))
+        return true;
+    if (no.contains(value))
+        return false;
+    return std::nullopt;
+}
+
+QString csvCellText(const QString& cell)
+{
+    QString text = stringValue(cell).trimmed();
+    if (startsWithGuardedFormula(text))
+        text.remove(0, 1);
+    return text;
+}
+
+SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExistingItems, const SmartMenuCsvContext& context)
+{
+    SmartMenuCsvParseResult result;
+    const CsvTable table = readCsvText(text);
+    if (table.rows.isEmpty()) {
+        result.warnings << QStringLiteral("The CSV file is empty.");
+        return result;
+    }
+    const bool decimalComma = table.delimiter == QLatin1Char(';');
+    const QStringList& header = table.rows.first();
+    std::array<std::optional<int>, fieldCount> columns;
+    QSet<int> claimed;
+    for (int field = 0; field < fieldCount; ++field) {
+        columns[field] = findCsvColumn(header, aliases()[field]);
+        if (columns[field])
+            claimed.insert(*columns[field]);
+    }
+    for (int i = 0; i < header.size(); ++i) {
+        const QString name = header.at(i).trimmed();
+        if (!claimed.contains(i) && !name.isEmpty())
+            result.ignoredColumns << name;
+    }
+    const int dataRows = int(table.rows.size()) - 1;
+    if (!columns[itemName]) {
+        result.rowsScanned = dataRows;
+        result.skippedRows = dataRows;
+        result.warnings << QStringLiteral("No item name column was detected. Add a column like item_name, product_name, or name.");
+        return result;
+    }
+    result.rowsScanned = dataRows;
+
+    const QString inHouse = normalizeCategoryName(context.inHouseCategoryName);
+    QStringList warnings;
+    QSet<QString> metExisting;
+    QHash<QString, int> draftIndex;
+    QList<SmartMenuCsvItemDraft>& drafts = result.items;
+    for (int index = 1; index < table.rows.size(); ++index) {
+        const QStringList& row = table.rows.at(index);
+        const QString number = QString::number(index + 1);
+        const QString name = cell(row, columns[itemName]);
+        if (name.isEmpty()) {
+            warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: missing item name.");
+            ++result.skippedRows;
+            continue;
+        }
+        QString categoryName = normalizeCategoryName(cell(row, columns[category]));
+        if (categoryName.isEmpty() || categoryName == inHouse) {
+            categoryName = QStringLiteral("Uncategorised");
+            ++result.uncategorisedRows;
+        }
+        const QString key = csvItemKey(categoryName, name);
+        const bool existing = context.existingKeys.contains(key);
+        if (existing && !metExisting.contains(key)) {
+            metExisting.insert(key);
+            ++result.existingItems;
+        }
+        if (skipExistingItems && existing)
+            continue;
+
+        bool fractional = false;
+        const std::optional<qint64> stock = csvStockValue(cell(row, columns[stockCount]), decimalComma, &fractional);
+        const qint64 rowStock = stock.value_or(0);
+        if (!stock) {
+            ++result.missingStockRows;
+            if (fractional)
+                warnings << QStringLiteral("Row ") + number + QStringLiteral(": stock must be a whole number.");
+        }
+        const bool rowAvailable = rowStock >= 1 && csvBoolValue(cell(row, columns[availability])) != std::optional<bool>(false);
+        const std::optional<double> rowPrice = csvDoubleValue(cell(row, columns[price]), decimalComma);
+        const QString variant = cell(row, columns[variantName]);
+        const std::optional<double> ownVariantPrice = csvDoubleValue(cell(row, columns[variantPrice]), decimalComma);
+        const std::optional<double> variantPriceValue = ownVariantPrice ? ownVariantPrice : rowPrice;
+        if (variant.isEmpty() && !rowPrice) {
+            warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: missing or invalid price.");
+            ++result.skippedRows;
+            continue;
+        }
+        if (!variant.isEmpty() && !variantPriceValue) {
+            warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: variant \"") + variant
+                    + QStringLiteral("\" has no valid price.");
+            ++result.skippedRows;
+            continue;
+        }
+
+        const QString vavu = normalizeVavuType(cell(row, columns[foodType]));
+        const QString sacCell = cell(row, columns[sacCode]);
+        const QString gstCell = cell(row, columns[gstPercent]);
+        const QString sac = sacCell.isEmpty() ? QStringLiteral("996331") : kobuCleanSacCode(sacCell);
+        double gst = 5;
+        if (!gstCell.isEmpty()) {
+            const std::optional<double> percent = csvDoubleValue(gstCell, decimalComma);
+            gst = percent ? kobuClampPercent(*percent, 5) : 5;
+        }
+        const QString imageReference = cell(row, columns[image]);
+        const QString rowDescription = cell(row, columns[description]);
+        if (!imageReference.isEmpty() && !isFetchableImageReference(imageReference))
+            warnings << QStringLiteral("Row ") + number
+                    + QStringLiteral(": image skipped; only http(s) links and data: images are imported.");
+
+        auto found = draftIndex.constFind(key);
+        if (found == draftIndex.constEnd()) {
+            SmartMenuCsvItemDraft draft;
+            draft.category = categoryName;
+            draft.name = name;
+            draft.description = rowDescription;
+            draft.price = rowPrice.value_or(0);
+            draft.stockCount = rowStock;
+            draft.isAvailable = rowAvailable;
+            draft.imageReference = imageReference;
+            draft.vavuType = vavu;
+            draft.sacCode = sac;
+            draft.gstPercent = gst;
+            found = draftIndex.insert(key, int(drafts.size()));
+            drafts.append(draft);
+        }
+        SmartMenuCsvItemDraft& draft = drafts[*found];
+        if (!sacCell.isEmpty())
+            draft.sacCode = sac;
+        if (!gstCell.isEmpty())
+            draft.gstPercent = gst;
+        if (draft.description.isEmpty())
+            draft.description = rowDescription;
+        if (draft.imageReference.isEmpty())
+            draft.imageReference = imageReference;
+        if (rowPrice && (draft.price <= 0 || draft.price > *rowPrice))
+            draft.price = *rowPrice;
+        draft.stockCount = std::max(draft.stockCount, rowStock);
+        draft.isAvailable = draft.stockCount >= 1 && (draft.isAvailable || rowAvailable);
+        if (!imageReference.isEmpty())
+            ++result.imageReferences;
+        if (!variant.isEmpty()) {
+            const QString lower = variant.toLower();
+            const bool known = std::any_of(draft.variants.cbegin(), draft.variants.cend(),
+                                           [&](const SmartMenuCsvVariantDraft& v) { return v.name.toLower() == lower; });
+            if (!known) {
+                const QString variantType = cell(row, columns[variantFoodType]);
+                SmartMenuCsvVariantDraft added;
+                added.name = variant;
+                added.price = *variantPriceValue;
+                added.isAvailable = draft.stockCount >= 1
+                    && csvBoolValue(cell(row, columns[variantAvailability])) != std::optional<bool>(false);
+                added.vavuType = variantType.isEmpty() ? draft.vavuType : normalizeVavuType(variantType);
+                draft.variants.append(added);
+            }
+        }
+    }
+    std::stable_sort(drafts.begin(), drafts.end(), [](const SmartMenuCsvItemDraft& a, const SmartMenuCsvItemDraft& b) {
+        const int byCategory = a.category.toLower().compare(b.category.toLower());
+        if (byCategory != 0)
+            return byCategory < 0;
+        return a.name.toLower() < b.name.toLower();
+    });
+    result.warnings = warnings.mid(0, kSmartCsvWarningLimit);
+    return result;
+}
+
+} // namespace kobu
