@@ -378,6 +378,14 @@ void EmbeddedBackend::setCommitObserver(std::function<void(Store&, const Actor&,
         Qt::BlockingQueuedConnection);
 }
 
+void EmbeddedBackend::setHearingObserver(std::function<void(bool hearing)> observer)
+{
+    StoreWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker, [worker, &observer]() { worker->store->setHearingObserver(std::move(observer)); },
+        Qt::BlockingQueuedConnection);
+}
+
 QCoro::Task<> EmbeddedBackend::backupTo(const QString& file)
 {
     const QString target = file;

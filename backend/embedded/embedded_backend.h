@@ -69,6 +69,8 @@ public:
     QCoro::Task<FunctionResponse> callFunction(Actor actor, QString name, QVariantMap body);
     // Hands every committed change to observer on the store's thread.
     void setCommitObserver(std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)> observer);
+    // Called on the store's thread; see Store::setHearingObserver.
+    void setHearingObserver(std::function<void(bool hearing)> observer);
     // Acts as this user from now on, without a password (tests and tools).
     void actAsUser(const QString& userId, const QString& email = {});
 

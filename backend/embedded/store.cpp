@@ -420,6 +420,17 @@ void Store::setCommitObserver(CommitObserver observer)
         listenToOtherServers();
 }
 
+void Store::setHearingObserver(HearingObserver observer) { m_hearingObserver = std::move(observer); }
+
+void Store::hearingChanged(bool hearing)
+{
+    if (m_hearingLost == !hearing)
+        return;
+    m_hearingLost = !hearing;
+    if (m_hearingObserver)
+        m_hearingObserver(hearing);
+}
+
 // Inside the transaction: PostgreSQL sends the notifications at its commit,
 // and never when it rolls back. Each names the row; a listening server reads
 // it itself, so a payload stays small whatever the row holds.
@@ -459,11 +470,13 @@ void Store::listenToOtherServers()
     } catch (const BackendError& error) {
         qWarning("Changes of other servers are not heard yet: %s", qPrintable(error.message()));
         m_listener.reset();
+        hearingChanged(false);
         listenAgainSoon();
         return;
     }
     m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_listener->socket()), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { hearOtherServers(); });
+    hearingChanged(true);
 }
 
 void Store::listenAgainSoon()
@@ -490,6 +503,7 @@ void Store::hearOtherServers()
         // notifier is inside its own signal, so it goes once that returns.
         m_notifier.release()->deleteLater();
         m_listener.reset();
+        hearingChanged(false);
         listenAgainSoon();
         return;
     }

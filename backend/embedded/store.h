@@ -148,6 +148,11 @@ public:
     // database, as the service actor.
     using CommitObserver = std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)>;
     void setCommitObserver(CommitObserver observer);
+    // PostgreSQL: hears when the connection that listens for the other
+    // servers is lost (false) and when it listens again (true). The other
+    // servers' changes made in between are not heard.
+    using HearingObserver = std::function<void(bool hearing)>;
+    void setHearingObserver(HearingObserver observer);
 
 private:
     void checkExistingDatabase();
@@ -160,6 +165,7 @@ private:
     void listenToOtherServers();
     void hearOtherServers();
     void listenAgainSoon();
+    void hearingChanged(bool hearing);
 
     QString m_path;
     QString m_connectionName;
@@ -175,6 +181,8 @@ private:
     std::unique_ptr<PostgresConnection> m_listener;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_listenRetry;
+    HearingObserver m_hearingObserver;
+    bool m_hearingLost = false;
 };
 
 } // namespace kobu

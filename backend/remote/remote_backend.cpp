@@ -108,6 +108,8 @@ QString RemoteBackend::unreachableMessage() const
 void RemoteBackend::goOffline()
 {
     m_synced = false;
+    // A server reached again says anew whether it reaches its database.
+    m_storeDown = false;
     if (m_offline)
         return;
     m_offline = true;
@@ -118,6 +120,49 @@ void RemoteBackend::goOffline()
             m_missed.insert(channel);
     }
     emit unreachable(unreachableMessage());
+}
+
+// While the server cannot reach its database its calls fail and the other
+// servers' changes go unheard: the terminal says so, and its channels report
+// a gap once the database is back.
+void RemoteBackend::storeStateChanged(bool storeReached)
+{
+    if (m_storeDown == !storeReached)
+        return;
+    m_storeDown = !storeReached;
+    if (!storeReached) {
+        for (RealtimeChannel* channel : liveChannels()) {
+            if (channel->isSubscribed())
+                m_missed.insert(channel);
+        }
+        emit unreachable(QStringLiteral("The Kobu server at %1 cannot reach its database. Retrying...").arg(m_address));
+        return;
+    }
+    // Offline meanwhile: the resync on reconnecting reports the gaps.
+    if (m_offline || !m_synced)
+        return;
+    const QList<QPointer<RealtimeChannel>> gaps = takeMissed();
+    emit reachable();
+    reportGaps(gaps);
+}
+
+QList<QPointer<RealtimeChannel>> RemoteBackend::takeMissed()
+{
+    QList<QPointer<RealtimeChannel>> gaps;
+    for (RealtimeChannel* channel : liveChannels()) {
+        if (m_missed.contains(channel))
+            gaps.append(channel);
+    }
+    m_missed.clear();
+    return gaps;
+}
+
+void RemoteBackend::reportGaps(const QList<QPointer<RealtimeChannel>>& gaps)
+{
+    for (const QPointer<RealtimeChannel>& channel : gaps) {
+        if (channel && isLiveChannel(channel))
+            channel->reportGap();
+    }
 }
 
 QCoro::Task<QVariantMap> RemoteBackend::send(Call call)
@@ -335,19 +380,11 @@ QCoro::Task<> RemoteBackend::resync()
     }
     m_synced = true;
     const bool wasOffline = std::exchange(m_offline, false);
-    QList<QPointer<RealtimeChannel>> gaps;
-    for (RealtimeChannel* channel : liveChannels()) {
-        if (m_missed.contains(channel))
-            gaps.append(channel);
-    }
-    m_missed.clear();
+    const QList<QPointer<RealtimeChannel>> gaps = takeMissed();
     turn.release();
     if (wasOffline)
         emit reachable();
-    for (const QPointer<RealtimeChannel>& channel : gaps) {
-        if (channel && isLiveChannel(channel))
-            channel->reportGap();
-    }
+    reportGaps(gaps);
 }
 
 QVariantMap RemoteBackend::sessionMessage() const
@@ -385,6 +422,10 @@ void RemoteBackend::onStreamMessage(const QVariantMap& message)
     const QString type = message.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("sessionEnded")) {
         m_auth->endSession();
+        return;
+    }
+    if (type == QLatin1String("store")) {
+        storeStateChanged(message.value(QStringLiteral("reachable")).toBool());
         return;
     }
     if (type != QLatin1String("change") || m_announcedGeneration != m_sessionGeneration)

@@ -92,6 +92,9 @@ private:
     void sessionChanged();
     QVariantMap sessionMessage() const;
     void goOffline();
+    void storeStateChanged(bool storeReached);
+    QList<QPointer<RealtimeChannel>> takeMissed();
+    void reportGaps(const QList<QPointer<RealtimeChannel>>& gaps);
     void onStreamMessage(const QVariantMap& message);
     void releaseHeld();
     void deliver(Incoming incoming);
@@ -108,6 +111,7 @@ private:
     RemoteStorage* m_storage = nullptr;
 
     bool m_offline = false;
+    bool m_storeDown = false; // the server is up but cannot reach its database
     bool m_synced = false; // the open connection knows our session and channels
     quint64 m_callNumber = 0;
     quint64 m_callInFlight = 0;

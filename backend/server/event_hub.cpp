@@ -37,10 +37,14 @@ EventHub::EventHub(EmbeddedBackend& store, QObject* parent)
 {
     m_store.setCommitObserver(
         [this](Store& db, const Actor& actor, const QList<ChangeEvent>& changes) { decide(db, actor, changes); });
+    m_store.setHearingObserver([this](bool hearing) {
+        QMetaObject::invokeMethod(this, [this, hearing]() { tellStoreState(hearing); }, Qt::QueuedConnection);
+    });
 }
 
 EventHub::~EventHub()
 {
+    m_store.setHearingObserver({});
     m_store.setCommitObserver({});
     closeAll();
 }
@@ -53,6 +57,22 @@ void EventHub::closeAll()
         socket->abort();
         socket->deleteLater();
     }
+}
+
+QString EventHub::storeStateMessage(bool reachable)
+{
+    return reachable ? QStringLiteral("{\"type\":\"store\",\"reachable\":true}")
+                     : QStringLiteral("{\"type\":\"store\",\"reachable\":false}");
+}
+
+void EventHub::tellStoreState(bool reachable)
+{
+    if (m_storeDown == !reachable)
+        return;
+    m_storeDown = !reachable;
+    const QString message = storeStateMessage(reachable);
+    for (Connection* connection : std::as_const(m_connections))
+        connection->socket->sendTextMessage(message);
 }
 
 // On the store's thread, right after the commit: nothing else has run on
@@ -159,6 +179,8 @@ void EventHub::adopt(QWebSocket* socket, const QString& clientId)
     connection->socket = socket;
     connection->clientId = clientId;
     m_connections.insert(socket, connection);
+    if (m_storeDown)
+        socket->sendTextMessage(storeStateMessage(false));
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
         Connection* known = m_connections.value(socket);
         if (!known)

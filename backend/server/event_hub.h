@@ -75,6 +75,8 @@ private:
     QCoro::Task<QByteArray> handle(QWebSocket* socket, QByteArray message);
     void forget(QWebSocket* socket);
     void listenAs(Connection& connection, const QString& token);
+    void tellStoreState(bool reachable);
+    static QString storeStateMessage(bool reachable);
 
     EmbeddedBackend& m_store;
     QHash<QWebSocket*, Connection*> m_connections;
@@ -83,6 +85,9 @@ private:
     QHash<QString, int> m_listeningTokens;
     std::atomic<quint64> m_sequence{0};
     int m_maximumConnections = 512;
+    // The database is out of reach: terminals are told, and told again
+    // when it is back so they reload what they may have missed.
+    bool m_storeDown = false;
 };
 
 } // namespace kobu

@@ -47,6 +47,8 @@ int statusFor(const BackendError& error, bool signedIn)
         return signedIn ? 403 : 401;
     if (code == QLatin1String(errorcode::unknownTable) || code == QLatin1String(errorcode::unknownProcedure))
         return 404;
+    if (code == QLatin1String(errorcode::unreachable))
+        return 503;
     if (code.isEmpty())
         return 500;
     return 400;

@@ -1,21 +1,37 @@
 #pragma once
 
+#include "backend/client/types.h"
 #include "platform/share/document_share.h"
 
+#include <QFuture>
 #include <QList>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 
 #include <utility>
 
 namespace kobu::test {
 
 // Keeps every shared document with its suggested file name; prints nothing.
+// With failWith set, sharing fails with that text, as a Save As refused by
+// the disk; with hold set, a share stays open until gate is finished.
 class RecordingShare : public DocumentShare {
 public:
     QList<std::pair<QByteArray, QString>> shared;
+    QString failWith;
+    bool hold = false;
+    QPromise<void> gate;
+
     QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override
     {
+        if (!failWith.isEmpty())
+            throw BackendError(failWith);
         shared << std::make_pair(bytes, suggestedFileName);
-        co_return;
+        if (hold) {
+            QFuture<void> released = gate.future();
+            co_await std::move(released);
+        }
     }
     QCoro::Task<> print(QByteArray, QString) override { co_return; }
 };

@@ -6,6 +6,8 @@
 #include "backend/postgres/postgres_connection.h"
 
 #include <QSet>
+#include <QSignalSpy>
+#include <QUrl>
 
 namespace kobu::test {
 namespace {
@@ -142,6 +144,84 @@ TEST_F(PostgresServersTest, ServersWhoseConnectionsTheDatabaseEndedCarryOnAndSti
         }
         return !heard.isEmpty();
     }));
+}
+
+// Connections to the database refused until the guard ends, as while the
+// database server is down.
+class DatabaseClosed {
+public:
+    DatabaseClosed()
+        : m_database(QUrl(qEnvironmentVariable("KOBU_TEST_POSTGRES")).path().mid(1))
+        , m_admin(maintenanceLocation())
+    {
+        allow(false);
+        m_admin.run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?"), {m_database});
+    }
+    ~DatabaseClosed() { reopen(); }
+    void reopen()
+    {
+        if (std::exchange(m_closed, false))
+            allow(true);
+    }
+
+private:
+    // The server's own database: one cannot close the database one is in.
+    static QString maintenanceLocation()
+    {
+        QUrl location(qEnvironmentVariable("KOBU_TEST_POSTGRES"));
+        location.setPath(QStringLiteral("/postgres"));
+        return location.toString();
+    }
+    void allow(bool allowed)
+    {
+        StoreStatement statement = m_admin.run(QStringLiteral("SELECT format('ALTER DATABASE %I ALLOW_CONNECTIONS %s', ?::text, ?::text)"),
+                                               {m_database, allowed ? QStringLiteral("true") : QStringLiteral("false")});
+        statement.next();
+        m_admin.runScript(statement.value(0).toString());
+    }
+    QString m_database;
+    PostgresConnection m_admin;
+    bool m_closed = true;
+};
+
+TEST_F(PostgresServersTest, WhileTheDatabaseIsOutOfReachTerminalsAreToldAndReloadOnceItIsBack)
+{
+    const QString tea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_count", 50}})
+                            .value("id")
+                            .toString();
+    int gaps = 0;
+    second->client()
+        .channel(QStringLiteral("kobu-orders-") + restaurant)
+        ->onChange(QStringLiteral("*"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant, [](const ChangeEvent&) {})
+        .onGap([&] { ++gaps; })
+        .subscribe();
+    second->drain(second->client());
+    QSignalSpy down(&second->client(), &RemoteBackend::unreachable);
+    QSignalSpy up(&second->client(), &RemoteBackend::reachable);
+
+    DatabaseClosed closed;
+    ASSERT_TRUE(waitUntil([&] { return down.count() > 0; }));
+    EXPECT_EQ(down.first().value(0).toString(),
+              QStringLiteral("The Kobu server at %1 cannot reach its database. Retrying...").arg(second->client().address()));
+    // Calls fail with the database's word and place nothing.
+    try {
+        await(second->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "Down")));
+        ADD_FAILURE() << "an order was placed without a database";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QLatin1String(errorcode::unreachable));
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("The database server cannot be reached"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(gaps, 0);
+
+    closed.reopen();
+    ASSERT_TRUE(waitUntil([&] { return up.count() > 0; }));
+    // What the other servers wrote meanwhile was not heard: reload once.
+    EXPECT_EQ(gaps, 1);
+    EXPECT_EQ(down.count(), 1);
+    await(second->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "Back")));
+    const Rows orders = await(service(QStringLiteral("orders")).select(QStringLiteral("customer_note")).execute());
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders.first().value(QStringLiteral("customer_note")).toString(), QStringLiteral("Back"));
 }
 
 } // namespace

@@ -33,22 +33,29 @@ public:
     QString startServer(quint16 port)
     {
         server = std::make_unique<QProcess>();
+        return startProgram(*server, folder.filePath(QStringLiteral("kobu.sqlite3")), port, QStringLiteral("data"));
+    }
+    // One more kobu-server program over the database, with its own data folder.
+    QString startProgram(QProcess& program, const QString& database, quint16 port, const QString& dataFolder)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KOBU_DATABASE"), folder.filePath(QStringLiteral("kobu.sqlite3")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("KOBU_DATABASE"), database);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(dataFolder));
         environment.remove(QStringLiteral("KOBU_SERVER_SETTINGS"));
-        server->setProcessEnvironment(environment);
-        server->start(QStringLiteral(KOBU_SERVER_PROGRAM), {QStringLiteral("--port"), QString::number(port)});
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KOBU_SERVER_PROGRAM), {QStringLiteral("--port"), QString::number(port)});
         static const QRegularExpression served(QStringLiteral(" at (http://127\\.0\\.0\\.1:\\d+)"));
         QString url;
+        QString printed;
         waitUntil([&] {
-            output += QString::fromUtf8(server->readAllStandardOutput());
-            const QRegularExpressionMatch match = served.match(output);
+            printed += QString::fromUtf8(program.readAllStandardOutput());
+            const QRegularExpressionMatch match = served.match(printed);
             if (match.hasMatch())
                 url = match.captured(1);
-            return !url.isEmpty() || server->state() == QProcess::NotRunning;
+            return !url.isEmpty() || program.state() == QProcess::NotRunning;
         });
-        EXPECT_FALSE(url.isEmpty()) << output.toStdString() << server->readAllStandardError().toStdString();
+        output += printed;
+        EXPECT_FALSE(url.isEmpty()) << printed.toStdString() << program.readAllStandardError().toStdString();
         return url;
     }
     // As a power cut would: no chance to finish anything.
@@ -127,6 +134,98 @@ TEST_F(ServerProcessTest, TwoTerminalsShareOneServerAndOutliveItsRestart)
     EXPECT_EQ(heard, (QStringList{"Table 1", "Table 2"}));
     EXPECT_EQ(gaps, 1);
     EXPECT_EQ(kitchenDown.count(), 1);
+}
+
+struct Placements {
+    QStringList ids;
+    QList<qint64> numbers;
+    int refused = 0;
+};
+
+QCoro::Task<> placeMany(RemoteBackend* client, QString restaurant, QString item, int count, Placements* placed,
+                        std::function<void(int)> afterEach)
+{
+    for (int i = 0; i < count; ++i) {
+        try {
+            const QVariant answer = co_await client->rpc(QStringLiteral("create_pos_order_with_stock"),
+                                                         posOrderParams(restaurant, item, QStringLiteral("P%1").arg(i)));
+            const QVariantMap order = answer.toList().value(0).toMap();
+            placed->ids << order.value(QStringLiteral("id")).toString();
+            placed->numbers << order.value(QStringLiteral("order_number")).toLongLong();
+        } catch (const BackendError&) {
+            ++placed->refused;
+        }
+        if (afterEach)
+            afterEach(i);
+    }
+}
+
+// Two programs on one PostgreSQL database; one dies as in a power cut while
+// both take orders.
+TEST_F(ServerProcessTest, AServerKilledDuringAThousandPlacementsLosesNoAcknowledgedOrderAndRepeatsNoNumber)
+{
+    const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
+    if (database.isEmpty())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES)";
+    server = std::make_unique<QProcess>();
+    const QString firstUrl = startProgram(*server, database, 0, QStringLiteral("first"));
+    QProcess secondServer;
+    const QString secondUrl = startProgram(secondServer, database, 0, QStringLiteral("second"));
+    ASSERT_FALSE(firstUrl.isEmpty());
+    ASSERT_FALSE(secondUrl.isEmpty());
+
+    counter = std::make_unique<RemoteBackend>(firstUrl, quickRemoteOptions());
+    kitchen = std::make_unique<RemoteBackend>(secondUrl, quickRemoteOptions());
+    await(counter->auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"),
+                                 {{"restaurant_name", "Spice Route"}, {"restaurant_slug", "spice-route"}}));
+    restaurant = await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
+    tea = await(counter->from(QStringLiteral("menu_items"))
+                    .insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 5000}}))
+              .value(0).value("id").toString();
+    await(kitchen->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+
+    Placements onFirst;
+    Placements onSecond;
+    // The first program is killed while its terminal waits for an answer.
+    bool killed = false;
+    const auto killFirst = [&](int placedOnSecond) {
+        if (placedOnSecond == 200 && !killed) {
+            killed = true;
+            server->kill();
+        }
+    };
+    QCoro::Task<> first = placeMany(counter.get(), restaurant, tea, 500, &onFirst, {});
+    QCoro::Task<> second = placeMany(kitchen.get(), restaurant, tea, 500, &onSecond, killFirst);
+    await(std::move(second));
+    await(std::move(first));
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(onSecond.refused, 0);
+    EXPECT_GT(onFirst.refused, 0);
+
+    const Rows stored = await(kitchen->from(QStringLiteral("orders")).select(QStringLiteral("id, order_number")).execute());
+    QSet<QString> storedIds;
+    QList<qint64> storedNumbers;
+    for (const Row& row : stored) {
+        storedIds.insert(row.value(QStringLiteral("id")).toString());
+        storedNumbers << row.value(QStringLiteral("order_number")).toLongLong();
+    }
+    // Every acknowledged order is stored; at most the one in flight when the
+    // program died was stored without its answer reaching the terminal.
+    const QStringList acknowledged = onFirst.ids + onSecond.ids;
+    for (const QString& id : acknowledged)
+        EXPECT_TRUE(storedIds.contains(id)) << id.toStdString();
+    EXPECT_GE(stored.size(), acknowledged.size());
+    EXPECT_LE(stored.size(), acknowledged.size() + 1);
+    // Numbers run from 1 without a repeat or a hole.
+    std::sort(storedNumbers.begin(), storedNumbers.end());
+    QList<qint64> expected;
+    for (qsizetype n = 1; n <= stored.size(); ++n)
+        expected << n;
+    EXPECT_EQ(storedNumbers, expected);
+    const Row item = await(kitchen->from(QStringLiteral("menu_items")).select(QStringLiteral("stock_count")).eq(QStringLiteral("id"), tea).single());
+    EXPECT_EQ(item.value(QStringLiteral("stock_count")).toLongLong(), 5000 - stored.size());
+    secondServer.kill();
+    secondServer.waitForFinished(5000);
 }
 
 } // namespace

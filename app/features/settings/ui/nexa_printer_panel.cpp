@@ -83,15 +83,8 @@ void showWorking(QPushButton* button, KobuSpinner* spinner, bool working, const 
 QFrame* setupCard(const QString& title, const QString& pill, const QString& description, const QString& icon,
                   const QList<QWidget*>& children, QWidget* parent)
 {
-    QFrame* card = settingsSurface(SurfaceTone::Card, parent);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(new SettingsToolIcon(icon, card), 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(4);
+    const SettingsHeadedCard parts = settingsHeadedCard(icon, QString(), description, 12, parent);
+    QFrame* card = parts.card;
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     // A wrapping label beside a stretch breaks early; the titles are short.
@@ -100,12 +93,10 @@ QFrame* setupCard(const QString& title, const QString& pill, const QString& desc
     titleRow->addWidget(titleLabel, 0);
     titleRow->addWidget(new StatusPill(pill, QColor(0xFFFEF3C7), QColor(0xFF92400E), card), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
-    text->addLayout(titleRow);
-    text->addWidget(settingsLabel(description, 600, 12, TextTone::Muted, card));
-    head->addLayout(text, 1);
-    column->addLayout(head);
+    // The title row with its pill goes above the description.
+    parts.text->insertLayout(0, titleRow);
     for (QWidget* child : children)
-        column->addWidget(child);
+        parts.column->addWidget(child);
     return card;
 }
 

@@ -38,24 +38,15 @@ SettingsRestaurantAccessCard::SettingsRestaurantAccessCard(SettingsTabState& sta
     setAccessibleName(QStringLiteral("Restaurant Access"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    QFrame* card = settingsSurface(SurfaceTone::Card, this);
+    const SettingsHeadedCard parts = settingsHeadedCard(settings_icon::toggle, QStringLiteral("Restaurant Access"),
+                                                        QStringLiteral("Toggle whether the restaurant menu is accessible to customers."),
+                                                        10, this);
+    QFrame* card = parts.card;
+    QVBoxLayout* column = parts.column;
     outer->addWidget(card);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(new SettingsToolIcon(settings_icon::toggle, card), 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(4);
-    text->addWidget(settingsLabel(QStringLiteral("Restaurant Access"), 900, 15, TextTone::Strong, card));
-    text->addWidget(settingsLabel(QStringLiteral("Toggle whether the restaurant menu is accessible to customers."), 600, 12,
-                                  TextTone::Muted, card));
-    head->addLayout(text, 1);
     m_switch->setParent(card);
     m_switch->setAccessibleName(QStringLiteral("Restaurant Access"));
-    head->addWidget(m_switch, 0, Qt::AlignVCenter);
-    column->addLayout(head);
+    parts.head->addWidget(m_switch, 0, Qt::AlignVCenter);
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(10);
     m_status = settingsSmallBadge(QString(), QColor(), QColor(), card);

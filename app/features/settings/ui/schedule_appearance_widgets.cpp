@@ -50,20 +50,11 @@ SettingsAppearanceCard::SettingsAppearanceCard(SettingsTabState& state, QWidget*
     setAccessibleName(QStringLiteral("App Appearance"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    QFrame* card = settingsSurface(SurfaceTone::Card, this);
+    const SettingsHeadedCard parts = settingsHeadedCard(settings_icon::contrast, QStringLiteral("App Appearance"),
+                                                        QStringLiteral("Choose how the admin interface should display."), 12, this);
+    QFrame* card = parts.card;
+    QVBoxLayout* column = parts.column;
     outer->addWidget(card);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(new SettingsToolIcon(settings_icon::contrast, card), 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(4);
-    text->addWidget(settingsLabel(QStringLiteral("App Appearance"), 900, 15, TextTone::Strong, card));
-    text->addWidget(settingsLabel(QStringLiteral("Choose how the admin interface should display."), 600, 12, TextTone::Muted, card));
-    head->addLayout(text, 1);
-    column->addLayout(head);
     QFrame* tray = settingsSurface(SurfaceTone::Soft, card);
     auto* segments = new QHBoxLayout(tray);
     segments->setContentsMargins(4, 4, 4, 4);

@@ -614,4 +614,25 @@ QFrame* settingsSurface(SurfaceTone tone, QWidget* parent)
     return frame;
 }
 
+SettingsHeadedCard settingsHeadedCard(const QString& icon, const QString& title, const QString& line, int spacing,
+                                      QWidget* parent)
+{
+    SettingsHeadedCard parts;
+    parts.card = settingsSurface(SurfaceTone::Card, parent);
+    parts.column = new QVBoxLayout(parts.card);
+    parts.column->setContentsMargins(16, 16, 16, 16);
+    parts.column->setSpacing(spacing);
+    parts.head = new QHBoxLayout;
+    parts.head->setSpacing(12);
+    parts.head->addWidget(new SettingsToolIcon(icon, parts.card), 0, Qt::AlignTop);
+    parts.text = new QVBoxLayout;
+    parts.text->setSpacing(4);
+    if (!title.isEmpty())
+        parts.text->addWidget(settingsLabel(title, 900, 15, TextTone::Strong, parts.card));
+    parts.text->addWidget(settingsLabel(line, 600, 12, TextTone::Muted, parts.card));
+    parts.head->addLayout(parts.text, 1);
+    parts.column->addLayout(parts.head);
+    return parts;
+}
+
 } // namespace kobu

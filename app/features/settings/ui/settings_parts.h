@@ -11,9 +11,11 @@
 #include <optional>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace kobu {
 
@@ -278,6 +280,17 @@ void settingsRetireWidget(QWidget* widget);
 QLabel* settingsLabel(const QString& text, int weight, double size, TextTone tone, QWidget* parent);
 // A rounded panel of the tone.
 QFrame* settingsSurface(SurfaceTone tone, QWidget* parent);
+
+// A card surface with the tool's icon tile beside its title and the line
+// under it. head holds the icon and the text; a control may go at its end.
+struct SettingsHeadedCard {
+    QFrame* card = nullptr;
+    QVBoxLayout* column = nullptr;
+    QHBoxLayout* head = nullptr;
+    QVBoxLayout* text = nullptr;
+};
+SettingsHeadedCard settingsHeadedCard(const QString& icon, const QString& title, const QString& line, int spacing,
+                                      QWidget* parent);
 
 // A push button inside the desktop press motion, enabled as the button is.
 QWidget* settingsMotionButton(QAbstractButton* button, bool enabled = true);

@@ -11,19 +11,6 @@
 
 namespace kobu::test {
 
-QCoro::Task<> KeptShares::share(QByteArray bytes, QString suggestedFileName)
-{
-    if (!failWith.isEmpty())
-        throw BackendError(failWith);
-    shared.append({bytes, suggestedFileName});
-    co_return;
-}
-
-QCoro::Task<> KeptShares::print(QByteArray, QString)
-{
-    co_return;
-}
-
 void AnalyticsFixture::SetUp()
 {
     m_zone.emplace("Europe/Berlin");

@@ -2,7 +2,7 @@
 
 #include "app/features/analytics/analytics_tab_state.h"
 #include "platform/preferences.h"
-#include "platform/share/document_share.h"
+#include "tests/support/recording_share.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/time_zone.h"
 
@@ -18,16 +18,6 @@
 #include <utility>
 
 namespace kobu::test {
-
-// Keeps every shared document.
-class KeptShares : public DocumentShare {
-public:
-    QList<std::pair<QByteArray, QString>> shared;
-    // Set: sharing fails with this text, as a Save As refused by the disk.
-    QString failWith;
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override;
-    QCoro::Task<> print(QByteArray, QString) override;
-};
 
 // One line of a seeded order.
 struct SeedLine {
@@ -59,7 +49,7 @@ protected:
 
     ManualClock* manualClock = nullptr;
     MemoryPreferences prefs;
-    KeptShares shares;
+    RecordingShare shares;
     QString restaurantId;
     QString userId;
     // Menu items by name: Paneer Tikka and Masala Dosa (category Mains),

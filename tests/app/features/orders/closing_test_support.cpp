@@ -6,17 +6,6 @@
 
 namespace kobu::test {
 
-QCoro::Task<> RecordingShare::share(QByteArray bytes, QString suggestedFileName)
-{
-    shared << std::make_pair(bytes, suggestedFileName);
-    co_return;
-}
-
-QCoro::Task<> RecordingShare::print(QByteArray, QString)
-{
-    co_return;
-}
-
 QString readPdfText(const QByteArray& bytes)
 {
     QTemporaryDir dir;

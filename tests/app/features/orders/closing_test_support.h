@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/share/document_share.h"
+#include "tests/support/recording_share.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,15 +9,6 @@
 #include <utility>
 
 namespace kobu::test {
-
-// Keeps every shared document.
-class RecordingShare : public DocumentShare {
-public:
-    QList<std::pair<QByteArray, QString>> shared;
-
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override;
-    QCoro::Task<> print(QByteArray, QString) override;
-};
 
 // Every page's text, whitespace simplified.
 QString readPdfText(const QByteArray& bytes);

@@ -5,6 +5,7 @@
 #include "tests/app/features/orders/orders_test_support.h"
 #include "tests/support/loopback_http.h"
 #include "tests/support/pdf_reading.h"
+#include "tests/support/recording_share.h"
 #include "tests/support/test_support.h"
 
 #include <QFuture>
@@ -21,24 +22,6 @@
 
 namespace kobu::test {
 namespace {
-
-// Keeps every shared document; a share can be held open until released.
-class RecordingShare : public DocumentShare {
-public:
-    QList<std::pair<QByteArray, QString>> shared;
-    bool hold = false;
-    QPromise<void> gate;
-
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override
-    {
-        shared << std::make_pair(bytes, suggestedFileName);
-        if (hold) {
-            QFuture<void> released = gate.future();
-            co_await std::move(released);
-        }
-    }
-    QCoro::Task<> print(QByteArray, QString) override { co_return; }
-};
 
 // A receipt printer on 127.0.0.1: every connection's bytes, once it closes.
 class LoopbackPrinter {

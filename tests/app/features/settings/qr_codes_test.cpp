@@ -6,7 +6,7 @@
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/pdf/pdf_share.h"
-#include "platform/share/document_share.h"
+#include "tests/support/recording_share.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
@@ -57,18 +57,6 @@ TEST(SettingsQrItem, TheTableNameTravelsEncodedInTheLink)
         EXPECT_EQ(item.tableName, QString::fromUtf8(c.table));
     }
 }
-
-// Keeps what the download hands to the system's share action.
-class KeepingShare final : public DocumentShare {
-public:
-    QList<std::pair<QByteArray, QString>> shared;
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override
-    {
-        shared << std::make_pair(bytes, suggestedFileName);
-        co_return;
-    }
-    QCoro::Task<> print(QByteArray, QString) override { co_return; }
-};
 
 // What zbarimg reads from the picture.
 QString scannedPngText(const QTemporaryDir&, const QString& png)
@@ -148,7 +136,7 @@ protected:
         return texts;
     }
 
-    KeepingShare share;
+    RecordingShare share;
 };
 
 TEST_F(QrCodesTest, TablesAreCountedWhileTypingAndGeneratedThroughTheButton)

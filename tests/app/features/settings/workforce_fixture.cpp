@@ -11,19 +11,6 @@
 
 namespace kobu::test {
 
-QCoro::Task<> KeptDocuments::share(QByteArray bytes, QString suggestedFileName)
-{
-    if (!failWith.isEmpty())
-        throw BackendError(failWith);
-    shared.append({bytes, suggestedFileName});
-    co_return;
-}
-
-QCoro::Task<> KeptDocuments::print(QByteArray, QString)
-{
-    co_return;
-}
-
 void WorkforceFixture::SetUp()
 {
     SettingsPageFixture::SetUp();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/settings/workforce_work.h"
-#include "platform/share/document_share.h"
+#include "tests/support/recording_share.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 
 #include <QByteArray>
@@ -11,15 +11,6 @@
 #include <utility>
 
 namespace kobu::test {
-
-// Keeps every shared document; fails when told to.
-class KeptDocuments : public DocumentShare {
-public:
-    QList<std::pair<QByteArray, QString>> shared;
-    QString failWith;
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override;
-    QCoro::Task<> print(QByteArray, QString) override;
-};
 
 // The Settings tab on the ledger's staff page, with a manual clock at noon
 // of 20 March 2026 and a share service that keeps the PDFs.
@@ -45,7 +36,7 @@ protected:
     Rows rows(const QString& table, const QString& order = {});
     SettingsTavinOperationsWork* work() const;
 
-    KeptDocuments documents;
+    RecordingShare documents;
 };
 
 } // namespace kobu::test
