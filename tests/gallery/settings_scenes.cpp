@@ -88,7 +88,7 @@ TEST_F(SettingsScenes, PrinterConnectionsOpenInTheCompactCard)
 TEST_F(SettingsScenes, ToolNotBuiltYet)
 {
     showTab(QStringLiteral("admin"));
-    shownState().openView(QStringLiteral("orderAlerts"));
+    shownState().openView(QStringLiteral("settingsReportTool"));
     test::processEvents();
     shoot(tab.get(), QStringLiteral("settings/tool-unavailable"), {.height = 600});
 }

@@ -8,12 +8,6 @@ namespace {
 
 using Shown = std::function<bool(const SettingsTabState&)>;
 
-Shown forTool(const char* toolKey)
-{
-    const QString key = QLatin1String(toolKey);
-    return [key](const SettingsTabState& frame) { return frame.access().canAccessSettingsTool(frame.restaurant(), key); };
-}
-
 bool ownerTools(const SettingsTabState& frame)
 {
     return frame.settingsRoleCanSeeOwnerTools();
@@ -46,18 +40,14 @@ QList<SettingsView> childrenOf(const QString& parent, std::initializer_list<cons
 QList<SettingsToolDescriptor> pendingSettingsTools()
 {
     namespace card = settings_card;
-    const QString list = SettingsTabState::kMainView;
 
     // The ledger's home and staff pages are the workforce tool's.
     QList<SettingsView> workforceViews = childrenOf(QStringLiteral("tavinOperations"), {"tavinOwners", "tavinPayout", "tavinGstReport"});
     workforceViews += childrenOf(QStringLiteral("tavinOwners"), {"tavinOwnerDetail"});
 
     return {
-        pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
         pending("sales report", {desktopTool("settingsReportTool")}, {{12, card::report, ownerTools}}),
         pending("ownership ledger", workforceViews),
-        pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),
-        pending("printers page", {settingsPage(QStringLiteral("printers"), list)}),
     };
 }
 

@@ -21,18 +21,6 @@ void addPageCard(SettingsPageTable& table, const QString& card, const QString& t
     });
 }
 
-// A card whose tool acts in place (a switch, an export): nothing to open yet.
-void addActionOnlyCard(SettingsPageTable& table, const QString& card, const QString& title, const QString& description,
-                       const QString& icon, const QString& action)
-{
-    table.addCard(card, [=](SettingsTabState& state, bool, QWidget* parent) {
-        SettingsTabState* frame = &state;
-        return settingsActionCard(state, title, description, icon, action, [frame] {
-            frame->showSnack(QStringLiteral("This Settings tool could not be opened."), true);
-        }, parent);
-    });
-}
-
 // A tool page on the desktop layout, a card opening in place otherwise.
 void addDesktopToolCard(SettingsPageTable& table, const QString& card, SettingsDesktopToolCard look, const QString& panel)
 {
@@ -66,9 +54,6 @@ void registerPendingSettingsCards(SettingsPageTable& table)
 {
     namespace card = settings_card;
     namespace icon = settings_icon;
-    addActionOnlyCard(table, card::exportMenu, QStringLiteral("Export Menu"),
-                      QStringLiteral("Generate a printable PDF menu with bill logo, name, item names, and prices."), icon::pdf,
-                      QStringLiteral("Export PDF"));
     addDesktopToolCard(table, card::report,
                        toolCard("Generate PDF Report", "Select date range and choose one or more report sections.", icon::report,
                                 "Open Report", "settingsReportTool", "Open Report", "Close Report"),

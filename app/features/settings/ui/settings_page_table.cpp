@@ -8,6 +8,7 @@
 #include "app/features/settings/ui/pending_settings_cards.h"
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
+#include "app/features/settings/ui/support_parts.h"
 #include "app/features/settings/ui/workforce_pages.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/stock_room/ui/stock_room_pages.h"
@@ -41,6 +42,7 @@ SettingsPageTable buildTable()
     registerAccessBrandingUsersWidgets(table);
     registerAuditLogWidgets(table);
     registerWorkforceWidgets(table);
+    registerSupportPageWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;
