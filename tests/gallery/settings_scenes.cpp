@@ -88,7 +88,8 @@ TEST_F(SettingsScenes, PrinterConnectionsOpenInTheCompactCard)
 TEST_F(SettingsScenes, ToolNotBuiltYet)
 {
     showTab(QStringLiteral("admin"));
-    shownState().openView(QStringLiteral("orderAlerts"));
+    shownState().openView(QStringLiteral("tavinOperations"));
+    shownState().openView(QStringLiteral("tavinGstReport"));
     test::processEvents();
     shoot(tab.get(), QStringLiteral("settings/tool-unavailable"), {.height = 600});
 }

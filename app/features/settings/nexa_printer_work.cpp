@@ -435,6 +435,8 @@ SettingsToolDescriptor nexaPrinterToolDescriptor()
         settingsDesktopToolPage(QStringLiteral("settingsThermalPrinterTool"), title,
                                 QStringLiteral("Windows uses USB or network ESC/POS printer profiles. Bluetooth thermal "
                                                "printing is available on Android only.")),
+        // The page framing this tool's card; its desktop tool page returns there.
+        settingsPage(QStringLiteral("printers"), SettingsTabState::kMainView),
     };
     tool.cards = {{8, settings_card::printers, [](const SettingsTabState& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("printers"));

@@ -6,14 +6,6 @@ namespace kobu {
 
 namespace {
 
-using Shown = std::function<bool(const SettingsTabState&)>;
-
-Shown forTool(const char* toolKey)
-{
-    const QString key = QLatin1String(toolKey);
-    return [key](const SettingsTabState& frame) { return frame.access().canAccessSettingsTool(frame.restaurant(), key); };
-}
-
 SettingsToolDescriptor pending(const char* name, QList<SettingsView> views, QList<SettingsCardSlot> cards = {})
 {
     SettingsToolDescriptor tool;
@@ -35,17 +27,11 @@ QList<SettingsView> childrenOf(const QString& parent, std::initializer_list<cons
 
 QList<SettingsToolDescriptor> pendingSettingsTools()
 {
-    namespace card = settings_card;
-    const QString list = SettingsTabState::kMainView;
-
     // The ledger's home and staff pages are the workforce tool's.
     QList<SettingsView> workforceViews = childrenOf(QStringLiteral("tavinOperations"), {"tavinGstReport"});
 
     return {
-        pending("menu export", {}, {{5, card::exportMenu, forTool("export_menu")}}),
         pending("ownership ledger", workforceViews),
-        pending("order alerts", {settingsPage(QStringLiteral("orderAlerts"), list)}),
-        pending("printers page", {settingsPage(QStringLiteral("printers"), list)}),
     };
 }
 

@@ -245,6 +245,18 @@ void SettingsTabState::openFaqList()
     openView(QStringLiteral("faqList"));
 }
 
+// Each opening counts, so an answer opened again starts at its top; the
+// page count stays as it was.
+void SettingsTabState::openFaqDetail(int index)
+{
+    ++m_faqDetailOpenCount;
+    m_selectedFaqIndex = index;
+    m_viewDirection = 1;
+    m_currentView = QStringLiteral("faqDetail");
+    emit changed();
+    notifyInternalViewChanged();
+}
+
 void SettingsTabState::openPolicyTermsView()
 {
     openView(QStringLiteral("policyTerms"));

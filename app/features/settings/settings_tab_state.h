@@ -110,6 +110,8 @@ public:
     void openDesktopSettingsTool(const QString& key, const QString& returnTo = kMainView);
     void closeDesktopSettingsTool();
     void openFaqList();
+    void openFaqDetail(int index);
+    int faqDetailOpenCount() const { return m_faqDetailOpenCount; }
     void openPolicyTermsView();
     void openRecommendedPrintersView();
     // Opens the branding page locked, with an empty passcode field.
@@ -167,6 +169,7 @@ private:
     int m_viewOpenCount = 0;
     int m_viewDirection = 1;
     int m_selectedFaqIndex = -1;
+    int m_faqDetailOpenCount = 0;
     bool m_brandingUnlocked = false;
     QString m_brandingPasscode;
     // Only the newest load for the current restaurant is applied.

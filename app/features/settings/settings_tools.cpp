@@ -3,6 +3,9 @@
 #include "app/features/settings/branding_work.h"
 #include "app/features/settings/audit_log_work.h"
 #include "app/features/settings/clear_order_data_work.h"
+#include "app/features/settings/customer_link_work.h"
+#include "app/features/settings/menu_pdf_export.h"
+#include "app/features/settings/order_alert_work.h"
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/order_charge_work.h"
@@ -73,6 +76,9 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(workforceToolDescriptor());
     tools.append(salesReportToolDescriptor());
     tools.append(ownershipToolDescriptor());
+    tools.append(menuExportToolDescriptor());
+    tools.append(customerLinkToolDescriptor());
+    tools.append(orderAlertToolDescriptor());
     tools.append(pendingSettingsTools());
     return tools;
 }

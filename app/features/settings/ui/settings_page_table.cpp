@@ -10,6 +10,7 @@
 #include "app/features/settings/ui/sales_report_panel.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
 #include "app/features/settings/ui/ownership_pages.h"
+#include "app/features/settings/ui/support_parts.h"
 #include "app/features/settings/ui/workforce_pages.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/stock_room/ui/stock_room_pages.h"
@@ -45,6 +46,7 @@ SettingsPageTable buildTable()
     registerWorkforceWidgets(table);
     registerSalesReportWidgets(table);
     registerOwnershipWidgets(table);
+    registerSupportPageWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);
     return table;

@@ -148,21 +148,6 @@ TEST_F(SettingsTabViewTest, TheLoadingPageCoversAnyPageUntilTheLoadEnds)
     EXPECT_EQ(shownState().currentView(), QStringLiteral("stockRoom"));
 }
 
-TEST_F(SettingsTabViewTest, ControlsWithoutTheirToolYetSaySoInRed)
-{
-    showTab(QStringLiteral("admin"));
-    for (const char* control : {"Export Menu"}) {
-        SCOPED_TRACE(control);
-        errors.clear();
-        click(card(tab.get(), QLatin1String(control)));
-        EXPECT_EQ(errors, QStringList {QStringLiteral("This Settings tool could not be opened.")});
-        EXPECT_EQ(shownState().currentView(), QStringLiteral("list"));
-    }
-    errors.clear();
-    click(button(tab.get(), QStringLiteral("Share")));
-    EXPECT_EQ(errors.size(), 1);
-}
-
 TEST_F(SettingsTabViewTest, TheMainPageKeepsItsPlaceAcrossSubPagesAndStartsAtTheTopOnANewEntry)
 {
     showTab(QStringLiteral("admin"), 800);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace kobu {
+
+class SettingsTabState;
+
+// A printer the Recommended Printers page shows, with its shop listing.
+struct RecommendedPrinter {
+    QString label;
+    QString picture;
+    QString link;
+};
+
+const QList<RecommendedPrinter>& recommendedPrinters();
+
+// Hands the listing to the system; an unreadable link, or one nothing
+// opened, says "Could not open printer link.".
+void openRecommendedPrinterLink(SettingsTabState& frame, const QString& link);
+
+} // namespace kobu
