@@ -6,7 +6,7 @@
 
 namespace kobu {
 
-QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, bool withRecipes)
+QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotReads reads)
 {
     const QString id = restaurantId;
     MenuSnapshot snapshot;
@@ -57,21 +57,23 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, bool withRecipe
     for (const Row& row : variantRows)
         variants.append(MenuVariantSummary::fromRow(row));
 
-    auto inventoryRead = backend().from(QStringLiteral("inventory_items"))
-                             .select(QStringLiteral("id, restaurant_id, name, category, unit_type, base_unit, current_quantity, "
-                                                    "low_stock_quantity, hsn_code, gst_percent, currency_code, "
-                                                    "last_purchase_unit_cost, average_unit_cost, supplier_name, notes, is_active, "
-                                                    "is_deleted, created_at, updated_at"))
-                             .eq(QStringLiteral("restaurant_id"), id)
-                             .eq(QStringLiteral("is_active"), true)
-                             .eq(QStringLiteral("is_deleted"), false)
-                             .order(QStringLiteral("name"))
-                             .execute();
-    const Rows inventoryRows = co_await std::move(inventoryRead);
-    for (const Row& row : inventoryRows)
-        snapshot.inventoryItems.append(InventoryItemSummary::fromRow(row));
+    if (reads.stockRoomItems) {
+        auto inventoryRead = backend().from(QStringLiteral("inventory_items"))
+                                 .select(QStringLiteral("id, restaurant_id, name, category, unit_type, base_unit, current_quantity, "
+                                                        "low_stock_quantity, hsn_code, gst_percent, currency_code, "
+                                                        "last_purchase_unit_cost, average_unit_cost, supplier_name, notes, is_active, "
+                                                        "is_deleted, created_at, updated_at"))
+                                 .eq(QStringLiteral("restaurant_id"), id)
+                                 .eq(QStringLiteral("is_active"), true)
+                                 .eq(QStringLiteral("is_deleted"), false)
+                                 .order(QStringLiteral("name"))
+                                 .execute();
+        const Rows inventoryRows = co_await std::move(inventoryRead);
+        for (const Row& row : inventoryRows)
+            snapshot.inventoryItems.append(InventoryItemSummary::fromRow(row));
+    }
 
-    if (withRecipes) {
+    if (reads.recipes) {
         auto recipeRead = backend().from(QStringLiteral("menu_inventory_recipes"))
                               .select(QStringLiteral("id, restaurant_id, menu_item_id, menu_variant_id, inventory_item_id, "
                                                      "usage_type, applies_to, quantity, unit, base_quantity, base_unit, "
@@ -84,12 +86,29 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, bool withRecipe
             snapshot.velorRecipes.append(MenuInventoryRecipeSummary::fromRow(row));
     }
 
+    if (reads.orderSettings) {
+        auto settingsRead = backend().from(QStringLiteral("restaurant_order_settings"))
+                                .select(QStringLiteral("gst_enabled, cgst_split_percent, sgst_split_percent"))
+                                .eq(QStringLiteral("restaurant_id"), id)
+                                .limit(1)
+                                .execute();
+        const Rows settingsRows = co_await std::move(settingsRead);
+        if (!settingsRows.isEmpty()) {
+            const Row& row = settingsRows.first();
+            snapshot.gst.enabled = storedTrue(row.value(QStringLiteral("gst_enabled")));
+            snapshot.gst.cgstSplitPercent = kobuCleanTaxSplitPercent(row.value(QStringLiteral("cgst_split_percent")));
+            snapshot.gst.sgstSplitPercent = kobuCleanTaxSplitPercent(row.value(QStringLiteral("sgst_split_percent")));
+        }
+    }
+
     const QHash<QString, QString> categoryNames = categoryNamesById(snapshot.categories);
     const QHash<QString, QList<MenuVariantSummary>> variantLists = variantsByItem(variants);
     snapshot.inHouseCategoryName = inHouseCategoryNameFor(snapshot.categories);
     snapshot.items.reserve(itemRows.size());
-    for (const Row& row : itemRows)
-        snapshot.items.append(syncMenuItem(menuItemFromRow(row, categoryNames, variantLists, taxes), snapshot.inHouseCategoryName));
+    for (const Row& row : itemRows) {
+        MenuItemSummary item = menuItemFromRow(row, categoryNames, variantLists, taxes);
+        snapshot.items.append(reads.shownItems ? syncMenuItem(item, snapshot.inHouseCategoryName) : std::move(item));
+    }
     co_return snapshot;
 }
 
