@@ -1,7 +1,7 @@
 // Times the POS tab's work that users wait for: the menu filtered as a
 // search text is typed over 2,000 items, and a 10-line order placed end to
 // end through the tab state (re-check, store procedure, audit, reload), and
-// prints the medians.
+// a quiet reload of the whole menu, and prints the medians.
 #include "app/features/pos/pos_tab_state.h"
 #include "bench/bench_menu.h"
 
@@ -45,9 +45,12 @@ int main(int argc, char** argv)
         QCoro::waitFor(state.submitOrder());
     });
     const bool placed = state.cartItems().isEmpty() && state.statusMessage().contains(QLatin1String("successfully"));
+    // What a live change costs, and what a placement once did twice.
+    const Timings reloads = timeRuns(15, [&] { QCoro::waitFor(state.loadMenu(true)); });
 
     printTimings(qPrintable(QStringLiteral("pos search keystroke over %1 items").arg(state.menuItems().size())), filtering,
                  loaded ? "" : " (failed)");
     printTimings("pos order of 10 lines placed end to end", placing, placed ? "" : " (failed)");
+    printTimings(qPrintable(QStringLiteral("pos quiet menu reload of %1 items").arg(state.menuItems().size())), reloads);
     return loaded && placed ? 0 : 1;
 }

@@ -6,6 +6,15 @@
 
 namespace kobu {
 
+namespace {
+
+// What get_menu_items_safe answers, for the direct read of a few items.
+const QString kMenuItemColumns = QStringLiteral("id, category_id, name, description, base_price, is_available, stock_enabled, "
+                                                "stock_count, image_url, vavu_type, sac_code, gst_percent");
+const QString kVariantColumns = QStringLiteral("id, menu_item_id, name, price, sort_order, is_available, vavu_type");
+
+} // namespace
+
 QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotReads reads)
 {
     const QString id = restaurantId;
@@ -36,26 +45,54 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
             snapshot.categories.append(category);
     }
 
-    auto itemCall = backend().rpc(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
-    const QVariant itemResult = co_await std::move(itemCall);
-    const Rows itemRows = asRows(itemResult);
-
-    auto taxRead = backend().from(QStringLiteral("menu_items"))
-                       .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
-                       .eq(QStringLiteral("restaurant_id"), id)
-                       .execute();
-    const Rows taxRows = co_await std::move(taxRead);
-    const MenuItemTaxLookup taxes = MenuItemTaxLookup::fromRows(taxRows);
-
-    auto variantRead = backend().from(QStringLiteral("menu_variants"))
-                           .select(QStringLiteral("id, menu_item_id, name, price, sort_order, is_available, vavu_type"))
-                           .eq(QStringLiteral("restaurant_id"), id)
-                           .order(QStringLiteral("sort_order"))
-                           .execute();
+    Rows itemRows;
+    MenuItemTaxLookup taxes;
     QList<MenuVariantSummary> variants;
-    const Rows variantRows = co_await std::move(variantRead);
-    for (const Row& row : variantRows)
-        variants.append(MenuVariantSummary::fromRow(row));
+    if (reads.onlyItemIds) {
+        QVariantList ids;
+        for (const QString& itemId : *reads.onlyItemIds)
+            ids.append(itemId);
+        auto itemRead = backend().from(QStringLiteral("menu_items"))
+                            .select(kMenuItemColumns)
+                            .eq(QStringLiteral("restaurant_id"), id)
+                            .eq(QStringLiteral("is_active"), true)
+                            .in(QStringLiteral("id"), ids)
+                            .order(QStringLiteral("sort_order"))
+                            .order(QStringLiteral("created_at"))
+                            .execute();
+        itemRows = co_await std::move(itemRead);
+        // The rows carry their own tax columns.
+        taxes = MenuItemTaxLookup::fromRows(itemRows);
+        auto variantRead = backend().from(QStringLiteral("menu_variants"))
+                               .select(kVariantColumns)
+                               .eq(QStringLiteral("restaurant_id"), id)
+                               .in(QStringLiteral("menu_item_id"), ids)
+                               .order(QStringLiteral("sort_order"))
+                               .execute();
+        const Rows variantRows = co_await std::move(variantRead);
+        for (const Row& row : variantRows)
+            variants.append(MenuVariantSummary::fromRow(row));
+    } else {
+        auto itemCall = backend().rpc(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
+        const QVariant itemResult = co_await std::move(itemCall);
+        itemRows = asRows(itemResult);
+
+        auto taxRead = backend().from(QStringLiteral("menu_items"))
+                           .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
+                           .eq(QStringLiteral("restaurant_id"), id)
+                           .execute();
+        const Rows taxRows = co_await std::move(taxRead);
+        taxes = MenuItemTaxLookup::fromRows(taxRows);
+
+        auto variantRead = backend().from(QStringLiteral("menu_variants"))
+                               .select(kVariantColumns)
+                               .eq(QStringLiteral("restaurant_id"), id)
+                               .order(QStringLiteral("sort_order"))
+                               .execute();
+        const Rows variantRows = co_await std::move(variantRead);
+        for (const Row& row : variantRows)
+            variants.append(MenuVariantSummary::fromRow(row));
+    }
 
     if (reads.stockRoomItems) {
         auto inventoryRead = backend().from(QStringLiteral("inventory_items"))

@@ -4,7 +4,11 @@
 #include "app/shared/models/inventory_records.h"
 #include "app/shared/models/menu_records.h"
 
+#include <QStringList>
+
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 namespace kobu {
 
@@ -17,6 +21,9 @@ struct MenuSnapshotReads {
     bool orderSettings = false;
     // Items under the Menu tab's shown-item rules; else as loaded.
     bool shownItems = true;
+    // Only these items (and their variants), read straight from the table
+    // with the procedure's filter: a cheap re-read of a few items.
+    std::optional<QStringList> onlyItemIds;
 };
 
 // A restaurant's menu as one consistent read: branding, active categories,

@@ -23,12 +23,13 @@ MenuItemSummary counterVariantsOnly(MenuItemSummary item)
 
 } // namespace
 
-QCoro::Task<PosMenu> loadPosMenu(QString restaurantId)
+QCoro::Task<PosMenu> loadPosMenu(QString restaurantId, std::optional<QStringList> onlyItemIds)
 {
     MenuSnapshotReads reads;
     reads.stockRoomItems = false;
     reads.orderSettings = true;
     reads.shownItems = false;
+    reads.onlyItemIds = std::move(onlyItemIds);
     auto read = loadMenuSnapshot(restaurantId, reads);
     MenuSnapshot snapshot = co_await std::move(read);
     PosMenu menu;
