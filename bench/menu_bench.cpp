@@ -1,10 +1,12 @@
 // Times the Menu tab's full load of a large menu (2,000 items with three
 // variants each in 40 categories, in a file store) and the rebuild of its
 // lists (shown, laid out and painted): the category overview and one
-// category's items, with every card new and with every card kept, and prints
+// category's items, with every card new (to the first frame, and until the
+// cards below the first screen exist) and with every card kept, and prints
 // the medians.
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
+#include "app/features/menu/ui/menu_category_items_page.h"
 #include "app/features/menu/ui/menu_page.h"
 #include "app/shared/utils/menu_image_compression.h"
 #include "bench/bench_menu.h"
@@ -18,6 +20,15 @@ namespace {
 
 using namespace kobu;
 using namespace kobu::bench;
+
+// Until the page has made the cards below its first screen, then painted.
+void fillCards(AdminMenuTab& tab)
+{
+    auto* page = dynamic_cast<MenuCategoryItemsPage*>(tab.currentPage());
+    while (page && page->isFillingCards())
+        QCoreApplication::processEvents();
+    tab.repaint();
+}
 
 } // namespace
 
@@ -66,6 +77,19 @@ int main(int argc, char** argv)
                         }).median());
     }
     std::sort(fresh.begin(), fresh.end());
+    // The same, until the cards below the first screen exist too.
+    std::vector<double> whole;
+    for (int run = 0; run < 15; ++run) {
+        shown.openExistingMenuCategoryItemsView(QStringLiteral("Category 08"));
+        settleFrame(tab);
+        fillCards(tab);
+        whole.push_back(timeRuns(1, [&] {
+                            shown.openExistingMenuCategoryItemsView(category);
+                            settleFrame(tab);
+                            fillCards(tab);
+                        }).median());
+    }
+    std::sort(whole.begin(), whole.end());
     // Nothing changed, as after a live event that touched no shown item.
     const Timings kept = timeRuns(15, [&] {
         tab.currentPage()->rebuild();
@@ -79,6 +103,8 @@ int main(int argc, char** argv)
                  loads, loaded ? "" : " (failed)");
     printTimings(qPrintable(QStringLiteral("menu category overview rebuild, %1 cards").arg(kMenuCategories)), categories);
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(kMenuItems / kMenuCategories)), Timings{fresh});
+    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards, all made and painted").arg(kMenuItems / kMenuCategories)),
+                 Timings{whole});
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 cards kept").arg(kMenuItems / kMenuCategories)), kept);
 
     // A 12-megapixel photo as a phone takes it: a JPEG with detail everywhere.

@@ -13,6 +13,17 @@ const QString kMenuItemColumns = QStringLiteral("id, category_id, name, descript
                                                 "stock_count, image_url, vavu_type, sac_code, gst_percent");
 const QString kVariantColumns = QStringLiteral("id, menu_item_id, name, price, sort_order, is_available, vavu_type");
 
+// Whether the procedure answered the items' tax columns itself, so they need
+// no read of their own.
+bool carriesTaxColumns(const Rows& itemRows)
+{
+    if (itemRows.isEmpty())
+        return true;
+    const Row& first = itemRows.first();
+    return first.contains(QStringLiteral("vavu_type")) && first.contains(QStringLiteral("sac_code"))
+        && first.contains(QStringLiteral("gst_percent"));
+}
+
 } // namespace
 
 QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotReads reads)
@@ -77,12 +88,16 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
         const QVariant itemResult = co_await std::move(itemCall);
         itemRows = asRows(itemResult);
 
-        auto taxRead = backend().from(QStringLiteral("menu_items"))
-                           .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
-                           .eq(QStringLiteral("restaurant_id"), id)
-                           .execute();
-        const Rows taxRows = co_await std::move(taxRead);
-        taxes = MenuItemTaxLookup::fromRows(taxRows);
+        if (carriesTaxColumns(itemRows)) {
+            taxes = MenuItemTaxLookup::fromRows(itemRows);
+        } else {
+            auto taxRead = backend().from(QStringLiteral("menu_items"))
+                               .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
+                               .eq(QStringLiteral("restaurant_id"), id)
+                               .execute();
+            const Rows taxRows = co_await std::move(taxRead);
+            taxes = MenuItemTaxLookup::fromRows(taxRows);
+        }
 
         auto variantRead = backend().from(QStringLiteral("menu_variants"))
                                .select(kVariantColumns)
