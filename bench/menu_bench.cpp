@@ -1,13 +1,15 @@
 // Times the Menu tab's full load of a large menu (2,000 items with three
 // variants each in 40 categories, in a file store) and the rebuild of its
 // lists (shown, laid out and painted): the category overview and one
-// category's items, with every card new and with every card kept, and prints
+// category's items, with every card new (to the first frame, and until the
+// cards below the first screen exist) and with every card kept, and prints
 // the medians.
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
+#include "app/features/menu/ui/menu_category_items_page.h"
 #include "app/features/menu/ui/menu_page.h"
 #include "app/shared/utils/menu_image_compression.h"
-#include "bench/bench_support.h"
+#include "bench/bench_menu.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,37 +21,13 @@ namespace {
 using namespace kobu;
 using namespace kobu::bench;
 
-constexpr int kCategories = 40;
-constexpr int kItems = 2000;
-
-void seedMenu(BenchStore& bench)
+// Until the page has made the cards below its first screen, then painted.
+void fillCards(AdminMenuTab& tab)
 {
-    const QString restaurantId = bench.restaurant.id;
-    Rows categories;
-    for (int i = 0; i < kCategories; ++i)
-        categories << Row{{QStringLiteral("restaurant_id"), restaurantId},
-                          {QStringLiteral("name"), QStringLiteral("Category %1").arg(i + 1, 2, 10, QLatin1Char('0'))},
-                          {QStringLiteral("sort_order"), i + 1}};
-    const Rows storedCategories = bench.insert(QStringLiteral("menu_categories"), categories);
-    Rows items;
-    for (int i = 0; i < kItems; ++i)
-        items << Row{{QStringLiteral("restaurant_id"), restaurantId},
-                     {QStringLiteral("category_id"), storedCategories.at(i % kCategories).value(QStringLiteral("id"))},
-                     {QStringLiteral("name"), QStringLiteral("Dish %1").arg(i + 1)},
-                     {QStringLiteral("description"), QStringLiteral("House special number %1.").arg(i + 1)},
-                     {QStringLiteral("base_price"), 100.0 + i % 300},
-                     {QStringLiteral("stock_count"), i % 17},
-                     {QStringLiteral("sort_order"), i + 1}};
-    const Rows storedItems = bench.insert(QStringLiteral("menu_items"), items);
-    Rows variants;
-    for (const Row& item : storedItems) {
-        for (const char* name : {"Half", "Full", "Family"})
-            variants << Row{{QStringLiteral("restaurant_id"), restaurantId},
-                            {QStringLiteral("menu_item_id"), item.value(QStringLiteral("id"))},
-                            {QStringLiteral("name"), QLatin1String(name)},
-                            {QStringLiteral("price"), 90.0 + variants.size() % 200}};
-    }
-    bench.insert(QStringLiteral("menu_variants"), variants);
+    auto* page = dynamic_cast<MenuCategoryItemsPage*>(tab.currentPage());
+    while (page && page->isFillingCards())
+        QCoreApplication::processEvents();
+    tab.repaint();
 }
 
 } // namespace
@@ -59,13 +37,17 @@ int main(int argc, char** argv)
     useOffscreenByDefault();
     QApplication application(argc, argv);
     BenchStore bench;
-    seedMenu(bench);
+    BenchMenuOptions menu;
+    menu.stock = [](int i) { return qint64(i % 17); };
+    menu.descriptions = true;
+    menu.variants = true;
+    seedBenchMenu(bench, menu);
     bench.signIn();
 
     AdminMenuTabState state(bench.restaurant, bench.access, true);
     QCoro::waitFor(state.loadMenu());
     const Timings loads = timeRuns(15, [&] { QCoro::waitFor(state.loadMenu()); });
-    const bool loaded = state.menuItems().size() == kItems && !state.statusText().startsWith(QLatin1String("Could not"));
+    const bool loaded = state.menuItems().size() == kMenuItems && !state.statusText().startsWith(QLatin1String("Could not"));
 
     AdminMenuTab tab(bench.restaurant, bench.access, [](const RestaurantSummary&) {}, true, [] {});
     tab.resize(1440, 900);
@@ -95,6 +77,19 @@ int main(int argc, char** argv)
                         }).median());
     }
     std::sort(fresh.begin(), fresh.end());
+    // The same, until the cards below the first screen exist too.
+    std::vector<double> whole;
+    for (int run = 0; run < 15; ++run) {
+        shown.openExistingMenuCategoryItemsView(QStringLiteral("Category 08"));
+        settleFrame(tab);
+        fillCards(tab);
+        whole.push_back(timeRuns(1, [&] {
+                            shown.openExistingMenuCategoryItemsView(category);
+                            settleFrame(tab);
+                            fillCards(tab);
+                        }).median());
+    }
+    std::sort(whole.begin(), whole.end());
     // Nothing changed, as after a live event that touched no shown item.
     const Timings kept = timeRuns(15, [&] {
         tab.currentPage()->rebuild();
@@ -106,9 +101,11 @@ int main(int argc, char** argv)
                                 .arg(state.menuItems().size() * 3)
                                 .arg(state.categories().size())),
                  loads, loaded ? "" : " (failed)");
-    printTimings(qPrintable(QStringLiteral("menu category overview rebuild, %1 cards").arg(kCategories)), categories);
-    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(kItems / kCategories)), Timings{fresh});
-    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 cards kept").arg(kItems / kCategories)), kept);
+    printTimings(qPrintable(QStringLiteral("menu category overview rebuild, %1 cards").arg(kMenuCategories)), categories);
+    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(kMenuItems / kMenuCategories)), Timings{fresh});
+    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards, all made and painted").arg(kMenuItems / kMenuCategories)),
+                 Timings{whole});
+    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 cards kept").arg(kMenuItems / kMenuCategories)), kept);
 
     // A 12-megapixel photo as a phone takes it: a JPEG with detail everywhere.
     QImage photo(4000, 3000, QImage::Format_RGB32);

@@ -1,7 +1,8 @@
 // Times the Orders tab's load of a busy day (1,000 orders of five lines each
 // and 100 merged bills in a file store; the tab shows the newest 100) and the
 // list view's rebuild for them (shown, laid out and painted), with every
-// card new and with every card kept, and prints the medians.
+// card new (to the first frame, and until the cards below the first screen
+// exist) and with every card kept, and prints the medians.
 #include "app/features/orders/orders_day.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
@@ -77,12 +78,30 @@ int main(int argc, char** argv)
                         }).median());
     }
     std::sort(fresh.begin(), fresh.end());
+    // The same, until the cards below the first screen exist too.
+    std::vector<double> whole;
+    for (int run = 0; run < 15; ++run) {
+        state.setStatusFilter(QStringLiteral("Cancelled"));
+        view.rebuild();
+        settleFrame(view);
+        state.setStatusFilter(QStringLiteral("All"));
+        whole.push_back(timeRuns(1, [&] {
+                            view.rebuild();
+                            settleFrame(view);
+                            while (view.isFillingCards())
+                                QCoreApplication::processEvents();
+                            view.repaint();
+                        }).median());
+    }
+    std::sort(whole.begin(), whole.end());
     // Nothing changed, as after a live event that touched no shown order.
     const Timings same = timeRuns(15, [&] {
         view.rebuild();
         settleFrame(view);
     });
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards").arg(state.orders().size())), Timings{fresh});
+    printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards, all made and painted").arg(state.orders().size())),
+                 Timings{whole});
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 cards kept").arg(state.orders().size())), same);
     const QString failure = state.loadError().isEmpty() ? QString() : QStringLiteral(" (failed: ") + state.loadError() + QLatin1Char(')');
     printTimings(qPrintable(QStringLiteral("orders day load, %1 orders, %2 merged bills").arg(state.orders().size()).arg(state.mergedOrders().size())),

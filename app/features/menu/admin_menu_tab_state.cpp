@@ -275,7 +275,9 @@ QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh)
     std::optional<MenuSnapshot> snapshot;
     QString failure;
     try {
-        auto read = loadMenuSnapshot(restaurant.id, canEditMenu());
+        MenuSnapshotReads reads;
+        reads.recipes = canEditMenu();
+        auto read = loadMenuSnapshot(restaurant.id, reads);
         snapshot = co_await std::move(read);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);

@@ -1,8 +1,8 @@
 #include "app/features/pos/pos_menu.h"
 
 #include "app/features/menu/menu_shown_items.h"
+#include "app/features/menu/menu_snapshot.h"
 #include "app/shared/utils/row_values.h"
-#include "backend/client/backend.h"
 
 #include <QSet>
 
@@ -14,82 +14,34 @@ namespace {
 
 constexpr qint64 kInHouseStock = 999;
 
+// Only available variants reach the counter.
+MenuItemSummary counterVariantsOnly(MenuItemSummary item)
+{
+    item.variants.removeIf([](const MenuVariantSummary& variant) { return !variant.is_available; });
+    return item;
+}
+
 } // namespace
 
-QCoro::Task<PosMenu> loadPosMenu(QString restaurantId)
+QCoro::Task<PosMenu> loadPosMenu(QString restaurantId, std::optional<QStringList> onlyItemIds)
 {
-    const QString id = restaurantId;
+    MenuSnapshotReads reads;
+    reads.stockRoomItems = false;
+    reads.orderSettings = true;
+    reads.shownItems = false;
+    reads.onlyItemIds = std::move(onlyItemIds);
+    auto read = loadMenuSnapshot(restaurantId, reads);
+    MenuSnapshot snapshot = co_await std::move(read);
     PosMenu menu;
-    // Awaited one by one: a read left running when a later one fails would
-    // outlive its load. Without a branding name the restaurant's own name
-    // applies, as it is at the time (a rename arrives through the shell).
-    auto brandingRead = backend().from(QStringLiteral("restaurant_branding"))
-                            .select(QStringLiteral("restaurant_name"))
-                            .eq(QStringLiteral("restaurant_id"), id)
-                            .maybeSingle();
-    const std::optional<Row> branding = co_await std::move(brandingRead);
-    menu.brandingName = stringValue(branding ? branding->value(QStringLiteral("restaurant_name")) : QVariant());
-
-    auto categoryRead = backend().from(QStringLiteral("menu_categories"))
-                            .select(QStringLiteral("id, name, sort_order"))
-                            .eq(QStringLiteral("restaurant_id"), id)
-                            .eq(QStringLiteral("is_active"), true)
-                            .order(QStringLiteral("sort_order"))
-                            .execute();
-    const Rows categoryRows = co_await std::move(categoryRead);
-    QList<MenuCategorySummary> categories;
-    for (const Row& row : categoryRows) {
-        MenuCategorySummary category = MenuCategorySummary::fromRow(row);
-        if (!category.name.isEmpty())
-            categories.append(category);
-    }
-
-    auto itemCall = backend().rpc(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
-    const QVariant itemResult = co_await std::move(itemCall);
-    const Rows itemRows = asRows(itemResult);
-
-    auto settingsRead = backend().from(QStringLiteral("restaurant_order_settings"))
-                            .select(QStringLiteral("gst_enabled, cgst_split_percent, sgst_split_percent"))
-                            .eq(QStringLiteral("restaurant_id"), id)
-                            .limit(1)
-                            .execute();
-    const Rows settingsRows = co_await std::move(settingsRead);
-    if (!settingsRows.isEmpty()) {
-        const Row& row = settingsRows.first();
-        menu.gst.enabled = storedTrue(row.value(QStringLiteral("gst_enabled")));
-        menu.gst.cgstSplitPercent = kobuCleanTaxSplitPercent(row.value(QStringLiteral("cgst_split_percent")));
-        menu.gst.sgstSplitPercent = kobuCleanTaxSplitPercent(row.value(QStringLiteral("sgst_split_percent")));
-    }
-
-    // Only available variants reach the counter.
-    auto variantRead = backend().from(QStringLiteral("menu_variants"))
-                           .select(QStringLiteral("id, menu_item_id, name, price, sort_order, is_available, vavu_type"))
-                           .eq(QStringLiteral("restaurant_id"), id)
-                           .eq(QStringLiteral("is_available"), true)
-                           .order(QStringLiteral("sort_order"))
-                           .execute();
-    const Rows variantRows = co_await std::move(variantRead);
-    QList<MenuVariantSummary> variants;
-    for (const Row& row : variantRows)
-        variants.append(MenuVariantSummary::fromRow(row));
-
-    auto taxRead = backend().from(QStringLiteral("menu_items"))
-                       .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
-                       .eq(QStringLiteral("restaurant_id"), id)
-                       .execute();
-    const Rows taxRows = co_await std::move(taxRead);
-    const MenuItemTaxLookup taxes = MenuItemTaxLookup::fromRows(taxRows);
-
-    const QHash<QString, QString> categoryNames = categoryNamesById(categories);
-    const QHash<QString, QList<MenuVariantSummary>> variantLists = variantsByItem(variants);
-    menu.inHouseCategoryName = inHouseCategoryNameFor(categories);
-    menu.items.reserve(itemRows.size());
-    for (const Row& row : itemRows) {
-        const MenuItemSummary item = menuItemFromRow(row, categoryNames, variantLists, taxes);
+    menu.brandingName = std::move(snapshot.brandingName);
+    menu.inHouseCategoryName = std::move(snapshot.inHouseCategoryName);
+    menu.gst = snapshot.gst;
+    menu.items.reserve(snapshot.items.size());
+    for (MenuItemSummary& item : snapshot.items) {
         // An item of an inactive, missing or nameless category never shows.
         if (item.id.isEmpty() || item.name.isEmpty() || item.category.isEmpty())
             continue;
-        menu.items.append(posMenuItem(item, menu.inHouseCategoryName));
+        menu.items.append(posMenuItem(counterVariantsOnly(std::move(item)), menu.inHouseCategoryName));
     }
     co_return menu;
 }

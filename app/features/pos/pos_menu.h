@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 // The counter's menu: how it is read and which items it shows under which
 // chip. The in-house category and the in-house items follow the Menu tab's
 // rules, so both tabs agree on them.
@@ -23,7 +25,8 @@ struct PosMenu {
 
 // Branding name, active categories, items, order settings, available
 // variants and tax codes of the restaurant; any failed read fails the load.
-QCoro::Task<PosMenu> loadPosMenu(QString restaurantId);
+// With item ids, only those items are read (the rest as for a full load).
+QCoro::Task<PosMenu> loadPosMenu(QString restaurantId, std::optional<QStringList> onlyItemIds = std::nullopt);
 
 // A loaded item as the counter holds it: the lowest variant price, and
 // in-house items filed under the in-house name, untracked, with stock 999.

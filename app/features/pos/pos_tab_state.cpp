@@ -9,6 +9,8 @@
 #include "backend/client/realtime.h"
 #include "platform/clock.h"
 
+#include <QSet>
+
 namespace kobu {
 
 namespace {
@@ -661,7 +663,11 @@ QCoro::Task<> POSTabState::submitOrder()
 QCoro::Task<> POSTabState::placeOrder()
 {
     QPointer<POSTabState> self(this);
-    auto reload = loadMenu(true);
+    // Only the cart's items matter here; the store checks stock again.
+    QStringList placedIds;
+    for (const auto& [itemId, quantity] : requiredQuantities(m_cartItems))
+        placedIds << itemId;
+    auto reload = reloadItems(placedIds);
     const QList<MenuItemSummary> latest = co_await std::move(reload);
     if (!self || !validateCartAgainstLatestStock(latest))
         co_return;
@@ -717,13 +723,66 @@ QCoro::Task<> POSTabState::placeOrder()
                                   details),
                 QStringLiteral("[Kobu Audit]"));
     resetPosState(true);
-    auto reloadAfter = loadMenu(true);
+    // The order moved only its own items' stock.
+    auto reloadAfter = reloadItems(placedIds);
     co_await std::move(reloadAfter);
     if (!self)
         co_return;
     m_statusMessage = message;
     showSnack(message);
     emit changed();
+}
+
+QCoro::Task<QList<MenuItemSummary>> POSTabState::reloadItems(QStringList itemIds)
+{
+    QPointer<POSTabState> self(this);
+    const RestaurantSummary restaurant = m_restaurant;
+    std::optional<PosMenu> read;
+    ++m_loadsRunning;
+    try {
+        auto load = loadPosMenu(restaurant.id, itemIds);
+        read = co_await std::move(load);
+    } catch (const std::exception&) {
+        // The held items stand; the store refuses what they got wrong.
+    }
+    if (!self)
+        co_return {};
+    --m_loadsRunning;
+    if (read && m_restaurant.id == restaurant.id) {
+        replaceItems(itemIds, *read);
+        emit changed();
+    }
+    const QSet<QString> wanted(itemIds.cbegin(), itemIds.cend());
+    QList<MenuItemSummary> known;
+    for (const MenuItemSummary& item : std::as_const(m_menuItems)) {
+        if (wanted.contains(item.id))
+            known << item;
+    }
+    co_return known;
+}
+
+void POSTabState::replaceItems(const QStringList& itemIds, const PosMenu& read)
+{
+    const QSet<QString> wanted(itemIds.cbegin(), itemIds.cend());
+    QHash<QString, const MenuItemSummary*> fresh;
+    for (const MenuItemSummary& item : read.items)
+        fresh.insert(item.id, &item);
+    // Gone from the menu (deleted, switched off, or filed under an inactive
+    // category): no longer offered.
+    m_menuItems.removeIf([&](const MenuItemSummary& item) { return wanted.contains(item.id) && !fresh.contains(item.id); });
+    for (MenuItemSummary& item : m_menuItems) {
+        if (const MenuItemSummary* now = fresh.take(item.id))
+            item = *now;
+    }
+    // Back on the menu since the last load.
+    for (const MenuItemSummary& item : read.items) {
+        if (fresh.contains(item.id))
+            m_menuItems.append(item);
+    }
+    if (!categoryNames().contains(m_selectedCategory))
+        m_selectedCategory = QStringLiteral("All");
+    // The bill is placed with the tax settings as they are now.
+    m_gst = read.gst;
 }
 
 bool POSTabState::validateCartAgainstLatestStock(const QList<MenuItemSummary>& latest)

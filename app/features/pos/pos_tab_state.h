@@ -166,6 +166,10 @@ private:
     bool isBusy() const;
     const MenuItemSummary* latestItem(const QString& id) const;
     QCoro::Task<> placeOrder();
+    // The cart's items read again and put in place of the held ones; a
+    // failed read leaves the held ones. Gives the items as now known.
+    QCoro::Task<QList<MenuItemSummary>> reloadItems(QStringList itemIds);
+    void replaceItems(const QStringList& itemIds, const PosMenu& read);
     static QCoro::Task<> discardMenu(QCoro::Task<QList<MenuItemSummary>> load);
 
     RestaurantSummary m_restaurant;

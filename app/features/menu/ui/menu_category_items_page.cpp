@@ -4,10 +4,13 @@
 #include "app/features/menu/ui/menu_cards.h"
 #include "app/features/menu/ui/menu_item_card.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -26,6 +29,7 @@ MenuCategoryItemsPage::MenuCategoryItemsPage(AdminMenuTabState* state, QWidget* 
     options.maxColumns = 3;
     options.mobileSpacing = 10;
     m_grid = new KobuResponsiveGrid({}, options, m_gridHolder);
+    m_filler = new KobuCardFiller(m_grid);
     holderLayout->addWidget(m_grid);
     addLastingWidget(m_gridHolder);
     rebuild();
@@ -63,7 +67,8 @@ void MenuCategoryItemsPage::rebuild()
     const QMargins padding = kobuPageListPadding(desktop());
     m_gridHolder->layout()->setContentsMargins(padding.left(), 0, padding.right(), padding.bottom());
     QHash<QString, MenuItemCard*> kept;
-    QList<QWidget*> ordered;
+    QList<KobuCardFiller::Entry> entries;
+    entries.reserve(items.size());
     for (const MenuItemSummary& item : items) {
         MenuItemCardInputs inputs;
         inputs.item = item;
@@ -79,23 +84,28 @@ void MenuCategoryItemsPage::rebuild()
             card->deleteLater();
             card = nullptr;
         }
-        if (!card) {
-            inputs.onToggleAvailability = [guard, item] {
-                if (guard)
-                    guard->requestToggleAvailability(item);
-            };
-            inputs.onEdit = [guard, item] {
-                if (guard)
-                    guard->openEditSheet(item);
-            };
-            inputs.onDelete = [guard, item] {
-                if (guard)
-                    guard->requestDeleteItem(item);
-            };
-            card = new MenuItemCard(std::move(inputs), m_grid);
+        if (card) {
+            kept.insert(item.id, card);
+            entries.append(KobuCardFiller::Entry{card, {}});
+            continue;
         }
-        kept.insert(item.id, card);
-        ordered << card;
+        inputs.onToggleAvailability = [guard, item] {
+            if (guard)
+                guard->requestToggleAvailability(item);
+        };
+        inputs.onEdit = [guard, item] {
+            if (guard)
+                guard->openEditSheet(item);
+        };
+        inputs.onDelete = [guard, item] {
+            if (guard)
+                guard->requestDeleteItem(item);
+        };
+        entries.append(KobuCardFiller::Entry{nullptr, [this, inputs = std::move(inputs)]() mutable {
+                          auto* made = new MenuItemCard(std::move(inputs), m_grid);
+                          m_cards.insert(made->inputs().item.id, made);
+                          return made;
+                      }});
     }
     for (MenuItemCard* left : std::as_const(m_cards)) {
         // Its own button may have led here: deleted once that signal returned.
@@ -103,8 +113,22 @@ void MenuCategoryItemsPage::rebuild()
         left->deleteLater();
     }
     m_cards = std::move(kept);
-    m_grid->setCards(ordered);
-    m_gridHolder->setVisible(!ordered.isEmpty());
+    // The cards start below the header; an item card is at least 160 high.
+    QScrollArea* scroll = scrollArea();
+    const int columns = kobuResponsiveGridColumns(std::max(m_grid->width(), scroll->viewport()->width() - 32), 430, 3).columns;
+    const int visibleBottom = scroll->verticalScrollBar()->value() + scroll->viewport()->height() - m_gridHolder->y();
+    m_filler->fill(entries, KobuCardFiller::firstScreenCount(columns, visibleBottom, 160));
+    m_gridHolder->setVisible(!entries.isEmpty());
+}
+
+bool MenuCategoryItemsPage::isFillingCards() const
+{
+    return m_filler->isFilling();
+}
+
+void MenuCategoryItemsPage::finishCards()
+{
+    m_filler->finish();
 }
 
 } // namespace kobu

@@ -6,6 +6,7 @@
 
 namespace kobu {
 
+class KobuCardFiller;
 class KobuResponsiveGrid;
 class MenuItemCard;
 class MenuInternalHeaderCard;
@@ -21,12 +22,18 @@ public:
     // The category shown (the group's own name when one matched).
     QString categoryName() const { return m_category; }
     QList<MenuItemCard*> cards() const;
+    // Cards below the first screen are still being made.
+    bool isFillingCards() const;
+    // Makes them all now.
+    void finishCards();
     MenuItemCard* cardFor(const QString& itemId) const { return m_cards.value(itemId); }
 
 private:
     QString m_category;
     KobuResponsiveGrid* m_grid = nullptr;
+    KobuCardFiller* m_filler = nullptr;
     QWidget* m_gridHolder = nullptr;
+    // The cards made so far, by item id.
     QHash<QString, MenuItemCard*> m_cards;
 };
 

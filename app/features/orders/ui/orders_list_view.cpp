@@ -10,6 +10,7 @@
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/horizontal_strip.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
@@ -54,6 +55,7 @@ OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
     auto* cardAreaLayout = new QVBoxLayout(m_cardArea);
     cardAreaLayout->setContentsMargins(16, 0, 16, 24);
     m_grid = new KobuResponsiveGrid({}, cardGrid, m_cardArea);
+    m_filler = new KobuCardFiller(m_grid);
     cardAreaLayout->addWidget(m_grid);
     m_pageLayout->addWidget(m_cardArea);
     m_pageLayout->addStretch(1);
@@ -146,7 +148,8 @@ void OrdersListView::updateCards(const QList<OrderSummary>& shown)
     // touch one order, and a day's list holds a hundred cards.
     const bool busy = m_state->isSaving() || m_state->isDocumentBusy();
     QHash<QString, ShownCard> kept;
-    QList<QWidget*> ordered;
+    QList<KobuCardFiller::Entry> entries;
+    entries.reserve(shown.size());
     for (const OrderSummary& order : shown) {
         const CardLook look = cardLook(order);
         ShownCard entry = m_cards.take(order.id);
@@ -154,17 +157,27 @@ void OrdersListView::updateCards(const QList<OrderSummary>& shown)
             retireCard(entry.card);
             entry.card = nullptr;
         }
-        if (!entry.card)
-            entry = {makeCard(order), look};
-        entry.card->setBusy(busy);
-        kept.insert(order.id, entry);
-        ordered << entry.card;
+        if (entry.card) {
+            entry.card->setBusy(busy);
+            kept.insert(order.id, entry);
+            entries.append(KobuCardFiller::Entry{entry.card, {}});
+            continue;
+        }
+        entries.append(KobuCardFiller::Entry{nullptr, [this, order, look, busy] {
+                          OrdersListCard* card = makeCard(order);
+                          card->setBusy(busy);
+                          m_cards.insert(order.id, {card, look});
+                          return card;
+                      }});
     }
     for (const ShownCard& left : std::as_const(m_cards))
         retireCard(left.card);
     m_cards = std::move(kept);
-    m_grid->setCards(ordered);
-    m_cardArea->setVisible(!ordered.isEmpty());
+    // The cards start below the header; an order card is at least 150 high.
+    const int columns = kobuResponsiveGridColumns(std::max(m_grid->width(), m_scroll->viewport()->width() - 32), 390, 3).columns;
+    const int visibleBottom = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() - m_cardArea->y();
+    m_filler->fill(entries, KobuCardFiller::firstScreenCount(columns, visibleBottom, 150));
+    m_cardArea->setVisible(!entries.isEmpty());
 }
 
 void OrdersListView::retireCard(OrdersListCard* card)
@@ -174,6 +187,16 @@ void OrdersListView::retireCard(OrdersListCard* card)
     // Its own button may have led here: deleted once that signal returned.
     card->hide();
     card->deleteLater();
+}
+
+bool OrdersListView::isFillingCards() const
+{
+    return m_filler->isFilling();
+}
+
+void OrdersListView::finishCards()
+{
+    m_filler->finish();
 }
 
 QList<OrdersListCard*> OrdersListView::cards() const

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace kobu {
 
+class KobuCardFiller;
 class KobuResponsiveGrid;
 class OrdersListCard;
 class OrdersTabState;
@@ -28,6 +29,10 @@ public:
     void rebuild();
     // The cards shown now, in order.
     QList<OrdersListCard*> cards() const;
+    // Cards below the first screen are still being made.
+    bool isFillingCards() const;
+    // Makes them all now.
+    void finishCards();
 
     using SelectRestaurant = std::function<void(const RestaurantSummary&)>;
     // The header card's restaurant switcher hands its choice here.
@@ -66,6 +71,8 @@ private:
     QPointer<QWidget> m_content;
     QWidget* m_cardArea = nullptr;
     KobuResponsiveGrid* m_grid = nullptr;
+    KobuCardFiller* m_filler = nullptr;
+    // The cards made so far, by order id.
     QHash<QString, ShownCard> m_cards;
 };
 

@@ -166,7 +166,7 @@ void PosMenuItemCard::paintEvent(QPaintEvent* event)
 PosMenuPage::PosMenuPage(POSTabState* state, SelectRestaurant selectRestaurant, QWidget* parent)
     : PosPage(state, QStringLiteral("pos-menu-view"), parent)
     , m_selectRestaurant(std::move(selectRestaurant))
-    , m_cartBar(new PosCartBar(1.35, this))
+    , m_cartBar(new PosCartBar(PosCartBarMotion{}, this))
 {
     QPointer<POSTabState> guard(state);
     m_cartBar->setOnNext([guard] {

@@ -7,6 +7,7 @@
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -45,16 +46,21 @@ QToolButton* posFilledIconButton(const QString& icon, int size, const QString& n
     return button;
 }
 
-PosCartBar::PosCartBar(double slideFactor, QWidget* parent)
+PosCartBar::PosCartBar(PosCartBarMotion motion, QWidget* parent)
     : QWidget(parent)
-    , m_slideFactor(slideFactor)
+    , m_motion(motion)
     , m_count(new QLabel(this))
     , m_subtotal(new QLabel(this))
     , m_next(new QPushButton(QStringLiteral("Next"), this))
-    , m_animation(new QVariantAnimation(this))
+    , m_slideAnimation(new QVariantAnimation(this))
+    , m_fadeAnimation(new QVariantAnimation(this))
+    , m_fadeEffect(new QGraphicsOpacityEffect(this))
 {
     setObjectName(QStringLiteral("pos-cart-bar"));
     setFixedHeight(76);
+    // The whole bar fades, its texts and button with it.
+    m_fadeEffect->setOpacity(0);
+    setGraphicsEffect(m_fadeEffect);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 10, 14, 10);
     auto* figures = new QVBoxLayout;
@@ -74,12 +80,33 @@ PosCartBar::PosCartBar(double slideFactor, QWidget* parent)
         if (m_shown && m_onNext)
             m_onNext();
     });
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_progress = value.toDouble();
+    connect(m_slideAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_slide = value.toDouble();
         place(m_maxWidth);
-        update();
+    });
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toDouble();
+        m_fadeEffect->setOpacity(m_opacity);
+        // Fully opaque, the bar is drawn straight, without the effect's buffer.
+        m_fadeEffect->setEnabled(m_opacity < 1.0);
+        place(m_maxWidth);
     });
     hide();
+}
+
+bool PosCartBar::isMoving() const
+{
+    return m_slideAnimation->state() == QAbstractAnimation::Running || m_fadeAnimation->state() == QAbstractAnimation::Running;
+}
+
+void PosCartBar::animate(QVariantAnimation* animation, double to, int milliseconds, QEasingCurve::Type curve)
+{
+    animation->stop();
+    animation->setStartValue(animation == m_slideAnimation ? m_slide : m_opacity);
+    animation->setEndValue(to);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(curve);
+    animation->start();
 }
 
 void PosCartBar::setCart(bool shown, qint64 itemCount, double subtotal)
@@ -90,15 +117,15 @@ void PosCartBar::setCart(bool shown, qint64 itemCount, double subtotal)
     if (shown == m_shown)
         return;
     m_shown = shown;
-    m_animation->stop();
-    m_animation->setStartValue(m_progress);
-    m_animation->setEndValue(shown ? 1.0 : 0.0);
-    m_animation->setDuration(shown ? 450 : 340);
-    m_animation->setEasingCurve(shown ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
-    if (shown)
+    if (shown) {
         show();
+        animate(m_slideAnimation, 1.0, m_motion.showSlideMs, QEasingCurve::OutCubic);
+        animate(m_fadeAnimation, 1.0, m_motion.showFadeMs, QEasingCurve::OutQuad);
+    } else {
+        animate(m_slideAnimation, 0.0, m_motion.hideSlideMs, QEasingCurve::InCubic);
+        animate(m_fadeAnimation, 0.0, m_motion.hideFadeMs, QEasingCurve::InQuad);
+    }
     raise();
-    m_animation->start();
 }
 
 void PosCartBar::place(int maxWidth)
@@ -110,9 +137,10 @@ void PosCartBar::place(int maxWidth)
     const int width = std::min(maxWidth, host->width() - 32);
     const int left = (host->width() - width) / 2;
     const int restingTop = host->height() - 16 - height();
-    const int shift = int((1.0 - m_progress) * m_slideFactor * height());
+    const int shift = int((1.0 - m_slide) * m_motion.slideFactor * height());
     setGeometry(left, restingTop + shift, width, height());
-    setVisible(m_progress > 0.001);
+    // Gone once it has both slid away and faded out.
+    setVisible(m_slide > 0.001 || m_opacity > 0.001);
     if (isVisible())
         raise();
 }
@@ -121,7 +149,6 @@ void PosCartBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(std::clamp(m_progress * 1.4, 0.0, 1.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(kBarColor);
     painter.drawRoundedRect(QRectF(rect()), 22, 22);

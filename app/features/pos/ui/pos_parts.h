@@ -2,6 +2,7 @@
 
 #include "app/shared/theme/text_tone.h"
 
+#include <QEasingCurve>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace kobu {
@@ -27,12 +29,23 @@ QString posItemCountText(qint64 quantity);
 // A filled round icon button in the primary colours; name is what it does.
 QToolButton* posFilledIconButton(const QString& icon, int size, const QString& name, QWidget* parent);
 
+// How a cart bar comes and goes: slide and fade each with its own time.
+struct PosCartBarMotion {
+    // How far below its place it rests hidden, in its own heights.
+    double slideFactor = 1.35;
+    int showSlideMs = 450;
+    int showFadeMs = 260;
+    int hideSlideMs = 340;
+    int hideFadeMs = 220;
+};
+
 // The near-black bar with the cart's count, subtotal and "Next". It slides
-// in while the cart holds anything and away (ignoring taps) when empty.
+// and fades in while the cart holds anything and away (ignoring taps) when
+// empty.
 class PosCartBar : public QWidget {
     Q_OBJECT
 public:
-    PosCartBar(double slideFactor, QWidget* parent);
+    PosCartBar(PosCartBarMotion motion, QWidget* parent);
     // shown: the cart holds lines; the figures are the live or last ones.
     void setCart(bool shown, qint64 itemCount, double subtotal);
     void setOnNext(std::function<void()> onNext) { m_onNext = std::move(onNext); }
@@ -40,19 +53,28 @@ public:
     QPushButton* nextButton() const { return m_next; }
     // Places itself over the bottom of the parent: 16 from the edges, at most maxWidth wide.
     void place(int maxWidth);
+    // 0 hidden .. 1 in place, and 0 transparent .. 1 opaque.
+    double slideProgress() const { return m_slide; }
+    double opacity() const { return m_opacity; }
+    bool isMoving() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double m_slideFactor;
+    void animate(QVariantAnimation* animation, double to, int milliseconds, QEasingCurve::Type curve);
+
+    PosCartBarMotion m_motion;
     bool m_shown = false;
-    double m_progress = 0;
+    double m_slide = 0;
+    double m_opacity = 0;
     int m_maxWidth = 760;
     QLabel* m_count;
     QLabel* m_subtotal;
     QPushButton* m_next;
-    QVariantAnimation* m_animation;
+    QVariantAnimation* m_slideAnimation;
+    QVariantAnimation* m_fadeAnimation;
+    QGraphicsOpacityEffect* m_fadeEffect;
     std::function<void()> m_onNext;
 };
 

@@ -18,13 +18,21 @@
 
 namespace kobu {
 
+namespace {
+
+// The sheet's bar moves a little quicker than the menu's.
+constexpr PosCartBarMotion kVariantSheetBarMotion{
+    .slideFactor = 1.25, .showSlideMs = 420, .showFadeMs = 240, .hideSlideMs = 300, .hideFadeMs = 180};
+
+} // namespace
+
 PosVariantSheet::PosVariantSheet(POSTabState* state, MenuItemSummary item, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
     , m_item(std::move(item))
     , m_list(new QWidget)
     , m_listLayout(new QVBoxLayout(m_list))
-    , m_cartBar(new PosCartBar(1.25, this))
+    , m_cartBar(new PosCartBar(kVariantSheetBarMotion, this))
 {
     setObjectName(QStringLiteral("pos-variant-sheet"));
     setWindowTitle(m_item.name);

@@ -4,6 +4,7 @@
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "tests/support/member_access.h"
+#include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
 
 #include "app/features/menu/ui/menu_page.h"
@@ -112,11 +113,7 @@ AdminMenuTabState& MenuFixture::openTab(const QString& role, bool visible)
 
 QString MenuFixture::seedCategory(const QString& name, qint64 sortOrder, bool active, const QString& id)
 {
-    return stringValue(seedOne(QStringLiteral("menu_categories"), {{QStringLiteral("restaurant_id"), id.isEmpty() ? restaurantId : id},
-                                                                   {QStringLiteral("name"), name},
-                                                                   {QStringLiteral("sort_order"), sortOrder},
-                                                                   {QStringLiteral("is_active"), active}})
-                           .value(QStringLiteral("id")));
+    return seedMenuCategory(*this, id.isEmpty() ? restaurantId : id, name, sortOrder, active);
 }
 
 QString MenuFixture::seedInHouseCategory(const QString& name)
@@ -127,26 +124,12 @@ QString MenuFixture::seedInHouseCategory(const QString& name)
 QString MenuFixture::seedItem(const QString& name, const QString& categoryId, double price, qint64 stock, const Row& extra,
                               const QString& id)
 {
-    Row row{{QStringLiteral("restaurant_id"), id.isEmpty() ? restaurantId : id},
-            {QStringLiteral("category_id"), categoryId.isEmpty() ? QVariant() : QVariant(categoryId)},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("base_price"), price},
-            {QStringLiteral("stock_count"), stock},
-            {QStringLiteral("stock_enabled"), true},
-            {QStringLiteral("is_available"), true}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        row.insert(it.key(), it.value());
-    return stringValue(seedOne(QStringLiteral("menu_items"), row).value(QStringLiteral("id")));
+    return seedMenuItem(*this, id.isEmpty() ? restaurantId : id, name, categoryId, price, stock, extra);
 }
 
 QString MenuFixture::seedVariant(const QString& itemId, const QString& name, double price, bool available)
 {
-    return stringValue(seedOne(QStringLiteral("menu_variants"), {{QStringLiteral("restaurant_id"), restaurantId},
-                                                                 {QStringLiteral("menu_item_id"), itemId},
-                                                                 {QStringLiteral("name"), name},
-                                                                 {QStringLiteral("price"), price},
-                                                                 {QStringLiteral("is_available"), available}})
-                           .value(QStringLiteral("id")));
+    return seedMenuVariant(*this, restaurantId, itemId, name, price, available);
 }
 
 QString MenuFixture::seedRecipe(const QString& itemId, const QString& variantId)

@@ -134,5 +134,34 @@ TEST_F(PosPagesTest, SearchFiltersAsTheUserTypesAndTheCartBarLeadsToCheckout)
     ASSERT_TRUE(waitUntil([&] { return pos.currentView() == QStringLiteral("checkout"); }));
 }
 
+TEST_F(PosPagesTest, TheCartBarSlidesAndFadesInWithTheCartAndAwayWhenItEmpties)
+{
+    POSTabState& pos = showTab();
+    PosCartBar* bar = tab->menuPage()->cartBar();
+    EXPECT_FALSE(bar->isVisible());
+    updateItem(tea, {{QStringLiteral("stock_count"), 4}, {QStringLiteral("is_available"), true}});
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return card(tea) != nullptr && card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add"))->isEnabled(); }));
+    press(card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add")));
+    ASSERT_TRUE(waitUntil([&] { return bar->isShownCart() && bar->isVisible(); }));
+    const int below = bar->y();
+    ASSERT_TRUE(waitUntil([&] { return !bar->isMoving(); }));
+    // In place: 16 above the foot of the page, fully drawn.
+    EXPECT_EQ(bar->geometry().bottom() + 1, tab->menuPage()->height() - 16);
+    EXPECT_LT(bar->y(), below);
+    EXPECT_DOUBLE_EQ(bar->opacity(), 1.0);
+    EXPECT_FALSE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    pos.decreaseCartItem(pos.cartItems().first().key);
+    ASSERT_TRUE(waitUntil([&] { return !bar->isShownCart(); }));
+    // It lets taps through at once and keeps its last figures while it goes.
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(bar->findChildren<QLabel*>().first()->text(), QStringLiteral("1 item"));
+    ASSERT_TRUE(waitUntil([&] { return !bar->isMoving(); }));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_DOUBLE_EQ(bar->opacity(), 0.0);
+    EXPECT_DOUBLE_EQ(bar->slideProgress(), 0.0);
+}
+
 } // namespace
 } // namespace kobu::test

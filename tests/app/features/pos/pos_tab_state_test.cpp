@@ -250,6 +250,31 @@ TEST_F(PosTabStateTest, RefusedOrdersWriteNothing)
     EXPECT_EQ(stockOf(tea), 10);
 }
 
+TEST_F(PosTabStateTest, APlacementReadsOnlyItsItemsAndAChangeMeanwhileBringsOneReloadAfter)
+{
+    POSTabState& pos = openTab();
+    add(tea);
+    add(tea);
+    fillCheckout(QStringLiteral("Dine In"), QStringLiteral("T5"));
+    const quint64 loads = pos.loadCount();
+    auto placing = pos.submitOrder();
+    ASSERT_TRUE(pos.isPlacingOrder());
+    // Another terminal changes a price while the order is placed.
+    updateItem(room, {{QStringLiteral("base_price"), 60.0}});
+    await(std::move(placing));
+    settle();
+    EXPECT_EQ(snacks.last(), QStringLiteral("ORD-1 placed successfully for T5."));
+    EXPECT_EQ(shownItem(tea)->stock_count, 8);
+    EXPECT_DOUBLE_EQ(shownItem(room)->base_price, 60);
+    // The changes during the placement (its own stock included) bring one
+    // quiet reload after it, not one per change.
+    EXPECT_EQ(pos.loadCount(), loads + 1);
+    updateItem(room, {{QStringLiteral("base_price"), 70.0}});
+    settle();
+    EXPECT_EQ(pos.loadCount(), loads + 2);
+    EXPECT_DOUBLE_EQ(shownItem(room)->base_price, 70);
+}
+
 TEST_F(PosTabStateTest, ThePlacedOrderReachesTheOrdersTabThroughItsChannel)
 {
     POSTabState& pos = openTab();

@@ -3,6 +3,7 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
 #include "tests/support/member_access.h"
+#include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
 
 #include "app/features/pos/ui/pos_tab.h"
@@ -72,35 +73,17 @@ POSTabState& PosFixture::openTab(const QString& role, bool visible)
 
 QString PosFixture::seedCategory(const QString& name, qint64 sortOrder, bool active)
 {
-    return stringValue(seedOne(QStringLiteral("menu_categories"), {{QStringLiteral("restaurant_id"), restaurantId},
-                                                                   {QStringLiteral("name"), name},
-                                                                   {QStringLiteral("sort_order"), sortOrder},
-                                                                   {QStringLiteral("is_active"), active}})
-                           .value(QStringLiteral("id")));
+    return seedMenuCategory(*this, restaurantId, name, sortOrder, active);
 }
 
 QString PosFixture::seedItem(const QString& name, const QString& categoryId, double price, qint64 stock, const Row& extra)
 {
-    Row row{{QStringLiteral("restaurant_id"), restaurantId},
-            {QStringLiteral("category_id"), categoryId.isEmpty() ? QVariant() : QVariant(categoryId)},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("base_price"), price},
-            {QStringLiteral("stock_count"), stock},
-            {QStringLiteral("stock_enabled"), true},
-            {QStringLiteral("is_available"), true}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        row.insert(it.key(), it.value());
-    return stringValue(seedOne(QStringLiteral("menu_items"), row).value(QStringLiteral("id")));
+    return seedMenuItem(*this, restaurantId, name, categoryId, price, stock, extra);
 }
 
 QString PosFixture::seedVariant(const QString& itemId, const QString& name, double price, bool available)
 {
-    return stringValue(seedOne(QStringLiteral("menu_variants"), {{QStringLiteral("restaurant_id"), restaurantId},
-                                                                 {QStringLiteral("menu_item_id"), itemId},
-                                                                 {QStringLiteral("name"), name},
-                                                                 {QStringLiteral("price"), price},
-                                                                 {QStringLiteral("is_available"), available}})
-                           .value(QStringLiteral("id")));
+    return seedMenuVariant(*this, restaurantId, itemId, name, price, available);
 }
 
 void PosFixture::setGst(bool enabled, double cgst, double sgst)
