@@ -105,7 +105,12 @@ TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
         m_generate.append(button);
     }
     panel->content()->addWidget(buttons);
-    page->column()->addWidget(panel, 0, Qt::AlignLeft);
+    // Left, at most 560 wide; a row keeps the wrapped texts' heights.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(panel, 1);
+    row->addStretch(0);
+    page->column()->addLayout(row);
     page->column()->addStretch(1);
 
     // The review opens over this page's window while the run is held.

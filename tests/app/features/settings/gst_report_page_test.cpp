@@ -189,3 +189,28 @@ TEST_F(GstReportPageTest, NoCodesStopsBeforeTheReview)
 
 } // namespace
 } // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+TEST_F(GstReportPageTest, PickedDaysDragTheOtherEndWithinTheCap)
+{
+    ASSERT_NE(openPage(), nullptr);
+    SettingsTavinGstReportWork* gst = work();
+    const QDate end = gst->to();
+    gst->pickStart(end.addDays(-200));
+    EXPECT_EQ(gst->to(), end.addDays(-15));
+    gst->pickStart(end.addDays(-30));
+    EXPECT_EQ(gst->to(), end.addDays(-15));
+    gst->pickEnd(end.addDays(-40));
+    EXPECT_EQ(gst->to(), end.addDays(-30));
+    EXPECT_EQ(gst->from(), end.addDays(-30));
+    gst->pickStart(end.addDays(-300));
+    EXPECT_EQ(gst->to(), end.addDays(-115));
+    gst->pickEnd(end);
+    EXPECT_EQ(gst->from(), end.addDays(-185));
+    EXPECT_NE(button(tab->currentPage(), QStringLiteral("Starting Date ") + tavinAuditDateText(end.addDays(-185))), nullptr);
+}
+
+} // namespace
+} // namespace kobu::test
