@@ -1,4 +1,6 @@
 #include "app/features/settings/gst_report.h"
+#include "app/features/settings/gst_report_pdf.h"
+#include "tests/support/pdf_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,29 @@ TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
                                      "\"RESTAURANT NAME\"], [\"t=\\\"s\\\"\", \"3\"]]")
                                  .arg(nonEmpty)
                                  .toStdString());
+}
+
+TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
+{
+    TavinGstCalculatorData data = sampleData();
+    data.branding.restaurantName = QStringLiteral("Caf\u00e9 Lotus");
+    data.orderItems.clear();
+    for (int i = 0; i < 31; ++i)
+        data.orderItems.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
+    data.orderItems.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
+    data.stockMovements.clear();
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));
+    const test::PdfReading pdf = test::readPdf(bytes);
+    ASSERT_TRUE(pdf.loaded);
+    EXPECT_EQ(pdf.pageSizes.first(), QSizeF(841.89, 595.28));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Caf\u00e9 Lotus GST-Ready Report")));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Caf Special")));
+    // 32 lines in tables of 15: the title, then twice continued.
+    EXPECT_EQ(pdf.text.count(QStringLiteral("Sales / Outward Supply Details (continued)")), 2);
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("No stock purchase-like rows found for the selected period.")));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("This section is NOT added to GST totals")));
+    EXPECT_TRUE(buildTavinGstReportCsvBytes(table).contains(QByteArray(300, 'x')));
 }
 
 } // namespace
