@@ -85,13 +85,13 @@ TEST_F(SettingsScenes, PrinterConnectionsOpenInTheCompactCard)
     shoot(tab.get(), QStringLiteral("settings/printers-in-card"), {.height = 2400});
 }
 
-TEST_F(SettingsScenes, ToolNotBuiltYet)
+TEST_F(SettingsScenes, GstReportGenerator)
 {
     showTab(QStringLiteral("admin"));
     shownState().openView(QStringLiteral("tavinOperations"));
     shownState().openView(QStringLiteral("tavinGstReport"));
     test::processEvents();
-    shoot(tab.get(), QStringLiteral("settings/tool-unavailable"), {.height = 600});
+    shoot(tab.get(), QStringLiteral("settings/gst-report"), {.height = 900});
 }
 
 TEST_F(SettingsScenes, OpeningHoursAcrossMidnight)

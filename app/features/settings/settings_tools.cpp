@@ -9,6 +9,7 @@
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/order_charge_work.h"
+#include "app/features/settings/gst_report_work.h"
 #include "app/features/settings/ownership_work.h"
 #include "app/features/settings/pending_settings_tools.h"
 #include "app/features/settings/qr_generator_work.h"
@@ -76,6 +77,7 @@ QList<SettingsToolDescriptor> buildDescriptors()
     tools.append(workforceToolDescriptor());
     tools.append(salesReportToolDescriptor());
     tools.append(ownershipToolDescriptor());
+    tools.append(gstReportToolDescriptor());
     tools.append(menuExportToolDescriptor());
     tools.append(customerLinkToolDescriptor());
     tools.append(orderAlertToolDescriptor());

@@ -9,6 +9,7 @@
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/sales_report_panel.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
+#include "app/features/settings/ui/gst_report_page.h"
 #include "app/features/settings/ui/ownership_pages.h"
 #include "app/features/settings/ui/support_parts.h"
 #include "app/features/settings/ui/workforce_pages.h"
@@ -46,6 +47,7 @@ SettingsPageTable buildTable()
     registerWorkforceWidgets(table);
     registerSalesReportWidgets(table);
     registerOwnershipWidgets(table);
+    registerGstReportWidgets(table);
     registerSupportPageWidgets(table);
     // Last: cards of tools not built yet, for the keys still free.
     registerPendingSettingsCards(table);

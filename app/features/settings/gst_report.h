@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/features/settings/workforce_values.h"
+#include "app/shared/models/restaurant_branding_settings.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace kobu {
+
+// The GST-ready report for an accountant: the period's rows, the SAC/HSN
+// rates the user confirms, one row table and the files written from it.
+
+enum class TavinGstReportExportFormat { Csv, Xlsx, Pdf };
+// "csv", "xlsx", "pdf".
+QString tavinGstFormatExtension(TavinGstReportExportFormat format);
+
+// One code whose rate the user confirms; its key is "SAC:996331".
+struct TavinGstRateCandidate {
+    QString codeType;
+    QString code;
+    double gstPercent = 0;
+    QString sourceNote;
+    QStringList examples;
+
+    QString key() const { return codeType + QLatin1Char(':') + code; }
+};
+
+struct TavinGstCalculatorData {
+    QDate from;
+    QDate to;
+    RestaurantBrandingSettings branding;
+    Rows menuItems;
+    Rows stockItems;
+    Rows orders;
+    Rows orderItems;
+    Rows stockMovements;
+    double cgstSplitPercent = 50;
+    double sgstSplitPercent = 50;
+    QList<TavinGstRateCandidate> rateCandidates;
+    QString rateBasisNote;
+};
+
+using TavinGstConfirmedRates = QHash<QString, double>;
+// A cell is a text or a whole number (qint64); a row without cells separates.
+using TavinGstTable = QList<QVariantList>;
+
+QString tavinGstRateBasisNote();
+QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const Rows& orderItems, const Rows& stockMovements,
+                                                         const Rows& stockItems);
+
+struct TavinTaxBreakup {
+    double taxable = 0;
+    double gst = 0;
+    double cgst = 0;
+    double sgst = 0;
+};
+// The gross is GST-inclusive; CGST and SGST come from the unrounded GST.
+TavinTaxBreakup tavinTaxBreakupFromInclusiveGross(double gross, double gstPercent, double cgstSplit, double sgstSplit);
+// 5 gives "5", 12.5 "12.50", 0.25 "0.25".
+QString tavinGstPercentText(double percent);
+// Two decimals, halves away from zero, minus sign kept.
+QString tavinCsvMoney(double amount);
+// "supplier_invoice" gives "Supplier Invoice".
+QString tavinTitleCase(const QString& text);
+// A confirmed rate in the review: a number from 0 to 100, 2 decimals.
+std::optional<double> tavinParseGstRate(const QString& text);
+
+// The report as one table; the restaurant name falls back to the workspace's.
+TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data, const TavinGstConfirmedRates& rates,
+                                             const QString& workspaceName, const QDateTime& generatedAt);
+
+// The branding's name and GSTIN, with the workspace name and "Not Provided" as fallbacks.
+QString tavinGstReportRestaurantName(const TavinGstCalculatorData& data, const QString& workspaceName);
+QString tavinGstReportGstin(const TavinGstCalculatorData& data);
+
+QString tavinSpreadsheetCellText(const QVariant& value);
+QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows);
+// Throws when the workbook cannot be written.
+QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows);
+
+// The file name: "<slug>_gst_ready_report_<from>_<to>.<ext>".
+QString tavinGstReportFileName(const QString& restaurantName, const QDate& from, const QDate& to, TavinGstReportExportFormat format);
+
+} // namespace kobu

@@ -1,0 +1,220 @@
+#include "app/features/settings/ui/gst_report_page.h"
+
+#include "app/features/settings/gst_report_work.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/settings_page_table.h"
+#include "app/features/settings/ui/settings_pages.h"
+#include "app/features/settings/ui/settings_parts.h"
+#include "app/features/settings/ui/workforce_dialogs.h"
+#include "app/features/settings/ui/workforce_pages.h"
+#include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/wrap_layout.h"
+
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kobu {
+
+namespace {
+
+const QString kCalendarIcon = QStringLiteral(":/icons/orders/calendar.svg");
+
+QCoro::Task<> pickGstDay(QPointer<SettingsTavinGstReportWork> work, QPointer<SettingsTabState> frame, bool start, QWidget* parent)
+{
+    if (!work)
+        co_return;
+    const QDate wanted = start ? work->from() : work->to();
+    const std::optional<QDate> picked = co_await pickTavinLedgerDate(frame.data(), wanted, {}, parent);
+    if (!work || !picked)
+        co_return;
+    if (start)
+        work->pickStart(*picked);
+    else
+        work->pickEnd(*picked);
+}
+
+} // namespace
+
+TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_work(*state.tool<SettingsTavinGstReportWork>())
+{
+    setObjectName(QStringLiteral("settings-tavin-gst-ready-report-view-%1").arg(state.viewOpenCount()));
+    SettingsScrollPage* page = tavinLedgerPage(this, state, QStringLiteral("GST-Ready Report Generator"),
+                                               QStringLiteral("Generate GST-ready CSV, XLSX, or PDF reports from sales, menu SAC, stock HSN, "
+                                                              "GSTIN, and stock purchase records. Confirm every GST percentage before export."));
+    auto* panel = new TavinPanelCard(QStringLiteral("Report Range"),
+                                     QStringLiteral("Select the report period, confirm SAC/HSN GST values, then generate CSV, XLSX, or PDF. "
+                                                    "Future dates are locked and one export can cover a maximum 186 days."),
+                                     page);
+    panel->setMaximumWidth(560);
+    QPointer<SettingsTavinGstReportWork> work(&m_work);
+    QPointer<SettingsTabState> frame(&state);
+
+    panel->content()->addWidget(settingsLabel(QStringLiteral("GST-Ready Report Generator"), 800, 15, TextTone::Strong, panel));
+    QLabel* intro = settingsLabel(QStringLiteral("Choose the period to review. Kobu will prepare the GST-ready report after you confirm the "
+                                                 "SAC/HSN GST percentages shown in the next step."),
+                                  500, 13, TextTone::Muted, panel);
+    intro->setWordWrap(true);
+    panel->content()->addWidget(intro);
+    panel->content()->addSpacing(10);
+
+    auto* dates = new QWidget(panel);
+    auto* dateWrap = new KobuWrapLayout(8, 8, dates);
+    dateWrap->setContentsMargins(0, 0, 0, 0);
+    m_from = tavinLedgerButton(QString(), kCalendarIcon, false, dates);
+    m_from->setObjectName(QStringLiteral("tavinGstFrom"));
+    tavinOnClick(m_from, [work, frame](QWidget* at) { return pickGstDay(work, frame, true, at); });
+    m_to = tavinLedgerButton(QString(), kCalendarIcon, false, dates);
+    m_to->setObjectName(QStringLiteral("tavinGstTo"));
+    tavinOnClick(m_to, [work, frame](QWidget* at) { return pickGstDay(work, frame, false, at); });
+    dateWrap->addWidget(m_from);
+    dateWrap->addWidget(m_to);
+    panel->content()->addWidget(dates);
+    QLabel* note = settingsLabel(QStringLiteral("Future dates are locked. Any past period can be selected, but one export can cover a maximum "
+                                                "186-day date range."),
+                                 500, 12, TextTone::Muted, panel);
+    note->setWordWrap(true);
+    panel->content()->addWidget(note);
+    panel->content()->addSpacing(12);
+
+    auto* buttons = new QWidget(panel);
+    auto* buttonWrap = new KobuWrapLayout(8, 8, buttons);
+    buttonWrap->setContentsMargins(0, 0, 0, 0);
+    const QList<std::pair<TavinGstReportExportFormat, QString>> formats {
+        {TavinGstReportExportFormat::Csv, QStringLiteral(":/icons/settings/summarize.svg")},
+        {TavinGstReportExportFormat::Xlsx, QStringLiteral(":/icons/settings/receipt.svg")},
+        {TavinGstReportExportFormat::Pdf, QStringLiteral(":/icons/settings/picture_as_pdf.svg")},
+    };
+    for (const auto& [format, svg] : formats) {
+        QPushButton* button = tavinLedgerButton(QString(), svg, true, buttons);
+        button->setObjectName(QStringLiteral("tavinGstGenerate-") + tavinGstFormatExtension(format));
+        const TavinGstReportExportFormat chosen = format;
+        tavinOnClick(button, [work, chosen](QWidget*) -> QCoro::Task<> {
+            if (work)
+                co_await work->generateTavinGstReadyReport(chosen);
+        });
+        buttonWrap->addWidget(button);
+        m_generate.append(button);
+    }
+    panel->content()->addWidget(buttons);
+    // Left, at most 560 wide; a row keeps the wrapped texts' heights.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(panel, 1);
+    row->addStretch(0);
+    page->column()->addLayout(row);
+    page->column()->addStretch(1);
+
+    // The review opens over this page's window while the run is held.
+    QPointer<QWidget> self(this);
+    m_work.setRateReviewer([self](TavinGstCalculatorData data) -> QCoro::Task<std::optional<TavinGstConfirmedRates>> {
+        if (!self)
+            co_return std::nullopt;
+        co_return co_await askDialog(new TavinGstRateReviewDialog(data, self->window()));
+    });
+    connect(&m_work, &SettingsTool::changed, this, &TavinGstReportPage::refresh);
+    refresh();
+}
+
+void TavinGstReportPage::refresh()
+{
+    const bool busy = m_work.isBusy();
+    m_from->setText(QStringLiteral("Starting Date ") + tavinAuditDateText(m_work.from()));
+    m_to->setText(QStringLiteral("Ending Date ") + tavinAuditDateText(m_work.to()));
+    m_from->setEnabled(!busy);
+    m_to->setEnabled(!busy);
+    for (QPushButton* button : m_generate) {
+        const QString extension = button->objectName().section(QLatin1Char('-'), 1);
+        button->setText(busy ? QStringLiteral("Preparing...") : QStringLiteral("Generate ") + extension.toUpper());
+        button->setEnabled(!busy);
+    }
+}
+
+TavinGstRateReviewDialog::TavinGstRateReviewDialog(const TavinGstCalculatorData& data, QWidget* parent)
+    : QDialog(parent)
+    , m_candidates(data.rateCandidates)
+{
+    auto* outer = new QVBoxLayout(this);
+    addDialogTitle(this, outer, QStringLiteral("Confirm GST rates before report export"));
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setMinimumWidth(720);
+    auto* column = new QVBoxLayout(body);
+    QLabel* basis = settingsLabel(data.rateBasisNote, 700, 13, TextTone::Muted, body);
+    basis->setWordWrap(true);
+    column->addWidget(basis);
+    QLabel* lead = settingsLabel(QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values to calculate the "
+                                                "GST-ready report for ")
+                                     + tavinAuditDateRangeText(data.from, data.to) + QStringLiteral("."),
+                                 500, 13, TextTone::Body, body);
+    lead->setWordWrap(true);
+    column->addWidget(lead);
+    m_error = settingsLabel(QString(), 700, 13, TextTone::Danger, body);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    for (const TavinGstRateCandidate& candidate : m_candidates) {
+        auto* card = new QFrame(body);
+        setSurfaceTone(card, SurfaceTone::Soft);
+        auto* row = new QHBoxLayout(card);
+        auto* text = new QVBoxLayout;
+        text->addWidget(settingsLabel(candidate.codeType + QLatin1Char(' ') + candidate.code, 800, 14, TextTone::Strong, card));
+        const QString examples = candidate.examples.join(QStringLiteral(", "));
+        QLabel* where = settingsLabel(examples.isEmpty() ? candidate.sourceNote : examples + QStringLiteral(" • ") + candidate.sourceNote, 500,
+                                      12, TextTone::Muted, card);
+        where->setWordWrap(true);
+        text->addWidget(where);
+        row->addLayout(text, 1);
+        auto* fieldColumn = new QVBoxLayout;
+        fieldColumn->addWidget(settingsLabel(QStringLiteral("GST % to use"), 600, 12, TextTone::Body, card));
+        auto* field = new QLineEdit(tavinGstPercentText(candidate.gstPercent), card);
+        field->setObjectName(QStringLiteral("gstRate-") + candidate.key());
+        field->setFixedWidth(130);
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        field->addAction(new QAction(QStringLiteral("%"), field), QLineEdit::TrailingPosition);
+        fieldColumn->addWidget(field);
+        row->addLayout(fieldColumn);
+        m_fields.insert(candidate.key(), field);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    addDialogButtons(this, outer, QStringLiteral("Confirm and Generate"));
+    resize(780, 560);
+}
+
+void TavinGstRateReviewDialog::accept()
+{
+    TavinGstConfirmedRates rates;
+    for (const TavinGstRateCandidate& candidate : m_candidates) {
+        const std::optional<double> rate = tavinParseGstRate(m_fields.value(candidate.key())->text());
+        if (!rate) {
+            m_error->setText(QStringLiteral("Enter a valid GST percentage between 0 and 100 for ") + candidate.codeType + QLatin1Char(' ')
+                             + candidate.code + QLatin1Char('.'));
+            m_error->show();
+            return;
+        }
+        rates.insert(candidate.key(), *rate);
+    }
+    m_rates = rates;
+    QDialog::accept();
+}
+
+void registerGstReportWidgets(SettingsPageTable& table)
+{
+    table.addPage(SettingsTavinGstReportWork::kView,
+                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new TavinGstReportPage(state, parent); });
+}
+
+} // namespace kobu

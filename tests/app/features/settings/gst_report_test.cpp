@@ -1,0 +1,262 @@
+#include "app/features/settings/gst_report.h"
+#include "app/features/settings/gst_report_pdf.h"
+#include "tests/support/pdf_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace kobu {
+namespace {
+
+Row menuItem(const char* name, QVariant sac, QVariant gst, double price = 100)
+{
+    return {{"id", "m1"}, {"name", QLatin1String(name)}, {"base_price", price}, {"sac_code", sac}, {"gst_percent", gst}, {"is_active", true}};
+}
+
+Row orderItem(const char* name, QVariant sac, QVariant gst, QVariant price, QVariant quantity, const char* orderId = "o1")
+{
+    return {{"id", "i1"},         {"order_id", QLatin1String(orderId)}, {"item_name", QLatin1String(name)}, {"unit_price", price},
+            {"quantity", quantity}, {"sac_code_snapshot", sac},         {"gst_percent_snapshot", gst}};
+}
+
+Row movement(const char* type, const char* source, QVariant hsn, QVariant gst, double total)
+{
+    return {{"id", "mv1"},          {"movement_type", QLatin1String(type)}, {"source_type", QLatin1String(source)},
+            {"hsn_code_snapshot", hsn}, {"gst_percent_snapshot", gst},       {"total_cost", total},
+            {"inventory_item_name_snapshot", "Rice"}, {"entered_quantity", 2.5}, {"entered_unit", "kg"}};
+}
+
+TEST(GstRateCandidates, PrecedenceExamplesAndOrder)
+{
+    const Rows menu {menuItem("Tea", "996331", 5), menuItem("Soup", "", 5), menuItem("Zero", "9963 32", 0)};
+    const Rows items {orderItem("Tea", "996331", 18, 10, 1), orderItem("Tea", "996331", 0, 10, 1), orderItem("Tea", "996331", "18.0005", 10, 1),
+                      orderItem("Coffee", "996331", 18, 10, 1), orderItem("Juice", "996331", 18, 10, 1), orderItem("Milk", "996331", 18, 10, 1),
+                      orderItem("Zero", "996332", 12, 10, 1)};
+    const Rows stock {{{"name", "Flour"}, {"hsn_code", QVariant()}, {"gst_percent", 5}}, {{"name", "Oil"}, {"hsn_code", "1509"}, {"gst_percent", 5}}};
+    const QList<TavinGstRateCandidate> list = buildTavinGstRateCandidates(menu, items, {}, stock);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].key(), "HSN:1509");
+    EXPECT_EQ(list[1].key(), "SAC:996331");
+    EXPECT_DOUBLE_EQ(list[1].gstPercent, 18);
+    EXPECT_EQ(list[1].sourceNote, "Saved from order item snapshot.; another saved value was found, please confirm.");
+    // Blank SAC falls back to the default code; five names keep four.
+    EXPECT_EQ(list[1].examples, (QStringList {"Tea", "Soup", "Coffee", "Juice"}));
+    EXPECT_EQ(list[2].key(), "SAC:996332");
+    EXPECT_DOUBLE_EQ(list[2].gstPercent, 12);
+    EXPECT_TRUE(list[2].sourceNote.endsWith("please confirm."));
+}
+
+TEST(GstTaxBreakup, InclusiveSplitCases)
+{
+    struct Case {
+        double gross, rate, c, s, taxable, gst, cgst, sgst;
+    };
+    const Case cases[] = {{118, 18, 50, 50, 100, 18, 9, 9},       {100, 5, 50, 50, 95.24, 4.76, 2.38, 2.38},
+                          {100, 0, 50, 50, 100, 0, 0, 0},         {118, 18, 60, 60, 100, 18, 10.8, 10.8},
+                          {-5, 18, 50, 50, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        const TavinTaxBreakup t = tavinTaxBreakupFromInclusiveGross(c.gross, c.rate, c.c, c.s);
+        EXPECT_DOUBLE_EQ(t.taxable, c.taxable) << c.gross << " " << c.rate;
+        EXPECT_DOUBLE_EQ(t.gst, c.gst);
+        EXPECT_DOUBLE_EQ(t.cgst, c.cgst);
+        EXPECT_DOUBLE_EQ(t.sgst, c.sgst);
+    }
+}
+
+TEST(GstTexts, PercentMoneyTitleAndRate)
+{
+    EXPECT_EQ(tavinGstPercentText(5), "5");
+    EXPECT_EQ(tavinGstPercentText(12.5), "12.50");
+    EXPECT_EQ(tavinGstPercentText(0.25), "0.25");
+    EXPECT_EQ(tavinCsvMoney(2.005), "2.01");
+    EXPECT_EQ(tavinCsvMoney(-12.5), "-12.50");
+    EXPECT_EQ(tavinTitleCase("supplier_invoice"), "Supplier Invoice");
+    EXPECT_EQ(tavinTitleCase("  PURCHASE--order "), "Purchase Order");
+    EXPECT_EQ(tavinTitleCase(""), "");
+    EXPECT_EQ(tavinParseGstRate(" 18.5 "), 18.5);
+    EXPECT_EQ(tavinParseGstRate("0"), 0.0);
+    EXPECT_EQ(tavinParseGstRate("100"), 100.0);
+    for (const char* bad : {"100.01", "-1", "word", ""})
+        EXPECT_FALSE(tavinParseGstRate(QLatin1String(bad))) << bad;
+    EXPECT_EQ(tavinGstReportFileName("Spice Hub", {2026, 1, 1}, {2026, 1, 31}, TavinGstReportExportFormat::Csv),
+              "spice-hub_gst_ready_report_20260101_20260131.csv");
+}
+
+TavinGstCalculatorData sampleData()
+{
+    TavinGstCalculatorData data;
+    data.from = {2026, 1, 1};
+    data.to = {2026, 1, 31};
+    data.rateBasisNote = tavinGstRateBasisNote();
+    data.orders = {{{"id", "o1"}, {"order_number", "A-7"}, {"status", "completed"}, {"payment_completed", "yes"},
+                    {"created_at", "2026-01-05T10:00:00Z"}}};
+    data.orderItems = {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
+    data.stockMovements = {movement("wastage", "kitchen", "1", 5, 999), movement("adjust", "Supplier_Invoice", "12.34-56 789", 12, 1120),
+                           movement("purchase", "", "", 12, 500), movement("purchase", "", "", 5, 500)};
+    data.menuItems = {menuItem("Tea", "996331", 5, 118)};
+    data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, data.stockMovements, data.stockItems);
+    return data;
+}
+
+std::string joined(const QVariantList& row)
+{
+    QStringList texts;
+    for (const QVariant& cell : row)
+        texts.append(cell.toString());
+    return texts.join('|').toStdString();
+}
+
+QVariantList rowStarting(const TavinGstTable& table, const QString& first, int skip = 0)
+{
+    for (const QVariantList& row : table)
+        if (!row.isEmpty() && row.first().toString() == first && skip-- == 0)
+            return row;
+    return {};
+}
+
+TEST(GstTable, SectionsAndTotals)
+{
+    const TavinGstTable table
+        = buildTavinGstCalculatorCsvRows(sampleData(), {{"SAC:996331", 18}}, "Workspace", QDateTime({2026, 2, 1}, {9, 30}));
+    EXPECT_EQ(rowStarting(table, "RESTAURANT NAME").value(1), "Workspace");
+    EXPECT_EQ(rowStarting(table, "GSTIN").value(1), "Not Provided");
+    EXPECT_EQ(rowStarting(table, "REPORT PERIOD").value(1), "01 Jan 2026 to 31 Jan 2026");
+    EXPECT_EQ(rowStarting(table, "GENERATED AT").value(1), "01 Feb 2026 09:30");
+    // Quantity 0 and "2.5" both count as 1: 118 + 50 at 18 %.
+    const QVariantList sales = rowStarting(table, "SALES / OUTWARD SUPPLY");
+    EXPECT_EQ(sales.value(1).toLongLong(), 2);
+    EXPECT_EQ(joined(sales.mid(2, 5)), "168.00|142.37|12.81|12.81|25.63");
+    // Three purchase-like movements (the wastage one is skipped).
+    const QVariantList purchases = rowStarting(table, "STOCK PURCHASE / INWARD REVIEW");
+    EXPECT_EQ(purchases.value(1).toLongLong(), 3);
+    EXPECT_EQ(purchases.value(2), "2120.00");
+    EXPECT_TRUE(rowStarting(table, "NET REVIEW ESTIMATE").value(2).toString().startsWith("-1952.00"));
+    // Two rows for the empty HSN code at 12 % and 5 %, plus the 8-digit code.
+    int purchaseCodeRows = 0;
+    for (const QVariantList& row : table)
+        if (row.size() == 11 && row.first() == "STOCK PURCHASE / INWARD REVIEW")
+            ++purchaseCodeRows;
+    EXPECT_EQ(purchaseCodeRows, 3);
+    const QVariantList supplier = rowStarting(table, "SALES / OUTWARD SUPPLY", 1);
+    EXPECT_EQ(supplier.value(2), "996331");
+    const QVariantList detail = [&] {
+        for (const QVariantList& row : table)
+            if (row.size() == 14 && row.value(13) == "Supplier Invoice")
+                return row;
+        return QVariantList {};
+    }();
+    EXPECT_EQ(detail.value(5), "12345678");
+    EXPECT_EQ(detail.value(12), "Adjust");
+    EXPECT_EQ(rowStarting(table, "Menu Master - SAC Reference").value(9), "18");
+    EXPECT_EQ(table.last(), (QVariantList {"Generated by", "Kobu GST-Ready Report Generator"}));
+}
+
+TEST(GstTable, EmptyPeriodShowsMessages)
+{
+    TavinGstCalculatorData data;
+    data.from = data.to = {2026, 1, 1};
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime::currentDateTime());
+    EXPECT_EQ(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6), (QVariantList {0, "0.00", "0.00", "0.00", "0.00", "0.00"}));
+    EXPECT_FALSE(rowStarting(table, "No sales/order item rows found for the selected period.").isEmpty());
+    EXPECT_FALSE(rowStarting(table, "No stock purchase-like rows found for the selected period.").isEmpty());
+    const int section3 = table.indexOf(QVariantList {"SECTION 3 - SAC / HSN WISE TOTALS"});
+    EXPECT_TRUE(table.at(section3 + 2).isEmpty());
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QString python(const QString& script, const QString& path)
+{
+    QProcess process;
+    process.start("python3", {"-c", script, path});
+    process.waitForFinished(30000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(GstFiles, CsvReadsBackWithPythonCsv)
+{
+    TavinGstTable table = buildTavinGstCalculatorCsvRows(sampleData(), {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    table.insert(3, {"=cmd()", " padded ", "say \"hi\""});
+    const QByteArray bytes = buildTavinGstReportCsvBytes(table);
+    EXPECT_FALSE(bytes.endsWith("\r\n"));
+    EXPECT_TRUE(bytes.endsWith("Generated by,Kobu GST-Ready Report Generator"));
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    // The conflict note carries a comma of its own, so it is quoted too.
+    EXPECT_TRUE(bytes.contains("\r\nSAC,996331,18%,\"Tea, Tea, masala\",\"Saved from order item snapshot.; another saved value was "
+                               "found, please confirm.\",Owner/Manager"));
+    EXPECT_TRUE(bytes.contains("\r\nHSN,1,5%,Rice,Saved from stock movement snapshot.,Owner"));
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "r.csv", bytes);
+    const QString out = python("import csv,sys,json\n"
+                               "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                               "print(json.dumps([len(rows),rows[3],rows[-1]]))",
+                               path);
+    EXPECT_EQ(out.trimmed(), QString("[%1, [\"'=cmd()\", \" padded \", \"say \\\"hi\\\"\"], [\"Generated by\", \"Kobu GST-Ready Report "
+                                     "Generator\"]]")
+                                 .arg(table.size()));
+}
+
+TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
+{
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(sampleData(), {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    const QByteArray bytes = buildTavinGstReportXlsxBytes(table);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "r.xlsx", bytes);
+    const QString out = python(
+        "import sys,zipfile,re,json\n"
+        "z=zipfile.ZipFile(sys.argv[1])\n"
+        "wb=z.read('xl/workbook.xml').decode()\n"
+        "sheet=z.read('xl/worksheets/sheet1.xml').decode()\n"
+        "ss=re.findall(r'<si><t[^>]*>(.*?)</t></si>',z.read('xl/sharedStrings.xml').decode(),re.S)\n"
+        "rows=re.findall(r'<row r=\"(\\d+)\".*?</row>',sheet,re.S)\n"
+        "def cell(ref):\n"
+        "  m=re.search(r'<c r=\"'+ref+r'\"([^>]*)><v>(\\d+)</v>',sheet)\n"
+        "  return [m.group(1).strip(), ss[int(m.group(2))]]\n"
+        "print(json.dumps([re.findall(r'<sheet name=\"([^\"]+)\"',wb),len(rows),cell('A2'),cell('A3'),cell('B12')]))",
+        path);
+    int nonEmpty = 0;
+    for (const QVariantList& row : table)
+        nonEmpty += row.isEmpty() ? 0 : 1;
+    EXPECT_EQ(out.trimmed().toStdString(), QString("[[\"GST Ready Report\"], %1, [\"t=\\\"s\\\"\", \"For Accountant / CA Review Only\"], [\"t=\\\"s\\\"\", "
+                                     "\"RESTAURANT NAME\"], [\"t=\\\"s\\\"\", \"3\"]]")
+                                 .arg(nonEmpty)
+                                 .toStdString());
+}
+
+TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
+{
+    TavinGstCalculatorData data = sampleData();
+    data.branding.restaurantName = QStringLiteral("Caf\u00e9 Lotus");
+    data.orderItems.clear();
+    for (int i = 0; i < 31; ++i)
+        data.orderItems.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
+    data.orderItems.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
+    data.stockMovements.clear();
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));
+    const test::PdfReading pdf = test::readPdf(bytes);
+    ASSERT_TRUE(pdf.loaded);
+    EXPECT_EQ(pdf.pageSizes.first(), QSizeF(841.89, 595.28));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Caf\u00e9 Lotus GST-Ready Report")));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Caf Special")));
+    // 32 lines in tables of 15: the title, then twice continued.
+    EXPECT_EQ(pdf.text.count(QStringLiteral("Sales / Outward Supply Details (continued)")), 2);
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("No stock purchase-like rows found for the selected period.")));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("This section is NOT added to GST totals")));
+    EXPECT_TRUE(buildTavinGstReportCsvBytes(table).contains(QByteArray(300, 'x')));
+}
+
+} // namespace
+} // namespace kobu
