@@ -13,6 +13,7 @@
 #include "tests/support/loopback_http.h"
 #include "tests/support/test_support.h"
 
+#include <QLabel>
 #include <QBuffer>
 #include <QDialog>
 #include <QFile>
@@ -130,6 +131,18 @@ protected:
         MenuPageFixture::TearDown();
         setFilePicker(nullptr);
         setFileSaver(nullptr);
+    }
+    // The Menu Manager card's status line, as shown.
+    bool heroCardSays(const QString& text) const
+    {
+        auto* page = qobject_cast<MenuMainPage*>(shownPage());
+        if (!page)
+            return false;
+        for (const QLabel* label : page->heroCard()->findChildren<QLabel*>()) {
+            if (label->text() == text && label->isVisible())
+                return true;
+        }
+        return false;
     }
     QString csvFile(const QByteArray& text)
     {
@@ -350,6 +363,7 @@ TEST_F(MenuCsvToolsTest, TheImportDialogShowsWhatWasFoundAndReplacesThroughItsRe
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(active->isImportingCsv());
     EXPECT_EQ(qobject_cast<MenuMainPage*>(shownPage())->heroCard()->importButton()->text(), QStringLiteral("Importing..."));
+    EXPECT_TRUE(heroCardSays(QStringLiteral("Preparing Smart CSV import...")));
     const QStringList lines = static_cast<SmartCsvImportDialog*>(dialog)->summaryLines();
     for (const char* expected : {"Rows scanned: 4", "Menu items ready if keeping current menu: 1",
                                  "Menu items ready if replacing current menu: 2", "Variants ready: 2",
@@ -360,8 +374,16 @@ TEST_F(MenuCsvToolsTest, TheImportDialogShowsWhatWasFoundAndReplacesThroughItsRe
     EXPECT_TRUE(dialogButton(dialog, QStringLiteral("Keep Current Menu"))->isEnabled());
     QPushButton* replace = dialogButton(dialog, QStringLiteral("Erase & Replace"));
     ASSERT_NE(replace, nullptr);
+    // What the Menu Manager card's status line said while the import ran.
+    QStringList statusLines;
+    QObject watcher;
+    QObject::connect(active, &AdminMenuTabState::changed, &watcher, [this, &statusLines] {
+        if (statusLines.isEmpty() || statusLines.last() != active->statusText())
+            statusLines << active->statusText();
+    });
     QTimer::singleShot(0, replace, [replace] { replace->click(); });
     ASSERT_TRUE(waitUntil([this] { return !snacks.isEmpty() && snacks.last().startsWith(QLatin1String("CSV import complete.")); }));
+    EXPECT_TRUE(statusLines.contains(QStringLiteral("Replacing menu from CSV..."))) << statusLines.join('|').toStdString();
     settle();
     EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 2, variants: 2."));
     EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "Mains/Dosa=INR 85",
