@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace kobu {
 
 // Draws its widget scaled about the centre.
@@ -30,7 +32,7 @@ public:
     {
         if (m_scale <= 1.0)
             return rect;
-        const QPointF centre = rect.center();
+        const QPointF centre = rect.center() + shift(rect);
         return QRectF(centre.x() - rect.width() * m_scale / 2, centre.y() - rect.height() * m_scale / 2,
             rect.width() * m_scale, rect.height() * m_scale);
     }
@@ -46,7 +48,7 @@ protected:
         const QPointF centre = source.center();
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform, !m_nearestPixel);
-        painter->translate(centre);
+        painter->translate(centre + shift(source));
         painter->scale(m_scale, m_scale);
         painter->translate(-centre);
         painter->drawPixmap(offset, pixmap);
@@ -54,6 +56,29 @@ protected:
     }
 
 private:
+    // The parent clips whatever a grown widget draws beyond its own rect, so a
+    // widget flush with one of its parent's edges grows away from that edge.
+    QPointF shift(const QRectF& rect) const
+    {
+        const auto* widget = qobject_cast<const QWidget*>(parent());
+        const QWidget* holder = widget ? widget->parentWidget() : nullptr;
+        if (m_scale <= 1.0 || !holder)
+            return {};
+        const QRect at = widget->geometry();
+        const QRect room = holder->rect();
+        const auto along = [](double growth, double before, double after) -> double {
+            if (before >= growth && after >= growth)
+                return 0;
+            if (before < growth && after >= growth)
+                return std::min(growth - before, after - growth);
+            if (after < growth && before >= growth)
+                return -std::min(growth - after, before - growth);
+            return 0;
+        };
+        return { along((m_scale - 1) * rect.width() / 2, at.left() - room.left(), room.right() - at.right()),
+            along((m_scale - 1) * rect.height() / 2, at.top() - room.top(), room.bottom() - at.bottom()) };
+    }
+
     double m_scale = 1;
     bool m_nearestPixel = false;
 };

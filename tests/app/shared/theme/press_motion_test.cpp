@@ -1,5 +1,6 @@
 #include "app/shared/theme/ui/press_motion.h"
 
+#include <QGraphicsEffect>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -79,6 +80,35 @@ TEST(PressMotion, MobileIgnoresHoverAndDesktopHoverGrows)
     EXPECT_TRUE(desktop.motion->isHovered());
     EXPECT_DOUBLE_EQ(desktop.motion->targetScale(), 1.008);
     EXPECT_EQ(desktop.motion->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(PressMotion, AGrownWidgetStaysInsideItsParentWhereItSitsFlushWithAnEdge)
+{
+    // Painting beyond the parent is clipped, which cut the corner off cards in
+    // a grid's last column. Where (x, y) places the control in a 1200 x 400
+    // window, whose width makes hover grow it by 0.8 %.
+    struct Case {
+        int x;
+        int y;
+        int shiftX; // -1 grows leftwards, 1 rightwards, 0 about its centre
+        int shiftY;
+    };
+    for (const Case c : {Case{1000, 10, -1, 0}, Case{0, 10, 1, 0}, Case{500, 360, 0, -1}, Case{500, 0, 0, 1},
+                         Case{1000, 360, -1, -1}, Case{500, 100, 0, 0}}) {
+        Wrapped w(KobuPressKind::Settings, 1200);
+        w.motion->setGeometry(c.x, c.y, 200, 40);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(w.motion, &enter);
+        ASSERT_DOUBLE_EQ(w.motion->currentScale(), 1.008);
+        const QRectF drawn = w.motion->graphicsEffect()->boundingRect().translated(w.motion->pos());
+        const QRectF own = QRectF(w.motion->geometry());
+        EXPECT_TRUE(QRectF(w.window.rect()).contains(drawn)) << c.x << "," << c.y;
+        EXPECT_NEAR(drawn.width(), 201.6, 0.01);
+        const double centreShiftX = drawn.center().x() - own.center().x();
+        const double centreShiftY = drawn.center().y() - own.center().y();
+        EXPECT_EQ(centreShiftX > 0.01 ? 1 : (centreShiftX < -0.01 ? -1 : 0), c.shiftX) << c.x << "," << c.y;
+        EXPECT_EQ(centreShiftY > 0.01 ? 1 : (centreShiftY < -0.01 ? -1 : 0), c.shiftY) << c.x << "," << c.y;
+    }
 }
 
 TEST(PressMotion, LeavingOrDisablingClearsBothFlags)
