@@ -11,11 +11,12 @@ namespace {
 
 constexpr double kGap = 12;
 
-int itemHeight(QLayoutItem* item, int width, const std::optional<double>& fixed)
+int itemHeight(QLayoutItem* item, int width, const std::optional<double>& fixed, const std::optional<double>& least = {})
 {
     if (fixed)
         return int(std::lround(*fixed));
-    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    const int content = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    return least ? std::max(int(std::lround(*least)), content) : content;
 }
 
 } // namespace
@@ -147,9 +148,9 @@ int KobuResponsiveGridLayout::arrange(const QRect& rect, bool apply) const
             const int end = std::min(int(items.size()), start + grid.columns);
             int rowHeight = 0;
             for (int i = start; i < end; ++i)
-                rowHeight = std::max(rowHeight, itemHeight(items[i], itemWidth, m_options.itemHeight));
+                rowHeight = std::max(rowHeight, itemHeight(items[i], itemWidth, m_options.itemHeight, m_options.leastItemHeight));
             for (int i = start; i < end; ++i) {
-                const int height = m_options.itemHeight ? rowHeight
+                const int height = m_options.itemHeight || m_options.leastItemHeight ? rowHeight
                                                         : itemHeight(items[i], itemWidth, std::nullopt);
                 place(items[i], (i - start) * (grid.itemWidth + kGap), y, grid.itemWidth, height);
             }

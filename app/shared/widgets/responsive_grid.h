@@ -26,6 +26,9 @@ struct KobuResponsiveGridOptions {
     double mobileSpacing = 12;
     bool mobileRow = false;
     std::optional<double> itemHeight;
+    // On the desktop layout, rows at least this tall that grow with their
+    // tallest card instead of cutting it off.
+    std::optional<double> leastItemHeight;
 };
 
 // Cards in columns on the desktop layout, in one column (or one row) on

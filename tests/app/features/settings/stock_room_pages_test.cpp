@@ -256,6 +256,38 @@ TEST_F(StockRoomPagesTest, PickingAStartDayMovesTheEndIntoTheNinetyDayLimit)
     delete range;
 }
 
+TEST_F(StockRoomPagesTest, TheHubCardsGrowWhenTheirFiguresWrapInsteadOfCuttingThemOff)
+{
+    // Beside the sidebar a 1440-wide window leaves the tab about 1,050 wide,
+    // where the fourth figure of each card moves to a second row.
+    for (const int width : {1000, 1100, 1280, 1440}) {
+        showTab(QStringLiteral("admin"), width);
+        click(card(page(), QStringLiteral("Stock Room")));
+        const auto bothShown = [&] {
+            return named(QStringLiteral("stockLedgerOptionCard")) && named(QStringLiteral("velorOptionCard"));
+        };
+        ASSERT_TRUE(waitUntil(bothShown)) << width;
+        processEvents(); // the hub redraws once its figures have loaded
+        ASSERT_TRUE(waitUntil(bothShown)) << width;
+        for (const char* name : {"stockLedgerOptionCard", "velorOptionCard"}) {
+            QWidget* hubCard = named(QLatin1String(name));
+            ASSERT_NE(hubCard, nullptr) << name << " at " << width;
+            EXPECT_GE(hubCard->height(), 322) << name << " at " << width;
+            for (QLabel* label : hubCard->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(hubCard) || label->text().isEmpty())
+                    continue;
+                // Squeezed below its own height, or outside a box that clips it.
+                const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                bool whole = label->height() >= needed;
+                for (QWidget* w = label; w != hubCard && whole; w = w->parentWidget())
+                    whole = w->parentWidget()->rect().contains(w->geometry());
+                EXPECT_TRUE(whole) << name << " at " << width << ": \"" << label->text().toStdString() << "\" is cut off";
+            }
+        }
+        tab.reset();
+    }
+}
+
 TEST_F(StockRoomPagesTest, BackClimbsOneLevelAtATime)
 {
     showTab(QStringLiteral("admin"));

@@ -196,7 +196,7 @@ void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop
         KobuResponsiveGridOptions options;
         options.minItemWidth = 430;
         options.maxColumns = 2;
-        options.itemHeight = 322;
+        options.leastItemHeight = 322;
         column->addWidget(new KobuResponsiveGrid({ledger, velor}, options, content));
         column->addWidget(stockRoomHalves(stockRoomStack({comparison}, 0, content), roleCard, content));
     } else {
