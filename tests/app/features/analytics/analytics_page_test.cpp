@@ -444,5 +444,29 @@ TEST_F(AnalyticsPageTest, ANarrowTableColumnKeepsItsWordsWhole)
     EXPECT_EQ(grid->rows().at(0).at(1), name);
 }
 
+TEST_F(AnalyticsPageTest, ABarListDrawsEachBarsTextsAndGrowsAsItNarrows)
+{
+    const QString longLabel = QStringLiteral("Chettinad Pepper Chicken with Malabar Parotta and Raita");
+    AnalyticsBarList list({{QStringLiteral("Paneer Tikka"), 1500, QStringLiteral("6 sold - 44.379% of sales")},
+                           {longLabel, 320, QString()}});
+    list.resize(600, list.heightForWidth(600));
+    const QList<QStringList> drawn = list.drawnTexts();
+    ASSERT_EQ(drawn.size(), 2);
+    EXPECT_EQ(drawn.at(0), (QStringList {QStringLiteral("Paneer Tikka"), QStringLiteral("6 sold - 44.379% of sales")}));
+    EXPECT_EQ(drawn.at(1), QStringList {longLabel});
+    // Narrow: the label keeps to one line, cut with an ellipsis, and the
+    // caption takes two.
+    list.resize(180, list.heightForWidth(180));
+    const QList<QStringList> narrow = list.drawnTexts();
+    EXPECT_TRUE(narrow.at(1).at(0).endsWith(QChar(0x2026))) << narrow.at(1).at(0).toStdString();
+    EXPECT_EQ(narrow.at(0).size(), 3);
+    EXPECT_GT(list.heightForWidth(180), list.heightForWidth(600));
+
+    AnalyticsBarList empty({});
+    EXPECT_TRUE(empty.bars().isEmpty());
+    ASSERT_NE(empty.findChild<AnalyticsEmptyState*>(), nullptr);
+    EXPECT_EQ(empty.findChild<AnalyticsEmptyState*>()->message(), QStringLiteral("No chart data available for this period."));
+}
+
 } // namespace
 } // namespace kobu::test
