@@ -12,21 +12,12 @@ namespace kobu {
 
 namespace {
 
-const QString kOrderColumns = QStringLiteral(
-    "id, order_number, restaurant_id, order_type, customer_note, status, subtotal, charges, charges_total, "
-    "discount_percent, discount_percent_amount, discount_percent_label, flat_discount, flat_discount_label, grand_total, "
-    "payment_completed, payment_method, payment_upi_amount, payment_cash_amount, order_completed, completed_at, created_at");
-// The tax snapshots decide a bill's GST as they do on the receipt.
-const QString kItemColumns = QStringLiteral(
-    "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, line_total, "
-    "sac_code_snapshot, gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot");
-
 QCoro::Task<Rows> readOrderRows(QString restaurantId, AnalyticsPeriodBounds bounds)
 {
     Rows rows;
     for (qint64 from = 0;; from += kAnalyticsOrderPageSize) {
         Query page = backend().from(QStringLiteral("orders"));
-        page.select(kOrderColumns)
+        page.select(analyticsOrderColumns())
             .eq(QStringLiteral("restaurant_id"), restaurantId)
             .gte(QStringLiteral("created_at"), bounds.startUtc)
             .lt(QStringLiteral("created_at"), bounds.endUtc)
@@ -46,7 +37,7 @@ QCoro::Task<Rows> readItemRows(QVariantList orderIds)
     Rows rows;
     for (qsizetype from = 0; from < orderIds.size(); from += kAnalyticsItemBatchSize) {
         Query batch = backend().from(QStringLiteral("order_items"));
-        batch.select(kItemColumns).in(QStringLiteral("order_id"), orderIds.mid(from, kAnalyticsItemBatchSize));
+        batch.select(analyticsOrderItemColumns()).in(QStringLiteral("order_id"), orderIds.mid(from, kAnalyticsItemBatchSize));
         rows << co_await batch.execute();
     }
     co_return rows;
@@ -64,16 +55,21 @@ QCoro::Task<Rows> readRestaurantRows(QString table, QString columns, QString res
 QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, AnalyticsRangeInfo range)
 {
     auto ordersRead = readOrderRows(restaurantId, analyticsPeriodBounds(range));
-    const Rows orderRows = co_await std::move(ordersRead);
+    Rows orderRows = co_await std::move(ordersRead);
+    // Each row is read once into its record; the store's maps go as soon
+    // as they are read.
+    AnalyticsLoadedRows loaded;
+    loaded.orders.reserve(orderRows.size());
     QVariantList ids;
     ids.reserve(orderRows.size());
     for (const Row& row : orderRows) {
-        const QString id = stringValue(row.value(QStringLiteral("id")));
-        if (!id.isEmpty())
-            ids << id;
+        loaded.orders.append(AnalyticsOrderRow::fromRow(row));
+        if (!loaded.orders.last().id.isEmpty())
+            ids << loaded.orders.last().id;
     }
+    orderRows = {};
     auto itemsRead = readItemRows(ids);
-    const Rows itemRows = co_await std::move(itemsRead);
+    Rows itemRows = co_await std::move(itemsRead);
     auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, name"), restaurantId);
     const Rows menuRows = co_await std::move(menuRead);
     auto categoriesRead = readRestaurantRows(QStringLiteral("menu_categories"), QStringLiteral("id, name"), restaurantId);
@@ -82,34 +78,39 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
 
     // Only the bills that tax their lines need the lines prepared; every
     // other bill is decided by the stored figures alone.
-    QList<OrderSummary> summaries;
-    summaries.reserve(orderRows.size());
+    QList<OrderSummary> billOrders;
     QHash<QString, qsizetype> taxedByOrderId;
-    for (const Row& row : orderRows) {
-        summaries.append(OrderSummary::fromRowWithItems(row, {}));
-        if (orderBillTaxesLines(summaries.last(), setting))
-            taxedByOrderId.insert(summaries.last().id, taxedByOrderId.size());
+    if (setting.enabled) {
+        for (qsizetype i = 0; i < loaded.orders.size(); ++i) {
+            OrderSummary order = loaded.orders.at(i).billOrder();
+            if (orderBillTaxesLines(order, setting)) {
+                taxedByOrderId.insert(order.id, billOrders.size());
+                billOrders.append(std::move(order));
+            }
+        }
     }
-    AnalyticsLoadedRows loaded;
     loaded.orderItems.reserve(itemRows.size());
-    QList<QList<OrderItemSummary>> taxedLines(taxedByOrderId.size());
+    QList<QList<OrderItemSummary>> taxedLines(billOrders.size());
+    OrderItemSummary billLine;
     for (const Row& row : itemRows) {
-        loaded.orderItems.append(AnalyticsOrderItemRow::fromRow(row));
-        const auto taxed = taxedByOrderId.constFind(loaded.orderItems.last().order_id);
-        if (taxed != taxedByOrderId.constEnd())
-            taxedLines[*taxed].append(OrderItemSummary::fromRow(row));
+        const auto taxed = taxedByOrderId.isEmpty() ? taxedByOrderId.constEnd()
+                                                    : taxedByOrderId.constFind(stringValue(row.value(QStringLiteral("order_id"))));
+        const bool forBill = taxed != taxedByOrderId.constEnd();
+        loaded.orderItems.append(AnalyticsOrderItemRow::fromRow(row, forBill ? &billLine : nullptr));
+        if (forBill)
+            taxedLines[*taxed].append(billLine);
     }
+    itemRows = {};
     QList<QList<OrderItemSummary>> billLines;
     if (!taxedLines.isEmpty()) {
         auto prepare = billLinesForMany(restaurantId, taxedLines, setting);
         billLines = co_await std::move(prepare);
     }
-
-    loaded.orders.reserve(orderRows.size());
-    for (qsizetype i = 0; i < orderRows.size(); ++i) {
-        const qsizetype taxed = taxedByOrderId.value(summaries.at(i).id, -1);
-        const OrderBill bill = orderBill(summaries.at(i), setting, taxed < 0 ? QList<OrderItemSummary>() : billLines.at(taxed));
-        loaded.orders.append(AnalyticsOrderRow::fromRow(orderRows.at(i), summaries.at(i), bill));
+    // Bills that do not tax their lines keep the stored figures' bill.
+    for (AnalyticsOrderRow& order : loaded.orders) {
+        const qsizetype taxed = taxedByOrderId.value(order.id, -1);
+        if (taxed >= 0)
+            order.bill = analyticsOrderBill(orderBill(billOrders.at(taxed), setting, billLines.at(taxed)));
     }
     for (const Row& row : menuRows)
         loaded.menuItems.append(AnalyticsMenuItemRow::fromRow(row));

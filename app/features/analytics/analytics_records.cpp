@@ -3,9 +3,126 @@
 #include "app/features/orders/bill_tax.h"
 #include "app/shared/utils/row_values.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
 namespace kobu {
 
 namespace {
+
+// Picks a fixed set of columns out of rows in one walk over each row's keys,
+// which a Row keeps sorted: a month holds thousands of rows and a lookup
+// per column per row was most of its load.
+template <typename Column, int N>
+class ColumnPicker {
+public:
+    using Picked = std::array<const QVariant*, N>;
+
+    explicit ColumnPicker(const std::array<const char*, N>& names)
+    {
+        for (int i = 0; i < N; ++i) {
+            m_names[i] = QString::fromLatin1(names[i]);
+            m_sorted[i] = i;
+        }
+        std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_names[a] < m_names[b]; });
+    }
+
+    Picked pick(const Row& row) const
+    {
+        Picked picked {};
+        auto it = row.constBegin();
+        const auto end = row.constEnd();
+        for (const int index : m_sorted) {
+            const QString& name = m_names[index];
+            while (it != end && it.key() < name)
+                ++it;
+            if (it == end)
+                break;
+            if (it.key() == name)
+                picked[index] = &it.value();
+        }
+        return picked;
+    }
+
+    static const QVariant& at(const Picked& picked, Column column)
+    {
+        static const QVariant missing;
+        const QVariant* value = picked[int(column)];
+        return value ? *value : missing;
+    }
+
+    QString selectList() const
+    {
+        return QStringList(m_names.begin(), m_names.end()).join(QStringLiteral(", "));
+    }
+
+private:
+    std::array<QString, N> m_names;
+    std::array<int, N> m_sorted;
+};
+
+enum class OrderColumn {
+    id,
+    orderNumber,
+    orderType,
+    status,
+    subtotal,
+    charges,
+    chargesTotal,
+    discountPercentAmount,
+    discountPercentLabel,
+    flatDiscount,
+    flatDiscountLabel,
+    grandTotal,
+    paymentCompleted,
+    paymentMethod,
+    paymentUpiAmount,
+    paymentCashAmount,
+    orderCompleted,
+    createdAt,
+    count
+};
+
+const ColumnPicker<OrderColumn, int(OrderColumn::count)>& orderColumns()
+{
+    static const ColumnPicker<OrderColumn, int(OrderColumn::count)> picker({
+        "id", "order_number", "order_type", "status", "subtotal", "charges", "charges_total", "discount_percent_amount",
+        "discount_percent_label", "flat_discount", "flat_discount_label", "grand_total", "payment_completed",
+        "payment_method", "payment_upi_amount", "payment_cash_amount", "order_completed", "created_at",
+    });
+    return picker;
+}
+
+// The tax snapshots decide a taxed bill's GST as they do on the receipt.
+enum class ItemColumn {
+    orderId,
+    menuItemId,
+    itemName,
+    unitPrice,
+    quantity,
+    lineTotal,
+    sacCode,
+    gstPercent,
+    cgstPercent,
+    sgstPercent,
+    count
+};
+
+const ColumnPicker<ItemColumn, int(ItemColumn::count)>& itemColumns()
+{
+    static const ColumnPicker<ItemColumn, int(ItemColumn::count)> picker({
+        "order_id", "menu_item_id", "item_name", "unit_price", "quantity", "line_total", "sac_code_snapshot",
+        "gst_percent_snapshot", "cgst_percent_snapshot", "sgst_percent_snapshot",
+    });
+    return picker;
+}
+
+QVariant presentOrEmpty(const QVariant& value)
+{
+    return isNullValue(value) ? QVariant() : value;
+}
 
 QVariant column(const Row& row, const char* key)
 {
@@ -32,36 +149,68 @@ AnalyticsOrderBill analyticsOrderBill(const OrderBill& bill)
     return {bill.subtotal, bill.grandTotal, bill.summaryChargeLines()};
 }
 
-AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
+QString analyticsOrderColumns()
 {
-    const OrderSummary summary = OrderSummary::fromRowWithItems(row, {});
-    return fromRow(row, summary, orderBill(summary, kobuDefaultOrderBillGstSetting, {}));
+    return orderColumns().selectList();
 }
 
-AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row, const OrderSummary& summary, const OrderBill& bill)
+QString analyticsOrderItemColumns()
 {
-    // Reading a time and decoding charges are the dear parts of a row:
-    // done once, for the summary.
+    return itemColumns().selectList();
+}
+
+AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
+{
+    using C = OrderColumn;
+    const auto& columns = orderColumns();
+    const auto picked = columns.pick(row);
+    const auto at = [&picked](C column) -> const QVariant& { return std::decay_t<decltype(columns)>::at(picked, column); };
     AnalyticsOrderRow order;
-    order.id = stringValue(column(row, "id"));
-    order.order_number = stringValue(column(row, "order_number"));
-    order.order_type = stringValue(column(row, "order_type"));
-    order.status = stringValue(column(row, "status"), QStringLiteral("pending"));
-    order.subtotal = doubleValue(column(row, "subtotal"));
-    order.charges = summary.charges;
-    order.charges_total = doubleValue(column(row, "charges_total"));
-    order.discount_percent_amount = doubleValue(column(row, "discount_percent_amount"));
-    order.discount_percent_label = stringValue(column(row, "discount_percent_label"), QStringLiteral("Discount"));
-    order.flat_discount = doubleValue(column(row, "flat_discount"));
-    order.flat_discount_label = stringValue(column(row, "flat_discount_label"), QStringLiteral("Amount Discount"));
-    order.grand_total = doubleValue(column(row, "grand_total"));
-    order.payment_completed = storedTrue(column(row, "payment_completed"));
-    order.payment_method = stringValue(column(row, "payment_method"));
-    order.payment_upi_amount = doubleValue(column(row, "payment_upi_amount"));
-    order.payment_cash_amount = doubleValue(column(row, "payment_cash_amount"));
-    order.order_completed = storedTrue(column(row, "order_completed"));
-    order.created_at = summary.created_at;
-    order.bill = analyticsOrderBill(bill);
+    order.id = stringValue(at(C::id));
+    order.order_number = stringValue(at(C::orderNumber));
+    order.order_type = stringValue(at(C::orderType));
+    order.status = stringValue(at(C::status), QStringLiteral("pending"));
+    order.subtotal = doubleValue(at(C::subtotal));
+    order.charges = decodeOrderCharges(at(C::charges));
+    order.charges_total = doubleValue(at(C::chargesTotal));
+    order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
+    order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
+    order.flat_discount = doubleValue(at(C::flatDiscount));
+    order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount Discount"));
+    order.grand_total = doubleValue(at(C::grandTotal));
+    order.payment_completed = storedTrue(at(C::paymentCompleted));
+    order.payment_method = stringValue(at(C::paymentMethod));
+    order.payment_upi_amount = doubleValue(at(C::paymentUpiAmount));
+    order.payment_cash_amount = doubleValue(at(C::paymentCashAmount));
+    order.order_completed = storedTrue(at(C::orderCompleted));
+    order.created_at = localDateTimeValue(at(C::createdAt));
+    order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
+    return order;
+}
+
+OrderSummary AnalyticsOrderRow::billOrder() const
+{
+    // Filled from the same stored values OrderSummary::fromRowWithItems()
+    // reads; no lines: the load adds them to the bills that tax them.
+    OrderSummary order;
+    order.id = id;
+    order.order_number = displayNumber();
+    order.status = dbStatusToUi(status);
+    order.created_at = created_at;
+    order.grand_total = grand_total;
+    order.charges_total = charges_total;
+    order.discount_percent_amount = discount_percent_amount;
+    order.discount_percent_label = discount_percent_label;
+    order.flat_discount = flat_discount;
+    order.flat_discount_label = flat_discount_label;
+    order.order_type = dbOrderTypeToUi(order_type);
+    order.order_completed = order_completed;
+    order.payment_completed = payment_completed;
+    order.payment_method = payment_method;
+    order.payment_upi_amount = payment_upi_amount;
+    order.payment_cash_amount = payment_cash_amount;
+    order.subtotal = std::max(0.0, subtotal);
+    order.charges = charges;
     return order;
 }
 
@@ -85,17 +234,34 @@ QString AnalyticsOrderRow::displayNumber() const
     return QStringLiteral("ORD-") + (order_number.isEmpty() ? id.left(8) : order_number);
 }
 
-AnalyticsOrderItemRow AnalyticsOrderItemRow::fromRow(const Row& row)
+AnalyticsOrderItemRow AnalyticsOrderItemRow::fromRow(const Row& row, OrderItemSummary* billLine)
 {
+    using C = ItemColumn;
+    const auto& columns = itemColumns();
+    const auto picked = columns.pick(row);
+    const auto at = [&picked](C column) -> const QVariant& { return std::decay_t<decltype(columns)>::at(picked, column); };
     AnalyticsOrderItemRow line;
-    line.order_id = stringValue(column(row, "order_id"));
-    line.menu_item_id = stringValue(column(row, "menu_item_id"));
-    line.item_name = stringValue(column(row, "item_name"), QStringLiteral("Unnamed item"));
-    line.unit_price = doubleValue(column(row, "unit_price"));
-    const qint64 quantity = intValue(column(row, "quantity"));
+    line.order_id = stringValue(at(C::orderId));
+    line.menu_item_id = stringValue(at(C::menuItemId));
+    line.item_name = stringValue(at(C::itemName), QStringLiteral("Unnamed item"));
+    line.unit_price = doubleValue(at(C::unitPrice));
+    const qint64 quantity = intValue(at(C::quantity));
     line.quantity = quantity > 0 ? quantity : 1;
-    const double total = doubleValue(column(row, "line_total"));
+    const double total = doubleValue(at(C::lineTotal));
     line.line_total = total > 0 ? total : double(line.quantity) * line.unit_price;
+    if (billLine) {
+        // As OrderItemSummary::fromRow() reads the same row.
+        *billLine = OrderItemSummary();
+        billLine->order_id = line.order_id;
+        billLine->menu_item_id = line.menu_item_id;
+        billLine->item_name = stringValue(at(C::itemName), QStringLiteral("Item"));
+        billLine->unit_price = line.unit_price;
+        billLine->quantity = line.quantity;
+        billLine->sac_code = kobuCleanSacCode(presentOrEmpty(at(C::sacCode)));
+        billLine->gst_percent = kobuCleanGstPercent(presentOrEmpty(at(C::gstPercent)));
+        billLine->cgst_percent = kobuClampPercent(presentOrEmpty(at(C::cgstPercent)));
+        billLine->sgst_percent = kobuClampPercent(presentOrEmpty(at(C::sgstPercent)));
+    }
     return line;
 }
 

@@ -63,10 +63,10 @@ struct AnalyticsOrderRow {
     // GST setting and the order's lines.
     AnalyticsOrderBill bill;
 
+    // The bill from the stored figures alone.
     static AnalyticsOrderRow fromRow(const Row& row);
-    // With the bill the order's receipt asks; the creation time and charges
-    // as the order's summary read them from this row.
-    static AnalyticsOrderRow fromRow(const Row& row, const OrderSummary& summary, const OrderBill& bill);
+    // The order as orderBill() reads it, from the same stored values.
+    OrderSummary billOrder() const;
 
     bool isCancelled() const;
     // Every order not cancelled, whatever its stage or payment; an owner's
@@ -81,6 +81,10 @@ struct AnalyticsOrderRow {
 // The bill figures of an order as its receipt decides them.
 AnalyticsOrderBill analyticsOrderBill(const OrderBill& bill);
 
+// The select lists of the load: only the columns the records read.
+QString analyticsOrderColumns();
+QString analyticsOrderItemColumns();
+
 // One `order_items` row.
 struct AnalyticsOrderItemRow {
     QString order_id;
@@ -90,7 +94,8 @@ struct AnalyticsOrderItemRow {
     qint64 quantity = 1;
     double line_total = 0;
 
-    static AnalyticsOrderItemRow fromRow(const Row& row);
+    // billLine, when given, gets the line as a bill's tax reads it.
+    static AnalyticsOrderItemRow fromRow(const Row& row, OrderItemSummary* billLine = nullptr);
 
     bool operator==(const AnalyticsOrderItemRow&) const = default;
 };

@@ -8,13 +8,32 @@
 
 namespace kobu {
 
-QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines)
+namespace {
+
+// Text that no line break or tab can split.
+bool isOneRun(const QString& text)
 {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x20 || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines, AnalyticsWrap wrap)
+{
+    const QFontMetricsF metrics(font);
+    // Most cells fit on one line: that needs no line breaking at all. The
+    // pixel of room covers rounding between the two measures.
+    if (maxLines != 1 && isOneRun(text) && metrics.horizontalAdvance(text) <= width - 1)
+        return {text.trimmed()};
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap == AnalyticsWrap::words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
@@ -22,10 +41,13 @@ QStringList analyticsWrappedLines(const QString& text, const QFont& font, double
         line.setLineWidth(std::max(1.0, width));
         if (maxLines > 0 && lines.size() == maxLines - 1) {
             const QString rest = flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')).simplified();
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, std::max(1.0, width));
+            lines << metrics.elidedText(rest, Qt::ElideRight, std::max(1.0, width));
             break;
         }
-        lines << flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+        QString shown = flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+        if (wrap == AnalyticsWrap::words && line.naturalTextWidth() > width)
+            shown = metrics.elidedText(shown, Qt::ElideRight, std::max(1.0, width));
+        lines << shown;
     }
     layout.endLayout();
     return lines;
@@ -46,16 +68,23 @@ AnalyticsClampedLabel::AnalyticsClampedLabel(const QString& text, int maxLines, 
 void AnalyticsClampedLabel::setMaxLines(int maxLines)
 {
     m_maxLines = maxLines;
+    m_heightFor = {-1, 0};
     relayout();
     updateGeometry();
 }
 
 int AnalyticsClampedLabel::heightForWidth(int width) const
 {
+    // Layouts ask again and again for the same width.
+    if (m_heightFor.first == width)
+        return m_heightFor.second;
     const QStringList lines = analyticsWrappedLines(m_text, font(), width - contentsMargins().left() - contentsMargins().right(),
                                                     m_maxLines);
     const int count = std::max<qsizetype>(1, lines.size());
-    return int(std::ceil(count * QFontMetricsF(font()).lineSpacing())) + contentsMargins().top() + contentsMargins().bottom();
+    const int height =
+        int(std::ceil(count * QFontMetricsF(font()).lineSpacing())) + contentsMargins().top() + contentsMargins().bottom();
+    m_heightFor = {width, height};
+    return height;
 }
 
 QSize AnalyticsClampedLabel::sizeHint() const
@@ -80,7 +109,8 @@ void AnalyticsClampedLabel::resizeEvent(QResizeEvent* event)
 void AnalyticsClampedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange) {
+        m_heightFor = {-1, 0};
         relayout();
         updateGeometry();
     }

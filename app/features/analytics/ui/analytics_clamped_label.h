@@ -4,11 +4,18 @@
 #include <QLabel>
 #include <QStringList>
 
+#include <utility>
+
 namespace kobu {
+
+// Where a line may break: anywhere when a word is wider than the line, or
+// only between words, a word too wide for the line cut with an ellipsis.
+enum class AnalyticsWrap { wordsOrAnywhere, words };
 
 // The text wrapped to width, at most maxLines lines (0: any number), the
 // last one cut with an ellipsis when the text goes on.
-QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines);
+QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines,
+                                  AnalyticsWrap wrap = AnalyticsWrap::wordsOrAnywhere);
 
 // A label that wraps its text and shows at most a number of lines.
 class AnalyticsClampedLabel : public QLabel {
@@ -33,6 +40,8 @@ private:
 
     QString m_text;
     int m_maxLines;
+    mutable std::pair<int, int> m_heightFor {-1, 0}; // width, height
+
 };
 
 } // namespace kobu

@@ -93,6 +93,14 @@ QList<double> AnalyticsTableGrid::columnWidthsFor(int width) const
             widths << (total > 0 ? width * column.width.value_or(kDefaultColumnWidth) / total : 0);
         return widths;
     }
+    return naturalColumnWidths();
+}
+
+QList<double> AnalyticsTableGrid::naturalColumnWidths() const
+{
+    if (m_naturalWidths)
+        return *m_naturalWidths;
+    QList<double> widths;
     const QFontMetricsF header(cellFont({true, false, false}));
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_columns.at(c).width) {
@@ -114,18 +122,36 @@ QList<double> AnalyticsTableGrid::columnWidthsFor(int width) const
         for (double& w : widths)
             w += extra;
     }
+    m_naturalWidths = widths;
     return widths;
 }
 
-AnalyticsTableGrid::Layout AnalyticsTableGrid::layoutFor(int width) const
+const AnalyticsTableGrid::Layout& AnalyticsTableGrid::layoutFor(int width) const
+{
+    auto found = m_layouts.constFind(width);
+    if (found == m_layouts.constEnd()) {
+        // A window dragged wider asks for many widths; keep the last few.
+        if (m_layouts.size() >= 8)
+            m_layouts.clear();
+        found = m_layouts.insert(width, computeLayout(width));
+    }
+    return *found;
+}
+
+AnalyticsTableGrid::Layout AnalyticsTableGrid::computeLayout(int width) const
 {
     Layout layout;
     layout.widths = columnWidthsFor(width);
+    // The three looks a cell can have, each font made and measured once.
+    const QFont fonts[] = {cellFont({true, false, false}), cellFont({false, false, false}), cellFont({false, false, true})};
+    const double spacings[] = {QFontMetricsF(fonts[0]).lineSpacing(), QFontMetricsF(fonts[1]).lineSpacing(),
+                               QFontMetricsF(fonts[2]).lineSpacing()};
     const auto cellLines = [&](const QString& text, const AnalyticsTableCellStyle& style, int column, double& height) {
-        const QFont font = cellFont(style);
+        const int look = style.header ? 0 : style.emphasised ? 2 : 1;
         const int limit = style.header ? m_look.headerMaxLines : m_look.bodyMaxLines;
-        const QStringList lines = analyticsWrappedLines(text, font, layout.widths.at(column) - 2 * kPadX, limit);
-        height = std::max(height, std::max<qsizetype>(1, lines.size()) * QFontMetricsF(font).lineSpacing() + 2 * kPadY);
+        const QStringList lines =
+            analyticsWrappedLines(text, fonts[look], layout.widths.at(column) - 2 * kPadX, limit, AnalyticsWrap::words);
+        height = std::max(height, std::max<qsizetype>(1, lines.size()) * spacings[look] + 2 * kPadY);
         return lines;
     };
     QList<QStringList> header;
@@ -165,9 +191,9 @@ QList<QStringList> AnalyticsTableGrid::drawnCells() const
     return cells;
 }
 
-void AnalyticsTableGrid::paintEvent(QPaintEvent*)
+void AnalyticsTableGrid::paintEvent(QPaintEvent* event)
 {
-    const Layout layout = layoutFor(width());
+    const Layout& layout = layoutFor(width());
     QPainter painter(this);
     const QColor line = kobuBorder(this);
     QColor faintLine = line;
@@ -179,11 +205,14 @@ void AnalyticsTableGrid::paintEvent(QPaintEvent*)
     if (m_look.tintedHeader)
         painter.fillRect(QRectF(0, 0, total, layout.heights.value(0)), kobuSurfaceSoft(this));
 
+    // A long table scrolls in a short box: only the rows in view are drawn.
+    const QRectF exposed = event->rect();
     double y = 0;
     for (int r = 0; r < layout.lines.size(); ++r) {
         const bool header = r == 0;
         double x = 0;
-        for (int c = 0; c < m_columns.size(); ++c) {
+        const bool shown = y < exposed.bottom() + 1 && y + layout.heights.at(r) > exposed.top();
+        for (int c = 0; shown && c < m_columns.size(); ++c) {
             const AnalyticsTableCellStyle style {header, m_columns.at(c).numeric, !header && m_emphasised.value(c)};
             painter.setFont(cellFont(style));
             painter.setPen(header ? kobuTextMuted(this) : style.emphasised ? kobuTextStrong(this) : kobuText(this));

@@ -3,9 +3,12 @@
 #include "app/features/analytics/analytics_tables.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QScrollArea;
 
@@ -64,12 +67,18 @@ private:
         QList<double> heights; // header first
         QList<QList<QStringList>> lines; // [row][column]
     };
-    Layout layoutFor(int width) const;
+    // Kept per width: layouts ask a height for a width many times over and
+    // each paint needs the same lines again. The cells never change.
+    const Layout& layoutFor(int width) const;
+    Layout computeLayout(int width) const;
+    QList<double> naturalColumnWidths() const;
 
     QList<AnalyticsTableColumnSpec> m_columns;
     QList<QStringList> m_rows;
     QList<bool> m_emphasised;
     AnalyticsTableLook m_look;
+    mutable QHash<int, Layout> m_layouts;
+    mutable std::optional<QList<double>> m_naturalWidths;
 };
 
 // A table of the Analytics page: its empty message when it has no rows,

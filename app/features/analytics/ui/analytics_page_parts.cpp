@@ -6,12 +6,15 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +26,11 @@ namespace {
 
 constexpr int kCardPadding = 16;
 constexpr int kGap = 12;
+constexpr int kBarGap = 14;
+constexpr int kBarValueGap = 10;
+constexpr int kBarTextGap = 2;
+constexpr int kBarTrackGap = 6;
+constexpr int kBarTrackHeight = 8;
 
 QLabel* label(const QString& text, int weight, double size, TextTone tone, QWidget* parent)
 {
@@ -125,64 +133,151 @@ QString AnalyticsChartShell::title() const
     return m_title->text();
 }
 
-AnalyticsBarTrack::AnalyticsBarTrack(double fraction, QWidget* parent)
+AnalyticsBarList::AnalyticsBarList(const QList<AnalyticsBarDatum>& bars, QWidget* parent)
     : KobuThemedWidget(parent)
-    , m_fraction(fraction)
 {
-    setFixedHeight(8);
+    const std::optional<QList<double>> fractions = analyticsBarFractions(bars);
+    if (!fractions) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new AnalyticsEmptyState(QStringLiteral("No chart data available for this period."), this));
+        refreshTheme();
+        return;
+    }
+    m_bars = bars;
+    m_fractions = *fractions;
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     refreshTheme();
 }
 
-void AnalyticsBarTrack::paintEvent(QPaintEvent*)
+const AnalyticsBarList::Layout& AnalyticsBarList::layoutFor(int width) const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF track = rect();
-    const double radius = track.height() / 2;
-    painter.setBrush(kobuSurfaceMuted(this));
-    painter.drawRoundedRect(track, radius, radius);
-    QRectF filled = track;
-    filled.setWidth(std::max(track.height(), track.width() * std::clamp(m_fraction, 0.0, 1.0)));
-    painter.setBrush(kobuPrimary(this));
-    painter.drawRoundedRect(filled, radius, radius);
+    if (m_layout.width == width)
+        return m_layout;
+    // Each bar: its label (one line) over its caption (two at most) beside
+    // the value, then the track under them.
+    const QFont labelFont = kobuWindowsFont(800, 13);
+    const QFont captionFont = kobuWindowsFont(600, 11.5);
+    const QFontMetrics valueMetrics(kobuWindowsFont(900, 13));
+    const double labelHeight = std::ceil(QFontMetricsF(labelFont).lineSpacing());
+    const double captionSpacing = QFontMetricsF(captionFont).lineSpacing();
+    Layout layout;
+    layout.width = width;
+    double y = 0;
+    for (int i = 0; i < m_bars.size(); ++i) {
+        const AnalyticsBarDatum& bar = m_bars.at(i);
+        const QSize valueSize =
+            valueMetrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignRight | Qt::AlignTop, formatCurrency(bar.value)).size();
+        const double textWidth = std::max(0, width - kBarValueGap - valueSize.width());
+        Placed placed;
+        placed.label = analyticsWrappedLines(bar.label, labelFont, textWidth, 1).value(0);
+        double textHeight = labelHeight;
+        if (!bar.caption.isEmpty()) {
+            placed.caption = analyticsWrappedLines(bar.caption, captionFont, textWidth, 2);
+            textHeight += kBarTextGap + std::ceil(std::max<qsizetype>(1, placed.caption.size()) * captionSpacing);
+        }
+        const double rowHeight = std::max<double>(textHeight, valueSize.height());
+        placed.texts = QRectF(0, y, textWidth, rowHeight);
+        placed.value = QRectF(width - valueSize.width(), y, valueSize.width(), valueSize.height());
+        placed.track = QRectF(0, y + rowHeight + kBarTrackGap, width, kBarTrackHeight);
+        layout.bars << placed;
+        y = placed.track.bottom() + (i + 1 < m_bars.size() ? kBarGap : 0);
+    }
+    layout.height = int(std::ceil(y));
+    m_layout = layout;
+    return m_layout;
 }
 
-AnalyticsBarList::AnalyticsBarList(const QList<AnalyticsBarDatum>& bars, QWidget* parent)
-    : QWidget(parent)
+QList<QStringList> AnalyticsBarList::drawnTexts() const
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    const std::optional<QList<double>> fractions = analyticsBarFractions(bars);
-    if (!fractions) {
-        column->addWidget(new AnalyticsEmptyState(QStringLiteral("No chart data available for this period."), this));
+    QList<QStringList> texts;
+    for (const Placed& bar : layoutFor(width()).bars)
+        texts << (QStringList {bar.label} + bar.caption);
+    return texts;
+}
+
+bool AnalyticsBarList::hasHeightForWidth() const
+{
+    return m_bars.isEmpty() ? KobuThemedWidget::hasHeightForWidth() : true;
+}
+
+int AnalyticsBarList::heightForWidth(int width) const
+{
+    return m_bars.isEmpty() ? KobuThemedWidget::heightForWidth(width) : layoutFor(width).height;
+}
+
+QSize AnalyticsBarList::sizeHint() const
+{
+    if (m_bars.isEmpty())
+        return KobuThemedWidget::sizeHint();
+    const int width = std::max(this->width(), 320);
+    return QSize(width, heightForWidth(width));
+}
+
+void AnalyticsBarList::paintEvent(QPaintEvent*)
+{
+    if (m_bars.isEmpty())
         return;
+    const Layout& layout = layoutFor(width());
+    QPainter painter(this);
+    const QColor strong = kobuTextStrong(this);
+    const QColor muted = kobuTextMuted(this);
+    const QFont labelFont = kobuWindowsFont(800, 13);
+    const QFont captionFont = kobuWindowsFont(600, 11.5);
+    const QFont valueFont = kobuWindowsFont(900, 13);
+    const double labelHeight = std::ceil(QFontMetricsF(labelFont).lineSpacing());
+    for (int i = 0; i < layout.bars.size(); ++i) {
+        const Placed& bar = layout.bars.at(i);
+        painter.setPen(strong);
+        painter.setFont(labelFont);
+        painter.drawText(QRectF(bar.texts.left(), bar.texts.top(), bar.texts.width(), labelHeight),
+                         int(Qt::AlignLeft | Qt::AlignTop), bar.label);
+        if (!bar.caption.isEmpty()) {
+            painter.setPen(muted);
+            painter.setFont(captionFont);
+            painter.drawText(bar.texts.adjusted(0, labelHeight + kBarTextGap, 0, 0), int(Qt::AlignLeft | Qt::AlignTop),
+                             bar.caption.join(QLatin1Char('\n')));
+        }
+        painter.setPen(strong);
+        painter.setFont(valueFont);
+        painter.drawText(bar.value, int(Qt::AlignRight | Qt::AlignTop), formatCurrency(m_bars.at(i).value));
+
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const double radius = bar.track.height() / 2;
+        painter.setBrush(kobuSurfaceMuted(this));
+        painter.drawRoundedRect(bar.track, radius, radius);
+        QRectF filled = bar.track;
+        filled.setWidth(std::max(bar.track.height(), bar.track.width() * std::clamp(m_fractions.at(i), 0.0, 1.0)));
+        painter.setBrush(kobuPrimary(this));
+        painter.drawRoundedRect(filled, radius, radius);
+        painter.restore();
     }
-    for (int i = 0; i < bars.size(); ++i) {
-        const AnalyticsBarDatum& bar = bars.at(i);
-        auto* item = new QWidget(this);
-        auto* itemLayout = new QVBoxLayout(item);
-        itemLayout->setContentsMargins(0, 0, 0, 0);
-        itemLayout->setSpacing(6);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(clamped(bar.label, 1, 800, 13, TextTone::Strong, item));
-        if (!bar.caption.isEmpty())
-            texts->addWidget(clamped(bar.caption, 2, 600, 11.5, TextTone::Muted, item));
-        row->addLayout(texts, 1);
-        QLabel* value = label(formatCurrency(bar.value), 900, 13, TextTone::Strong, item);
-        value->setWordWrap(false);
-        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        row->addWidget(value, 0, Qt::AlignTop);
-        itemLayout->addLayout(row);
-        auto* track = new AnalyticsBarTrack(fractions->at(i), item);
-        m_tracks << track;
-        itemLayout->addWidget(track);
-        column->addWidget(item);
+}
+
+bool AnalyticsBarList::event(QEvent* event)
+{
+    // A label or caption cut short shows in full under the pointer.
+    if (event->type() == QEvent::ToolTip && !m_bars.isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Layout& layout = layoutFor(width());
+        const double labelHeight = std::ceil(QFontMetricsF(kobuWindowsFont(800, 13)).lineSpacing());
+        for (int i = 0; i < layout.bars.size(); ++i) {
+            const QRectF texts = layout.bars.at(i).texts;
+            if (!texts.contains(help->pos()))
+                continue;
+            const bool onLabel = help->pos().y() < texts.top() + labelHeight;
+            QToolTip::showText(help->globalPos(), onLabel ? m_bars.at(i).label : m_bars.at(i).caption, this);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
     }
+    return KobuThemedWidget::event(event);
 }
 
 AnalyticsKpiGrid::AnalyticsKpiGrid(const QList<AnalyticsKpiCard>& cards, bool desktop, int maxColumns, double cardHeight,

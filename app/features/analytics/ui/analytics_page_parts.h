@@ -3,8 +3,11 @@
 #include "app/features/analytics/analytics_calculation.h"
 #include "app/features/analytics/analytics_tables.h"
 #include "app/shared/widgets/card_frame.h"
+#include "app/shared/widgets/themed_widget.h"
 
 #include <QList>
+#include <QRectF>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -58,31 +61,44 @@ private:
     QWidget* m_content;
 };
 
-// The filled part of a bar's rounded track.
-class AnalyticsBarTrack : public KobuThemedWidget {
+// Bars with their label, caption and value as money, drawn in one widget,
+// or the empty state when there is nothing to draw.
+class AnalyticsBarList : public KobuThemedWidget {
     Q_OBJECT
 public:
-    AnalyticsBarTrack(double fraction, QWidget* parent = nullptr);
-    double fraction() const { return m_fraction; }
+    explicit AnalyticsBarList(const QList<AnalyticsBarDatum>& bars, QWidget* parent = nullptr);
+    // Empty when the list shows its empty state.
+    const QList<AnalyticsBarDatum>& bars() const { return m_bars; }
+    // Each bar's label and caption lines as drawn at the list's width.
+    QList<QStringList> drawnTexts() const;
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     void applyTheme() override { update(); }
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    double m_fraction;
-};
+    struct Placed {
+        QRectF texts;
+        QString label;
+        QStringList caption;
+        QRectF value;
+        QRectF track;
+    };
+    struct Layout {
+        int width = -1;
+        QList<Placed> bars;
+        int height = 0;
+    };
+    const Layout& layoutFor(int width) const;
 
-// Bars with their label, caption and value as money, or the empty state
-// when there is nothing to draw.
-class AnalyticsBarList : public QWidget {
-    Q_OBJECT
-public:
-    explicit AnalyticsBarList(const QList<AnalyticsBarDatum>& bars, QWidget* parent = nullptr);
-    QList<AnalyticsBarTrack*> tracks() const { return m_tracks; }
-
-private:
-    QList<AnalyticsBarTrack*> m_tracks;
+    QList<AnalyticsBarDatum> m_bars;
+    QList<double> m_fractions;
+    mutable Layout m_layout;
 };
 
 // The KPI cards: on desktop as many 260-wide columns as fit (at most

@@ -6,6 +6,7 @@
 #include "app/features/analytics/ui/analytics_data_table.h"
 #include "app/features/analytics/ui/analytics_date_dialog.h"
 #include "app/features/analytics/ui/analytics_hourly_sales_chart.h"
+#include "app/features/analytics/ui/analytics_page_parts.h"
 #include "app/features/analytics/ui/analytics_report_card.h"
 #include "app/features/analytics/ui/analytics_tab.h"
 #include "app/features/analytics/analytics_hourly_chart.h"
@@ -22,6 +23,7 @@
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -31,6 +33,8 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kobu::test {
 namespace {
@@ -72,6 +76,12 @@ protected:
         for (AnalyticsTableGrid* grid : within->findChildren<AnalyticsTableGrid*>()) {
             for (const QStringList& row : grid->rows())
                 texts << row;
+        }
+        for (AnalyticsBarList* list : within->findChildren<AnalyticsBarList*>()) {
+            if (!list->isVisibleTo(within->window()))
+                continue;
+            for (const AnalyticsBarDatum& bar : list->bars())
+                texts << bar.label << bar.caption << formatCurrency(bar.value);
         }
         return texts;
     }
@@ -346,6 +356,116 @@ TEST_F(AnalyticsPageTest, TextStaysReadableAfterAThemeSwitch)
         EXPECT_TRUE(low.isEmpty()) << low.join(QLatin1Char('\n')).toStdString();
         tab.reset();
     }
+}
+
+// A line of a wrapped cell: whole words of the text, the last one cut
+// short only where the line ends with an ellipsis.
+bool isWholeWordsLine(const QString& line, const QStringList& words)
+{
+    QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    const QChar ellipsis(0x2026);
+    if (parts.last().endsWith(ellipsis)) {
+        const QString cut = parts.takeLast().chopped(1);
+        const bool prefix = std::any_of(words.begin(), words.end(), [&cut](const QString& word) { return word.startsWith(cut); });
+        if (!prefix)
+            return false;
+    }
+    return std::all_of(parts.begin(), parts.end(), [&words](const QString& part) { return words.contains(part); });
+}
+
+TEST(AnalyticsWrappedLinesTest, TableCellsBreakBetweenWordsAndCutAWordTooWideForTheLine)
+{
+    const QFont font = AnalyticsTableGrid::cellFont({false, false, false});
+    const QFontMetricsF metrics(font);
+    const auto width = [&metrics](const char* text) { return metrics.horizontalAdvance(QString::fromUtf8(text)) + 2; };
+    const QChar ellipsis(0x2026);
+    const struct {
+        const char* text;
+        double width;
+        int maxLines;
+        QStringList expected; // empty: checked by shape below
+    } cases[] = {
+        {"Masala Dosa", width("Masala Dosa"), 4, {QStringLiteral("Masala Dosa")}},
+        {"Masala Dosa", width("Masala Dos"), 4, {QStringLiteral("Masala"), QStringLiteral("Dosa")}},
+        {"Chef Special Thali", width("Special"), 2, {QStringLiteral("Chef")}},
+        {"Kothukuzhambuvaruval", width("Kothuk"), 4, {}},
+        {"Paneer Kothukuzhambuvaruval Roll", width("Paneer Roll"), 4, {}},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(text.toStdString() + " at " + std::to_string(c.width));
+        const QStringList lines = analyticsWrappedLines(text, font, c.width, c.maxLines, AnalyticsWrap::words);
+        ASSERT_FALSE(lines.isEmpty());
+        ASSERT_LE(lines.size(), c.maxLines);
+        for (const QString& line : lines) {
+            EXPECT_TRUE(isWholeWordsLine(line, text.split(QLatin1Char(' ')))) << line.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width) << line.toStdString();
+        }
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(lines.first(), c.expected.first());
+        if (c.expected.size() > 1)
+            EXPECT_EQ(lines, c.expected);
+    }
+    // Two lines at most: the second ends the text with an ellipsis.
+    const QStringList two = analyticsWrappedLines(QStringLiteral("Chef Special Thali"), font, width("Special"), 2,
+                                                  AnalyticsWrap::words);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_TRUE(two.at(1).endsWith(ellipsis)) << two.at(1).toStdString();
+    // A label may still break a word it cannot fit: nothing of it is lost.
+    const QStringList anywhere = analyticsWrappedLines(QStringLiteral("Kothukuzhambuvaruval"), font, width("Kothuk"), 0);
+    EXPECT_GT(anywhere.size(), 1);
+    EXPECT_EQ(anywhere.join(QString()), QStringLiteral("Kothukuzhambuvaruval"));
+}
+
+TEST_F(AnalyticsPageTest, ANarrowTableColumnKeepsItsWordsWhole)
+{
+    const QString name = QStringLiteral("Chettinad Pepper Chicken Kothukuzhambuvaruval Special");
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{name, 250, 2}},
+              {{QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("UPI")}});
+    showTab(1440);
+    AnalyticsTableGrid* grid = nullptr;
+    for (AnalyticsDataTable* table : tab->content()->findChildren<AnalyticsDataTable*>()) {
+        if (table->table().columns.size() == 6 && table->table().columns.at(1).label == QStringLiteral("Item"))
+            grid = table->grid();
+    }
+    ASSERT_NE(grid, nullptr);
+    const QList<QStringList> cells = grid->drawnCells();
+    ASSERT_GE(cells.size(), 2);
+    const QStringList lines = cells.at(1).at(1).split(QLatin1Char('\n'));
+    // The column is far narrower than the name, so it takes several lines.
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_LE(lines.size(), 4);
+    for (const QString& line : lines)
+        EXPECT_TRUE(isWholeWordsLine(line, name.split(QLatin1Char(' ')))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("Chettinad"));
+    // The whole name stays the cell's text.
+    EXPECT_EQ(grid->rows().at(0).at(1), name);
+}
+
+TEST_F(AnalyticsPageTest, ABarListDrawsEachBarsTextsAndGrowsAsItNarrows)
+{
+    const QString longLabel = QStringLiteral("Chettinad Pepper Chicken with Malabar Parotta and Raita");
+    AnalyticsBarList list({{QStringLiteral("Paneer Tikka"), 1500, QStringLiteral("6 sold - 44.379% of sales")},
+                           {longLabel, 320, QString()}});
+    list.resize(600, list.heightForWidth(600));
+    const QList<QStringList> drawn = list.drawnTexts();
+    ASSERT_EQ(drawn.size(), 2);
+    EXPECT_EQ(drawn.at(0), (QStringList {QStringLiteral("Paneer Tikka"), QStringLiteral("6 sold - 44.379% of sales")}));
+    EXPECT_EQ(drawn.at(1), QStringList {longLabel});
+    // Narrow: the label keeps to one line, cut with an ellipsis, and the
+    // caption takes two.
+    list.resize(180, list.heightForWidth(180));
+    const QList<QStringList> narrow = list.drawnTexts();
+    EXPECT_TRUE(narrow.at(1).at(0).endsWith(QChar(0x2026))) << narrow.at(1).at(0).toStdString();
+    EXPECT_EQ(narrow.at(0).size(), 3);
+    EXPECT_GT(list.heightForWidth(180), list.heightForWidth(600));
+
+    AnalyticsBarList empty({});
+    EXPECT_TRUE(empty.bars().isEmpty());
+    ASSERT_NE(empty.findChild<AnalyticsEmptyState*>(), nullptr);
+    EXPECT_EQ(empty.findChild<AnalyticsEmptyState*>()->message(), QStringLiteral("No chart data available for this period."));
 }
 
 } // namespace
