@@ -197,17 +197,27 @@ QCoro::Task<Rows> EmbeddedBackend::runQuery(QueryRequest request)
 
 QCoro::Task<Rows> EmbeddedBackend::queryAs(const Actor& actor, const QueryRequest& request)
 {
-    return runQueryCall(new QueryCall{actor, request});
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request});
+    QueryAnswer answer = co_await std::move(call);
+    co_return std::move(answer.rows);
+}
+
+QCoro::Task<QByteArray> EmbeddedBackend::queryJsonAs(const Actor& actor, const QueryRequest& request)
+{
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, true});
+    QueryAnswer answer = co_await std::move(call);
+    co_return std::move(answer.json);
 }
 
 // The frame outlives the job: a running coroutine is never destroyed.
 // g++ 12 destroys temporaries inside a co_await expression twice, so every
 // awaited object here is a named local.
-QCoro::Task<Rows> EmbeddedBackend::runQueryCall(QueryCall* incoming)
+QCoro::Task<EmbeddedBackend::QueryAnswer> EmbeddedBackend::runQueryCall(QueryCall* incoming)
 {
     const std::unique_ptr<QueryCall> owned(incoming);
     const QueryRequest call = owned->request;
     const Actor caller = owned->actor;
+    const bool asJson = owned->asJson;
     PackedRows packed;
     if (!m_packingBuffers.empty()) {
         packed.reuseBuffer(std::move(m_packingBuffers.back()));
@@ -221,12 +231,18 @@ QCoro::Task<Rows> EmbeddedBackend::runQueryCall(QueryCall* incoming)
     };
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;
-    Rows rows = packed.unpack();
+    QueryAnswer answer;
+    if (asJson) {
+        answer.json.reserve(qsizetype(packed.byteSize() + packed.byteSize() / 2 + 64));
+        packed.appendJson(answer.json);
+    } else {
+        answer.rows = packed.unpack();
+    }
     // A few buffers of a usual size are kept; a huge one goes.
     std::string buffer = packed.takeBuffer();
     if (self && m_packingBuffers.size() < 4 && buffer.capacity() <= 4 * 1024 * 1024)
         m_packingBuffers.push_back(std::move(buffer));
-    co_return rows;
+    co_return answer;
 }
 
 QCoro::Task<QVariant> EmbeddedBackend::rpc(const QString& name, const QVariantMap& params)

@@ -65,6 +65,9 @@ public:
     // The same calls made for a given user (kobu-server acts for each
     // caller this way); the rules and refusals are those of the session's.
     QCoro::Task<Rows> queryAs(const Actor& actor, const QueryRequest& request);
+    // The same rows as a JSON array (wire::appendJson's text), written
+    // straight from the store's packed rows.
+    QCoro::Task<QByteArray> queryJsonAs(const Actor& actor, const QueryRequest& request);
     QCoro::Task<QVariant> callProcedure(Actor actor, QString name, QVariantMap params);
     QCoro::Task<FunctionResponse> callFunction(Actor actor, QString name, QVariantMap body);
     // Hands every committed change to observer on the store's thread.
@@ -99,8 +102,13 @@ private:
     struct QueryCall {
         Actor actor;
         QueryRequest request;
+        bool asJson = false;
     };
-    QCoro::Task<Rows> runQueryCall(QueryCall* incoming);
+    struct QueryAnswer {
+        Rows rows;
+        QByteArray json;
+    };
+    QCoro::Task<QueryAnswer> runQueryCall(QueryCall* incoming);
     QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments);
     void deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId);
 

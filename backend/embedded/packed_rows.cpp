@@ -1,5 +1,7 @@
 #include "backend/embedded/packed_rows.h"
 
+#include "backend/remote/wire_format.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -121,6 +123,121 @@ private:
     std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
 };
 
+// The same walk as Reader, writing JSON text instead of values.
+class JsonWriter {
+public:
+    JsonWriter(const std::string& bytes, const QStringList& keys, QByteArray& out)
+        : m_at(bytes.data())
+        , m_out(out)
+    {
+        m_keys.reserve(keys.size());
+        for (const QString& key : keys) {
+            QByteArray quoted;
+            wire::appendJsonString(quoted, key);
+            quoted += ':';
+            m_keys.append(quoted);
+        }
+        m_lastByKey.resize(size_t(keys.size()));
+    }
+
+    template <typename T>
+    T plain()
+    {
+        T value;
+        std::memcpy(&value, m_at, sizeof value);
+        m_at += sizeof value;
+        return value;
+    }
+
+    void row()
+    {
+        const auto count = plain<qint32>();
+        m_out += '{';
+        for (qint32 i = 0; i < count; ++i) {
+            if (i > 0)
+                m_out += ',';
+            const auto id = plain<qint32>();
+            m_out += m_keys.at(id);
+            QByteArray& last = m_lastByKey[size_t(id)];
+            if (*m_at == Repeat) {
+                ++m_at;
+                m_out += last;
+                continue;
+            }
+            const qsizetype start = m_out.size();
+            value();
+            last = m_out.sliced(start);
+        }
+        m_out += '}';
+    }
+
+    void value()
+    {
+        const char tag = *m_at++;
+        switch (tag) {
+        case False: m_out += "false"; return;
+        case True: m_out += "true"; return;
+        case Int64: m_out += QByteArray::number(plain<qint64>()); return;
+        case Double: wire::appendJsonDouble(m_out, plain<double>()); return;
+        case Utf8: {
+            const auto size = plain<qint32>();
+            wire::appendJsonUtf8(m_out, m_at, size);
+            m_at += size;
+            return;
+        }
+        case Utf16: {
+            const auto size = plain<qint32>();
+            QString text(size, Qt::Uninitialized);
+            std::memcpy(text.data(), m_at, size_t(size) * sizeof(QChar));
+            m_at += size_t(size) * sizeof(QChar);
+            wire::appendJsonString(m_out, text);
+            return;
+        }
+        case Map: {
+            const auto count = plain<qint32>();
+            m_out += '{';
+            for (qint32 i = 0; i < count; ++i) {
+                if (i > 0)
+                    m_out += ',';
+                m_out += m_keys.at(plain<qint32>());
+                value();
+            }
+            m_out += '}';
+            return;
+        }
+        case List: {
+            const auto count = plain<qint32>();
+            m_out += '[';
+            for (qint32 i = 0; i < count; ++i) {
+                if (i > 0)
+                    m_out += ',';
+                value();
+            }
+            m_out += ']';
+            return;
+        }
+        case Streamed: {
+            const auto size = plain<qint32>();
+            QByteArray bytes = QByteArray::fromRawData(m_at, size);
+            m_at += size;
+            QDataStream stream(bytes);
+            stream.setVersion(streamVersion);
+            QVariant streamed;
+            stream >> streamed;
+            wire::appendJson(m_out, streamed);
+            return;
+        }
+        default: m_out += "null"; return;
+        }
+    }
+
+private:
+    const char* m_at;
+    QByteArray& m_out;
+    QList<QByteArray> m_keys; // each as "\"name\":"
+    std::vector<QByteArray> m_lastByKey;
+};
+
 } // namespace
 
 void PackedRows::append(const Rows& rows)
@@ -143,6 +260,14 @@ void PackedRows::beginRow(int count)
 void PackedRows::beginMap(int count)
 {
     writeTag(char(Map));
+    writePlain(qint32(count));
+}
+
+void PackedRows::beginMapValue(int count) { beginMap(count); }
+
+void PackedRows::beginListValue(int count)
+{
+    writeTag(char(List));
     writePlain(qint32(count));
 }
 
@@ -251,6 +376,18 @@ Rows PackedRows::unpack() const
         rows.append(std::move(row));
     }
     return rows;
+}
+
+void PackedRows::appendJson(QByteArray& out) const
+{
+    JsonWriter writer(m_bytes, m_keys, out);
+    out += '[';
+    for (int i = 0; i < m_rows; ++i) {
+        if (i > 0)
+            out += ',';
+        writer.row();
+    }
+    out += ']';
 }
 
 } // namespace kobu

@@ -32,7 +32,21 @@ public:
     // shared by every row that repeats it (a restaurant's id, an order's).
     void writeRepeat();
 
+    // A value that is a map of count entries, or a list of count values,
+    // written next.
+    void beginMapValue(int count);
+    void beginListValue(int count);
+    // Values packed aside (into another buffer swapped in here with the
+    // same keys) and put in place later as they are.
+    std::string swapBytes(std::string bytes)
+    {
+        std::swap(m_bytes, bytes);
+        return bytes;
+    }
+    void writePacked(const std::string& bytes) { m_bytes.append(bytes); }
+
     int rowCount() const { return m_rows; }
+    size_t byteSize() const { return m_bytes.size(); }
 
     // Packs into this buffer's room: a buffer kept from an earlier call
     // spares the packing thread fresh pages on every large read.
@@ -44,6 +58,9 @@ public:
     }
     std::string takeBuffer() { return std::move(m_bytes); }
     Rows unpack() const;
+    // The rows as a JSON array, as wire::appendJson writes the unpacked
+    // rows, without building them first.
+    void appendJson(QByteArray& out) const;
 
 private:
     void beginMap(int count);

@@ -392,9 +392,14 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
 QVariant Store::write(const Actor& actor, const Actor& viewer,
                       const std::function<QVariant(StoreTransaction&)>& body, QList<ChangeEvent>& changes)
 {
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // On PostgreSQL the caller's rights are read before the lock every
+    // server's writes queue on, so the lock is held for the write alone.
+    exec(m_postgres ? QStringLiteral("BEGIN WRITE") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        StoreTransaction transaction(*this, accessOf(actor));
+        StoreCaller caller = accessOf(actor);
+        if (m_postgres)
+            exec(QStringLiteral("LOCK WRITES"));
+        StoreTransaction transaction(*this, std::move(caller));
         QVariant result = body(transaction);
         QList<ChangeEvent> visible = visibleTo(viewer, transaction.changes());
         if (m_postgres)
@@ -781,6 +786,13 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
         }
         return fetched;
     }
+    bool flatEmbeds = packInto != nullptr;
+    for (const Embed& embed : resolved.embeds)
+        flatEmbeds = flatEmbeds && embed.inner->embeds.empty();
+    if (flatEmbeds) {
+        packWithEmbeds(resolved, sqlColumns, kinds, keyOrder, text, binds, access, *packInto);
+        return fetched;
+    }
     {
         StoreStatement query = m_store.exec(text, binds);
         while (query.next()) {
@@ -836,6 +848,142 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
             item.row.remove(sqlColumns.at(i));
     }
     return fetched;
+}
+
+// Rows with their embedded rows (one level) packed as they are read: no
+// map is built for any of them. Each parent's own columns are packed aside
+// with its join values kept; the embedded rows are packed per join value;
+// then each parent goes out with its embeds after its columns.
+void StoreTransaction::packWithEmbeds(const Resolved& resolved, const QStringList& sqlColumns,
+                                      const QList<ColumnKind>& kinds, const std::vector<int>& keyOrder,
+                                      const QString& text, const QVariantList& binds, const StoreCaller& access,
+                                      PackedRows& into)
+{
+    struct Parent {
+        std::string packed;
+        QVariantList joins; // per embed
+    };
+    const qsizetype shown = resolved.columns.size();
+    std::vector<int> shownOrder;
+    std::vector<int> keyIds;
+    for (int i : keyOrder) {
+        if (i < shown) {
+            shownOrder.push_back(i);
+            keyIds.push_back(into.keyId(sqlColumns.at(i)));
+        }
+    }
+    std::vector<int> joinIndex;
+    for (const Embed& embed : resolved.embeds)
+        joinIndex.push_back(int(sqlColumns.indexOf(embed.local)));
+
+    std::vector<Parent> parents;
+    {
+        std::vector<std::optional<std::string>> lastTexts(shownOrder.size());
+        StoreStatement query = m_store.exec(text, binds);
+        while (query.next()) {
+            Parent parent;
+            std::string kept = into.swapBytes({});
+            for (size_t k = 0; k < shownOrder.size(); ++k) {
+                into.writeKey(keyIds[k]);
+                query.packValueAs(shownOrder[k] + 1, kinds.at(shownOrder[k]), into, &lastTexts[k]);
+            }
+            parent.packed = into.swapBytes(std::move(kept));
+            for (int index : joinIndex)
+                parent.joins.append(query.valueAs(index + 1, kinds.at(index)));
+            parents.push_back(std::move(parent));
+        }
+    }
+
+    struct Children {
+        int count = 0;
+        std::string packed;
+    };
+    std::vector<QHash<QString, Children>> childrenOf(resolved.embeds.size());
+    for (size_t e = 0; e < resolved.embeds.size(); ++e) {
+        const Embed& embed = resolved.embeds[e];
+        QSet<QString> seen;
+        QVariantList values;
+        for (const Parent& parent : parents) {
+            const QVariant& value = parent.joins.at(qsizetype(e));
+            if (value.isNull())
+                continue;
+            const QString key = rowKey(value);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            values.append(value);
+        }
+        const TableInfo& table = *embed.inner->table;
+        QStringList columns = embed.inner->columns;
+        const bool remoteSelected = columns.contains(embed.remote);
+        if (!remoteSelected)
+            columns.append(embed.remote);
+        const int remoteIndex = int(columns.indexOf(embed.remote));
+        QStringList selected{QStringLiteral("t.rowid")};
+        QList<ColumnKind> innerKinds;
+        for (const QString& column : columns) {
+            selected.append(QStringLiteral("t.") + quote(column));
+            innerKinds.append(table.column(column)->kind);
+        }
+        std::vector<int> order(size_t(columns.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return columns.at(a) < columns.at(b); });
+        std::erase_if(order, [&](int i) { return i == remoteIndex && !remoteSelected; });
+        std::vector<int> innerKeyIds;
+        for (int i : order)
+            innerKeyIds.push_back(into.keyId(columns.at(i)));
+        const QString head = QStringLiteral("SELECT %1 FROM %2 AS t WHERE ").arg(selected.join(QStringLiteral(", ")), quote(table.name));
+        const RowRule rule = rowRule(table.name, Access::Read, access);
+        QHash<QString, Children>& children = childrenOf[e];
+        for (qsizetype start = 0; start < values.size() && !rule.none; start += chunkSize) {
+            const QVariantList chunk = values.mid(start, chunkSize);
+            QStringList clauses{QStringLiteral("t.%1 IN (%2)").arg(quote(embed.remote), marks(chunk.size()))};
+            QVariantList innerBinds = chunk;
+            addRule(rule, clauses, innerBinds);
+            StoreStatement child = m_store.exec(head + clauses.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY t.rowid"),
+                                                innerBinds);
+            while (child.next()) {
+                Children& mine = children[rowKey(child.valueAs(remoteIndex + 1, innerKinds.at(remoteIndex)))];
+                if (!embed.many && mine.count > 0)
+                    continue;
+                std::string kept = into.swapBytes(std::move(mine.packed));
+                into.beginMapValue(int(order.size()));
+                for (size_t k = 0; k < order.size(); ++k) {
+                    into.writeKey(innerKeyIds[k]);
+                    child.packValueAs(order[k] + 1, innerKinds.at(order[k]), into, nullptr);
+                }
+                mine.packed = into.swapBytes(std::move(kept));
+                ++mine.count;
+            }
+        }
+    }
+
+    std::vector<int> embedKeyIds;
+    for (const Embed& embed : resolved.embeds)
+        embedKeyIds.push_back(into.keyId(embed.name));
+    for (const Parent& parent : parents) {
+        into.beginRow(int(shownOrder.size() + resolved.embeds.size()));
+        into.writePacked(parent.packed);
+        for (size_t e = 0; e < resolved.embeds.size(); ++e) {
+            into.writeKey(embedKeyIds[e]);
+            const QVariant& value = parent.joins.at(qsizetype(e));
+            const Children* found = nullptr;
+            if (!value.isNull()) {
+                const auto it = childrenOf[e].constFind(rowKey(value));
+                if (it != childrenOf[e].constEnd())
+                    found = &it.value();
+            }
+            if (resolved.embeds[e].many) {
+                into.beginListValue(found ? found->count : 0);
+                if (found)
+                    into.writePacked(found->packed);
+            } else if (found) {
+                into.writePacked(found->packed);
+            } else {
+                into.writeNull();
+            }
+        }
+    }
 }
 
 std::vector<StoreTransaction::Fetched> StoreTransaction::fetchByRowids(const Resolved& resolved,

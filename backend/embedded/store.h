@@ -79,6 +79,9 @@ private:
     std::vector<Fetched> fetch(const Resolved& resolved, const QString& where, const QVariantList& binds,
                                const QString& orderBy, const QString& limit, const StoreCaller& access,
                                PackedRows* packInto = nullptr);
+    void packWithEmbeds(const Resolved& resolved, const QStringList& sqlColumns, const QList<ColumnKind>& kinds,
+                        const std::vector<int>& keyOrder, const QString& text, const QVariantList& binds,
+                        const StoreCaller& access, PackedRows& into);
     std::vector<Fetched> fetchByRowids(const Resolved& resolved, const QList<qint64>& rowids,
                                        const StoreCaller& access);
     Resolved allColumns(const TableInfo& table) const;

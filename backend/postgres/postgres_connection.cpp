@@ -158,6 +158,7 @@ void PostgresConnection::open()
                            QString::fromLatin1(errorcode::unreachable));
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    m_prepared.clear();
     runScript(QStringLiteral("SET TIME ZONE 'UTC'; SET client_min_messages = warning"));
 }
 
@@ -221,10 +222,17 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
     // SQLite's write transaction holds the one write lock from its start;
     // here every server on the database queues on one advisory lock, so
     // stock and numbers are decided by one writer at a time, as on SQLite.
-    if (text == QLatin1String("BEGIN IMMEDIATE") || text == QLatin1String("BEGIN")) {
+    if (text == QLatin1String("LOCK WRITES")) {
+        runScript(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(writeLock));
+        return StoreStatement(std::make_shared<FetchedCells>(), 0);
+    }
+    if (text == QLatin1String("BEGIN IMMEDIATE") || text == QLatin1String("BEGIN") || text == QLatin1String("BEGIN WRITE")) {
+        // A write reads committed rows statement by statement, so what it
+        // reads once it holds the lock is what the last writer left.
         const QString begin = text == QLatin1String("BEGIN")
             ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
-            : QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(writeLock);
+            : text == QLatin1String("BEGIN WRITE") ? QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")
+                                                   : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(%1)").arg(writeLock);
         try {
             runScript(begin);
         } catch (const BackendError&) {
@@ -261,8 +269,22 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
         }
         values[size_t(i)] = texts[size_t(i)].constData();
     }
-    ResultOwner owner{PQexecParams(m_conn, statement.constData(), int(binds.size()), nullptr, values.data(),
-                                   nullptr, nullptr, 0)};
+    // Each text is parsed and planned once per connection; a connection
+    // holds a bounded number of them, and the rest go unprepared.
+    constexpr qsizetype mostPrepared = 2000;
+    auto prepared = m_prepared.constFind(text);
+    if (prepared == m_prepared.constEnd() && m_prepared.size() < mostPrepared) {
+        const QByteArray name = "kobu_" + QByteArray::number(m_prepared.size() + 1);
+        ResultOwner preparing{PQprepare(m_conn, name.constData(), statement.constData(), int(binds.size()), nullptr)};
+        if (PQresultStatus(preparing.result) != PGRES_COMMAND_OK)
+            throw postgresFailure(preparing.result, m_conn);
+        prepared = m_prepared.insert(text, name);
+    }
+    ResultOwner owner{prepared != m_prepared.constEnd()
+                          ? PQexecPrepared(m_conn, prepared.value().constData(), int(binds.size()), values.data(), nullptr,
+                                           nullptr, 0)
+                          : PQexecParams(m_conn, statement.constData(), int(binds.size()), nullptr, values.data(),
+                                         nullptr, nullptr, 0)};
     const ExecStatusType status = PQresultStatus(owner.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw postgresFailure(owner.result, m_conn);

@@ -28,6 +28,9 @@ public:
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
 
+    // "BEGIN IMMEDIATE" begins a write transaction holding the write lock
+    // every server on the database takes; "BEGIN WRITE" begins one without
+    // it yet, and "LOCK WRITES" then takes it.
     StoreStatement run(const QString& text, const QVariantList& binds = {});
     // A script of several statements without binds (migrations).
     void runScript(const QString& script);
@@ -49,6 +52,9 @@ private:
     QString m_location;
     pg_conn* m_conn = nullptr;
     bool m_inTransaction = false; // begun by run() and not yet ended
+    // Statement texts this connection has prepared, by the name each has
+    // on the server: the server parses and plans each text once.
+    QHash<QString, QByteArray> m_prepared;
     QHash<QString, QByteArray> m_translated;
 };
 

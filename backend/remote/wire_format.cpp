@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace kobu::wire {
 
@@ -62,7 +65,9 @@ std::optional<Enum> valueOf(const std::pair<Enum, const char*> (&names)[N], cons
     return std::nullopt;
 }
 
-void appendDouble(QByteArray& out, double number)
+} // namespace
+
+void appendJsonDouble(QByteArray& out, double number)
 {
     if (!std::isfinite(number)) {
         out += "null";
@@ -77,6 +82,8 @@ void appendDouble(QByteArray& out, double number)
     }
     out += ".0";
 }
+
+namespace {
 
 void appendMap(QByteArray& out, const QVariantMap& map)
 {
@@ -149,15 +156,19 @@ QVariantMap mapOf(const QVariant& value, const QString& what)
 void appendJsonString(QByteArray& out, QStringView text)
 {
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 2);
+    appendJsonUtf8(out, utf8.constData(), utf8.size());
+}
+
+void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size)
+{
     out += '"';
     qsizetype runStart = 0;
     const auto flush = [&](qsizetype end) {
         if (end > runStart)
-            out.append(utf8.constData() + runStart, end - runStart);
+            out.append(text + runStart, end - runStart);
     };
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8.at(i));
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
         flush(i);
@@ -176,7 +187,7 @@ void appendJsonString(QByteArray& out, QStringView text)
         }
         }
     }
-    flush(utf8.size());
+    flush(size);
     out += '"';
 }
 
@@ -207,7 +218,7 @@ void appendJson(QByteArray& out, const QVariant& value)
         return;
     case QMetaType::Double:
     case QMetaType::Float:
-        appendDouble(out, value.toDouble());
+        appendJsonDouble(out, value.toDouble());
         return;
     case QMetaType::QString:
         appendJsonString(out, value.toString());
@@ -392,11 +403,32 @@ private:
                 skipSpace();
                 if (m_at == m_end || *m_at != '"')
                     fail();
-                const QString key = string();
+                Key& key = this->key();
                 skipSpace();
                 if (m_at == m_end || *m_at++ != ':')
                     fail();
-                map.insert(key, read(depth + 1));
+                skipSpace();
+                // Rows repeat keys and often their texts (a restaurant's
+                // id): each is made once and shared. Keys mostly come in
+                // order, so each goes in at the map's end.
+                if (m_at != m_end && *m_at == '"') {
+                    const char* start = m_at + 1;
+                    const char* end = plainStringEnd(start);
+                    if (end && key.hasLast && std::string_view(start, size_t(end - start)) == key.lastText) {
+                        m_at = end + 1;
+                        map.insert(map.cend(), key.name, key.lastValue);
+                    } else {
+                        QVariant value = string();
+                        if (end) {
+                            key.hasLast = true;
+                            key.lastText = std::string_view(start, size_t(end - start));
+                            key.lastValue = value;
+                        }
+                        map.insert(map.cend(), key.name, std::move(value));
+                    }
+                } else {
+                    map.insert(map.cend(), key.name, read(depth + 1));
+                }
                 skipSpace();
                 if (m_at == m_end)
                     fail();
@@ -493,8 +525,52 @@ private:
         return value;
     }
 
+    struct Key {
+        QString name;
+        bool hasLast = false;
+        std::string_view lastText; // within the text read
+        QVariant lastValue;
+    };
+
+    // The closing quote of a string without escapes from start, or null.
+    const char* plainStringEnd(const char* start) const
+    {
+        for (const char* at = start; at != m_end; ++at) {
+            const unsigned char c = static_cast<unsigned char>(*at);
+            if (c == '"')
+                return at;
+            if (c == '\\' || c < 0x20)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    Key& key()
+    {
+        const char* start = m_at + 1;
+        if (const char* end = plainStringEnd(start)) {
+            const QByteArrayView raw(start, end - start);
+            auto found = m_keys.find(raw);
+            if (found != m_keys.end()) {
+                m_at = end + 1;
+                return *found.value();
+            }
+            QString name = string();
+            m_keyStore.push_back(std::make_unique<Key>(Key{std::move(name)}));
+            m_keys.insert(raw, m_keyStore.back().get());
+            return *m_keyStore.back();
+        }
+        m_keyStore.push_back(std::make_unique<Key>(Key{string()}));
+        return *m_keyStore.back();
+    }
+
     QString string()
     {
+        if (const char* end = plainStringEnd(m_at + 1)) {
+            QString text = QString::fromUtf8(m_at + 1, end - m_at - 1);
+            m_at = end + 1;
+            return text;
+        }
         ++m_at; // the opening quote
         QByteArray plain;
         QString text;
@@ -571,6 +647,8 @@ private:
 
     const char* m_at;
     const char* m_end;
+    QHash<QByteArrayView, Key*> m_keys;
+    std::vector<std::unique_ptr<Key>> m_keyStore;
 };
 
 } // namespace

@@ -283,11 +283,12 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         throw unknownAddress(request);
     if (path == QLatin1String("query")) {
         const QueryRequest query = wire::decodeQuery(wire::objectFromJson(request.body));
-        QCoro::Task<Rows> run = m_store.queryAs(actor, query);
-        const Rows rows = co_await std::move(run);
-        QByteArray body = "{\"rows\":";
-        body.reserve(64 * 1024);
-        wire::appendJson(body, rows);
+        QCoro::Task<QByteArray> run = m_store.queryJsonAs(actor, query);
+        const QByteArray rows = co_await std::move(run);
+        QByteArray body;
+        body.reserve(rows.size() + 10);
+        body += "{\"rows\":";
+        body += rows;
         body += '}';
         co_return jsonAnswer(std::move(body));
     }

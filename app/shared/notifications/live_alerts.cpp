@@ -35,6 +35,11 @@ struct AlertChannelState {
     std::optional<QString> pushToken;
     QHash<QString, QDateTime> lowStockMemory;
     QHash<QString, QDateTime> manualReportMemory;
+    // The newest store stamp heard on the channel: after a gap, what is
+    // newer was missed.
+    QString heardUpTo;
+    bool catchingUp = false;
+    bool gapAgain = false;
 };
 
 AlertChannelState& alertState()
@@ -72,6 +77,122 @@ QString currentOrCheck(const QString& unit, double quantity)
 {
     return quantity > 0 ? QStringLiteral("Current: ") + kobuWindowsQuantityText(unit, quantity)
                         : QStringLiteral("Check stock count");
+}
+
+void noteHeard(const Row& row)
+{
+    QString& mark = alertState().heardUpTo;
+    for (const char* key : {"created_at", "updated_at"}) {
+        const QString stamp = row.value(QLatin1String(key)).toString();
+        if (stamp > mark)
+            mark = stamp;
+    }
+}
+
+// Every change on the channel moves the mark before its alert rule runs.
+RealtimeChannel::Callback heard(void (*rule)(const ChangeEvent&))
+{
+    return [rule](const ChangeEvent& change) {
+        noteHeard(change.newRow);
+        rule(change);
+    };
+}
+
+QCoro::Task<Rows> newerRows(QString table, QString restaurantId, QString stampColumn, QString mark,
+                            std::optional<std::pair<QString, QString>> match = std::nullopt)
+{
+    Query query = backend().from(table);
+    query.eq(QStringLiteral("restaurant_id"), restaurantId).gt(stampColumn, mark);
+    if (match)
+        query.eq(match->first, match->second);
+    query.order(stampColumn, false).limit(20);
+    // A table this role may not read only leaves its alerts out.
+    try {
+        QCoro::Task<Rows> reading = query.execute();
+        Rows rows = co_await std::move(reading);
+        co_return rows;
+    } catch (const std::exception& error) {
+        qDebug().noquote() << kAlertLogTag + QStringLiteral(" Catch-up read of ") + table
+                + QStringLiteral(" failed: ") + QString::fromUtf8(error.what());
+    }
+    co_return Rows();
+}
+
+// One read for whatever the channel missed; one alert at most, the most
+// pressing: the newest order, else the newest manual report, else an item
+// that fell to its alert level.
+QCoro::Task<> catchUpMissedAlerts(QString restaurantId)
+{
+    AlertChannelState& state = alertState();
+    const QString mark = state.heardUpTo;
+    const auto stillAttached = [restaurantId] {
+        return alertState().channel && alertState().restaurantId == restaurantId;
+    };
+    const auto change = [](const QString& table, const Row& row) {
+        ChangeEvent event;
+        event.event = QStringLiteral("INSERT");
+        event.table = table;
+        event.newRow = row;
+        return event;
+    };
+    QCoro::Task<Rows> readingOrders = newerRows(QStringLiteral("orders"), restaurantId, QStringLiteral("created_at"), mark);
+    const Rows orders = co_await std::move(readingOrders);
+    if (!stillAttached())
+        co_return;
+    QCoro::Task<Rows> readingReports = newerRows(QStringLiteral("inventory_movements"), restaurantId, QStringLiteral("created_at"),
+                                                 mark, std::pair(QStringLiteral("movement_type"), QStringLiteral("low_stock_report")));
+    const Rows reports = co_await std::move(readingReports);
+    if (!stillAttached())
+        co_return;
+    QCoro::Task<Rows> readingItems = newerRows(QStringLiteral("inventory_items"), restaurantId, QStringLiteral("updated_at"), mark);
+    const Rows items = co_await std::move(readingItems);
+    if (!stillAttached())
+        co_return;
+    for (const Rows* rows : {&orders, &reports, &items}) {
+        for (const Row& row : *rows)
+            noteHeard(row);
+    }
+    if (!orders.isEmpty()) {
+        handleKobuWindowsOrderInsert(change(QStringLiteral("orders"), orders.first()));
+        co_return;
+    }
+    if (!reports.isEmpty()) {
+        handleKobuWindowsInventoryMovementInsert(change(QStringLiteral("inventory_movements"), reports.first()));
+        co_return;
+    }
+    const auto shown = [] { return kobuWindowsInAppAlertNotifier().value() ? kobuWindowsInAppAlertNotifier().value()->id : QString(); };
+    const QString before = shown();
+    for (const Row& item : std::as_const(items)) {
+        ChangeEvent event = change(QStringLiteral("inventory_items"), item);
+        event.event = QStringLiteral("UPDATE");
+        handleKobuWindowsInventoryItemUpdate(event);
+        if (shown() != before)
+            co_return;
+    }
+}
+
+// A gap while a catch-up runs is caught up after it, once.
+QCoro::Task<> catchUpAfterGap()
+{
+    AlertChannelState& state = alertState();
+    if (state.catchingUp) {
+        state.gapAgain = true;
+        co_return;
+    }
+    state.catchingUp = true;
+    do {
+        state.gapAgain = false;
+        if (!state.channel || !state.restaurantId)
+            break;
+        try {
+            QCoro::Task<> catchingUp = catchUpMissedAlerts(*state.restaurantId);
+            co_await std::move(catchingUp);
+        } catch (...) {
+            state.catchingUp = false;
+            throw;
+        }
+    } while (state.gapAgain);
+    state.catchingUp = false;
 }
 
 void purgeOlderThan(QHash<QString, QDateTime>& memory, const QDateTime& limit)
@@ -142,12 +263,15 @@ void attachKobuForegroundOrderRealtimeNotifications(const RestaurantSummary& res
     Backend& client = backend();
     RealtimeChannel* channel = client.channel(QStringLiteral("kobu-windows-in-app-alerts-") + id);
     const QString filter = filterFor(id);
-    channel->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), filter, handleKobuWindowsOrderInsert);
+    state.heardUpTo = clock().nowUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    channel->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), filter, heard(handleKobuWindowsOrderInsert));
     channel->onChange(QStringLiteral("INSERT"), QStringLiteral("inventory_movements"), filter,
-                      handleKobuWindowsInventoryMovementInsert);
+                      heard(handleKobuWindowsInventoryMovementInsert));
     channel->onChange(QStringLiteral("UPDATE"), QStringLiteral("inventory_items"), filter,
-                      handleKobuWindowsInventoryItemUpdate);
-    channel->onChange(QStringLiteral("INSERT"), QStringLiteral("audit_logs"), filter, handleKobuWindowsAuditLogInsert);
+                      heard(handleKobuWindowsInventoryItemUpdate));
+    channel->onChange(QStringLiteral("INSERT"), QStringLiteral("audit_logs"), filter, heard(handleKobuWindowsAuditLogInsert));
+    // Changes missed while the connection was down: one catch-up read.
+    channel->onGap([] { runDetached(catchUpAfterGap(), kAlertLogTag); });
     channel->subscribe();
     state.channel = channel;
     state.owner = &client;
@@ -164,6 +288,7 @@ void detachKobuForegroundOrderRealtimeNotifications()
     state.restaurantId.reset();
     state.lowStockMemory.clear();
     state.manualReportMemory.clear();
+    state.heardUpTo.clear();
     if (!channel)
         return;
     if (owner)

@@ -317,6 +317,53 @@ TEST_F(QueryFormsTest, NestedSelectsGiveAnObjectOrNullAndListsForChildren)
     EXPECT_EQ(lines.at(0).toMap().value("quantity"), qint64(2));
 }
 
+// A member's read of orders with their lines gives each order exactly the
+// lines a read of that order's lines gives, in their order, and only the
+// columns asked for; another restaurant's rows stay out.
+TEST_F(QueryFormsTest, EmbeddedLinesAreThoseOfEachOrderAlone)
+{
+    const QString other = createRestaurant(QStringLiteral("Other Kitchen"));
+    const QStringList orderIds{seedOne(QStringLiteral("orders"), order({{"order_number", 1}})).value("id").toString(),
+                               seedOne(QStringLiteral("orders"), order({{"order_number", 2}})).value("id").toString(),
+                               seedOne(QStringLiteral("orders"), order({{"order_number", 3}})).value("id").toString()};
+    const QString foreign = seedOne(QStringLiteral("orders"), Row{{"restaurant_id", other}, {"order_type", "dine_in"}, {"order_number", 9}})
+                                .value("id")
+                                .toString();
+    seed(QStringLiteral("order_items"),
+         {{{"order_id", orderIds[0]}, {"restaurant_id", restaurantId}, {"item_name", "Dosa"}, {"quantity", 2}, {"unit_price", 105.0}},
+          {{"order_id", orderIds[2]}, {"restaurant_id", restaurantId}, {"item_name", "Tea \"large\""}, {"quantity", 1}},
+          {{"order_id", orderIds[0]}, {"restaurant_id", restaurantId}, {"item_name", "Vada"}, {"quantity", 1}, {"unit_price", 40.0}},
+          {{"order_id", foreign}, {"restaurant_id", other}, {"item_name", "Hidden"}, {"quantity", 1}}});
+    actAs(createMember(restaurantId, QStringLiteral("owner")));
+
+    struct Case {
+        const char* select;
+        QStringList lineColumns; // empty: all of them
+    };
+    const Case cases[] = {{"*, order_items(*)", {}},
+                          {"order_number, order_items(item_name, quantity)", {"item_name", "quantity"}}};
+    for (const Case& shape : cases) {
+        SCOPED_TRACE(shape.select);
+        const Rows orders = await(backend().from(QStringLiteral("orders")).select(QLatin1String(shape.select)).order(QStringLiteral("order_number")).execute());
+        ASSERT_EQ(orders.size(), 3);
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            const Row& read = orders.at(i);
+            EXPECT_EQ(read.value("order_number"), QVariant(qint64(i + 1)));
+            EXPECT_EQ(read.contains("id"), shape.lineColumns.isEmpty());
+            const QString columns = shape.lineColumns.isEmpty() ? QStringLiteral("*") : shape.lineColumns.join(QStringLiteral(", "));
+            const Rows alone = await(backend().from(QStringLiteral("order_items")).select(columns).eq(QStringLiteral("order_id"), orderIds[i]).execute());
+            QVariantList expected;
+            for (const Row& line : alone)
+                expected.append(line);
+            EXPECT_EQ(read.value("order_items").toList(), expected) << i;
+        }
+    }
+    const Rows lines = await(backend().from(QStringLiteral("order_items")).select(QStringLiteral("item_name, orders(order_number)")).order(QStringLiteral("item_name")).execute());
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0).value("orders").toMap(), QVariantMap({{"order_number", qint64(1)}}));
+    EXPECT_EQ(lines.at(1).value("orders").toMap(), QVariantMap({{"order_number", qint64(3)}}));
+}
+
 TEST_F(QueryFormsTest, NamesOutsideTheSchemaAreRefusedByName)
 {
     struct Case {

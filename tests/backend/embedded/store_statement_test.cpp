@@ -2,6 +2,9 @@
 
 #include "backend/embedded/packed_rows.h"
 #include "backend/embedded/store.h"
+#include "backend/remote/wire_format.h"
+
+#include <QJsonDocument>
 
 #include <sqlite3.h>
 
@@ -171,6 +174,49 @@ TEST(PackedRowsTest, RepeatedTextsAreTheRowBeforesValue)
     ASSERT_EQ(back.size(), 3);
     for (const Row& row : back)
         EXPECT_EQ(row.value("restaurant_id"), QVariant(QStringLiteral("r-1")));
+}
+
+// The JSON written straight from packed rows is the text the unpacked rows
+// give, and any JSON reader reads it.
+TEST(PackedRowsTest, JsonTextIsThatOfTheUnpackedRows)
+{
+    const QVariantMap nested{{"list", QVariantList{qint64(1), 2.5, QVariant(), QStringLiteral("x\"y")}}, {"flag", false}};
+    const Rows rows{Row{{"id", "a"}, {"n", qint64(-7)}, {"whole", 3.0}, {"r", 0.1}, {"on", true}, {"none", QVariant()},
+                        {"typed_null", QVariant(QMetaType::fromType<QString>())}, {"json", nested},
+                        {"quote", QStringLiteral("say \"hi\"\\ \n\t\u0001 naïve ₹")}, {"when", QDateTime(QDate(2026, 12, 15), QTime(8, 30), Qt::UTC)},
+                        {"empty", QString("")}, {"lines", QVariantList{QVariantMap{{"a", qint64(1)}}, QVariantMap{}}}},
+                    Row{{"id", "b"}, {"other", QVariantList{}}}};
+    PackedRows packed;
+    packed.append(rows);
+    // Texts the store packs as read, with repeats of the row before.
+    const int id = packed.keyId("restaurant_id");
+    const int name = packed.keyId("name");
+    const QByteArray restaurant("r-1");
+    for (int row = 0; row < 3; ++row) {
+        packed.beginRow(2);
+        packed.writeKey(id);
+        if (row == 0)
+            packed.writeUtf8(restaurant.constData(), int(restaurant.size()));
+        else
+            packed.writeRepeat();
+        packed.writeKey(name);
+        const QByteArray text = QByteArray("Dosa \"") + QByteArray::number(row) + '"';
+        packed.writeUtf8(text.constData(), int(text.size()));
+    }
+    QByteArray direct;
+    packed.appendJson(direct);
+    QByteArray unpacked;
+    wire::appendJson(unpacked, packed.unpack());
+    EXPECT_EQ(wire::fromJson(direct), wire::fromJson(unpacked));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(direct, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << direct.toStdString();
+    EXPECT_EQ(document, QJsonDocument::fromJson(unpacked));
+    const QVariantList back = wire::fromJson(direct).toList();
+    ASSERT_EQ(back.size(), 5);
+    EXPECT_EQ(back.at(0).toMap().value("whole").typeId(), QMetaType::Double);
+    EXPECT_EQ(back.at(4).toMap().value("restaurant_id"), QVariant(QStringLiteral("r-1")));
+    EXPECT_EQ(back.at(4).toMap().value("name"), QVariant(QStringLiteral("Dosa \"2\"")));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Several terminals on one store: kobu-server on 127.0.0.1 and remote
 // clients of it in this process.
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/notifications/live_alerts.h"
+#include "platform/sound_player.h"
 #include "backend/embedded/embedded_auth.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
@@ -253,6 +255,69 @@ TEST_F(TerminalsTest, StoppedServerClientsSayItOnceRecoverAndReloadOnce)
     ASSERT_TRUE(waitUntil([&] { return tabShows(after); }));
     EXPECT_EQ(kitchenDown.count(), 1);
     EXPECT_EQ(counterDown.count(), 1);
+}
+
+// The kitchen's live alerts over a stopped server: what was written while
+// it was down raises one alert once it is back, and a gap with nothing
+// missed raises none.
+TEST_F(TerminalsTest, LiveAlertsCatchUpOnceOnWhatTheyMissedWhileTheServerWasDown)
+{
+    struct RecordingSound : SoundPlayer {
+        QStringList played;
+        void play(const QString& assetPath) override { played << assetPath; }
+        void stop() override { }
+    } sound;
+    QList<KobuWindowsInAppAlert> shown;
+    QObject listener;
+    struct Detach {
+        ~Detach()
+        {
+            detachKobuForegroundOrderRealtimeNotifications();
+            kobuWindowsInAppAlertNotifier().setValue(std::nullopt);
+            setSoundPlayer(nullptr);
+        }
+    } detach;
+    setSoundPlayer(&sound);
+    QObject::connect(&kobuWindowsInAppAlertNotifier(), &KobuWindowsInAppAlertNotifier::changed, &listener, [&shown] {
+        if (kobuWindowsInAppAlertNotifier().value())
+            shown << *kobuWindowsInAppAlertNotifier().value();
+    });
+    setBackend(kitchen.get());
+    attachKobuForegroundOrderRealtimeNotifications(
+        RestaurantSummary::fromRow(await(service(QStringLiteral("restaurants")).eq(QStringLiteral("id"), restaurant).single())));
+    server->drain(*kitchen);
+    placeOrder(*counter, QStringLiteral("Table 1"));
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
+    QSignalSpy kitchenDown(kitchen.get(), &RemoteBackend::unreachable);
+    QSignalSpy kitchenUp(kitchen.get(), &RemoteBackend::reachable);
+
+    server->stop();
+    ASSERT_TRUE(waitUntil([&] { return kitchenDown.count() == 1; }));
+    clock->advance(1000);
+    const QString missed = seedOne(QStringLiteral("orders"),
+                                   {{"restaurant_id", restaurant}, {"order_type", "dine_in"}, {"order_number", 77}, {"grand_total", 120.0}})
+                               .value("id")
+                               .toString();
+    server->restart();
+    ASSERT_TRUE(waitUntil([&] { return kitchenUp.count() == 1 && shown.size() == 2; }));
+    EXPECT_EQ(shown.last().title, QStringLiteral("New order received"));
+    EXPECT_EQ(shown.last().orderId, missed);
+    EXPECT_TRUE(shown.last().message.startsWith(QStringLiteral("ORD-77 • "))) << shown.last().message.toStdString();
+    EXPECT_EQ(sound.played, QStringList(2, QStringLiteral("audio/kobu_new_order.wav")));
+
+    server->stop();
+    ASSERT_TRUE(waitUntil([&] { return kitchenDown.count() == 2; }));
+    server->restart();
+    ASSERT_TRUE(waitUntil([&] { return kitchenUp.count() == 2; }));
+    server->drain(*kitchen);
+    processEvents();
+    EXPECT_EQ(shown.size(), 2);
+
+    // Live again, and the next alert is that order's.
+    const QString next = placeOrder(*counter, QStringLiteral("Table 2"));
+    ASSERT_TRUE(waitUntil([&] { return shown.size() >= 3; }));
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.last().orderId, next);
 }
 
 TEST_F(TerminalsTest, AKeptSessionTheServerNoLongerKnowsEndsAtStart)
