@@ -7,16 +7,13 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/themed_widget.h"
-#include "platform/clock.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -24,39 +21,8 @@ namespace kobu {
 namespace {
 
 const QString kClearTag = QStringLiteral("[Kobu Clear Orders]");
-const QString kCalendarIcon = QStringLiteral(":/icons/orders/calendar.svg");
-
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    kobuStyleLabel(label, kobuWindowsFont(700, 12), TextTone::Muted);
-    return label;
-}
 
 } // namespace
-
-SettingsDatePickerDialog::SettingsDatePickerDialog(const QString& title, const QString& current, const QDate& today,
-                                                   QWidget* parent)
-    : QDialog(parent)
-{
-    auto* column = new QVBoxLayout(this);
-    addDialogTitle(this, column, title);
-    m_calendar = new QCalendarWidget(this);
-    m_calendar->setDateRange(QDate(2020, 1, 1), today);
-    QDate start = QDateTime::fromString(current.trimmed(), Qt::ISODate).date();
-    if (!start.isValid())
-        start = QDate::fromString(current.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!start.isValid() || start > today)
-        start = today;
-    m_calendar->setSelectedDate(start);
-    column->addWidget(m_calendar);
-    addDialogButtons(this, column, QStringLiteral("OK"));
-}
-
-QString SettingsDatePickerDialog::answer() const
-{
-    return m_calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 ClearOrderDataDialog::ClearOrderDataDialog(SettingsTabState& state, QWidget* parent)
     : QDialog(parent)
@@ -76,13 +42,12 @@ ClearOrderDataDialog::ClearOrderDataDialog(SettingsTabState& state, QWidget* par
     intro->setWordWrap(true);
     kobuStyleLabel(intro, kobuWindowsFont(600, 13), TextTone::Body);
     column->addWidget(intro);
-    m_start = dateField(QStringLiteral("Starting Date"), true, body);
-    column->addWidget(fieldLabel(QStringLiteral("Starting Date"), body));
-    column->addWidget(m_start->parentWidget());
-    m_end = dateField(QStringLiteral("Ending Date"), false, body);
-    column->addWidget(fieldLabel(QStringLiteral("Ending Date"), body));
-    column->addWidget(m_end->parentWidget());
-    column->addWidget(fieldLabel(QStringLiteral("Admin Passcode"), body));
+    m_dates = settingsDateRangeFields(m_work, SettingsDateRangeFields::Look::CalendarButton, kClearTag, this);
+    column->addWidget(m_dates->box(true));
+    column->addWidget(m_dates->box(false));
+    QLabel* passcodeLabel = new QLabel(QStringLiteral("Admin Passcode"), body);
+    kobuStyleLabel(passcodeLabel, kobuWindowsFont(700, 12), TextTone::Muted);
+    column->addWidget(passcodeLabel);
     m_passcode = new QLineEdit(body);
     m_passcode->setEchoMode(QLineEdit::Password);
     m_passcode->setAccessibleName(QStringLiteral("Admin Passcode"));
@@ -124,48 +89,9 @@ ClearOrderDataDialog::ClearOrderDataDialog(SettingsTabState& state, QWidget* par
     follow();
 }
 
-QLineEdit* ClearOrderDataDialog::dateField(const QString& label, bool start, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* edit = new QLineEdit(box);
-    edit->setReadOnly(true);
-    edit->setAccessibleName(label);
-    edit->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-    row->addWidget(edit, 1);
-    auto* pick = new QToolButton(box);
-    pick->setAccessibleName(label + QStringLiteral(" calendar"));
-    pick->setIcon(toneIcon(kCalendarIcon, 18, TextTone::Muted, devicePixelRatioF()));
-    pick->setCursor(Qt::PointingHandCursor);
-    connect(pick, &QToolButton::clicked, this, [this, start] { pickDate(start); });
-    row->addWidget(pick);
-    return edit;
-}
-
-void ClearOrderDataDialog::pickDate(bool start)
-{
-    QPointer<SettingsClearOrderDataWork> work(&m_work);
-    const QString title = start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date");
-    auto* picker = new SettingsDatePickerDialog(title, start ? m_work.startDate() : m_work.endDate(), clock().nowLocal().date(), this);
-    const auto ask = [](QPointer<SettingsClearOrderDataWork> work, SettingsDatePickerDialog* picker, bool start) -> QCoro::Task<> {
-        const std::optional<QString> chosen = co_await askDialog(picker);
-        if (!work || !chosen)
-            co_return;
-        if (start)
-            work->setStartDate(*chosen);
-        else
-            work->setEndDate(*chosen);
-    };
-    runDetached(ask(work, picker, start), kClearTag);
-}
-
 void ClearOrderDataDialog::follow()
 {
-    if (m_start->text() != m_work.startDate())
-        m_start->setText(m_work.startDate());
-    if (m_end->text() != m_work.endDate())
-        m_end->setText(m_work.endDate());
+    m_dates->follow();
     if (m_passcode->text() != m_work.passcode())
         m_passcode->setText(m_work.passcode());
 }

@@ -23,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -40,27 +39,7 @@ const QString pdf = QStringLiteral(":/icons/settings/picture_as_pdf.svg");
 const QString chevron = QStringLiteral(":/icons/settings/chevron_right.svg");
 } // namespace icon
 
-using Load = SettingsTavinOwnershipWork::Load;
-
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QWidget* loadErrorCard(const QString& error, QWidget* parent)
-{
-    return new WarningCard(QStringLiteral("Database setup required"),
-                           QStringLiteral("The Ownership Ledger needs its included database setup applied before records can be loaded. "
-                                          "Details: ")
-                               + error,
-                           parent);
-}
+const QString kLedger = QStringLiteral("Ownership Ledger");
 
 // A label at the left taking the free width, the amount at the right.
 QWidget* amountLine(const QString& label, const QString& amount, QWidget* parent)
@@ -210,23 +189,11 @@ TavinOwnersPage::TavinOwnersPage(SettingsTabState& state, QWidget* parent)
         QStringLiteral("Create owner records, assign share percentages, and review owner tab orders by owner."));
     auto* panel = new TavinPanelCard(QStringLiteral("Owner Records"), QStringLiteral("Owner share percentages are used by the payout calculator."),
                                      page);
-    QPushButton* add = tavinLedgerButton(QStringLiteral("Add Owner"), icon::personAdd, true, panel);
-    add->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 42px; }"));
+    QPushButton* add = tavinLargeButton(QStringLiteral("Add Owner"), icon::personAdd, panel);
     QPointer<SettingsTavinOwnershipWork> work(&m_work);
     tavinOnClick(add, [work](QWidget* at) { return editOwner(work, std::nullopt, at); });
-    panel->content()->addWidget(add);
-    panel->content()->addSpacing(14);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(10);
-    panel->content()->addLayout(m_list);
-    page->column()->addWidget(panel);
-    page->column()->addStretch(1);
-    connect(&m_work, &SettingsTool::changed, this, &TavinOwnersPage::rebuildList);
-    redrawOnThemeChange(this, [this] {
-        m_shown.clear();
-        rebuildList();
-    });
-    rebuildList();
+    m_list.placeIn(panel, add, page);
+    m_list.follow(this, &m_work, [this] { rebuildList(); });
     m_work.ensureOwnersLoaded();
 }
 
@@ -235,67 +202,38 @@ void TavinOwnersPage::rebuildList()
     QStringList shape {QString::number(int(m_work.ownersLoad())), m_work.ownersError()};
     for (const TavinOwnerRecord& owner : m_work.owners())
         shape << owner.id << owner.name << QString::number(owner.sharePercent, 'f', 4);
-    const QString next = shape.join(QChar(0x1F));
-    if (next == m_shown)
+    if (!m_list.startRedraw(shape))
         return;
-    m_shown = next;
-    clearLayout(m_list);
-    QWidget* holder = m_list->parentWidget();
-    switch (m_work.ownersLoad()) {
-    case Load::Idle:
-        // A write emptied the cache: the list is read again.
-        QTimer::singleShot(0, this, [this] { m_work.ensureOwnersLoaded(); });
-        [[fallthrough]];
-    case Load::Loading:
-        m_list->addWidget(new LoadingCard(QStringLiteral("Loading owner records..."), holder));
+    if (!m_list.showLoad(tavinListLoad(m_work.ownersLoad()), this, [this] { m_work.ensureOwnersLoaded(); },
+                         QStringLiteral("Loading owner records..."), kLedger, m_work.ownersError()))
         return;
-    case Load::Failed:
-        m_list->addWidget(loadErrorCard(m_work.ownersError(), holder));
-        return;
-    case Load::Loaded:
-        break;
-    }
     if (m_work.owners().isEmpty()) {
-        m_list->addWidget(new EmptyStateCard(QStringLiteral("No owners added"),
-                                             QStringLiteral("Add owner records before using Owner Tab orders."), holder));
+        m_list.showEmpty(QStringLiteral("No owners added"), QStringLiteral("Add owner records before using Owner Tab orders."));
         return;
     }
     for (int i = 0; i < m_work.owners().size(); ++i)
-        m_list->addWidget(ownerCard(i, holder));
+        m_list.add(ownerCard(i, m_list.holder()));
 }
 
 QWidget* TavinOwnersPage::ownerCard(int index, QWidget* parent)
 {
     const TavinOwnerRecord owner = m_work.owners().at(index);
-    QFrame* card = settingsSurface(SurfaceTone::Soft, parent);
-    card->setObjectName(QStringLiteral("tavinOwnerCard"));
-    card->setAccessibleName(owner.name);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    const auto [card, column] = tavinRecordCard(QStringLiteral("tavinOwnerCard"), owner.name, parent);
     QPointer<SettingsTavinOwnershipWork> work(&m_work);
     auto* open = new PressableRow([work, owner] {
         if (work)
             work->openTavinOwnerDetail(owner);
     }, card);
     open->setObjectName(QStringLiteral("tavinOwnerOpen"));
-    auto* row = new QHBoxLayout(open);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(new SettingsToolIcon(icon::accountBalance, open), 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(settingsLabel(owner.name, 900, 15, TextTone::Strong, open));
-    text->addWidget(settingsLabel(QStringLiteral("Share ") + tavinCleanNumber(owner.sharePercent) + QStringLiteral("%"), 600, 13,
-                                  TextTone::Muted, open));
-    row->addLayout(text, 1);
+    QHBoxLayout* row = tavinRecordHeading(icon::accountBalance, owner.name,
+                                          QStringLiteral("Share ") + tavinCleanNumber(owner.sharePercent) + QStringLiteral("%"), open);
     auto* chevron = new KobuSharpSvgIcon(icon::chevron, std::nullopt, 20, 20, open);
     chevron->setColorTone(TextTone::Muted);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
+    open->setLayout(row);
     column->addWidget(open);
-    auto* buttons = new QWidget(card);
-    auto* wrap = new KobuWrapLayout(8, 8, buttons);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    KobuWrapLayout* wrap = tavinButtonRow(card);
+    QWidget* buttons = wrap->parentWidget();
     QPushButton* edit = tavinLedgerButton(QStringLiteral("Edit"), icon::edit, false, buttons);
     tavinOnClick(edit, [work, owner](QWidget* at) { return editOwner(work, owner, at); });
     QPushButton* remove = tavinLedgerButton(QStringLiteral("Delete"), icon::remove, false, buttons);
@@ -317,16 +255,9 @@ TavinOwnerDetailPage::TavinOwnerDetailPage(SettingsTabState& state, QWidget* par
     const QString name = m_work.selectedOwnerName().trimmed();
     SettingsScrollPage* page = tavinLedgerPage(this, state, name.isEmpty() ? QStringLiteral("Owner") : name,
                                                QStringLiteral("Owner tab order details assigned to this owner."));
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(0);
-    page->column()->addLayout(m_list);
+    page->column()->addLayout(m_list.layout());
     page->column()->addStretch(1);
-    connect(&m_work, &SettingsTool::changed, this, &TavinOwnerDetailPage::rebuildList);
-    redrawOnThemeChange(this, [this] {
-        m_shown.clear();
-        rebuildList();
-    });
-    rebuildList();
+    m_list.follow(this, &m_work, [this] { rebuildList(); });
     m_work.ensureOwnerTabsLoaded(m_ownerId);
 }
 
@@ -336,27 +267,13 @@ void TavinOwnerDetailPage::rebuildList()
     QStringList shape {QString::number(int(tabs.load)), tabs.error, QString::number(tabs.total, 'f', 4)};
     for (const TavinOwnerTabRecord& tab : tabs.newest)
         shape << tab.orderNumber << tab.detailText() << QString::number(tab.tabTotal, 'f', 4);
-    const QString next = shape.join(QChar(0x1F));
-    if (next == m_shown)
+    if (!m_list.startRedraw(shape))
         return;
-    m_shown = next;
-    clearLayout(m_list);
-    QWidget* holder = m_list->parentWidget();
-    switch (tabs.load) {
-    case Load::Idle:
-        QTimer::singleShot(0, this, [this] { m_work.ensureOwnerTabsLoaded(m_ownerId); });
-        [[fallthrough]];
-    case Load::Loading:
-        m_list->addWidget(new LoadingCard(QStringLiteral("Loading owner tab orders..."), holder));
+    if (!m_list.showLoad(tavinListLoad(tabs.load), this, [this] { m_work.ensureOwnerTabsLoaded(m_ownerId); },
+                         QStringLiteral("Loading owner tab orders..."), kLedger, tabs.error))
         return;
-    case Load::Failed:
-        m_list->addWidget(loadErrorCard(tabs.error, holder));
-        return;
-    case Load::Loaded:
-        break;
-    }
     auto* panel = new TavinPanelCard(QStringLiteral("Owner Tab Orders"),
-                                     QStringLiteral("Total owner tab value: ") + formatCurrency(tabs.total), holder);
+                                     QStringLiteral("Total owner tab value: ") + formatCurrency(tabs.total), m_list.holder());
     panel->setObjectName(QStringLiteral("tavinOwnerTabs"));
     if (tabs.newest.isEmpty()) {
         panel->content()->addWidget(new EmptyStateCard(QStringLiteral("No owner tabs yet"),
@@ -380,7 +297,7 @@ void TavinOwnerDetailPage::rebuildList()
         panel->content()->addWidget(row);
         panel->content()->addSpacing(8);
     }
-    m_list->addWidget(panel);
+    m_list.add(panel);
 }
 
 // ---- payout calculator ----
@@ -400,9 +317,8 @@ TavinPayoutPage::TavinPayoutPage(SettingsTabState& state, QWidget* parent)
     QPointer<SettingsTavinOwnershipWork> work(&m_work);
     QPointer<SettingsTabState> frame(&state);
 
-    auto* periods = new QWidget(panel);
-    auto* periodWrap = new KobuWrapLayout(8, 8, periods);
-    periodWrap->setContentsMargins(0, 0, 0, 0);
+    KobuWrapLayout* periodWrap = tavinButtonRow(panel);
+    QWidget* periods = periodWrap->parentWidget();
     for (const auto& [label, period] : {std::pair {"Daily", "daily"}, std::pair {"Weekly", "weekly"}, std::pair {"Monthly", "monthly"}}) {
         QPushButton* button = tavinLedgerButton(QLatin1String(label), QString(), false, periods);
         const QString key = QLatin1String(period);
@@ -415,9 +331,8 @@ TavinPayoutPage::TavinPayoutPage(SettingsTabState& state, QWidget* parent)
     panel->content()->addWidget(periods);
     panel->content()->addSpacing(10);
 
-    auto* dates = new QWidget(panel);
-    auto* dateWrap = new KobuWrapLayout(8, 8, dates);
-    dateWrap->setContentsMargins(0, 0, 0, 0);
+    KobuWrapLayout* dateWrap = tavinButtonRow(panel);
+    QWidget* dates = dateWrap->parentWidget();
     m_from = tavinLedgerButton(QString(), icon::calendar, false, dates);
     m_from->setObjectName(QStringLiteral("tavinPayoutFrom"));
     tavinOnClick(m_from, [work, frame](QWidget* at) { return pickPayoutDay(work, frame, true, at); });
@@ -452,23 +367,15 @@ TavinPayoutPage::TavinPayoutPage(SettingsTabState& state, QWidget* parent)
     panel->content()->addWidget(note);
     panel->content()->addSpacing(14);
 
-    m_calculate = tavinLedgerButton(QString(), icon::pdf, true, panel);
+    m_calculate = tavinLargeButton(QString(), icon::pdf, panel);
     m_calculate->setObjectName(QStringLiteral("tavinPayoutCalculate"));
-    m_calculate->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 42px; }"));
     tavinOnClick(m_calculate, [work, frame](QWidget* at) { return calculatePayout(work, frame, at); });
     panel->content()->addWidget(m_calculate);
     page->column()->addWidget(panel);
     page->column()->addSpacing(12);
-    m_result = new QVBoxLayout;
-    m_result->setSpacing(0);
-    page->column()->addLayout(m_result);
+    page->column()->addLayout(m_result.layout());
     page->column()->addStretch(1);
-    connect(&m_work, &SettingsTool::changed, this, &TavinPayoutPage::refresh);
-    redrawOnThemeChange(this, [this] {
-        m_shown.clear();
-        refresh();
-    });
-    refresh();
+    m_result.follow(this, &m_work, [this] { refresh(); });
 }
 
 void TavinPayoutPage::refresh()
@@ -485,13 +392,10 @@ void TavinPayoutPage::refresh()
     m_calculate->setText(busy ? QStringLiteral("Generating Report...") : QStringLiteral("Calculate Payout && Generate PDF"));
     // The summary is drawn again only when another one is shown.
     const std::optional<TavinPayoutSummary>& summary = m_work.lastPayoutSummary();
-    const QString next = summary ? QString::number(m_work.payoutResultSerial()) : QString();
-    if (next == m_shown)
+    if (!m_result.startRedraw({summary ? QString::number(m_work.payoutResultSerial()) : QString()}))
         return;
-    m_shown = next;
-    clearLayout(m_result);
     if (summary)
-        m_result->addWidget(payoutSummaryCard(*summary, m_result->parentWidget()));
+        m_result.add(payoutSummaryCard(*summary, m_result.holder()));
 }
 
 void registerOwnershipWidgets(SettingsPageTable& table)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/features/settings/ui/workforce_pages.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -24,8 +26,7 @@ private:
 
     SettingsTabState& m_state;
     SettingsTavinOwnershipWork& m_work;
-    QVBoxLayout* m_list;
-    QString m_shown;
+    TavinRecordList m_list {10};
 };
 
 // One owner's tab orders, newest first.
@@ -39,8 +40,7 @@ private:
 
     SettingsTavinOwnershipWork& m_work;
     QString m_ownerId;
-    QVBoxLayout* m_list;
-    QString m_shown;
+    TavinRecordList m_list {0};
 };
 
 // The payout calculator: range, factors, the run button and the result.
@@ -59,8 +59,7 @@ private:
     QPushButton* m_to;
     QList<QCheckBox*> m_switches;
     QPushButton* m_calculate;
-    QVBoxLayout* m_result;
-    QString m_shown;
+    TavinRecordList m_result {0};
 };
 
 void registerOwnershipWidgets(SettingsPageTable& table);

@@ -2,20 +2,17 @@
 
 #include "app/features/settings/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/clear_order_data_dialog.h"
+#include "app/features/settings/ui/settings_date_range.h"
 #include "app/features/settings/ui/settings_page_table.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/features/settings/ui/settings_tool_cards.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
-#include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/themed_widget.h"
-#include "platform/clock.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +26,6 @@ namespace kobu {
 namespace {
 
 const QString kTag = QStringLiteral("[Kobu Report]");
-const QString kCalendarIcon = QStringLiteral(":/icons/orders/calendar.svg");
 const QString kGenerate = QStringLiteral("Generate PDF Report");
 
 QPushButton* outlinedButton(const QString& text, QWidget* parent)
@@ -57,18 +53,9 @@ SettingsSalesReportPanel::SettingsSalesReportPanel(SettingsTabState& state, QWid
 
     auto* dates = new QHBoxLayout;
     dates->setSpacing(12);
-    for (const bool start : {true, false}) {
-        const QString label = start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date");
-        auto* box = new QWidget(this);
-        auto* boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(0, 0, 0, 0);
-        boxColumn->setSpacing(6);
-        boxColumn->addWidget(settingsLabel(label, 700, 12, TextTone::Muted, box));
-        QLineEdit* field = dateField(label, box);
-        boxColumn->addWidget(field);
-        (start ? m_start : m_end) = field;
-        dates->addWidget(box, 1, Qt::AlignTop);
-    }
+    m_dates = settingsDateRangeFields(m_work, SettingsDateRangeFields::Look::InlineCalendar, kTag, this);
+    for (const bool start : {true, false})
+        dates->addWidget(m_dates->box(start), 1, Qt::AlignTop);
     column->addLayout(dates);
 
     QFrame* sections = settingsSurface(SurfaceTone::Soft, this);
@@ -149,52 +136,19 @@ SettingsSalesReportPanel::SettingsSalesReportPanel(SettingsTabState& state, QWid
     follow();
 }
 
-QLineEdit* SettingsSalesReportPanel::dateField(const QString& label, QWidget* parent)
+QLineEdit* SettingsSalesReportPanel::startField() const
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    edit->setAccessibleName(label);
-    edit->setPlaceholderText(QStringLiteral("Select date"));
-    edit->setMinimumHeight(40);
-    edit->setCursor(Qt::PointingHandCursor);
-    QAction* pick = edit->addAction(toneIcon(kCalendarIcon, 18, TextTone::Muted, devicePixelRatioF()), QLineEdit::TrailingPosition);
-    pick->setText(label + QStringLiteral(" calendar"));
-    const bool start = label == QLatin1String("Starting Date");
-    connect(pick, &QAction::triggered, this, [this, start] { pickDate(start); });
-    edit->installEventFilter(this);
-    return edit;
+    return m_dates->field(true);
 }
 
-bool SettingsSalesReportPanel::eventFilter(QObject* watched, QEvent* event)
+QLineEdit* SettingsSalesReportPanel::endField() const
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == m_start || watched == m_end))
-        pickDate(watched == m_start);
-    return QWidget::eventFilter(watched, event);
-}
-
-void SettingsSalesReportPanel::pickDate(bool start)
-{
-    QPointer<SettingsSalesReportWork> work(&m_work);
-    const QString title = start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date");
-    auto* picker = new SettingsDatePickerDialog(title, start ? m_work.startDate() : m_work.endDate(), clock().nowLocal().date(), this);
-    const auto ask = [](QPointer<SettingsSalesReportWork> work, SettingsDatePickerDialog* picker, bool start) -> QCoro::Task<> {
-        const std::optional<QString> chosen = co_await askDialog(picker);
-        if (!work || !chosen)
-            co_return;
-        if (start)
-            work->setStartDate(*chosen);
-        else
-            work->setEndDate(*chosen);
-    };
-    runDetached(ask(work, picker, start), kTag);
+    return m_dates->field(false);
 }
 
 void SettingsSalesReportPanel::follow()
 {
-    if (m_start->text() != m_work.startDate())
-        m_start->setText(m_work.startDate());
-    if (m_end->text() != m_work.endDate())
-        m_end->setText(m_work.endDate());
+    m_dates->follow();
     for (QCheckBox* box : std::as_const(m_boxes))
         box->setChecked(m_work.isSectionSelected(box->objectName()));
     const bool busy = m_state.isBusy();

@@ -10,6 +10,7 @@ class QPushButton;
 namespace kobu {
 
 class KobuSpinner;
+class SettingsDateRangeFields;
 class SettingsPageTable;
 class SettingsSalesReportWork;
 class SettingsTabState;
@@ -21,25 +22,19 @@ class SettingsSalesReportPanel : public QWidget {
     Q_OBJECT
 public:
     SettingsSalesReportPanel(SettingsTabState& state, QWidget* parent = nullptr);
-    QLineEdit* startField() const { return m_start; }
-    QLineEdit* endField() const { return m_end; }
+    QLineEdit* startField() const;
+    QLineEdit* endField() const;
     QList<QCheckBox*> sectionBoxes() const { return m_boxes; }
     QPushButton* selectAllButton() const { return m_selectAll; }
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* generateButton() const { return m_generate; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QLineEdit* dateField(const QString& label, QWidget* parent);
-    void pickDate(bool start);
     void follow();
 
     SettingsTabState& m_state;
     SettingsSalesReportWork& m_work;
-    QLineEdit* m_start = nullptr;
-    QLineEdit* m_end = nullptr;
+    SettingsDateRangeFields* m_dates = nullptr;
     QList<QCheckBox*> m_boxes;
     QPushButton* m_selectAll = nullptr;
     QPushButton* m_clear = nullptr;

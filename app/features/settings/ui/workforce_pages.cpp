@@ -74,6 +74,125 @@ void tavinOnClick(QPushButton* button, std::function<QCoro::Task<>(QWidget*)> fl
     QObject::connect(button, &QPushButton::clicked, button, [button, flow] { runDetached(flow(button->window()), kTag); });
 }
 
+QPushButton* tavinLargeButton(const QString& text, const QString& svg, QWidget* parent)
+{
+    QPushButton* button = tavinLedgerButton(text, svg, true, parent);
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 42px; }"));
+    return button;
+}
+
+KobuWrapLayout* tavinButtonRow(QWidget* parent, int gap)
+{
+    auto* row = new QWidget(parent);
+    auto* wrap = new KobuWrapLayout(gap, gap, row);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    return wrap;
+}
+
+TavinRecordCard tavinRecordCard(const QString& objectName, const QString& name, QWidget* parent)
+{
+    QFrame* card = settingsSurface(SurfaceTone::Soft, parent);
+    card->setObjectName(objectName);
+    card->setAccessibleName(name);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+    return {card, column};
+}
+
+QHBoxLayout* tavinRecordHeading(const QString& svg, const QString& name, const QString& detail, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new SettingsToolIcon(svg, parent), 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(settingsLabel(name, 900, 15, TextTone::Strong, parent));
+    text->addWidget(settingsLabel(detail, 600, 13, TextTone::Muted, parent));
+    row->addLayout(text, 1);
+    return row;
+}
+
+TavinRecordList::TavinRecordList(int spacing)
+    : m_layout(new QVBoxLayout)
+{
+    m_layout->setSpacing(spacing);
+}
+
+QWidget* TavinRecordList::holder() const
+{
+    return m_layout->parentWidget();
+}
+
+void TavinRecordList::follow(QWidget* page, SettingsTool* tool, std::function<void()> redraw)
+{
+    QObject::connect(tool, &SettingsTool::changed, page, redraw);
+    redrawOnThemeChange(page, [this, redraw] {
+        m_shown.clear();
+        redraw();
+    });
+    redraw();
+}
+
+bool TavinRecordList::startRedraw(const QStringList& shape)
+{
+    const QString next = shape.join(QChar(0x1F));
+    if (next == m_shown)
+        return false;
+    m_shown = next;
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    return true;
+}
+
+bool TavinRecordList::showLoad(TavinListLoad load, QObject* context, std::function<void()> reload, const QString& loading,
+                               const QString& ledger, const QString& error)
+{
+    switch (load) {
+    case TavinListLoad::Idle:
+        QTimer::singleShot(0, context, std::move(reload));
+        [[fallthrough]];
+    case TavinListLoad::Loading:
+        add(new LoadingCard(loading, holder()));
+        return false;
+    case TavinListLoad::Failed:
+        add(new WarningCard(QStringLiteral("Database setup required"),
+                            QStringLiteral("The %1 needs its included database setup applied before records can be loaded. Details: ")
+                                    .arg(ledger)
+                                + error,
+                            holder()));
+        return false;
+    case TavinListLoad::Loaded:
+        break;
+    }
+    return true;
+}
+
+void TavinRecordList::showEmpty(const QString& title, const QString& text)
+{
+    add(new EmptyStateCard(title, text, holder()));
+}
+
+void TavinRecordList::add(QWidget* widget)
+{
+    m_layout->addWidget(widget);
+}
+
+void TavinRecordList::placeIn(TavinPanelCard* panel, QPushButton* main, SettingsScrollPage* page)
+{
+    panel->content()->addWidget(main);
+    panel->content()->addSpacing(14);
+    panel->content()->addLayout(m_layout);
+    page->column()->addWidget(panel);
+    page->column()->addStretch(1);
+}
+
 SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsTabState& state, const QString& title, const QString& subtitle)
 {
     auto* outer = new QVBoxLayout(page);
@@ -208,9 +327,8 @@ TavinStaffPage::TavinStaffPage(SettingsTabState& state, QWidget* parent)
         QStringLiteral("Create staff records, enter salaries, record attendance, manage salary adjustments, and save salary payments."));
     auto* panel = new TavinPanelCard(QStringLiteral("Staff Records"),
                                      QStringLiteral("Use salary payments as signed records for future reference."), page);
-    auto* reports = new QWidget(panel);
-    auto* wrap = new KobuWrapLayout(10, 10, reports);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    KobuWrapLayout* wrap = tavinButtonRow(panel, 10);
+    QWidget* reports = wrap->parentWidget();
     QPointer<SettingsTavinOperationsWork> work(&m_work);
     QPushButton* payments = tavinLedgerButton(QStringLiteral("Complete Staff Payment History"), icon::receipt, false, reports);
     tavinOnClick(payments, [work](QWidget* at) -> QCoro::Task<> {
@@ -226,109 +344,61 @@ TavinStaffPage::TavinStaffPage(SettingsTabState& state, QWidget* parent)
     wrap->addWidget(attendance);
     panel->content()->addWidget(reports);
     panel->content()->addSpacing(12);
-    QPushButton* add = tavinLedgerButton(QStringLiteral("Add Staff"), icon::personAdd, true, panel);
-    add->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; border-radius: 16px; min-height: 42px; }"));
+    QPushButton* add = tavinLargeButton(QStringLiteral("Add Staff"), icon::personAdd, panel);
     tavinOnClick(add, [work](QWidget* at) -> QCoro::Task<> {
         if (work)
             co_await showAddTavinStaffDialog(work, at);
     });
-    panel->content()->addWidget(add);
-    panel->content()->addSpacing(14);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(10);
-    panel->content()->addLayout(m_list);
-    page->column()->addWidget(panel);
-    page->column()->addStretch(1);
-    connect(&m_work, &SettingsTool::changed, this, &TavinStaffPage::rebuildList);
-    redrawOnThemeChange(this, [this] {
-        m_shown.clear();
-        rebuildList();
-    });
-    rebuildList();
+    m_list.placeIn(panel, add, page);
+    m_list.follow(this, &m_work, [this] { rebuildList(); });
     m_work.ensureStaffLoaded();
 }
 
 void TavinStaffPage::rebuildList()
 {
-    using Load = SettingsTavinOperationsWork::StaffLoad;
     // Only a change of what the list shows redraws it.
     QStringList shape {QString::number(int(m_work.staffLoad())), m_work.staffLoadError()};
     for (const TavinStaffMember& member : m_work.staffMembers())
         shape << member.id << member.name << member.roleCategory << QString::number(member.salaryAmount, 'f', 3);
-    const QString next = shape.join(QChar(0x1F));
-    if (next == m_shown)
+    if (!m_list.startRedraw(shape))
         return;
-    m_shown = next;
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+    const TavinListLoad load = tavinListLoad(m_work.staffLoad());
+    const auto reload = [this] {
+        if (m_work.staffLoad() == SettingsTavinOperationsWork::StaffLoad::Idle)
+            m_work.ensureStaffLoaded();
+    };
+    if (!m_list.showLoad(load, this, reload, QStringLiteral("Loading staff records..."), QStringLiteral("Workforce Ledger"),
+                         m_work.staffLoadError())) {
+        if (load == TavinListLoad::Failed) {
+            // A failed load is not kept: the page offers to read again.
+            QPushButton* retry = tavinLedgerButton(QStringLiteral("Retry"), icon::history, false, m_list.holder());
+            retry->setObjectName(QStringLiteral("tavinStaffRetry"));
+            QPointer<SettingsTavinOperationsWork> work(&m_work);
+            connect(retry, &QPushButton::clicked, retry, [work] {
+                if (work)
+                    work->ensureStaffLoaded();
+            });
+            m_list.layout()->addWidget(retry, 0, Qt::AlignLeft);
         }
-        delete item;
-    }
-    QWidget* holder = m_list->parentWidget();
-    switch (m_work.staffLoad()) {
-    case Load::Idle:
-        // A write emptied the cache: the list is read again.
-        QTimer::singleShot(0, this, [this] {
-            if (m_work.staffLoad() == SettingsTavinOperationsWork::StaffLoad::Idle)
-                m_work.ensureStaffLoaded();
-        });
-        [[fallthrough]];
-    case Load::Loading:
-        m_list->addWidget(new LoadingCard(QStringLiteral("Loading staff records..."), holder));
         return;
-    case Load::Failed: {
-        m_list->addWidget(new WarningCard(QStringLiteral("Database setup required"),
-                                          QStringLiteral("The Workforce Ledger needs its included database setup applied before "
-                                                         "records can be loaded. Details: ")
-                                              + m_work.staffLoadError(),
-                                          holder));
-        // A failed load is not kept: the page offers to read again.
-        QPushButton* retry = tavinLedgerButton(QStringLiteral("Retry"), icon::history, false, holder);
-        retry->setObjectName(QStringLiteral("tavinStaffRetry"));
-        QPointer<SettingsTavinOperationsWork> work(&m_work);
-        connect(retry, &QPushButton::clicked, retry, [work] {
-            if (work)
-                work->ensureStaffLoaded();
-        });
-        m_list->addWidget(retry, 0, Qt::AlignLeft);
-        return;
-    }
-    case Load::Loaded:
-        break;
     }
     if (m_work.staffMembers().isEmpty()) {
-        m_list->addWidget(new EmptyStateCard(QStringLiteral("No staff added"), QStringLiteral("Add staff records to begin payroll tracking."),
-                                             holder));
+        m_list.showEmpty(QStringLiteral("No staff added"), QStringLiteral("Add staff records to begin payroll tracking."));
         return;
     }
     for (int i = 0; i < m_work.staffMembers().size(); ++i)
-        m_list->addWidget(staffCard(i, holder));
+        m_list.add(staffCard(i, m_list.holder()));
 }
 
 QWidget* TavinStaffPage::staffCard(int index, QWidget* parent)
 {
     const TavinStaffMember member = m_work.staffMembers().at(index);
-    QFrame* card = settingsSurface(SurfaceTone::Soft, parent);
-    card->setObjectName(QStringLiteral("tavinStaffCard"));
-    card->setAccessibleName(member.name);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(new SettingsToolIcon(icon::badge, card), 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(settingsLabel(member.name, 900, 15, TextTone::Strong, card));
-    text->addWidget(settingsLabel(tavinRoleLabel(member.roleCategory) + QStringLiteral(" - Salary ") + formatCurrency(member.salaryAmount),
-                                  600, 13, TextTone::Muted, card));
-    row->addLayout(text, 1);
-    column->addLayout(row);
-    auto* buttons = new QWidget(card);
-    auto* wrap = new KobuWrapLayout(8, 8, buttons);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    const auto [card, column] = tavinRecordCard(QStringLiteral("tavinStaffCard"), member.name, parent);
+    column->addLayout(tavinRecordHeading(icon::badge, member.name,
+                                         tavinRoleLabel(member.roleCategory) + QStringLiteral(" - Salary ") + formatCurrency(member.salaryAmount),
+                                         card));
+    KobuWrapLayout* wrap = tavinButtonRow(card);
+    QWidget* buttons = wrap->parentWidget();
     QPointer<SettingsTavinOperationsWork> work(&m_work);
     using Flow = QCoro::Task<> (*)(SettingsTavinOperationsWork*, TavinStaffMember, QWidget*);
     const QList<std::tuple<QString, QString, bool, Flow>> actions {

@@ -3,24 +3,94 @@
 #include "app/shared/widgets/card_frame.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 
 #include <functional>
 
+class QFrame;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
 namespace kobu {
 
+class KobuWrapLayout;
 class SettingsPageTable;
 class SettingsScrollPage;
 class SettingsTabState;
 class SettingsTavinOperationsWork;
+class SettingsTool;
+class TavinPanelCard;
 
 // Every ledger button: outlined, or filled in the primary colours.
 QPushButton* tavinLedgerButton(const QString& text, const QString& svg, bool filled, QWidget* parent);
 // Runs a flow from a button without holding the page: the page may be
 // rebuilt while a dialog is open. The flow gets the button's window.
 void tavinOnClick(QPushButton* button, std::function<QCoro::Task<>(QWidget*)> flow);
+
+// The large filled button that starts a page's main action ("Add Staff").
+QPushButton* tavinLargeButton(const QString& text, const QString& svg, QWidget* parent);
+// A row of ledger buttons that wraps on narrow windows. Parent the buttons
+// to its widget and place that widget (the layout's parentWidget()).
+KobuWrapLayout* tavinButtonRow(QWidget* parent, int gap = 8);
+
+// A record's card on a ledger list: the soft surface and its column.
+struct TavinRecordCard {
+    QFrame* card;
+    QVBoxLayout* column;
+};
+TavinRecordCard tavinRecordCard(const QString& objectName, const QString& name, QWidget* parent);
+// A record card's heading: the tool icon, the name and a muted detail line.
+QHBoxLayout* tavinRecordHeading(const QString& svg, const QString& name, const QString& detail, QWidget* parent);
+
+// How far a ledger list's records have loaded.
+enum class TavinListLoad { Idle, Loading, Loaded, Failed };
+template <typename Load>
+TavinListLoad tavinListLoad(Load load)
+{
+    switch (load) {
+    case Load::Idle:
+        return TavinListLoad::Idle;
+    case Load::Loading:
+        return TavinListLoad::Loading;
+    case Load::Loaded:
+        return TavinListLoad::Loaded;
+    case Load::Failed:
+        break;
+    }
+    return TavinListLoad::Failed;
+}
+
+// The records part of a ledger page. It is drawn again only when what it
+// shows changes (the page describes that as a shape), and shows the loading
+// or failure card until the records are there.
+class TavinRecordList {
+public:
+    explicit TavinRecordList(int spacing);
+    QVBoxLayout* layout() const { return m_layout; }
+    // The widget the list's cards belong to.
+    QWidget* holder() const;
+    // Redraws with `redraw` when `tool` changes, and in full on a theme
+    // change; draws once now.
+    void follow(QWidget* page, SettingsTool* tool, std::function<void()> redraw);
+    // False when `shape` is what is shown; otherwise empties the list for
+    // the redraw.
+    bool startRedraw(const QStringList& shape);
+    // Shows the loading or failure card and answers false until the records
+    // are loaded. An idle load (a write emptied the cache) is read again
+    // with `reload` from the event loop, so no load starts inside a redraw.
+    bool showLoad(TavinListLoad load, QObject* context, std::function<void()> reload, const QString& loading,
+                  const QString& ledger, const QString& error);
+    void showEmpty(const QString& title, const QString& text);
+    void add(QWidget* widget);
+    // Places the list in `panel` under the page's main button, and the panel
+    // on the page.
+    void placeIn(TavinPanelCard* panel, QPushButton* main, SettingsScrollPage* page);
+
+private:
+    QVBoxLayout* m_layout;
+    QString m_shown;
+};
 
 // A ledger page's scrolling column, holding its hero card.
 SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsTabState& state, const QString& title, const QString& subtitle);
@@ -55,8 +125,7 @@ private:
 
     SettingsTabState& m_state;
     SettingsTavinOperationsWork& m_work;
-    QVBoxLayout* m_list;
-    QString m_shown;
+    TavinRecordList m_list {10};
 };
 
 // The ledger's entry card and pages, by key.

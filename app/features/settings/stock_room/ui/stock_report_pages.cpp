@@ -456,7 +456,7 @@ void VelorHomePage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 }
 
 VelorIngredientsPage::VelorIngredientsPage(SettingsTabState& state, QWidget* parent)
-    : StockRoomPage(state, QStringLiteral("settings-velor-ingredients-view-%1").arg(state.viewOpenCount()), parent)
+    : StockTilesPage(state, QStringLiteral("settings-velor-ingredients-view-%1").arg(state.viewOpenCount()), parent)
 {
     fixedColumn()->addWidget(stockRoomHeaderCard(
         stock_icon::inventory,
@@ -465,14 +465,9 @@ VelorIngredientsPage::VelorIngredientsPage(SettingsTabState& state, QWidget* par
         QStringLiteral("Velor Ingredients"), this));
     const bool codes = m_work.canUseComplianceCodes();
     // The search field lives across redraws so typing keeps its place.
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("velor-ingredient-search"));
+    makeSearchField(QStringLiteral("velor-ingredient-search"), m_work.reports().velorIngredientsSearch());
     m_search->setPlaceholderText(codes ? QStringLiteral("Search ingredient name or HSN code") : QStringLiteral("Search ingredient name"));
     m_search->setAccessibleName(m_search->placeholderText());
-    m_search->setText(m_work.reports().velorIngredientsSearch());
-    m_search->setMinimumHeight(36);
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(toneIcon(stock_icon::search, 16, TextTone::Muted, devicePixelRatioF()), QLineEdit::LeadingPosition);
     QPointer<SettingsStockRoomWork> guard(&m_work);
     connect(m_search, &QLineEdit::textChanged, this, [guard](const QString& text) {
         if (guard)
@@ -482,22 +477,10 @@ VelorIngredientsPage::VelorIngredientsPage(SettingsTabState& state, QWidget* par
     rebuild();
 }
 
-void VelorIngredientsPage::setExpanded(const QString& itemId, bool expanded)
-{
-    if (expanded)
-        m_expanded.insert(itemId);
-    else
-        m_expanded.remove(itemId);
-    rebuild();
-}
-
 void VelorIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
     StockRoomReportsWork& reports = m_work.reports();
-    const QString filters = reports.velorIngredientsSearch() + QLatin1Char('|') + QString::number(reports.velorIngredientsUsedOnly());
-    // A new filter starts the list again at its top.
-    m_scrollToTop = !m_shownFilters.isNull() && filters != m_shownFilters;
-    m_shownFilters = filters;
+    followFilters(reports.velorIngredientsSearch() + QLatin1Char('|') + QString::number(reports.velorIngredientsUsedOnly()));
     QPointer<StockRoomReportsWork> guard(&reports);
     const bool usedOnly = reports.velorIngredientsUsedOnly();
     QPushButton* chip = stockRoomFilterChip(QStringLiteral("Used only"), usedOnly,
@@ -517,27 +500,17 @@ void VelorIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool des
          {QStringLiteral("Auto rows"), QString::number(m_work.reports().velorExpectedUsageRows().size()), stock_icon::tune},
          {QStringLiteral("Expected"), formatCurrency(expected), stock_icon::report}},
         content));
-    const QList<InventoryItemSummary> items = reports.velorMirrorItems();
-    if (items.isEmpty()) {
-        if (m_work.items().isEmpty())
-            column->addWidget(new EmptyStateCard(QStringLiteral("No ingredients from Stock Ledger yet"),
-                                                 QStringLiteral("Add ingredients in Stock Ledger first. Velor will mirror them here as read-only "
-                                                                "recipe ingredients."),
-                                                 content));
-        else
-            column->addWidget(new EmptyStateCard(QStringLiteral("No Velor ingredient matches the filter"),
-                                                 QStringLiteral("Clear search or usage filter to see more mirrored Stock Ledger ingredients."), content));
-        return;
-    }
-    QList<QWidget*> tiles;
-    for (const InventoryItemSummary& item : items)
-        tiles << tile(item, content);
-    addStockItemTiles(column, tiles, desktop, content);
+    addTiles(column, reports.velorMirrorItems(), desktop, content,
+             {QStringLiteral("No ingredients from Stock Ledger yet"),
+              QStringLiteral("Add ingredients in Stock Ledger first. Velor will mirror them here as read-only recipe ingredients.")},
+             {QStringLiteral("No Velor ingredient matches the filter"),
+              QStringLiteral("Clear search or usage filter to see more mirrored Stock Ledger ingredients.")},
+             [this](const InventoryItemSummary& item, QWidget* parent) { return tile(item, parent); });
 }
 
 QWidget* VelorIngredientsPage::tile(const InventoryItemSummary& item, QWidget* parent)
 {
-    const bool expanded = m_expanded.contains(item.id);
+    const bool expanded = isExpanded(item.id);
     const qsizetype lines = velorItemUsage(item, m_work.velorRecipes(), {}).recipeLines.size();
     const QString id = item.id;
     StockRoomCard* card = stockItemTile(item, m_work.canUseComplianceCodes(), lines > 0 ? QStringLiteral("%1 mapped").arg(lines) : QString(),
@@ -599,7 +572,7 @@ QWidget* VelorIngredientsPage::mirrorCard(const InventoryItemSummary& item, QWid
 }
 
 VelorDeductionsPage::VelorDeductionsPage(SettingsTabState& state, QWidget* parent)
-    : StockRoomPage(state, QStringLiteral("settings-velor-deduction-history-view"), parent)
+    : StockTilesPage(state, QStringLiteral("settings-velor-deduction-history-view"), parent)
 {
     fixedColumn()->addWidget(stockRoomHeaderCard(
         stock_icon::history,
@@ -608,21 +581,12 @@ VelorDeductionsPage::VelorDeductionsPage(SettingsTabState& state, QWidget* paren
     rebuild();
 }
 
-void VelorDeductionsPage::setExpanded(const QString& groupKey, bool expanded)
-{
-    if (expanded)
-        m_expanded.insert(groupKey);
-    else
-        m_expanded.remove(groupKey);
-    rebuild();
-}
-
 void VelorDeductionsPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
     // A reload on this page folds every card and starts at the top.
     if (m_shownReload != m_work.velorDeductionsReloadCount()) {
         m_scrollToTop = m_shownReload >= 0;
-        m_expanded.clear();
+        collapseAll();
         m_shownReload = m_work.velorDeductionsReloadCount();
     }
     const QList<VelorDeductionOrderGroup> groups = velorDeductionGroups(velorTodayDeductionMovements(m_work.movements(), m_work.nowLocal()),
@@ -666,7 +630,7 @@ void VelorDeductionsPage::build(QWidget* content, QVBoxLayout* column, bool desk
 QWidget* VelorDeductionsPage::groupCard(const VelorDeductionOrderGroup& group, QWidget* parent)
 {
     const StockItemsById items = m_work.itemsById();
-    const bool expanded = m_expanded.contains(group.key);
+    const bool expanded = isExpanded(group.key);
     double value = 0;
     for (const InventoryMovementSummary& movement : group.movements)
         value += velorMovementValue(movement, items);

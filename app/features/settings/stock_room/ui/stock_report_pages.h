@@ -3,9 +3,6 @@
 #include "app/features/settings/stock_room/ui/stock_room_pages.h"
 #include "app/shared/widgets/themed_widget.h"
 
-#include <QSet>
-
-class QLineEdit;
 
 namespace kobu {
 
@@ -60,12 +57,10 @@ protected:
 };
 
 // "Velor Ingredients": the read-only mirror of the stock items.
-class VelorIngredientsPage : public StockRoomPage {
+class VelorIngredientsPage : public StockTilesPage {
     Q_OBJECT
 public:
     explicit VelorIngredientsPage(SettingsTabState& state, QWidget* parent = nullptr);
-    QLineEdit* searchField() const { return m_search; }
-    void setExpanded(const QString& itemId, bool expanded);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
@@ -73,25 +68,19 @@ protected:
 private:
     QWidget* tile(const InventoryItemSummary& item, QWidget* parent);
     QWidget* mirrorCard(const InventoryItemSummary& item, QWidget* parent);
-
-    QLineEdit* m_search = nullptr;
-    QSet<QString> m_expanded;
-    QString m_shownFilters;
 };
 
 // "Deduction History": today's recipe deductions by order item.
-class VelorDeductionsPage : public StockRoomPage {
+class VelorDeductionsPage : public StockTilesPage {
     Q_OBJECT
 public:
     explicit VelorDeductionsPage(SettingsTabState& state, QWidget* parent = nullptr);
-    void setExpanded(const QString& groupKey, bool expanded);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
 
 private:
     QWidget* groupCard(const struct VelorDeductionOrderGroup& group, QWidget* parent);
-    QSet<QString> m_expanded;
     int m_shownReload = -1;
 };
 

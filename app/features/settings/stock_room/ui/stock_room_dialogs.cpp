@@ -89,6 +89,23 @@ QPlainTextEdit* makeNoteField(QWidget* parent)
     return edit;
 }
 
+// A form's column of rows, each a field under its label.
+struct FormRows {
+    QBoxLayout* column;
+    // Where the rows are made; the column takes them over.
+    QWidget* parent;
+
+    // Adds the row and answers its field.
+    template <typename Field>
+    Field* add(const QString& label, Field* field, const QString& caption = {}, QLabel** captionOut = nullptr) const
+    {
+        column->addWidget(labelled(label, field, caption, parent, captionOut));
+        return field;
+    }
+    // The required note's row.
+    QPlainTextEdit* addNote(const QString& label, const QString& caption) const { return add(label, makeNoteField(parent), caption); }
+};
+
 // Cancel and the write button; the write button does not close the
 // dialog by itself.
 QPushButton* addWriteButtons(QDialog* dialog, QBoxLayout* layout, const QString& confirm)
@@ -184,28 +201,22 @@ StockMovementDialog::StockMovementDialog(SettingsStockRoomWork& work, const Inve
     QVBoxLayout* outer = dialogColumn(this, stockMovementTitle(movementType), 420);
     QVBoxLayout* column = scrollingBody(this, outer);
     column->addWidget(textLine(item.name, 800, 15, TextTone::Strong, this));
+    const FormRows fields {column, this};
     const bool adjustment = movementType == QLatin1String("adjustment");
-    m_quantity = numberField({}, this);
-    column->addWidget(adjustment ? labelled(QStringLiteral("Actual counted quantity (%1)").arg(item.base_unit), m_quantity,
-                                            QStringLiteral("Adjustment always uses the item base unit."), this)
-                                 : labelled(QStringLiteral("Quantity"), m_quantity, {}, this));
-    if (!adjustment) {
-        m_unit = choiceBox(stockMovementUnitChoices(item.base_unit), [](const QString& unit) { return unit; }, item.base_unit, this);
-        column->addWidget(labelled(QStringLiteral("Unit"), m_unit, {}, this));
-    }
+    m_quantity = adjustment ? fields.add(QStringLiteral("Actual counted quantity (%1)").arg(item.base_unit), numberField({}, this),
+                                       QStringLiteral("Adjustment always uses the item base unit."))
+                            : fields.add(QStringLiteral("Quantity"), numberField({}, this));
+    if (!adjustment)
+        m_unit = fields.add(QStringLiteral("Unit"),
+                          choiceBox(stockMovementUnitChoices(item.base_unit), [](const QString& unit) { return unit; }, item.base_unit, this));
     if (movementType == QLatin1String("purchase")) {
-        m_cost = numberField({}, this);
-        column->addWidget(labelled(QStringLiteral("Total cost"), m_cost, {}, this));
-        m_supplier = lineField(item.supplier_name, this);
-        column->addWidget(labelled(QStringLiteral("Supplier"), m_supplier, {}, this));
+        m_cost = fields.add(QStringLiteral("Total cost"), numberField({}, this));
+        m_supplier = fields.add(QStringLiteral("Supplier"), lineField(item.supplier_name, this));
     }
-    if (work.canUseComplianceCodes()) {
-        m_hsn = makeHsnField(item.hsn_code, this);
-        column->addWidget(labelled(QStringLiteral("HSN code (optional)"), m_hsn,
-                                   QStringLiteral("Saved with this stock entry and the ingredient profile."), this));
-    }
-    m_reason = makeNoteField(this);
-    column->addWidget(labelled(QStringLiteral("Reason / note *"), m_reason, QStringLiteral("Required for Stock Ledger records."), this));
+    if (work.canUseComplianceCodes())
+        m_hsn = fields.add(QStringLiteral("HSN code (optional)"), makeHsnField(item.hsn_code, this),
+                         QStringLiteral("Saved with this stock entry and the ingredient profile."));
+    m_reason = fields.addNote(QStringLiteral("Reason / note *"), QStringLiteral("Required for Stock Ledger records."));
     column->addStretch(1);
     m_save = addWriteButtons(this, outer, QStringLiteral("Save"));
     connect(m_save, &QPushButton::clicked, this, &StockMovementDialog::save);
@@ -284,12 +295,10 @@ StockCorrectionDialog::StockCorrectionDialog(SettingsStockRoomWork& work, const 
     m_quantityBox = labelled(QStringLiteral("Correct quantity"), m_quantity, {}, this);
     m_quantityLabel = m_quantityBox->findChild<QLabel*>();
     column->addWidget(m_quantityBox);
-    m_hsn = makeHsnField(item.hsn_code, this);
-    column->addWidget(labelled(QStringLiteral("HSN code (optional)"), m_hsn,
-                               QStringLiteral("Saved with this correction entry and the ingredient profile."), this));
-    m_reason = makeNoteField(this);
-    column->addWidget(labelled(QStringLiteral("Correction reason / note *"), m_reason,
-                               QStringLiteral("Required. Example: Wrong quantity entered."), this));
+    const FormRows fields {column, this};
+    m_hsn = fields.add(QStringLiteral("HSN code (optional)"), makeHsnField(item.hsn_code, this),
+                     QStringLiteral("Saved with this correction entry and the ingredient profile."));
+    m_reason = fields.addNote(QStringLiteral("Correction reason / note *"), QStringLiteral("Required. Example: Wrong quantity entered."));
     column->addStretch(1);
     m_save = addWriteButtons(this, outer, QStringLiteral("Save Correction"));
     connect(m_save, &QPushButton::clicked, this, &StockCorrectionDialog::save);
@@ -356,9 +365,8 @@ StockLowStockDialog::StockLowStockDialog(SettingsStockRoomWork& work, const Inve
     column->addWidget(textLine(QStringLiteral("Current: %1 %2 \u00b7 Alert: %3")
                                    .arg(kobuCompactQuantity(item.current_quantity), item.base_unit, item.lowStockLabel()),
                                600, 12, TextTone::Muted, this));
-    m_reason = makeNoteField(this);
-    column->addWidget(labelled(QStringLiteral("Low stock note *"), m_reason,
-                               QStringLiteral("Required. This sends one active alert only, not repeated spam."), this));
+    m_reason = FormRows {column, this}.addNote(QStringLiteral("Low stock note *"),
+                                               QStringLiteral("Required. This sends one active alert only, not repeated spam."));
     m_save = addWriteButtons(this, column, QStringLiteral("Send Alert"));
     connect(m_save, &QPushButton::clicked, this, [this] {
         QPointer<SettingsStockRoomWork> work(&m_work);
@@ -383,26 +391,25 @@ StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const Inve
     m_chosenUnit = start.baseUnit;
     QVBoxLayout* outer = dialogColumn(this, item ? QStringLiteral("Edit Inventory Item") : QStringLiteral("Add Inventory Item"), 480);
     QVBoxLayout* column = scrollingBody(this, outer);
-    m_name = lineField(start.name, this);
-    column->addWidget(labelled(QStringLiteral("Item name"), m_name, {}, this));
-    m_category = choiceBox(inventoryCategories(), [](const QString& key) { return kobuInventoryCategoryLabel(key); }, start.category, this);
-    column->addWidget(labelled(QStringLiteral("Category"), m_category, {}, this));
-    m_unitType = choiceBox(inventoryUnitTypes(), [](const QString& key) { return kobuInventoryUnitTypeLabel(key); }, start.unitType, this);
-    column->addWidget(labelled(QStringLiteral("Unit type"), m_unitType, {}, this));
+    const FormRows fields {column, this};
+    m_name = fields.add(QStringLiteral("Item name"), lineField(start.name, this));
+    m_category = fields.add(QStringLiteral("Category"), choiceBox(inventoryCategories(), [](const QString& key) { return kobuInventoryCategoryLabel(key); },
+                                                                start.category, this));
+    m_unitType = fields.add(QStringLiteral("Unit type"), choiceBox(inventoryUnitTypes(), [](const QString& key) { return kobuInventoryUnitTypeLabel(key); },
+                                                                 start.unitType, this));
     // A stored unit outside the list shows pcs, and stays unless changed.
-    m_baseUnit = choiceBox(inventoryUnits(), [](const QString& unit) { return unit; },
-                           inventoryUnits().contains(start.baseUnit) ? start.baseUnit : QStringLiteral("pcs"), this);
-    column->addWidget(labelled(QStringLiteral("Base unit"), m_baseUnit, {}, this));
+    m_baseUnit = fields.add(QStringLiteral("Base unit"), choiceBox(inventoryUnits(), [](const QString& unit) { return unit; },
+                                                                 inventoryUnits().contains(start.baseUnit) ? start.baseUnit : QStringLiteral("pcs"), this));
     m_quantity = numberField(start.quantity, this);
     if (item) {
         m_quantity->setEnabled(false);
-        column->addWidget(labelled(QStringLiteral("Current quantity"), m_quantity, QStringLiteral("Use Adjustment to change current quantity."), this));
+        fields.add(QStringLiteral("Current quantity"), m_quantity, QStringLiteral("Use Adjustment to change current quantity."));
         m_averageCost = numberField(start.averageCost, this);
         m_lastCost = numberField(start.lastCost, this);
         QLabel* averageCaption = nullptr;
         QLabel* lastCaption = nullptr;
-        column->addWidget(labelled(QStringLiteral("Average unit cost"), m_averageCost, QString(""), this, &averageCaption));
-        column->addWidget(labelled(QStringLiteral("Last purchase unit cost"), m_lastCost, QString(""), this, &lastCaption));
+        fields.add(QStringLiteral("Average unit cost"), m_averageCost, QString(""), &averageCaption);
+        fields.add(QStringLiteral("Last purchase unit cost"), m_lastCost, QString(""), &lastCaption);
         const auto captions = [this, averageCaption, lastCaption] {
             averageCaption->setText(QStringLiteral("Cost per %1 used for reports.").arg(m_chosenUnit));
             lastCaption->setText(QStringLiteral("Latest known cost per %1.").arg(m_chosenUnit));
@@ -410,9 +417,8 @@ StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const Inve
         captions();
         connect(m_baseUnit, &QComboBox::activated, this, captions);
     } else {
-        column->addWidget(labelled(QStringLiteral("Opening quantity"), m_quantity, {}, this));
-        m_openingValue = numberField({}, this);
-        column->addWidget(labelled(QStringLiteral("Opening stock value"), m_openingValue, QString(""), this, &m_openingCaption));
+        fields.add(QStringLiteral("Opening quantity"), m_quantity);
+        m_openingValue = fields.add(QStringLiteral("Opening stock value"), numberField({}, this), QString(""), &m_openingCaption);
         connect(m_openingValue, &QLineEdit::textChanged, this, &StockItemFormDialog::followOpeningValue);
         connect(m_quantity, &QLineEdit::textChanged, this, &StockItemFormDialog::followOpeningValue);
         m_name->setFocus();
@@ -421,8 +427,7 @@ StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const Inve
         m_chosenUnit = m_baseUnit->currentData().toString();
         followOpeningValue();
     });
-    m_lowStock = numberField(start.lowStock, this);
-    column->addWidget(labelled(QStringLiteral("Low stock alert"), m_lowStock, {}, this));
+    m_lowStock = fields.add(QStringLiteral("Low stock alert"), numberField(start.lowStock, this));
     auto* taxes = new QWidget(this);
     auto* taxRow = new QHBoxLayout(taxes);
     taxRow->setContentsMargins(0, 0, 0, 0);
@@ -433,11 +438,9 @@ StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const Inve
     taxRow->addWidget(labelled(QStringLiteral("HSN code (optional)"), m_hsn, QStringLiteral("For GST stock records and purchase history."), taxes), 1);
     taxRow->addWidget(labelled(QStringLiteral("GST %"), m_gst, QStringLiteral("Default 5%. Owner/Manager can change this."), taxes), 1);
     column->addWidget(taxes);
-    m_supplier = lineField(start.supplier, this);
-    column->addWidget(labelled(QStringLiteral("Supplier (optional)"), m_supplier, {}, this));
-    m_reason = makeNoteField(this);
+    m_supplier = fields.add(QStringLiteral("Supplier (optional)"), lineField(start.supplier, this));
+    m_reason = fields.addNote(QStringLiteral("Reason / note *"), QStringLiteral("Required for Stock Ledger records."));
     m_reason->setPlainText(start.reason);
-    column->addWidget(labelled(QStringLiteral("Reason / note *"), m_reason, QStringLiteral("Required for Stock Ledger records."), this));
     column->addStretch(1);
     m_save = addWriteButtons(this, outer, item ? QStringLiteral("Save Item") : QStringLiteral("Add Item"));
     connect(m_save, &QPushButton::clicked, this, &StockItemFormDialog::save);
@@ -559,8 +562,7 @@ StockDeleteItemDialog::StockDeleteItemDialog(SettingsStockRoomWork& work, const 
                                               "Previous movements, completed order deductions and reports will keep the old history.")
                                    .arg(item.name),
                                600, 13, TextTone::Body, this));
-    m_reason = makeNoteField(this);
-    column->addWidget(labelled(QStringLiteral("Reason / note *"), m_reason, QStringLiteral("Required for Stock Ledger records."), this));
+    m_reason = FormRows {column, this}.addNote(QStringLiteral("Reason / note *"), QStringLiteral("Required for Stock Ledger records."));
     m_save = addWriteButtons(this, column, QStringLiteral("Delete"));
     QPointer<SettingsStockRoomWork> guard(&work);
     connect(m_save, &QPushButton::clicked, this, [this, guard] {

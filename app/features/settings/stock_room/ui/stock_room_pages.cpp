@@ -247,8 +247,49 @@ void StockLedgerPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
     }
 }
 
+void StockTilesPage::setExpanded(const QString& key, bool expanded)
+{
+    if (expanded)
+        m_expanded.insert(key);
+    else
+        m_expanded.remove(key);
+    rebuild();
+}
+
+QLineEdit* StockTilesPage::makeSearchField(const QString& objectName, const QString& text)
+{
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(objectName);
+    m_search->setText(text);
+    m_search->setMinimumHeight(36);
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(toneIcon(stock_icon::search, 16, TextTone::Muted, devicePixelRatioF()), QLineEdit::LeadingPosition);
+    return m_search;
+}
+
+void StockTilesPage::followFilters(const QString& filters)
+{
+    m_scrollToTop = !m_shownFilters.isNull() && filters != m_shownFilters;
+    m_shownFilters = filters;
+}
+
+void StockTilesPage::addTiles(QVBoxLayout* column, const QList<InventoryItemSummary>& items, bool desktop, QWidget* content,
+                              const EmptyText& none, const EmptyText& unmatched,
+                              const std::function<QWidget*(const InventoryItemSummary&, QWidget*)>& tile)
+{
+    if (items.isEmpty()) {
+        const EmptyText& empty = m_work.items().isEmpty() ? none : unmatched;
+        column->addWidget(new EmptyStateCard(empty.first, empty.second, content));
+        return;
+    }
+    QList<QWidget*> tiles;
+    for (const InventoryItemSummary& item : items)
+        tiles << tile(item, content);
+    addStockItemTiles(column, tiles, desktop, content);
+}
+
 StockIngredientsPage::StockIngredientsPage(SettingsTabState& state, QWidget* parent)
-    : StockRoomPage(state, QStringLiteral("settings-stock-ingredients-view-%1").arg(state.viewOpenCount()), parent)
+    : StockTilesPage(state, QStringLiteral("settings-stock-ingredients-view-%1").arg(state.viewOpenCount()), parent)
 {
     const bool codes = m_work.canUseComplianceCodes();
     fixedColumn()->addWidget(stockRoomHeaderCard(
@@ -257,15 +298,9 @@ StockIngredientsPage::StockIngredientsPage(SettingsTabState& state, QWidget* par
               : QStringLiteral("Active Stock Ledger ingredients, sorted alphabetically."),
         QStringLiteral("Ingredients"), this));
     // The search field lives across redraws so typing keeps its place.
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("stockIngredientsSearch"));
+    makeSearchField(QStringLiteral("stockIngredientsSearch"), m_work.ingredientsSearch());
     m_search->setAccessibleName(codes ? QStringLiteral("Search ingredient name or HSN code") : QStringLiteral("Search ingredient name"));
     m_search->setPlaceholderText(codes ? QStringLiteral("Chicken, Rice, LPG, 1006...") : QStringLiteral("Chicken, Rice, LPG..."));
-    m_search->setText(m_work.ingredientsSearch());
-    m_search->setMinimumHeight(36);
-    m_search->setClearButtonEnabled(true);
-    const auto searchIcon = [this] { m_search->addAction(toneIcon(stock_icon::search, 16, TextTone::Muted, devicePixelRatioF()), QLineEdit::LeadingPosition); };
-    searchIcon();
     QPointer<SettingsStockRoomWork> guard(&m_work);
     connect(m_search, &QLineEdit::textEdited, this, [guard](const QString& text) {
         if (guard)
@@ -284,22 +319,11 @@ StockIngredientsPage::StockIngredientsPage(SettingsTabState& state, QWidget* par
     rebuild();
 }
 
-void StockIngredientsPage::setExpanded(const QString& itemId, bool expanded)
-{
-    if (expanded)
-        m_expanded.insert(itemId);
-    else
-        m_expanded.remove(itemId);
-    rebuild();
-}
-
 void StockIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
     SettingsStockRoomWork* work = &m_work;
     // Another search or filter shows its list from the top.
-    const QString filters = QStringLiteral("%1|%2|%3").arg(m_work.ingredientsSearch(), m_work.ingredientsCategory()).arg(m_work.ingredientsLowOnly());
-    m_scrollToTop = !m_shownFilters.isNull() && filters != m_shownFilters;
-    m_shownFilters = filters;
+    followFilters(QStringLiteral("%1|%2|%3").arg(m_work.ingredientsSearch(), m_work.ingredientsCategory()).arg(m_work.ingredientsLowOnly()));
     // The filter chips redraw with the list; the search field above stays.
     auto* chips = new QWidget(content);
     chips->setObjectName(QStringLiteral("stockIngredientChips"));
@@ -314,22 +338,11 @@ void StockIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool des
     }
     column->addWidget(chips);
 
-    const QList<InventoryItemSummary> items = m_work.filteredIngredients();
-    if (items.isEmpty()) {
-        if (m_work.items().isEmpty())
-            column->addWidget(new EmptyStateCard(QStringLiteral("No ingredients yet"),
-                                                 QStringLiteral("Admin or Manager can add Chicken, Rice, Oil, LPG, packaging and other "
-                                                                "text-only ingredients from Stock Ledger."),
-                                                 content));
-        else
-            column->addWidget(new EmptyStateCard(QStringLiteral("No ingredient matches the filter"),
-                                                 QStringLiteral("Clear search/category/low-stock filters to see more ingredients."), content));
-        return;
-    }
-    QList<QWidget*> tiles;
-    for (const InventoryItemSummary& item : items)
-        tiles << tile(item, content);
-    addStockItemTiles(column, tiles, desktop, content);
+    addTiles(column, m_work.filteredIngredients(), desktop, content,
+             {QStringLiteral("No ingredients yet"),
+              QStringLiteral("Admin or Manager can add Chicken, Rice, Oil, LPG, packaging and other text-only ingredients from Stock Ledger.")},
+             {QStringLiteral("No ingredient matches the filter"), QStringLiteral("Clear search/category/low-stock filters to see more ingredients.")},
+             [this](const InventoryItemSummary& item, QWidget* parent) { return tile(item, parent); });
 }
 
 void addStockItemTiles(QVBoxLayout* column, const QList<QWidget*>& tiles, bool desktop, QWidget* parent)
@@ -380,7 +393,7 @@ StockRoomCard* stockItemTile(const InventoryItemSummary& item, bool withComplian
 
 QWidget* StockIngredientsPage::tile(const InventoryItemSummary& item, QWidget* parent)
 {
-    const bool expanded = m_expanded.contains(item.id);
+    const bool expanded = isExpanded(item.id);
     const QString id = item.id;
     StockRoomCard* card = stockItemTile(item, m_work.canUseComplianceCodes(), {}, expanded, [this, id, expanded] { setExpanded(id, !expanded); },
                                         parent);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QLineEdit;
 class QVBoxLayout;
@@ -44,6 +45,40 @@ private:
     bool m_builtDesktop = false;
 };
 
+// A stock room page of expandable tiles. Open tiles stay open across
+// redraws, by key; a page with a search keeps its field above the redrawn
+// part, and its list starts again at the top when its filters change.
+class StockTilesPage : public StockRoomPage {
+    Q_OBJECT
+public:
+    using StockRoomPage::StockRoomPage;
+    QLineEdit* searchField() const { return m_search; }
+    void setExpanded(const QString& key, bool expanded);
+
+protected:
+    bool isExpanded(const QString& key) const { return m_expanded.contains(key); }
+    void collapseAll() { m_expanded.clear(); }
+    // The search field, showing `text`; the caller names it, connects it and
+    // places it.
+    QLineEdit* makeSearchField(const QString& objectName, const QString& text);
+    // Notes the filters this redraw shows: others than last time start the
+    // list at its top.
+    void followFilters(const QString& filters);
+    // An empty card's title and text.
+    using EmptyText = std::pair<QString, QString>;
+    // One tile per item from `tile`, or the empty card: `none` when the stock
+    // room has no items, `unmatched` when the filters hide them all.
+    void addTiles(QVBoxLayout* column, const QList<InventoryItemSummary>& items, bool desktop, QWidget* content,
+                  const EmptyText& none, const EmptyText& unmatched,
+                  const std::function<QWidget*(const InventoryItemSummary&, QWidget*)>& tile);
+
+    QLineEdit* m_search = nullptr;
+
+private:
+    QSet<QString> m_expanded;
+    QString m_shownFilters;
+};
+
 // The hub "Stock Room".
 class StockRoomHubPage : public StockRoomPage {
     Q_OBJECT
@@ -67,12 +102,10 @@ protected:
 
 // "Ingredients": the search, the filters and one expandable tile per item
 // with the actions of the user's role.
-class StockIngredientsPage : public StockRoomPage {
+class StockIngredientsPage : public StockTilesPage {
     Q_OBJECT
 public:
     explicit StockIngredientsPage(SettingsTabState& state, QWidget* parent = nullptr);
-    QLineEdit* searchField() const { return m_search; }
-    void setExpanded(const QString& itemId, bool expanded);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
@@ -80,10 +113,6 @@ protected:
 private:
     QWidget* tile(const InventoryItemSummary& item, QWidget* parent);
     QWidget* itemCard(const InventoryItemSummary& item, QWidget* parent);
-
-    QLineEdit* m_search = nullptr;
-    QSet<QString> m_expanded;
-    QString m_shownFilters;
 };
 
 // The report range of the stock reports: the two days, each picked from a
