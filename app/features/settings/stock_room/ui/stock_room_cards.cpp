@@ -400,6 +400,16 @@ QWidget* stockRoomFormPreviewField(const QString& label, const QString& value, Q
     return box;
 }
 
+QWidget* stockRoomPressable(QWidget* control, bool enabled)
+{
+    return new SettingsPressable(control, enabled, control->parentWidget());
+}
+
+QWidget* stockRoomShortcutMotion(QWidget* card)
+{
+    return new KobuAllPlatformPressMotion(card, card->parentWidget());
+}
+
 QWidget* stockRoomRoleRow(const QString& title, const QString& text, QWidget* parent)
 {
     QFrame* box = settingsSurface(SurfaceTone::Soft, parent);
