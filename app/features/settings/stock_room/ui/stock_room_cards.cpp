@@ -234,11 +234,10 @@ void StockRoomSummaryGrid::arrange()
     const bool desktop = kobuIsDesktopLayout(this);
     const int columns = stockRoomSummaryGridColumns(desktop, width() > 0 ? width() : window()->width(), int(m_cards.size()));
     const int gap = desktop ? 12 : 10;
-    const double ratio = !desktop ? 1.65 : columns < 4 ? 1.85 : 2.15;
-    const int cellWidth = columns > 0 ? (width() - gap * (columns - 1)) / columns : width();
-    const int cellHeight = std::max(84, int(cellWidth / ratio));
+    // A cell of the phone's shape grows with the window and leaves a wide
+    // tile mostly empty: a tile is as tall as its icon, value and label.
     for (QWidget* card : m_cards)
-        card->setFixedHeight(std::min(cellHeight, 150));
+        card->setFixedHeight(card->sizeHint().height());
     if (columns == m_columns)
         return;
     m_columns = columns;
