@@ -1,4 +1,5 @@
 #include "app/features/settings/clear_order_data_work.h"
+#include "app/features/settings/gst_report_work.h"
 #include "app/features/settings/nexa_printer_work.h"
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/order_charge_work.h"
@@ -13,7 +14,11 @@
 #include "backend/embedded/embedded_backend.h"
 #include "tests/support/test_support.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QSemaphore>
+
+#include <QCoro/QCoroFuture>
 
 namespace kobu::gallery {
 namespace {
@@ -92,6 +97,29 @@ TEST_F(SettingsScenes, GstReportGenerator)
     shownState().openView(QStringLiteral("tavinGstReport"));
     test::processEvents();
     shoot(tab.get(), QStringLiteral("settings/gst-report"), {.height = 900});
+}
+
+TEST_F(SettingsScenes, GstReportGeneratorPreparing)
+{
+    seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"hsn_code", "1006"}, {"gst_percent", 5.0}});
+    showTab(QStringLiteral("admin"));
+    shownState().openView(QStringLiteral("tavinOperations"));
+    shownState().openView(QStringLiteral("tavinGstReport"));
+    test::processEvents();
+    // The review is held open while the picture is taken.
+    auto* gst = shownState().tool<SettingsTavinGstReportWork>();
+    QPromise<void> gate;
+    gate.start();
+    gst->setRateReviewer([&gate](TavinGstCalculatorData) -> QCoro::Task<std::optional<TavinGstConfirmedRates>> {
+        co_await gate.future();
+        co_return std::nullopt;
+    });
+    QCoro::Task<> run = gst->generateTavinGstReadyReport(TavinGstReportExportFormat::Csv);
+    ASSERT_TRUE(waitUntil([gst] { return gst->isBusy(); }));
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("settings/gst-report-preparing"), {.height = 900});
+    gate.finish();
+    test::await(std::move(run));
 }
 
 TEST_F(SettingsScenes, OpeningHoursAcrossMidnight)

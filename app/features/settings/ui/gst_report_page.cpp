@@ -7,6 +7,7 @@
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/features/settings/ui/workforce_dialogs.h"
 #include "app/features/settings/ui/workforce_pages.h"
+#include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/wrap_layout.h"
@@ -15,9 +16,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -25,6 +28,8 @@ namespace kobu {
 namespace {
 
 const QString kCalendarIcon = QStringLiteral(":/icons/orders/calendar.svg");
+const QString kQuoteIcon = QStringLiteral(":/icons/workforce/request_quote.svg");
+constexpr int kButtonIcon = 16;
 
 QCoro::Task<> pickGstDay(QPointer<SettingsTavinGstReportWork> work, QPointer<SettingsTabState> frame, bool start, QWidget* parent)
 {
@@ -58,15 +63,16 @@ TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
     QPointer<SettingsTavinGstReportWork> work(&m_work);
     QPointer<SettingsTabState> frame(&state);
 
-    panel->content()->addWidget(settingsLabel(QStringLiteral("GST-Ready Report Generator"), 800, 15, TextTone::Strong, panel));
-    QLabel* intro = settingsLabel(QStringLiteral("Choose the period to review. Kobu will prepare the GST-ready report after you confirm the "
-                                                 "SAC/HSN GST percentages shown in the next step."),
-                                  500, 13, TextTone::Muted, panel);
-    intro->setWordWrap(true);
-    panel->content()->addWidget(intro);
-    panel->content()->addSpacing(10);
+    // The controls card: the tool's tile beside its title, the two days,
+    // the note and the three generate buttons.
+    const SettingsHeadedCard controls = settingsHeadedCard(
+        kQuoteIcon, QStringLiteral("GST-Ready Report Generator"),
+        QStringLiteral("Choose the period to review. Kobu will prepare the GST-ready report after you confirm the "
+                       "SAC/HSN GST percentages shown in the next step."),
+        12, panel);
+    controls.card->setObjectName(QStringLiteral("tavinGstControlsCard"));
 
-    auto* dates = new QWidget(panel);
+    auto* dates = new QWidget(controls.card);
     auto* dateWrap = new KobuWrapLayout(8, 8, dates);
     dateWrap->setContentsMargins(0, 0, 0, 0);
     m_from = tavinLedgerButton(QString(), kCalendarIcon, false, dates);
@@ -75,22 +81,21 @@ TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
     m_to = tavinLedgerButton(QString(), kCalendarIcon, false, dates);
     m_to->setObjectName(QStringLiteral("tavinGstTo"));
     tavinOnClick(m_to, [work, frame](QWidget* at) { return pickGstDay(work, frame, false, at); });
-    dateWrap->addWidget(m_from);
-    dateWrap->addWidget(m_to);
-    panel->content()->addWidget(dates);
+    dateWrap->addWidget(new SettingsPressable(m_from, true, dates));
+    dateWrap->addWidget(new SettingsPressable(m_to, true, dates));
+    controls.column->addWidget(dates);
     QLabel* note = settingsLabel(QStringLiteral("Future dates are locked. Any past period can be selected, but one export can cover a maximum "
                                                 "186-day date range."),
-                                 500, 12, TextTone::Muted, panel);
+                                 500, 12, TextTone::Muted, controls.card);
     note->setWordWrap(true);
-    panel->content()->addWidget(note);
-    panel->content()->addSpacing(12);
+    controls.column->addWidget(note);
 
-    auto* buttons = new QWidget(panel);
+    auto* buttons = new QWidget(controls.card);
     auto* buttonWrap = new KobuWrapLayout(8, 8, buttons);
     buttonWrap->setContentsMargins(0, 0, 0, 0);
     const QList<std::pair<TavinGstReportExportFormat, QString>> formats {
-        {TavinGstReportExportFormat::Csv, QStringLiteral(":/icons/settings/summarize.svg")},
-        {TavinGstReportExportFormat::Xlsx, QStringLiteral(":/icons/settings/receipt.svg")},
+        {TavinGstReportExportFormat::Csv, QStringLiteral(":/icons/settings/table_chart.svg")},
+        {TavinGstReportExportFormat::Xlsx, QStringLiteral(":/icons/settings/grid_on.svg")},
         {TavinGstReportExportFormat::Pdf, QStringLiteral(":/icons/settings/picture_as_pdf.svg")},
     };
     for (const auto& [format, svg] : formats) {
@@ -101,10 +106,12 @@ TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
             if (work)
                 co_await work->generateTavinGstReadyReport(chosen);
         });
-        buttonWrap->addWidget(button);
+        buttonWrap->addWidget(new SettingsPressable(button, true, buttons));
         m_generate.append(button);
+        m_rings.append(new ButtonProgressRing(button, svg));
     }
-    panel->content()->addWidget(buttons);
+    controls.column->addWidget(buttons);
+    panel->content()->addWidget(controls.card);
     // Left, at most 560 wide; a row keeps the wrapped texts' heights.
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -136,6 +143,66 @@ void TavinGstReportPage::refresh()
         button->setText(busy ? QStringLiteral("Preparing...") : QStringLiteral("Generate ") + extension.toUpper());
         button->setEnabled(!busy);
     }
+    for (ButtonProgressRing* ring : m_rings)
+        ring->setTurning(busy);
+}
+
+ButtonProgressRing::ButtonProgressRing(QPushButton* button, const QString& svg)
+    : QObject(button)
+    , m_button(button)
+    , m_svg(svg)
+    , m_turn(new QVariantAnimation(this))
+{
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(360.0);
+    m_turn->setDuration(1000);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) { drawRing(angle.toDouble()); });
+    // The theme re-tints the button's own icon; a turning ring stays.
+    connect(&KobuThemeController::instance(), &KobuThemeController::changed, this, [this] {
+        if (isTurning())
+            drawRing(m_turn->currentValue().toDouble());
+    });
+}
+
+bool ButtonProgressRing::isTurning() const
+{
+    return m_turn->state() == QAbstractAnimation::Running;
+}
+
+void ButtonProgressRing::setTurning(bool turning)
+{
+    if (turning == isTurning())
+        return;
+    if (turning) {
+        m_turn->start();
+        drawRing(0);
+        return;
+    }
+    m_turn->stop();
+    m_button->setIcon(toneIcon(m_svg, kButtonIcon, TextTone::OnPrimary, m_button->devicePixelRatioF()));
+}
+
+void ButtonProgressRing::drawRing(double angle)
+{
+    // Drawn in the label's colour of the moment, the same in every icon
+    // mode, so that the disabled button does not grey it further.
+    const double ratio = m_button->devicePixelRatioF();
+    QPixmap ring(QSize(kButtonIcon, kButtonIcon) * ratio);
+    ring.setDevicePixelRatio(ratio);
+    ring.fill(Qt::transparent);
+    QPainter painter(&ring);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = m_button->palette().color(m_button->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+    QPen pen(colour, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawArc(QRectF(1, 1, kButtonIcon - 2, kButtonIcon - 2), int(-angle * 16), 270 * 16);
+    painter.end();
+    QIcon icon;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+        icon.addPixmap(ring, mode);
+    m_button->setIcon(icon);
 }
 
 TavinGstRateReviewDialog::TavinGstRateReviewDialog(const TavinGstCalculatorData& data, QWidget* parent)

@@ -9,12 +9,30 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVariantAnimation;
 
 namespace kobu {
 
 class SettingsPageTable;
 class SettingsTabState;
 class SettingsTavinGstReportWork;
+
+// A small turning ring drawn in place of a button's icon while the work it
+// started runs; the button's own icon comes back when it stops.
+class ButtonProgressRing : public QObject {
+    Q_OBJECT
+public:
+    ButtonProgressRing(QPushButton* button, const QString& svg);
+    void setTurning(bool turning);
+    bool isTurning() const;
+
+private:
+    void drawRing(double angle);
+
+    QPushButton* m_button;
+    QString m_svg;
+    QVariantAnimation* m_turn;
+};
 
 // The GST-ready report page: the two days and the three generate buttons.
 class TavinGstReportPage : public QWidget {
@@ -29,6 +47,7 @@ private:
     QPushButton* m_from;
     QPushButton* m_to;
     QList<QPushButton*> m_generate;
+    QList<ButtonProgressRing*> m_rings;
 };
 
 // One field per SAC/HSN code; Confirm stays open until every rate is 0..100.

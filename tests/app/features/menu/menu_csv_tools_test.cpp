@@ -8,9 +8,9 @@
 #include "app/features/menu/ui/smart_csv_import_dialog.h"
 #include "app/shared/utils/row_values.h"
 #include "platform/file_picker.h"
-#include "platform/file_saver.h"
 #include "tests/app/features/menu/menu_test_support.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/saving_folder.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -37,27 +37,6 @@ public:
     }
     std::optional<QString> path;
     QStringList titles;
-};
-
-class KeepingSaver final : public FileSaver {
-public:
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QString, QByteArray bytes) override
-    {
-        titles << title;
-        names << suggestedName;
-        if (cancel)
-            co_return std::nullopt;
-        const QString path = folder.filePath(suggestedName);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write");
-        file.write(bytes);
-        co_return path;
-    }
-    bool cancel = false;
-    QStringList titles;
-    QStringList names;
-    QTemporaryDir folder;
 };
 
 QByteArray pngBytes()
@@ -206,7 +185,7 @@ protected:
     }
 
     PathPicker picker;
-    KeepingSaver saver;
+    SavingFolder saver;
     QTemporaryDir files;
     int fileCount = 0;
     QString house, mains, wifi, dosa;

@@ -1,8 +1,10 @@
 #include "app/features/settings/gst_report_work.h"
 #include "app/features/settings/ui/gst_report_page.h"
-#include "platform/file_saver.h"
+#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/settings/workforce_fixture.h"
 #include "tests/support/pdf_reading.h"
+#include "tests/support/saving_folder.h"
 #include "tests/support/test_support.h"
 
 #include <QDialog>
@@ -12,30 +14,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace kobu::test {
 namespace {
-
-class SavingFolder final : public FileSaver {
-public:
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QString, QByteArray bytes) override
-    {
-        titles << title;
-        if (cancel)
-            co_return std::nullopt;
-        const QString path = folder.filePath(suggestedName);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write");
-        file.write(bytes);
-        paths << path;
-        co_return path;
-    }
-    bool cancel = false;
-    QStringList titles;
-    QStringList paths;
-    QTemporaryDir folder;
-};
 
 class GstReportPageTest : public WorkforceFixture {
 protected:
@@ -210,6 +192,172 @@ TEST_F(GstReportPageTest, PickedDaysDragTheOtherEndWithinTheCap)
     gst->pickEnd(end);
     EXPECT_EQ(gst->from(), end.addDays(-185));
     EXPECT_NE(button(tab->currentPage(), QStringLiteral("Starting Date ") + tavinAuditDateText(end.addDays(-185))), nullptr);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// The tool's tile heads the controls card; every button of the page sits in
+// the settings press feedback; while a report is prepared the generate
+// buttons turn a ring in place of their icon and nothing can start another.
+TEST_F(GstReportPageTest, BusyButtonsTurnARingAndEveryButtonReactsToPress)
+{
+    seedStock();
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    auto* controls = page->findChild<QWidget*>(QStringLiteral("tavinGstControlsCard"));
+    ASSERT_NE(controls, nullptr);
+    ASSERT_EQ(shown<SettingsToolIcon>(controls).size(), 1);
+    EXPECT_TRUE(labelTexts(controls).contains(QStringLiteral("GST-Ready Report Generator")));
+
+    struct Shown {
+        const char* name;
+        const char* idle;
+        bool generates;
+    };
+    const QList<Shown> table {
+        {"tavinGstFrom", nullptr, false},
+        {"tavinGstTo", nullptr, false},
+        {"tavinGstGenerate-csv", "Generate CSV", true},
+        {"tavinGstGenerate-xlsx", "Generate XLSX", true},
+        {"tavinGstGenerate-pdf", "Generate PDF", true},
+    };
+    const auto find = [&](const char* name) { return page->findChild<QPushButton*>(QLatin1String(name)); };
+    for (const Shown& row : table) {
+        QPushButton* control = find(row.name);
+        ASSERT_NE(control, nullptr) << row.name;
+        EXPECT_TRUE(controls->isAncestorOf(control)) << row.name;
+        auto* motion = qobject_cast<SettingsPressable*>(control->parentWidget());
+        ASSERT_NE(motion, nullptr) << row.name;
+        EXPECT_TRUE(motion->feedbackEnabled()) << row.name;
+        if (row.generates) {
+            EXPECT_EQ(control->text(), QLatin1String(row.idle));
+            EXPECT_FALSE(control->findChild<ButtonProgressRing*>()->isTurning()) << row.name;
+        }
+    }
+
+    // A press shrinks the PDF button's feedback; the release starts the run.
+    QPushButton* pdf = find("tavinGstGenerate-pdf");
+    auto* motion = qobject_cast<SettingsPressable*>(pdf->parentWidget());
+    QTest::mousePress(pdf, Qt::LeftButton, {}, pdf->rect().center());
+    EXPECT_TRUE(motion->isPressed());
+    EXPECT_LT(motion->targetScale(), 1.0);
+    QTest::mouseRelease(pdf, Qt::LeftButton, {}, pdf->rect().center());
+    EXPECT_FALSE(motion->isPressed());
+    QDialog* review = awaitDialog(QStringLiteral("Confirm GST rates before report export"));
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(work()->isBusy());
+    for (const Shown& row : table) {
+        QPushButton* control = find(row.name);
+        EXPECT_FALSE(control->isEnabled()) << row.name;
+        if (!row.generates)
+            continue;
+        EXPECT_EQ(control->text(), QStringLiteral("Preparing..."));
+        EXPECT_TRUE(control->findChild<ButtonProgressRing*>()->isTurning()) << row.name;
+        EXPECT_FALSE(control->icon().isNull()) << row.name;
+    }
+
+    // Cancelling the review ends quietly and gives the buttons back.
+    const QString before = shownNotice();
+    fromInsideTheLoop([review] { button(review, QStringLiteral("Cancel"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+    for (const Shown& row : table) {
+        QPushButton* control = find(row.name);
+        EXPECT_TRUE(control->isEnabled()) << row.name;
+        if (!row.generates)
+            continue;
+        EXPECT_EQ(control->text(), QLatin1String(row.idle));
+        EXPECT_FALSE(control->findChild<ButtonProgressRing*>()->isTurning()) << row.name;
+    }
+    EXPECT_EQ(shownNotice(), before);
+    EXPECT_TRUE(documents.shared.isEmpty());
+}
+
+// A cook never gets a report: the ledger is not offered, and the run itself
+// refuses before reading anything, whichever way it is reached.
+TEST_F(GstReportPageTest, ACookIsRefusedByTheRunAndTheScreen)
+{
+    seedStock();
+    showTab(QStringLiteral("cook"), 1280);
+    EXPECT_EQ(card(tab.get(), QStringLiteral("Workforce & Ownership Ledger")), nullptr);
+
+    const QString refusal = QStringLiteral("GST-Ready Report Generator is available to Owner/Admin and Manager roles only.");
+    UnavailableTableBackend watched(store(), QStringLiteral("restaurant_branding"));
+    setBackend(&watched);
+    await(work()->generateTavinGstReadyReport(TavinGstReportExportFormat::Csv));
+    EXPECT_EQ(shownNotice(), refusal);
+    EXPECT_TRUE(shownNoticeIsError());
+    EXPECT_FALSE(work()->isBusy());
+    setBackend(&store());
+
+    // The page reached anyway: its button gives the same refusal, opens no
+    // review and saves nothing.
+    tab->state()->openView(QStringLiteral("tavinOperations"));
+    tab->state()->openView(QStringLiteral("tavinGstReport"));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* page = tab->currentPage();
+        return page && page->objectName().startsWith(QLatin1String("settings-tavin-gst-ready-report-view-"));
+    }));
+    hideKobuTopActivitySnack();
+    button(tab->currentPage(), QStringLiteral("Generate XLSX"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shownNotice() == refusal; }));
+    EXPECT_EQ(shownDialog(QStringLiteral("Confirm GST rates before report export")), nullptr);
+    EXPECT_FALSE(work()->isBusy());
+    EXPECT_TRUE(saver.titles.isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("audit_logs")).isEmpty());
+}
+
+// A read that fails ends the run with the store's error: no review, no file,
+// no audit entry, and the page ready again. The CGST/SGST split alone is
+// optional and falls back to the even split.
+TEST_F(GstReportPageTest, AFailingReadIsReportedAndNothingIsSaved)
+{
+    seedStock();
+    const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", 1}, {"status", "completed"},
+                                                             {"grand_total", 105.0},
+                                                             {"created_at", QDateTime(today().addDays(-2), QTime(13, 0)).toUTC().toString(Qt::ISODateWithMs)}})
+                              .value("id")
+                              .toString();
+    seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"item_name", "Dosa"}, {"unit_price", 100.0},
+                                            {"quantity", 1}, {"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}});
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* table;
+        const char* format;
+    };
+    for (const Case& failing : QList<Case> {{"restaurant_branding", "CSV"},
+                                            {"menu_items", "XLSX"},
+                                            {"inventory_items", "PDF"},
+                                            {"orders", "CSV"},
+                                            {"order_items", "XLSX"},
+                                            {"inventory_movements", "PDF"}}) {
+        SCOPED_TRACE(failing.table);
+        UnavailableTableBackend broken(store(), QLatin1String(failing.table));
+        setBackend(&broken);
+        hideKobuTopActivitySnack();
+        button(page, QStringLiteral("Generate ") + QLatin1String(failing.format))->click();
+        ASSERT_TRUE(waitUntil([&] { return !shownNotice().isEmpty() && !work()->isBusy(); }));
+        setBackend(&store());
+        EXPECT_EQ(shownNotice(), QStringLiteral("Could not generate GST-Ready Report %1: relation \"%2\" is unavailable")
+                                     .arg(QLatin1String(failing.format), QLatin1String(failing.table)));
+        EXPECT_TRUE(shownNoticeIsError());
+        EXPECT_EQ(shownDialog(QStringLiteral("Confirm GST rates before report export")), nullptr);
+        EXPECT_NE(button(page, QStringLiteral("Generate ") + QLatin1String(failing.format)), nullptr);
+    }
+    EXPECT_TRUE(saver.titles.isEmpty());
+    EXPECT_TRUE(documents.shared.isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("audit_logs")).isEmpty());
+
+    UnavailableTableBackend noSplit(store(), QStringLiteral("restaurant_order_settings"));
+    setBackend(&noSplit);
+    generate(page, QStringLiteral("Generate CSV"), {});
+    ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("GST-Ready Report CSV downloaded."); }));
+    setBackend(&store());
+    EXPECT_EQ(saver.paths.size(), 1);
 }
 
 } // namespace

@@ -8,25 +8,6 @@
 namespace kobu::test {
 namespace {
 
-// The embedded store, except that reads of one table fail.
-class FailingTableBackend final : public ForwardingBackend {
-public:
-    FailingTableBackend(Backend& inner, QString table)
-        : ForwardingBackend(inner)
-        , m_table(std::move(table))
-    {
-    }
-    QCoro::Task<Rows> runQuery(QueryRequest request) override
-    {
-        if (request.table == m_table)
-            throw BackendError(QStringLiteral("relation \"%1\" is unavailable").arg(m_table));
-        co_return co_await m_inner.runQuery(std::move(request));
-    }
-
-private:
-    QString m_table;
-};
-
 class SettingsLoadTest : public SettingsFixture {
 protected:
     void setRestaurant(const Row& patch)
@@ -108,7 +89,7 @@ TEST_F(SettingsLoadTest, AFailedReadIsReportedAndChangesNothingOfTheRestaurant)
     ASSERT_TRUE(loaded.values().restaurant.restaurantActive);
     setRestaurant({{"is_active", false}, {"closing_time", "23:30"}});
 
-    FailingTableBackend failing(store(), QStringLiteral("restaurant_branding"));
+    UnavailableTableBackend failing(store(), QStringLiteral("restaurant_branding"));
     setBackend(&failing);
     reload();
     setBackend(&store());

@@ -32,6 +32,25 @@ protected:
     Backend& m_inner;
 };
 
+// The embedded store, except that reads of one table fail.
+class UnavailableTableBackend final : public ForwardingBackend {
+public:
+    UnavailableTableBackend(Backend& inner, QString table)
+        : ForwardingBackend(inner)
+        , m_table(std::move(table))
+    {
+    }
+    QCoro::Task<Rows> runQuery(QueryRequest request) override
+    {
+        if (request.table == m_table)
+            throw BackendError(QStringLiteral("relation \"%1\" is unavailable").arg(m_table));
+        co_return co_await m_inner.runQuery(std::move(request));
+    }
+
+private:
+    QString m_table;
+};
+
 // One restaurant, a member of the chosen role signed in, in-memory
 // preferences and the system appearance.
 class SettingsFixture : public BackendFixture {

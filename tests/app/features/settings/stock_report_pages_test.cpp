@@ -3,11 +3,11 @@
 #include "app/features/settings/stock_room/stock_room_work.h"
 #include "app/features/settings/stock_room/ui/stock_report_pages.h"
 #include "app/shared/utils/row_values.h"
-#include "platform/file_saver.h"
 #include "platform/share/document_share.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"
+#include "tests/support/saving_folder.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -22,28 +22,6 @@
 
 namespace kobu::test {
 namespace {
-
-// Writes what it is given into a folder of its own.
-class FolderSaver final : public FileSaver {
-public:
-    QCoro::Task<std::optional<QString>> saveFile(QString, QString suggestedName, QString, QByteArray bytes) override
-    {
-        names << suggestedName;
-        if (cancel)
-            co_return std::nullopt;
-        const QString path = folder.filePath(suggestedName);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write");
-        file.write(bytes);
-        paths << path;
-        co_return path;
-    }
-    bool cancel = false;
-    QStringList names;
-    QStringList paths;
-    QTemporaryDir folder;
-};
 
 // The rows Python's csv module reads from the file.
 QJsonArray readCsvWithPython(const QString& path)
@@ -146,7 +124,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return snacks.size() + errors.size() > before; }));
     }
 
-    FolderSaver saver;
+    SavingFolder saver;
     RecordingShare share;
     QString rice;
     QString oil;

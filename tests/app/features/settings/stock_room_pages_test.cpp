@@ -2,6 +2,7 @@
 #include "app/features/settings/stock_room/ui/stock_room_cards.h"
 #include "app/features/settings/stock_room/ui/stock_room_dialogs.h"
 #include "app/features/settings/stock_room/ui/stock_room_pages.h"
+#include "app/shared/theme/ui/press_motion.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -299,6 +300,63 @@ TEST_F(StockRoomPagesTest, BackClimbsOneLevelAtATime)
         EXPECT_EQ(tab->state()->viewDirection(), -1);
     }
     EXPECT_EQ(tab->state()->viewOpenCount(), opened);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// Cards, buttons and chips sit in the press and hover feedback, and a tap
+// through it still reaches the card: the option, report entry and action
+// controls in the settings feedback, the shortcut cards in the one that
+// reacts on every layout.
+TEST_F(StockRoomPagesTest, CardsButtonsAndChipsGivePressFeedbackAndStillTakeTheirTaps)
+{
+    seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Rice"}, {"category", "dry_ration"},
+                                                {"base_unit", "kg"}, {"current_quantity", 4.0}, {"low_stock_quantity", 5.0}});
+    showTab(QStringLiteral("admin"));
+    const auto motionOf = [](QWidget* control) { return qobject_cast<KobuPressMotion*>(control ? control->parentWidget() : nullptr); };
+    const auto expectSettingsFeedback = [&](QWidget* control, const char* what) {
+        ASSERT_NE(control, nullptr) << what;
+        auto* motion = qobject_cast<SettingsPressable*>(control->parentWidget());
+        ASSERT_NE(motion, nullptr) << what;
+        EXPECT_TRUE(motion->feedbackEnabled()) << what;
+    };
+
+    click(card(page(), QStringLiteral("Stock Room")));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockLedgerOptionCard")) != nullptr; }));
+    for (const char* name : {"stockLedgerOptionCard", "velorOptionCard", "stockComparisonEntryCard"})
+        expectSettingsFeedback(named(QLatin1String(name)), name);
+    QWidget* ledgerCard = named(QStringLiteral("stockLedgerOptionCard"));
+    KobuPressMotion* pressed = motionOf(ledgerCard);
+    QTest::mousePress(ledgerCard, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(pressed->isPressed());
+    EXPECT_LT(pressed->targetScale(), 1.0);
+    QTest::mouseRelease(ledgerCard, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == QLatin1String("stockLedger"); }));
+
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockIngredientsEntryCard")) != nullptr; }));
+    expectSettingsFeedback(named(QStringLiteral("stockLedgerReportEntryCard")), "stockLedgerReportEntryCard");
+    expectSettingsFeedback(named<QPushButton>(QStringLiteral("stockAddInventoryItem")), "stockAddInventoryItem");
+    QWidget* shortcut = named(QStringLiteral("stockIngredientsEntryCard"));
+    ASSERT_NE(qobject_cast<KobuAllPlatformPressMotion*>(shortcut->parentWidget()), nullptr);
+    click(shortcut);
+    ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == QLatin1String("stockIngredients"); }));
+
+    ASSERT_TRUE(waitUntil([&] { return button(page(), QStringLiteral("Low stock")) != nullptr; }));
+    for (const char* chip : {"All categories", "Low stock"})
+        expectSettingsFeedback(button(page(), QLatin1String(chip)), chip);
+    click(button(page(), QStringLiteral("Low stock")));
+    EXPECT_TRUE(work().ingredientsLowOnly());
+    pressItemAction(QStringLiteral("Rice"), QStringLiteral("Add Stock"));
+    QDialog* buy = awaitDialog(QStringLiteral("Add Stock / Purchase"));
+    ASSERT_NE(buy, nullptr);
+    fromInsideTheLoop([buy] { buy->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("Add Stock / Purchase")) == nullptr; }));
+    for (const char* action : {"Add Stock", "Reduce", "Wastage", "Adjust", "Edit", "Delete"})
+        expectSettingsFeedback(button(page(), QLatin1String(action)), action);
 }
 
 } // namespace

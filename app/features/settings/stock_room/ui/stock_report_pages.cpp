@@ -94,8 +94,8 @@ QWidget* reportActionButtons(SettingsStockRoomWork& work, StockReportKind kind, 
                                            },
                                            buttons);
     print->setObjectName(QStringLiteral("stockReportPrint"));
-    wrap->addWidget(share);
-    wrap->addWidget(print);
+    wrap->addWidget(stockRoomPressable(share, enabled));
+    wrap->addWidget(stockRoomPressable(print, enabled));
     layout->addWidget(buttons);
     if (!enabled)
         layout->addWidget(settingsLabel(QStringLiteral("Only Admin and Manager can generate Stock Room reports."), 600, 12, TextTone::Muted, box));
@@ -161,8 +161,8 @@ QWidget* fullStockLedgerExportCard(SettingsStockRoomWork& work, bool mayExport, 
                                          },
                                          buttons);
     pdf->setObjectName(QStringLiteral("stockExportPdf"));
-    wrap->addWidget(csv);
-    wrap->addWidget(pdf);
+    wrap->addWidget(stockRoomPressable(csv, enabled));
+    wrap->addWidget(stockRoomPressable(pdf, enabled));
     layout->addWidget(buttons);
     if (!mayExport)
         layout->addWidget(settingsLabel(QStringLiteral("Only Admin and Manager can export Stock Ledger movement history."), 600, 12,
@@ -330,7 +330,7 @@ QWidget* stockLedgerReportEntryCard(SettingsStockRoomWork& work, bool tapEnabled
          {QStringLiteral("Rows"), QString::number(stockLedgerActualUsageRowsFor(movements, work.items()).size()), stock_icon::tune}},
         QStringLiteral("Manual usage and value report"), QStringLiteral("Stock Ledger Report"), parent);
     card->setObjectName(QStringLiteral("stockLedgerReportEntryCard"));
-    return card;
+    return stockRoomPressable(card, tapEnabled);
 }
 
 QWidget* stockRoomComparisonReportEntryCard(SettingsStockRoomWork& work, bool tapEnabled, QWidget* parent)
@@ -349,7 +349,7 @@ QWidget* stockRoomComparisonReportEntryCard(SettingsStockRoomWork& work, bool ta
          {QStringLiteral("Rows"), QString::number(rows.size()), stock_icon::report}},
         QStringLiteral("Actual vs expected usage"), QStringLiteral("Stockroom Comparison Report"), parent);
     card->setObjectName(QStringLiteral("stockComparisonEntryCard"));
-    return card;
+    return stockRoomPressable(card, tapEnabled);
 }
 
 StockReportPage::StockReportPage(SettingsTabState& state, const QString& viewKey, QWidget* parent)
@@ -434,7 +434,7 @@ void VelorHomePage::build(QWidget* content, QVBoxLayout* column, bool desktop)
         KobuResponsiveGridOptions options;
         options.minItemWidth = 250;
         options.maxColumns = 2;
-        auto* entries = new KobuResponsiveGrid({ingredients, deductions}, options, content);
+        auto* entries = new KobuResponsiveGrid({stockRoomShortcutMotion(ingredients), stockRoomShortcutMotion(deductions)}, options, content);
         const QList<StockRoomUsageComparisonRow> rows = m_work.reports().velorExpectedUsageRows();
         const double expected = m_work.reports().velorExpectedUsageValue();
         StockRoomCard* report = stockRoomOptionDashboardCard(
@@ -448,9 +448,9 @@ void VelorHomePage::build(QWidget* content, QVBoxLayout* column, bool desktop)
             QStringLiteral("Expected automated usage"), QStringLiteral("Velor Report"), content);
         report->setObjectName(QStringLiteral("velorReportEntryCard"));
         report->setMinimumHeight(356);
-        column->addWidget(stockRoomHalves(stockRoomStack({rule, entries}, 12, content), report, content));
+        column->addWidget(stockRoomHalves(stockRoomStack({rule, entries}, 12, content), stockRoomPressable(report, tappable), content));
     } else {
-        for (QWidget* widget : QList<QWidget*>{rule, ingredients, deductions, velorReportPanel(m_work, content)})
+        for (QWidget* widget : QList<QWidget*>{rule, stockRoomShortcutMotion(ingredients), stockRoomShortcutMotion(deductions), velorReportPanel(m_work, content)})
             column->addWidget(widget);
     }
 }
@@ -491,7 +491,7 @@ void VelorIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool des
                                             content);
     chip->setObjectName(QStringLiteral("velorUsedOnlyChip"));
     column->addWidget(textRow(settingsLabel(QStringLiteral("Read-only mirror. Add/edit stock in Stock Ledger only."), 600, 12, TextTone::Muted, content),
-                              chip, content));
+                              stockRoomPressable(chip, true), content));
     const QList<MenuInventoryRecipeSummary>& recipes = m_work.velorRecipes();
     const double expected = m_work.reports().velorExpectedUsageValue();
     column->addWidget(new StockRoomSummaryGrid(

@@ -234,11 +234,10 @@ void StockRoomSummaryGrid::arrange()
     const bool desktop = kobuIsDesktopLayout(this);
     const int columns = stockRoomSummaryGridColumns(desktop, width() > 0 ? width() : window()->width(), int(m_cards.size()));
     const int gap = desktop ? 12 : 10;
-    const double ratio = !desktop ? 1.65 : columns < 4 ? 1.85 : 2.15;
-    const int cellWidth = columns > 0 ? (width() - gap * (columns - 1)) / columns : width();
-    const int cellHeight = std::max(84, int(cellWidth / ratio));
+    // A cell of the phone's shape grows with the window and leaves a wide
+    // tile mostly empty: a tile is as tall as its icon, value and label.
     for (QWidget* card : m_cards)
-        card->setFixedHeight(std::min(cellHeight, 150));
+        card->setFixedHeight(card->sizeHint().height());
     if (columns == m_columns)
         return;
     m_columns = columns;
@@ -398,6 +397,16 @@ QWidget* stockRoomFormPreviewField(const QString& label, const QString& value, Q
     column->addWidget(oneLine(label, 700, 11, TextTone::Muted, box));
     column->addWidget(oneLine(value, 800, 14, TextTone::Strong, box));
     return box;
+}
+
+QWidget* stockRoomPressable(QWidget* control, bool enabled)
+{
+    return new SettingsPressable(control, enabled, control->parentWidget());
+}
+
+QWidget* stockRoomShortcutMotion(QWidget* card)
+{
+    return new KobuAllPlatformPressMotion(card, card->parentWidget());
 }
 
 QWidget* stockRoomRoleRow(const QString& title, const QString& text, QWidget* parent)

@@ -112,4 +112,10 @@ QPushButton* stockRoomFilterChip(const QString& label, bool selected, std::funct
 QWidget* stockRoomFormPreviewField(const QString& label, const QString& value, QWidget* parent);
 QWidget* stockRoomRoleRow(const QString& title, const QString& text, QWidget* parent);
 
+// The control inside the settings press and hover feedback, which reacts
+// only while the control takes taps; the wrapper goes into the layout.
+QWidget* stockRoomPressable(QWidget* control, bool enabled);
+// A shortcut card's feedback, the same on every layout.
+QWidget* stockRoomShortcutMotion(QWidget* card);
+
 } // namespace kobu

@@ -84,7 +84,7 @@ QWidget* addItemShell(SettingsStockRoomWork& work, QWidget* parent)
                                          },
                                          content);
     add->setObjectName(QStringLiteral("stockAddInventoryItem"));
-    column->addWidget(add, 0, Qt::AlignLeft);
+    column->addWidget(stockRoomPressable(add, work.canManageStockLedger()), 0, Qt::AlignLeft);
     return stockRoomSectionCard(content,
                                 QStringLiteral("Create real text-only Stock Ledger items like Chicken, Rice, Oil, LPG, packaging and "
                                                "cleaning supplies."),
@@ -197,10 +197,10 @@ void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop
         options.minItemWidth = 430;
         options.maxColumns = 2;
         options.leastItemHeight = 322;
-        column->addWidget(new KobuResponsiveGrid({ledger, velor}, options, content));
+        column->addWidget(new KobuResponsiveGrid({stockRoomPressable(ledger, tappable), stockRoomPressable(velor, tappable)}, options, content));
         column->addWidget(stockRoomHalves(stockRoomStack({comparison}, 0, content), roleCard, content));
     } else {
-        for (QWidget* card : QList<QWidget*>{ledger, velor, comparison, roleCard})
+        for (QWidget* card : QList<QWidget*>{stockRoomPressable(ledger, tappable), stockRoomPressable(velor, tappable), comparison, roleCard})
             column->addWidget(card);
     }
 }
@@ -237,7 +237,7 @@ void StockLedgerPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
     QList<QWidget*> left;
     if (m_work.canManageStockLedger())
         left << addItemShell(m_work, content);
-    left << ingredients;
+    left << stockRoomShortcutMotion(ingredients);
     if (desktop) {
         column->addWidget(stockRoomHalves(stockRoomStack(left, 12, content), stockRoomStack({report}, 0, content), content));
     } else {
@@ -329,12 +329,13 @@ void StockIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool des
     chips->setObjectName(QStringLiteral("stockIngredientChips"));
     auto* wrap = new KobuWrapLayout(8, 8, chips);
     wrap->setContentsMargins(0, 0, 0, 0);
-    wrap->addWidget(stockRoomFilterChip(QStringLiteral("All categories"), m_work.ingredientsCategory() == QLatin1String("all"),
-                                        [work] { work->setIngredientsCategory(QStringLiteral("all")); }, chips));
-    wrap->addWidget(stockRoomFilterChip(QStringLiteral("Low stock"), m_work.ingredientsLowOnly(), [work] { work->toggleIngredientsLowOnly(); }, chips));
+    const auto addChip = [wrap](QPushButton* chip) { wrap->addWidget(stockRoomPressable(chip, true)); };
+    addChip(stockRoomFilterChip(QStringLiteral("All categories"), m_work.ingredientsCategory() == QLatin1String("all"),
+                                [work] { work->setIngredientsCategory(QStringLiteral("all")); }, chips));
+    addChip(stockRoomFilterChip(QStringLiteral("Low stock"), m_work.ingredientsLowOnly(), [work] { work->toggleIngredientsLowOnly(); }, chips));
     for (const QString& category : m_work.ingredientCategories()) {
-        wrap->addWidget(stockRoomFilterChip(kobuInventoryCategoryLabel(category), m_work.ingredientsCategory() == category,
-                                            [work, category] { work->setIngredientsCategory(category); }, chips));
+        addChip(stockRoomFilterChip(kobuInventoryCategoryLabel(category), m_work.ingredientsCategory() == category,
+                                    [work, category] { work->setIngredientsCategory(category); }, chips));
     }
     column->addWidget(chips);
 
@@ -468,7 +469,7 @@ QWidget* StockIngredientsPage::itemCard(const InventoryItemSummary& item, QWidge
                                                         startStockItemAction(*guard, key, item, actions);
                                                 },
                                                 actions);
-        wrap->addWidget(button);
+        wrap->addWidget(stockRoomPressable(button, action.enabled));
     }
     column->addWidget(actions);
     return card;

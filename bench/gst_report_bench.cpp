@@ -1,0 +1,146 @@
+// Times the GST-ready report over a quarter (91 days) of 300 orders a day,
+// four lines each, with stock purchases, in a file store: the period's
+// reads, the row table and the CSV, XLSX and landscape PDF files.
+#include "app/features/settings/gst_report_pdf.h"
+#include "app/features/settings/gst_report_work.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "bench/bench_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+using namespace kobu;
+using namespace kobu::bench;
+
+QString isoUtc(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+void seed(BenchStore& bench, const QDate& first, int days)
+{
+    const QString restaurantId = bench.restaurant.id;
+    bench.insert(QStringLiteral("restaurant_branding"),
+                 {Row {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("restaurant_name"), QStringLiteral("Bench Kitchen")},
+                       {QStringLiteral("gstin"), QStringLiteral("29ABCDE1234F1Z5")}}});
+    static const char* const sacCodes[] = {"996331", "996332", "996334"};
+    static const double rates[] = {5, 12, 18};
+    Rows menu;
+    for (int i = 0; i < 40; ++i)
+        menu << Row {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("name"), QStringLiteral("Dish %1").arg(i)},
+                     {QStringLiteral("base_price"), 100.0 + i}, {QStringLiteral("sac_code"), QLatin1String(sacCodes[i % 3])},
+                     {QStringLiteral("gst_percent"), rates[i % 3]}};
+    const Rows dishes = bench.insert(QStringLiteral("menu_items"), menu);
+    Rows stock;
+    for (int i = 0; i < 20; ++i)
+        stock << Row {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("name"), QStringLiteral("Stock %1").arg(i)},
+                      {QStringLiteral("base_unit"), QStringLiteral("kg")}, {QStringLiteral("current_quantity"), 50.0},
+                      {QStringLiteral("average_unit_cost"), 40.0}, {QStringLiteral("hsn_code"), QStringLiteral("1006%1").arg(i % 4)},
+                      {QStringLiteral("gst_percent"), 5.0}};
+    const Rows items = bench.insert(QStringLiteral("inventory_items"), stock);
+    for (int day = 0; day < days; ++day) {
+        const QDateTime open = QDateTime(first.addDays(day), QTime(9, 0));
+        Rows orders;
+        for (int i = 0; i < 300; ++i)
+            orders << Row {{QStringLiteral("restaurant_id"), restaurantId},
+                           {QStringLiteral("order_number"), day * 300 + i + 1},
+                           {QStringLiteral("status"), i % 30 == 0 ? QStringLiteral("cancelled") : QStringLiteral("completed")},
+                           {QStringLiteral("subtotal"), 480.0},
+                           {QStringLiteral("grand_total"), 504.0},
+                           {QStringLiteral("payment_completed"), i % 5 != 0},
+                           {QStringLiteral("payment_method"), i % 5 != 0 ? QVariant(QStringLiteral("Cash")) : QVariant()},
+                           {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150))}};
+        const Rows written = bench.insert(QStringLiteral("orders"), orders);
+        Rows lines;
+        int next = day * 7;
+        for (const Row& order : written) {
+            for (int line = 0; line < 4; ++line, ++next) {
+                const Row& dish = dishes.at(next % dishes.size());
+                lines << Row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
+                              {QStringLiteral("restaurant_id"), restaurantId},
+                              {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
+                              {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
+                              {QStringLiteral("unit_price"), 120.0},
+                              {QStringLiteral("quantity"), 1},
+                              {QStringLiteral("sac_code_snapshot"), dish.value(QStringLiteral("sac_code"))},
+                              {QStringLiteral("gst_percent_snapshot"), dish.value(QStringLiteral("gst_percent"))}};
+            }
+        }
+        bench.insert(QStringLiteral("order_items"), lines);
+        Rows movements;
+        for (int i = 0; i < 10; ++i) {
+            const Row& item = items.at((day + i) % items.size());
+            movements << Row {{QStringLiteral("restaurant_id"), restaurantId},
+                              {QStringLiteral("inventory_item_id"), item.value(QStringLiteral("id"))},
+                              {QStringLiteral("movement_type"), i % 2 ? QStringLiteral("purchase") : QStringLiteral("reduce")},
+                              {QStringLiteral("entered_quantity"), 2.0},
+                              {QStringLiteral("entered_unit"), QStringLiteral("kg")},
+                              {QStringLiteral("total_cost"), i % 2 ? 840.0 : 0.0},
+                              {QStringLiteral("hsn_code_snapshot"), item.value(QStringLiteral("hsn_code"))},
+                              {QStringLiteral("gst_percent_snapshot"), 5.0},
+                              {QStringLiteral("inventory_item_name_snapshot"), item.value(QStringLiteral("name"))},
+                              {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 600))}};
+        }
+        bench.insert(QStringLiteral("inventory_movements"), movements);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useOffscreenByDefault();
+    QApplication application(argc, argv);
+    BenchStore bench;
+    constexpr int kDays = 91;
+    const QDate first = QDate::currentDate().addDays(-kDays);
+    const QDate last = first.addDays(kDays - 1);
+    seed(bench, first, kDays);
+    bench.signIn();
+
+    SettingsTabState state(bench.restaurant, bench.access);
+    auto* gst = state.tool<SettingsTavinGstReportWork>();
+    const QDateTime generatedAt = QDateTime::currentDateTime();
+    std::vector<double> loads, tables, csvs, xlsxs, pdfs;
+    qsizetype rows = 0, lines = 0, bytes = 0;
+    const auto split = [](QElapsedTimer& timer, std::vector<double>& into) {
+        into.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+    };
+    const Timings timings = timeRuns(5, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        const TavinGstCalculatorData data = QCoro::waitFor(gst->loadTavinGstCalculatorData(first, last));
+        split(timer, loads);
+        TavinGstConfirmedRates confirmed;
+        for (const TavinGstRateCandidate& candidate : data.rateCandidates)
+            confirmed.insert(candidate.key(), candidate.gstPercent);
+        const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, confirmed, bench.restaurant.name, generatedAt);
+        split(timer, tables);
+        const QByteArray csv = buildTavinGstReportCsvBytes(table);
+        split(timer, csvs);
+        const QByteArray xlsx = buildTavinGstReportXlsxBytes(table);
+        split(timer, xlsxs);
+        const QByteArray pdf = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, bench.restaurant.name, QImage(), generatedAt));
+        split(timer, pdfs);
+        rows = table.size();
+        lines = data.orderItems.size();
+        bytes = csv.size() + xlsx.size() + pdf.size();
+    });
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    printTimings(qPrintable(QStringLiteral("GST-ready report, data, table, CSV, XLSX and PDF, %1 days of 300 orders (%2 lines), "
+                                           "%3 table rows, %4 bytes")
+                                .arg(kDays)
+                                .arg(lines)
+                                .arg(rows)
+                                .arg(bytes)),
+                 timings);
+    std::printf("  medians: data %.1f ms, table %.1f ms, CSV %.1f ms, XLSX %.1f ms, PDF %.1f ms\n", median(loads), median(tables),
+                median(csvs), median(xlsxs), median(pdfs));
+    return bytes > 0 ? 0 : 1;
+}
