@@ -221,7 +221,7 @@ TEST(SalesReportPdf, EverySectionReadsBackWithTheFixturesFigures)
         labels << settingsReportSectionLabel(key);
     const qsizetype listFrom = text.indexOf("Sections: ");
     const QString listed = text.mid(listFrom, text.indexOf("Generated: ", listFrom) - listFrom);
-    EXPECT_EQ(QString(listed).remove(QLatin1Char(' ')), (QStringLiteral("Sections: ") + labels.join(", ")).remove(QLatin1Char(' ')))
+    EXPECT_EQ(QString(listed).remove(QLatin1Char(' ')), QString(QStringLiteral("Sections: ") + labels.join(", ")).remove(QLatin1Char(' ')))
         << listed.toStdString();
 
     struct Expect {
