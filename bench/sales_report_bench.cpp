@@ -7,6 +7,7 @@
 #include "platform/share/document_share.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace {
 
@@ -17,9 +18,11 @@ using namespace kobu::bench;
 class KeepingShare : public DocumentShare {
 public:
     qsizetype lastSize = 0;
+    QByteArray last;
     QCoro::Task<> share(QByteArray bytes, QString) override
     {
         lastSize = bytes.size();
+        last = bytes;
         co_return;
     }
     QCoro::Task<> print(QByteArray, QString) override { co_return; }
@@ -109,5 +112,11 @@ int main(int argc, char** argv)
     printTimings(qPrintable(QStringLiteral("custom sales report, every section, 90 days of 300 orders, %1 bytes").arg(share.lastSize)),
                  timings);
     setDocumentShare(nullptr);
+    // KOBU_BENCH_PDF names a file for the last document, to compare builds.
+    if (const QString out = qEnvironmentVariable("KOBU_BENCH_PDF"); !out.isEmpty()) {
+        QFile file(out);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(share.last);
+    }
     return share.lastSize > 0 ? 0 : 1;
 }

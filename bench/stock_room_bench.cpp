@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace {
 
@@ -99,5 +100,11 @@ int main(int argc, char** argv)
     });
     printTimings(qPrintable(QStringLiteral("full ledger export PDF, one row per entry, %1 entries").arg(inRange)), full,
                  pdf.startsWith("%PDF") ? "" : " (failed)");
+    // KOBU_BENCH_PDF names a file for the full ledger document, to compare builds.
+    if (const QString out = qEnvironmentVariable("KOBU_BENCH_PDF"); !out.isEmpty()) {
+        QFile file(out);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
     return loaded ? 0 : 1;
 }

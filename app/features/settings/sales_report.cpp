@@ -352,7 +352,8 @@ QCoro::Task<QByteArray> buildSalesReportPdf(PdfElements sections, SalesReportDoc
                              QStringLiteral("\nSections: ") + labels.join(QStringLiteral(", ")) + QStringLiteral("\nGenerated: ") +
                              us.toString(document.generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP"));
     PdfElements content;
-    content.push_back(pdfHeader(document.logo, subtitle, document.restaurantName + QStringLiteral(" Custom Report")));
+    // Every chosen section is named, however many lines that takes.
+    content.push_back(pdfHeader(document.logo, subtitle, document.restaurantName + QStringLiteral(" Custom Report"), 0));
     for (PdfElement& element : sections)
         content.push_back(std::move(element));
     const PdfPageFormat format {595.28, 841.89, QMarginsF(28, 28, 28, 28)};

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kobu {
 namespace {
@@ -111,20 +114,65 @@ private:
         return top < m_visibleBottom - epsilon && top + height > m_visibleTop + epsilon;
     }
 
-    QFont font(const PdfTextStyle& style) const
+    // A document uses a handful of sizes in two weights: their fonts and
+    // metrics are made once rather than for every cell.
+    struct FontData {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+
+    const FontData& fontData(const PdfTextStyle& style) const
     {
-        QFont font(style.bold ? m_theme.boldFamily : m_theme.baseFamily);
-        font.setPointSizeF(style.size);
-        font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        return font;
+        const auto key = std::make_pair(style.size, style.bold);
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end()) {
+            QFont font(style.bold ? m_theme.boldFamily : m_theme.baseFamily);
+            font.setPointSizeF(style.size);
+            font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            found = m_fonts.emplace(key, std::make_unique<FontData>(FontData{font, QFontMetricsF(font, m_device)})).first;
+        }
+        return *found->second;
+    }
+
+    // How one paragraph wraps at one width: the same text in the same font
+    // and column (statuses, payment modes, amounts) is shaped once.
+    struct Wrapped {
+        QStringList lines;
+        std::vector<double> widths;
+    };
+
+    const Wrapped& wrapped(const PdfTextStyle& style, const QFont& font, const QString& paragraph, double width) const
+    {
+        WrapKey key {style.size, style.bold, width, paragraph};
+        auto found = m_wrapped.find(key);
+        if (found != m_wrapped.end())
+            return found->second;
+        Wrapped result;
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
+        QTextLayout textLayout(paragraph, font, m_device);
+        textLayout.setTextOption(option);
+        textLayout.beginLayout();
+        for (QTextLine line = textLayout.createLine(); line.isValid(); line = textLayout.createLine()) {
+            line.setLineWidth(width);
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (!part.isEmpty() && part.back().isSpace())
+                part.chop(1);
+            result.lines << part;
+            result.widths.push_back(std::min(width, line.naturalTextWidth()));
+        }
+        textLayout.endLayout();
+        return m_wrapped.emplace(std::move(key), std::move(result)).first->second;
     }
 
     Laid layoutOf(const PdfText& text, double maxWidth) const
     {
         Laid laid;
-        const QFont textFont = font(text.style);
-        const QFontMetricsF metrics(textFont, m_device);
+        const FontData& fonts = fontData(text.style);
+        const QFont& textFont = fonts.font;
+        const QFontMetricsF& metrics = fonts.metrics;
         const double natural = metrics.ascent() + metrics.descent();
         laid.lineAdvance = text.style.lineHeight > 0 ? text.style.size * text.style.lineHeight : natural;
         laid.baseline = (laid.lineAdvance - natural) / 2 + metrics.ascent();
@@ -134,9 +182,6 @@ private:
         QString source = text.text;
         source.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         bool truncated = false;
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setUseDesignMetrics(true);
         for (const QString& paragraph : source.split(QLatin1Char('\n'))) {
             if (laid.lines.size() >= limit) {
                 truncated = true;
@@ -147,22 +192,15 @@ private:
                 laid.lineWidths.push_back(0);
                 continue;
             }
-            QTextLayout textLayout(paragraph, textFont, m_device);
-            textLayout.setTextOption(option);
-            textLayout.beginLayout();
-            for (QTextLine line = textLayout.createLine(); line.isValid(); line = textLayout.createLine()) {
+            const Wrapped& wrap = wrapped(text.style, textFont, paragraph, width);
+            for (qsizetype i = 0; i < wrap.lines.size(); ++i) {
                 if (laid.lines.size() >= limit) {
                     truncated = true;
                     break;
                 }
-                line.setLineWidth(width);
-                QString part = paragraph.mid(line.textStart(), line.textLength());
-                while (!part.isEmpty() && part.back().isSpace())
-                    part.chop(1);
-                laid.lines << part;
-                laid.lineWidths.push_back(std::min(width, line.naturalTextWidth()));
+                laid.lines << wrap.lines[i];
+                laid.lineWidths.push_back(wrap.widths[size_t(i)]);
             }
-            textLayout.endLayout();
         }
         if (truncated && text.overflow == PdfOverflow::Ellipsis) {
             const QString ellipsis(QChar(0x2026));
@@ -356,7 +394,7 @@ private:
 
     void paintOf(QPainter& painter, const PdfText& text, const Laid& laid, QPointF origin) const
     {
-        painter.setFont(font(text.style));
+        painter.setFont(fontData(text.style).font);
         painter.setPen(text.style.color);
         for (int i = 0; i < laid.lines.size(); ++i) {
             if (!visible(origin.y() + i * laid.lineAdvance, laid.lineAdvance))
@@ -441,8 +479,24 @@ private:
         painter.drawImage(QRectF(at, drawn), image.image);
     }
 
+    struct WrapKey {
+        double size;
+        bool bold;
+        double width;
+        QString paragraph;
+        bool operator==(const WrapKey&) const = default;
+    };
+    struct WrapKeyHash {
+        size_t operator()(const WrapKey& key) const
+        {
+            return qHashMulti(0, key.size, key.bold, key.width, key.paragraph);
+        }
+    };
+
     QPaintDevice* m_device;
     PdfTheme m_theme;
+    mutable std::map<std::pair<double, bool>, std::unique_ptr<FontData>> m_fonts;
+    mutable std::unordered_map<WrapKey, Wrapped, WrapKeyHash> m_wrapped;
     double m_visibleTop = -unlimited;
     double m_visibleBottom = unlimited;
 };

@@ -88,7 +88,7 @@ QCoro::Task<PdfDocument> createPdfDocument()
     co_return PdfDocument(co_await loadPdfThemeData());
 }
 
-PdfElement pdfHeader(const QImage& logo, const QString& subtitle, const QString& title)
+PdfElement pdfHeader(const QImage& logo, const QString& subtitle, const QString& title, int subtitleLineLimit)
 {
     QString normalized = subtitle;
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -106,7 +106,7 @@ PdfElement pdfHeader(const QImage& logo, const QString& subtitle, const QString&
         texts.children.push_back(spacer(0, 8));
     for (const QString& line : lines) {
         PdfBox spaced;
-        spaced.child = text(line, {8.6, false, QColor(0xFFE0E0E0)}, 2);
+        spaced.child = text(line, {8.6, false, QColor(0xFFE0E0E0)}, subtitleLineLimit);
         spaced.padding = QMarginsF(0, 0, 0, 2.5);
         texts.children.push_back(pdfElement(spaced));
     }

@@ -15,7 +15,8 @@ namespace kobu {
 QCoro::Task<PdfTheme> loadPdfThemeData();
 QCoro::Task<PdfDocument> createPdfDocument();
 
-PdfElement pdfHeader(const QImage& logo, const QString& subtitle, const QString& title);
+// Each subtitle line wraps to at most subtitleLineLimit lines (0: no limit).
+PdfElement pdfHeader(const QImage& logo, const QString& subtitle, const QString& title, int subtitleLineLimit = 2);
 PdfElement pdfSectionTitle(const QString& title);
 // Entries are [label, value, caption]; missing items count as empty.
 PdfElement pdfSummaryGrid(const QList<QStringList>& entries);

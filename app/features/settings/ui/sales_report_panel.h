@@ -28,6 +28,7 @@ public:
     QPushButton* selectAllButton() const { return m_selectAll; }
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* generateButton() const { return m_generate; }
+    QLabel* progressLabel() const { return m_progress; }
 
 private:
     void follow();

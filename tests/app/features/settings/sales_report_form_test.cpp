@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -108,6 +109,39 @@ TEST_F(SalesReportFormTest, TheFormChecksItsInputsThenSharesTheChosenSections)
     EXPECT_TRUE(text.contains(QStringLiteral("Date Range: 01 Jan 2026 to 31 Jan 2026")));
     EXPECT_FALSE(text.contains(QStringLiteral("Hourly Sales Breakdown")));
     EXPECT_TRUE(panel->generateButton()->isEnabled());
+}
+
+TEST_F(SalesReportFormTest, ARunningReportShowsItsProgressAndKeepsTheSelectionItStartedWith)
+{
+    showTab(QStringLiteral("admin"));
+    SettingsSalesReportPanel* panel = openForm();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->progressLabel()->isVisible());
+    pickDay(panel->startField(), QDate(2026, 3, 1));
+    pickDay(panel->endField(), QDate(2026, 3, 2));
+    share.hold = true;
+    share.gate.start();
+    fromInsideTheLoop([panel] { panel->generateButton()->click(); });
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() == 1; }));
+
+    // Held at the share sheet: the button says so and the form stays usable.
+    EXPECT_FALSE(panel->generateButton()->isEnabled());
+    EXPECT_EQ(panel->generateButton()->text(), QStringLiteral("Generating..."));
+    EXPECT_TRUE(panel->progressLabel()->isVisible());
+    EXPECT_EQ(panel->progressLabel()->text(), QStringLiteral("Sharing the PDF..."));
+    click(panel->clearButton());
+    EXPECT_EQ(checkedBoxes(panel), 0);
+    click(panel->generateButton());
+    EXPECT_EQ(share.shared.size(), 1);
+
+    share.gate.finish();
+    EXPECT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("PDF report generated."); })) << shownNotice().toStdString();
+    EXPECT_TRUE(panel->generateButton()->isEnabled());
+    EXPECT_EQ(panel->generateButton()->text(), QStringLiteral("Generate PDF Report"));
+    EXPECT_FALSE(panel->progressLabel()->isVisible());
+    const QString text = readPdf(share.shared[0].first).text.simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hourly Sales Breakdown"))) << text.left(600).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Order Numbers & Revenue")));
 }
 
 TEST_F(SalesReportFormTest, TheCompactCardOpensTheFormInPlace)

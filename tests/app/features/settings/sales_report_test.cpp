@@ -215,6 +215,14 @@ TEST(SalesReportPdf, EverySectionReadsBackWithTheFixturesFigures)
     }
     EXPECT_TRUE(text.contains("Date Range: 01 Jan 2026 to 31 Jan 2026")) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains("Sections: Staff / Users / Audit, Stock Ledger vs Velor Comparison"));
+    // The header names all seventeen, past the two lines of other headers.
+    QStringList labels;
+    for (const QString& key : keys)
+        labels << settingsReportSectionLabel(key);
+    const qsizetype listFrom = text.indexOf("Sections: ");
+    const QString listed = text.mid(listFrom, text.indexOf("Generated: ", listFrom) - listFrom);
+    EXPECT_EQ(QString(listed).remove(QLatin1Char(' ')), QString(QStringLiteral("Sections: ") + labels.join(", ")).remove(QLatin1Char(' ')))
+        << listed.toStdString();
 
     struct Expect {
         const char* start;
