@@ -11,9 +11,9 @@ namespace kobu {
 
 namespace {
 
-QString key(const char* name)
+const QString& key(const char* name)
 {
-    return QLatin1String(name);
+    return auditKey(name);
 }
 
 QString lowerText(const QVariant& value)
@@ -31,12 +31,23 @@ QString searchValueText(const QVariant& value)
     return textForm(value);
 }
 
-QString mapValuesText(const QVariantMap& map)
+// The map's values joined by spaces and trimmed, appended to text.
+void appendMapValues(QString& text, const QVariantMap& map)
 {
-    QStringList values;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        values << searchValueText(it.value());
-    return values.join(QLatin1Char(' ')).trimmed();
+    const qsizetype start = text.size();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it != map.begin())
+            text += QLatin1Char(' ');
+        text += searchValueText(it.value());
+    }
+    qsizetype end = text.size();
+    while (end > start && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    qsizetype lead = start;
+    while (lead < end && text.at(lead).isSpace())
+        ++lead;
+    text.remove(start, lead - start);
 }
 
 // The fields a row's writer sets itself, lower-cased and joined.
@@ -44,16 +55,23 @@ QString programFieldsText(const Row& row, const QVariantMap& metadata, bool with
 {
     const QVariantMap fresh = auditMap(row.value(key("new_data")));
     const QVariantMap details = auditMap(row.value(key("details")));
-    QStringList parts {lowerText(row.value(key("action")))};
+    QString text;
+    text.reserve(160);
+    const auto add = [&text](const QVariant& value) {
+        text += QLatin1Char(' ');
+        text += stringValue(value);
+    };
+    text += stringValue(row.value(key("action")));
     if (withTypedText)
-        parts << lowerText(row.value(key("summary")));
-    parts << lowerText(row.value(key("entity_type")));
+        add(row.value(key("summary")));
+    add(row.value(key("entity_type")));
     if (withTypedText)
-        parts << lowerText(row.value(key("entity_label")));
-    parts << lowerText(metadata.value(key("source"))) << lowerText(metadata.value(key("operation")))
-          << lowerText(fresh.value(key("source_type"))) << lowerText(fresh.value(key("movement_type")))
-          << lowerText(details.value(key("source_type"))) << lowerText(details.value(key("movement_type")));
-    return parts.join(QLatin1Char(' '));
+        add(row.value(key("entity_label")));
+    for (const QVariant& value : {metadata.value(key("source")), metadata.value(key("operation")), fresh.value(key("source_type")),
+                                  fresh.value(key("movement_type")), details.value(key("source_type")),
+                                  details.value(key("movement_type"))})
+        add(value);
+    return std::move(text).toLower();
 }
 
 // The row with its JSON-object texts decoded once: every sentence family,
@@ -86,15 +104,18 @@ AuditLogSummary AuditLogSummary::fromRow(const Row& stored)
     summary.actorLabel = auditActorText(row);
     summary.entityType = stringValue(row.value(key("entity_type")), QStringLiteral("general"));
     summary.entityLabel = auditCleanText(row.value(key("entity_label")));
-    summary.whatText = auditWhatText(row);
-    summary.whyText = auditWhyText(row);
+    AuditSentence sentence = auditSentence(row);
+    summary.whatText = std::move(sentence.what);
+    summary.whyText = std::move(sentence.why);
     summary.searchText = auditSearchText(row, auditPlainSummary(row), summary.whatText, summary.whyText);
     const QString created = stringValue(row.value(key("created_at")));
     QDateTime time = QDateTime::fromString(created, Qt::ISODateWithMs);
     if (!time.isValid())
         time = QDateTime::fromString(created, Qt::ISODate);
+    // Kept as stored: turning each into local time costs a time-zone look-up
+    // per row, and only the shown ones need it (formatAuditTime).
     if (time.isValid())
-        summary.createdAt = time.toLocalTime();
+        summary.createdAt = time;
     summary.isStockLedger = isStockLedgerAuditRow(row, auditMap(row.value(key("metadata"))));
     return summary;
 }
@@ -110,13 +131,23 @@ QString auditActorText(const Row& row)
 
 QString auditSearchText(const Row& row, const QString& plainSummary, const QString& whatText, const QString& whyText)
 {
-    QStringList parts;
-    for (const char* column : {"action", "actor_email", "actor_role", "user_id", "entity_type", "entity_label"})
-        parts << stringValue(row.value(key(column)));
-    parts << plainSummary << whatText << whyText;
-    for (const char* column : {"new_data", "old_data", "metadata", "details"})
-        parts << mapValuesText(auditMap(row.value(key(column))));
-    return parts.join(QLatin1Char(' ')).toLower();
+    // One buffer, lower-cased in place: the log makes one per entry.
+    QString text;
+    text.reserve(512);
+    for (const char* column : {"action", "actor_email", "actor_role", "user_id", "entity_type", "entity_label"}) {
+        text += stringValue(row.value(key(column)));
+        text += QLatin1Char(' ');
+    }
+    text += plainSummary;
+    text += QLatin1Char(' ');
+    text += whatText;
+    text += QLatin1Char(' ');
+    text += whyText;
+    for (const char* column : {"new_data", "old_data", "metadata", "details"}) {
+        text += QLatin1Char(' ');
+        appendMapValues(text, auditMap(row.value(key(column))));
+    }
+    return std::move(text).toLower();
 }
 
 bool isUserVisibleAuditRow(const Row& row)

@@ -20,7 +20,7 @@ struct AuditLogSummary {
     QString whatText;
     QString whyText;
     QString searchText; // lower-case
-    std::optional<QDateTime> createdAt; // local time
+    std::optional<QDateTime> createdAt; // as stored; formatAuditTime shows it in local time
     bool isStockLedger = false;
 
     static AuditLogSummary fromRow(const Row& row);

@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace kobu {
 
 namespace {
 
-QString key(const char* name)
+const QString& key(const char* name)
 {
-    return QLatin1String(name);
+    return auditKey(name);
 }
 
 QString first(const QVariantList& values)
@@ -644,11 +645,9 @@ bool isOneOf(const QString& text, std::initializer_list<const char*> values)
 
 const QString kVelorReason = QStringLiteral("Order Complete triggered Velor deduction.");
 
-} // namespace
-
-QString auditWhatText(const Row& row)
+QString whatFor(const AuditRowView& r)
 {
-    const AuditRowView r(row);
+    const Row& row = r.row;
     const QString& a = r.action;
     if (startsWithAny(a, {"order.", "merged_order.", "daily_closing_report."})) {
         if (std::optional<QString> text = orderSentence(r))
@@ -689,9 +688,9 @@ QString auditWhatText(const Row& row)
     return fallbackSentence(r);
 }
 
-QString auditWhyText(const Row& row)
+QString whyFor(const AuditRowView& r)
 {
-    const AuditRowView r(row);
+    const Row& row = r.row;
     if (r.action == QLatin1String("velor.recipe.updated"))
         return {};
     const QString reason = first({r.n("reason"), r.m("reason"), r.details.value(key("reason")), r.o("reason"), r.n("note"),
@@ -716,6 +715,24 @@ QString auditWhyText(const Row& row)
     if (r.sourceType == QLatin1String("velor") || r.movementType == QLatin1String("serve_deduction"))
         return kVelorReason;
     return {};
+}
+
+} // namespace
+
+QString auditWhatText(const Row& row)
+{
+    return whatFor(AuditRowView(row));
+}
+
+QString auditWhyText(const Row& row)
+{
+    return whyFor(AuditRowView(row));
+}
+
+AuditSentence auditSentence(const Row& row)
+{
+    const AuditRowView view(row);
+    return {whatFor(view), whyFor(view)};
 }
 
 QString auditOrderLabelFromMaps(const QList<QVariantMap>& maps)
@@ -796,12 +813,24 @@ QString auditVelorRecipeChangeText(const QList<QVariantMap>& oldRows, const QLis
         news.insert(rowKey, row);
     }
     const auto rowOf = [&](const QString& rowKey) { return news.contains(rowKey) ? news.value(rowKey) : olds.value(rowKey); };
-    std::stable_sort(keys.begin(), keys.end(), [&](const QString& a, const QString& b) {
-        return auditRecipeRowName(rowOf(a)).toLower() < auditRecipeRowName(rowOf(b)).toLower();
-    });
+    // Each row's name read once, not at every comparison of the sort.
+    struct Named {
+        QString rowKey;
+        QString name;
+        QString order;
+    };
+    std::vector<Named> named;
+    named.reserve(keys.size());
+    for (const QString& rowKey : std::as_const(keys)) {
+        QString name = auditRecipeRowName(rowOf(rowKey));
+        QString order = name.toLower();
+        named.push_back({rowKey, std::move(name), std::move(order)});
+    }
+    std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.order < b.order; });
     QStringList parts;
-    for (const QString& rowKey : keys) {
-        const QString ingredient = orDefault(auditRecipeRowName(rowOf(rowKey)), QStringLiteral("ingredient"));
+    for (const Named& entry : named) {
+        const QString& rowKey = entry.rowKey;
+        const QString ingredient = orDefault(entry.name, QStringLiteral("ingredient"));
         const bool hasOld = olds.contains(rowKey);
         const bool hasNew = news.contains(rowKey);
         if (hasNew && !hasOld) {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace kobu {
 
@@ -94,6 +95,18 @@ QString collapsedBlanks(const QString& text)
 }
 
 } // namespace
+
+const QString& auditKey(const char* literal)
+{
+    // Keyed by address: every caller passes a literal, which lives as long
+    // as the program. Node-based, so a returned name stays put while more
+    // are added.
+    thread_local std::unordered_map<const void*, QString> made;
+    auto found = made.find(literal);
+    if (found == made.end())
+        found = made.emplace(literal, QString::fromLatin1(literal)).first;
+    return found->second;
+}
 
 QVariantMap auditMap(const QVariant& value)
 {

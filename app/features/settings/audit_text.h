@@ -16,6 +16,9 @@
 namespace kobu {
 
 // ---- reading stored values ----
+// A column or field name given as a string literal, as a QString made once
+// per thread: row and map look-ups then allocate nothing.
+const QString& auditKey(const char* literal);
 // A JSON column as a map: maps as they are, JSON-object text decoded,
 // anything else empty.
 QVariantMap auditMap(const QVariant& value);
@@ -67,6 +70,12 @@ QString auditTaxChangeText(const QString& subject, bool isMenuItem, const QVaria
 QString auditWhatText(const Row& row);
 // The reason shown beside it; may be empty.
 QString auditWhyText(const Row& row);
+struct AuditSentence {
+    QString what;
+    QString why;
+};
+// Both, the row read once.
+AuditSentence auditSentence(const Row& row);
 
 QString auditOrderLabelFromMaps(const QList<QVariantMap>& maps);
 QString auditStockChangeText(const QVariantMap& newData);

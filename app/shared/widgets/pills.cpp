@@ -2,6 +2,7 @@
 
 #include "app/shared/widgets/themed_widget.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -38,10 +39,23 @@ QSize StatusPill::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int height = m_fixedHeight > 0 ? m_fixedHeight : metrics.height() + 2 * kPadY;
+    return QSize(textWidth() + 2 * kPadX, height);
+}
+
+int StatusPill::textWidth() const
+{
     // The drawn text is measured in fractions of a pixel: a width rounded
     // down would cut the label it was meant to hold.
-    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label)));
-    return QSize(text + 2 * kPadX, height);
+    if (m_textWidth < 0)
+        m_textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label)));
+    return m_textWidth;
+}
+
+void StatusPill::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_textWidth = -1;
+    QWidget::changeEvent(event);
 }
 
 QSize StatusPill::minimumSizeHint() const
@@ -52,7 +66,11 @@ QSize StatusPill::minimumSizeHint() const
 
 QString StatusPill::shownText() const
 {
-    return QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, std::max(0, width() - 2 * kPadX));
+    const int room = std::max(0, width() - 2 * kPadX);
+    // A label that fits comes back whole from elidedText too.
+    if (textWidth() <= room)
+        return m_label;
+    return QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, room);
 }
 
 void StatusPill::paintEvent(QPaintEvent*)
