@@ -72,20 +72,8 @@ void seedMonth(BenchStore& bench, QDate first)
                            {QStringLiteral("created_at"), isoUtc(opening.addSecs(i * 144))}};
         }
         const Rows written = bench.insert(QStringLiteral("orders"), orders);
-        Rows lines;
-        int next = day * 7;
-        for (const Row& order : written) {
-            for (int line = 0; line < 4; ++line, ++next) {
-                const Row& dish = dishes.at(next % dishes.size());
-                lines << Row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
-                              {QStringLiteral("restaurant_id"), restaurantId},
-                              {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
-                              {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
-                              {QStringLiteral("unit_price"), 120.0},
-                              {QStringLiteral("quantity"), 1},
-                              {QStringLiteral("line_total"), 120.0}};
-            }
-        }
+        const Rows lines = fourLinesEach(written, dishes, restaurantId, day * 7,
+                                         [](Row& line, const Row&) { line.insert(QStringLiteral("line_total"), 120.0); });
         bench.insert(QStringLiteral("order_items"), lines);
     }
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,28 @@ public:
 };
 
 // Benchmarks draw nothing on screen unless asked to.
+// Four lines of one unit at 120 for each written order, the dishes taken in
+// turn from `next`; `more` adds a line's other columns.
+inline Rows fourLinesEach(const Rows& orders, const Rows& dishes, const QString& restaurantId, int next,
+                          const std::function<void(Row&, const Row& dish)>& more)
+{
+    Rows lines;
+    for (const Row& order : orders) {
+        for (int line = 0; line < 4; ++line, ++next) {
+            const Row& dish = dishes.at(next % dishes.size());
+            Row row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
+                     {QStringLiteral("restaurant_id"), restaurantId},
+                     {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
+                     {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
+                     {QStringLiteral("unit_price"), 120.0},
+                     {QStringLiteral("quantity"), 1}};
+            more(row, dish);
+            lines << row;
+        }
+    }
+    return lines;
+}
+
 inline void useOffscreenByDefault()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

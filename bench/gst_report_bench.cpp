@@ -53,21 +53,10 @@ void seed(BenchStore& bench, const QDate& first, int days)
                            {QStringLiteral("payment_method"), i % 5 != 0 ? QVariant(QStringLiteral("Cash")) : QVariant()},
                            {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150))}};
         const Rows written = bench.insert(QStringLiteral("orders"), orders);
-        Rows lines;
-        int next = day * 7;
-        for (const Row& order : written) {
-            for (int line = 0; line < 4; ++line, ++next) {
-                const Row& dish = dishes.at(next % dishes.size());
-                lines << Row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
-                              {QStringLiteral("restaurant_id"), restaurantId},
-                              {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
-                              {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
-                              {QStringLiteral("unit_price"), 120.0},
-                              {QStringLiteral("quantity"), 1},
-                              {QStringLiteral("sac_code_snapshot"), dish.value(QStringLiteral("sac_code"))},
-                              {QStringLiteral("gst_percent_snapshot"), dish.value(QStringLiteral("gst_percent"))}};
-            }
-        }
+        const Rows lines = fourLinesEach(written, dishes, restaurantId, day * 7, [](Row& line, const Row& dish) {
+            line.insert(QStringLiteral("sac_code_snapshot"), dish.value(QStringLiteral("sac_code")));
+            line.insert(QStringLiteral("gst_percent_snapshot"), dish.value(QStringLiteral("gst_percent")));
+        });
         bench.insert(QStringLiteral("order_items"), lines);
         Rows movements;
         for (int i = 0; i < 10; ++i) {
