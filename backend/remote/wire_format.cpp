@@ -528,8 +528,8 @@ private:
     struct Key {
         QString name;
         bool hasLast = false;
-        std::string_view lastText; // within the text read
-        QVariant lastValue;
+        std::string_view lastText {}; // within the text read
+        QVariant lastValue {};
     };
 
     // The closing quote of a string without escapes from start, or null.
