@@ -5,6 +5,7 @@
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/gallery/gallery_camera.h"
+#include "tests/gallery/stock_scenes_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace kobu::gallery {
@@ -12,11 +13,11 @@ namespace {
 
 // A week of a small kitchen: rice and oil bought and used by hand, and a
 // biryani with both in its recipe completed three times today.
-class StockReportScenes : public test::SettingsPageFixture {
+class StockReportScenes : public StockScenesFixture {
 protected:
     void SetUp() override
     {
-        SettingsPageFixture::SetUp();
+        StockScenesFixture::SetUp();
         seedOne(QStringLiteral("restaurant_branding"), {{"restaurant_id", restaurantId}, {"restaurant_name", "Lotus by the Lake"}});
         rice = item("Basmati Rice", "dry_ration", "kg", 40, 92, "1006");
         oil = item("Sunflower Oil", "ingredients", "L", 12, 165, "1512");
@@ -58,17 +59,6 @@ protected:
         if (cost > 0)
             row.insert("total_cost", cost);
         return row;
-    }
-    void openPage(const QString& key)
-    {
-        auto* work = tab->state()->tool<SettingsStockRoomWork>();
-        if (key == QLatin1String("stockRoom"))
-            work->openStockRoom();
-        else
-            work->openPage(key);
-        test::await(work->loadStockRoomData());
-        test::processEvents();
-        hideKobuTopActivitySnack();
     }
     QString rice;
     QString oil;

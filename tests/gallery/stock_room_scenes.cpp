@@ -6,6 +6,7 @@
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/gallery/gallery_camera.h"
+#include "tests/gallery/stock_scenes_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QRadioButton>
@@ -15,11 +16,11 @@ namespace kobu::gallery {
 namespace {
 
 // A stock room with a few ingredients, one of them low, and some entries.
-class StockRoomScenes : public test::SettingsPageFixture {
+class StockRoomScenes : public StockScenesFixture {
 protected:
     void SetUp() override
     {
-        SettingsPageFixture::SetUp();
+        StockScenesFixture::SetUp();
         seedOne(QStringLiteral("restaurant_branding"), {{"restaurant_id", restaurantId}, {"restaurant_name", "Lotus by the Lake"}});
         rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"category", "dry_ration"},
                                                            {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 24.5},
@@ -35,17 +36,6 @@ protected:
         seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Takeaway Boxes"}, {"category", "packaging"},
                                                     {"unit_type", "count"}, {"base_unit", "pcs"}, {"current_quantity", 180.0},
                                                     {"low_stock_quantity", 50.0}, {"last_purchase_unit_cost", 4.5}});
-    }
-    void openPage(const QString& key)
-    {
-        auto* work = tab->state()->tool<SettingsStockRoomWork>();
-        if (key == QLatin1String("stockRoom"))
-            work->openStockRoom();
-        else
-            work->openPage(key);
-        test::await(work->loadStockRoomData());
-        test::processEvents();
-        hideKobuTopActivitySnack();
     }
     void enter(const QString& type, double quantity, const QString& unit, double cost = 0)
     {
