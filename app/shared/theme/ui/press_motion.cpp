@@ -160,15 +160,19 @@ void KobuPressMotion::setFeedbackEnabled(bool enabled)
     if (m_kind == KobuPressKind::AllPlatform || enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (!enabled) {
-        // Cleared at once: a disabled control shows no pressed or hovered state.
-        m_hovered = false;
-        m_pressed = false;
-        m_targetScale = 1;
-        m_animation->stop();
-        m_effect->setScale(1, false);
-    }
+    // Cleared at once: a disabled control shows no pressed or hovered state.
+    if (!enabled)
+        clearAtOnce();
     updateCursor();
+}
+
+void KobuPressMotion::clearAtOnce()
+{
+    m_hovered = false;
+    m_pressed = false;
+    m_targetScale = 1;
+    m_animation->stop();
+    m_effect->setScale(1, false);
 }
 
 void KobuPressMotion::setFlags(bool hovered, bool pressed)
@@ -237,6 +241,11 @@ bool KobuPressMotion::event(QEvent* event)
     case QEvent::Leave:
     case QEvent::HoverLeave:
         setFlags(false, false);
+        break;
+    case QEvent::Hide:
+        // A tap that opens another page hides this one under the pointer,
+        // and no leave follows: the control would come back still grown.
+        clearAtOnce();
         break;
     default:
         break;

@@ -50,6 +50,7 @@ protected:
 private:
     void watch(QObject* object);
     void setFlags(bool hovered, bool pressed);
+    void clearAtOnce();
     void animateTo(double scale, int durationMs);
     std::optional<KobuPressValues> values() const;
     void updateCursor();

@@ -135,6 +135,25 @@ TEST(PressMotion, LeavingOrDisablingClearsBothFlags)
     QTest::mouseRelease(w.button, Qt::LeftButton);
 }
 
+TEST(PressMotion, HidingThePageUnderThePointerClearsTheGrowth)
+{
+    Wrapped w(KobuPressKind::Settings, 1200);
+    w.window.show();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(w.motion, &enter);
+    QTest::mousePress(w.button, Qt::LeftButton);
+    ASSERT_TRUE(w.motion->isPressed());
+    // The tap opens another page: this one is hidden with no leave event.
+    w.window.hide();
+    EXPECT_FALSE(w.motion->isHovered());
+    EXPECT_FALSE(w.motion->isPressed());
+    EXPECT_DOUBLE_EQ(w.motion->currentScale(), 1);
+    QTest::mouseRelease(w.button, Qt::LeftButton);
+    w.window.show();
+    EXPECT_DOUBLE_EQ(w.motion->currentScale(), 1);
+    EXPECT_DOUBLE_EQ(w.motion->targetScale(), 1);
+}
+
 TEST(PressMotion, WindowsButtonMotionNeverScalesOnMobile)
 {
     Wrapped w(KobuPressKind::WindowsButtonMotion, 600);
