@@ -136,7 +136,11 @@ void WindowsInAppAlertCard::paintEvent(QPaintEvent*)
     const qreal textWidth = closeButtonRect().left() - 6 - textLeft;
     QFont titleFont = font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(font().pointSizeF() + 1);
+    // The application's font is sized in pixels, where pointSizeF() is -1.
+    if (titleFont.pixelSize() > 0)
+        titleFont.setPixelSize(titleFont.pixelSize() + 1);
+    else
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 1);
     painter.setFont(titleFont);
     painter.setPen(kobuTextStrong(this));
     const QFontMetricsF titleMetrics(titleFont);

@@ -415,5 +415,24 @@ TEST_F(LiveAlertsTest, OverlayCardClosesWithItsCrossAndTapsElsewhere)
     EXPECT_FALSE(overlay->isVisible());
 }
 
+QStringList g_warnings;
+
+TEST_F(LiveAlertsTest, CardTitleIsOneStepLargerWhenTheFontIsSizedInPixels)
+{
+    WindowsInAppAlertCard card(KobuWindowsInAppAlert {.id = QStringLiteral("a"), .title = QStringLiteral("New order received")},
+                               [] {}, [] {});
+    QFont font = card.font();
+    font.setPixelSize(13);
+    card.setFont(font);
+    card.resize(360, 96);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        g_warnings << text;
+    });
+    card.grab();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.filter(QStringLiteral("Point size")).isEmpty()) << g_warnings.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace kobu::test
