@@ -1,5 +1,6 @@
 #include "backend/embedded/store.h"
 
+#include "backend/embedded/connection_marks.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/workforce_rules.h"
@@ -206,7 +207,10 @@ Store::Store(const QString& path)
         configure();
         migrate();
         m_schema = Schema::load(m_db);
+        if (!inMemory)
+            m_marks = std::make_unique<SqliteConnectionMarks>(path);
     } catch (...) {
+        m_marks.reset();
         m_statements.reset();
         m_db.close();
         m_db = QSqlDatabase();
@@ -217,6 +221,9 @@ Store::Store(const QString& path)
 
 Store::~Store()
 {
+    // Given up first: they would keep the closing connection from folding
+    // the write-ahead log back into the file.
+    m_marks.reset();
     // Kept statements would keep the connection from closing.
     m_statements.reset();
     m_listenRetry.reset();

@@ -22,6 +22,7 @@ namespace kobu {
 
 class Store;
 class PostgresConnection;
+class SqliteConnectionMarks;
 
 // One transaction of the store: client queries under the caller's rules,
 // the same as the store itself, and raw SQL for procedures. Writes record
@@ -174,6 +175,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<StatementCache> m_statements;
+    std::unique_ptr<SqliteConnectionMarks> m_marks;
     std::unique_ptr<PostgresConnection> m_postgres;
     Schema m_schema;
     int m_schemaVersion = 0;

@@ -1,7 +1,9 @@
 #include "backend/embedded/embedded_backend.h"
 #include "tests/support/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -121,6 +123,69 @@ TEST_F(DamagedDatabaseTest, AGoodDatabaseAndANewOneOpen)
     QFile::remove(path);
     EmbeddedBackend fresh(path);
     EXPECT_TRUE(await(fresh.service().from(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).isEmpty());
+}
+
+// The counter's program keeps its database open while another program
+// (kobu-backend's backup, a second tool) opens and closes the same file.
+class SharedDatabaseFileTest : public DamagedDatabaseTest {
+public:
+    static void addRestaurant(EmbeddedBackend& store, const QString& name)
+    {
+        await(store.service().from(QStringLiteral("restaurants")).insert(Row {{"name", name}, {"slug", name.toLower()}}));
+    }
+    // What the files on disk hold at this moment, as after a power cut.
+    int restaurantsOnDisk()
+    {
+        const QString copy = QDir(snapshot.path()).filePath(QStringLiteral("copy.sqlite3"));
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-wal"));
+        QFile::remove(copy + QStringLiteral("-shm"));
+        EXPECT_TRUE(QFile::copy(path, copy));
+        if (QFile::exists(path + QStringLiteral("-wal"))) {
+            EXPECT_TRUE(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        }
+        sqlite3* db = nullptr;
+        int count = -1;
+        if (sqlite3_open(QFile::encodeName(copy).constData(), &db) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM restaurants", -1, &statement, nullptr) == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW)
+                count = sqlite3_column_int(statement, 0);
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return count;
+    }
+
+    QTemporaryDir snapshot;
+};
+
+TEST_F(SharedDatabaseFileTest, AnotherProgramClosingTheFileLeavesTheRunningProgramsLogInPlace)
+{
+    EmbeddedBackend store(path);
+    addRestaurant(store, QStringLiteral("Kitchen"));
+    // Something in this program reads the files and closes them again, as a
+    // file dialog does when it looks into the folder; on Linux that drops
+    // every record lock the process held on them.
+    for (const QString& file : {path, path + QStringLiteral("-shm"), path + QStringLiteral("-wal")}) {
+        QFile peek(file);
+        ASSERT_TRUE(peek.open(QIODevice::ReadOnly)) << file.toStdString();
+        peek.read(64);
+    }
+
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KOBU_DATABASE"), path);
+    other.setProcessEnvironment(environment);
+    other.start(QStringLiteral(KOBU_BACKEND_TOOL), {QStringLiteral("migrate")});
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+    // The other program saw this one still connected: it neither folded nor
+    // removed the log, so what is written next reaches the disk.
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+    addRestaurant(store, QStringLiteral("Bakery"));
+    EXPECT_EQ(restaurantsOnDisk(), 2);
 }
 
 } // namespace

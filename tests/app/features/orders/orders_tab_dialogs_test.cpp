@@ -122,8 +122,9 @@ TEST_F(OrdersTabDialogsTest, CancellingWithThePasscodeDialog)
                 QTest::mouseClick(buttonWithText(dialog, QLatin1String(c.press)), Qt::LeftButton);
         });
         EXPECT_TRUE(waitUntil([&] { return !dialog; }));
-        if (*c.notice)
+        if (*c.notice) {
             EXPECT_TRUE(waitUntil([&] { return shownNotice() == QLatin1String(c.notice); })) << shownNotice().toStdString();
+        }
         settle();
         EXPECT_EQ(shownNotice(), QLatin1String(c.notice));
         EXPECT_EQ(storedStatus(ids[i]), QLatin1String(c.storedStatus));
