@@ -1,10 +1,9 @@
 #include "app/features/analytics/ui/analytics_date_dialog.h"
 
-#include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/calendar_style.h"
 #include "app/shared/widgets/dialog_answer.h"
 
 #include <QCalendarWidget>
-#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -18,21 +17,8 @@ AnalyticsDateDialog::AnalyticsDateDialog(const QString& title, QDate initial, QD
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(initial);
     m_calendar->setFirstDayOfWeek(Qt::Monday);
-    m_calendar->setGridVisible(false);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    kobuStyleCalendar(m_calendar);
     layout->addWidget(m_calendar);
-    // Days that cannot be chosen look it.
-    const auto markUnavailable = [this, first, last](int year, int month) {
-        QTextCharFormat faint;
-        faint.setForeground(currentToneColor(TextTone::Faint));
-        const QDate shown(year, month, 1);
-        for (QDate day = shown.addDays(-7); day <= shown.addDays(42); day = day.addDays(1)) {
-            if (day < first || day > last)
-                m_calendar->setDateTextFormat(day, faint);
-        }
-    };
-    markUnavailable(initial.year(), initial.month());
-    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, markUnavailable);
     addDialogButtons(this, layout, QStringLiteral("Select"));
     // A double click on a day chooses it.
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);

@@ -4,6 +4,7 @@
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/calendar_style.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "platform/clock.h"
@@ -33,6 +34,7 @@ SettingsDatePickerDialog::SettingsDatePickerDialog(const QString& title, const Q
     if (!start.isValid() || start > today)
         start = today;
     m_calendar->setSelectedDate(start);
+    kobuStyleCalendar(m_calendar);
     column->addWidget(m_calendar);
     addDialogButtons(this, column, QStringLiteral("OK"));
 }

@@ -5,6 +5,7 @@
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/calendar_style.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "platform/clock.h"
@@ -124,7 +125,7 @@ TavinDatePickerDialog::TavinDatePickerDialog(const QDate& initial, TavinPaidPeri
     m_calendar->setDateRange(kTavinFirstDay, today);
     m_calendar->setSelectedDate(initial);
     m_calendar->setFirstDayOfWeek(Qt::Monday);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    kobuStyleCalendar(m_calendar);
     column->addWidget(m_calendar);
     QDialogButtonBox* buttons = addDialogButtons(this, column, QStringLiteral("OK"));
     m_select = confirmButton(buttons);
