@@ -4,7 +4,6 @@
 #include "app/shared/utils/row_values.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -21,17 +20,17 @@ const QString& key(const char* name)
     return auditKey(name);
 }
 
-QString first(const QVariantList& values)
+QString first(std::initializer_list<QVariant> values)
 {
     return auditFirstText(values, 220);
 }
 
-QString first120(const QVariantList& values)
+QString first120(std::initializer_list<QVariant> values)
 {
     return auditFirstText(values, 120);
 }
 
-QString first80(const QVariantList& values)
+QString first80(std::initializer_list<QVariant> values)
 {
     return auditFirstText(values, 80);
 }
@@ -793,61 +792,72 @@ QString auditVelorRecipeChangeText(const QList<QVariantMap>& oldRows, const QLis
 {
     if (oldRows.isEmpty() && newRows.isEmpty())
         return {};
-    QHash<QString, QVariantMap> olds;
-    QHash<QString, QVariantMap> news;
-    QStringList keys;
+    // One entry per ingredient key, in the order the keys first appear; a
+    // later row with the same key replaces the earlier one. Recipes hold a
+    // few rows, so a list searched in order beats a hash table here.
+    struct Entry {
+        QString rowKey;
+        QVariantMap before;
+        QVariantMap after;
+        bool hasOld = false;
+        bool hasNew = false;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(oldRows.size() + newRows.size()));
+    const auto entryFor = [&entries](QString rowKey) -> Entry& {
+        for (Entry& entry : entries) {
+            if (entry.rowKey == rowKey)
+                return entry;
+        }
+        return entries.emplace_back(Entry {std::move(rowKey), {}, {}, false, false});
+    };
     for (const QVariantMap& row : oldRows) {
-        const QString rowKey = auditRecipeRowKey(row);
+        QString rowKey = auditRecipeRowKey(row);
         if (rowKey.isEmpty())
             continue;
-        if (!olds.contains(rowKey))
-            keys << rowKey;
-        olds.insert(rowKey, row);
+        Entry& entry = entryFor(std::move(rowKey));
+        entry.before = row;
+        entry.hasOld = true;
     }
     for (const QVariantMap& row : newRows) {
-        const QString rowKey = auditRecipeRowKey(row);
+        QString rowKey = auditRecipeRowKey(row);
         if (rowKey.isEmpty())
             continue;
-        if (!olds.contains(rowKey) && !news.contains(rowKey))
-            keys << rowKey;
-        news.insert(rowKey, row);
+        Entry& entry = entryFor(std::move(rowKey));
+        entry.after = row;
+        entry.hasNew = true;
     }
-    const auto rowOf = [&](const QString& rowKey) { return news.contains(rowKey) ? news.value(rowKey) : olds.value(rowKey); };
     // Each row's name read once, not at every comparison of the sort.
     struct Named {
-        QString rowKey;
+        const Entry* entry;
         QString name;
         QString order;
     };
     std::vector<Named> named;
-    named.reserve(keys.size());
-    for (const QString& rowKey : std::as_const(keys)) {
-        QString name = auditRecipeRowName(rowOf(rowKey));
+    named.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        QString name = auditRecipeRowName(entry.hasNew ? entry.after : entry.before);
         QString order = name.toLower();
-        named.push_back({rowKey, std::move(name), std::move(order)});
+        named.push_back({&entry, std::move(name), std::move(order)});
     }
     std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.order < b.order; });
     QStringList parts;
-    for (const Named& entry : named) {
-        const QString& rowKey = entry.rowKey;
-        const QString ingredient = orDefault(entry.name, QStringLiteral("ingredient"));
-        const bool hasOld = olds.contains(rowKey);
-        const bool hasNew = news.contains(rowKey);
-        if (hasNew && !hasOld) {
-            const QVariantMap row = news.value(rowKey);
-            const QString amount = auditRecipeAmountText(row.value(key("quantity")), row.value(key("unit")));
+    for (const Named& item : named) {
+        const Entry& entry = *item.entry;
+        const QString ingredient = orDefault(item.name, QStringLiteral("ingredient"));
+        if (entry.hasNew && !entry.hasOld) {
+            const QString amount = auditRecipeAmountText(entry.after.value(key("quantity")), entry.after.value(key("unit")));
             parts << QStringLiteral("added usage of ") + ingredient + (amount.isEmpty() ? QString() : QStringLiteral(" at ") + amount);
             continue;
         }
-        if (hasOld && !hasNew) {
-            const QVariantMap row = olds.value(rowKey);
-            const QString amount = auditRecipeAmountText(row.value(key("quantity")), row.value(key("unit")));
+        if (entry.hasOld && !entry.hasNew) {
+            const QString amount = auditRecipeAmountText(entry.before.value(key("quantity")), entry.before.value(key("unit")));
             parts << QStringLiteral("removed usage of ") + ingredient +
                          (amount.isEmpty() ? QString() : QStringLiteral(" at ") + amount);
             continue;
         }
-        const QVariantMap before = olds.value(rowKey);
-        const QVariantMap after = news.value(rowKey);
+        const QVariantMap& before = entry.before;
+        const QVariantMap& after = entry.after;
         const QString was = auditRecipeAmountText(before.value(key("quantity")), before.value(key("unit")));
         const QString now = auditRecipeAmountText(after.value(key("quantity")), after.value(key("unit")));
         double oldQuantity = 0;
