@@ -74,16 +74,34 @@ struct AuditRowView {
         sourceType = first({fresh.value(key("source_type")), meta.value(key("source")), details.value(key("source_type"))}).toLower();
         velorDeduction = action.contains(key("velor")) || sourceType == QLatin1String("velor") ||
                          movementType == QLatin1String("serve_deduction");
-        ingredient = first({fresh.value(key("inventory_item_name")), meta.value(key("ingredient_name")),
-                            details.value(key("inventory_item_name")), entityLabel, fresh.value(key("name")), old.value(key("name"))});
+    }
+
+    // The ingredient, amount and order of a stock or Velor row, read when
+    // such a sentence first asks for them; most rows never do.
+    struct StockParts {
+        QString ingredient;
+        QString quantity;
+        QString unit;
+        QString amount;
+        QString orderLabel;
+    };
+    const StockParts& stock() const
+    {
+        if (m_stock)
+            return *m_stock;
+        StockParts& parts = m_stock.emplace();
+        parts.ingredient = first({fresh.value(key("inventory_item_name")), meta.value(key("ingredient_name")),
+                                  details.value(key("inventory_item_name")), entityLabel, fresh.value(key("name")),
+                                  old.value(key("name"))});
         for (const char* name : {"base_quantity_abs", "entered_quantity", "quantity_delta_base"}) {
-            quantity = auditQuantityText(fresh.value(key(name)), true);
-            if (!quantity.isEmpty())
+            parts.quantity = auditQuantityText(fresh.value(key(name)), true);
+            if (!parts.quantity.isEmpty())
                 break;
         }
-        unit = first({fresh.value(key("base_unit")), fresh.value(key("entered_unit")), details.value(key("base_unit"))});
-        amount = auditQuantityUnitText(quantity, unit);
-        orderLabel = auditOrderLabelFromMaps({fresh, meta, details, old});
+        parts.unit = first({fresh.value(key("base_unit")), fresh.value(key("entered_unit")), details.value(key("base_unit"))});
+        parts.amount = auditQuantityUnitText(parts.quantity, parts.unit);
+        parts.orderLabel = auditOrderLabelFromMaps({fresh, meta, details, old});
+        return parts;
     }
 
     QVariant n(const char* name) const { return fresh.value(key(name)); }
@@ -101,11 +119,9 @@ struct AuditRowView {
     QString movementType;
     QString sourceType;
     bool velorDeduction = false;
-    QString ingredient;
-    QString quantity;
-    QString unit;
-    QString amount;
-    QString orderLabel;
+
+private:
+    mutable std::optional<StockParts> m_stock;
 };
 
 QString verbOf(const QString& action, bool generatedOtherwise)
@@ -477,26 +493,28 @@ QString velorRecipeSentence(const AuditRowView& r)
 
 QString velorDeductionSentence(const AuditRowView& r)
 {
-    if (r.ingredient.isEmpty()) {
-        if (r.orderLabel.isEmpty())
+    const AuditRowView::StockParts& stock = r.stock();
+    if (stock.ingredient.isEmpty()) {
+        if (stock.orderLabel.isEmpty())
             return QStringLiteral("Velor deductions were applied after Order Complete.");
-        return QStringLiteral("Velor deductions were applied after completing ") + r.orderLabel + QLatin1Char('.');
+        return QStringLiteral("Velor deductions were applied after completing ") + stock.orderLabel + QLatin1Char('.');
     }
-    QString text = r.amount.isEmpty() ? QStringLiteral("Deducted stock from ") + r.ingredient
-                                      : QStringLiteral("Deducted ") + r.amount + QStringLiteral(" of ") + r.ingredient;
-    if (!r.orderLabel.isEmpty())
-        text += QStringLiteral(" for ") + r.orderLabel;
-    const QString stock = auditStockChangeText(r.fresh);
-    if (!stock.isEmpty())
-        text += QStringLiteral(". Stock: ") + stock;
+    QString text = stock.amount.isEmpty() ? QStringLiteral("Deducted stock from ") + stock.ingredient
+                                          : QStringLiteral("Deducted ") + stock.amount + QStringLiteral(" of ") + stock.ingredient;
+    if (!stock.orderLabel.isEmpty())
+        text += QStringLiteral(" for ") + stock.orderLabel;
+    const QString change = auditStockChangeText(r.fresh);
+    if (!change.isEmpty())
+        text += QStringLiteral(". Stock: ") + change;
     return text;
 }
 
 QString stockMovementSentence(const AuditRowView& r)
 {
-    const QString ingredient = orDefault(r.ingredient, QStringLiteral("ingredient"));
+    const AuditRowView::StockParts& stock = r.stock();
+    const QString ingredient = orDefault(stock.ingredient, QStringLiteral("ingredient"));
     const QString& type = r.movementType;
-    const QString& amount = r.amount;
+    const QString& amount = stock.amount;
     if (type == QLatin1String("purchase"))
         return amount.isEmpty() ? QStringLiteral("Added stock for ") + ingredient + QLatin1Char('.')
                                 : QStringLiteral("Added ") + amount + QStringLiteral(" of ") + ingredient + QLatin1Char('.');
@@ -507,14 +525,14 @@ QString stockMovementSentence(const AuditRowView& r)
         return amount.isEmpty() ? QStringLiteral("Recorded wastage for ") + ingredient + QLatin1Char('.')
                                 : QStringLiteral("Recorded ") + amount + QStringLiteral(" wastage for ") + ingredient + QLatin1Char('.');
     if (type == QLatin1String("adjustment")) {
-        const QString target = auditQuantityUnitText(qty(r.n("adjustment_target_quantity")), r.unit);
+        const QString target = auditQuantityUnitText(qty(r.n("adjustment_target_quantity")), stock.unit);
         if (!target.isEmpty())
             return QStringLiteral("Updated ") + ingredient + QStringLiteral(" count to ") + target + QLatin1Char('.');
         return QStringLiteral("Updated stock count for ") + ingredient + QLatin1Char('.');
     }
     if (type == QLatin1String("low_stock_report")) {
-        const QString current = auditQuantityUnitText(qty(r.n("current_quantity")), r.unit);
-        const QString alert = auditQuantityUnitText(qty(r.n("low_stock_quantity")), r.unit);
+        const QString current = auditQuantityUnitText(qty(r.n("current_quantity")), stock.unit);
+        const QString alert = auditQuantityUnitText(qty(r.n("low_stock_quantity")), stock.unit);
         return QStringLiteral("Reported low stock for ") + ingredient + QLatin1Char('.') +
                (current.isEmpty() ? QString() : QStringLiteral(" Current stock: ") + current + QLatin1Char('.')) +
                (alert.isEmpty() ? QString() : QStringLiteral(" Alert level: ") + alert + QLatin1Char('.'));
@@ -529,7 +547,7 @@ QString stockMovementSentence(const AuditRowView& r)
 
 std::optional<QString> stockItemSentence(const AuditRowView& r)
 {
-    const QString ingredient = orDefault(r.ingredient, QStringLiteral("ingredient"));
+    const QString ingredient = orDefault(r.stock().ingredient, QStringLiteral("ingredient"));
     const QString& a = r.action;
     if (a.contains(QLatin1String("created")))
         return QStringLiteral("Created ingredient ") + ingredient + QLatin1Char('.');
