@@ -4,7 +4,6 @@
 #include "app/shared/utils/row_values.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -21,17 +20,17 @@ const QString& key(const char* name)
     return auditKey(name);
 }
 
-QString first(const QVariantList& values)
+QString first(std::initializer_list<QVariant> values)
 {
     return auditFirstText(values, 220);
 }
 
-QString first120(const QVariantList& values)
+QString first120(std::initializer_list<QVariant> values)
 {
     return auditFirstText(values, 120);
 }
 
-QString first80(const QVariantList& values)
+QString first80(std::initializer_list<QVariant> values)
 {
     return auditFirstText(values, 80);
 }
@@ -75,16 +74,34 @@ struct AuditRowView {
         sourceType = first({fresh.value(key("source_type")), meta.value(key("source")), details.value(key("source_type"))}).toLower();
         velorDeduction = action.contains(key("velor")) || sourceType == QLatin1String("velor") ||
                          movementType == QLatin1String("serve_deduction");
-        ingredient = first({fresh.value(key("inventory_item_name")), meta.value(key("ingredient_name")),
-                            details.value(key("inventory_item_name")), entityLabel, fresh.value(key("name")), old.value(key("name"))});
+    }
+
+    // The ingredient, amount and order of a stock or Velor row, read when
+    // such a sentence first asks for them; most rows never do.
+    struct StockParts {
+        QString ingredient;
+        QString quantity;
+        QString unit;
+        QString amount;
+        QString orderLabel;
+    };
+    const StockParts& stock() const
+    {
+        if (m_stock)
+            return *m_stock;
+        StockParts& parts = m_stock.emplace();
+        parts.ingredient = first({fresh.value(key("inventory_item_name")), meta.value(key("ingredient_name")),
+                                  details.value(key("inventory_item_name")), entityLabel, fresh.value(key("name")),
+                                  old.value(key("name"))});
         for (const char* name : {"base_quantity_abs", "entered_quantity", "quantity_delta_base"}) {
-            quantity = auditQuantityText(fresh.value(key(name)), true);
-            if (!quantity.isEmpty())
+            parts.quantity = auditQuantityText(fresh.value(key(name)), true);
+            if (!parts.quantity.isEmpty())
                 break;
         }
-        unit = first({fresh.value(key("base_unit")), fresh.value(key("entered_unit")), details.value(key("base_unit"))});
-        amount = auditQuantityUnitText(quantity, unit);
-        orderLabel = auditOrderLabelFromMaps({fresh, meta, details, old});
+        parts.unit = first({fresh.value(key("base_unit")), fresh.value(key("entered_unit")), details.value(key("base_unit"))});
+        parts.amount = auditQuantityUnitText(parts.quantity, parts.unit);
+        parts.orderLabel = auditOrderLabelFromMaps({fresh, meta, details, old});
+        return parts;
     }
 
     QVariant n(const char* name) const { return fresh.value(key(name)); }
@@ -102,11 +119,9 @@ struct AuditRowView {
     QString movementType;
     QString sourceType;
     bool velorDeduction = false;
-    QString ingredient;
-    QString quantity;
-    QString unit;
-    QString amount;
-    QString orderLabel;
+
+private:
+    mutable std::optional<StockParts> m_stock;
 };
 
 QString verbOf(const QString& action, bool generatedOtherwise)
@@ -478,26 +493,28 @@ QString velorRecipeSentence(const AuditRowView& r)
 
 QString velorDeductionSentence(const AuditRowView& r)
 {
-    if (r.ingredient.isEmpty()) {
-        if (r.orderLabel.isEmpty())
+    const AuditRowView::StockParts& stock = r.stock();
+    if (stock.ingredient.isEmpty()) {
+        if (stock.orderLabel.isEmpty())
             return QStringLiteral("Velor deductions were applied after Order Complete.");
-        return QStringLiteral("Velor deductions were applied after completing ") + r.orderLabel + QLatin1Char('.');
+        return QStringLiteral("Velor deductions were applied after completing ") + stock.orderLabel + QLatin1Char('.');
     }
-    QString text = r.amount.isEmpty() ? QStringLiteral("Deducted stock from ") + r.ingredient
-                                      : QStringLiteral("Deducted ") + r.amount + QStringLiteral(" of ") + r.ingredient;
-    if (!r.orderLabel.isEmpty())
-        text += QStringLiteral(" for ") + r.orderLabel;
-    const QString stock = auditStockChangeText(r.fresh);
-    if (!stock.isEmpty())
-        text += QStringLiteral(". Stock: ") + stock;
+    QString text = stock.amount.isEmpty() ? QStringLiteral("Deducted stock from ") + stock.ingredient
+                                          : QStringLiteral("Deducted ") + stock.amount + QStringLiteral(" of ") + stock.ingredient;
+    if (!stock.orderLabel.isEmpty())
+        text += QStringLiteral(" for ") + stock.orderLabel;
+    const QString change = auditStockChangeText(r.fresh);
+    if (!change.isEmpty())
+        text += QStringLiteral(". Stock: ") + change;
     return text;
 }
 
 QString stockMovementSentence(const AuditRowView& r)
 {
-    const QString ingredient = orDefault(r.ingredient, QStringLiteral("ingredient"));
+    const AuditRowView::StockParts& stock = r.stock();
+    const QString ingredient = orDefault(stock.ingredient, QStringLiteral("ingredient"));
     const QString& type = r.movementType;
-    const QString& amount = r.amount;
+    const QString& amount = stock.amount;
     if (type == QLatin1String("purchase"))
         return amount.isEmpty() ? QStringLiteral("Added stock for ") + ingredient + QLatin1Char('.')
                                 : QStringLiteral("Added ") + amount + QStringLiteral(" of ") + ingredient + QLatin1Char('.');
@@ -508,14 +525,14 @@ QString stockMovementSentence(const AuditRowView& r)
         return amount.isEmpty() ? QStringLiteral("Recorded wastage for ") + ingredient + QLatin1Char('.')
                                 : QStringLiteral("Recorded ") + amount + QStringLiteral(" wastage for ") + ingredient + QLatin1Char('.');
     if (type == QLatin1String("adjustment")) {
-        const QString target = auditQuantityUnitText(qty(r.n("adjustment_target_quantity")), r.unit);
+        const QString target = auditQuantityUnitText(qty(r.n("adjustment_target_quantity")), stock.unit);
         if (!target.isEmpty())
             return QStringLiteral("Updated ") + ingredient + QStringLiteral(" count to ") + target + QLatin1Char('.');
         return QStringLiteral("Updated stock count for ") + ingredient + QLatin1Char('.');
     }
     if (type == QLatin1String("low_stock_report")) {
-        const QString current = auditQuantityUnitText(qty(r.n("current_quantity")), r.unit);
-        const QString alert = auditQuantityUnitText(qty(r.n("low_stock_quantity")), r.unit);
+        const QString current = auditQuantityUnitText(qty(r.n("current_quantity")), stock.unit);
+        const QString alert = auditQuantityUnitText(qty(r.n("low_stock_quantity")), stock.unit);
         return QStringLiteral("Reported low stock for ") + ingredient + QLatin1Char('.') +
                (current.isEmpty() ? QString() : QStringLiteral(" Current stock: ") + current + QLatin1Char('.')) +
                (alert.isEmpty() ? QString() : QStringLiteral(" Alert level: ") + alert + QLatin1Char('.'));
@@ -530,7 +547,7 @@ QString stockMovementSentence(const AuditRowView& r)
 
 std::optional<QString> stockItemSentence(const AuditRowView& r)
 {
-    const QString ingredient = orDefault(r.ingredient, QStringLiteral("ingredient"));
+    const QString ingredient = orDefault(r.stock().ingredient, QStringLiteral("ingredient"));
     const QString& a = r.action;
     if (a.contains(QLatin1String("created")))
         return QStringLiteral("Created ingredient ") + ingredient + QLatin1Char('.');
@@ -793,61 +810,72 @@ QString auditVelorRecipeChangeText(const QList<QVariantMap>& oldRows, const QLis
 {
     if (oldRows.isEmpty() && newRows.isEmpty())
         return {};
-    QHash<QString, QVariantMap> olds;
-    QHash<QString, QVariantMap> news;
-    QStringList keys;
+    // One entry per ingredient key, in the order the keys first appear; a
+    // later row with the same key replaces the earlier one. Recipes hold a
+    // few rows, so a list searched in order beats a hash table here.
+    struct Entry {
+        QString rowKey;
+        QVariantMap before;
+        QVariantMap after;
+        bool hasOld = false;
+        bool hasNew = false;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(oldRows.size() + newRows.size()));
+    const auto entryFor = [&entries](QString rowKey) -> Entry& {
+        for (Entry& entry : entries) {
+            if (entry.rowKey == rowKey)
+                return entry;
+        }
+        return entries.emplace_back(Entry {std::move(rowKey), {}, {}, false, false});
+    };
     for (const QVariantMap& row : oldRows) {
-        const QString rowKey = auditRecipeRowKey(row);
+        QString rowKey = auditRecipeRowKey(row);
         if (rowKey.isEmpty())
             continue;
-        if (!olds.contains(rowKey))
-            keys << rowKey;
-        olds.insert(rowKey, row);
+        Entry& entry = entryFor(std::move(rowKey));
+        entry.before = row;
+        entry.hasOld = true;
     }
     for (const QVariantMap& row : newRows) {
-        const QString rowKey = auditRecipeRowKey(row);
+        QString rowKey = auditRecipeRowKey(row);
         if (rowKey.isEmpty())
             continue;
-        if (!olds.contains(rowKey) && !news.contains(rowKey))
-            keys << rowKey;
-        news.insert(rowKey, row);
+        Entry& entry = entryFor(std::move(rowKey));
+        entry.after = row;
+        entry.hasNew = true;
     }
-    const auto rowOf = [&](const QString& rowKey) { return news.contains(rowKey) ? news.value(rowKey) : olds.value(rowKey); };
     // Each row's name read once, not at every comparison of the sort.
     struct Named {
-        QString rowKey;
+        const Entry* entry;
         QString name;
         QString order;
     };
     std::vector<Named> named;
-    named.reserve(keys.size());
-    for (const QString& rowKey : std::as_const(keys)) {
-        QString name = auditRecipeRowName(rowOf(rowKey));
+    named.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        QString name = auditRecipeRowName(entry.hasNew ? entry.after : entry.before);
         QString order = name.toLower();
-        named.push_back({rowKey, std::move(name), std::move(order)});
+        named.push_back({&entry, std::move(name), std::move(order)});
     }
     std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.order < b.order; });
     QStringList parts;
-    for (const Named& entry : named) {
-        const QString& rowKey = entry.rowKey;
-        const QString ingredient = orDefault(entry.name, QStringLiteral("ingredient"));
-        const bool hasOld = olds.contains(rowKey);
-        const bool hasNew = news.contains(rowKey);
-        if (hasNew && !hasOld) {
-            const QVariantMap row = news.value(rowKey);
-            const QString amount = auditRecipeAmountText(row.value(key("quantity")), row.value(key("unit")));
+    for (const Named& item : named) {
+        const Entry& entry = *item.entry;
+        const QString ingredient = orDefault(item.name, QStringLiteral("ingredient"));
+        if (entry.hasNew && !entry.hasOld) {
+            const QString amount = auditRecipeAmountText(entry.after.value(key("quantity")), entry.after.value(key("unit")));
             parts << QStringLiteral("added usage of ") + ingredient + (amount.isEmpty() ? QString() : QStringLiteral(" at ") + amount);
             continue;
         }
-        if (hasOld && !hasNew) {
-            const QVariantMap row = olds.value(rowKey);
-            const QString amount = auditRecipeAmountText(row.value(key("quantity")), row.value(key("unit")));
+        if (entry.hasOld && !entry.hasNew) {
+            const QString amount = auditRecipeAmountText(entry.before.value(key("quantity")), entry.before.value(key("unit")));
             parts << QStringLiteral("removed usage of ") + ingredient +
                          (amount.isEmpty() ? QString() : QStringLiteral(" at ") + amount);
             continue;
         }
-        const QVariantMap before = olds.value(rowKey);
-        const QVariantMap after = news.value(rowKey);
+        const QVariantMap& before = entry.before;
+        const QVariantMap& after = entry.after;
         const QString was = auditRecipeAmountText(before.value(key("quantity")), before.value(key("unit")));
         const QString now = auditRecipeAmountText(after.value(key("quantity")), after.value(key("unit")));
         double oldQuantity = 0;

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace kobu {
@@ -43,8 +45,221 @@ QString trimmedNumber(double number, int decimals)
     return text;
 }
 
+// A reader for the plain JSON the store keeps in its JSON columns, giving
+// what QJsonDocument::fromJson(...).toVariant() gives: numbers without a
+// fraction as qlonglong (also 2.0), others as double, null as nullptr. It
+// declines (nullopt) anything unusual (escapes other than the short ones,
+// repeated keys, deep nesting, trailing text, errors), which then goes
+// through QJsonDocument itself.
+class PlainJsonReader {
+public:
+    explicit PlainJsonReader(QStringView text)
+        : m_at(text.utf16())
+        , m_end(text.utf16() + text.size())
+    {
+    }
+
+    std::optional<QVariant> document()
+    {
+        skipBlanks();
+        if (m_at == m_end || (*m_at != u'{' && *m_at != u'['))
+            return std::nullopt;
+        std::optional<QVariant> value = read(0);
+        skipBlanks();
+        if (!value || m_at != m_end)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_at != m_end && (*m_at == u' ' || *m_at == u'\t' || *m_at == u'\n' || *m_at == u'\r'))
+            ++m_at;
+    }
+
+    bool take(char16_t c)
+    {
+        skipBlanks();
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool word(QLatin1String text)
+    {
+        if (m_end - m_at < text.size())
+            return false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (m_at[i] != char16_t(text[i].unicode()))
+                return false;
+        }
+        m_at += text.size();
+        return true;
+    }
+
+    std::optional<QVariant> read(int depth)
+    {
+        if (depth > 32)
+            return std::nullopt;
+        skipBlanks();
+        if (m_at == m_end)
+            return std::nullopt;
+        switch (*m_at) {
+        case u'{': {
+            ++m_at;
+            QVariantMap map;
+            if (take(u'}'))
+                return QVariant(map);
+            do {
+                skipBlanks();
+                std::optional<QString> name = string();
+                if (!name || !take(u':') || map.contains(*name))
+                    return std::nullopt;
+                std::optional<QVariant> value = read(depth + 1);
+                if (!value)
+                    return std::nullopt;
+                map.insert(*name, *value);
+            } while (take(u','));
+            if (!take(u'}'))
+                return std::nullopt;
+            return QVariant(map);
+        }
+        case u'[': {
+            ++m_at;
+            QVariantList list;
+            if (take(u']'))
+                return QVariant(list);
+            do {
+                std::optional<QVariant> value = read(depth + 1);
+                if (!value)
+                    return std::nullopt;
+                list.append(*value);
+            } while (take(u','));
+            if (!take(u']'))
+                return std::nullopt;
+            return QVariant(list);
+        }
+        case u'"': {
+            std::optional<QString> text = string();
+            if (!text)
+                return std::nullopt;
+            return QVariant(*text);
+        }
+        case u't':
+            return word(QLatin1String("true")) ? std::optional<QVariant>(true) : std::nullopt;
+        case u'f':
+            return word(QLatin1String("false")) ? std::optional<QVariant>(false) : std::nullopt;
+        case u'n':
+            return word(QLatin1String("null")) ? std::optional<QVariant>(QVariant::fromValue(nullptr)) : std::nullopt;
+        default:
+            return number();
+        }
+    }
+
+    // A character a string keeps as it is through the document's UTF-8
+    // round trip; a byte order mark, for one, does not.
+    static bool plain(char16_t c) { return c >= 0x20 && (c < 0xd800 || (c > 0xdfff && c < 0xfdd0) || (c > 0xfdef && c < 0xfeff)); }
+
+    std::optional<QString> string()
+    {
+        if (m_at == m_end || *m_at != u'"')
+            return std::nullopt;
+        ++m_at;
+        const char16_t* start = m_at;
+        while (m_at != m_end && *m_at != u'"' && *m_at != u'\\' && plain(*m_at))
+            ++m_at;
+        if (m_at != m_end && *m_at == u'"')
+            return QString(reinterpret_cast<const QChar*>(start), m_at++ - start);
+        QString text(reinterpret_cast<const QChar*>(start), m_at - start);
+        while (m_at != m_end && *m_at != u'"') {
+            const char16_t c = *m_at++;
+            if (!plain(c))
+                return std::nullopt;
+            if (c != u'\\') {
+                text += QChar(c);
+                continue;
+            }
+            if (m_at == m_end)
+                return std::nullopt;
+            switch (*m_at++) {
+            case u'"': text += QLatin1Char('"'); break;
+            case u'\\': text += QLatin1Char('\\'); break;
+            case u'/': text += QLatin1Char('/'); break;
+            case u'b': text += QLatin1Char('\b'); break;
+            case u'f': text += QLatin1Char('\f'); break;
+            case u'n': text += QLatin1Char('\n'); break;
+            case u'r': text += QLatin1Char('\r'); break;
+            case u't': text += QLatin1Char('\t'); break;
+            default: return std::nullopt;
+            }
+        }
+        if (m_at == m_end)
+            return std::nullopt;
+        ++m_at;
+        return text;
+    }
+
+    std::optional<QVariant> number()
+    {
+        const char16_t* start = m_at;
+        const auto digits = [this] {
+            const char16_t* from = m_at;
+            while (m_at != m_end && *m_at >= u'0' && *m_at <= u'9')
+                ++m_at;
+            return m_at - from;
+        };
+        if (m_at != m_end && *m_at == u'-')
+            ++m_at;
+        const char16_t* whole = m_at;
+        const qsizetype wholeDigits = digits();
+        if (wholeDigits == 0 || (wholeDigits > 1 && *whole == u'0'))
+            return std::nullopt;
+        bool integral = true;
+        if (m_at != m_end && *m_at == u'.') {
+            ++m_at;
+            integral = false;
+            if (digits() == 0)
+                return std::nullopt;
+        }
+        if (m_at != m_end && (*m_at == u'e' || *m_at == u'E')) {
+            ++m_at;
+            integral = false;
+            if (m_at != m_end && (*m_at == u'+' || *m_at == u'-'))
+                ++m_at;
+            if (digits() == 0)
+                return std::nullopt;
+        }
+        const QStringView text(start, m_at - start);
+        bool ok = false;
+        if (integral && wholeDigits <= 18) {
+            const qlonglong whole = text.toLongLong(&ok);
+            return ok ? std::optional<QVariant>(whole) : std::nullopt;
+        }
+        if (integral)
+            return std::nullopt;
+        const double real = text.toDouble(&ok);
+        if (!ok || !std::isfinite(real))
+            return std::nullopt;
+        // As the document keeps a whole number that fits a qlonglong; near
+        // that type's limits it decides itself.
+        if (std::trunc(real) == real && std::fabs(real) < 1e19) {
+            if (std::fabs(real) >= 9e18)
+                return std::nullopt;
+            return QVariant(qlonglong(real));
+        }
+        return QVariant(real);
+    }
+
+    const char16_t* m_at;
+    const char16_t* m_end;
+};
+
 QVariant decodedJson(const QString& text)
 {
+    if (std::optional<QVariant> read = PlainJsonReader(text).document())
+        return *std::move(read);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -100,11 +315,23 @@ const QString& auditKey(const char* literal)
 {
     // Keyed by address: every caller passes a literal, which lives as long
     // as the program. Node-based, so a returned name stays put while more
-    // are added.
+    // are added. A small direct-mapped cache in front of it: the sentence
+    // builder asks for a name at every field it reads.
+    struct Slot {
+        const void* literal = nullptr;
+        const QString* name = nullptr;
+    };
+    constexpr std::size_t kSlots = 256;
+    thread_local Slot cache[kSlots];
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(literal);
+    Slot& slot = cache[(address ^ (address >> 8)) % kSlots];
+    if (slot.literal == literal)
+        return *slot.name;
     thread_local std::unordered_map<const void*, QString> made;
     auto found = made.find(literal);
     if (found == made.end())
         found = made.emplace(literal, QString::fromLatin1(literal)).first;
+    slot = {literal, &found->second};
     return found->second;
 }
 
@@ -168,7 +395,7 @@ QString auditCleanText(const QVariant& value, int maxLength)
     return text;
 }
 
-QString auditFirstText(const QVariantList& values, int maxLength)
+QString auditFirstText(std::initializer_list<QVariant> values, int maxLength)
 {
     for (const QVariant& value : values) {
         const QString text = auditCleanText(value, maxLength);

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 
 // The text library that turns stored audit values into display text. Every
 // function here is pure and never throws: missing, blank or malformed input
@@ -27,7 +28,7 @@ QList<QVariantMap> auditMapList(const QVariant& value);
 // One line of display text: white space collapsed, "{}", "null" and JSON
 // objects blank, cut to maxLength characters plus "...".
 QString auditCleanText(const QVariant& value, int maxLength = 220);
-QString auditFirstText(const QVariantList& values, int maxLength = 220);
+QString auditFirstText(std::initializer_list<QVariant> values, int maxLength = 220);
 QString auditPlainSummary(const Row& row);
 
 // ---- value formatters ----

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cmath>
+#include <iterator>
 
 namespace kobu::test {
 namespace {
@@ -258,6 +262,112 @@ TEST(AuditSummaries, ActorSearchAndStockFlag)
         EXPECT_TRUE(summary.searchText.contains(QLatin1String(needle))) << needle;
     EXPECT_EQ(AuditLogSummary::fromRow(row(R"({"action":""})")).action, QStringLiteral("Action"));
     EXPECT_FALSE(AuditLogSummary::fromRow(row(R"({"action":"order.completed"})")).isStockLedger);
+}
+
+// Stored rows of many kinds: JSON columns as maps and as text, numbers,
+// flags, nulls, nested lists, non-ASCII and escaped characters.
+const char* const kVariedRows[] = {
+    R"({"action":"order.payment_method_set","actor_role":"Manager","actor_email":"Mira@Example.COM","user_id":"U-1",
+        "entity_type":"order","entity_label":"Order #12","metadata":{"source":"user_action"},
+        "new_data":{"payment_method":"split","upi_amount":0,"cash_amount":250.5,"paid":true,"note":null}})",
+    R"({"action":"velor.recipe.updated","actor_role":"owner","entity_label":"Pasta Özel",
+        "old_data":"{\"recipes\":[{\"inventory_item_id\":\"T\",\"ingredient_name\":\"Tomato\",\"quantity\":100,\"unit\":\"g\"}]}",
+        "new_data":"{ \"recipes\" : [ {\"inventory_item_id\":\"T\",\"ingredient_name\":\"Tomato\",\"quantity\":150.25,\"unit\":\"g\"},
+                    {\"inventory_item_id\":\"b\",\"ingredient_name\":\"Basil \\\"fresh\\\"\",\"quantity\":5e-1,\"unit\":\"G\",\"usage_type\":null,\"flags\":[true,false,null,\"x\\u00e9\\n\\t\\\\\"]} ] }"})",
+    R"({"action":"stock.movement.wastage","actor_role":"cook","entity_type":"inventory_item",
+        "new_data":{"inventory_item_name":"TOMATO İstanbul","base_quantity_abs":1.25,"base_unit":"kg","reason":"  Spoiled\n crate  ",
+                    "previous_quantity":10,"new_quantity":8.75,"movement_type":"wastage","nested":{"B":2,"a":[1,2.5,-3,1e21,"ÄÖ"]}},
+        "details":"Plain text, not JSON","metadata":"{\"source\":\"user_action\",\"operation\":\"wastage\"}"})",
+    R"({"action":"menu.item.updated","entity_label":"Dish\tOne","old_data":{"name":"Dish One","price":200,"is_available":true},
+        "new_data":{"name":"Dish One Special","price":220.0,"is_available":false,"empty":"","list":[],"obj":{}},"details":"{}"})",
+    R"({"action":"settings.opening_hours.updated","actor_role":"admin","old_data":{"opening_time":"09:00:00"},
+        "new_data":{"opening_time":"10:00:00","closing_time":null},"metadata":"null","details":{"message":"Hours <b>&</b> \"quotes\""}})",
+    R"({"action":"tavin.staff.salary_adjustment_added","actor_role":"manager","summary":"Salary cut. Reason: Late arrival",
+        "new_data":{"staff_name":"Ravi","amount":-150,"adjustment_type":"DEDUCTION","adjustment_date":"2026-12-01","big":9007199254740993}})",
+    R"({"action":"users.role.assigned","user_id":"u-9","new_data":{"role":"waiter","email":"NEW@Example.com","ctrl":"a\u0001b\u001fc\u007f"}})",
+    R"({"action":"custom.unknown_action","summary":"","details":"   ","entity_type":"Widget","metadata":{"source":"","n":0.1,"m":-0.0,"k":123456789.125}})",
+    R"({"action":"order.completed","entity_label":"Order #7","new_data":"not json at all","old_data":"[1,2]","metadata":{"emoji":"🍅 ok","lines":["A","b",{"C":"D"}]}})",
+};
+
+// Rows as the program builds them in memory, with value types JSON text
+// never gives.
+QList<Row> builtRows()
+{
+    const QVariantMap odd {{"nan", std::nan("")}, {"inf", HUGE_VAL}, {"tiny", 1e-7}, {"third", 0.30000000000000004},
+                           {"float", QVariant::fromValue(2.5f)}, {"uint", QVariant::fromValue(7u)},
+                           {"words", QStringList {"One", "Two"}}, {"bytes", QByteArray("Raw Bytes")},
+                           {"day", QDate(2026, 12, 15)}, {"when", QDateTime(QDate(2026, 12, 15), QTime(9, 30), Qt::UTC)},
+                           {"hash", QVariantHash {{"Z", 1}}}, {"nothing", QVariant::fromValue(nullptr)}, {"invalid", QVariant()}};
+    return {
+        {{"action", "stock.movement.purchase"}, {"actor_role", "Cook"}, {"new_data", odd},
+         {"old_data", QVariantMap {{"recipes", QVariantList {QVariantMap {{"quantity", 3}}, QVariant::fromValue(nullptr)}}}},
+         {"created_at", "2026-12-15T09:30:00.000Z"}},
+        {{"action", "velor.recipe.updated"}, {"entity_label", "Thali"},
+         {"old_data", QVariantMap {{"recipes", QVariantList {QVariantMap {{"ingredient_name", "Rice"}, {"quantity", 2}, {"unit", "kg"}},
+                                                              QVariantMap {{"ingredient_name", "dal"}, {"quantity", "1"}, {"unit", "kg"}}}}}},
+         {"new_data", QVariantMap {{"recipes", QVariantList {QVariantMap {{"ingredient_name", "rice"}, {"quantity", 1.5}, {"unit", "KG"}},
+                                                              QVariantMap {{"ingredient_name", "Ghee"}, {"quantity", 10}, {"unit", "ml"}}}}}},
+         {"created_at", "2026-12-15T10:00:00Z"}},
+    };
+}
+
+// What each of those rows reads as and is found by, character for character:
+// the log's search and sentences must not drift when their code changes.
+TEST(AuditSummaries, VariedRowsKeepTheirSentencesAndSearchTexts)
+{
+    const struct {
+        bool visible;
+        const char* what;
+        const char* why;
+        const char* search;
+    } expected[] = {
+    {true, "Order #12 payment method set to Split payment (Cash ₹250.5).",
+     "",
+     "order.payment_method_set mira@example.com manager u-1 order order #12 audit action recorded. order #12 payment method set to split payment (cash ₹250.5).  250.5 null true split 0  user_action "},
+    {true, "Pasta Özel Velor ingredients: added usage of Basil \"fresh\" at 0.5G; increased usage of Tomato by 50.25g.",
+     "",
+     "velor.recipe.updated  owner   pasta özel audit action recorded. pasta özel velor ingredients: added usage of basil \"fresh\" at 0.5g; increased usage of tomato by 50.25g.  [{\"ingredient_name\":\"tomato\",\"inventory_item_id\":\"t\",\"quantity\":150.25,\"unit\":\"g\"},{\"flags\":[true,false,null,\"xé\\n\\t\\\\\"],\"ingredient_name\":\"basil \\\"fresh\\\"\",\"inventory_item_id\":\"b\",\"quantity\":0.5,\"unit\":\"g\",\"usage_type\":null}] [{\"ingredient_name\":\"tomato\",\"inventory_item_id\":\"t\",\"quantity\":100,\"unit\":\"g\"}]  "},
+    {true, "Recorded 1.25 kg wastage for TOMATO İstanbul.",
+     "Spoiled crate",
+     "stock.movement.wastage  cook  inventory_item  plain text, not json recorded 1.25 kg wastage for tomato i̇stanbul. spoiled crate 1.25 kg tomato i̇stanbul wastage {\"b\":2,\"a\":[1,2.5,-3,1e+21,\"äö\"]} 8.75 10   spoiled\n crate  wastage user_action "},
+    {true, "Dish One renamed from Dish One to Dish One Special; price changed from ₹200 to ₹220; marked unavailable.",
+     "",
+     "menu.item.updated     dish\tone audit action recorded. dish one renamed from dish one to dish one special; price changed from ₹200 to ₹220; marked unavailable.  false [] dish one special {} 220 true dish one 200  "},
+    {true, "Opening time changed from 09:00 to 10:00.",
+     "",
+     "settings.opening_hours.updated  admin    hours <b>&</b> \"quotes\" opening time changed from 09:00 to 10:00.  null 10:00:00 09:00:00  hours <b>&</b> \"quotes\""},
+    {true, "Salary deduction added for Ravi: ₹-150 on 01 Dec 2026.",
+     "Late arrival",
+     "tavin.staff.salary_adjustment_added  manager    salary cut. reason: late arrival salary deduction added for ravi: ₹-150 on 01 dec 2026. late arrival 2026-12-01 deduction -150 9007199254740993 ravi   "},
+    {true, "User access assigned: Waiter: NEW@Example.com.",
+     "",
+     "users.role.assigned   u-9   audit action recorded. user access assigned: waiter: new@example.com.  a\x01" "b\x1f" "c\x7f" " new@example.com waiter   "},
+    {true, "Custom Unknown Action • Widget",
+     "",
+     "custom.unknown_action    widget  audit action recorded. custom unknown action • widget    123456789.125 0 0.1 "},
+    {true, "Order #7 completed and marked Served.",
+     "",
+     "order.completed     order #7 audit action recorded. order #7 completed and marked served.    🍅 ok [\"a\",\"b\",{\"c\":\"d\"}] "},
+    {true, "Added Stock for ingredient.",
+     "",
+     "stock.movement.purchase  cook    audit action recorded. added stock for ingredient.  raw bytes 2026-12-15 2.5 {\"z\":1} infinity null nan null 0.30000000000000004 1e-7 7 2026-12-15t09:30:00.000z [\"one\",\"two\"] [{\"quantity\":3},null]  "},
+    {true, "Thali Velor ingredients: removed usage of dal at 1kg; added usage of Ghee at 10ml; decreased usage of rice from 2kg to 1.5KG.",
+     "",
+     "velor.recipe.updated     thali audit action recorded. thali velor ingredients: removed usage of dal at 1kg; added usage of ghee at 10ml; decreased usage of rice from 2kg to 1.5kg.  [{\"ingredient_name\":\"rice\",\"quantity\":1.5,\"unit\":\"kg\"},{\"ingredient_name\":\"ghee\",\"quantity\":10,\"unit\":\"ml\"}] [{\"ingredient_name\":\"rice\",\"quantity\":2,\"unit\":\"kg\"},{\"ingredient_name\":\"dal\",\"quantity\":\"1\",\"unit\":\"kg\"}]  "},
+    };
+    QList<Row> rows;
+    for (const char* json : kVariedRows)
+        rows << row(json);
+    rows << builtRows();
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        ASSERT_FALSE(rows[i].isEmpty()) << i;
+        const AuditLogSummary summary = AuditLogSummary::fromRow(rows[i]);
+        EXPECT_EQ(isUserVisibleAuditRow(rows[i]), expected[i].visible) << i;
+        EXPECT_EQ(summary.whatText, QString::fromUtf8(expected[i].what)) << i;
+        EXPECT_EQ(summary.whyText, QString::fromUtf8(expected[i].why)) << i;
+        EXPECT_EQ(summary.searchText, QString::fromUtf8(expected[i].search)) << i;
+    }
 }
 
 // The action keys the program writes, read from its sources: the audit
