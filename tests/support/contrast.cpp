@@ -112,8 +112,13 @@ QList<DrawnText> drawnLabels(QWidget* window)
 
 DrawnText drawnBox(QWidget* window, const QWidget* box, const QString& name)
 {
+    return drawnArea(window, box, box->rect(), name);
+}
+
+DrawnText drawnArea(QWidget* window, const QWidget* widget, const QRect& area, const QString& name)
+{
     const QImage image = settledPicture(window);
-    return measure(image, boxInWindow(window, box, box->rect()), name);
+    return measure(image, boxInWindow(window, widget, area), name);
 }
 
 QStringList belowContrast(const QList<DrawnText>& texts, double minimum)

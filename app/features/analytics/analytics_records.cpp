@@ -1,67 +1,14 @@
 #include "app/features/analytics/analytics_records.h"
 
 #include "app/features/orders/bill_tax.h"
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
-#include <QStringList>
-
 #include <algorithm>
-#include <array>
 
 namespace kobu {
 
 namespace {
-
-// Picks a fixed set of columns out of rows in one walk over each row's keys,
-// which a Row keeps sorted: a month holds thousands of rows and a lookup
-// per column per row was most of its load.
-template <typename Column, int N>
-class ColumnPicker {
-public:
-    using Picked = std::array<const QVariant*, N>;
-
-    explicit ColumnPicker(const std::array<const char*, N>& names)
-    {
-        for (int i = 0; i < N; ++i) {
-            m_names[i] = QString::fromLatin1(names[i]);
-            m_sorted[i] = i;
-        }
-        std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_names[a] < m_names[b]; });
-    }
-
-    Picked pick(const Row& row) const
-    {
-        Picked picked {};
-        auto it = row.constBegin();
-        const auto end = row.constEnd();
-        for (const int index : m_sorted) {
-            const QString& name = m_names[index];
-            while (it != end && it.key() < name)
-                ++it;
-            if (it == end)
-                break;
-            if (it.key() == name)
-                picked[index] = &it.value();
-        }
-        return picked;
-    }
-
-    static const QVariant& at(const Picked& picked, Column column)
-    {
-        static const QVariant missing;
-        const QVariant* value = picked[int(column)];
-        return value ? *value : missing;
-    }
-
-    QString selectList() const
-    {
-        return QStringList(m_names.begin(), m_names.end()).join(QStringLiteral(", "));
-    }
-
-private:
-    std::array<QString, N> m_names;
-    std::array<int, N> m_sorted;
-};
 
 enum class OrderColumn {
     id,
@@ -162,9 +109,7 @@ QString analyticsOrderItemColumns()
 AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 {
     using C = OrderColumn;
-    const auto& columns = orderColumns();
-    const auto picked = columns.pick(row);
-    const auto at = [&picked](C column) -> const QVariant& { return std::decay_t<decltype(columns)>::at(picked, column); };
+    const auto at = orderColumns().read(row);
     AnalyticsOrderRow order;
     order.id = stringValue(at(C::id));
     order.order_number = stringValue(at(C::orderNumber));
@@ -237,9 +182,7 @@ QString AnalyticsOrderRow::displayNumber() const
 AnalyticsOrderItemRow AnalyticsOrderItemRow::fromRow(const Row& row, OrderItemSummary* billLine)
 {
     using C = ItemColumn;
-    const auto& columns = itemColumns();
-    const auto picked = columns.pick(row);
-    const auto at = [&picked](C column) -> const QVariant& { return std::decay_t<decltype(columns)>::at(picked, column); };
+    const auto at = itemColumns().read(row);
     AnalyticsOrderItemRow line;
     line.order_id = stringValue(at(C::orderId));
     line.menu_item_id = stringValue(at(C::menuItemId));

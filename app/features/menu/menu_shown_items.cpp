@@ -1,5 +1,6 @@
 #include "app/features/menu/menu_shown_items.h"
 
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
 #include <limits>
@@ -9,6 +10,32 @@ namespace kobu {
 namespace {
 
 constexpr qint64 kInHouseStock = 999;
+
+// What get_menu_items_safe answers for each item.
+enum class ItemColumn {
+    id,
+    categoryId,
+    name,
+    description,
+    basePrice,
+    isAvailable,
+    stockEnabled,
+    stockCount,
+    imageUrl,
+    vavuType,
+    sacCode,
+    gstPercent,
+    count
+};
+
+const ColumnPicker<ItemColumn, int(ItemColumn::count)>& itemColumns()
+{
+    static const ColumnPicker<ItemColumn, int(ItemColumn::count)> picker({
+        "id", "category_id", "name", "description", "base_price", "is_available", "stock_enabled", "stock_count",
+        "image_url", "vavu_type", "sac_code", "gst_percent",
+    });
+    return picker;
+}
 
 } // namespace
 
@@ -61,17 +88,20 @@ QHash<QString, QString> categoryNamesById(const QList<MenuCategorySummary>& cate
 MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& categoryNameById,
                                 const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes)
 {
+    // A menu load reads thousands of items: one walk over each row.
+    using C = ItemColumn;
+    const auto at = itemColumns().read(row);
     MenuItemSummary item;
-    item.id = stringValue(row.value(QStringLiteral("id")));
-    item.category_id = nullableString(row.value(QStringLiteral("category_id")));
-    item.name = stringValue(row.value(QStringLiteral("name")));
+    item.id = stringValue(at(C::id));
+    item.category_id = nullableString(at(C::categoryId));
+    item.name = stringValue(at(C::name));
     item.category = item.category_id ? categoryNameById.value(*item.category_id) : QString();
-    item.base_price = doubleValue(row.value(QStringLiteral("base_price")));
-    item.stock_count = intValue(row.value(QStringLiteral("stock_count")));
-    item.stock_enabled = trueUnlessFalse(row.value(QStringLiteral("stock_enabled")));
-    item.is_available = storedTrue(row.value(QStringLiteral("is_available")));
-    item.description = stringValue(row.value(QStringLiteral("description")));
-    item.image_url = stringValue(row.value(QStringLiteral("image_url")));
+    item.base_price = doubleValue(at(C::basePrice));
+    item.stock_count = intValue(at(C::stockCount));
+    item.stock_enabled = trueUnlessFalse(at(C::stockEnabled));
+    item.is_available = storedTrue(at(C::isAvailable));
+    item.description = stringValue(at(C::description));
+    item.image_url = stringValue(at(C::imageUrl));
     item.variants = variants.value(item.id);
     const auto vavu = taxes.vavuType.constFind(item.id);
     if (vavu != taxes.vavuType.cend()) {
@@ -79,11 +109,16 @@ MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& c
         item.sac_code = taxes.sacCode.value(item.id);
         item.gst_percent = taxes.gstPercent.value(item.id);
     } else {
-        item.vavu_type = normalizeVavuType(row.value(QStringLiteral("vavu_type")));
-        item.sac_code = kobuCleanSacCode(row.value(QStringLiteral("sac_code")));
-        item.gst_percent = kobuCleanGstPercent(row.value(QStringLiteral("gst_percent")));
+        item.vavu_type = normalizeVavuType(at(C::vavuType));
+        item.sac_code = kobuCleanSacCode(at(C::sacCode));
+        item.gst_percent = kobuCleanGstPercent(at(C::gstPercent));
     }
     return item;
+}
+
+QString menuItemColumns()
+{
+    return itemColumns().selectList();
 }
 
 bool isInHouseMenuItem(const MenuItemSummary& item, const QString& inHouseCategoryName)

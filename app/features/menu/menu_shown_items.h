@@ -40,6 +40,8 @@ QHash<QString, QList<MenuVariantSummary>> variantsByItem(const QList<MenuVariant
 // from the row itself.
 MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& categoryNameById,
                                 const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes);
+// The columns menuItemFromRow reads, as a select list.
+QString menuItemColumns();
 // The first name of each category id, as menuItemFromRow reads it.
 QHash<QString, QString> categoryNamesById(const QList<MenuCategorySummary>& categories);
 

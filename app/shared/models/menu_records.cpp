@@ -1,19 +1,36 @@
 #include "app/shared/models/menu_records.h"
 
 #include "app/shared/models/record_labels.h"
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
 namespace kobu {
 
+namespace {
+
+enum class VariantColumn { id, menuItemId, name, price, isAvailable, vavuType, count };
+
+const ColumnPicker<VariantColumn, int(VariantColumn::count)>& variantColumns()
+{
+    static const ColumnPicker<VariantColumn, int(VariantColumn::count)> picker(
+        {"id", "menu_item_id", "name", "price", "is_available", "vavu_type"});
+    return picker;
+}
+
+} // namespace
+
 MenuVariantSummary MenuVariantSummary::fromRow(const Row& row)
 {
+    // A menu load reads thousands of variants: one walk over each row.
+    using C = VariantColumn;
+    const auto at = variantColumns().read(row);
     MenuVariantSummary variant;
-    variant.id = stringValue(row.value(QStringLiteral("id")));
-    variant.menu_item_id = stringValue(row.value(QStringLiteral("menu_item_id")));
-    variant.name = stringValue(row.value(QStringLiteral("name")));
-    variant.price = doubleValue(row.value(QStringLiteral("price")));
-    variant.is_available = trueUnlessFalse(row.value(QStringLiteral("is_available")));
-    variant.vavu_type = normalizeVavuType(row.value(QStringLiteral("vavu_type")));
+    variant.id = stringValue(at(C::id));
+    variant.menu_item_id = stringValue(at(C::menuItemId));
+    variant.name = stringValue(at(C::name));
+    variant.price = doubleValue(at(C::price));
+    variant.is_available = trueUnlessFalse(at(C::isAvailable));
+    variant.vavu_type = normalizeVavuType(at(C::vavuType));
     return variant;
 }
 

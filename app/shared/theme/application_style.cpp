@@ -121,6 +121,9 @@ QString kobuApplicationStyleSheet(const KobuTheme& theme)
         "QPushButton[kobuChoice=\"plain\"]:disabled { background: %4; color: %3; }\n")
         .arg(css(colors.primary), css(colors.onPrimary), css(kobuTextFaint(theme)))
         .arg(css(colors.surfaceSoft), css(colors.text), css(colors.border));
+    // Round icon buttons on list cards (a bin, a pencil): one rule here rather
+    // than a style sheet per button, which restyled each card as it was made.
+    sheet += QStringLiteral("QPushButton[kobuRoundIcon=\"true\"] { padding: 0; min-height: 34px; border-radius: 17px; }\n");
     // Filter chips: outlined, and filled with the accent while chosen.
     sheet += QStringLiteral(
         "QPushButton[kobuChip=\"true\"] { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"

@@ -13,7 +13,46 @@ namespace kobu {
 namespace {
 constexpr int kPadX = 10;
 constexpr int kPadY = 6;
+
+// The drawn text is measured in fractions of a pixel: a width rounded down
+// would cut the label it was meant to hold.
+int measuredTextWidth(const QFont& font, const QString& label)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(label)));
+}
+
+int pillHeight(const QFont& font)
+{
+    return QFontMetrics(font).height() + 2 * kPadY;
+}
+
+int leastPillWidth(const QFont& font)
+{
+    return 2 * kPadX + QFontMetrics(font).horizontalAdvance(QStringLiteral("…"));
+}
+
+// A label that fits comes back whole from elidedText too.
+QString fittedLabel(const QFont& font, const QString& label, int textWidth, int pillWidth)
+{
+    const int room = std::max(0, pillWidth - 2 * kPadX);
+    if (textWidth <= room)
+        return label;
+    return QFontMetrics(font).elidedText(label, Qt::ElideRight, room);
+}
+
 } // namespace
+
+void kobuPaintStatusPill(QPainter& painter, const QRect& rect, const QString& shownText, const QColor& background,
+    const QColor& foreground)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    const double radius = rect.height() / 2.0;
+    painter.drawRoundedRect(rect, radius, radius);
+    painter.setPen(foreground);
+    painter.drawText(rect.adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter, shownText);
+}
 
 StatusPill::StatusPill(const QString& label, const QColor& background, const QColor& foreground,
     QWidget* parent)
@@ -37,17 +76,14 @@ StatusPill::StatusPill(const QString& label, const QColor& background, const QCo
 
 QSize StatusPill::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int height = m_fixedHeight > 0 ? m_fixedHeight : metrics.height() + 2 * kPadY;
+    const int height = m_fixedHeight > 0 ? m_fixedHeight : pillHeight(font());
     return QSize(textWidth() + 2 * kPadX, height);
 }
 
 int StatusPill::textWidth() const
 {
-    // The drawn text is measured in fractions of a pixel: a width rounded
-    // down would cut the label it was meant to hold.
     if (m_textWidth < 0)
-        m_textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label)));
+        m_textWidth = measuredTextWidth(font(), m_label);
     return m_textWidth;
 }
 
@@ -60,35 +96,130 @@ void StatusPill::changeEvent(QEvent* event)
 
 QSize StatusPill::minimumSizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return QSize(2 * kPadX + metrics.horizontalAdvance(QStringLiteral("…")), sizeHint().height());
+    return QSize(leastPillWidth(font()), sizeHint().height());
 }
 
 QString StatusPill::shownText() const
 {
-    const int room = std::max(0, width() - 2 * kPadX);
-    // A label that fits comes back whole from elidedText too.
-    if (textWidth() <= room)
-        return m_label;
-    return QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, room);
+    return fittedLabel(font(), m_label, textWidth(), width());
 }
 
 void StatusPill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_background);
-    const double radius = height() / 2.0;
-    painter.drawRoundedRect(rect(), radius, radius);
-    painter.setPen(m_foreground);
-    painter.drawText(rect().adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter, shownText());
+    kobuPaintStatusPill(painter, rect(), shownText(), m_background, m_foreground);
 }
 
 KobuHeaderPill::KobuHeaderPill(const QString& label, const QColor& background, const QColor& foreground,
     QWidget* parent)
     : StatusPill(label, background, foreground, 29, parent)
 {
+}
+
+StatusPillRow::StatusPillRow(int spacing, int runSpacing, QWidget* parent)
+    : QWidget(parent)
+    , m_spacing(spacing)
+    , m_runSpacing(runSpacing)
+{
+    setFont(kobuWindowsFont(800, 12));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void StatusPillRow::setPills(QList<Pill> pills)
+{
+    m_pills = std::move(pills);
+    m_textWidths.clear();
+    updateGeometry();
+    update();
+}
+
+QStringList StatusPillRow::labels() const
+{
+    QStringList labels;
+    for (const Pill& pill : m_pills)
+        labels << pill.label;
+    return labels;
+}
+
+void StatusPillRow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_textWidths.clear();
+    QWidget::changeEvent(event);
+}
+
+QSize StatusPillRow::pillSize(int index) const
+{
+    if (m_textWidths.size() != m_pills.size()) {
+        m_textWidths.clear();
+        for (const Pill& pill : m_pills)
+            m_textWidths << measuredTextWidth(font(), pill.label);
+    }
+    // As a StatusPill's layout item asks: its hint, never under its minimum.
+    return QSize(std::max(m_textWidths.at(index) + 2 * kPadX, leastPillWidth(font())), pillHeight(font()));
+}
+
+QList<QRect> StatusPillRow::arrange(int width, int* height) const
+{
+    QList<QRect> rects;
+    rects.reserve(m_pills.size());
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    for (int i = 0; i < m_pills.size(); ++i) {
+        // Never wider than the row itself.
+        const QSize hint = pillSize(i).boundedTo(QSize(std::max(1, width), QWIDGETSIZE_MAX));
+        if (x > 0 && x + hint.width() > width) {
+            x = 0;
+            y += rowHeight + m_runSpacing;
+            rowHeight = 0;
+        }
+        rects << QRect(QPoint(x, y), hint);
+        x += hint.width() + m_spacing;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    if (height)
+        *height = rects.isEmpty() ? 0 : y + rowHeight;
+    return rects;
+}
+
+int StatusPillRow::heightForWidth(int width) const
+{
+    int height = 0;
+    arrange(width, &height);
+    return height;
+}
+
+QSize StatusPillRow::sizeHint() const
+{
+    // One row when there is room for it.
+    int width = 0;
+    int height = 0;
+    for (int i = 0; i < m_pills.size(); ++i) {
+        const QSize hint = pillSize(i);
+        width += (width > 0 ? m_spacing : 0) + hint.width();
+        height = std::max(height, hint.height());
+    }
+    return QSize(width, height);
+}
+
+QSize StatusPillRow::minimumSizeHint() const
+{
+    return m_pills.isEmpty() ? QSize(0, 0) : QSize(leastPillWidth(font()), pillHeight(font()));
+}
+
+void StatusPillRow::paintEvent(QPaintEvent*)
+{
+    const QList<QRect> rects = arrange(width(), nullptr);
+    QPainter painter(this);
+    for (int i = 0; i < m_pills.size(); ++i) {
+        const Pill& pill = m_pills.at(i);
+        const QRect& rect = rects.at(i);
+        kobuPaintStatusPill(painter, rect, fittedLabel(font(), pill.label, m_textWidths.value(i), rect.width()),
+            pill.background, pill.foreground);
+    }
 }
 
 } // namespace kobu

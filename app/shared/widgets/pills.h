@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+class QPainter;
 
 namespace kobu {
 
@@ -44,5 +47,48 @@ public:
     KobuHeaderPill(const QString& label, const QColor& background, const QColor& foreground,
         QWidget* parent = nullptr);
 };
+
+// Pills drawn in one widget, laid out as StatusPills in a KobuWrapLayout
+// would be: left to right at their preferred widths, wrapping when the
+// width runs out, each cut with an ellipsis when wider than the row. A list
+// of cards holds hundreds of pills; a widget for each made it slow.
+class StatusPillRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Pill {
+        QString label;
+        QColor background;
+        QColor foreground;
+    };
+
+    StatusPillRow(int spacing, int runSpacing, QWidget* parent = nullptr);
+
+    void setPills(QList<Pill> pills);
+    QStringList labels() const;
+    // Each pill's box at the current width.
+    QList<QRect> pillRects() const { return arrange(width(), nullptr); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QSize pillSize(int index) const;
+    QList<QRect> arrange(int width, int* height) const;
+
+    int m_spacing;
+    int m_runSpacing;
+    QList<Pill> m_pills;
+    mutable QList<int> m_textWidths; // empty: not measured for this font
+};
+
+// A pill's fill and its label (already cut to fit) centred inside rect.
+void kobuPaintStatusPill(QPainter& painter, const QRect& rect, const QString& shownText, const QColor& background,
+    const QColor& foreground);
 
 } // namespace kobu

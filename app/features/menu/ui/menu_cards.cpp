@@ -61,7 +61,8 @@ QPushButton* menuIconButton(const QString& asset, const QString& tooltip, TextTo
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(34, 34);
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 34px; border-radius: 17px; }"));
+    // Round: the application sheet's rule for this property.
+    button->setProperty("kobuRoundIcon", true);
     setToneIcon(button, asset, 18, tone);
     return button;
 }

@@ -8,10 +8,9 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/image_smart.h"
 #include "app/shared/widgets/pills.h"
-#include "app/shared/widgets/wrap_layout.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,6 +29,10 @@ constexpr PillColors kStock{0xFFE0F2FE, 0xFF075985};
 constexpr PillColors kVelorMapped{0xFFEDE9FE, 0xFF5B21B6};
 constexpr PillColors kVelorUnmapped{0xFFFEF3C7, 0xFF92400E};
 
+// A word-wrapped label's text flags; the gap between name and description.
+constexpr int kTextFlags = Qt::AlignLeft | Qt::TextExpandTabs | Qt::TextWordWrap;
+constexpr int kTextGap = 4;
+
 QPushButton* actionButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -37,6 +40,20 @@ QPushButton* actionButton(const QString& text, QWidget* parent)
     // Drawn by the application sheet's choice-button rules.
     button->setProperty("kobuChoice", "plain");
     return button;
+}
+
+int wrappedHeight(const QFont& font, int width, const QString& text)
+{
+    return QFontMetrics(font).boundingRect(0, 0, width, 2000, kTextFlags, text).height();
+}
+
+int widestWord(const QFont& font, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
 }
 
 } // namespace
@@ -48,36 +65,102 @@ bool MenuItemCardInputs::sameLook(const MenuItemCardInputs& other) const
         && busy == other.busy;
 }
 
+MenuItemCardTexts::MenuItemCardTexts(const QString& name, const QString& description, QWidget* parent)
+    : QWidget(parent)
+    , m_name(name)
+    , m_description(description)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void MenuItemCardTexts::setFonts(const QFont& name, const QFont& description)
+{
+    // As a label's own font: what it leaves unset comes from the card.
+    m_nameFont = name.resolve(font());
+    m_descriptionFont = description.resolve(font());
+    m_heights = {};
+    updateGeometry();
+    update();
+}
+
+const MenuItemCardTexts::Heights& MenuItemCardTexts::heightsFor(int width) const
+{
+    if (m_heights.width == width)
+        return m_heights;
+    m_heights.width = width;
+    m_heights.name = wrappedHeight(m_nameFont, width, m_name);
+    const int twoLines = QFontMetrics(m_descriptionFont).lineSpacing() * 2 + 2;
+    m_heights.description = std::min(wrappedHeight(m_descriptionFont, width, m_description), twoLines);
+    return m_heights;
+}
+
+QRect MenuItemCardTexts::nameRect() const
+{
+    return QRect(0, 0, width(), heightsFor(width()).name);
+}
+
+QRect MenuItemCardTexts::descriptionRect() const
+{
+    const Heights& heights = heightsFor(width());
+    return QRect(0, heights.name + kTextGap, width(), heights.description);
+}
+
+int MenuItemCardTexts::heightForWidth(int width) const
+{
+    const Heights& heights = heightsFor(width);
+    return heights.name + kTextGap + heights.description;
+}
+
+QSize MenuItemCardTexts::sizeHint() const
+{
+    const int width = std::max({QFontMetrics(m_nameFont).horizontalAdvance(m_name),
+                                QFontMetrics(m_descriptionFont).horizontalAdvance(m_description), 1});
+    const int preferred = std::min(width, QFontMetrics(m_descriptionFont).averageCharWidth() * 80);
+    return QSize(preferred, heightForWidth(preferred));
+}
+
+QSize MenuItemCardTexts::minimumSizeHint() const
+{
+    const int width = std::max(widestWord(m_nameFont, m_name), widestWord(m_descriptionFont, m_description));
+    return QSize(width, QFontMetrics(m_nameFont).height() + kTextGap + QFontMetrics(m_descriptionFont).height());
+}
+
+void MenuItemCardTexts::paintEvent(QPaintEvent*)
+{
+    // Where and how a label draws its text: its box, centred upright.
+    QPainter painter(this);
+    painter.setClipRect(nameRect());
+    painter.setFont(m_nameFont);
+    painter.setPen(currentToneColor(TextTone::Strong));
+    painter.drawText(nameRect(), kTextFlags | Qt::AlignVCenter, m_name);
+    const QRect description = descriptionRect();
+    painter.setClipRect(description);
+    painter.setFont(m_descriptionFont);
+    painter.setPen(currentToneColor(TextTone::Muted));
+    painter.drawText(description, kTextFlags | Qt::AlignVCenter, m_description);
+}
+
 MenuItemCard::MenuItemCard(MenuItemCardInputs inputs, QWidget* parent)
     : KobuCardFrame(parent)
     , m_inputs(std::move(inputs))
-    , m_name(new QLabel(m_inputs.item.name.isEmpty() ? QStringLiteral("Unnamed item") : m_inputs.item.name, this))
-    , m_description(new QLabel(m_inputs.item.description.isEmpty() ? QStringLiteral("No description") : m_inputs.item.description,
-                               this))
+    , m_texts(new MenuItemCardTexts(m_inputs.item.name.isEmpty() ? QStringLiteral("Unnamed item") : m_inputs.item.name,
+                                    m_inputs.item.description.isEmpty() ? QStringLiteral("No description") : m_inputs.item.description,
+                                    this))
+    , m_pills(new StatusPillRow(6, 6, this))
 {
     setObjectName(QStringLiteral("menu-internal-item-card-") + m_inputs.item.id);
-    m_name->setWordWrap(true);
-    m_name->setTextFormat(Qt::PlainText);
-    m_description->setWordWrap(true);
-    m_description->setTextFormat(Qt::PlainText);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
     auto* top = new QHBoxLayout;
     top->setSpacing(14);
     top->addWidget(new ImagePreviewBox(m_inputs.item.image_url, this), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(m_name);
-    texts->addWidget(m_description);
-    texts->addStretch(1);
-    top->addLayout(texts, 1);
+    top->addWidget(m_texts, 1);
     column->addLayout(top);
-    auto* pills = new QWidget(this);
-    pills->setObjectName(QStringLiteral("menu-item-pills"));
-    pills->setLayout(new KobuWrapLayout(6, 6));
-    column->addWidget(pills);
+    m_pills->setObjectName(QStringLiteral("menu-item-pills"));
+    column->addWidget(m_pills);
 
     if (m_inputs.canManage) {
         auto* actions = new QHBoxLayout;
@@ -116,28 +199,19 @@ MenuItemCard::MenuItemCard(MenuItemCardInputs inputs, QWidget* parent)
 
 QStringList MenuItemCard::pillLabels() const
 {
-    QStringList labels;
-    for (const StatusPill* pill : m_pills)
-        labels << pill->label();
-    return labels;
+    return m_pills->labels();
 }
 
 void MenuItemCard::applyTheme()
 {
     setCardLook(kobuSurface(this), kobuBorder(this), 20);
-    kobuStyleLabel(m_name, kobuWindowsFont(900, 17), TextTone::Strong);
-    kobuStyleLabel(m_description, kobuWindowsFont(500), TextTone::Muted);
-    m_description->setMaximumHeight(m_description->fontMetrics().lineSpacing() * 2 + 2);
+    m_texts->setFonts(kobuWindowsFont(900, 17), kobuWindowsFont(500));
 
-    // The variant pills take the theme's muted surface, so the row is drawn again.
-    auto* row = findChild<QWidget*>(QStringLiteral("menu-item-pills"));
-    qDeleteAll(m_pills);
-    m_pills.clear();
+    // The price and variant pills take the theme's colours.
+    QList<StatusPillRow::Pill> pills;
     const MenuItemSummary& item = m_inputs.item;
     const auto add = [&](const QString& label, const QColor& background, const QColor& foreground) {
-        auto* pill = new StatusPill(label, background, foreground, row);
-        row->layout()->addWidget(pill);
-        m_pills << pill;
+        pills.append({label, background, foreground});
     };
     const auto addFixed = [&](const QString& label, PillColors colors) {
         add(label, kobuArgb(colors.background), kobuArgb(colors.foreground));
@@ -158,6 +232,7 @@ void MenuItemCard::applyTheme()
         else
             addFixed(label, kUnavailable);
     }
+    m_pills->setPills(std::move(pills));
 }
 
 } // namespace kobu

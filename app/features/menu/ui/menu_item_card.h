@@ -5,12 +5,11 @@
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
 namespace kobu {
 
-class StatusPill;
+class StatusPillRow;
 
 struct MenuItemCardInputs {
     MenuItemSummary item;
@@ -29,6 +28,44 @@ struct MenuItemCardInputs {
     bool sameLook(const MenuItemCardInputs& other) const;
 };
 
+// The item's name over its description in one widget, drawn as two
+// word-wrapped labels would draw them; the description stops after two
+// lines.
+class MenuItemCardTexts : public QWidget {
+    Q_OBJECT
+public:
+    MenuItemCardTexts(const QString& name, const QString& description, QWidget* parent = nullptr);
+
+    QString name() const { return m_name; }
+    QString description() const { return m_description; }
+    void setFonts(const QFont& name, const QFont& description);
+    // Where the name and the description are drawn at the current width.
+    QRect nameRect() const;
+    QRect descriptionRect() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Heights {
+        int width = -1;
+        int name = 0;
+        int description = 0;
+    };
+    const Heights& heightsFor(int width) const;
+
+    QString m_name;
+    QString m_description;
+    QFont m_nameFont;
+    QFont m_descriptionFont;
+    mutable Heights m_heights;
+};
+
 // One item of a category: picture, name, description, the price, stock and
 // Velor pills, one pill per variant and, for those who manage items, the
 // Edit, Enable/Disable and delete buttons.
@@ -40,6 +77,7 @@ public:
     const MenuItemCardInputs& inputs() const { return m_inputs; }
     // The pills' labels in order.
     QStringList pillLabels() const;
+    const MenuItemCardTexts* texts() const { return m_texts; }
     QPushButton* editButton() const { return m_edit; }
     QPushButton* toggleButton() const { return m_toggle; }
     QPushButton* deleteButton() const { return m_delete; }
@@ -49,9 +87,8 @@ protected:
 
 private:
     MenuItemCardInputs m_inputs;
-    QLabel* m_name;
-    QLabel* m_description;
-    QList<StatusPill*> m_pills;
+    MenuItemCardTexts* m_texts;
+    StatusPillRow* m_pills;
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;

@@ -1,4 +1,6 @@
 #include "app/features/menu/admin_menu_tab_state.h"
+#include "app/features/menu/ui/menu_category_items_page.h"
+#include "app/features/menu/ui/menu_item_card.h"
 #include "app/shared/theme/theme_mode.h"
 #include "tests/app/features/menu/menu_test_support.h"
 #include "tests/support/contrast.h"
@@ -49,7 +51,15 @@ TEST_F(MenuThemeContrastTest, EveryPageAfterASwitch)
                 QTest::qWait(320); // the slide
                 koBuThemeModeNotifier().setValue(to);
                 processEvents();
-                const QList<DrawnText> drawn = drawnLabels(tab.get());
+                QList<DrawnText> drawn = drawnLabels(tab.get());
+                // Item cards paint their name and description themselves.
+                if (auto* items = qobject_cast<MenuCategoryItemsPage*>(shownPage())) {
+                    for (const MenuItemCard* card : items->cards()) {
+                        const MenuItemCardTexts* texts = card->texts();
+                        drawn << drawnArea(tab.get(), texts, texts->nameRect(), texts->name())
+                              << drawnArea(tab.get(), texts, texts->descriptionRect(), texts->description());
+                    }
+                }
                 EXPECT_GE(drawn.size(), 4);
                 const QStringList low = belowContrast(drawn, 3.0);
                 EXPECT_TRUE(low.isEmpty()) << low.join(QLatin1Char('\n')).toStdString();

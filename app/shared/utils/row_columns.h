@@ -1,0 +1,78 @@
+#pragma once
+
+#include "backend/client/types.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
+namespace kobu {
+
+// Picks a fixed set of columns out of rows in one walk over each row's keys,
+// which a Row keeps sorted: a load of thousands of rows spent most of its
+// time on a lookup per column per row.
+template <typename Column, int N>
+class ColumnPicker {
+public:
+    using Picked = std::array<const QVariant*, N>;
+
+    explicit ColumnPicker(const std::array<const char*, N>& names)
+    {
+        for (int i = 0; i < N; ++i) {
+            m_names[i] = QString::fromLatin1(names[i]);
+            m_sorted[i] = i;
+        }
+        std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_names[a] < m_names[b]; });
+    }
+
+    Picked pick(const Row& row) const
+    {
+        Picked picked {};
+        auto it = row.constBegin();
+        const auto end = row.constEnd();
+        for (const int index : m_sorted) {
+            const QString& name = m_names[index];
+            while (it != end && it.key() < name)
+                ++it;
+            if (it == end)
+                break;
+            if (it.key() == name)
+                picked[index] = &it.value();
+        }
+        return picked;
+    }
+
+    static const QVariant& at(const Picked& picked, Column column)
+    {
+        static const QVariant missing;
+        const QVariant* value = picked[int(column)];
+        return value ? *value : missing;
+    }
+
+    // One row's picked columns, read by column: at(Column::id).
+    class PickedRow {
+    public:
+        explicit PickedRow(const Picked& picked)
+            : m_picked(picked)
+        {
+        }
+        const QVariant& operator()(Column column) const { return ColumnPicker::at(m_picked, column); }
+
+    private:
+        Picked m_picked;
+    };
+
+    PickedRow read(const Row& row) const { return PickedRow(pick(row)); }
+
+    QString selectList() const
+    {
+        return QStringList(m_names.begin(), m_names.end()).join(QStringLiteral(", "));
+    }
+
+private:
+    std::array<QString, N> m_names;
+    std::array<int, N> m_sorted;
+};
+
+} // namespace kobu
