@@ -1,14 +1,15 @@
 #include "app/shared/pdf/pdf_layout.h"
 
-#include <QBuffer>
+#include "app/shared/pdf/pdf_canvas.h"
+#include "app/shared/pdf/pdf_font.h"
+
+#include <QFile>
 #include <QFontMetricsF>
-#include <QPageSize>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPdfWriter>
-#include <QTextLayout>
+#include <QImage>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -52,10 +53,13 @@ double alignOffset(PdfAlign align, double free)
 
 class Engine {
 public:
-    Engine(QPaintDevice* device, PdfTheme theme)
-        : m_device(device)
-        , m_theme(std::move(theme))
+    Engine(PdfTheme theme, std::array<const PdfFontFile*, 2> files)
+        : m_theme(std::move(theme))
+        , m_files(files)
     {
+        // Vertical metrics are read at 72 dots per inch, one point a pixel.
+        m_metricsDevice.setDotsPerMeterX(2835);
+        m_metricsDevice.setDotsPerMeterY(2835);
     }
 
     Laid layout(const PdfElement& element, double maxWidth) const
@@ -67,7 +71,7 @@ public:
         return laid;
     }
 
-    void paint(QPainter& painter, const Laid& laid, QPointF origin) const
+    void paint(PdfCanvas& painter, const Laid& laid, QPointF origin) const
     {
         if (laid.node && visible(origin.y(), laid.size.height()))
             std::visit([&](const auto& value) { paintOf(painter, value, laid, origin); }, laid.node->value);
@@ -117,8 +121,11 @@ private:
     // A document uses a handful of sizes in two weights: their fonts and
     // metrics are made once rather than for every cell.
     struct FontData {
-        QFont font;
-        QFontMetricsF metrics;
+        double ascent;
+        double descent;
+        const PdfFontFile* file;
+        double size; // as drawn
+        double scale; // points per font unit
     };
 
     const FontData& fontData(const PdfTextStyle& style) const
@@ -130,7 +137,14 @@ private:
             font.setPointSizeF(style.size);
             font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
             font.setHintingPreference(QFont::PreferNoHinting);
-            found = m_fonts.emplace(key, std::make_unique<FontData>(FontData{font, QFontMetricsF(font, m_device)})).first;
+            const QFontMetricsF metrics(font, &m_metricsDevice);
+            const PdfFontFile* file = m_files[style.bold ? 1 : 0];
+            // Text is drawn at whole points, as the documents always were
+            // (and as the vertical metrics above are).
+            const double size = std::max(1.0, std::floor(style.size + 0.5));
+            found = m_fonts.emplace(key,
+                std::make_unique<FontData>(FontData {metrics.ascent(), metrics.descent(), file, size, size / file->unitsPerEm()}))
+                        .first;
         }
         return *found->second;
     }
@@ -142,28 +156,108 @@ private:
         std::vector<double> widths;
     };
 
-    const Wrapped& wrapped(const PdfTextStyle& style, const QFont& font, const QString& paragraph, double width) const
+    // Advances of each UTF-16 position of the text, in points: what the
+    // canvas draws with, so measured and drawn widths agree.
+    static void advances(const FontData& font, QStringView text, std::vector<double>& out)
+    {
+        out.assign(size_t(text.size()), 0);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            const qsizetype at = i;
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+            if (c == '\t')
+                c = ' ';
+            if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF)
+                continue;
+            out[size_t(at)] = font.file->advance(font.file->glyph(c)) * font.scale;
+        }
+    }
+
+    double measure(const FontData& font, QStringView text) const
+    {
+        advances(font, text, m_advances);
+        double width = 0;
+        for (double advance : m_advances)
+            width += advance;
+        return width;
+    }
+
+    // Lines break at word boundaries, and anywhere inside a word wider than
+    // the line; spaces at the end of a line take no room.
+    const Wrapped& wrapped(const PdfTextStyle& style, const FontData& font, const QString& paragraph, double width) const
     {
         WrapKey key {style.size, style.bold, width, paragraph};
         auto found = m_wrapped.find(key);
         if (found != m_wrapped.end())
             return found->second;
         Wrapped result;
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setUseDesignMetrics(true);
-        QTextLayout textLayout(paragraph, font, m_device);
-        textLayout.setTextOption(option);
-        textLayout.beginLayout();
-        for (QTextLine line = textLayout.createLine(); line.isValid(); line = textLayout.createLine()) {
-            line.setLineWidth(width);
-            QString part = paragraph.mid(line.textStart(), line.textLength());
-            while (!part.isEmpty() && part.back().isSpace())
-                part.chop(1);
-            result.lines << part;
-            result.widths.push_back(std::min(width, line.naturalTextWidth()));
+        advances(font, paragraph, m_advances);
+        const qsizetype length = paragraph.size();
+        std::vector<double> prefix(size_t(length) + 1, 0);
+        for (qsizetype i = 0; i < length; ++i)
+            prefix[size_t(i) + 1] = prefix[size_t(i)] + m_advances[size_t(i)];
+        // The width of [from, to) without its trailing spaces.
+        const auto span = [&](qsizetype from, qsizetype to) {
+            while (to > from && paragraph.at(to - 1).isSpace())
+                --to;
+            return std::make_pair(to, prefix[size_t(to)] - prefix[size_t(from)]);
+        };
+        const auto addLine = [&](qsizetype from, qsizetype to) {
+            const auto [end, lineWidth] = span(from, to);
+            result.lines << paragraph.mid(from, end - from);
+            result.widths.push_back(std::min(width, lineWidth));
+        };
+        if (span(0, length).second <= width) {
+            addLine(0, length);
+            return m_wrapped.emplace(std::move(key), std::move(result)).first->second;
         }
-        textLayout.endLayout();
+        std::vector<qsizetype> breaks;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+            breaks.push_back(at);
+        if (breaks.empty() || breaks.back() != length)
+            breaks.push_back(length);
+        qsizetype start = 0;
+        qsizetype fitted = 0;
+        for (size_t b = 0; b < breaks.size();) {
+            const qsizetype at = breaks[b];
+            if (at <= start) {
+                ++b;
+                continue;
+            }
+            if (span(start, at).second <= width) {
+                fitted = at;
+                ++b;
+                if (at == length)
+                    break;
+                continue;
+            }
+            if (fitted > start) {
+                addLine(start, fitted);
+                start = fitted;
+                continue;
+            }
+            // One word wider than the line: cut it where it no longer fits,
+            // keeping at least one character and never splitting a pair.
+            qsizetype cut = start + 1;
+            while (cut < at) {
+                qsizetype next = cut;
+                while (next < at && (paragraph.at(next).isLowSurrogate() || paragraph.at(next).isMark()))
+                    ++next;
+                if (next == cut)
+                    ++next;
+                if (span(start, next).second > width)
+                    break;
+                cut = next;
+            }
+            while (cut < at && (paragraph.at(cut).isLowSurrogate() || paragraph.at(cut).isMark()))
+                ++cut;
+            addLine(start, cut);
+            start = fitted = cut;
+        }
+        if (start < length)
+            addLine(start, length);
         return m_wrapped.emplace(std::move(key), std::move(result)).first->second;
     }
 
@@ -171,17 +265,18 @@ private:
     {
         Laid laid;
         const FontData& fonts = fontData(text.style);
-        const QFont& textFont = fonts.font;
-        const QFontMetricsF& metrics = fonts.metrics;
-        const double natural = metrics.ascent() + metrics.descent();
+        const double natural = fonts.ascent + fonts.descent;
         laid.lineAdvance = text.style.lineHeight > 0 ? text.style.size * text.style.lineHeight : natural;
-        laid.baseline = (laid.lineAdvance - natural) / 2 + metrics.ascent();
+        laid.baseline = (laid.lineAdvance - natural) / 2 + fonts.ascent;
         const double width = std::max(maxWidth, 1.0);
         const int limit = text.maxLines > 0 ? text.maxLines : std::numeric_limits<int>::max();
 
         QString source = text.text;
         source.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         bool truncated = false;
+        // Accents typed as separate marks are drawn with the font's composed letters.
+        if (std::any_of(source.cbegin(), source.cend(), [](QChar c) { return c.unicode() >= 0x300; }))
+            source = source.normalized(QString::NormalizationForm_C);
         for (const QString& paragraph : source.split(QLatin1Char('\n'))) {
             if (laid.lines.size() >= limit) {
                 truncated = true;
@@ -192,7 +287,7 @@ private:
                 laid.lineWidths.push_back(0);
                 continue;
             }
-            const Wrapped& wrap = wrapped(text.style, textFont, paragraph, width);
+            const Wrapped& wrap = wrapped(text.style, fonts, paragraph, width);
             for (qsizetype i = 0; i < wrap.lines.size(); ++i) {
                 if (laid.lines.size() >= limit) {
                     truncated = true;
@@ -205,10 +300,10 @@ private:
         if (truncated && text.overflow == PdfOverflow::Ellipsis) {
             const QString ellipsis(QChar(0x2026));
             QString last = laid.lines.back().trimmed();
-            while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width)
+            while (!last.isEmpty() && measure(fonts, QString(last + ellipsis)) > width)
                 last.chop(1);
             laid.lines.back() = last + ellipsis;
-            laid.lineWidths.back() = std::min(width, metrics.horizontalAdvance(laid.lines.back()));
+            laid.lineWidths.back() = std::min(width, measure(fonts, laid.lines.back()));
         }
         const double widest = laid.lineWidths.empty() ? 0 : *std::max_element(laid.lineWidths.begin(), laid.lineWidths.end());
         laid.size = QSizeF(widest, laid.lines.size() * laid.lineAdvance);
@@ -380,50 +475,41 @@ private:
 
     Laid layoutOf(const PdfPageBreak&, double) const { return {}; }
 
-    void paintChildren(QPainter& painter, const Laid& laid, QPointF origin) const
+    void paintChildren(PdfCanvas& painter, const Laid& laid, QPointF origin) const
     {
         for (size_t i = 0; i < laid.children.size(); ++i)
             paint(painter, laid.children[i], origin + laid.offsets[i]);
     }
 
     template <typename T>
-    void paintOf(QPainter& painter, const T&, const Laid& laid, QPointF origin) const
+    void paintOf(PdfCanvas& painter, const T&, const Laid& laid, QPointF origin) const
     {
         paintChildren(painter, laid, origin);
     }
 
-    void paintOf(QPainter& painter, const PdfText& text, const Laid& laid, QPointF origin) const
+    void paintOf(PdfCanvas& painter, const PdfText& text, const Laid& laid, QPointF origin) const
     {
-        painter.setFont(fontData(text.style).font);
-        painter.setPen(text.style.color);
+        const double size = fontData(text.style).size;
         for (int i = 0; i < laid.lines.size(); ++i) {
             if (!visible(origin.y() + i * laid.lineAdvance, laid.lineAdvance))
                 continue;
             const double x = origin.x() + alignOffset(text.align, laid.size.width() - laid.lineWidths[i]);
-            painter.drawText(QPointF(x, origin.y() + i * laid.lineAdvance + laid.baseline), laid.lines[i]);
+            painter.text(QPointF(x, origin.y() + i * laid.lineAdvance + laid.baseline), laid.lines[i], text.style.bold, size,
+                text.style.color);
         }
     }
 
-    void paintOf(QPainter& painter, const PdfBox& box, const Laid& laid, QPointF origin) const
+    void paintOf(PdfCanvas& painter, const PdfBox& box, const Laid& laid, QPointF origin) const
     {
         const QRectF rect(origin + QPointF(box.margin.left(), box.margin.top()),
             QSizeF(laid.size.width() - box.margin.left() - box.margin.right(),
                 laid.size.height() - box.margin.top() - box.margin.bottom()));
-        const auto outline = [](const QRectF& area, double radius) {
-            QPainterPath path;
-            radius = std::min(radius, std::min(area.width(), area.height()) / 2);
-            if (radius > 0)
-                path.addRoundedRect(area, radius, radius);
-            else
-                path.addRect(area);
-            return path;
-        };
-        const QPainterPath shape = outline(rect, box.radius);
+        const double radius = std::min(box.radius, std::min(rect.width(), rect.height()) / 2);
         if (box.fill.isValid())
-            painter.fillPath(shape, box.fill);
+            painter.fill(rect, radius, box.fill);
         if (box.clip) {
             painter.save();
-            painter.setClipPath(shape, Qt::IntersectClip);
+            painter.clip(rect, radius);
             paintChildren(painter, laid, origin);
             painter.restore();
         } else {
@@ -431,12 +517,13 @@ private:
         }
         if (box.borderWidth > 0 && box.borderColor.isValid()) {
             const double half = box.borderWidth / 2;
-            painter.strokePath(outline(rect.adjusted(half, half, -half, -half), std::max(0.0, box.radius - half)),
-                QPen(box.borderColor, box.borderWidth));
+            const QRectF inner = rect.adjusted(half, half, -half, -half);
+            painter.stroke(inner, std::min(std::max(0.0, box.radius - half), std::min(inner.width(), inner.height()) / 2),
+                box.borderWidth, box.borderColor);
         }
     }
 
-    void paintOf(QPainter& painter, const PdfTable& table, const Laid& laid, QPointF origin) const
+    void paintOf(PdfCanvas& painter, const PdfTable& table, const Laid& laid, QPointF origin) const
     {
         const size_t columns = laid.columnWidths.size();
         double y = origin.y();
@@ -447,7 +534,7 @@ private:
                 continue;
             }
             if (table.rows[r].fill.isValid())
-                painter.fillRect(QRectF(origin.x(), y, laid.size.width(), height), table.rows[r].fill);
+                painter.fill(QRectF(origin.x(), y, laid.size.width(), height), 0, table.rows[r].fill);
             for (size_t c = 0; c < columns; ++c) {
                 const size_t index = r * columns + c;
                 paint(painter, laid.children[index], QPointF(origin.x(), y) + laid.offsets[index]);
@@ -456,27 +543,26 @@ private:
         }
         if (table.ruleWidth <= 0 || !table.ruleColor.isValid())
             return;
-        painter.setPen(QPen(table.ruleColor, table.ruleWidth));
         y = origin.y();
         for (size_t r = 0; r + 1 < laid.rowHeights.size(); ++r) {
             y += laid.rowHeights[r];
-            painter.drawLine(QPointF(origin.x(), y), QPointF(origin.x() + laid.size.width(), y));
+            painter.line(QPointF(origin.x(), y), QPointF(origin.x() + laid.size.width(), y), table.ruleWidth, table.ruleColor);
         }
         double x = origin.x();
         for (size_t c = 0; c + 1 < columns; ++c) {
             x += laid.columnWidths[c];
-            painter.drawLine(QPointF(x, origin.y()), QPointF(x, origin.y() + laid.size.height()));
+            painter.line(QPointF(x, origin.y()), QPointF(x, origin.y() + laid.size.height()), table.ruleWidth, table.ruleColor);
         }
     }
 
-    void paintOf(QPainter& painter, const PdfImage& image, const Laid& laid, QPointF origin) const
+    void paintOf(PdfCanvas& painter, const PdfImage& image, const Laid& laid, QPointF origin) const
     {
         if (image.image.isNull() || image.image.width() <= 0 || image.image.height() <= 0)
             return;
         const double scale = std::min(laid.size.width() / image.image.width(), laid.size.height() / image.image.height());
         const QSizeF drawn(image.image.width() * scale, image.image.height() * scale);
         const QPointF at = origin + QPointF((laid.size.width() - drawn.width()) / 2, (laid.size.height() - drawn.height()) / 2);
-        painter.drawImage(QRectF(at, drawn), image.image);
+        painter.image(QRectF(at, drawn), image.image);
     }
 
     struct WrapKey {
@@ -493,8 +579,10 @@ private:
         }
     };
 
-    QPaintDevice* m_device;
     PdfTheme m_theme;
+    std::array<const PdfFontFile*, 2> m_files;
+    QImage m_metricsDevice {1, 1, QImage::Format_RGB32};
+    mutable std::vector<double> m_advances;
     mutable std::map<std::pair<double, bool>, std::unique_ptr<FontData>> m_fonts;
     mutable std::unordered_map<WrapKey, Wrapped, WrapKeyHash> m_wrapped;
     double m_visibleTop = -unlimited;
@@ -598,49 +686,19 @@ private:
     double m_area;
 };
 
-// A length for a PDF box: up to four decimals, no trailing zeros.
-QByteArray boxNumber(double value)
+// The theme's two fonts as files, read once: the resources are registered
+// with the theme, and the parsed fonts are never changed after.
+const PdfFontFile& bundledFont(bool bold)
 {
-    if (std::abs(value) < 0.00005)
-        return QByteArrayLiteral("0");
-    QByteArray text = QByteArray::number(value, 'f', 4);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    return text;
-}
-
-// Qt writes each page's media box in whole points ("[0 0 227.000000
-// 842.000000]" for an 80 mm roll). The exact size takes its place, padded to
-// the same length so that no offset in the file moves; the box keeps the top
-// edge Qt draws from, so nothing on the page shifts.
-void writeExactPageSizes(QByteArray& pdf, const std::vector<QSizeF>& sizes)
-{
-    static const QByteArray key("/MediaBox [");
-    qsizetype from = 0;
-    for (const QSizeF& size : sizes) {
-        const qsizetype at = pdf.indexOf(key, from);
-        const qsizetype start = at < 0 ? -1 : at + key.size();
-        const qsizetype end = start < 0 ? -1 : pdf.indexOf(']', start);
-        if (end < 0)
-            return;
-        from = end;
-        const QList<QByteArray> parts = pdf.mid(start, end - start).simplified().split(' ');
-        bool wide = false;
-        bool tall = false;
-        if (parts.size() != 4 || parts.at(0) != "0" || parts.at(1) != "0")
-            continue;
-        parts.at(2).toDouble(&wide);
-        const double top = parts.at(3).toDouble(&tall);
-        if (!wide || !tall)
-            continue;
-        QByteArray box = "0 " + boxNumber(top - size.height()) + ' ' + boxNumber(size.width()) + ' ' + boxNumber(top);
-        if (box.size() > end - start)
-            continue;
-        box.append(QByteArray(end - start - box.size(), ' '));
-        pdf.replace(start, end - start, box);
-    }
+    const auto load = [](const char* resource) {
+        QFile file(QString::fromLatin1(resource));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(std::string("Could not load the font ") + resource);
+        return std::make_unique<const PdfFontFile>(file.readAll());
+    };
+    static const std::unique_ptr<const PdfFontFile> regular = load(":/fonts/NotoSans-Regular.ttf");
+    static const std::unique_ptr<const PdfFontFile> boldFont = load(":/fonts/NotoSans-Bold.ttf");
+    return bold ? *boldFont : *regular;
 }
 
 } // namespace
@@ -667,12 +725,8 @@ void PdfDocument::addMultiPage(const PdfPageFormat& format, PdfElements content,
 
 QByteArray PdfDocument::save() const
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF());
-    Engine engine(&writer, m_theme);
+    const std::array<const PdfFontFile*, 2> files {&bundledFont(false), &bundledFont(true)};
+    Engine engine(m_theme, files);
 
     struct FlowPages {
         const Flow* flow;
@@ -703,22 +757,13 @@ QByteArray PdfDocument::save() const
     if (flows.empty())
         throw std::runtime_error("The PDF document has no pages.");
 
-    QPainter painter;
+    PdfCanvas painter(files);
     int pageNumber = 0;
-    std::vector<QSizeF> pageSizes;
     for (const FlowPages& flow : flows) {
         const PdfPageFormat& format = flow.flow->format;
-        writer.setPageSize(QPageSize(QSizeF(format.width, flow.pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
         size_t next = 0;
         for (int page = 0; page < flow.pages; ++page) {
-            pageSizes.push_back(QSizeF(format.width, flow.pageHeight));
-            if (pageNumber == 0) {
-                if (!painter.begin(&writer))
-                    throw std::runtime_error("Could not start the PDF document.");
-                painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            } else {
-                writer.newPage();
-            }
+            painter.beginPage(format.width, flow.pageHeight);
             ++pageNumber;
             for (; next < flow.placements.size() && flow.placements[next].page == page; ++next) {
                 const Placement& placed = flow.placements[next];
@@ -727,7 +772,7 @@ QByteArray PdfDocument::save() const
                     continue;
                 }
                 painter.save();
-                painter.setClipRect(QRectF(placed.position, QSizeF(format.width, placed.sliceHeight)));
+                painter.clip(QRectF(placed.position, QSizeF(format.width, placed.sliceHeight)));
                 engine.setVisibleBand(placed.position.y(), placed.position.y() + placed.sliceHeight);
                 engine.paint(painter, *placed.laid, placed.position - QPointF(0, placed.sliceTop));
                 engine.setVisibleBand(-unlimited, unlimited);
@@ -739,12 +784,10 @@ QByteArray PdfDocument::save() const
                 engine.paint(painter, footer,
                     QPointF(format.margins.left(), flow.pageHeight - format.margins.bottom() - footer.size.height()));
             }
+            painter.endPage();
         }
     }
-    painter.end();
-    QByteArray pdf = buffer.data();
-    writeExactPageSizes(pdf, pageSizes);
-    return pdf;
+    return painter.finish();
 }
 
 } // namespace kobu

@@ -2,6 +2,10 @@
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
 namespace kobu {
 namespace {
 
@@ -325,6 +329,111 @@ TEST_F(PdfDocumentTest, LongTextStopsAtItsLineLimit)
     EXPECT_FALSE(pdf.text.contains("Tailword"));
     EXPECT_TRUE(pdf.text.contains(QChar(0x2026)));
     EXPECT_LT(pdf.text.count("Alpha"), 20);
+}
+
+// Each word poppler reads from the first page, with its box in points.
+struct WordBox {
+    QString word;
+    double xMin;
+    double xMax;
+};
+
+QList<WordBox> wordBoxes(const QByteArray& pdf)
+{
+    QTemporaryFile file(QStringLiteral("boxes-XXXXXX.pdf"));
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
+        return {};
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                   QStringLiteral("-l"), QStringLiteral("1"), file.fileName(), QStringLiteral("-")});
+    process.waitForFinished(30000);
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    QList<WordBox> boxes;
+    for (auto match = word.globalMatch(QString::fromUtf8(process.readAllStandardOutput())); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        boxes << WordBox {found.captured(3), found.captured(1).toDouble(), found.captured(2).toDouble()};
+    }
+    return boxes;
+}
+
+TEST_F(PdfDocumentTest, TextReadsBackWholeEvenWhereTheFontLacksACharacter)
+{
+    struct Case {
+        const char* drawn;
+        const char* read;
+    };
+    for (const Case& c : {Case {"Café Ōsaka", "Café Ōsaka"}, Case {"Mains – Łódź ₹ 120", "Mains – Łódź ₹ 120"},
+             Case {"Cafe\u0301 noir", "Café noir"}, Case {"Noodles 拉面 to go", "Noodles 拉面 to go"},
+             Case {"Dessert \U0001F370 last", "Dessert \U0001F370 last"}}) {
+        SCOPED_TRACE(c.drawn);
+        const test::PdfReading pdf = test::readPdf(render({pdfSectionTitle(QString::fromUtf8(c.drawn)),
+            pdfElement(PdfText {QString::fromUtf8(c.drawn), {9}})}));
+        ASSERT_TRUE(pdf.loaded);
+        EXPECT_EQ(pdf.text.count(QString::fromUtf8(c.read)), 2) << pdf.text.toStdString();
+    }
+}
+
+TEST_F(PdfDocumentTest, RightAlignedTextEndsAtTheColumnEdgeWhateverItsLetters)
+{
+    // Widths are measured with the advances the glyphs are drawn with: a
+    // mismatch would move the right ends apart.
+    const QList<QStringList> rows {{"a", "INR 1.00"}, {"b", "INR 111,111.11"}, {"c", "WAVE AVAVAV"}, {"d", "ffi fl Łódź"},
+        {"e", "iiiiiiiiiii"}};
+    const QList<WordBox> boxes = wordBoxes(render({pdfRawTable("None", {"Item", "Amount"}, rows)}));
+    QList<double> ends;
+    for (const char* last : {"1.00", "111,111.11", "AVAVAV", "Łódź", "iiiiiiiiiii"}) {
+        const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const WordBox& box) { return box.word == QString::fromUtf8(last); });
+        ASSERT_NE(found, boxes.end()) << last;
+        ends << found->xMax;
+    }
+    for (double end : ends)
+        EXPECT_NEAR(end, ends.front(), 0.5);
+    EXPECT_GT(ends.front(), 595.28 / 2);
+}
+
+TEST_F(PdfDocumentTest, WrappedWordsStayInsideTheirColumnAndNoneIsLost)
+{
+    const QString longText = QStringLiteral("Paneer tikka masala with extra butter, garlic naan and a Supercalifragilisticexpialidocious lassi");
+    for (const double width : {60.0, 120.0, 200.0}) {
+        SCOPED_TRACE(width);
+        const PdfElement column = pdfElement(PdfBox {.child = pdfElement(PdfText {longText, {9}}), .width = width});
+        QString read;
+        for (const WordBox& box : wordBoxes(render({column}))) {
+            if (box.word == "Generated" || box.word == "by" || box.word == "Kobu" || box.word == "Page" || box.word == "of"
+                || box.word == "1")
+                continue;
+            read += box.word;
+            EXPECT_GE(box.xMin, 28 - 0.01) << box.word.toStdString();
+            EXPECT_LE(box.xMax, 28 + width + 0.01) << box.word.toStdString();
+        }
+        QString expected = longText;
+        EXPECT_EQ(read.toStdString(), expected.remove(' ').toStdString());
+    }
+}
+
+TEST_F(PdfDocumentTest, FontsAreSubsetAndPicturesKeepTheirTransparency)
+{
+    QImage opaque(30, 30, QImage::Format_RGB32);
+    opaque.fill(Qt::darkGreen);
+    QImage translucent(30, 30, QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 0, 255, 100));
+    struct Case {
+        QImage logo;
+        int pictures; // a soft mask is read as a picture of its own
+    };
+    for (const Case& c : {Case {QImage(), 0}, Case {opaque, 1}, Case {translucent, 2}}) {
+        const QByteArray bytes = render({pdfHeader(c.logo, "Table 4", "Café Ōsaka")}, PdfPageFormat::roll(80, 8));
+        const test::PdfReading pdf = test::readPdf(bytes);
+        ASSERT_TRUE(pdf.loaded);
+        EXPECT_TRUE(pdf.text.simplified().contains("Café Ōsaka"));
+        EXPECT_EQ(pdf.images, c.pictures);
+        // Only the drawn glyphs travel: the whole two fonts are a megabyte.
+        EXPECT_LT(bytes.size(), 60 * 1024);
+        for (const char* font : {"+NotoSans-Regular", "+NotoSans-Bold"}) {
+            const QString line = pdf.fonts.section(QString::fromUtf8(font), 1, 1).section('\n', 0, 0);
+            EXPECT_TRUE(line.contains(" yes yes yes ")) << font << ": " << pdf.fonts.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,545 @@
+#include "app/shared/pdf/pdf_canvas.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImageWriter>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include <zlib.h>
+
+namespace kobu {
+namespace {
+
+constexpr int catalogId = 1;
+constexpr int pagesId = 2;
+constexpr int resourcesId = 3;
+constexpr int infoId = 4;
+// A quarter circle as one cubic curve.
+constexpr double kappa = 0.5522847498;
+
+void appendNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    long long scaled = std::llround(value * 1000);
+    if (scaled < 0) {
+        out += '-';
+        scaled = -scaled;
+    }
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, scaled / 1000).ptr;
+    int fraction = int(scaled % 1000);
+    if (fraction) {
+        *end++ = '.';
+        int divisor = 100;
+        while (fraction) {
+            *end++ = char('0' + fraction / divisor);
+            fraction %= divisor;
+            divisor /= 10;
+        }
+    }
+    out.append(buffer, end);
+}
+
+// A page length: four decimals, so that a roll's width in millimetres
+// reads back exactly.
+QByteArray boxNumber(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
+QByteArray numberText(double value)
+{
+    std::string text;
+    appendNumber(text, value);
+    return QByteArray::fromStdString(text);
+}
+
+
+QByteArray utf16Hex(QStringView text)
+{
+    QByteArray hex("FEFF");
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode() | 0x10000, 16).mid(1).toUpper();
+    return hex;
+}
+
+bool ignorable(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF;
+}
+
+} // namespace
+
+// One zlib stream and buffer serve every page, rather than fresh
+// (page-faulting) allocations for each.
+struct PdfCanvas::Deflater {
+    z_stream stream {};
+    std::vector<unsigned char> buffer;
+
+    Deflater()
+    {
+        if (deflateInit(&stream, 5) != Z_OK)
+            throw std::runtime_error("Could not start compressing the PDF.");
+    }
+    ~Deflater() { deflateEnd(&stream); }
+
+    QByteArray operator()(QByteArrayView data)
+    {
+        deflateReset(&stream);
+        buffer.resize(std::max(buffer.size(), size_t(deflateBound(&stream, uLong(data.size())))));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = uInt(data.size());
+        stream.next_out = buffer.data();
+        stream.avail_out = uInt(buffer.size());
+        if (::deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            throw std::runtime_error("Could not compress the PDF.");
+        return QByteArray(reinterpret_cast<const char*>(buffer.data()), qsizetype(stream.total_out));
+    }
+};
+
+QByteArray PdfCanvas::deflate(QByteArrayView data)
+{
+    return (*m_deflater)(data);
+}
+
+PdfCanvas::~PdfCanvas() = default;
+
+PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts)
+    : m_fonts(fonts)
+    , m_deflater(std::make_unique<Deflater>())
+{
+    m_content.reserve(1 << 16);
+    m_out.reserve(1 << 20);
+    m_out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    m_offsets.assign(infoId + 1, 0);
+    for (size_t i = 0; i < 2; ++i) {
+        m_fontUse[i].glyphs.assign(size_t(m_fonts[i]->glyphCount()), false);
+        m_fontUse[i].unicode.assign(size_t(m_fonts[i]->glyphCount()), 0);
+    }
+}
+
+int PdfCanvas::newObject()
+{
+    m_offsets.push_back(0);
+    return int(m_offsets.size()) - 1;
+}
+
+void PdfCanvas::beginObject(int id)
+{
+    m_offsets[size_t(id)] = m_out.size();
+    m_out += QByteArray::number(id) + " 0 obj\n";
+}
+
+void PdfCanvas::writeStream(int id, const QByteArray& dictionary, QByteArrayView data, bool compress)
+{
+    const QByteArray packed = compress ? deflate(data) : QByteArray();
+    const QByteArrayView body = compress ? QByteArrayView(packed) : data;
+    beginObject(id);
+    m_out += "<<" + dictionary + (compress ? " /Filter /FlateDecode" : "") + " /Length "
+        + QByteArray::number(body.size()) + ">>\nstream\n";
+    m_out += body;
+    m_out += "\nendstream\nendobj\n";
+}
+
+void PdfCanvas::number(double value)
+{
+    appendNumber(m_content, value);
+    m_content += ' ';
+}
+
+void PdfCanvas::colour(const QColor& color, bool stroking)
+{
+    const QColor rgb = color.toRgb();
+    const int alpha = rgb.alpha();
+    if (alpha < 255) {
+        m_alphas[alpha] = 1;
+        m_content += "/GA" + std::to_string(alpha) + " gs ";
+    }
+    number(rgb.redF());
+    number(rgb.greenF());
+    number(rgb.blueF());
+    m_content += stroking ? "RG\n" : "rg\n";
+}
+
+void PdfCanvas::beginPage(double width, double height)
+{
+    m_pageWidth = width;
+    m_pageHeight = height;
+    m_content.clear();
+    // From here on y runs down the page, as the layout measures it.
+    m_content += "1 0 0 -1 0 ";
+    number(height);
+    m_content += "cm 2 J 2 j\n";
+}
+
+void PdfCanvas::endPage()
+{
+    const int contents = newObject();
+    writeStream(contents, QByteArray(), QByteArrayView(m_content.data(), qsizetype(m_content.size())));
+    const int page = newObject();
+    beginObject(page);
+    m_out += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + boxNumber(m_pageWidth) + ' ' + boxNumber(m_pageHeight)
+        + "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R>>\nendobj\n";
+    m_pages.push_back(page);
+    m_content.clear();
+}
+
+void PdfCanvas::save()
+{
+    m_content += "q\n";
+}
+
+void PdfCanvas::restore()
+{
+    m_content += "Q\n";
+}
+
+void PdfCanvas::path(const QRectF& rect, double radius)
+{
+    radius = std::min(radius, std::min(rect.width(), rect.height()) / 2);
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    if (radius <= 0) {
+        number(x);
+        number(y);
+        number(w);
+        number(h);
+        m_content += "re\n";
+        return;
+    }
+    const double r = radius;
+    const double k = r * (1 - kappa);
+    const auto point = [this](double px, double py) {
+        number(px);
+        number(py);
+    };
+    point(x + r, y);
+    m_content += "m ";
+    point(x + w - r, y);
+    m_content += "l ";
+    point(x + w - k, y);
+    point(x + w, y + k);
+    point(x + w, y + r);
+    m_content += "c ";
+    point(x + w, y + h - r);
+    m_content += "l ";
+    point(x + w, y + h - k);
+    point(x + w - k, y + h);
+    point(x + w - r, y + h);
+    m_content += "c ";
+    point(x + r, y + h);
+    m_content += "l ";
+    point(x + k, y + h);
+    point(x, y + h - k);
+    point(x, y + h - r);
+    m_content += "c ";
+    point(x, y + r);
+    m_content += "l ";
+    point(x, y + k);
+    point(x + k, y);
+    point(x + r, y);
+    m_content += "c h\n";
+}
+
+void PdfCanvas::clip(const QRectF& rect, double radius)
+{
+    path(rect, radius);
+    m_content += "W n\n";
+}
+
+void PdfCanvas::fill(const QRectF& rect, double radius, const QColor& color)
+{
+    if (color.alpha() < 255)
+        save();
+    colour(color, false);
+    path(rect, radius);
+    m_content += "f\n";
+    if (color.alpha() < 255)
+        restore();
+}
+
+void PdfCanvas::stroke(const QRectF& rect, double radius, double width, const QColor& color)
+{
+    save();
+    colour(color, true);
+    number(width);
+    m_content += "w\n";
+    path(rect, radius);
+    m_content += "S\nQ\n";
+}
+
+void PdfCanvas::line(QPointF from, QPointF to, double width, const QColor& color)
+{
+    save();
+    colour(color, true);
+    number(width);
+    m_content += "w ";
+    number(from.x());
+    number(from.y());
+    m_content += "m ";
+    number(to.x());
+    number(to.y());
+    m_content += "l S Q\n";
+}
+
+void PdfCanvas::text(QPointF baseline, QStringView text, bool bold, double size, const QColor& color)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const int index = bold ? 1 : 0;
+    const PdfFontFile& font = *m_fonts[size_t(index)];
+    FontUse& use = m_fontUse[size_t(index)];
+    std::string glyphs;
+    glyphs.reserve(size_t(text.size()) * 4);
+    bool missing = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        if (c == '\t')
+            c = ' ';
+        if (ignorable(c))
+            continue;
+        const uint16_t glyph = font.glyph(c);
+        if (glyph == 0)
+            missing = true;
+        else if (!use.unicode[glyph])
+            use.unicode[glyph] = c;
+        use.glyphs[glyph] = true;
+        glyphs += hex[glyph >> 12];
+        glyphs += hex[(glyph >> 8) & 15];
+        glyphs += hex[(glyph >> 4) & 15];
+        glyphs += hex[glyph & 15];
+    }
+    if (glyphs.empty())
+        return;
+    use.used = true;
+    const bool translucent = color.alpha() < 255;
+    if (translucent)
+        save();
+    // A character the font lacks is drawn as its missing-glyph box; the
+    // text still reads back whole.
+    if (missing)
+        m_content += "/Span <</ActualText <" + utf16Hex(text).toStdString() + ">>> BDC\n";
+    colour(color, false);
+    m_content += bold ? "BT /F2 " : "BT /F1 ";
+    number(size);
+    m_content += "Tf 1 0 0 -1 ";
+    number(baseline.x());
+    number(baseline.y());
+    m_content += "Tm <";
+    m_content += glyphs;
+    m_content += "> Tj ET\n";
+    if (missing)
+        m_content += "EMC\n";
+    if (translucent)
+        restore();
+}
+
+int PdfCanvas::imageObject(const QImage& source)
+{
+    const auto found = m_images.find(source.cacheKey());
+    if (found != m_images.end())
+        return found->second;
+    const int width = source.width();
+    const int height = source.height();
+    const bool alpha = source.hasAlphaChannel();
+    int smask = 0;
+    QByteArray colours;
+    QByteArray filter = " /Filter /FlateDecode";
+    if (alpha) {
+        const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+        QByteArray mask;
+        colours.reserve(qsizetype(width) * height * 3);
+        mask.reserve(qsizetype(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                colours.append(char(qRed(line[x])));
+                colours.append(char(qGreen(line[x])));
+                colours.append(char(qBlue(line[x])));
+                mask.append(char(qAlpha(line[x])));
+            }
+        }
+        smask = newObject();
+        writeStream(smask,
+            " /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height "
+                + QByteArray::number(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+            mask);
+        colours = deflate(colours);
+    } else {
+        const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+        QBuffer jpeg(&colours);
+        jpeg.open(QIODevice::WriteOnly);
+        QImageWriter writer(&jpeg, "jpeg");
+        writer.setQuality(94);
+        if (width * height > 64 * 64 && writer.write(rgb)) {
+            filter = " /Filter /DCTDecode";
+        } else {
+            QByteArray raw;
+            raw.reserve(qsizetype(width) * height * 3);
+            for (int y = 0; y < height; ++y)
+                raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(width) * 3);
+            colours = deflate(raw);
+        }
+    }
+    const int id = newObject();
+    writeStream(id,
+        " /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " + QByteArray::number(height)
+            + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
+            + (smask ? " /SMask " + QByteArray::number(smask) + " 0 R" : QByteArray()) + filter,
+        colours, false);
+    m_images.emplace(source.cacheKey(), id);
+    return id;
+}
+
+void PdfCanvas::image(const QRectF& rect, const QImage& image)
+{
+    if (image.isNull())
+        return;
+    const int id = imageObject(image);
+    save();
+    number(rect.width());
+    m_content += "0 0 ";
+    number(-rect.height());
+    number(rect.x());
+    number(rect.y() + rect.height());
+    m_content += "cm /Im" + std::to_string(id) + " Do Q\n";
+}
+
+void PdfCanvas::writeFont(int index, int id)
+{
+    const PdfFontFile& font = *m_fonts[size_t(index)];
+    const FontUse& use = m_fontUse[size_t(index)];
+    const double scale = 1000.0 / font.unitsPerEm();
+
+    // A subset is named with six capitals before the font's own name.
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (size_t g = 0; g < use.glyphs.size(); ++g)
+        if (use.glyphs[g])
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&g), sizeof g));
+    const QByteArray digest = hash.result();
+    QByteArray name;
+    for (int i = 0; i < 6; ++i)
+        name += char('A' + uchar(digest[i]) % 26);
+    name += '+' + font.postScriptName();
+
+    const int descendant = newObject();
+    const int descriptor = newObject();
+    const int file = newObject();
+    const int toUnicode = newObject();
+
+    beginObject(id);
+    m_out += "<</Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
+        + QByteArray::number(descendant) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\nendobj\n";
+
+    QByteArray widths;
+    for (size_t g = 0; g < use.glyphs.size(); ++g)
+        if (use.glyphs[g])
+            widths += QByteArray::number(qulonglong(g)) + " [" + numberText(font.advance(uint16_t(g)) * scale) + "]\n";
+    beginObject(descendant);
+    m_out += "<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+        + " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor "
+        + QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /DW "
+        + numberText(font.advance(0) * scale) + " /W [\n" + widths + "]>>\nendobj\n";
+
+    beginObject(descriptor);
+    m_out += "<</Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(font.fixedPitch ? 5 : 4)
+        + " /FontBBox [" + numberText(font.xMin * scale) + ' ' + numberText(font.yMin * scale) + ' '
+        + numberText(font.xMax * scale) + ' ' + numberText(font.yMax * scale) + "] /ItalicAngle "
+        + numberText(font.italicAngle) + " /Ascent " + numberText(font.ascent * scale) + " /Descent "
+        + numberText(font.descent * scale) + " /CapHeight " + numberText(font.capHeight * scale)
+        + " /StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R>>\nendobj\n";
+
+    const QByteArray program = font.subset(use.glyphs);
+    writeStream(file, " /Length1 " + QByteArray::number(program.size()), program);
+
+    QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                      "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<uint16_t, char32_t>> mapped;
+    for (size_t g = 1; g < use.unicode.size(); ++g)
+        if (use.glyphs[g] && use.unicode[g])
+            mapped.emplace_back(uint16_t(g), use.unicode[g]);
+    for (size_t from = 0; from < mapped.size(); from += 100) {
+        const size_t count = std::min<size_t>(100, mapped.size() - from);
+        cmap += QByteArray::number(qulonglong(count)) + " beginbfchar\n";
+        for (size_t i = from; i < from + count; ++i) {
+            const QString character = QString::fromUcs4(&mapped[i].second, 1);
+            cmap += '<' + QByteArray::number(mapped[i].first | 0x10000, 16).mid(1).toUpper() + "> <"
+                + utf16Hex(character).mid(4) + ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    writeStream(toUnicode, QByteArray(), cmap);
+}
+
+QByteArray PdfCanvas::finish(const QDateTime& created)
+{
+    QByteArray fonts;
+    for (int i = 0; i < 2; ++i) {
+        if (!m_fontUse[size_t(i)].used)
+            continue;
+        m_fontIds[size_t(i)] = newObject();
+        writeFont(i, m_fontIds[size_t(i)]);
+        fonts += " /F" + QByteArray::number(i + 1) + ' ' + QByteArray::number(m_fontIds[size_t(i)]) + " 0 R";
+    }
+    QByteArray resources = "<</ProcSet [/PDF /Text /ImageB /ImageC]";
+    if (!fonts.isEmpty())
+        resources += " /Font <<" + fonts + ">>";
+    if (!m_images.empty()) {
+        resources += " /XObject <<";
+        for (const auto& [key, id] : m_images)
+            resources += " /Im" + QByteArray::number(id) + ' ' + QByteArray::number(id) + " 0 R";
+        resources += ">>";
+    }
+    if (!m_alphas.empty()) {
+        resources += " /ExtGState <<";
+        for (const auto& [alpha, used] : m_alphas) {
+            const QByteArray value = numberText(alpha / 255.0);
+            resources += " /GA" + QByteArray::number(alpha) + " <</ca " + value + " /CA " + value + ">>";
+        }
+        resources += ">>";
+    }
+    beginObject(resourcesId);
+    m_out += resources + ">>\nendobj\n";
+
+    beginObject(pagesId);
+    m_out += "<</Type /Pages /Count " + QByteArray::number(qulonglong(m_pages.size())) + " /Kids [";
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        m_out += QByteArray::number(m_pages[i]) + (i % 10 == 9 ? " 0 R\n" : " 0 R ");
+    m_out += "]>>\nendobj\n";
+
+    beginObject(catalogId);
+    m_out += "<</Type /Catalog /Pages 2 0 R>>\nendobj\n";
+
+    const int offset = created.offsetFromUtc();
+    const QByteArray zone = offset == 0 ? QByteArray("Z")
+                                        : (offset < 0 ? "-" : "+")
+            + QByteArray::number(std::abs(offset) / 3600 + 100).mid(1) + '\''
+            + QByteArray::number(std::abs(offset) / 60 % 60 + 100).mid(1) + '\'';
+    beginObject(infoId);
+    m_out += "<</Producer (Kobu) /CreationDate (D:" + created.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + zone
+        + ")>>\nendobj\n";
+
+    const qint64 xref = m_out.size();
+    m_out += "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size())) + "\n0000000000 65535 f \n";
+    for (size_t id = 1; id < m_offsets.size(); ++id)
+        m_out += QByteArray::number(m_offsets[id] + 10000000000LL).mid(1) + " 00000 n \n";
+    m_out += "trailer\n<</Size " + QByteArray::number(qulonglong(m_offsets.size()))
+        + " /Root 1 0 R /Info 4 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return std::move(m_out);
+}
+
+} // namespace kobu
