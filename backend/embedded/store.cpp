@@ -572,6 +572,24 @@ void Store::hearOtherServers()
     QList<ChangeEvent> changes;
     try {
         StoreTransaction reader(*this, accessOf(Actor::service()));
+        // The rows named, read per table in one statement each; the events
+        // keep the order they were sent in.
+        QHash<QString, QVariantList> named; // ids per table
+        for (const QJsonObject& entry : std::as_const(entries)) {
+            const QString table = entry.value(QStringLiteral("t")).toString();
+            const QString id = entry.value(QStringLiteral("id")).toString();
+            if (Schema::isPublished(table) && !id.isEmpty() && entry.value(QStringLiteral("k")).toString() != QLatin1String("DELETE")
+                && !named[table].contains(id))
+                named[table].append(id);
+        }
+        QHash<QString, QHash<QString, Row>> rows; // per table, by id
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            QueryRequest read;
+            read.table = it.key();
+            read.filters.append(QueryFilter{QueryFilter::Op::In, QStringLiteral("id"), it.value(), {}});
+            for (const Row& row : reader.runAsService(read))
+                rows[it.key()].insert(row.value(QStringLiteral("id")).toString(), row);
+        }
         for (const QJsonObject& entry : std::as_const(entries)) {
             ChangeEvent change;
             change.event = entry.value(QStringLiteral("k")).toString();
@@ -587,13 +605,11 @@ void Store::hearOtherServers()
                 changes.append(change);
                 continue;
             }
-            QueryRequest read;
-            read.table = change.table;
-            read.filters.append(QueryFilter{QueryFilter::Op::Eq, QStringLiteral("id"), id, {}});
-            const Rows rows = reader.runAsService(read);
-            if (rows.isEmpty())
+            const QHash<QString, Row>& ofTable = rows[change.table];
+            const auto found = ofTable.constFind(id);
+            if (found == ofTable.constEnd())
                 continue;
-            change.newRow = rows.first();
+            change.newRow = found.value();
             changes.append(change);
         }
     } catch (const BackendError& error) {
