@@ -1287,7 +1287,8 @@ qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
     return query.next() ? query.value(0).toLongLong() : query.lastInsertId();
 }
 
-void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids)
+void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids,
+                                  const Resolved* readBack, std::vector<Fetched>* into)
 {
     QStringList assignments;
     QVariantList values;
@@ -1295,14 +1296,36 @@ void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, con
         assignments.append(quote(it.key()) + QStringLiteral(" = ?"));
         values.append(it.value());
     }
+    QString returned;
+    QList<ColumnKind> kinds;
+    std::vector<int> keyOrder;
+    if (readBack) {
+        QStringList list{QStringLiteral("rowid")};
+        for (const QString& column : readBack->columns) {
+            list.append(quote(column));
+            kinds.append(table.column(column)->kind);
+        }
+        returned = QStringLiteral(" RETURNING ") + list.join(QStringLiteral(", "));
+        keyOrder.resize(size_t(readBack->columns.size()));
+        std::iota(keyOrder.begin(), keyOrder.end(), 0);
+        std::sort(keyOrder.begin(), keyOrder.end(),
+                  [&](int a, int b) { return readBack->columns.at(a) < readBack->columns.at(b); });
+    }
     for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
         const QList<qint64> chunk = rowids.mid(start, chunkSize);
         QVariantList binds = values;
         for (qint64 rowid : chunk)
             binds.append(rowid);
-        m_store.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)")
-                         .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size())),
-                     binds);
+        StoreStatement query = m_store.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)%4")
+                                                .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size()), returned),
+                                            binds);
+        while (readBack && query.next()) {
+            Fetched item;
+            item.rowid = query.value(0).toLongLong();
+            for (int i : keyOrder)
+                item.row.insert(item.row.cend(), readBack->columns.at(i), query.valueAs(i + 1, kinds.at(i)));
+            into->push_back(std::move(item));
+        }
     }
 }
 
@@ -1451,7 +1474,23 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
-    const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Update, access);
+    const bool published = Schema::isPublished(table.name);
+    const bool ruled = !access.isService() && hasColumnRules(table.name);
+    QList<qint64> rowids;
+    Rows before;
+    if (published || ruled) {
+        // The rows and how they stand, in one read.
+        QStringList clauses;
+        QVariantList binds;
+        addFilters(table, request.filters, clauses, binds);
+        addRule(rowRule(table.name, Access::Update, access), clauses, binds);
+        for (Fetched& item : fetch(full, clauses.join(QStringLiteral(" AND ")), binds, QStringLiteral("ORDER BY t.rowid"), {}, m_service)) {
+            rowids.append(item.rowid);
+            before.append(std::move(item.row));
+        }
+    } else {
+        rowids = matchingRowids(table, request.filters, Access::Update, access);
+    }
     if (rowids.isEmpty() || request.patch.isEmpty())
         return {};
     refusePasscodeWrite(table, request.patch, access);
@@ -1460,10 +1499,8 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
-    const bool published = Schema::isPublished(table.name);
-    const bool ruled = !access.isService() && hasColumnRules(table.name);
-    const Rows before = published || ruled ? inOrder(fetchByRowids(full, rowids, m_service), rowids) : Rows();
     QList<qint64> written = rowids;
+    std::vector<Fetched> changed; // the written rows as they now stand
     if (ruled) {
         // Rows may allow different parts of the patch; every row is checked
         // before any is written, so a refusal leaves all of them alone.
@@ -1480,23 +1517,40 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         }
         written.clear();
         for (const auto& [patch, ids] : groups) {
-            updateRows(table, patch, ids);
+            updateRows(table, patch, ids, &full, &changed);
             written += ids;
         }
         std::sort(written.begin(), written.end());
     } else {
-        updateRows(table, stored, rowids);
+        updateRows(table, stored, rowids, published ? &full : nullptr, &changed);
     }
     checkRestaurantScope(table, written, stored.keys());
     settleCompletedOrders(table, written);
-    if (published) {
-        const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
-        for (qsizetype i = 0; i < after.size() && i < before.size(); ++i) {
-            if (written.contains(rowids.at(i)))
-                recordChange(QStringLiteral("UPDATE"), table, after.at(i), before.at(i));
-        }
+    if (!published)
+        return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    // Rows not written stand as they were.
+    QHash<qint64, const Row*> now;
+    for (const Fetched& item : changed)
+        now.insert(item.rowid, &item.row);
+    Rows after;
+    for (qsizetype i = 0; i < rowids.size(); ++i) {
+        const Row* row = now.value(rowids.at(i));
+        after.append(row ? *row : before.at(i));
+        if (row)
+            recordChange(QStringLiteral("UPDATE"), table, *row, before.at(i));
     }
-    return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    if (!returning.embeds.empty() || !rowRule(table.name, Access::Read, access).all)
+        return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    if (returning.columns.size() == full.columns.size())
+        return after;
+    Rows rows;
+    for (const Row& row : std::as_const(after)) {
+        Row picked;
+        for (const QString& column : returning.columns)
+            picked.insert(column, row.value(column));
+        rows.append(picked);
+    }
+    return rows;
 }
 
 Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& access)

@@ -95,7 +95,9 @@ private:
     RowFacts factsOf(const TableInfo& table, const Row& row);
     Row checkedInsert(const TableInfo& table, const Row& stored, const StoreCaller& access);
     qint64 insertRow(const TableInfo& table, const Row& stored);
-    void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    // With readBack, the rows as they now stand go to into.
+    void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids,
+                    const Resolved* readBack = nullptr, std::vector<Fetched>* into = nullptr);
     void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
     void settleOrders(const QStringList& completedIds);
     static bool checksReadStore(const TableInfo& table, const StoreCaller& access);
