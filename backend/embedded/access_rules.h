@@ -14,9 +14,14 @@ struct Actor {
     // Which remote call this is (kobu-server's client and call number), so
     // the caller hears its own changes only after its call returned.
     QString origin;
+    // A caller known so far only by its session token (kobu-server's): the
+    // store finds its user in the call's own transaction, and refuses the
+    // call when the token names no live session.
+    QString sessionToken;
 
-    static Actor service() { return Actor{Kind::Service, {}, {}}; }
-    static Actor user(const QString& id) { return id.isEmpty() ? Actor{} : Actor{Kind::User, id, {}}; }
+    static Actor service() { return Actor{Kind::Service, {}, {}, {}}; }
+    static Actor user(const QString& id) { return id.isEmpty() ? Actor{} : Actor{Kind::User, id, {}, {}}; }
+    static Actor session(const QString& token) { return token.isEmpty() ? Actor{} : Actor{Kind::User, {}, {}, token}; }
 };
 
 namespace role {

@@ -20,11 +20,6 @@ BackendError authError(const QString& message)
     return BackendError(message, QStringLiteral("auth"));
 }
 
-QString tokenHash(const QString& token)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
 QString randomToken()
 {
     ensureSodium();
@@ -192,6 +187,16 @@ IssuedSession issueSession(StoreTransaction& transaction, const Row& user)
                      tokenHash(session.accessToken), tokenHash(session.refreshToken), canonicalTimestamp(now),
                      canonicalTimestamp(now.addDays(sessionDays))});
     return session;
+}
+
+QString tokenHash(const QString& token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+BackendError sessionEndedError()
+{
+    return BackendError(QStringLiteral("Your session has ended. Sign in again."), QString::fromLatin1(errorcode::sessionEnded));
 }
 
 std::optional<Row> sessionUser(StoreTransaction& transaction, const QString& accessToken)

@@ -34,6 +34,10 @@ void refuseWhileThrottled(StoreTransaction& transaction, const QString& email);
 void noteSignInFailure(StoreTransaction& transaction, const QString& email);
 void clearSignInFailures(StoreTransaction& transaction, const QString& email);
 IssuedSession issueSession(StoreTransaction& transaction, const Row& user);
+// How a token is kept: its SHA-256 hash in hex.
+QString tokenHash(const QString& token);
+// The refusal of a call whose token names no live session.
+BackendError sessionEndedError();
 // The account behind a live token; an expired token is deleted.
 std::optional<Row> sessionUser(StoreTransaction& transaction, const QString& accessToken);
 void endSession(StoreTransaction& transaction, const QString& accessToken);

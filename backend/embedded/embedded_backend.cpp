@@ -365,7 +365,8 @@ QCoro::Task<FunctionResponse> EmbeddedBackend::callFunction(Actor caller, QStrin
     }
     FunctionResponse response;
     FunctionResponse* target = &response;
-    const Actor viewer = actor;
+    // A remote caller (known by its token) hears its events through kobu-server.
+    const Actor viewer = actor.sessionToken.isEmpty() ? actor : sessionActor();
     WorkerCall::Job job = [target, actor, viewer, function, request](Store& store, QList<ChangeEvent>& changes) {
         store.write(
             actor, viewer,

@@ -50,50 +50,126 @@ QVariant textOrNull(const QVariant& value)
     return value.isNull() ? QVariant() : QVariant(value.toString().trimmed());
 }
 
-CartLine priceLine(StoreTransaction& transaction, const QString& restaurantId, const QVariantMap& entry,
-                   QHash<QString, StockedItem>& stock)
+struct MenuFacts {
+    QString name;
+    double basePrice = 0;
+    bool available = false;
+    bool tracked = false;
+    qint64 stockCount = 0;
+};
+
+struct VariantFacts {
+    QString menuItemId;
+    QString name;
+    double price = 0;
+    bool available = false;
+};
+
+// What the cart names, and the restaurant's next order number, read
+// together: the write lock is held meanwhile, so each trip counts.
+struct CartFacts {
+    qint64 nextOrderNumber = 1;
+    QHash<QString, MenuFacts> items;
+    QHash<QString, VariantFacts> variants;
+};
+
+QString cartText(const QVariantMap& entry, const char* key)
+{
+    return entry.value(QLatin1String(key)).toString().trimmed();
+}
+
+QString bindMarks(const QVariantList& values)
+{
+    if (values.isEmpty())
+        return QStringLiteral("NULL");
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), values.size());
+    return marks.join(QLatin1Char(','));
+}
+
+CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, const QVariantList& entries)
+{
+    QVariantList itemIds;
+    QVariantList variantIds;
+    for (const QVariant& value : entries) {
+        const QVariantMap entry = value.toMap();
+        const QString itemId = cartText(entry, "menu_item_id");
+        if (!itemIds.contains(itemId))
+            itemIds.append(itemId);
+        const QString variantId = cartText(entry, "variant_id");
+        if (!variantId.isEmpty() && !variantIds.contains(variantId))
+            variantIds.append(variantId);
+    }
+    CartFacts facts;
+    StoreStatement items = transaction.sql(
+        QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
+                       "c.sort_order, c.is_in_house "
+                       "FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
+                       "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (%1) "
+                       "LEFT JOIN menu_categories AS c ON c.id = m.category_id")
+            .arg(bindMarks(itemIds)),
+        QVariantList{restaurantId, restaurantId} + itemIds);
+    while (items.next()) {
+        facts.nextOrderNumber = items.value(0).toLongLong();
+        if (items.value(1).isNull())
+            continue;
+        const bool inHouse = (!items.value(7).isNull() && items.value(7).toLongLong() < 0) || items.value(8).toLongLong() == 1;
+        MenuFacts& item = facts.items[items.value(1).toString()];
+        item.name = items.value(2).toString();
+        item.basePrice = items.value(3).toDouble();
+        item.available = items.value(4).toLongLong() == 1;
+        item.tracked = items.value(5).toLongLong() == 1 && !inHouse;
+        item.stockCount = items.value(6).toLongLong();
+    }
+    if (!variantIds.isEmpty()) {
+        StoreStatement variants = transaction.sql(
+            QStringLiteral("SELECT id, menu_item_id, name, price, is_available FROM menu_variants WHERE id IN (%1)").arg(bindMarks(variantIds)),
+            variantIds);
+        while (variants.next()) {
+            VariantFacts& variant = facts.variants[variants.value(0).toString()];
+            variant.menuItemId = variants.value(1).toString();
+            variant.name = variants.value(2).toString();
+            variant.price = variants.value(3).toDouble();
+            variant.available = variants.value(4).toLongLong() != 0;
+        }
+    }
+    return facts;
+}
+
+CartLine priceLine(const CartFacts& facts, const QVariantMap& entry, QHash<QString, StockedItem>& stock)
 {
     CartLine line;
-    line.menuItemId = entry.value(QStringLiteral("menu_item_id")).toString().trimmed();
+    line.menuItemId = cartText(entry, "menu_item_id");
     line.quantity = wholeQuantity(entry.value(QStringLiteral("quantity")));
-    StoreStatement item = transaction.sql(
-        QStringLiteral("SELECT m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, c.sort_order, c.is_in_house "
-                       "FROM menu_items m LEFT JOIN menu_categories c ON c.id = m.category_id "
-                       "WHERE m.id = ? AND m.restaurant_id = ? AND m.is_active = 1"),
-        {line.menuItemId, restaurantId});
-    if (!item.next())
+    const auto item = facts.items.constFind(line.menuItemId);
+    if (item == facts.items.constEnd())
         throw refusal(QStringLiteral("A cart item no longer exists in the menu."));
-    const QString name = item.value(0).toString();
-    const bool inHouse = (!item.value(5).isNull() && item.value(5).toLongLong() < 0) || item.value(6).toLongLong() == 1;
-    const bool tracked = item.value(3).toLongLong() == 1 && !inHouse;
-    if (item.value(2).toLongLong() != 1) {
+    const QString& name = item->name;
+    if (!item->available) {
         // Sold out reads as the stock it is, the way the till words it.
-        if (tracked && item.value(4).toLongLong() <= 0)
+        if (item->tracked && item->stockCount <= 0)
             throw refusal(QStringLiteral("Only 0 stock available for %1.").arg(name));
         throw refusal(QStringLiteral("%1 is unavailable.").arg(name));
     }
     line.itemName = name;
-    line.unitPrice = item.value(1).toDouble();
+    line.unitPrice = item->basePrice;
     StockedItem& stocked = stock[line.menuItemId];
     stocked.name = name;
-    stocked.tracked = tracked;
-    stocked.stockCount = item.value(4).toLongLong();
+    stocked.tracked = item->tracked;
+    stocked.stockCount = item->stockCount;
     stocked.required += line.quantity;
 
-    const QString variantId = entry.value(QStringLiteral("variant_id")).toString().trimmed();
+    const QString variantId = cartText(entry, "variant_id");
     if (!variantId.isEmpty()) {
-        StoreStatement variant = transaction.sql(
-            QStringLiteral("SELECT name, price, is_available FROM menu_variants WHERE id = ? AND menu_item_id = ?"),
-            {variantId, line.menuItemId});
-        if (!variant.next())
+        const auto variant = facts.variants.constFind(variantId);
+        if (variant == facts.variants.constEnd() || variant->menuItemId != line.menuItemId)
             throw refusal(QStringLiteral("A cart item no longer exists in the menu."));
-        const QString variantName = variant.value(0).toString();
-        if (variant.value(2).toLongLong() == 0)
-            throw refusal(QStringLiteral("%1 - %2 is unavailable.").arg(name, variantName));
+        if (!variant->available)
+            throw refusal(QStringLiteral("%1 - %2 is unavailable.").arg(name, variant->name));
         line.variantId = variantId;
-        line.variantName = variantName;
-        line.itemName = name + QStringLiteral(" - ") + variantName;
-        line.unitPrice = variant.value(1).toDouble();
+        line.variantName = variant->name;
+        line.itemName = name + QStringLiteral(" - ") + variant->name;
+        line.unitPrice = variant->price;
     }
     static const QList<std::pair<QString, QString>> taxColumns{
         {QStringLiteral("sac_code"), QStringLiteral("sac_code_snapshot")},
@@ -127,11 +203,12 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     if (orderType == QLatin1String("delivery") && address.toString().isEmpty())
         throw refusal(QStringLiteral("Enter delivery address."));
 
+    const CartFacts facts = readCart(transaction, restaurantId, items);
     QHash<QString, StockedItem> stock;
     QList<CartLine> lines;
     QStringList itemOrder;
     for (const QVariant& entry : items) {
-        lines.append(priceLine(transaction, restaurantId, entry.toMap(), stock));
+        lines.append(priceLine(facts, entry.toMap(), stock));
         if (!itemOrder.contains(lines.last().menuItemId))
             itemOrder.append(lines.last().menuItemId);
     }
@@ -171,9 +248,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
         std::min(std::max(0.0, finiteNumber(params.value(QStringLiteral("p_flat_discount")))), std::max(0.0, beforeFlat));
     const double grandTotal = std::max(0.0, beforeFlat - flatDiscount);
 
-    StoreStatement highest = transaction.sql(QStringLiteral("SELECT COALESCE(MAX(order_number), 0) + 1 FROM orders WHERE restaurant_id = ?"),
-                                        {restaurantId});
-    const qint64 orderNumber = highest.next() ? highest.value(0).toLongLong() : 1;
+    const qint64 orderNumber = facts.nextOrderNumber;
     const Row order = insertRow(
         transaction, QStringLiteral("orders"),
         {{QStringLiteral("restaurant_id"), restaurantId},
@@ -196,6 +271,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
          {QStringLiteral("payment_completed"), false},
          {QStringLiteral("order_completed"), false}});
     const QString orderId = order.value(QStringLiteral("id")).toString();
+    Rows orderLines;
     for (const CartLine& line : lines) {
         Row row{{QStringLiteral("order_id"), orderId},
                 {QStringLiteral("restaurant_id"), restaurantId},
@@ -207,8 +283,9 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
                 {QStringLiteral("quantity"), line.quantity},
                 {QStringLiteral("line_total"), line.unitPrice * double(line.quantity)}};
         row.insert(line.taxes);
-        insertRow(transaction, QStringLiteral("order_items"), row);
+        orderLines.append(row);
     }
+    insertRows(transaction, QStringLiteral("order_items"), orderLines);
     return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}, {QStringLiteral("order_number"), orderNumber}}};
 }
 

@@ -95,11 +95,16 @@ QList<QueryFilter> equalities(const Row& equalTo)
 
 Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row)
 {
+    return insertRows(transaction, table, {row}).value(0);
+}
+
+Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows& rows)
+{
     QueryRequest request;
     request.kind = QueryRequest::Kind::Insert;
     request.table = table;
-    request.rows = {row};
-    return transaction.runAsService(request).value(0);
+    request.rows = rows;
+    return transaction.runAsService(request);
 }
 
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo)

@@ -34,6 +34,8 @@ bool storedPasscodeMatches(StoreTransaction& transaction, const QString& restaur
 // Plain writes and reads as the store itself, inside the procedure's
 // transaction; writes record their change events.
 Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row);
+// Several rows of one table in one write (one statement where they allow).
+Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows& rows);
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo);
 Rows selectRows(StoreTransaction& transaction, const QString& table, const QString& columns, const Row& equalTo);
 

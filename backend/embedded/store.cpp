@@ -1,5 +1,6 @@
 #include "backend/embedded/store.h"
 
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/connection_marks.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/stock_effects.h"
@@ -354,23 +355,73 @@ StoreCaller Store::accessOf(const Actor& actor)
     access.actor = actor;
     if (actor.kind != Actor::Kind::User)
         return access;
-    StoreStatement email = exec(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {actor.userId});
-    if (email.next())
-        access.email = email.value(0).toString();
-    StoreStatement admin = exec(QStringLiteral("SELECT role, is_active FROM platform_admins WHERE user_id = ?"),
-                           {actor.userId});
-    while (admin.next()) {
-        const QString role = admin.value(0).toString().trimmed().toLower();
-        const bool active = admin.value(1).isNull() || admin.value(1).toLongLong() != 0;
-        if (active && (role == QLatin1String("super_admin") || role == QLatin1String("admin")))
-            access.platformAdmin = true;
+    std::optional<StoreCaller> caller = callerOf(actor);
+    return caller ? std::move(*caller) : StoreCaller{};
+}
+
+// One statement, so a call's rights cost one trip to the database. A token
+// that names no live session gives nothing; an expired one is deleted.
+std::optional<StoreCaller> Store::callerOf(const Actor& actor)
+{
+    StoreCaller access;
+    access.actor = actor;
+    if (actor.kind != Actor::Kind::User)
+        return access;
+    const bool byToken = !actor.sessionToken.isEmpty();
+    const QString tokenHash = byToken ? accounts::tokenHash(actor.sessionToken) : QString();
+    // Each part says what it is in its first column; the user's id comes
+    // from the session when the caller is known by its token.
+    static const QString byUserId = QStringLiteral("WITH s AS (SELECT CAST(? AS TEXT) AS user_id, CAST(NULL AS TEXT) AS expires_at) ");
+    static const QString bySession = QStringLiteral("WITH s AS (SELECT user_id, expires_at FROM auth_sessions WHERE access_token_hash = ?) ");
+    static const QString parts = QStringLiteral(
+        "SELECT 's', s.user_id, s.expires_at FROM s "
+        "UNION ALL SELECT 'u', u.email, NULL FROM auth_users AS u, s WHERE u.id = s.user_id "
+        "UNION ALL SELECT 'p', a.role, CAST(a.is_active AS TEXT) FROM platform_admins AS a, s WHERE a.user_id = s.user_id "
+        "UNION ALL SELECT 'm', m.restaurant_id, m.role FROM restaurant_members AS m, s WHERE m.user_id = s.user_id AND m.is_active = 1");
+    StoreStatement rights = exec((byToken ? bySession : byUserId) + parts, {byToken ? tokenHash : actor.userId});
+    bool found = false;
+    bool userFound = false;
+    QString expiresAt;
+    while (rights.next()) {
+        const QString part = rights.value(0).toString();
+        if (part == QLatin1String("s")) {
+            found = true;
+            if (byToken)
+                access.actor.userId = rights.value(1).toString();
+            expiresAt = rights.value(2).toString();
+        } else if (part == QLatin1String("u")) {
+            userFound = true;
+            access.email = rights.value(1).toString();
+        } else if (part == QLatin1String("p")) {
+            const QString role = rights.value(1).toString().trimmed().toLower();
+            const bool active = rights.value(2).isNull() || rights.value(2).toLongLong() != 0;
+            if (active && (role == QLatin1String("super_admin") || role == QLatin1String("admin")))
+                access.platformAdmin = true;
+        } else {
+            access.restaurantRoles[rights.value(1).toString()] |= roleBit(rights.value(2).toString());
+        }
     }
-    StoreStatement members = exec(
-        QStringLiteral("SELECT restaurant_id, role FROM restaurant_members WHERE user_id = ? AND is_active = 1"),
-        {actor.userId});
-    while (members.next())
-        access.restaurantRoles[members.value(0).toString()] |= roleBit(members.value(1).toString());
+    if (!byToken)
+        return access;
+    if (found && expiresAt <= canonicalTimestamp(clock().nowUtc())) {
+        exec(QStringLiteral("DELETE FROM auth_sessions WHERE access_token_hash = ?"), {tokenHash});
+        return std::nullopt;
+    }
+    if (!found || !userFound)
+        return std::nullopt;
+    access.actor.sessionToken.clear();
     return access;
+}
+
+// Inside the call's transaction. A dead session ends the call; an expired
+// token's deletion is kept.
+StoreCaller Store::signedInCaller(const Actor& actor)
+{
+    std::optional<StoreCaller> caller = callerOf(actor);
+    if (caller)
+        return std::move(*caller);
+    exec(QStringLiteral("COMMIT"));
+    throw accounts::sessionEndedError();
 }
 
 void Store::query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
@@ -379,12 +430,13 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
     if (request.kind == QueryRequest::Kind::Select) {
         exec(QStringLiteral("BEGIN"));
         try {
-            StoreTransaction transaction(*this, accessOf(actor));
+            StoreTransaction transaction(*this, signedInCaller(actor));
             transaction.runPacked(request, rows);
             exec(QStringLiteral("COMMIT"));
             return;
         } catch (...) {
-            rollbackQuietly();
+            if (inTransaction())
+                rollbackQuietly();
             throw;
         }
     }
@@ -403,12 +455,14 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
     // server's writes queue on, so the lock is held for the write alone.
     exec(m_postgres ? QStringLiteral("BEGIN WRITE") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        StoreCaller caller = accessOf(actor);
+        StoreCaller caller = signedInCaller(actor);
+        const Actor signedIn = caller.actor;
         if (m_postgres)
             exec(QStringLiteral("LOCK WRITES"));
         StoreTransaction transaction(*this, std::move(caller));
         QVariant result = body(transaction);
-        QList<ChangeEvent> visible = visibleTo(viewer, transaction.changes());
+        // A viewer known by its token is the caller itself.
+        QList<ChangeEvent> visible = visibleTo(viewer.sessionToken.isEmpty() ? viewer : signedIn, transaction.changes());
         if (m_postgres)
             announce(transaction.changes());
         exec(QStringLiteral("COMMIT"));
@@ -416,7 +470,7 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
             throw *transaction.failure();
         changes += visible;
         if (m_commitObserver && !transaction.changes().isEmpty())
-            m_commitObserver(*this, actor, transaction.changes());
+            m_commitObserver(*this, signedIn, transaction.changes());
         return result;
     } catch (...) {
         if (inTransaction())
@@ -470,8 +524,9 @@ void Store::announce(const QList<ChangeEvent>& changes)
         size += entrySize;
     }
     payloads.append(QJsonDocument(QJsonObject{{QStringLiteral("s"), m_instance}, {QStringLiteral("c"), batch}}).toJson(QJsonDocument::Compact));
+    // They go with the COMMIT, in its trip.
     for (const QByteArray& payload : payloads)
-        exec(QStringLiteral("SELECT pg_notify('kobu_changes', ?)"), {QString::fromUtf8(payload)});
+        m_postgres->runLater(QStringLiteral("SELECT pg_notify('kobu_changes', ?)"), {QString::fromUtf8(payload)});
 }
 
 void Store::listenToOtherServers()
@@ -524,6 +579,24 @@ void Store::hearOtherServers()
     QList<ChangeEvent> changes;
     try {
         StoreTransaction reader(*this, accessOf(Actor::service()));
+        // The rows named, read per table in one statement each; the events
+        // keep the order they were sent in.
+        QHash<QString, QVariantList> named; // ids per table
+        for (const QJsonObject& entry : std::as_const(entries)) {
+            const QString table = entry.value(QStringLiteral("t")).toString();
+            const QString id = entry.value(QStringLiteral("id")).toString();
+            if (Schema::isPublished(table) && !id.isEmpty() && entry.value(QStringLiteral("k")).toString() != QLatin1String("DELETE")
+                && !named[table].contains(id))
+                named[table].append(id);
+        }
+        QHash<QString, QHash<QString, Row>> rows; // per table, by id
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            QueryRequest read;
+            read.table = it.key();
+            read.filters.append(QueryFilter{QueryFilter::Op::In, QStringLiteral("id"), it.value(), {}});
+            for (const Row& row : reader.runAsService(read))
+                rows[it.key()].insert(row.value(QStringLiteral("id")).toString(), row);
+        }
         for (const QJsonObject& entry : std::as_const(entries)) {
             ChangeEvent change;
             change.event = entry.value(QStringLiteral("k")).toString();
@@ -539,13 +612,11 @@ void Store::hearOtherServers()
                 changes.append(change);
                 continue;
             }
-            QueryRequest read;
-            read.table = change.table;
-            read.filters.append(QueryFilter{QueryFilter::Op::Eq, QStringLiteral("id"), id, {}});
-            const Rows rows = reader.runAsService(read);
-            if (rows.isEmpty())
+            const QHash<QString, Row>& ofTable = rows[change.table];
+            const auto found = ofTable.constFind(id);
+            if (found == ofTable.constEnd())
                 continue;
-            change.newRow = rows.first();
+            change.newRow = found.value();
             changes.append(change);
         }
     } catch (const BackendError& error) {
@@ -1223,7 +1294,8 @@ qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
     return query.next() ? query.value(0).toLongLong() : query.lastInsertId();
 }
 
-void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids)
+void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids,
+                                  const Resolved* readBack, std::vector<Fetched>* into)
 {
     QStringList assignments;
     QVariantList values;
@@ -1231,14 +1303,36 @@ void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, con
         assignments.append(quote(it.key()) + QStringLiteral(" = ?"));
         values.append(it.value());
     }
+    QString returned;
+    QList<ColumnKind> kinds;
+    std::vector<int> keyOrder;
+    if (readBack) {
+        QStringList list{QStringLiteral("rowid")};
+        for (const QString& column : readBack->columns) {
+            list.append(quote(column));
+            kinds.append(table.column(column)->kind);
+        }
+        returned = QStringLiteral(" RETURNING ") + list.join(QStringLiteral(", "));
+        keyOrder.resize(size_t(readBack->columns.size()));
+        std::iota(keyOrder.begin(), keyOrder.end(), 0);
+        std::sort(keyOrder.begin(), keyOrder.end(),
+                  [&](int a, int b) { return readBack->columns.at(a) < readBack->columns.at(b); });
+    }
     for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
         const QList<qint64> chunk = rowids.mid(start, chunkSize);
         QVariantList binds = values;
         for (qint64 rowid : chunk)
             binds.append(rowid);
-        m_store.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)")
-                         .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size())),
-                     binds);
+        StoreStatement query = m_store.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)%4")
+                                                .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size()), returned),
+                                            binds);
+        while (readBack && query.next()) {
+            Fetched item;
+            item.rowid = query.value(0).toLongLong();
+            for (int i : keyOrder)
+                item.row.insert(item.row.cend(), readBack->columns.at(i), query.valueAs(i + 1, kinds.at(i)));
+            into->push_back(std::move(item));
+        }
     }
 }
 
@@ -1271,19 +1365,115 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
-    QList<qint64> rowids;
+    // A check that reads the store sees the rows before it written; rows
+    // checked without it go in together, each read back whole as it went in.
+    const bool oneByOne = checksReadStore(table, access);
+    std::vector<Fetched> written;
+    QList<Row> waiting;
     for (const Row& row : request.rows) {
         refusePasscodeWrite(table, row, access);
-        rowids.append(insertRow(table, checkedInsert(table, storedValues(table, row, true), access)));
+        waiting.append(checkedInsert(table, storedValues(table, row, true), access));
+        if (oneByOne) {
+            insertBatch(table, full, waiting, written);
+            waiting.clear();
+        }
     }
+    insertBatch(table, full, waiting, written);
+    QList<qint64> rowids;
+    for (const Fetched& item : written)
+        rowids.append(item.rowid);
     checkRestaurantScope(table, rowids);
-    settleCompletedOrders(table, rowids);
+    if (table.name == QLatin1String("orders")) {
+        QStringList completed;
+        for (const Fetched& item : written) {
+            if (item.row.value(QStringLiteral("order_completed")).toBool())
+                completed.append(item.row.value(QStringLiteral("id")).toString());
+        }
+        settleOrders(completed);
+    }
     recordOpeningStocks(table, rowids, access);
     if (Schema::isPublished(table.name)) {
-        for (const Row& row : inOrder(fetchByRowids(full, rowids, m_service), rowids))
-            recordChange(QStringLiteral("INSERT"), table, row, {});
+        for (const Fetched& item : written)
+            recordChange(QStringLiteral("INSERT"), table, item.row, {});
     }
-    return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    // What the caller may read of them: all, when the rule lets it read the
+    // whole table, as the rows went in; else read again under the rule.
+    if (!returning.embeds.empty() || !rowRule(table.name, Access::Read, access).all)
+        return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    Rows rows;
+    rows.reserve(qsizetype(written.size()));
+    for (const Fetched& item : written) {
+        if (returning.columns.size() == full.columns.size()) {
+            rows.append(item.row);
+            continue;
+        }
+        Row picked;
+        for (const QString& column : returning.columns)
+            picked.insert(column, item.row.value(column));
+        rows.append(picked);
+    }
+    return rows;
+}
+
+// The store's own checks of a new row that read other rows (pay already
+// given, stock moved by a ledger entry) must see the rows before it.
+bool StoreTransaction::checksReadStore(const TableInfo& table, const StoreCaller& access)
+{
+    return table.name == QLatin1String("kobu_staff_salary_payments") || table.name == QLatin1String("kobu_staff_salary_adjustments")
+        || (!access.isService() && table.name == QLatin1String("inventory_movements"));
+}
+
+// Rows with the same columns go in one statement, read back whole (the
+// columns of full) in the order they went in.
+void StoreTransaction::insertBatch(const TableInfo& table, const Resolved& full, const QList<Row>& rows,
+                                  std::vector<Fetched>& into)
+{
+    constexpr qsizetype mostBinds = 30000;
+    QStringList returned{QStringLiteral("rowid")};
+    QList<ColumnKind> kinds;
+    for (const QString& column : full.columns) {
+        returned.append(quote(column));
+        kinds.append(table.column(column)->kind);
+    }
+    std::vector<int> keyOrder(size_t(full.columns.size()));
+    std::iota(keyOrder.begin(), keyOrder.end(), 0);
+    std::sort(keyOrder.begin(), keyOrder.end(), [&](int a, int b) { return full.columns.at(a) < full.columns.at(b); });
+    const QString returning = returned.join(QStringLiteral(", "));
+    for (qsizetype start = 0; start < rows.size();) {
+        const QStringList columns = rows.at(start).keys();
+        const qsizetype perRow = std::max<qsizetype>(1, columns.size());
+        qsizetype end = start + 1;
+        while (end < rows.size() && (end - start + 1) * perRow <= mostBinds && rows.at(end).keys() == columns)
+            ++end;
+        QStringList quoted;
+        for (const QString& column : columns)
+            quoted.append(quote(column));
+        const QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
+        QStringList tuples;
+        QVariantList binds;
+        for (qsizetype i = start; i < end; ++i) {
+            tuples.append(tuple);
+            for (const QVariant& value : rows.at(i))
+                binds.append(value);
+        }
+        StoreStatement query = m_store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
+                                                .arg(quote(table.name), quoted.join(QStringLiteral(", ")),
+                                                     tuples.join(QStringLiteral(", ")), returning),
+                                            binds);
+        std::vector<Fetched> batch;
+        while (query.next()) {
+            Fetched item;
+            item.rowid = query.value(0).toLongLong();
+            for (int i : keyOrder)
+                item.row.insert(item.row.cend(), full.columns.at(i), query.valueAs(i + 1, kinds.at(i)));
+            batch.push_back(std::move(item));
+        }
+        // Rowids grow in the order rows go in; RETURNING keeps no order.
+        std::sort(batch.begin(), batch.end(), [](const Fetched& a, const Fetched& b) { return a.rowid < b.rowid; });
+        for (Fetched& item : batch)
+            into.push_back(std::move(item));
+        start = end;
+    }
 }
 
 Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& access)
@@ -1291,7 +1481,23 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
     const Resolved full = allColumns(table);
-    const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Update, access);
+    const bool published = Schema::isPublished(table.name);
+    const bool ruled = !access.isService() && hasColumnRules(table.name);
+    QList<qint64> rowids;
+    Rows before;
+    if (published || ruled) {
+        // The rows and how they stand, in one read.
+        QStringList clauses;
+        QVariantList binds;
+        addFilters(table, request.filters, clauses, binds);
+        addRule(rowRule(table.name, Access::Update, access), clauses, binds);
+        for (Fetched& item : fetch(full, clauses.join(QStringLiteral(" AND ")), binds, QStringLiteral("ORDER BY t.rowid"), {}, m_service)) {
+            rowids.append(item.rowid);
+            before.append(std::move(item.row));
+        }
+    } else {
+        rowids = matchingRowids(table, request.filters, Access::Update, access);
+    }
     if (rowids.isEmpty() || request.patch.isEmpty())
         return {};
     refusePasscodeWrite(table, request.patch, access);
@@ -1300,10 +1506,8 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
-    const bool published = Schema::isPublished(table.name);
-    const bool ruled = !access.isService() && hasColumnRules(table.name);
-    const Rows before = published || ruled ? inOrder(fetchByRowids(full, rowids, m_service), rowids) : Rows();
     QList<qint64> written = rowids;
+    std::vector<Fetched> changed; // the written rows as they now stand
     if (ruled) {
         // Rows may allow different parts of the patch; every row is checked
         // before any is written, so a refusal leaves all of them alone.
@@ -1320,23 +1524,40 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         }
         written.clear();
         for (const auto& [patch, ids] : groups) {
-            updateRows(table, patch, ids);
+            updateRows(table, patch, ids, &full, &changed);
             written += ids;
         }
         std::sort(written.begin(), written.end());
     } else {
-        updateRows(table, stored, rowids);
+        updateRows(table, stored, rowids, published ? &full : nullptr, &changed);
     }
     checkRestaurantScope(table, written, stored.keys());
     settleCompletedOrders(table, written);
-    if (published) {
-        const Rows after = inOrder(fetchByRowids(full, rowids, m_service), rowids);
-        for (qsizetype i = 0; i < after.size() && i < before.size(); ++i) {
-            if (written.contains(rowids.at(i)))
-                recordChange(QStringLiteral("UPDATE"), table, after.at(i), before.at(i));
-        }
+    if (!published)
+        return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    // Rows not written stand as they were.
+    QHash<qint64, const Row*> now;
+    for (const Fetched& item : changed)
+        now.insert(item.rowid, &item.row);
+    Rows after;
+    for (qsizetype i = 0; i < rowids.size(); ++i) {
+        const Row* row = now.value(rowids.at(i));
+        after.append(row ? *row : before.at(i));
+        if (row)
+            recordChange(QStringLiteral("UPDATE"), table, *row, before.at(i));
     }
-    return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    if (!returning.embeds.empty() || !rowRule(table.name, Access::Read, access).all)
+        return inOrder(fetchByRowids(returning, rowids, access), rowids);
+    if (returning.columns.size() == full.columns.size())
+        return after;
+    Rows rows;
+    for (const Row& row : std::as_const(after)) {
+        Row picked;
+        for (const QString& column : returning.columns)
+            picked.insert(column, row.value(column));
+        rows.append(picked);
+    }
+    return rows;
 }
 
 Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& access)
@@ -1583,7 +1804,12 @@ void StoreTransaction::settleCompletedOrders(const TableInfo& table, const QList
         while (query.next())
             completed.append(query.value(0).toString());
     }
-    for (const QString& orderId : completed)
+    settleOrders(completed);
+}
+
+void StoreTransaction::settleOrders(const QStringList& completedIds)
+{
+    for (const QString& orderId : completedIds)
         deductCompletedOrder(*this, orderId);
 }
 

@@ -96,8 +96,13 @@ private:
     RowFacts factsOf(const TableInfo& table, const Row& row);
     Row checkedInsert(const TableInfo& table, const Row& stored, const StoreCaller& access);
     qint64 insertRow(const TableInfo& table, const Row& stored);
-    void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    // With readBack, the rows as they now stand go to into.
+    void updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids,
+                    const Resolved* readBack = nullptr, std::vector<Fetched>* into = nullptr);
     void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
+    void settleOrders(const QStringList& completedIds);
+    static bool checksReadStore(const TableInfo& table, const StoreCaller& access);
+    void insertBatch(const TableInfo& table, const Resolved& full, const QList<Row>& rows, std::vector<Fetched>& into);
     void recordOpeningStocks(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
@@ -143,6 +148,10 @@ public:
     void backupTo(const QString& file);
 
     StoreCaller accessOf(const Actor& actor);
+    // The same for a caller that may be known only by its session token:
+    // nullopt when the token names no live session (an expired one is
+    // deleted). Nobody and the store itself cost no statement.
+    std::optional<StoreCaller> callerOf(const Actor& actor);
     StoreStatement exec(const QString& text, const QVariantList& binds = {});
 
     // Hears every change of each successful write, on the store's thread
@@ -163,6 +172,7 @@ private:
     void configure();
     void migrate();
     void rollbackQuietly();
+    StoreCaller signedInCaller(const Actor& actor);
     bool inTransaction();
     QList<ChangeEvent> visibleTo(const Actor& viewer, const QList<ChangeEvent>& changes);
     void announce(const QList<ChangeEvent>& changes);

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
@@ -9,6 +10,12 @@
 namespace kobu {
 
 namespace {
+
+// QT_LOGGING_RULES="kobu.postgres.*=true" shows what each transaction costs
+// (trips to the server, those made holding the write lock, how long it was
+// held) and every statement sent.
+Q_LOGGING_CATEGORY(transactionLog, "kobu.postgres.transactions", QtWarningMsg)
+Q_LOGGING_CATEGORY(statementLog, "kobu.postgres.statements", QtWarningMsg)
 
 // Type ids of pg_type the store reads or binds.
 constexpr Oid boolOid = 16;
@@ -182,6 +189,24 @@ bool PostgresConnection::takeNotifications(const QString& channel, const QString
     return true;
 }
 
+void PostgresConnection::countTrip(const char* what)
+{
+    ++m_trips;
+    if (m_locked)
+        ++m_tripsLocked;
+    qCDebug(statementLog, "%s%s", m_locked ? "[locked] " : "", what);
+}
+
+void PostgresConnection::logTransactionEnd(const QString& how)
+{
+    if (m_locked)
+        qCDebug(transactionLog, "%s: %d trips, %d holding the write lock for %.2f ms, %.2f ms in all", qPrintable(how),
+                m_trips, m_tripsLocked, double(m_sinceLock.nsecsElapsed()) / 1e6, double(m_sinceBegin.nsecsElapsed()) / 1e6);
+    else
+        qCDebug(transactionLog, "%s: %d trips, %.2f ms", qPrintable(how), m_trips, double(m_sinceBegin.nsecsElapsed()) / 1e6);
+    m_locked = false;
+}
+
 bool PostgresConnection::isBroken() const { return !m_conn || PQstatus(m_conn) != CONNECTION_OK; }
 
 void PostgresConnection::reconnect() { open(); }
@@ -192,10 +217,145 @@ void PostgresConnection::runScript(const QString& script)
 {
     if (isBroken())
         reconnect();
-    ResultOwner owner{PQexec(m_conn, script.toUtf8().constData())};
+    if (!m_deferred.empty())
+        send(nullptr, {}, {}, false);
+    const QByteArray text = script.toUtf8();
+    countTrip(text.constData());
+    ResultOwner owner{PQexec(m_conn, text.constData())};
     const ExecStatusType status = PQresultStatus(owner.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw postgresFailure(owner.result, m_conn);
+}
+
+void PostgresConnection::runLater(const QString& text, const QVariantList& binds)
+{
+    m_deferred.push_back(Outgoing::of(postgresStatement(text), binds));
+}
+
+PostgresConnection::Outgoing PostgresConnection::Outgoing::of(QByteArray statement, const QVariantList& binds)
+{
+    Outgoing outgoing;
+    outgoing.statement = std::move(statement);
+    // Every value goes as text of no declared type, so it takes the type of
+    // what it meets (a bigint column, substr's length), as SQLite's values do.
+    outgoing.texts.resize(size_t(binds.size()));
+    outgoing.values.assign(size_t(binds.size()), nullptr);
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        const QVariant& value = binds.at(i);
+        if (!value.isValid() || value.isNull())
+            continue;
+        QByteArray& text = outgoing.texts[size_t(i)];
+        switch (value.typeId()) {
+        case QMetaType::Bool: text = value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong: text = QByteArray::number(value.toLongLong()); break;
+        case QMetaType::Double: text = QByteArray::number(value.toDouble(), 'g', 17); break;
+        default: text = value.toString().toUtf8(); break;
+        }
+        outgoing.values[size_t(i)] = text.constData();
+    }
+    return outgoing;
+}
+
+// The statements waiting to go (a BEGIN, the write lock, notifications)
+// and then last, in one trip: in a pipeline the server runs them in order
+// and answers them together; a failure of one fails the rest. Null without
+// last, else last's result.
+PGresult* PostgresConnection::send(const Outgoing* last, const QString& text, QByteArray preparedName, bool prepare)
+{
+    const std::vector<Outgoing> waiting = std::move(m_deferred);
+    m_deferred.clear();
+    const bool freshTransaction = m_beginWaiting;
+    const bool takesLock = m_lockWaiting;
+    m_beginWaiting = false;
+    m_lockWaiting = false;
+    enum class Part { Waiting, Prepare, Last };
+    for (int attempt = 0;; ++attempt) {
+        std::vector<Part> parts;
+        bool sent = PQenterPipelineMode(m_conn) == 1;
+        for (const Outgoing& item : waiting) {
+            sent = sent && PQsendQueryParams(m_conn, item.statement.constData(), int(item.values.size()), nullptr,
+                                             item.values.data(), nullptr, nullptr, 0) == 1;
+            parts.push_back(Part::Waiting);
+        }
+        if (last) {
+            if (prepare) {
+                sent = sent && PQsendPrepare(m_conn, preparedName.constData(), last->statement.constData(),
+                                             int(last->values.size()), nullptr) == 1;
+                parts.push_back(Part::Prepare);
+            }
+            sent = sent && (preparedName.isEmpty()
+                                ? PQsendQueryParams(m_conn, last->statement.constData(), int(last->values.size()), nullptr,
+                                                    last->values.data(), nullptr, nullptr, 0)
+                                : PQsendQueryPrepared(m_conn, preparedName.constData(), int(last->values.size()),
+                                                      last->values.data(), nullptr, nullptr, 0))
+                    == 1;
+            parts.push_back(Part::Last);
+        }
+        sent = sent && PQpipelineSync(m_conn) == 1;
+        if (takesLock)
+            m_locked = true;
+        countTrip(last ? last->statement.constData() : "(statements that waited)");
+        PGresult* answer = nullptr;
+        PGresult* failure = nullptr;
+        if (sent) {
+            for (const Part part : parts) {
+                PGresult* result = PQgetResult(m_conn);
+                if (!result) {
+                    sent = false;
+                    break;
+                }
+                const ExecStatusType status = PQresultStatus(result);
+                const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+                if (!ok && status != PGRES_PIPELINE_ABORTED && !failure) {
+                    failure = result;
+                } else if (ok && part == Part::Last) {
+                    answer = result;
+                } else {
+                    if (ok && part == Part::Prepare)
+                        m_prepared.insert(text, preparedName);
+                    PQclear(result);
+                }
+                // Each statement's results end with a null.
+                while (PGresult* rest = PQgetResult(m_conn))
+                    PQclear(rest);
+            }
+            if (sent) {
+                PGresult* sync = PQgetResult(m_conn);
+                sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+                PQclear(sync);
+            }
+        }
+        if (sent && PQexitPipelineMode(m_conn) == 1) {
+            if (failure) {
+                const ResultOwner owner{failure};
+                PQclear(answer);
+                throw postgresFailure(failure, m_conn);
+            }
+            if (takesLock)
+                m_sinceLock.start();
+            return answer;
+        }
+        PQclear(answer);
+        PQclear(failure);
+        const bool broken = isBroken();
+        const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        // A connection the server ended (a restart, say) shows only now; a
+        // transaction of which nothing reached the server starts on a new
+        // one, where nothing is prepared yet. A connection left in an
+        // unknown state is replaced.
+        if (attempt == 0 && freshTransaction && broken) {
+            reconnect();
+            preparedName.clear();
+            prepare = false;
+            continue;
+        }
+        if (!broken)
+            reconnect();
+        throw BackendError(QStringLiteral("The database server cannot be reached: %1").arg(reason),
+                           QString::fromLatin1(errorcode::unreachable));
+    }
 }
 
 StoreStatement PostgresConnection::run(const QString& text, const QVariantList& binds)
@@ -203,12 +363,16 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
     const bool ending = text == QLatin1String("COMMIT") || text == QLatin1String("ROLLBACK");
     if (isBroken()) {
         // A transaction dies with its connection: its later statements fail
-        // until the store rolls it back; only then is there a new one.
-        if (m_inTransaction && text != QLatin1String("ROLLBACK"))
+        // until the store rolls it back; only then is there a new one. One
+        // of which nothing reached the server yet starts on a new connection.
+        if (m_inTransaction && !m_beginWaiting && text != QLatin1String("ROLLBACK"))
             throw BackendError(QStringLiteral("The database server cannot be reached: the connection was lost."),
                                QString::fromLatin1(errorcode::unreachable));
         if (text == QLatin1String("ROLLBACK")) {
             m_inTransaction = false;
+            m_beginWaiting = false;
+            m_lockWaiting = false;
+            m_deferred.clear();
             try {
                 reconnect();
             } catch (const BackendError&) {
@@ -217,77 +381,78 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
         }
         reconnect();
     }
-    if (ending)
+    if (ending) {
         m_inTransaction = false;
+        // Nothing of it reached the server: there is nothing to end.
+        if (m_beginWaiting) {
+            m_beginWaiting = false;
+            m_lockWaiting = false;
+            m_deferred.clear();
+            logTransactionEnd(text);
+            return StoreStatement(std::make_shared<FetchedCells>(), 0);
+        }
+        // What waits for a rolled-back transaction would be undone anyway.
+        if (text == QLatin1String("ROLLBACK")) {
+            m_lockWaiting = false;
+            m_deferred.clear();
+        }
+    }
     // SQLite's write transaction holds the one write lock from its start;
     // here every server on the database queues on one advisory lock, so
     // stock and numbers are decided by one writer at a time, as on SQLite.
+    // The lock goes with the next statement, which needs it anyway.
+    static const QByteArray lockStatement = QByteArrayLiteral("SELECT pg_advisory_xact_lock(") + QByteArray::number(writeLock) + ')';
     if (text == QLatin1String("LOCK WRITES")) {
-        runScript(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(writeLock));
+        m_deferred.push_back(Outgoing::of(lockStatement, {}));
+        m_lockWaiting = true;
         return StoreStatement(std::make_shared<FetchedCells>(), 0);
     }
     if (text == QLatin1String("BEGIN IMMEDIATE") || text == QLatin1String("BEGIN") || text == QLatin1String("BEGIN WRITE")) {
         // A write reads committed rows statement by statement, so what it
-        // reads once it holds the lock is what the last writer left.
-        const QString begin = text == QLatin1String("BEGIN")
-            ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
-            : text == QLatin1String("BEGIN WRITE") ? QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")
-                                                   : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(%1)").arg(writeLock);
-        try {
-            runScript(begin);
-        } catch (const BackendError&) {
-            // A connection the server ended (a restart, say) shows only now;
-            // nothing was done yet, so a new one takes the transaction.
-            if (!isBroken())
-                throw;
-            reconnect();
-            runScript(begin);
+        // reads once it holds the lock is what the last writer left. The
+        // BEGIN goes with the transaction's first statement.
+        m_trips = 0;
+        m_tripsLocked = 0;
+        m_locked = false;
+        m_sinceBegin.start();
+        m_sinceLock.invalidate();
+        m_deferred.push_back(Outgoing::of(text == QLatin1String("BEGIN") ? QByteArrayLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                                                                          : QByteArrayLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"),
+                                          {}));
+        if (text == QLatin1String("BEGIN IMMEDIATE")) {
+            m_deferred.push_back(Outgoing::of(lockStatement, {}));
+            m_lockWaiting = true;
         }
+        m_beginWaiting = true;
         m_inTransaction = true;
         return StoreStatement(std::make_shared<FetchedCells>(), 0);
     }
     auto found = m_translated.constFind(text);
     if (found == m_translated.constEnd())
         found = m_translated.insert(text, postgresStatement(text));
-    const QByteArray& statement = found.value();
+    Outgoing outgoing = Outgoing::of(found.value(), binds);
 
-    // Every value goes as text of no declared type, so it takes the type of
-    // what it meets (a bigint column, substr's length), as SQLite's values do.
-    std::vector<QByteArray> texts(size_t(binds.size()));
-    std::vector<const char*> values(size_t(binds.size()), nullptr);
-    for (qsizetype i = 0; i < binds.size(); ++i) {
-        const QVariant& value = binds.at(i);
-        if (!value.isValid() || value.isNull())
-            continue;
-        switch (value.typeId()) {
-        case QMetaType::Bool: texts[size_t(i)] = value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong: texts[size_t(i)] = QByteArray::number(value.toLongLong()); break;
-        case QMetaType::Double: texts[size_t(i)] = QByteArray::number(value.toDouble(), 'g', 17); break;
-        default: texts[size_t(i)] = value.toString().toUtf8(); break;
-        }
-        values[size_t(i)] = texts[size_t(i)].constData();
-    }
     // Each text is parsed and planned once per connection; a connection
     // holds a bounded number of them, and the rest go unprepared.
     constexpr qsizetype mostPrepared = 2000;
-    auto prepared = m_prepared.constFind(text);
-    if (prepared == m_prepared.constEnd() && m_prepared.size() < mostPrepared) {
-        const QByteArray name = "kobu_" + QByteArray::number(m_prepared.size() + 1);
-        ResultOwner preparing{PQprepare(m_conn, name.constData(), statement.constData(), int(binds.size()), nullptr)};
-        if (PQresultStatus(preparing.result) != PGRES_COMMAND_OK)
-            throw postgresFailure(preparing.result, m_conn);
-        prepared = m_prepared.insert(text, name);
+    QByteArray preparedName = m_prepared.value(text);
+    const bool prepare = preparedName.isEmpty() && m_prepared.size() < mostPrepared;
+    if (prepare)
+        preparedName = "kobu_" + QByteArray::number(m_prepared.size() + 1);
+    ResultOwner owner{nullptr};
+    if (m_deferred.empty() && !prepare) {
+        countTrip(outgoing.statement.constData());
+        owner.result = preparedName.isEmpty()
+            ? PQexecParams(m_conn, outgoing.statement.constData(), int(outgoing.values.size()), nullptr, outgoing.values.data(),
+                           nullptr, nullptr, 0)
+            : PQexecPrepared(m_conn, preparedName.constData(), int(outgoing.values.size()), outgoing.values.data(), nullptr,
+                             nullptr, 0);
+        const ExecStatusType status = PQresultStatus(owner.result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw postgresFailure(owner.result, m_conn);
+    } else {
+        owner.result = send(&outgoing, text, preparedName, prepare);
     }
-    ResultOwner owner{prepared != m_prepared.constEnd()
-                          ? PQexecPrepared(m_conn, prepared.value().constData(), int(binds.size()), values.data(), nullptr,
-                                           nullptr, 0)
-                          : PQexecParams(m_conn, statement.constData(), int(binds.size()), nullptr, values.data(),
-                                         nullptr, nullptr, 0)};
-    const ExecStatusType status = PQresultStatus(owner.result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw postgresFailure(owner.result, m_conn);
     auto fetched = std::make_shared<FetchedCells>();
     fetched->columns = PQnfields(owner.result);
     const int rows = PQntuples(owner.result);
@@ -296,6 +461,8 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
         for (int column = 0; column < fetched->columns; ++column)
             fetched->cells.push_back(cellValue(owner.result, row, column));
     }
+    if (ending)
+        logTransactionEnd(text);
     const char* affected = PQcmdTuples(owner.result);
     return StoreStatement(std::move(fetched), affected && *affected ? QByteArray(affected).toInt() : 0);
 }

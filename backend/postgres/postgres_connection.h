@@ -4,11 +4,15 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 struct pg_conn;
+struct pg_result;
 
 namespace kobu {
 
@@ -31,7 +35,11 @@ public:
     // "BEGIN IMMEDIATE" begins a write transaction holding the write lock
     // every server on the database takes; "BEGIN WRITE" begins one without
     // it yet, and "LOCK WRITES" then takes it.
+    // The BEGIN and the lock go with the next statement, in one trip.
     StoreStatement run(const QString& text, const QVariantList& binds = {});
+    // A statement whose answer nobody reads (a notification): it goes with
+    // the next one run, and its failure fails that one.
+    void runLater(const QString& text, const QVariantList& binds = {});
     // A script of several statements without binds (migrations).
     void runScript(const QString& script);
     bool inTransaction() const;
@@ -47,15 +55,36 @@ public:
     const QString& location() const { return m_location; }
 
 private:
+    struct Outgoing {
+        QByteArray statement;
+        std::vector<QByteArray> texts;
+        std::vector<const char*> values;
+        static Outgoing of(QByteArray statement, const QVariantList& binds);
+    };
+    pg_result* send(const Outgoing* last, const QString& text, QByteArray preparedName, bool prepare);
     void open();
+    // One trip to the server and back, counted for the transaction's log.
+    void countTrip(const char* what);
+    void logTransactionEnd(const QString& how);
 
     QString m_location;
     pg_conn* m_conn = nullptr;
     bool m_inTransaction = false; // begun by run() and not yet ended
+    // Statements that go with the next one; whether the transaction's BEGIN
+    // and the write lock are among them.
+    std::vector<Outgoing> m_deferred;
+    bool m_beginWaiting = false;
+    bool m_lockWaiting = false;
     // Statement texts this connection has prepared, by the name each has
     // on the server: the server parses and plans each text once.
     QHash<QString, QByteArray> m_prepared;
     QHash<QString, QByteArray> m_translated;
+    // What the running transaction cost, for kobu.postgres.transactions.
+    int m_trips = 0;
+    int m_tripsLocked = 0;
+    bool m_locked = false;
+    QElapsedTimer m_sinceBegin;
+    QElapsedTimer m_sinceLock;
 };
 
 // The store's SQL in PostgreSQL's words: "?" binds become $n, "x IS ?"

@@ -89,15 +89,14 @@ void EventHub::decide(Store& store, const Actor& actor, const QList<ChangeEvent>
     if (tokens.isEmpty())
         return;
     try {
-        StoreTransaction lookup(store, store.accessOf(Actor::service()));
         QHash<QString, StoreCaller> callers; // by token
         for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
-            const std::optional<Row> user = accounts::sessionUser(lookup, it.key());
-            if (!user) {
+            std::optional<StoreCaller> caller = store.callerOf(Actor::session(it.key()));
+            if (!caller) {
                 decided.endedTokens.insert(it.key());
                 continue;
             }
-            callers.insert(it.key(), store.accessOf(Actor::user(user->value(QStringLiteral("id")).toString())));
+            callers.insert(it.key(), std::move(*caller));
         }
         for (const ChangeEvent& change : changes) {
             const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;
@@ -269,8 +268,7 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
                 if (!self)
                     co_return QByteArray();
                 if (user.isNull())
-                    throw BackendError(QStringLiteral("Your session has ended. Sign in again."),
-                                       QString::fromLatin1(errorcode::sessionEnded));
+                    throw accounts::sessionEndedError();
                 accepted = token;
             }
             Connection* connection = m_connections.value(socket);

@@ -1,5 +1,6 @@
 #include "backend/server/kobu_server.h"
 
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_auth.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
@@ -80,11 +81,6 @@ QVariantMap bodyObject(const HttpRequest& request)
     if (request.body.trimmed().isEmpty())
         return {};
     return wire::objectFromJson(request.body);
-}
-
-BackendError sessionEnded()
-{
-    return BackendError(QStringLiteral("Your session has ended. Sign in again."), QString::fromLatin1(errorcode::sessionEnded));
 }
 
 BackendError unknownAddress(const HttpRequest& request)
@@ -212,17 +208,22 @@ void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
 }
 
 // A token that names no live session is refused outright; no token acts as
-// nobody, whom the store refuses everything but signing in.
-QCoro::Task<Actor> KobuServer::actorOf(const HttpRequest& request)
+// nobody, whom the store refuses everything but signing in. Calls that
+// reach the store check the token there, in their own transaction; the
+// rest look it up first.
+QCoro::Task<Actor> KobuServer::actorOf(const HttpRequest& request, bool checkedByStore)
 {
     const QString token = bearerToken(request);
     if (token.isEmpty())
         co_return Actor();
-    QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
-    const QVariant user = co_await std::move(lookup);
-    if (user.isNull())
-        throw sessionEnded();
-    Actor actor = Actor::user(user.toMap().value(QStringLiteral("id")).toString());
+    Actor actor = Actor::session(token);
+    if (!checkedByStore) {
+        QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+        const QVariant user = co_await std::move(lookup);
+        if (user.isNull())
+            throw accounts::sessionEndedError();
+        actor = Actor::user(user.toMap().value(QStringLiteral("id")).toString());
+    }
     actor.origin = originOf(request);
     co_return actor;
 }
@@ -241,7 +242,8 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
             throw unknownAddress(request);
         // Signing in never depends on a token the caller may still hold.
         if (!request.path.startsWith(apiPrefix + QStringLiteral("auth/"))) {
-            QCoro::Task<Actor> identify = actorOf(request);
+            const bool storage = request.path.startsWith(apiPrefix + QStringLiteral("storage/"));
+            QCoro::Task<Actor> identify = actorOf(request, !storage);
             actor = co_await std::move(identify);
         }
         // The server may have been closed meanwhile; the call is not made.
@@ -276,7 +278,7 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         const QVariant user = co_await std::move(lookup);
         // A kept session the store no longer knows ends on the terminal too.
         if (user.isNull())
-            throw sessionEnded();
+            throw accounts::sessionEndedError();
         co_return answerWith("user", user);
     }
     if (!post)

@@ -55,7 +55,7 @@ private:
     QCoro::Task<HttpResponse> handle(HttpRequest request);
     QCoro::Task<HttpResponse> route(const HttpRequest& request, const Actor& actor, const QString& token);
     QCoro::Task<HttpResponse> serveObject(HttpRequest request);
-    QCoro::Task<Actor> actorOf(const HttpRequest& request);
+    QCoro::Task<Actor> actorOf(const HttpRequest& request, bool checkedByStore);
     void upgrade(QTcpSocket* socket, const QString& path);
 
     EmbeddedBackend& m_store;

@@ -57,6 +57,35 @@ TEST_F(ChangeEventsTest, EventsArriveAfterTheCallReturnsOnePerRow)
     EXPECT_TRUE(received.at(0).oldRow.isEmpty());
 }
 
+// Rows of one insert with different columns go in by groups; the answer
+// and the events still follow the input, with the rows as stored.
+TEST_F(ChangeEventsTest, RowsWithDifferentColumnsKeepTheirOrderInAnswerAndEvents)
+{
+    listen(QStringLiteral("orders"));
+    Row named = order("two");
+    named.insert(QStringLiteral("customer_name"), QStringLiteral("Asha"));
+    const Rows input{order("one"), named, order("three"), order("four")};
+    for (const bool asStore : {false, true}) {
+        log.clear();
+        received.clear();
+        Query orders = asStore ? service(QStringLiteral("orders")) : backend().from(QStringLiteral("orders"));
+        const Rows returned = await(orders.insert(input));
+        drainEvents();
+        QStringList notes;
+        for (const Row& row : returned)
+            notes.append(row.value(QStringLiteral("customer_note")).toString());
+        EXPECT_EQ(notes, QStringList({"one", "two", "three", "four"})) << (asStore ? "store" : "member");
+        EXPECT_EQ(log, QStringList({"INSERT orders one", "INSERT orders two", "INSERT orders three", "INSERT orders four"}))
+            << (asStore ? "store" : "member");
+        ASSERT_EQ(received.size(), 4);
+        const Row stored = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), returned.at(1).value(QStringLiteral("id"))).single());
+        EXPECT_EQ(received.at(1).newRow, stored);
+        EXPECT_EQ(returned.at(1), stored);
+        EXPECT_EQ(stored.value(QStringLiteral("customer_name")), QStringLiteral("Asha"));
+        EXPECT_EQ(stored.value(QStringLiteral("payment_completed")).typeId(), QMetaType::Bool);
+    }
+}
+
 TEST_F(ChangeEventsTest, EventsFollowCommitOrderWithOldRows)
 {
     listen(QStringLiteral("orders"));

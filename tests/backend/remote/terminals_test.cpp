@@ -3,7 +3,9 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/notifications/live_alerts.h"
 #include "platform/sound_player.h"
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_auth.h"
+#include "backend/embedded/store.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
 #include "tests/support/backend_fixture.h"
@@ -340,6 +342,31 @@ TEST_F(TerminalsTest, AKeptSessionTheServerNoLongerKnowsEndsAtStart)
 TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
 {
     const QString token = counter->auth().currentSession()->accessToken;
+    // A session of the same user that ran out a while ago.
+    const QString expired = wire::sessionFromMap(store()
+                                                     .runAsStoreNow(authjobs::sessionWithoutPassword,
+                                                                    {{"id", counter->auth().currentSession()->user.id}})
+                                                     .toMap())
+                                .accessToken;
+    const auto sessionsOf = [this](const QString& accessToken) {
+        return store()
+            .runAsStoreNow(
+                [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                    StoreStatement count = transaction.sql("SELECT COUNT(*) FROM auth_sessions WHERE access_token_hash = ?",
+                                                           {accounts::tokenHash(args.value("token").toString())});
+                    return count.next() ? count.value(0).toLongLong() : -1;
+                },
+                {{"token", accessToken}})
+            .toLongLong();
+    };
+    store().runAsStoreNow(
+        [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+            transaction.sql("UPDATE auth_sessions SET expires_at = ? WHERE access_token_hash = ?",
+                            {"2020-01-01T00:00:00.000Z", accounts::tokenHash(args.value("token").toString())});
+            return {};
+        },
+        {{"token", expired}});
+    ASSERT_EQ(sessionsOf(expired), 1);
     const QByteArray insert = R"({"kind":"insert","table":"orders","rows":[{"restaurant_id":")" + restaurant.toUtf8()
                               + R"(","order_type":"dine_in"}]})";
     struct Case {
@@ -361,6 +388,9 @@ TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
         {"missing token", "query", insert, {}, 401, {}},
         {"unknown token", "query", insert, QStringLiteral("not-a-session"), 401, "Your session has ended. Sign in again."},
         {"missing token, procedure", "rpc/create_pos_order_with_stock", wire::toJson(posOrderParams(restaurant, tea, "T")), {}, 401, {}},
+        {"expired token, procedure", "rpc/create_pos_order_with_stock", wire::toJson(posOrderParams(restaurant, tea, "T")),
+         expired, 401, "Your session has ended. Sign in again."},
+        {"expired token, query", "query", insert, expired, 401, "Your session has ended. Sign in again."},
     };
     const qint64 before = ordersStored();
     QNetworkAccessManager network;
@@ -384,6 +414,9 @@ TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
         }
     }
     EXPECT_EQ(ordersStored(), before);
+    // The expired session is gone; the live one still works.
+    EXPECT_EQ(sessionsOf(expired), 0);
+    EXPECT_EQ(sessionsOf(token), 1);
     // The server still answers properly afterwards.
     EXPECT_FALSE(placeOrder(*counter, QStringLiteral("Table 3")).isEmpty());
 }
