@@ -116,6 +116,15 @@ DrawnText drawnBox(QWidget* window, const QWidget* box, const QString& name)
     return measure(image, boxInWindow(window, box, box->rect()), name);
 }
 
+QList<DrawnText> drawnAreas(QWidget* window, const QWidget* widget, const QList<QPair<QRect, QString>>& areas)
+{
+    const QImage image = settledPicture(window);
+    QList<DrawnText> drawn;
+    for (const auto& [area, text] : areas)
+        drawn << measure(image, boxInWindow(window, widget, area), text);
+    return drawn;
+}
+
 QStringList belowContrast(const QList<DrawnText>& texts, double minimum)
 {
     QStringList low;
