@@ -31,6 +31,70 @@ QCoro::Task<Row> exactlyOne(QCoro::Task<Rows> rowsTask)
 
 } // namespace
 
+qsizetype RowTable::columnIndex(QStringView name) const
+{
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+Row RowTable::row(qsizetype row) const
+{
+    Row shaped;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        shaped.insert(shaped.cend(), columns.at(c), at(row, c));
+    return shaped;
+}
+
+void RowTable::append(const RowTable& more)
+{
+    if (more.rowCount == 0)
+        return;
+    if (rowCount == 0) {
+        *this = more;
+        return;
+    }
+    if (more.columns == columns) {
+        values << more.values;
+        rowCount += more.rowCount;
+        return;
+    }
+    Rows rows;
+    rows.reserve(rowCount + more.rowCount);
+    for (qsizetype r = 0; r < rowCount; ++r)
+        rows << row(r);
+    for (qsizetype r = 0; r < more.rowCount; ++r)
+        rows << more.row(r);
+    *this = fromRows(rows);
+}
+
+RowTable RowTable::fromRows(const Rows& rows)
+{
+    RowTable table;
+    QMap<QString, bool> names;
+    for (const Row& row : rows) {
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+            names.insert(it.key(), true);
+    }
+    table.columns = names.keys();
+    table.rowCount = rows.size();
+    table.values.reserve(rows.size() * table.columns.size());
+    for (const Row& row : rows) {
+        for (const QString& column : std::as_const(table.columns))
+            table.values.append(row.value(column));
+    }
+    return table;
+}
+
+QCoro::Task<RowTable> QueryRunner::runTableQuery(QueryRequest request)
+{
+    QCoro::Task<Rows> read = runQuery(request);
+    const Rows rows = co_await std::move(read);
+    co_return RowTable::fromRows(rows);
+}
+
 Query::Query(QueryRunner* runner, const QString& table)
     : m_runner(runner)
 {
@@ -92,6 +156,13 @@ QCoro::Task<Rows> Query::run(QueryRequest::Kind kind) const
 }
 
 QCoro::Task<Rows> Query::execute() const { return run(QueryRequest::Kind::Select); }
+
+QCoro::Task<RowTable> Query::executeTable() const
+{
+    QueryRequest request = m_request;
+    request.kind = QueryRequest::Kind::Select;
+    return m_runner->runTableQuery(request);
+}
 // Coroutine arguments go in as named values: g++ 12 mishandles temporaries
 // passed by value to a coroutine.
 QCoro::Task<std::optional<Row>> Query::maybeSingle() const

@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QStringList>
+
 #include <optional>
 
 namespace kobu {
@@ -37,12 +39,33 @@ struct QueryRequest {
     QString onConflict;
 };
 
+// The rows of a select as a table: each column named once, then every
+// row's values in column order. A large read then makes no map per row.
+// The values and their types are those runQuery gives; a column a row
+// lacks reads as an invalid QVariant, as Row::value gives it.
+struct RowTable {
+    QStringList columns; // in key order, as a Row holds them
+    QVariantList values; // row after row, columns.size() each
+    qsizetype rowCount = 0;
+
+    const QVariant& at(qsizetype row, qsizetype column) const { return values.at(row * columns.size() + column); }
+    // -1 when the table has no such column.
+    qsizetype columnIndex(QStringView name) const;
+    Row row(qsizetype row) const;
+    // The rows of another table after these (pages of one read).
+    void append(const RowTable& more);
+
+    static RowTable fromRows(const Rows& rows);
+};
+
 // What a Query hands its request to: the backend, or a service entry that
 // bypasses the access rules.
 class QueryRunner {
 public:
     virtual ~QueryRunner() = default;
     virtual QCoro::Task<Rows> runQuery(QueryRequest request) = 0;
+    // A select's rows as a table; by default runQuery's rows laid out again.
+    virtual QCoro::Task<RowTable> runTableQuery(QueryRequest request);
 };
 
 // A chainable query on one table. A value: copy it freely; every terminal
@@ -73,6 +96,8 @@ public:
     Query& range(qint64 from, qint64 to);
 
     QCoro::Task<Rows> execute() const;
+    // The same rows as a table, for reads of many rows.
+    QCoro::Task<RowTable> executeTable() const;
     // No row gives nullopt; two or more rows fail.
     QCoro::Task<std::optional<Row>> maybeSingle() const;
     // Anything but exactly one row fails.

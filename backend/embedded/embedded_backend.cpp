@@ -195,6 +195,14 @@ QCoro::Task<Rows> EmbeddedBackend::runQuery(QueryRequest request)
     return queryAs(actor, request);
 }
 
+QCoro::Task<RowTable> EmbeddedBackend::runTableQuery(QueryRequest request)
+{
+    const Actor actor = sessionActor();
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::table});
+    QueryAnswer answer = co_await std::move(call);
+    co_return std::move(answer.table);
+}
+
 QCoro::Task<Rows> EmbeddedBackend::queryAs(const Actor& actor, const QueryRequest& request)
 {
     QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request});
@@ -204,7 +212,7 @@ QCoro::Task<Rows> EmbeddedBackend::queryAs(const Actor& actor, const QueryReques
 
 QCoro::Task<QByteArray> EmbeddedBackend::queryJsonAs(const Actor& actor, const QueryRequest& request)
 {
-    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, true});
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::json});
     QueryAnswer answer = co_await std::move(call);
     co_return std::move(answer.json);
 }
@@ -217,7 +225,7 @@ QCoro::Task<EmbeddedBackend::QueryAnswer> EmbeddedBackend::runQueryCall(QueryCal
     const std::unique_ptr<QueryCall> owned(incoming);
     const QueryRequest call = owned->request;
     const Actor caller = owned->actor;
-    const bool asJson = owned->asJson;
+    const QueryCall::Shape shape = owned->shape;
     PackedRows packed;
     if (!m_packingBuffers.empty()) {
         packed.reuseBuffer(std::move(m_packingBuffers.back()));
@@ -232,11 +240,17 @@ QCoro::Task<EmbeddedBackend::QueryAnswer> EmbeddedBackend::runQueryCall(QueryCal
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;
     QueryAnswer answer;
-    if (asJson) {
+    switch (shape) {
+    case QueryCall::Shape::rows:
+        answer.rows = packed.unpack();
+        break;
+    case QueryCall::Shape::json:
         answer.json.reserve(qsizetype(packed.byteSize() + packed.byteSize() / 2 + 64));
         packed.appendJson(answer.json);
-    } else {
-        answer.rows = packed.unpack();
+        break;
+    case QueryCall::Shape::table:
+        answer.table = packed.unpackTable();
+        break;
     }
     // A few buffers of a usual size are kept; a huge one goes.
     std::string buffer = packed.takeBuffer();

@@ -53,6 +53,7 @@ public:
     static QString defaultDatabasePath();
 
     QCoro::Task<Rows> runQuery(QueryRequest request) override;
+    QCoro::Task<RowTable> runTableQuery(QueryRequest request) override;
     QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) override;
     QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override;
     Auth& auth() override;
@@ -100,13 +101,15 @@ private:
     friend class WorkerCall;
 
     struct QueryCall {
+        enum class Shape { rows, json, table };
         Actor actor;
         QueryRequest request;
-        bool asJson = false;
+        Shape shape = Shape::rows;
     };
     struct QueryAnswer {
         Rows rows;
         QByteArray json;
+        RowTable table;
     };
     QCoro::Task<QueryAnswer> runQueryCall(QueryCall* incoming);
     QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments);

@@ -69,6 +69,30 @@ public:
         }
     }
 
+    // The next row's values appended in the order of columns, which the
+    // first row learns. False, with values as they were, when the row has
+    // other keys than columns.
+    bool rowValuesInto(std::vector<qint32>& columns, bool learn, QVariantList& values)
+    {
+        const auto count = plain<qint32>();
+        if (!learn && size_t(count) != columns.size())
+            return false;
+        for (qint32 i = 0; i < count; ++i) {
+            const auto id = plain<qint32>();
+            if (learn)
+                columns.push_back(id);
+            else if (columns[size_t(i)] != id)
+                return false;
+            QVariant& last = m_lastByKey[size_t(id)];
+            if (*m_at == Repeat)
+                ++m_at;
+            else
+                last = value();
+            values.append(last);
+        }
+        return true;
+    }
+
     QVariant value()
     {
         const char tag = *m_at++;
@@ -376,6 +400,31 @@ Rows PackedRows::unpack() const
         rows.append(std::move(row));
     }
     return rows;
+}
+
+RowTable PackedRows::unpackTable() const
+{
+    RowTable table;
+    if (m_rows == 0)
+        return table;
+    Reader reader(m_bytes, m_keys);
+    std::vector<qint32> columns;
+    bool shaped = reader.rowValuesInto(columns, true, table.values);
+    for (size_t i = 1; shaped && i < columns.size(); ++i)
+        shaped = m_keys.at(columns[i - 1]) < m_keys.at(columns[i]);
+    if (shaped) {
+        table.values.reserve(qsizetype(columns.size()) * m_rows);
+        for (int i = 1; shaped && i < m_rows; ++i)
+            shaped = reader.rowValuesInto(columns, false, table.values);
+    }
+    // Rows of differing keys are rare (none from a select); they go through
+    // the maps.
+    if (!shaped)
+        return RowTable::fromRows(unpack());
+    for (const qint32 id : columns)
+        table.columns.append(m_keys.at(id));
+    table.rowCount = m_rows;
+    return table;
 }
 
 void PackedRows::appendJson(QByteArray& out) const

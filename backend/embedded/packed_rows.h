@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/client/types.h"
+#include "backend/client/query.h"
 
 #include <QHash>
 #include <QStringList>
@@ -58,6 +58,8 @@ public:
     }
     std::string takeBuffer() { return std::move(m_bytes); }
     Rows unpack() const;
+    // The same rows as a table, without a map per row.
+    RowTable unpackTable() const;
     // The rows as a JSON array, as wire::appendJson writes the unpacked
     // rows, without building them first.
     void appendJson(QByteArray& out) const;

@@ -220,14 +220,19 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
     }
     const int code = status.toInt();
     QVariantMap answer;
+    const bool ok = code >= 200 && code <= 299;
     try {
-        answer = wire::objectFromJson(reply->readAll());
+        const QByteArray body = reply->readAll();
+        if (ok && request.rowsInto)
+            *request.rowsInto = wire::rowTableOf(body);
+        else
+            answer = wire::objectFromJson(body);
     } catch (const BackendError&) {
         throw BackendError(QStringLiteral("The Kobu server at %1 gave an answer that could not be read (status %2).")
                                .arg(m_address)
                                .arg(code));
     }
-    if (code >= 200 && code <= 299)
+    if (ok)
         co_return answer;
     if (answer.value(QStringLiteral("code")).toString() == QLatin1String(errorcode::sessionEnded))
         m_auth->endSession();
@@ -242,6 +247,18 @@ QCoro::Task<Rows> RemoteBackend::runQuery(QueryRequest request)
     QCoro::Task<QVariantMap> sent = send(std::move(call));
     const QVariantMap answer = co_await std::move(sent);
     co_return wire::rowsOf(answer.value(QStringLiteral("rows")));
+}
+
+QCoro::Task<RowTable> RemoteBackend::runTableQuery(QueryRequest request)
+{
+    RowTable table;
+    Call call;
+    call.path = QStringLiteral("query");
+    call.body = wire::encodeQuery(request);
+    call.rowsInto = &table;
+    QCoro::Task<QVariantMap> sent = send(std::move(call));
+    co_await std::move(sent);
+    co_return table;
 }
 
 QCoro::Task<QVariant> RemoteBackend::rpc(const QString& name, const QVariantMap& params)

@@ -39,6 +39,7 @@ public:
     static RemoteOptions configuredOptions();
 
     QCoro::Task<Rows> runQuery(QueryRequest request) override;
+    QCoro::Task<RowTable> runTableQuery(QueryRequest request) override;
     QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) override;
     QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override;
     Auth& auth() override;
@@ -62,6 +63,9 @@ public:
         QByteArray contentType = "application/json";
         qint64 maximumBody = maximumCallBytes;
         bool withSession = true;
+        // A 2xx answer's "rows" read straight into this table; the answer
+        // given back is then empty.
+        RowTable* rowsInto = nullptr;
     };
     QCoro::Task<QVariantMap> send(Call call);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -361,7 +362,99 @@ public:
         return value;
     }
 
+    // A query's answer, {"rows": [...]}, its rows laid out as a table;
+    // nullopt when they are not all objects with the same keys in order.
+    std::optional<RowTable> answerTable()
+    {
+        RowTable table;
+        skipSpace();
+        if (m_at == m_end || *m_at++ != '{')
+            fail();
+        skipSpace();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+        } else {
+            for (;;) {
+                Key& key = memberKey();
+                if (key.name == QLatin1String("rows")) {
+                    if (!rowsInto(table))
+                        return std::nullopt;
+                } else {
+                    read(1);
+                }
+                if (!nextMember('}'))
+                    break;
+            }
+        }
+        skipSpace();
+        if (m_at != m_end)
+            fail();
+        return table;
+    }
+
 private:
+    // After a member or an item: true when another follows.
+    bool nextMember(char close)
+    {
+        skipSpace();
+        if (m_at == m_end)
+            fail();
+        if (*m_at == ',') {
+            ++m_at;
+            return true;
+        }
+        if (*m_at++ != close)
+            fail();
+        return false;
+    }
+
+    bool rowsInto(RowTable& table)
+    {
+        table = RowTable();
+        skipSpace();
+        if (m_at == m_end || *m_at != '[')
+            return false;
+        ++m_at;
+        skipSpace();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+            return true;
+        }
+        // The first row names the columns.
+        std::vector<Key*> columns;
+        do {
+            skipSpace();
+            if (m_at == m_end || *m_at != '{')
+                return false;
+            ++m_at;
+            const bool learn = table.rowCount == 0;
+            size_t index = 0;
+            skipSpace();
+            if (m_at != m_end && *m_at == '}') {
+                ++m_at;
+            } else {
+                do {
+                    Key& key = memberKey();
+                    if (learn) {
+                        if (!columns.empty() && !(columns.back()->name < key.name))
+                            return false;
+                        columns.push_back(&key);
+                    } else if (index >= columns.size() || columns[index] != &key) {
+                        return false;
+                    }
+                    ++index;
+                    table.values.append(memberValue(key, 1));
+                } while (nextMember('}'));
+            }
+            if (index != columns.size())
+                return false;
+            ++table.rowCount;
+        } while (nextMember(']'));
+        for (const Key* key : columns)
+            table.columns.append(key->name);
+        return true;
+    }
+
     [[noreturn]] static void fail()
     {
         throw BackendError(QStringLiteral("The request body is not valid JSON."), QString::fromLatin1(errorcode::badRequest));
@@ -400,35 +493,9 @@ private:
                 return map;
             }
             for (;;) {
-                skipSpace();
-                if (m_at == m_end || *m_at != '"')
-                    fail();
-                Key& key = this->key();
-                skipSpace();
-                if (m_at == m_end || *m_at++ != ':')
-                    fail();
-                skipSpace();
-                // Rows repeat keys and often their texts (a restaurant's
-                // id): each is made once and shared. Keys mostly come in
-                // order, so each goes in at the map's end.
-                if (m_at != m_end && *m_at == '"') {
-                    const char* start = m_at + 1;
-                    const char* end = plainStringEnd(start);
-                    if (end && key.hasLast && std::string_view(start, size_t(end - start)) == key.lastText) {
-                        m_at = end + 1;
-                        map.insert(map.cend(), key.name, key.lastValue);
-                    } else {
-                        QVariant value = string();
-                        if (end) {
-                            key.hasLast = true;
-                            key.lastText = std::string_view(start, size_t(end - start));
-                            key.lastValue = value;
-                        }
-                        map.insert(map.cend(), key.name, std::move(value));
-                    }
-                } else {
-                    map.insert(map.cend(), key.name, read(depth + 1));
-                }
+                Key& key = memberKey();
+                // Keys mostly come in order, so each goes in at the map's end.
+                map.insert(map.cend(), key.name, memberValue(key, depth));
                 skipSpace();
                 if (m_at == m_end)
                     fail();
@@ -564,6 +631,41 @@ private:
         return *m_keyStore.back();
     }
 
+    // A member's key and the colon after it.
+    Key& memberKey()
+    {
+        skipSpace();
+        if (m_at == m_end || *m_at != '"')
+            fail();
+        Key& key = this->key();
+        skipSpace();
+        if (m_at == m_end || *m_at++ != ':')
+            fail();
+        return key;
+    }
+
+    // Rows repeat keys and often their texts (a restaurant's id): each is
+    // made once and shared.
+    QVariant memberValue(Key& key, int depth)
+    {
+        skipSpace();
+        if (m_at == m_end || *m_at != '"')
+            return read(depth + 1);
+        const char* start = m_at + 1;
+        const char* end = plainStringEnd(start);
+        if (end && key.hasLast && std::string_view(start, size_t(end - start)) == key.lastText) {
+            m_at = end + 1;
+            return key.lastValue;
+        }
+        QVariant value = string();
+        if (end) {
+            key.hasLast = true;
+            key.lastText = std::string_view(start, size_t(end - start));
+            key.lastValue = value;
+        }
+        return value;
+    }
+
     QString string()
     {
         if (const char* end = plainStringEnd(m_at + 1)) {
@@ -656,6 +758,13 @@ private:
 QVariant fromJson(const QByteArray& text)
 {
     return JsonReader(text).document();
+}
+
+RowTable rowTableOf(const QByteArray& answer)
+{
+    if (std::optional<RowTable> table = JsonReader(answer).answerTable())
+        return std::move(*table);
+    return RowTable::fromRows(rowsOf(objectFromJson(answer).value(QStringLiteral("rows"))));
 }
 
 QVariantMap objectFromJson(const QByteArray& text)

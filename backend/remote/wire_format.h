@@ -34,6 +34,9 @@ QByteArray encodeQuery(const QueryRequest& request);
 QueryRequest decodeQuery(const QVariantMap& body);
 
 Rows rowsOf(const QVariant& value);
+// A query's answer, {"rows": [...]}, its rows as a table: the same values
+// as rowsOf gives, without a map per row.
+RowTable rowTableOf(const QByteArray& answer);
 
 // An error as it travels, and back as the same exception type.
 QByteArray encodeError(const BackendError& error);

@@ -112,13 +112,16 @@ QList<DrawnText> drawnLabels(QWidget* window)
 
 DrawnText drawnBox(QWidget* window, const QWidget* box, const QString& name)
 {
-    return drawnArea(window, box, box->rect(), name);
+    return drawnAreas(window, box, {{box->rect(), name}}).first();
 }
 
-DrawnText drawnArea(QWidget* window, const QWidget* widget, const QRect& area, const QString& name)
+QList<DrawnText> drawnAreas(QWidget* window, const QWidget* widget, const QList<QPair<QRect, QString>>& areas)
 {
     const QImage image = settledPicture(window);
-    return measure(image, boxInWindow(window, widget, area), name);
+    QList<DrawnText> drawn;
+    for (const auto& [area, text] : areas)
+        drawn << measure(image, boxInWindow(window, widget, area), text);
+    return drawn;
 }
 
 QStringList belowContrast(const QList<DrawnText>& texts, double minimum)

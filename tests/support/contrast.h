@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QRect>
 #include <QString>
 
@@ -26,9 +27,8 @@ struct DrawnText {
 QList<DrawnText> drawnLabels(QWidget* window);
 // The same for one box of the window (an icon, a button).
 DrawnText drawnBox(QWidget* window, const QWidget* box, const QString& name);
-// The same for a part of a widget that paints several texts itself (area in
-// the widget's coordinates).
-DrawnText drawnArea(QWidget* window, const QWidget* widget, const QRect& area, const QString& name);
+// The same for texts a widget paints itself, each in its area of it.
+QList<DrawnText> drawnAreas(QWidget* window, const QWidget* widget, const QList<QPair<QRect, QString>>& areas);
 
 // Waits (at most 2 s) until the window's fades of a theme or mode change
 // ended, so that a picture of it shows what stays on screen.

@@ -12,9 +12,10 @@ namespace kobu {
 
 namespace {
 
-QCoro::Task<Rows> readOrderRows(QString restaurantId, AnalyticsPeriodBounds bounds)
+// Whole tables, not a map per row: a month is tens of thousands of rows.
+QCoro::Task<RowTable> readOrderRows(QString restaurantId, AnalyticsPeriodBounds bounds)
 {
-    Rows rows;
+    RowTable rows;
     for (qint64 from = 0;; from += kAnalyticsOrderPageSize) {
         Query page = backend().from(QStringLiteral("orders"));
         page.select(analyticsOrderColumns())
@@ -24,30 +25,31 @@ QCoro::Task<Rows> readOrderRows(QString restaurantId, AnalyticsPeriodBounds boun
             .order(QStringLiteral("created_at"))
             .order(QStringLiteral("id"))
             .range(from, from + kAnalyticsOrderPageSize - 1);
-        const Rows chunk = co_await page.execute();
-        rows << chunk;
-        if (chunk.size() < kAnalyticsOrderPageSize)
+        const RowTable chunk = co_await page.executeTable();
+        rows.append(chunk);
+        const qsizetype count = chunk.rowCount;
+        if (count < kAnalyticsOrderPageSize)
             break;
     }
     co_return rows;
 }
 
-QCoro::Task<Rows> readItemRows(QVariantList orderIds)
+QCoro::Task<QList<RowTable>> readItemRows(QVariantList orderIds)
 {
-    Rows rows;
+    QList<RowTable> batches;
     for (qsizetype from = 0; from < orderIds.size(); from += kAnalyticsItemBatchSize) {
         Query batch = backend().from(QStringLiteral("order_items"));
         batch.select(analyticsOrderItemColumns()).in(QStringLiteral("order_id"), orderIds.mid(from, kAnalyticsItemBatchSize));
-        rows << co_await batch.execute();
+        batches << co_await batch.executeTable();
     }
-    co_return rows;
+    co_return batches;
 }
 
-QCoro::Task<Rows> readRestaurantRows(QString table, QString columns, QString restaurantId)
+QCoro::Task<RowTable> readRestaurantRows(QString table, QString columns, QString restaurantId)
 {
     Query query = backend().from(table);
     query.select(columns).eq(QStringLiteral("restaurant_id"), restaurantId);
-    co_return co_await query.execute();
+    co_return co_await query.executeTable();
 }
 
 } // namespace
@@ -55,25 +57,24 @@ QCoro::Task<Rows> readRestaurantRows(QString table, QString columns, QString res
 QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, AnalyticsRangeInfo range)
 {
     auto ordersRead = readOrderRows(restaurantId, analyticsPeriodBounds(range));
-    Rows orderRows = co_await std::move(ordersRead);
-    // Each row is read once into its record; the store's maps go as soon
-    // as they are read.
+    RowTable orderRows = co_await std::move(ordersRead);
+    // Each row is read once into its record; the tables go as soon as they
+    // are read.
     AnalyticsLoadedRows loaded;
-    loaded.orders.reserve(orderRows.size());
-    QVariantList ids;
-    ids.reserve(orderRows.size());
-    for (const Row& row : orderRows) {
-        loaded.orders.append(AnalyticsOrderRow::fromRow(row));
-        if (!loaded.orders.last().id.isEmpty())
-            ids << loaded.orders.last().id;
-    }
+    loaded.orders = AnalyticsOrderRow::fromTable(orderRows);
     orderRows = {};
+    QVariantList ids;
+    ids.reserve(loaded.orders.size());
+    for (const AnalyticsOrderRow& order : std::as_const(loaded.orders)) {
+        if (!order.id.isEmpty())
+            ids << order.id;
+    }
     auto itemsRead = readItemRows(ids);
-    Rows itemRows = co_await std::move(itemsRead);
+    QList<RowTable> itemBatches = co_await std::move(itemsRead);
     auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, name"), restaurantId);
-    const Rows menuRows = co_await std::move(menuRead);
+    const RowTable menuRows = co_await std::move(menuRead);
     auto categoriesRead = readRestaurantRows(QStringLiteral("menu_categories"), QStringLiteral("id, name"), restaurantId);
-    const Rows categoryRows = co_await std::move(categoriesRead);
+    const RowTable categoryRows = co_await std::move(categoriesRead);
     const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
 
     // Only the bills that tax their lines need the lines prepared; every
@@ -89,18 +90,25 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
             }
         }
     }
-    loaded.orderItems.reserve(itemRows.size());
     QList<QList<OrderItemSummary>> taxedLines(billOrders.size());
-    OrderItemSummary billLine;
-    for (const Row& row : itemRows) {
-        const auto taxed = taxedByOrderId.isEmpty() ? taxedByOrderId.constEnd()
-                                                    : taxedByOrderId.constFind(stringValue(row.value(QStringLiteral("order_id"))));
-        const bool forBill = taxed != taxedByOrderId.constEnd();
-        loaded.orderItems.append(AnalyticsOrderItemRow::fromRow(row, forBill ? &billLine : nullptr));
-        if (forBill)
-            taxedLines[*taxed].append(billLine);
+    const auto billLineFor = [&](const QString& orderId) -> OrderItemSummary* {
+        const auto taxed = taxedByOrderId.constFind(orderId);
+        if (taxed == taxedByOrderId.constEnd())
+            return nullptr;
+        taxedLines[*taxed].append(OrderItemSummary());
+        return &taxedLines[*taxed].last();
+    };
+    qsizetype lineCount = 0;
+    for (const RowTable& batch : std::as_const(itemBatches))
+        lineCount += batch.rowCount;
+    loaded.orderItems.reserve(lineCount);
+    for (RowTable& batch : itemBatches) {
+        if (taxedByOrderId.isEmpty())
+            AnalyticsOrderItemRow::appendFromTable(batch, loaded.orderItems);
+        else
+            AnalyticsOrderItemRow::appendFromTable(batch, loaded.orderItems, billLineFor);
+        batch = {};
     }
-    itemRows = {};
     QList<QList<OrderItemSummary>> billLines;
     if (!taxedLines.isEmpty()) {
         auto prepare = billLinesForMany(restaurantId, taxedLines, setting);
@@ -112,10 +120,8 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         if (taxed >= 0)
             order.bill = analyticsOrderBill(orderBill(billOrders.at(taxed), setting, billLines.at(taxed)));
     }
-    for (const Row& row : menuRows)
-        loaded.menuItems.append(AnalyticsMenuItemRow::fromRow(row));
-    for (const Row& row : categoryRows)
-        loaded.menuCategories.append(AnalyticsMenuCategoryRow::fromRow(row));
+    loaded.menuItems = AnalyticsMenuItemRow::fromTable(menuRows);
+    loaded.menuCategories = AnalyticsMenuCategoryRow::fromTable(categoryRows);
     co_return loaded;
 }
 

@@ -4,7 +4,10 @@
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <array>
 
 namespace kobu {
 
@@ -106,10 +109,15 @@ QString analyticsOrderItemColumns()
     return itemColumns().selectList();
 }
 
-AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
+namespace {
+
+using OrderPicker = std::decay_t<decltype(orderColumns())>;
+using ItemPicker = std::decay_t<decltype(itemColumns())>;
+
+AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked)
 {
     using C = OrderColumn;
-    const auto at = orderColumns().read(row);
+    const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
     AnalyticsOrderRow order;
     order.id = stringValue(at(C::id));
     order.order_number = stringValue(at(C::orderNumber));
@@ -131,6 +139,52 @@ AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
     order.created_at = localDateTimeValue(at(C::createdAt));
     order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
     return order;
+}
+
+AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItemSummary* billLine)
+{
+    using C = ItemColumn;
+    const auto at = [&picked](C column) -> const QVariant& { return ItemPicker::at(picked, column); };
+    AnalyticsOrderItemRow line;
+    line.order_id = stringValue(at(C::orderId));
+    line.menu_item_id = stringValue(at(C::menuItemId));
+    line.item_name = stringValue(at(C::itemName), QStringLiteral("Unnamed item"));
+    line.unit_price = doubleValue(at(C::unitPrice));
+    const qint64 quantity = intValue(at(C::quantity));
+    line.quantity = quantity > 0 ? quantity : 1;
+    const double total = doubleValue(at(C::lineTotal));
+    line.line_total = total > 0 ? total : double(line.quantity) * line.unit_price;
+    if (billLine) {
+        // As OrderItemSummary::fromRow() reads the same row.
+        *billLine = OrderItemSummary();
+        billLine->order_id = line.order_id;
+        billLine->menu_item_id = line.menu_item_id;
+        billLine->item_name = stringValue(at(C::itemName), QStringLiteral("Item"));
+        billLine->unit_price = line.unit_price;
+        billLine->quantity = line.quantity;
+        billLine->sac_code = kobuCleanSacCode(presentOrEmpty(at(C::sacCode)));
+        billLine->gst_percent = kobuCleanGstPercent(presentOrEmpty(at(C::gstPercent)));
+        billLine->cgst_percent = kobuClampPercent(presentOrEmpty(at(C::cgstPercent)));
+        billLine->sgst_percent = kobuClampPercent(presentOrEmpty(at(C::sgstPercent)));
+    }
+    return line;
+}
+
+} // namespace
+
+AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
+{
+    return orderFromPicked(orderColumns().pick(row));
+}
+
+QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table)
+{
+    const auto indices = orderColumns().indicesIn(table);
+    QList<AnalyticsOrderRow> orders;
+    orders.reserve(table.rowCount);
+    for (qsizetype row = 0; row < table.rowCount; ++row)
+        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row)));
+    return orders;
 }
 
 OrderSummary AnalyticsOrderRow::billOrder() const
@@ -181,31 +235,19 @@ QString AnalyticsOrderRow::displayNumber() const
 
 AnalyticsOrderItemRow AnalyticsOrderItemRow::fromRow(const Row& row, OrderItemSummary* billLine)
 {
-    using C = ItemColumn;
-    const auto at = itemColumns().read(row);
-    AnalyticsOrderItemRow line;
-    line.order_id = stringValue(at(C::orderId));
-    line.menu_item_id = stringValue(at(C::menuItemId));
-    line.item_name = stringValue(at(C::itemName), QStringLiteral("Unnamed item"));
-    line.unit_price = doubleValue(at(C::unitPrice));
-    const qint64 quantity = intValue(at(C::quantity));
-    line.quantity = quantity > 0 ? quantity : 1;
-    const double total = doubleValue(at(C::lineTotal));
-    line.line_total = total > 0 ? total : double(line.quantity) * line.unit_price;
-    if (billLine) {
-        // As OrderItemSummary::fromRow() reads the same row.
-        *billLine = OrderItemSummary();
-        billLine->order_id = line.order_id;
-        billLine->menu_item_id = line.menu_item_id;
-        billLine->item_name = stringValue(at(C::itemName), QStringLiteral("Item"));
-        billLine->unit_price = line.unit_price;
-        billLine->quantity = line.quantity;
-        billLine->sac_code = kobuCleanSacCode(presentOrEmpty(at(C::sacCode)));
-        billLine->gst_percent = kobuCleanGstPercent(presentOrEmpty(at(C::gstPercent)));
-        billLine->cgst_percent = kobuClampPercent(presentOrEmpty(at(C::cgstPercent)));
-        billLine->sgst_percent = kobuClampPercent(presentOrEmpty(at(C::sgstPercent)));
+    return itemFromPicked(itemColumns().pick(row), billLine);
+}
+
+void AnalyticsOrderItemRow::appendFromTable(const RowTable& table, QList<AnalyticsOrderItemRow>& lines,
+                                            const std::function<OrderItemSummary*(const QString&)>& billLineFor)
+{
+    const auto indices = itemColumns().indicesIn(table);
+    const qsizetype orderIdAt = indices[int(ItemColumn::orderId)];
+    for (qsizetype row = 0; row < table.rowCount; ++row) {
+        OrderItemSummary* billLine =
+            billLineFor ? billLineFor(orderIdAt < 0 ? QString() : stringValue(table.at(row, orderIdAt))) : nullptr;
+        lines.append(itemFromPicked(ItemPicker::pick(table, indices, row), billLine));
     }
-    return line;
 }
 
 AnalyticsMenuItemRow AnalyticsMenuItemRow::fromRow(const Row& row)
@@ -216,6 +258,22 @@ AnalyticsMenuItemRow AnalyticsMenuItemRow::fromRow(const Row& row)
 AnalyticsMenuCategoryRow AnalyticsMenuCategoryRow::fromRow(const Row& row)
 {
     return {stringValue(column(row, "id")), stringValue(column(row, "name"), QStringLiteral("Uncategorized"))};
+}
+
+QList<AnalyticsMenuItemRow> AnalyticsMenuItemRow::fromTable(const RowTable& table)
+{
+    QList<AnalyticsMenuItemRow> items;
+    for (qsizetype row = 0; row < table.rowCount; ++row)
+        items.append(fromRow(table.row(row)));
+    return items;
+}
+
+QList<AnalyticsMenuCategoryRow> AnalyticsMenuCategoryRow::fromTable(const RowTable& table)
+{
+    QList<AnalyticsMenuCategoryRow> categories;
+    for (qsizetype row = 0; row < table.rowCount; ++row)
+        categories.append(fromRow(table.row(row)));
+    return categories;
 }
 
 } // namespace kobu

@@ -2,13 +2,14 @@
 
 #include "app/features/orders/order_bill.h"
 #include "app/shared/models/order_summary.h"
-#include "backend/client/types.h"
+#include "backend/client/query.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The rows the Analytics tab loads, read once and kept as they were read.
@@ -65,6 +66,8 @@ struct AnalyticsOrderRow {
 
     // The bill from the stored figures alone.
     static AnalyticsOrderRow fromRow(const Row& row);
+    // Every row of a table as fromRow reads it.
+    static QList<AnalyticsOrderRow> fromTable(const RowTable& table);
     // The order as orderBill() reads it, from the same stored values.
     OrderSummary billOrder() const;
 
@@ -96,6 +99,10 @@ struct AnalyticsOrderItemRow {
 
     // billLine, when given, gets the line as a bill's tax reads it.
     static AnalyticsOrderItemRow fromRow(const Row& row, OrderItemSummary* billLine = nullptr);
+    // Every row of a table as fromRow reads it, onto lines; billLineFor
+    // gives, for a line's order id, where its bill line goes, or null.
+    static void appendFromTable(const RowTable& table, QList<AnalyticsOrderItemRow>& lines,
+                                const std::function<OrderItemSummary*(const QString& orderId)>& billLineFor = {});
 
     bool operator==(const AnalyticsOrderItemRow&) const = default;
 };
@@ -105,6 +112,7 @@ struct AnalyticsMenuItemRow {
     QString category_id;
 
     static AnalyticsMenuItemRow fromRow(const Row& row);
+    static QList<AnalyticsMenuItemRow> fromTable(const RowTable& table);
 };
 
 struct AnalyticsMenuCategoryRow {
@@ -112,6 +120,7 @@ struct AnalyticsMenuCategoryRow {
     QString name;
 
     static AnalyticsMenuCategoryRow fromRow(const Row& row);
+    static QList<AnalyticsMenuCategoryRow> fromTable(const RowTable& table);
 };
 
 } // namespace kobu

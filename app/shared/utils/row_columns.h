@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/client/types.h"
+#include "backend/client/query.h"
 
 #include <QStringList>
 
@@ -64,6 +64,25 @@ public:
     };
 
     PickedRow read(const Row& row) const { return PickedRow(pick(row)); }
+
+    // Where each column sits in a table's rows, -1 when it has none.
+    using Indices = std::array<qsizetype, N>;
+    Indices indicesIn(const RowTable& table) const
+    {
+        Indices indices;
+        for (int i = 0; i < N; ++i)
+            indices[i] = table.columnIndex(m_names[i]);
+        return indices;
+    }
+
+    static Picked pick(const RowTable& table, const Indices& indices, qsizetype row)
+    {
+        Picked picked {};
+        const QVariant* values = table.values.constData() + row * table.columns.size();
+        for (int i = 0; i < N; ++i)
+            picked[i] = indices[i] < 0 ? nullptr : values + indices[i];
+        return picked;
+    }
 
     QString selectList() const
     {

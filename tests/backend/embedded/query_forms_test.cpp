@@ -1,4 +1,5 @@
 #include "tests/support/backend_fixture.h"
+#include "tests/support/row_tables.h"
 #include "tests/support/test_support.h"
 
 #include "backend/embedded/values.h"
@@ -397,6 +398,59 @@ TEST_F(QueryFormsTest, CallsNeverCompleteInsideTheCall)
     QCoro::Task<Rows> refused = service(QStringLiteral("orders")).select(QStringLiteral("nope")).execute();
     EXPECT_FALSE(refused.isReady());
     EXPECT_THROW(await(std::move(refused)), BackendError);
+}
+
+// A table read names each column a row read has, and holds the same values
+// of the same types in the same order, through every backend.
+TEST_F(QueryFormsTest, TableReadsHoldWhatRowReadsHold)
+{
+    const QString other = createRestaurant(QStringLiteral("Other Kitchen"));
+    const QVariantList charges{QVariantMap{{"id", "c-1"}, {"label", "Packing \"box\""}, {"amount", 20.0}}};
+    Rows orders;
+    for (int i = 0; i < 7; ++i) {
+        orders << order({{"order_number", i + 1},
+                         {"status", i % 3 == 0 ? "cancelled" : "served"},
+                         {"subtotal", i == 2 ? QVariant(100) : QVariant(99.5 + i)},
+                         {"payment_completed", i % 2 == 0},
+                         {"payment_method", i == 4 ? QVariant() : QVariant(QStringLiteral("UPI"))},
+                         {"customer_note", i == 5 ? QStringLiteral("Line one\nline \"two\" \u00e9\U0001F600") : QString()},
+                         {"charges", i % 2 ? QVariant(charges) : QVariant(QVariantList())}});
+    }
+    const Rows written = seed(QStringLiteral("orders"), orders);
+    seed(QStringLiteral("orders"), {Row{{"restaurant_id", other}, {"order_type", "dine_in"}, {"order_number", 99}}});
+    seed(QStringLiteral("order_items"),
+         {{{"order_id", written.at(0).value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Dosa"}, {"quantity", 2}},
+          {{"order_id", written.at(0).value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Vada"}, {"unit_price", 40.0}},
+          {{"order_id", written.at(3).value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Tea"}, {"quantity", 1}}});
+    actAs(createMember(restaurantId, QStringLiteral("manager")));
+
+    struct Case {
+        const char* select;
+        const char* table;
+        qint64 from;
+        qint64 to; // -1: no range
+        qsizetype rows;
+    };
+    const Case cases[] = {
+        {"*", "orders", 0, -1, 7},
+        {"id, order_number, subtotal, status, payment_method, customer_note, charges", "orders", 2, 4, 3},
+        {"order_number, order_items(item_name, quantity, unit_price)", "orders", 0, -1, 7},
+        {"item_name, quantity, orders(order_number, charges)", "order_items", 0, -1, 3},
+        {"*", "orders", 20, 29, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.select);
+        Query query = backend().from(QLatin1String(c.table));
+        query.select(QLatin1String(c.select)).order(QLatin1String(c.table) == QLatin1String("orders") ? "order_number" : "item_name");
+        if (c.to >= 0)
+            query.range(c.from, c.to);
+        const Rows rows = await(query.execute());
+        const RowTable table = await(query.executeTable());
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(tableDifference(table, RowTable::fromRows(rows)), QString());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(table.row(r), rows.at(r)) << r;
+    }
 }
 
 TEST_F(QueryFormsTest, UnknownProcedureGivesItsCode)

@@ -1,4 +1,5 @@
 #include "tests/support/backend_fixture.h"
+#include "tests/support/row_tables.h"
 
 #include "backend/embedded/packed_rows.h"
 #include "backend/embedded/store.h"
@@ -217,6 +218,57 @@ TEST(PackedRowsTest, JsonTextIsThatOfTheUnpackedRows)
     EXPECT_EQ(back.at(0).toMap().value("whole").typeId(), QMetaType::Double);
     EXPECT_EQ(back.at(4).toMap().value("restaurant_id"), QVariant(QStringLiteral("r-1")));
     EXPECT_EQ(back.at(4).toMap().value("name"), QVariant(QStringLiteral("Dosa \"2\"")));
+}
+
+// A table unpacked from the packed rows holds what the unpacked maps hold;
+// rows of differing keys are laid out over every key.
+TEST(PackedRowsTest, TablesHoldWhatTheUnpackedRowsHold)
+{
+    const QVariantMap nested{{"list", QVariantList{qint64(1), 2.5, QVariant(), QStringLiteral("x")}}, {"flag", false}};
+    const Row full{{"id", "a"}, {"n", qint64(-7)}, {"whole", 3.0}, {"on", true}, {"none", QVariant()},
+                   {"typed_null", QVariant(QMetaType::fromType<QString>())}, {"json", nested}, {"empty", QString("")},
+                   {"when", QDateTime(QDate(2026, 12, 15), QTime(8, 30), Qt::UTC)}};
+    Row second = full;
+    second.insert("id", "b");
+    second.insert("n", qint64(8));
+    const struct {
+        const char* name;
+        Rows rows;
+    } cases[] = {
+        {"none", {}},
+        {"one", {full}},
+        {"alike", {full, second, full}},
+        {"fewer keys later", {full, Row{{"id", "c"}}}},
+        {"more keys later", {Row{{"id", "c"}}, full}},
+        {"other keys", {Row{{"id", "c"}, {"n", qint64(1)}}, Row{{"id", "d"}, {"zz", 1.5}}}},
+        {"no keys", {Row{}, Row{}}},
+    };
+    for (const auto& c : cases) {
+        PackedRows packed;
+        packed.append(c.rows);
+        const RowTable table = packed.unpackTable();
+        EXPECT_EQ(tableDifference(table, RowTable::fromRows(c.rows)), QString()) << c.name;
+        EXPECT_EQ(table.rowCount, c.rows.size()) << c.name;
+    }
+    // Texts the store packs as read, with repeats of the row before.
+    PackedRows packed;
+    const int id = packed.keyId("restaurant_id");
+    const int name = packed.keyId("name");
+    for (int row = 0; row < 3; ++row) {
+        packed.beginRow(2);
+        packed.writeKey(name);
+        const QByteArray text = "Dosa " + QByteArray::number(row);
+        packed.writeUtf8(text.constData(), int(text.size()));
+        packed.writeKey(id);
+        if (row == 0)
+            packed.writeUtf8("r-1", 3);
+        else
+            packed.writeRepeat();
+    }
+    const RowTable table = packed.unpackTable();
+    EXPECT_EQ(tableDifference(table, RowTable::fromRows(packed.unpack())), QString());
+    EXPECT_EQ(table.columns, (QStringList{"name", "restaurant_id"}));
+    EXPECT_EQ(table.at(2, 1), QVariant(QStringLiteral("r-1")));
 }
 
 } // namespace

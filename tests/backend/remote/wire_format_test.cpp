@@ -1,5 +1,6 @@
 #include "backend/client/types.h"
 #include "backend/remote/wire_format.h"
+#include "tests/support/row_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,38 @@ TEST(WireFormatTest, MalformedBodiesAreRefused)
     // Nesting deep enough to exhaust the stack is refused, not followed.
     EXPECT_THROW(wire::fromJson(QByteArray(100000, '[')), BackendError);
     EXPECT_THROW(wire::objectFromJson("[1]"), BackendError);
+}
+
+// A query's answer read as a table holds what its rows read as maps hold,
+// whatever the shape of the rows.
+TEST(WireFormatTest, AnswerRowsReadAsATableHoldWhatTheMapsHold)
+{
+    const char* answers[] = {
+        R"({"rows":[]})",
+        R"({})",
+        R"({"rows":[{"a":1,"b":2.0,"c":"x","d":null,"e":true,"f":[1,{"g":"h"}],"i":{"j":0.5}}]})",
+        R"({"rows":[{"id":"r-1","n":1},{"id":"r-1","n":2},{"id":"r-2","n":3}]})",
+        R"({"rows":[{"n":1,"id":"a"},{"id":"b","n":2}]})",
+        R"({"rows":[{"id":"a"},{"id":"b","n":2}]})",
+        R"({"rows":[{"id":"a","n":1},{"id":"b"}]})",
+        R"({"rows":[{"id":"a","n":1},{"id":"b","m":1}]})",
+        R"({"rows":[{"i\u0064":"a"},{"i\u0064":"b"}]})",
+        R"({"rows":[{"id":"a\"b\\c \u00e9 \ud83c\udf5b"},{"id":"a\"b\\c \u00e9 \ud83c\udf5b"}]})",
+        R"({"rows":[{},{}]})",
+        R"({"rows":[{"id":"a","id":"b"}]})",
+        R"({"rows":[1,2]})",
+        R"({"rows":"none"})",
+        R"( { "other" : [1, {"rows": 2}] , "rows" : [ { "id" : "a" } ] } )",
+    };
+    for (const char* answer : answers) {
+        const QByteArray text(answer);
+        const RowTable expected = RowTable::fromRows(wire::rowsOf(wire::objectFromJson(text).value("rows")));
+        EXPECT_EQ(test::tableDifference(wire::rowTableOf(text), expected), QString()) << answer;
+    }
+    const char* malformed[] = {"", "[]", R"({"rows":[{"a":1},]})", R"({"rows":[{"a":1}])", R"({"rows":[{"a" 1}]})",
+                               R"({"rows":[]} x)", R"({"rows":[{"a":"open}]})"};
+    for (const char* answer : malformed)
+        EXPECT_THROW(wire::rowTableOf(answer), BackendError) << answer;
 }
 
 } // namespace

@@ -280,6 +280,77 @@ bool AnalyticsBarList::event(QEvent* event)
     return KobuThemedWidget::event(event);
 }
 
+AnalyticsKpiCardView::AnalyticsKpiCardView(const AnalyticsKpiCard& kpi, bool desktop, QWidget* parent)
+    : AnalyticsCard(parent)
+    , m_kpi(kpi)
+    , m_texts {{kpi.title, kobuWindowsFont(700, 12.5), TextTone::Muted, 1},
+               {kpi.value, kobuWindowsFont(900, desktop ? 22 : 18), TextTone::Strong, desktop ? 2 : 4},
+               {kpi.caption, kobuWindowsFont(600, 11.5), TextTone::Muted, desktop ? 2 : 6}}
+{
+    setObjectName(QStringLiteral("analyticsKpiCard"));
+    setAccessibleName(kpi.title + QStringLiteral(": ") + kpi.value);
+    setAccessibleDescription(kpi.caption);
+}
+
+const QList<AnalyticsKpiCardView::Drawn>& AnalyticsKpiCardView::layout() const
+{
+    if (m_laidOutFor == size() && !m_drawn.isEmpty())
+        return m_drawn;
+    // As a column of three labels with 6 between them, the caption held at
+    // the bottom by a stretch.
+    const QRectF inner = QRectF(rect()).adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding);
+    QList<Drawn> drawn;
+    for (const Text& text : m_texts) {
+        Drawn placed;
+        placed.lines = analyticsWrappedLines(text.full, text.font, inner.width(), text.maxLines);
+        const double height =
+            std::ceil(std::max<qsizetype>(1, placed.lines.size()) * QFontMetricsF(text.font).lineSpacing());
+        placed.box = QRectF(inner.left(), 0, inner.width(), height);
+        drawn << placed;
+    }
+    drawn[0].box.moveTop(inner.top());
+    drawn[1].box.moveTop(drawn[0].box.bottom() + 6);
+    drawn[2].box.moveTop(std::max(drawn[1].box.bottom() + 6, inner.bottom() - drawn[2].box.height()));
+    m_laidOutFor = size();
+    m_drawn = drawn;
+    return m_drawn;
+}
+
+QList<AnalyticsKpiCardView::Drawn> AnalyticsKpiCardView::drawnTexts() const
+{
+    return layout();
+}
+
+void AnalyticsKpiCardView::paintEvent(QPaintEvent* event)
+{
+    AnalyticsCard::paintEvent(event);
+    QPainter painter(this);
+    const QList<Drawn>& drawn = layout();
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        painter.setFont(m_texts.at(i).font);
+        painter.setPen(currentToneColor(m_texts.at(i).tone));
+        painter.drawText(drawn.at(i).box, int(Qt::AlignLeft | Qt::AlignVCenter), drawn.at(i).lines.join(QLatin1Char('\n')));
+    }
+}
+
+bool AnalyticsKpiCardView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QList<Drawn>& drawn = layout();
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            if (drawn.at(i).box.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), m_texts.at(i).full, this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return AnalyticsCard::event(event);
+}
+
 AnalyticsKpiGrid::AnalyticsKpiGrid(const QList<AnalyticsKpiCard>& cards, bool desktop, int maxColumns, double cardHeight,
                                    QWidget* parent)
     : QWidget(parent)
@@ -290,16 +361,8 @@ AnalyticsKpiGrid::AnalyticsKpiGrid(const QList<AnalyticsKpiCard>& cards, bool de
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    for (const AnalyticsKpiCard& kpi : cards) {
-        auto* card = new AnalyticsCard(this);
-        card->setObjectName(QStringLiteral("analyticsKpiCard"));
-        QVBoxLayout* column = cardColumn(card, 6);
-        column->addWidget(clamped(kpi.title, 1, 700, 12.5, TextTone::Muted, card));
-        column->addWidget(clamped(kpi.value, desktop ? 2 : 4, 900, desktop ? 22 : 18, TextTone::Strong, card));
-        column->addStretch(1);
-        column->addWidget(clamped(kpi.caption, desktop ? 2 : 6, 600, 11.5, TextTone::Muted, card));
-        m_cards << card;
-    }
+    for (const AnalyticsKpiCard& kpi : cards)
+        m_cards << new AnalyticsKpiCardView(kpi, desktop, this);
 }
 
 int AnalyticsKpiGrid::columnsFor(int width) const

@@ -3,6 +3,7 @@
 #include "app/features/analytics/analytics_calculation.h"
 #include "app/features/analytics/analytics_tables.h"
 #include "app/shared/widgets/card_frame.h"
+#include "app/shared/theme/text_tone.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QList>
@@ -99,6 +100,44 @@ private:
     QList<AnalyticsBarDatum> m_bars;
     QList<double> m_fractions;
     mutable Layout m_layout;
+};
+
+// One KPI card: its title, value and caption drawn in the card itself,
+// each wrapped and cut to its lines as a clamped label cuts them (the title
+// at the top, the value under it, the caption at the bottom); each shows
+// in full under the pointer. Screen readers get the texts as the card's
+// name and description.
+class AnalyticsKpiCardView : public AnalyticsCard {
+    Q_OBJECT
+public:
+    AnalyticsKpiCardView(const AnalyticsKpiCard& kpi, bool desktop, QWidget* parent = nullptr);
+
+    const AnalyticsKpiCard& kpi() const { return m_kpi; }
+    // Title, value and caption: the lines drawn at the card's size, and
+    // where.
+    struct Drawn {
+        QStringList lines;
+        QRectF box;
+    };
+    QList<Drawn> drawnTexts() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Text {
+        QString full;
+        QFont font;
+        TextTone tone;
+        int maxLines;
+    };
+    const QList<Drawn>& layout() const;
+
+    AnalyticsKpiCard m_kpi;
+    QList<Text> m_texts;
+    mutable QSize m_laidOutFor;
+    mutable QList<Drawn> m_drawn;
 };
 
 // The KPI cards: on desktop as many 260-wide columns as fit (at most

@@ -77,6 +77,10 @@ protected:
             for (const QStringList& row : grid->rows())
                 texts << row;
         }
+        for (AnalyticsKpiCardView* card : within->findChildren<AnalyticsKpiCardView*>()) {
+            if (card->isVisibleTo(within->window()))
+                texts << card->kpi().title << card->kpi().value << card->kpi().caption;
+        }
         for (AnalyticsBarList* list : within->findChildren<AnalyticsBarList*>()) {
             if (!list->isVisibleTo(within->window()))
                 continue;
@@ -89,10 +93,10 @@ protected:
     // The KPI card's value under its title.
     static QString kpiValue(const QWidget* within, const QString& title)
     {
-        for (QWidget* card : within->findChildren<QWidget*>(QStringLiteral("analyticsKpiCard"))) {
-            const QList<AnalyticsClampedLabel*> labels = card->findChildren<AnalyticsClampedLabel*>();
-            if (labels.size() >= 2 && labels.at(0)->fullText() == title)
-                return labels.at(1)->fullText();
+        for (AnalyticsKpiCardView* card : within->findChildren<AnalyticsKpiCardView*>(QStringLiteral("analyticsKpiCard"))) {
+            const QList<AnalyticsKpiCardView::Drawn> drawn = card->drawnTexts();
+            if (card->kpi().title == title && drawn.size() == 3)
+                return drawn.at(1).lines.join(QLatin1Char(' '));
         }
         return {};
     }
@@ -352,8 +356,49 @@ TEST_F(AnalyticsPageTest, TextStaysReadableAfterAThemeSwitch)
         processEvents(6);
         QTest::qWait(50);
         processEvents();
-        const QStringList low = belowContrast(drawnLabels(tab.get()), 3.0);
+        QList<DrawnText> texts = drawnLabels(tab.get());
+        // The KPI cards draw their texts themselves.
+        for (AnalyticsKpiCardView* card : tab->findChildren<AnalyticsKpiCardView*>()) {
+            QList<QPair<QRect, QString>> areas;
+            // Those scrolled into view.
+            const QRect visible = card->visibleRegion().boundingRect();
+            for (const AnalyticsKpiCardView::Drawn& drawn : card->drawnTexts()) {
+                if (visible.contains(drawn.box.toAlignedRect()))
+                    areas.append({drawn.box.toAlignedRect(), drawn.lines.join(QLatin1Char(' '))});
+            }
+            texts << drawnAreas(tab.get(), card, areas);
+        }
+        EXPECT_GT(texts.size(), drawnLabels(tab.get()).size());
+        const QStringList low = belowContrast(texts, 3.0);
         EXPECT_TRUE(low.isEmpty()) << low.join(QLatin1Char('\n')).toStdString();
+        tab.reset();
+    }
+}
+
+// Each KPI card draws its title, value and caption in order down the card,
+// the caption held at the bottom, and names them to screen readers.
+TEST_F(AnalyticsPageTest, KpiCardsDrawTheirThreeTextsInOrder)
+{
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
+    for (const int width : {1440, 800}) {
+        SCOPED_TRACE(width);
+        showTab(width);
+        const QList<AnalyticsKpiCardView*> cards = tab->content()->findChildren<AnalyticsKpiCardView*>();
+        ASSERT_EQ(cards.size(), analyticsKpiCards(tab->state()->analytics()).size());
+        for (AnalyticsKpiCardView* card : cards) {
+            SCOPED_TRACE(card->kpi().title.toStdString());
+            const QList<AnalyticsKpiCardView::Drawn> drawn = card->drawnTexts();
+            ASSERT_EQ(drawn.size(), 3);
+            EXPECT_EQ(drawn.at(0).lines, QStringList {card->kpi().title});
+            EXPECT_EQ(drawn.at(1).lines.join(QLatin1Char(' ')), card->kpi().value);
+            EXPECT_EQ(drawn.at(2).lines.join(QLatin1Char(' ')), card->kpi().caption);
+            EXPECT_DOUBLE_EQ(drawn.at(0).box.top(), 16);
+            EXPECT_DOUBLE_EQ(drawn.at(1).box.top(), drawn.at(0).box.bottom() + 6);
+            EXPECT_GE(drawn.at(2).box.top(), drawn.at(1).box.bottom() + 6);
+            EXPECT_DOUBLE_EQ(drawn.at(2).box.bottom(), card->height() - 16);
+            EXPECT_TRUE(card->accessibleName().contains(card->kpi().value));
+            EXPECT_EQ(card->accessibleDescription(), card->kpi().caption);
+        }
         tab.reset();
     }
 }

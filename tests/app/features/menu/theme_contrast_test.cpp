@@ -56,8 +56,8 @@ TEST_F(MenuThemeContrastTest, EveryPageAfterASwitch)
                 if (auto* items = qobject_cast<MenuCategoryItemsPage*>(shownPage())) {
                     for (const MenuItemCard* card : items->cards()) {
                         const MenuItemCardTexts* texts = card->texts();
-                        drawn << drawnArea(tab.get(), texts, texts->nameRect(), texts->name())
-                              << drawnArea(tab.get(), texts, texts->descriptionRect(), texts->description());
+                        drawn << drawnAreas(tab.get(), texts,
+                                  {{texts->nameRect(), texts->name()}, {texts->descriptionRect(), texts->description()}});
                     }
                 }
                 EXPECT_GE(drawn.size(), 4);
