@@ -53,6 +53,8 @@ protected:
             button(picker, QStringLiteral("OK"))->click();
         });
         ASSERT_TRUE(waitUntil([&] { return shownDialog(title) == nullptr; }));
+        // The answer reaches the field a turn of the loop after the dialog goes.
+        EXPECT_TRUE(waitUntil([&] { return field->text() == day.toString(QStringLiteral("yyyy-MM-dd")); }));
     }
     void generateAndExpect(SettingsSalesReportPanel* panel, const QString& notice)
     {
