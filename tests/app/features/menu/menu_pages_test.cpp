@@ -168,7 +168,15 @@ TEST_F(MenuPagesTest, RenameAndDeleteACategoryThroughTheirDialogs)
               QStringLiteral("Small Plates"));
     EXPECT_EQ(snacks.last(), QStringLiteral("Category renamed."));
 
-    click(visibleCard<CategoryHeaderCard>(QStringLiteral("Mains"))->deleteButton());
+    // The rename's live refresh may be rebuilding the cards: wait for them.
+    const auto header = [&](const QString& name) {
+        CategoryHeaderCard* card = nullptr;
+        waitUntil([&] { return (card = visibleCard<CategoryHeaderCard>(name)) != nullptr; });
+        return card;
+    };
+    CategoryHeaderCard* mains = header(QStringLiteral("Mains"));
+    ASSERT_NE(mains, nullptr);
+    click(mains->deleteButton());
     QDialog* confirm = waitForDialog(QStringLiteral("Delete category?"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(static_cast<MenuConfirmDialog*>(confirm)->message(),
@@ -181,9 +189,13 @@ TEST_F(MenuPagesTest, RenameAndDeleteACategoryThroughTheirDialogs)
     EXPECT_EQ(shownNotice(), QStringLiteral("Category permanently deleted."));
 
     // The in-house card refuses both.
-    click(visibleCard<CategoryHeaderCard>(QStringLiteral("In house facilities"))->deleteButton());
+    CategoryHeaderCard* house = header(QStringLiteral("In house facilities"));
+    ASSERT_NE(house, nullptr);
+    click(house->deleteButton());
     EXPECT_EQ(errors.last(), QStringLiteral("The fixed in-house category cannot be deleted."));
-    click(visibleCard<CategoryHeaderCard>(QStringLiteral("In house facilities"))->renameButton());
+    house = header(QStringLiteral("In house facilities"));
+    ASSERT_NE(house, nullptr);
+    click(house->renameButton());
     EXPECT_EQ(errors.last(), QStringLiteral("Use Add In House Facility to rename the fixed in-house category."));
 }
 
