@@ -45,6 +45,24 @@ QCoro::Task<> pickGstDay(QPointer<SettingsTavinGstReportWork> work, QPointer<Set
         work->pickEnd(*picked);
 }
 
+// A line edit draws only the icons of its actions, so the unit is a label
+// inside the field's right edge, with the text kept clear of it.
+void addTrailingUnit(QLineEdit* field, const QString& unit)
+{
+    QLabel* label = settingsLabel(unit, 600, 13, TextTone::Muted, field);
+    label->setWordWrap(false);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->ensurePolished();
+    const int width = label->sizeHint().width();
+    label->setFixedWidth(width);
+    constexpr int inset = 14;
+    auto* layout = new QHBoxLayout(field);
+    layout->setContentsMargins(0, 0, inset, 0);
+    layout->addStretch(1);
+    layout->addWidget(label);
+    field->setTextMargins(0, 0, width + inset + 4, 0);
+}
+
 } // namespace
 
 TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
@@ -248,7 +266,7 @@ TavinGstRateReviewDialog::TavinGstRateReviewDialog(const TavinGstCalculatorData&
         field->setObjectName(QStringLiteral("gstRate-") + candidate.key());
         field->setFixedWidth(130);
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        field->addAction(new QAction(QStringLiteral("%"), field), QLineEdit::TrailingPosition);
+        addTrailingUnit(field, QStringLiteral("%"));
         fieldColumn->addWidget(field);
         row->addLayout(fieldColumn);
         m_fields.insert(candidate.key(), field);

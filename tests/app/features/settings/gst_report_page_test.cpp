@@ -91,6 +91,18 @@ TEST_F(GstReportPageTest, CsvIsReviewedSavedAndAudited)
     auto* review = qobject_cast<TavinGstRateReviewDialog*>(shownDialog(QStringLiteral("Confirm GST rates before report export")));
     ASSERT_NE(review, nullptr);
     ASSERT_TRUE(waitUntil([&] { return review->errorLabel()->text() == QStringLiteral("Enter a valid GST percentage between 0 and 100 for HSN 10063010."); }));
+    // The rate field shows its "%" inside its right edge, clear of the typed text.
+    QLineEdit* rateField = review->field(QStringLiteral("HSN:10063010"));
+    ASSERT_NE(rateField, nullptr);
+    QLabel* unit = nullptr;
+    for (QLabel* label : rateField->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("%"))
+            unit = label;
+    }
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return unit->isVisible() && unit->width() > 0; }));
+    EXPECT_TRUE(rateField->rect().contains(unit->geometry()));
+    EXPECT_GE(unit->geometry().left(), rateField->width() - rateField->textMargins().right());
     EXPECT_TRUE(work()->isBusy());
     EXPECT_EQ(button(page, QStringLiteral("Preparing...")) != nullptr, true);
     fromInsideTheLoop([=] {
