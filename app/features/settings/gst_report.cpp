@@ -2,6 +2,7 @@
 
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/utils/csv_writer.h"
+#include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_values.h"
 
 #include <QFile>
@@ -70,13 +71,29 @@ bool truthy(const QVariant& value)
     return text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes");
 }
 
-QString localDateTimeText(const QVariant& value)
+QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
 {
-    const std::optional<QDateTime> at = localDateTimeValue(value);
+    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const std::optional<QDateTime> at = times.local(value);
     if (!at || !at->isValid())
         return {};
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
+    return us.toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
 }
+
+// Statuses and movement types repeat on every line: each is title-cased once.
+class TitleCases {
+public:
+    const QString& of(const QString& text)
+    {
+        auto found = m_titles.constFind(text);
+        if (found == m_titles.constEnd())
+            found = m_titles.insert(text, tavinTitleCase(text));
+        return *found;
+    }
+
+private:
+    QHash<QString, QString> m_titles;
+};
 
 struct Totals {
     qint64 lines = 0;
@@ -260,9 +277,21 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
             ordersById.insert(id, order);
     }
 
+    LocalTimeCache times;
+    TitleCases titles;
+    // An order's lines usually follow each other: its row and date are looked up once.
+    QString orderId;
+    Row order;
+    QString orderDate;
     TavinGstTable salesRows;
+    salesRows.reserve(data.orderItems.size());
     for (const Row& item : data.orderItems) {
-        const Row order = ordersById.value(trimmed(item, "order_id"));
+        const QString itemOrderId = trimmed(item, "order_id");
+        if (salesRows.isEmpty() || itemOrderId != orderId) {
+            orderId = itemOrderId;
+            order = ordersById.value(orderId);
+            orderDate = localDateTimeText(times, order.value(QStringLiteral("created_at")));
+        }
         const QString code = kobuCleanSacCode(item.value(QStringLiteral("sac_code_snapshot")));
         const double rate = lineRate(rates, QStringLiteral("SAC"), code, item.value(QStringLiteral("gst_percent_snapshot")));
         const qint64 quantity = std::max<qint64>(1, intValue(item.value(QStringLiteral("quantity"))));
@@ -272,11 +301,11 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         QString orderNumber = trimmed(order, "order_number");
         if (orderNumber.isEmpty())
             orderNumber = trimmed(item, "order_id");
-        salesRows.append(cells({localDateTimeText(order.value(QStringLiteral("created_at"))), orderNumber,
+        salesRows.append(cells({orderDate, orderNumber,
                                 trimmedOr(item, "item_name", QStringLiteral("Order item")), trimmed(item, "variant_name"), quantity, code,
                                 tavinGstPercentText(rate) + pct},
                                moneyCells(gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
-                               {tavinTitleCase(stringValue(order.value(QStringLiteral("status")))),
+                               {titles.of(stringValue(order.value(QStringLiteral("status")))),
                                 truthy(order.value(QStringLiteral("payment_completed"))) ? QStringLiteral("Paid") : QStringLiteral("Unpaid")}));
     }
 
@@ -293,12 +322,12 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         const double gross = number(movement, "total_cost");
         const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(gross, rate, c, s);
         addSummaryTotal(purchase, QStringLiteral("HSN"), code, rate, gross, tax);
-        purchaseRows.append(cells({localDateTimeText(movement.value(QStringLiteral("created_at"))), trimmed(movement, "id"),
+        purchaseRows.append(cells({localDateTimeText(times, movement.value(QStringLiteral("created_at"))), trimmed(movement, "id"),
                                    trimmedOr(movement, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
                                    trimmed(movement, "entered_unit"), kobuCompactQuantity(number(movement, "entered_quantity")), code,
                                    tavinGstPercentText(rate) + pct},
                                   moneyCells(gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
-                                  {tavinTitleCase(type), tavinTitleCase(source)}));
+                                  {titles.of(type), titles.of(source)}));
     }
 
     TavinGstTable table;

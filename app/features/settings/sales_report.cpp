@@ -5,6 +5,7 @@
 #include "app/shared/models/order_summary.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
 #include <QLocale>
@@ -68,6 +69,30 @@ QHash<QString, Row> byId(const Rows& rows)
             map.insert(id, row);
     }
     return map;
+}
+
+// The columns of an order line the tallies read, picked once per line.
+enum class LineColumn { orderId, quantity, unitPrice, itemName, variantName, menuItemId, variantId, count };
+
+const ColumnPicker<LineColumn, int(LineColumn::count)>& lineColumns()
+{
+    static const ColumnPicker<LineColumn, int(LineColumn::count)> picker(
+        {"order_id", "quantity", "unit_price", "item_name", "variant_name", "menu_item_id", "variant_id"});
+    return picker;
+}
+
+int lineQuantity(const QVariant& value)
+{
+    const qint64 quantity = intValue(value);
+    return quantity > 0 ? int(std::min<qint64>(quantity, 1000000)) : 1;
+}
+
+QString lineName(const QVariant& itemName, const QString& variant)
+{
+    QString name = stringValue(itemName).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Unnamed item");
+    return variant.isEmpty() ? name : name + QStringLiteral(" - ") + variant;
 }
 
 void addSale(PdfSalesAggregate& tally, const QString& name, int quantity, double revenue)
@@ -161,17 +186,12 @@ QString reportDateTimeLabel(const Row& row)
 
 int reportItemQuantity(const Row& line)
 {
-    const qint64 quantity = intValue(line.value(QStringLiteral("quantity")));
-    return quantity > 0 ? int(std::min<qint64>(quantity, 1000000)) : 1;
+    return lineQuantity(line.value(QStringLiteral("quantity")));
 }
 
 QString reportItemName(const Row& line)
 {
-    QString name = text(line, "item_name").trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("Unnamed item");
-    const QString variant = text(line, "variant_name");
-    return variant.isEmpty() ? name : name + QStringLiteral(" - ") + variant;
+    return lineName(line.value(QStringLiteral("item_name")), text(line, "variant_name"));
 }
 
 double reportStoredOrderTotal(const Row& order)
@@ -192,7 +212,12 @@ QString reportSignedMoney(double amount)
 SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting,
                                   const QList<QList<OrderItemSummary>>& preparedLines)
 {
-    QList<OrderSummary> orders = OrderSummary::listFromRows(rows.orders, rows.orderItems);
+    return salesReportBills(rows, OrderSummary::listFromRows(rows.orders, rows.orderItems), setting, preparedLines);
+}
+
+SalesReportBills salesReportBills(const SalesReportRows& rows, QList<OrderSummary> orders, const KobuOrderBillGstSetting& setting,
+                                  const QList<QList<OrderItemSummary>>& preparedLines)
+{
     SalesReportBills bills;
     for (qsizetype i = 0; i < orders.size(); ++i) {
         OrderSummary& order = orders[i];
@@ -249,17 +274,17 @@ SalesReport::SalesReport(SalesReportRows rows, SalesReportBills bills)
     revenueIds.remove(QString());
     averageOrder = revenueOrders.isEmpty() ? 0 : netSales / double(revenueOrders.size());
 
-    for (const Row& line : m_rows.orderItems) {
-        if (!revenueIds.contains(text(line, "order_id")))
-            continue;
-        revenueLines << line;
-        const int quantity = reportItemQuantity(line);
-        const double revenue = itemRevenue(line);
-        const QString name = menuItemName(line);
-        addSale(items[name], name, quantity, revenue);
-        if (!text(line, "variant_name").isEmpty())
-            addSale(variants[name], name, quantity, revenue);
-        const auto menuItem = menuItemsById.constFind(text(line, "menu_item_id"));
+    // Each menu item's category and food type, worked out once.
+    struct MenuGroups {
+        QString category;
+        QString foodName;
+    };
+    QHash<QString, MenuGroups> groupsByMenuItem;
+    const auto groupsOf = [&](const QString& menuItemId) -> const MenuGroups& {
+        auto found = groupsByMenuItem.constFind(menuItemId);
+        if (found != groupsByMenuItem.constEnd())
+            return *found;
+        const auto menuItem = menuItemsById.constFind(menuItemId);
         QString category = QStringLiteral("Uncategorized");
         QString food = QStringLiteral("unassigned");
         if (menuItem != menuItemsById.constEnd()) {
@@ -268,9 +293,26 @@ SalesReport::SalesReport(SalesReportRows rows, SalesReportBills bills)
             if (!vavu.trimmed().isEmpty())
                 food = vavu;
         }
-        addSale(categories[category], category, quantity, revenue);
         const QString foodName = labelCase(QString(food).replace(QLatin1Char('_'), QLatin1Char(' ')));
-        addSale(foodTypes[foodName], foodName, quantity, revenue);
+        return *groupsByMenuItem.insert(menuItemId, MenuGroups {category, foodName});
+    };
+    const auto& columns = lineColumns();
+    for (const Row& line : m_rows.orderItems) {
+        const auto at = columns.read(line);
+        if (!revenueIds.contains(stringValue(at(LineColumn::orderId))))
+            continue;
+        revenueLines << line;
+        const int quantity = lineQuantity(at(LineColumn::quantity));
+        const double revenue = doubleValue(at(LineColumn::unitPrice)) * quantity;
+        const QString variant = stringValue(at(LineColumn::variantName));
+        const QString menuItemId = stringValue(at(LineColumn::menuItemId));
+        const QString name = menuItemName(lineName(at(LineColumn::itemName), variant), menuItemId, stringValue(at(LineColumn::variantId)));
+        addSale(items[name], name, quantity, revenue);
+        if (!variant.isEmpty())
+            addSale(variants[name], name, quantity, revenue);
+        const MenuGroups& groups = groupsOf(menuItemId);
+        addSale(categories[groups.category], groups.category, quantity, revenue);
+        addSale(foodTypes[groups.foodName], groups.foodName, quantity, revenue);
     }
 }
 
@@ -291,6 +333,16 @@ QList<OrderChargeLine> SalesReport::chargeLines(const Row& order) const
     return lines;
 }
 
+std::optional<QDateTime> SalesReport::localTime(const Row& row) const
+{
+    return m_times.local(row.value(QStringLiteral("created_at")));
+}
+
+QString SalesReport::dateTimeLabel(const Row& row) const
+{
+    return formatDateTimeStatic(localTime(row));
+}
+
 double SalesReport::itemRevenue(const Row& line) const
 {
     return doubleValue(line.value(QStringLiteral("unit_price"))) * reportItemQuantity(line);
@@ -298,13 +350,16 @@ double SalesReport::itemRevenue(const Row& line) const
 
 QString SalesReport::menuItemName(const Row& line) const
 {
-    const QString name = reportItemName(line);
-    if (!name.trimmed().isEmpty() && name != QLatin1String("Unnamed item"))
-        return name;
-    QString menuName = text(menuItemsById.value(text(line, "menu_item_id")), "name").trimmed();
+    return menuItemName(reportItemName(line), text(line, "menu_item_id"), text(line, "variant_id"));
+}
+
+QString SalesReport::menuItemName(const QString& lineName, const QString& menuItemId, const QString& variantId) const
+{
+    if (!lineName.trimmed().isEmpty() && lineName != QLatin1String("Unnamed item"))
+        return lineName;
+    QString menuName = text(menuItemsById.value(menuItemId), "name").trimmed();
     if (menuName.isEmpty())
         menuName = QStringLiteral("Unnamed item");
-    const QString variantId = text(line, "variant_id");
     if (variantId.isEmpty())
         return menuName;
     return menuName + QStringLiteral(" - ") + text(variantsById.value(variantId), "name");

@@ -2,6 +2,7 @@
 
 #include "app/features/orders/order_bill.h"
 #include "app/shared/pdf/pdf_layout.h"
+#include "app/shared/utils/local_time_cache.h"
 #include "backend/client/types.h"
 
 #include <QByteArray>
@@ -73,6 +74,9 @@ using SalesReportBills = QHash<QString, OrderBill>;
 // GST setting, in the orders' order; empty uses the stored lines.
 SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting,
                                   const QList<QList<OrderItemSummary>>& preparedLines = {});
+// The same from the orders already summarised from rows.orders and rows.orderItems.
+SalesReportBills salesReportBills(const SalesReportRows& rows, QList<OrderSummary> orders, const KobuOrderBillGstSetting& setting,
+                                  const QList<QList<OrderItemSummary>>& preparedLines);
 
 struct PdfCountAmount {
     int count = 0;
@@ -109,6 +113,9 @@ public:
     QList<OrderChargeLine> chargeLines(const Row& order) const;
     double itemRevenue(const Row& line) const;
     QString menuItemName(const Row& line) const;
+    // created_at in local time, and as the report's time label.
+    std::optional<QDateTime> localTime(const Row& row) const;
+    QString dateTimeLabel(const Row& row) const;
 
     QList<Row> revenueOrders, cancelledOrders, activeOrders, completedOrders, paidOrders, unpaidOrders;
     QList<Row> revenueLines;
@@ -126,8 +133,12 @@ public:
     std::optional<Row> stockItemNamed(const QString& name) const;
 
 private:
+    // The line's own name, or the menu's names for it.
+    QString menuItemName(const QString& lineName, const QString& menuItemId, const QString& variantId) const;
+
     SalesReportRows m_rows;
     SalesReportBills m_bills;
+    mutable LocalTimeCache m_times;
 };
 
 // The selected sections' elements in document order, whatever the order

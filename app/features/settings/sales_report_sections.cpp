@@ -111,10 +111,11 @@ ReportTally<PdfCountAmount> groupOrders(const SalesReport& report, const std::fu
     return tally;
 }
 
-QString timeKey(const Row& order, const QString& format)
+QString timeKey(const SalesReport& report, const Row& order, const QString& format)
 {
-    const std::optional<QDateTime> at = reportDateTime(order);
-    return at ? QLocale(QLocale::English, QLocale::UnitedStates).toString(*at, format) : QString();
+    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const std::optional<QDateTime> at = report.localTime(order);
+    return at ? us.toString(*at, format) : QString();
 }
 
 QList<PdfSalesAggregate> sortedSales(const ReportTally<PdfSalesAggregate>& tally,
@@ -153,10 +154,10 @@ Tables orderRows(const QList<Row>& orders, const SalesReport& report, bool outst
         if (outstanding && rows.size() >= 50)
             break;
         if (outstanding)
-            rows << QStringList {reportOrderNumber(order), reportDateTimeLabel(order), reportOrderType(order),
+            rows << QStringList {reportOrderNumber(order), report.dateTimeLabel(order), reportOrderType(order),
                                  reportOrderStatus(order), money(report.orderTotal(order))};
         else
-            rows << QStringList {reportOrderNumber(order), reportDateTimeLabel(order), reportOrderStatus(order),
+            rows << QStringList {reportOrderNumber(order), report.dateTimeLabel(order), reportOrderStatus(order),
                                  reportOrderType(order), reportPaymentMode(order), money(report.orderTotal(order))};
     }
     return rows;
@@ -197,14 +198,14 @@ void ordersRevenue(const SalesReport& r, PdfElements& out)
 
 void hourlySales(const SalesReport& r, PdfElements& out)
 {
-    const auto tally = groupOrders(r, [](const Row& order) { return timeKey(order, QStringLiteral("dd MMM, h AP")); });
+    const auto tally = groupOrders(r, [&r](const Row& order) { return timeKey(r, order, QStringLiteral("dd MMM, h AP")); });
     table(out, "No hourly sales found.", headers({"Hour", "Orders", "Revenue"}), countRows(tally, false),
           QStringLiteral("Hourly Sales Breakdown"));
 }
 
 void dailySales(const SalesReport& r, PdfElements& out)
 {
-    const auto tally = groupOrders(r, [](const Row& order) { return timeKey(order, QStringLiteral("dd MMM yyyy")); });
+    const auto tally = groupOrders(r, [&r](const Row& order) { return timeKey(r, order, QStringLiteral("dd MMM yyyy")); });
     table(out, "No daily sales found.", headers({"Date", "Orders", "Revenue"}), countRows(tally, false),
           QStringLiteral("Daily Sales Breakdown"));
 }
@@ -388,7 +389,7 @@ void stockMovements(const SalesReport& r, PdfElements& out)
         entry.amount += doubleValue(movement.value(QStringLiteral("total_cost")));
         if (details.size() < kDetailRows) {
             const QString reason = text(movement, "reason");
-            details << QStringList {reportDateTimeLabel(movement), r.ingredientName(movement),
+            details << QStringList {r.dateTimeLabel(movement), r.ingredientName(movement),
                                     movementLabel(movement, QStringLiteral("Not Set")),
                                     reason.isEmpty() ? QStringLiteral("-") : reason};
         }
@@ -507,7 +508,7 @@ void auditStaff(const SalesReport& r, PdfElements& out)
         if (audit.size() >= kDetailRows)
             break;
         const QString action = text(row, "action");
-        audit << QStringList {formatDateTimeStatic(reportDateTime(row)), auditActorText(row),
+        audit << QStringList {r.dateTimeLabel(row), auditActorText(row),
                               action.trimmed().isEmpty() ? QStringLiteral("Action") : auditHumanActionLabel(action),
                               auditWhatText(row)};
     }

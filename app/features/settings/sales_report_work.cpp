@@ -295,14 +295,16 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
         if (!self)
             co_return;
+        QList<OrderSummary> summaries = OrderSummary::listFromRows(rows.orders, rows.orderItems);
         QList<QList<OrderItemSummary>> lineLists;
-        for (const OrderSummary& order : OrderSummary::listFromRows(rows.orders, rows.orderItems))
+        lineLists.reserve(summaries.size());
+        for (const OrderSummary& order : std::as_const(summaries))
             lineLists << order.items;
         auto prepare = billLinesForMany(restaurantId, lineLists, setting);
         const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
         if (!self)
             co_return;
-        SalesReportBills bills = salesReportBills(rows, setting, prepared);
+        SalesReportBills bills = salesReportBills(rows, std::move(summaries), setting, prepared);
         const SalesReport report(std::move(rows), std::move(bills));
 
         setProgress(QStringLiteral("Writing the PDF..."));

@@ -207,6 +207,16 @@ QString tavinPdfCurrency(double amount, bool withSign)
 QString tavinPdfSafeText(const QString& text, int maxLength)
 {
     static const QString dashes = QStringLiteral("\u2022\u00B7\u2219\u25CF\u25A0\u2192\u21D2\u2013\u2014\u2212");
+    // Most cells are already plain, single-spaced ASCII: kept as they are.
+    if (text.size() <= maxLength && !text.startsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' '))) {
+        bool plain = true;
+        for (qsizetype i = 0; plain && i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            plain = c >= 0x20 && c <= 0x7E && !(c == ' ' && i > 0 && text.at(i - 1) == QLatin1Char(' '));
+        }
+        if (plain)
+            return text;
+    }
     QString cleaned;
     cleaned.reserve(text.size());
     for (const QChar c : text) {

@@ -271,30 +271,46 @@ private:
         const double width = std::max(maxWidth, 1.0);
         const int limit = text.maxLines > 0 ? text.maxLines : std::numeric_limits<int>::max();
 
-        QString source = text.text;
-        source.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         bool truncated = false;
-        // Accents typed as separate marks are drawn with the font's composed letters.
-        if (std::any_of(source.cbegin(), source.cend(), [](QChar c) { return c.unicode() >= 0x300; }))
-            source = source.normalized(QString::NormalizationForm_C);
-        for (const QString& paragraph : source.split(QLatin1Char('\n'))) {
+        const auto addParagraph = [&](const QString& paragraph) {
             if (laid.lines.size() >= limit) {
                 truncated = true;
-                break;
+                return false;
             }
             if (paragraph.trimmed().isEmpty()) {
                 laid.lines << QString();
                 laid.lineWidths.push_back(0);
-                continue;
+                return true;
             }
             const Wrapped& wrap = wrapped(text.style, fonts, paragraph, width);
+            if (laid.lines.isEmpty() && wrap.lines.size() <= limit) {
+                // The usual one-paragraph cell takes the shaped lines whole.
+                laid.lines = wrap.lines;
+                laid.lineWidths = wrap.widths;
+                return true;
+            }
             for (qsizetype i = 0; i < wrap.lines.size(); ++i) {
                 if (laid.lines.size() >= limit) {
                     truncated = true;
-                    break;
+                    return false;
                 }
                 laid.lines << wrap.lines[i];
                 laid.lineWidths.push_back(wrap.widths[size_t(i)]);
+            }
+            return true;
+        };
+        // Accents typed as separate marks are drawn with the font's composed letters.
+        const auto plain = [](QChar c) { return c.unicode() < 0x300 && c != QLatin1Char('\r') && c != QLatin1Char('\n'); };
+        if (std::all_of(text.text.cbegin(), text.text.cend(), plain)) {
+            addParagraph(text.text);
+        } else {
+            QString source = text.text;
+            source.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            if (std::any_of(source.cbegin(), source.cend(), [](QChar c) { return c.unicode() >= 0x300; }))
+                source = source.normalized(QString::NormalizationForm_C);
+            for (const QString& paragraph : source.split(QLatin1Char('\n'))) {
+                if (!addParagraph(paragraph))
+                    break;
             }
         }
         if (truncated && text.overflow == PdfOverflow::Ellipsis) {
@@ -421,6 +437,9 @@ private:
         const size_t columns = table.columnFlex.size();
         for (double flex : table.columnFlex)
             laid.columnWidths.push_back(totalFlex > 0 ? maxWidth * std::max(0.0, flex) / totalFlex : maxWidth / double(columns));
+        laid.children.reserve(table.rows.size() * columns);
+        laid.offsets.reserve(table.rows.size() * columns);
+        laid.rowHeights.reserve(table.rows.size());
         double height = 0;
         for (const PdfTableRow& row : table.rows) {
             double rowHeight = row.minHeight;
