@@ -174,16 +174,6 @@ QString reportPaymentMode(const Row& order)
                                                                          : QStringLiteral("Unpaid");
 }
 
-std::optional<QDateTime> reportDateTime(const Row& row)
-{
-    return localDateTimeValue(row.value(QStringLiteral("created_at")));
-}
-
-QString reportDateTimeLabel(const Row& row)
-{
-    return formatDateTimeStatic(reportDateTime(row));
-}
-
 int reportItemQuantity(const Row& line)
 {
     return lineQuantity(line.value(QStringLiteral("quantity")));

@@ -43,8 +43,6 @@ QString reportOrderStatus(const Row& order);
 QString reportOrderType(const Row& order);
 bool reportOrderIsCancelled(const Row& order);
 QString reportPaymentMode(const Row& order);
-std::optional<QDateTime> reportDateTime(const Row& row);
-QString reportDateTimeLabel(const Row& row);
 int reportItemQuantity(const Row& line);
 QString reportItemName(const Row& line);
 // The stored amount of an order: the first of grand_total, total_amount and
