@@ -349,6 +349,14 @@ StoreStatement Store::exec(const QString& text, const QVariantList& binds)
     return m_statements->run(text, binds);
 }
 
+void Store::execChecked(const QString& text, const QVariantList& binds)
+{
+    if (m_postgres && m_postgres->inTransaction())
+        m_postgres->runLater(text, binds);
+    else
+        exec(text, binds);
+}
+
 StoreCaller Store::accessOf(const Actor& actor)
 {
     StoreCaller access;
@@ -1766,6 +1774,21 @@ void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<
         columns.append(key.column);
         crossings.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 AS p WHERE p.%2 = c.%3 AND p.restaurant_id <> c.restaurant_id)")
                              .arg(quote(target->name), quote(key.targetColumn), quote(key.column)));
+    }
+    // On PostgreSQL the server refuses a crossing itself, so the check needs
+    // no trip of its own: it goes with the next statement.
+    if (m_store.isPostgres()) {
+        QStringList refusals;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            refusals.append(QStringLiteral("WHEN %1 THEN '%2.%3 names a row of another restaurant.'").arg(crossings.at(i), table.name, columns.at(i)));
+        for (qsizetype start = 0; start < rowids.size() && !crossings.isEmpty(); start += chunkSize) {
+            const QList<qint64> chunk = rowids.mid(start, chunkSize);
+            m_store.execChecked(QStringLiteral("SELECT kobu_refuse(CASE %1 END, '23503') FROM %2 AS c WHERE c.rowid IN (%3) AND (%4) LIMIT 1")
+                                    .arg(refusals.join(QLatin1Char(' ')), quote(table.name), marks(chunk.size()),
+                                         crossings.join(QStringLiteral(" OR "))),
+                                rowidBinds(chunk));
+        }
+        return;
     }
     for (qsizetype start = 0; start < rowids.size() && !crossings.isEmpty(); start += chunkSize) {
         const QList<qint64> chunk = rowids.mid(start, chunkSize);

@@ -153,6 +153,10 @@ public:
     // deleted). Nobody and the store itself cost no statement.
     std::optional<StoreCaller> callerOf(const Actor& actor);
     StoreStatement exec(const QString& text, const QVariantList& binds = {});
+    // A statement whose only answer is a failure: on PostgreSQL, inside a
+    // transaction, it goes with the next statement's trip (at the latest
+    // the COMMIT's), whose failure it then is; else it runs now.
+    void execChecked(const QString& text, const QVariantList& binds);
 
     // Hears every change of each successful write, on the store's thread
     // right after its commit, with the actor that made it (kobu-server

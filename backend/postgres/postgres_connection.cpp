@@ -218,7 +218,7 @@ void PostgresConnection::runScript(const QString& script)
     if (isBroken())
         reconnect();
     if (!m_deferred.empty())
-        send(nullptr, {}, {}, false);
+        send(nullptr);
     const QByteArray text = script.toUtf8();
     countTrip(text.constData());
     ResultOwner owner{PQexec(m_conn, text.constData())};
@@ -229,7 +229,27 @@ void PostgresConnection::runScript(const QString& script)
 
 void PostgresConnection::runLater(const QString& text, const QVariantList& binds)
 {
-    m_deferred.push_back(Outgoing::of(postgresStatement(text), binds));
+    m_deferred.push_back(outgoingOf(text, binds));
+}
+
+PostgresConnection::Outgoing PostgresConnection::outgoingOf(const QString& text, const QVariantList& binds)
+{
+    auto found = m_translated.constFind(text);
+    if (found == m_translated.constEnd())
+        found = m_translated.insert(text, postgresStatement(text));
+    Outgoing outgoing = Outgoing::of(found.value(), binds);
+    // Each text is parsed and planned once per connection; a connection
+    // holds a bounded number of them, and the rest go unprepared. A text
+    // counts as prepared from the trip that prepares it on.
+    constexpr qsizetype mostPrepared = 2000;
+    outgoing.preparedName = m_prepared.value(text);
+    if (outgoing.preparedName.isEmpty() && m_prepared.size() < mostPrepared) {
+        outgoing.preparedName = "kobu_" + QByteArray::number(++m_preparedNames);
+        outgoing.prepare = true;
+        outgoing.key = text;
+        m_prepared.insert(text, outgoing.preparedName);
+    }
+    return outgoing;
 }
 
 PostgresConnection::Outgoing PostgresConnection::Outgoing::of(QByteArray statement, const QVariantList& binds)
@@ -258,68 +278,71 @@ PostgresConnection::Outgoing PostgresConnection::Outgoing::of(QByteArray stateme
     return outgoing;
 }
 
-// The statements waiting to go (a BEGIN, the write lock, notifications)
-// and then last, in one trip: in a pipeline the server runs them in order
-// and answers them together; a failure of one fails the rest. Null without
-// last, else last's result.
-PGresult* PostgresConnection::send(const Outgoing* last, const QString& text, QByteArray preparedName, bool prepare)
+// The statements waiting to go (a BEGIN, the write lock, checks,
+// notifications) and then last, in one trip: in a pipeline the server runs
+// them in order and answers them together; a failure of one fails the
+// rest. Null without last, else last's result.
+PGresult* PostgresConnection::send(Outgoing* last)
 {
-    const std::vector<Outgoing> waiting = std::move(m_deferred);
+    std::vector<Outgoing> items = std::move(m_deferred);
     m_deferred.clear();
+    if (last)
+        items.push_back(std::move(*last));
     const bool freshTransaction = m_beginWaiting;
     const bool takesLock = m_lockWaiting;
     m_beginWaiting = false;
     m_lockWaiting = false;
-    enum class Part { Waiting, Prepare, Last };
-    for (int attempt = 0;; ++attempt) {
-        std::vector<Part> parts;
-        bool sent = PQenterPipelineMode(m_conn) == 1;
-        for (const Outgoing& item : waiting) {
-            sent = sent && PQsendQueryParams(m_conn, item.statement.constData(), int(item.values.size()), nullptr,
-                                             item.values.data(), nullptr, nullptr, 0) == 1;
-            parts.push_back(Part::Waiting);
+    // Texts whose preparing did not succeed are prepared again next time.
+    std::vector<bool> prepared(items.size(), false);
+    const auto forgetUnprepared = [&] {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].prepare && !prepared[i])
+                m_prepared.remove(items[i].key);
         }
-        if (last) {
-            if (prepare) {
-                sent = sent && PQsendPrepare(m_conn, preparedName.constData(), last->statement.constData(),
-                                             int(last->values.size()), nullptr) == 1;
-                parts.push_back(Part::Prepare);
-            }
-            sent = sent && (preparedName.isEmpty()
-                                ? PQsendQueryParams(m_conn, last->statement.constData(), int(last->values.size()), nullptr,
-                                                    last->values.data(), nullptr, nullptr, 0)
-                                : PQsendQueryPrepared(m_conn, preparedName.constData(), int(last->values.size()),
-                                                      last->values.data(), nullptr, nullptr, 0))
+    };
+    for (int attempt = 0;; ++attempt) {
+        // Each item's answers: a prepare's, then the statement's.
+        bool sent = PQenterPipelineMode(m_conn) == 1;
+        for (const Outgoing& item : items) {
+            if (item.prepare)
+                sent = sent && PQsendPrepare(m_conn, item.preparedName.constData(), item.statement.constData(),
+                                             int(item.values.size()), nullptr) == 1;
+            sent = sent && (item.preparedName.isEmpty()
+                                ? PQsendQueryParams(m_conn, item.statement.constData(), int(item.values.size()), nullptr,
+                                                    item.values.data(), nullptr, nullptr, 0)
+                                : PQsendQueryPrepared(m_conn, item.preparedName.constData(), int(item.values.size()),
+                                                      item.values.data(), nullptr, nullptr, 0))
                     == 1;
-            parts.push_back(Part::Last);
         }
         sent = sent && PQpipelineSync(m_conn) == 1;
         if (takesLock)
             m_locked = true;
-        countTrip(last ? last->statement.constData() : "(statements that waited)");
+        countTrip(last ? items.back().statement.constData() : "(statements that waited)");
         PGresult* answer = nullptr;
         PGresult* failure = nullptr;
         if (sent) {
-            for (const Part part : parts) {
-                PGresult* result = PQgetResult(m_conn);
-                if (!result) {
-                    sent = false;
-                    break;
+            for (size_t i = 0; i < items.size() && sent; ++i) {
+                for (int step = items[i].prepare ? 0 : 1; step < 2; ++step) {
+                    PGresult* result = PQgetResult(m_conn);
+                    if (!result) {
+                        sent = false;
+                        break;
+                    }
+                    const ExecStatusType status = PQresultStatus(result);
+                    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+                    if (!ok && status != PGRES_PIPELINE_ABORTED && !failure) {
+                        failure = result;
+                    } else if (ok && step == 1 && last && i + 1 == items.size()) {
+                        answer = result;
+                    } else {
+                        PQclear(result);
+                    }
+                    if (step == 0 && ok)
+                        prepared[i] = true;
+                    // Each statement's results end with a null.
+                    while (PGresult* rest = PQgetResult(m_conn))
+                        PQclear(rest);
                 }
-                const ExecStatusType status = PQresultStatus(result);
-                const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-                if (!ok && status != PGRES_PIPELINE_ABORTED && !failure) {
-                    failure = result;
-                } else if (ok && part == Part::Last) {
-                    answer = result;
-                } else {
-                    if (ok && part == Part::Prepare)
-                        m_prepared.insert(text, preparedName);
-                    PQclear(result);
-                }
-                // Each statement's results end with a null.
-                while (PGresult* rest = PQgetResult(m_conn))
-                    PQclear(rest);
             }
             if (sent) {
                 PGresult* sync = PQgetResult(m_conn);
@@ -328,6 +351,7 @@ PGresult* PostgresConnection::send(const Outgoing* last, const QString& text, QB
             }
         }
         if (sent && PQexitPipelineMode(m_conn) == 1) {
+            forgetUnprepared();
             if (failure) {
                 const ResultOwner owner{failure};
                 PQclear(answer);
@@ -339,6 +363,7 @@ PGresult* PostgresConnection::send(const Outgoing* last, const QString& text, QB
         }
         PQclear(answer);
         PQclear(failure);
+        forgetUnprepared();
         const bool broken = isBroken();
         const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
         // A connection the server ended (a restart, say) shows only now; a
@@ -347,14 +372,33 @@ PGresult* PostgresConnection::send(const Outgoing* last, const QString& text, QB
         // unknown state is replaced.
         if (attempt == 0 && freshTransaction && broken) {
             reconnect();
-            preparedName.clear();
-            prepare = false;
+            for (Outgoing& item : items) {
+                item.preparedName.clear();
+                item.prepare = false;
+            }
             continue;
         }
         if (!broken)
             reconnect();
         throw BackendError(QStringLiteral("The database server cannot be reached: %1").arg(reason),
                            QString::fromLatin1(errorcode::unreachable));
+    }
+}
+
+void PostgresConnection::dropDeferred()
+{
+    for (const Outgoing& item : m_deferred) {
+        if (item.prepare)
+            m_prepared.remove(item.key);
+    }
+    m_deferred.clear();
+}
+
+void PostgresConnection::endFailedCommit()
+{
+    if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+        countTrip("ROLLBACK");
+        PQclear(PQexec(m_conn, "ROLLBACK"));
     }
 }
 
@@ -372,7 +416,7 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
             m_inTransaction = false;
             m_beginWaiting = false;
             m_lockWaiting = false;
-            m_deferred.clear();
+            dropDeferred();
             try {
                 reconnect();
             } catch (const BackendError&) {
@@ -387,14 +431,14 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
         if (m_beginWaiting) {
             m_beginWaiting = false;
             m_lockWaiting = false;
-            m_deferred.clear();
+            dropDeferred();
             logTransactionEnd(text);
             return StoreStatement(std::make_shared<FetchedCells>(), 0);
         }
         // What waits for a rolled-back transaction would be undone anyway.
         if (text == QLatin1String("ROLLBACK")) {
             m_lockWaiting = false;
-            m_deferred.clear();
+            dropDeferred();
         }
     }
     // SQLite's write transaction holds the one write lock from its start;
@@ -427,32 +471,35 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
         m_inTransaction = true;
         return StoreStatement(std::make_shared<FetchedCells>(), 0);
     }
-    auto found = m_translated.constFind(text);
-    if (found == m_translated.constEnd())
-        found = m_translated.insert(text, postgresStatement(text));
-    Outgoing outgoing = Outgoing::of(found.value(), binds);
-
-    // Each text is parsed and planned once per connection; a connection
-    // holds a bounded number of them, and the rest go unprepared.
-    constexpr qsizetype mostPrepared = 2000;
-    QByteArray preparedName = m_prepared.value(text);
-    const bool prepare = preparedName.isEmpty() && m_prepared.size() < mostPrepared;
-    if (prepare)
-        preparedName = "kobu_" + QByteArray::number(m_prepared.size() + 1);
+    Outgoing outgoing = outgoingOf(text, binds);
     ResultOwner owner{nullptr};
-    if (m_deferred.empty() && !prepare) {
+    QElapsedTimer answered;
+    answered.start();
+    if (m_deferred.empty() && !outgoing.prepare) {
         countTrip(outgoing.statement.constData());
-        owner.result = preparedName.isEmpty()
+        owner.result = outgoing.preparedName.isEmpty()
             ? PQexecParams(m_conn, outgoing.statement.constData(), int(outgoing.values.size()), nullptr, outgoing.values.data(),
                            nullptr, nullptr, 0)
-            : PQexecPrepared(m_conn, preparedName.constData(), int(outgoing.values.size()), outgoing.values.data(), nullptr,
-                             nullptr, 0);
+            : PQexecPrepared(m_conn, outgoing.preparedName.constData(), int(outgoing.values.size()), outgoing.values.data(),
+                             nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(owner.result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (ending)
+                endFailedCommit();
             throw postgresFailure(owner.result, m_conn);
+        }
+    } else if (!ending) {
+        owner.result = send(&outgoing);
     } else {
-        owner.result = send(&outgoing, text, preparedName, prepare);
+        try {
+            owner.result = send(&outgoing);
+        } catch (const BackendError&) {
+            // What went before the COMMIT failed, so it never ran.
+            endFailedCommit();
+            throw;
+        }
     }
+    const qint64 answerNs = answered.nsecsElapsed();
     auto fetched = std::make_shared<FetchedCells>();
     fetched->columns = PQnfields(owner.result);
     const int rows = PQntuples(owner.result);
@@ -461,6 +508,8 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
         for (int column = 0; column < fetched->columns; ++column)
             fetched->cells.push_back(cellValue(owner.result, row, column));
     }
+    qCDebug(statementLog, "  answered in %.3f ms, %d rows read in %.3f ms", double(answerNs) / 1e6, rows,
+            double(answered.nsecsElapsed() - answerNs) / 1e6);
     if (ending)
         logTransactionEnd(text);
     const char* affected = PQcmdTuples(owner.result);

@@ -59,9 +59,21 @@ private:
         QByteArray statement;
         std::vector<QByteArray> texts;
         std::vector<const char*> values;
+        // Its name on the server when prepared, and whether this trip
+        // prepares it (under the store's text, key).
+        QByteArray preparedName;
+        bool prepare = false;
+        QString key;
         static Outgoing of(QByteArray statement, const QVariantList& binds);
     };
-    pg_result* send(const Outgoing* last, const QString& text, QByteArray preparedName, bool prepare);
+    // The store's text in PostgreSQL's words, prepared once where it can be.
+    Outgoing outgoingOf(const QString& text, const QVariantList& binds);
+    pg_result* send(Outgoing* last);
+    // After a failed COMMIT trip: a transaction the server still holds
+    // (the COMMIT never ran) is rolled back.
+    void endFailedCommit();
+    // Statements that were to go with the next one and never will.
+    void dropDeferred();
     void open();
     // One trip to the server and back, counted for the transaction's log.
     void countTrip(const char* what);
@@ -78,6 +90,7 @@ private:
     // Statement texts this connection has prepared, by the name each has
     // on the server: the server parses and plans each text once.
     QHash<QString, QByteArray> m_prepared;
+    qint64 m_preparedNames = 0;
     QHash<QString, QByteArray> m_translated;
     // What the running transaction cost, for kobu.postgres.transactions.
     int m_trips = 0;

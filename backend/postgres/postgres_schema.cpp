@@ -17,7 +17,8 @@ constexpr qint64 migrationLock = 0x6b6f62756d6967;
 
 // SQLite's functions that the migrations' checks and the store's JSON
 // filter use, in PostgreSQL. Timestamps and dates stay canonical text, so
-// that text order is time order on both stores.
+// that text order is time order on both stores. kobu_refuse fails the
+// statement it runs in: a check sent ahead of the statement it guards.
 const char* const functions = R"sql(
 CREATE OR REPLACE FUNCTION kobu_timestamp(value text) RETURNS text LANGUAGE sql AS $f$
     SELECT CASE
@@ -52,6 +53,11 @@ CREATE OR REPLACE FUNCTION json_type(doc text, path text) RETURNS text LANGUAGE 
 $f$;
 CREATE OR REPLACE FUNCTION json_extract(doc text, path text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
     SELECT doc::jsonb ->> kobu_json_key(path)
+$f$;
+CREATE OR REPLACE FUNCTION kobu_refuse(message text, code text) RETURNS boolean LANGUAGE plpgsql AS $f$
+BEGIN
+    RAISE EXCEPTION USING MESSAGE = message, ERRCODE = code;
+END
 $f$;
 CREATE OR REPLACE FUNCTION kobu_lower(value text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
     SELECT lower(value)

@@ -52,8 +52,12 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
             {QStringLiteral("kobu_staff_salary_payments"), {{"restaurant_id", a}, {"staff_id", target.staff}, {"paid_from", "2026-01-01"}, {"paid_to", "2026-01-31"}}},
         };
     };
+    const auto rowsOfA = [&](const QString& table) {
+        return await(service(table).select(QStringLiteral("id")).eq(QStringLiteral("restaurant_id"), a).execute()).size();
+    };
     actAs(adminA);
     for (const Case& c : cases(inB)) {
+        const qsizetype before = rowsOfA(c.table);
         try {
             await(backend().from(c.table).insert(c.row));
             ADD_FAILURE() << c.table.toStdString() << " took a row of another restaurant";
@@ -62,6 +66,8 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
         }
         // Not even the store's own writes may make such a row.
         EXPECT_THROW(seed(c.table, {c.row}), BackendError) << c.table.toStdString();
+        // A refused write keeps nothing of itself.
+        EXPECT_EQ(rowsOfA(c.table), before) << c.table.toStdString();
     }
     for (const Case& c : cases(inA))
         EXPECT_NO_THROW(await(backend().from(c.table).insert(c.row))) << c.table.toStdString();
