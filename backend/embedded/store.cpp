@@ -357,6 +357,16 @@ void Store::execChecked(const QString& text, const QVariantList& binds)
         exec(text, binds);
 }
 
+std::vector<StoreStatement> Store::execTogether(const QList<std::pair<QString, QVariantList>>& statements)
+{
+    if (m_postgres)
+        return m_postgres->runTogether(statements);
+    std::vector<StoreStatement> answers;
+    for (const auto& [text, binds] : statements)
+        answers.push_back(exec(text, binds));
+    return answers;
+}
+
 StoreCaller Store::accessOf(const Actor& actor)
 {
     StoreCaller access;
@@ -876,7 +886,7 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
     for (const Embed& embed : resolved.embeds)
         flatEmbeds = flatEmbeds && embed.inner->embeds.empty();
     if (flatEmbeds) {
-        packWithEmbeds(resolved, sqlColumns, kinds, keyOrder, text, binds, access, *packInto);
+        packWithEmbeds(resolved, sqlColumns, kinds, keyOrder, text, where, binds, orderBy, limit, access, *packInto);
         return fetched;
     }
     {
@@ -942,7 +952,8 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
 // then each parent goes out with its embeds after its columns.
 void StoreTransaction::packWithEmbeds(const Resolved& resolved, const QStringList& sqlColumns,
                                       const QList<ColumnKind>& kinds, const std::vector<int>& keyOrder,
-                                      const QString& text, const QVariantList& binds, const StoreCaller& access,
+                                      const QString& text, const QString& where, const QVariantList& binds,
+                                      const QString& orderBy, const QString& limit, const StoreCaller& access,
                                       PackedRows& into)
 {
     struct Parent {
@@ -962,10 +973,71 @@ void StoreTransaction::packWithEmbeds(const Resolved& resolved, const QStringLis
     for (const Embed& embed : resolved.embeds)
         joinIndex.push_back(int(sqlColumns.indexOf(embed.local)));
 
+    // How each embed's rows are read and packed.
+    struct EmbedRead {
+        QStringList columns;
+        bool remoteSelected = false;
+        int remoteIndex = 0;
+        QList<ColumnKind> kinds;
+        std::vector<int> order;
+        std::vector<int> keyIds;
+        QString head;
+        RowRule rule;
+    };
+    std::vector<EmbedRead> reads;
+    for (const Embed& embed : resolved.embeds) {
+        EmbedRead read;
+        const TableInfo& table = *embed.inner->table;
+        read.columns = embed.inner->columns;
+        read.remoteSelected = read.columns.contains(embed.remote);
+        if (!read.remoteSelected)
+            read.columns.append(embed.remote);
+        read.remoteIndex = int(read.columns.indexOf(embed.remote));
+        QStringList selected{QStringLiteral("t.rowid")};
+        for (const QString& column : read.columns) {
+            selected.append(QStringLiteral("t.") + quote(column));
+            read.kinds.append(table.column(column)->kind);
+        }
+        read.order.resize(size_t(read.columns.size()));
+        std::iota(read.order.begin(), read.order.end(), 0);
+        std::sort(read.order.begin(), read.order.end(), [&](int a, int b) { return read.columns.at(a) < read.columns.at(b); });
+        std::erase_if(read.order, [&](int i) { return i == read.remoteIndex && !read.remoteSelected; });
+        for (int i : read.order)
+            read.keyIds.push_back(into.keyId(read.columns.at(i)));
+        read.head = QStringLiteral("SELECT %1 FROM %2 AS t WHERE ").arg(selected.join(QStringLiteral(", ")), quote(table.name));
+        read.rule = rowRule(table.name, Access::Read, access);
+        reads.push_back(std::move(read));
+    }
+
+    // On PostgreSQL the embedded rows are chosen by the parents' own filter,
+    // so parents and embeds come in one trip (one snapshot: the same rows).
+    std::vector<StoreStatement> together;
+    std::vector<int> togetherIndex(resolved.embeds.size(), -1);
+    if (m_store.isPostgres()) {
+        QList<std::pair<QString, QVariantList>> statements{{text, binds}};
+        for (size_t e = 0; e < resolved.embeds.size(); ++e) {
+            const Embed& embed = resolved.embeds[e];
+            const EmbedRead& read = reads[e];
+            if (read.rule.none)
+                continue;
+            QString parentsOf = QStringLiteral("SELECT t.%1 FROM %2 AS t").arg(quote(embed.local), quote(resolved.table->name));
+            if (!where.isEmpty())
+                parentsOf += QStringLiteral(" WHERE ") + where;
+            if (!limit.isEmpty())
+                parentsOf += QLatin1Char(' ') + orderBy + QLatin1Char(' ') + limit;
+            QStringList clauses{QStringLiteral("t.%1 IN (%2)").arg(quote(embed.remote), parentsOf)};
+            QVariantList innerBinds = binds;
+            addRule(read.rule, clauses, innerBinds);
+            togetherIndex[e] = int(statements.size());
+            statements.append({read.head + clauses.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY t.rowid"), innerBinds});
+        }
+        together = m_store.execTogether(statements);
+    }
+
     std::vector<Parent> parents;
     {
         std::vector<std::optional<std::string>> lastTexts(shownOrder.size());
-        StoreStatement query = m_store.exec(text, binds);
+        StoreStatement query = together.empty() ? m_store.exec(text, binds) : std::move(together.front());
         while (query.next()) {
             Parent parent;
             std::string kept = into.swapBytes({});
@@ -987,6 +1059,28 @@ void StoreTransaction::packWithEmbeds(const Resolved& resolved, const QStringLis
     std::vector<QHash<QString, Children>> childrenOf(resolved.embeds.size());
     for (size_t e = 0; e < resolved.embeds.size(); ++e) {
         const Embed& embed = resolved.embeds[e];
+        const EmbedRead& read = reads[e];
+        QHash<QString, Children>& children = childrenOf[e];
+        const auto take = [&](StoreStatement& child) {
+            while (child.next()) {
+                Children& mine = children[rowKey(child.valueAs(read.remoteIndex + 1, read.kinds.at(read.remoteIndex)))];
+                if (!embed.many && mine.count > 0)
+                    continue;
+                std::string kept = into.swapBytes(std::move(mine.packed));
+                into.beginMapValue(int(read.order.size()));
+                for (size_t k = 0; k < read.order.size(); ++k) {
+                    into.writeKey(read.keyIds[k]);
+                    child.packValueAs(read.order[k] + 1, read.kinds.at(read.order[k]), into, nullptr);
+                }
+                mine.packed = into.swapBytes(std::move(kept));
+                ++mine.count;
+            }
+        };
+        if (!together.empty()) {
+            if (togetherIndex[e] >= 0)
+                take(together[size_t(togetherIndex[e])]);
+            continue;
+        }
         QSet<QString> seen;
         QVariantList values;
         for (const Parent& parent : parents) {
@@ -999,48 +1093,14 @@ void StoreTransaction::packWithEmbeds(const Resolved& resolved, const QStringLis
             seen.insert(key);
             values.append(value);
         }
-        const TableInfo& table = *embed.inner->table;
-        QStringList columns = embed.inner->columns;
-        const bool remoteSelected = columns.contains(embed.remote);
-        if (!remoteSelected)
-            columns.append(embed.remote);
-        const int remoteIndex = int(columns.indexOf(embed.remote));
-        QStringList selected{QStringLiteral("t.rowid")};
-        QList<ColumnKind> innerKinds;
-        for (const QString& column : columns) {
-            selected.append(QStringLiteral("t.") + quote(column));
-            innerKinds.append(table.column(column)->kind);
-        }
-        std::vector<int> order(size_t(columns.size()));
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return columns.at(a) < columns.at(b); });
-        std::erase_if(order, [&](int i) { return i == remoteIndex && !remoteSelected; });
-        std::vector<int> innerKeyIds;
-        for (int i : order)
-            innerKeyIds.push_back(into.keyId(columns.at(i)));
-        const QString head = QStringLiteral("SELECT %1 FROM %2 AS t WHERE ").arg(selected.join(QStringLiteral(", ")), quote(table.name));
-        const RowRule rule = rowRule(table.name, Access::Read, access);
-        QHash<QString, Children>& children = childrenOf[e];
-        for (qsizetype start = 0; start < values.size() && !rule.none; start += chunkSize) {
+        for (qsizetype start = 0; start < values.size() && !read.rule.none; start += chunkSize) {
             const QVariantList chunk = values.mid(start, chunkSize);
             QStringList clauses{QStringLiteral("t.%1 IN (%2)").arg(quote(embed.remote), marks(chunk.size()))};
             QVariantList innerBinds = chunk;
-            addRule(rule, clauses, innerBinds);
-            StoreStatement child = m_store.exec(head + clauses.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY t.rowid"),
+            addRule(read.rule, clauses, innerBinds);
+            StoreStatement child = m_store.exec(read.head + clauses.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY t.rowid"),
                                                 innerBinds);
-            while (child.next()) {
-                Children& mine = children[rowKey(child.valueAs(remoteIndex + 1, innerKinds.at(remoteIndex)))];
-                if (!embed.many && mine.count > 0)
-                    continue;
-                std::string kept = into.swapBytes(std::move(mine.packed));
-                into.beginMapValue(int(order.size()));
-                for (size_t k = 0; k < order.size(); ++k) {
-                    into.writeKey(innerKeyIds[k]);
-                    child.packValueAs(order[k] + 1, innerKinds.at(order[k]), into, nullptr);
-                }
-                mine.packed = into.swapBytes(std::move(kept));
-                ++mine.count;
-            }
+            take(child);
         }
     }
 

@@ -81,7 +81,8 @@ private:
                                const QString& orderBy, const QString& limit, const StoreCaller& access,
                                PackedRows* packInto = nullptr);
     void packWithEmbeds(const Resolved& resolved, const QStringList& sqlColumns, const QList<ColumnKind>& kinds,
-                        const std::vector<int>& keyOrder, const QString& text, const QVariantList& binds,
+                        const std::vector<int>& keyOrder, const QString& text, const QString& where, const QVariantList& binds,
+                        const QString& orderBy, const QString& limit,
                         const StoreCaller& access, PackedRows& into);
     std::vector<Fetched> fetchByRowids(const Resolved& resolved, const QList<qint64>& rowids,
                                        const StoreCaller& access);
@@ -157,6 +158,9 @@ public:
     // transaction, it goes with the next statement's trip (at the latest
     // the COMMIT's), whose failure it then is; else it runs now.
     void execChecked(const QString& text, const QVariantList& binds);
+    // Statements run in one trip on PostgreSQL (in turn on SQLite), so a
+    // later one must not need an earlier one's answer.
+    std::vector<StoreStatement> execTogether(const QList<std::pair<QString, QVariantList>>& statements);
 
     // Hears every change of each successful write, on the store's thread
     // right after its commit, with the actor that made it (kobu-server

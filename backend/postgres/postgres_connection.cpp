@@ -320,6 +320,7 @@ PGresult* PostgresConnection::send(Outgoing* last)
         countTrip(last ? items.back().statement.constData() : "(statements that waited)");
         PGresult* answer = nullptr;
         PGresult* failure = nullptr;
+        std::vector<PGresult*> kept;
         if (sent) {
             for (size_t i = 0; i < items.size() && sent; ++i) {
                 for (int step = items[i].prepare ? 0 : 1; step < 2; ++step) {
@@ -334,6 +335,8 @@ PGresult* PostgresConnection::send(Outgoing* last)
                         failure = result;
                     } else if (ok && step == 1 && last && i + 1 == items.size()) {
                         answer = result;
+                    } else if (ok && step == 1 && items[i].kept) {
+                        kept.push_back(result);
                     } else {
                         PQclear(result);
                     }
@@ -355,14 +358,19 @@ PGresult* PostgresConnection::send(Outgoing* last)
             if (failure) {
                 const ResultOwner owner{failure};
                 PQclear(answer);
+                for (PGresult* result : kept)
+                    PQclear(result);
                 throw postgresFailure(failure, m_conn);
             }
+            m_kept = std::move(kept);
             if (takesLock)
                 m_sinceLock.start();
             return answer;
         }
         PQclear(answer);
         PQclear(failure);
+        for (PGresult* result : kept)
+            PQclear(result);
         forgetUnprepared();
         const bool broken = isBroken();
         const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -499,20 +507,57 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
             throw;
         }
     }
+    StoreStatement statement = statementOf(owner.result, answered.nsecsElapsed());
+    if (ending)
+        logTransactionEnd(text);
+    return statement;
+}
+
+std::vector<StoreStatement> PostgresConnection::runTogether(const QList<std::pair<QString, QVariantList>>& statements)
+{
+    if (statements.isEmpty())
+        return {};
+    if (isBroken()) {
+        if (m_inTransaction && !m_beginWaiting)
+            throw BackendError(QStringLiteral("The database server cannot be reached: the connection was lost."),
+                               QString::fromLatin1(errorcode::unreachable));
+        reconnect();
+    }
+    for (qsizetype i = 0; i + 1 < statements.size(); ++i) {
+        m_deferred.push_back(outgoingOf(statements.at(i).first, statements.at(i).second));
+        m_deferred.back().kept = true;
+    }
+    Outgoing last = outgoingOf(statements.last().first, statements.last().second);
+    QElapsedTimer answered;
+    answered.start();
+    ResultOwner owner{send(&last)};
     const qint64 answerNs = answered.nsecsElapsed();
+    std::vector<PGresult*> kept = std::move(m_kept);
+    m_kept.clear();
+    std::vector<StoreStatement> answers;
+    for (PGresult* result : kept) {
+        const ResultOwner keptOwner{result};
+        answers.push_back(statementOf(result, answerNs));
+    }
+    answers.push_back(statementOf(owner.result, answerNs));
+    return answers;
+}
+
+StoreStatement PostgresConnection::statementOf(PGresult* result, qint64 answerNs)
+{
+    QElapsedTimer reading;
+    reading.start();
     auto fetched = std::make_shared<FetchedCells>();
-    fetched->columns = PQnfields(owner.result);
-    const int rows = PQntuples(owner.result);
+    fetched->columns = PQnfields(result);
+    const int rows = PQntuples(result);
     fetched->cells.reserve(size_t(rows) * size_t(fetched->columns));
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < fetched->columns; ++column)
-            fetched->cells.push_back(cellValue(owner.result, row, column));
+            fetched->cells.push_back(cellValue(result, row, column));
     }
     qCDebug(statementLog, "  answered in %.3f ms, %d rows read in %.3f ms", double(answerNs) / 1e6, rows,
-            double(answered.nsecsElapsed() - answerNs) / 1e6);
-    if (ending)
-        logTransactionEnd(text);
-    const char* affected = PQcmdTuples(owner.result);
+            double(reading.nsecsElapsed()) / 1e6);
+    const char* affected = PQcmdTuples(result);
     return StoreStatement(std::move(fetched), affected && *affected ? QByteArray(affected).toInt() : 0);
 }
 

@@ -37,6 +37,9 @@ public:
     // it yet, and "LOCK WRITES" then takes it.
     // The BEGIN and the lock go with the next statement, in one trip.
     StoreStatement run(const QString& text, const QVariantList& binds = {});
+    // Several statements of a transaction in one trip, each one's answer
+    // in turn; a failure of one fails them all.
+    std::vector<StoreStatement> runTogether(const QList<std::pair<QString, QVariantList>>& statements);
     // A statement whose answer nobody reads (a notification): it goes with
     // the next one run, and its failure fails that one.
     void runLater(const QString& text, const QVariantList& binds = {});
@@ -64,11 +67,16 @@ private:
         QByteArray preparedName;
         bool prepare = false;
         QString key;
+        // Whether its answer is wanted (the last one's always is).
+        bool kept = false;
         static Outgoing of(QByteArray statement, const QVariantList& binds);
     };
     // The store's text in PostgreSQL's words, prepared once where it can be.
     Outgoing outgoingOf(const QString& text, const QVariantList& binds);
     pg_result* send(Outgoing* last);
+    // The answers of kept statements of the last trip, in order.
+    std::vector<pg_result*> m_kept;
+    StoreStatement statementOf(pg_result* result, qint64 answerNs);
     // After a failed COMMIT trip: a transaction the server still holds
     // (the COMMIT never ran) is rolled back.
     void endFailedCommit();

@@ -359,6 +359,18 @@ TEST_F(QueryFormsTest, EmbeddedLinesAreThoseOfEachOrderAlone)
             EXPECT_EQ(read.value("order_items").toList(), expected) << i;
         }
     }
+    // A page of orders, filtered, brings its own orders' lines.
+    for (int from : {0, 1}) {
+        const Rows page = await(backend().from(QStringLiteral("orders")).select(QStringLiteral("id, order_items(item_name)"))
+                                    .neq(QStringLiteral("order_number"), 2).order(QStringLiteral("order_number")).range(from, from).execute());
+        ASSERT_EQ(page.size(), 1) << from;
+        EXPECT_EQ(page.at(0).value("id"), orderIds[from * 2]);
+        QStringList names;
+        for (const QVariant& line : page.at(0).value("order_items").toList())
+            names.append(line.toMap().value("item_name").toString());
+        const QStringList expected = from == 0 ? QStringList{"Dosa", "Vada"} : QStringList{"Tea \"large\""};
+        EXPECT_EQ(names, expected);
+    }
     const Rows lines = await(backend().from(QStringLiteral("order_items")).select(QStringLiteral("item_name, orders(order_number)")).order(QStringLiteral("item_name")).execute());
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.at(0).value("orders").toMap(), QVariantMap({{"order_number", qint64(1)}}));
