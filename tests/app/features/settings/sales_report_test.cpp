@@ -171,6 +171,47 @@ TEST(SalesReportFigures, OrderSetsAndTotalsFollowTheStoredValues)
     EXPECT_FALSE(report.items.values.contains("Biryani"));
 }
 
+TEST(SalesReportFigures, BillsUnderGstMatchTheOneBillFunction)
+{
+    // An open order taxed from its lines (stored subtotal missing), a paid
+    // one settled without GST, an open one whose GST line is stored.
+    const Rows orders {
+        {{"id", "t1"}, {"status", "accepted"}, {"payment_completed", false}, {"grand_total", 0.0}, {"created_at", at(1, 5, 12)}},
+        {{"id", "t2"}, {"status", "completed"}, {"payment_completed", true}, {"subtotal", 100.0}, {"grand_total", 100.0},
+         {"created_at", at(1, 5, 13)}},
+        {{"id", "t3"}, {"status", "ready"}, {"payment_completed", false}, {"subtotal", 200.0}, {"grand_total", 215.0},
+         {"charges", QVariantList {QVariantMap {{"id", kobuAutoGstChargeId}, {"label", kobuAutoGstChargeLabel}, {"amount", 10.0}},
+                                   QVariantMap {{"id", "packaging"}, {"label", "Packaging"}, {"amount", 5.0}}}},
+         {"created_at", at(1, 5, 14)}},
+    };
+    const Rows lines {
+        {{"id", "x1"}, {"order_id", "t1"}, {"item_name", "Tea"}, {"unit_price", 40.0}, {"quantity", 2}, {"gst_percent_snapshot", 5.0},
+         {"sac_code_snapshot", "996331"}},
+        {{"id", "x2"}, {"order_id", "t1"}, {"item_name", "Cake"}, {"unit_price", 60.0}, {"quantity", 0}, {"gst_percent_snapshot", 18.0},
+         {"sac_code_snapshot", "996331"}},
+        {{"id", "x3"}, {"order_id", "t2"}, {"item_name", "Tea"}, {"unit_price", 100.0}, {"quantity", 1}, {"gst_percent_snapshot", 5.0}},
+        {{"id", "x4"}, {"order_id", "t3"}, {"item_name", "Thali"}, {"unit_price", 200.0}, {"quantity", 1}, {"gst_percent_snapshot", 5.0}},
+    };
+    KobuOrderBillGstSetting gst;
+    gst.enabled = true;
+    SalesReportRows rows;
+    rows.orders = RowTable::fromRows(orders);
+    rows.orderItems = RowTable::fromRows(lines);
+    const SalesReportBills bills = salesReportBills(rows, gst);
+    const SalesReport report(rows, bills);
+    for (const Row& row : orders) {
+        const OrderSummary order = OrderSummary::fromRow(row, lines);
+        const OrderBill expected = orderBill(order, gst, order.items);
+        const QString id = row.value("id").toString();
+        ASSERT_TRUE(bills.contains(id)) << id.toStdString();
+        EXPECT_DOUBLE_EQ(bills.value(id).grandTotal, expected.grandTotal) << id.toStdString();
+        EXPECT_EQ(bills.value(id).summaryChargeLines(), expected.summaryChargeLines()) << id.toStdString();
+        EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value(id)), std::max(0.0, expected.grandTotal)) << id.toStdString();
+    }
+    // The first is taxed from its lines: 80 + 60 and their GST.
+    EXPECT_GT(bills.value("t1").grandTotal, 140);
+}
+
 TEST(SalesReportRowHelpers, NumbersNamesAndModes)
 {
     struct Case {
