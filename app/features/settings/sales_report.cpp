@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 
 namespace kobu {
 
@@ -72,13 +73,84 @@ QHash<QString, Row> byId(const Rows& rows)
 }
 
 // The columns of an order line the tallies read, picked once per line.
-enum class LineColumn { orderId, quantity, unitPrice, itemName, variantName, menuItemId, variantId, count };
+enum class LineColumn { orderId, quantity, unitPrice, itemName, variantName, menuItemId, variantId, id, count };
 
-const ColumnPicker<LineColumn, int(LineColumn::count)>& lineColumns()
+using LinePicker = ColumnPicker<LineColumn, int(LineColumn::count)>;
+
+const LinePicker& lineColumns()
 {
-    static const ColumnPicker<LineColumn, int(LineColumn::count)> picker(
-        {"order_id", "quantity", "unit_price", "item_name", "variant_name", "menu_item_id", "variant_id"});
+    static const LinePicker picker({"order_id", "quantity", "unit_price", "item_name", "variant_name", "menu_item_id", "variant_id", "id"});
     return picker;
+}
+
+// The columns of an order the report and its bill read.
+enum class OrderColumn {
+    id,
+    orderNumber,
+    orderType,
+    status,
+    subtotal,
+    charges,
+    chargesTotal,
+    discountPercent,
+    discountPercentAmount,
+    discountPercentLabel,
+    flatDiscount,
+    flatDiscountLabel,
+    grandTotal,
+    totalAmount,
+    total,
+    paymentCompleted,
+    paymentMethod,
+    paymentUpiAmount,
+    paymentCashAmount,
+    orderCompleted,
+    createdAt,
+    count
+};
+
+using OrderPicker = ColumnPicker<OrderColumn, int(OrderColumn::count)>;
+
+const OrderPicker& orderColumns()
+{
+    static const OrderPicker picker({"id", "order_number", "order_type", "status", "subtotal", "charges", "charges_total",
+                                     "discount_percent", "discount_percent_amount", "discount_percent_label", "flat_discount",
+                                     "flat_discount_label", "grand_total", "total_amount", "total", "payment_completed",
+                                     "payment_method", "payment_upi_amount", "payment_cash_amount", "order_completed",
+                                     "created_at"});
+    return picker;
+}
+
+QString orderNumberText(const QVariant& number, const QVariant& id)
+{
+    const QString value = (isNullValue(number) ? stringValue(id) : stringValue(number)).trimmed();
+    if (value.isEmpty())
+        return QStringLiteral("-");
+    return value.toUpper().startsWith(QLatin1String("ORD-")) ? value : QStringLiteral("ORD-") + value;
+}
+
+QString orderStatusText(const QVariant& stored)
+{
+    const QString status = stringValue(stored).trimmed();
+    return dbStatusToUi(status.isEmpty() ? QStringLiteral("pending") : status);
+}
+
+QString paymentModeText(const QVariant& method, const QVariant& completed)
+{
+    const QString text = stringValue(method);
+    if (!text.isEmpty())
+        return text;
+    return storedTrue(completed) ? QStringLiteral("Paid - Unspecified") : QStringLiteral("Unpaid");
+}
+
+// The first of grand_total, total_amount and total that is set, never below 0.
+double storedOrderTotal(std::initializer_list<const QVariant*> values)
+{
+    for (const QVariant* value : values) {
+        if (!isNullValue(*value))
+            return std::max(0.0, doubleValue(*value));
+    }
+    return 0;
 }
 
 int lineQuantity(const QVariant& value)
@@ -142,17 +214,12 @@ bool rangeExceedsKobuReportLimit(const QDateTime& start, const QDateTime& end)
 
 QString reportOrderNumber(const Row& order)
 {
-    const QVariant number = order.value(QStringLiteral("order_number"));
-    const QString value = (isNullValue(number) ? text(order, "id") : stringValue(number)).trimmed();
-    if (value.isEmpty())
-        return QStringLiteral("-");
-    return value.toUpper().startsWith(QLatin1String("ORD-")) ? value : QStringLiteral("ORD-") + value;
+    return orderNumberText(order.value(QStringLiteral("order_number")), order.value(QStringLiteral("id")));
 }
 
 QString reportOrderStatus(const Row& order)
 {
-    const QString status = text(order, "status").trimmed();
-    return dbStatusToUi(status.isEmpty() ? QStringLiteral("pending") : status);
+    return orderStatusText(order.value(QStringLiteral("status")));
 }
 
 QString reportOrderType(const Row& order)
@@ -167,11 +234,7 @@ bool reportOrderIsCancelled(const Row& order)
 
 QString reportPaymentMode(const Row& order)
 {
-    const QString method = text(order, "payment_method");
-    if (!method.isEmpty())
-        return method;
-    return storedTrue(order.value(QStringLiteral("payment_completed"))) ? QStringLiteral("Paid - Unspecified")
-                                                                         : QStringLiteral("Unpaid");
+    return paymentModeText(order.value(QStringLiteral("payment_method")), order.value(QStringLiteral("payment_completed")));
 }
 
 int reportItemQuantity(const Row& line)
@@ -186,12 +249,10 @@ QString reportItemName(const Row& line)
 
 double reportStoredOrderTotal(const Row& order)
 {
-    for (const char* column : {"grand_total", "total_amount", "total"}) {
-        const QVariant value = order.value(QLatin1String(column));
-        if (!isNullValue(value))
-            return std::max(0.0, doubleValue(value));
-    }
-    return 0;
+    const QVariant grand = order.value(QStringLiteral("grand_total"));
+    const QVariant amount = order.value(QStringLiteral("total_amount"));
+    const QVariant total = order.value(QStringLiteral("total"));
+    return storedOrderTotal({&grand, &amount, &total});
 }
 
 QString reportSignedMoney(double amount)
@@ -199,36 +260,92 @@ QString reportSignedMoney(double amount)
     return tavinFormatSignedCurrency(amount);
 }
 
-SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting,
-                                  const QList<QList<OrderItemSummary>>& preparedLines)
+QList<OrderSummary> salesReportBillOrders(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting)
 {
-    return salesReportBills(rows, OrderSummary::listFromRows(rows.orders, rows.orderItems), setting, preparedLines);
+    using C = OrderColumn;
+    const RowTable& table = rows.orders;
+    const auto indices = orderColumns().indicesIn(table);
+    QList<OrderSummary> orders;
+    orders.reserve(table.rowCount);
+    // Where each order's lines go: its subtotal when none is stored, its
+    // line list when its bill taxes them.
+    struct LineTarget {
+        qsizetype order = -1;
+        bool sums = false;
+        bool keeps = false;
+    };
+    QHash<QString, LineTarget> targets;
+    targets.reserve(table.rowCount);
+    for (qsizetype row = 0; row < table.rowCount; ++row) {
+        const auto picked = OrderPicker::pick(table, indices, row);
+        const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
+        // The fields orderBill() reads, as OrderSummary::fromRowWithItems()
+        // reads them.
+        OrderSummary order;
+        order.id = stringValue(at(C::id));
+        order.status = dbStatusToUi(stringValue(at(C::status)));
+        order.grand_total = storedOrderTotal({&at(C::grandTotal), &at(C::totalAmount), &at(C::total)});
+        order.discount_percent = clampPercent(at(C::discountPercent));
+        order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
+        order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
+        order.flat_discount = doubleValue(at(C::flatDiscount));
+        order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount"));
+        order.payment_completed = storedTrue(at(C::paymentCompleted));
+        order.subtotal = doubleValue(at(C::subtotal));
+        order.charges = decodeOrderCharges(at(C::charges));
+        const LineTarget target {row, !(order.subtotal > 0), orderBillTaxesLines(order, setting)};
+        if (target.sums)
+            order.subtotal = 0;
+        if (target.sums || target.keeps)
+            targets.insert(order.id, target);
+        orders << std::move(order);
+    }
+    if (targets.isEmpty())
+        return orders;
+    const RowTable& lines = rows.orderItems;
+    const auto lineIndices = lineColumns().indicesIn(lines);
+    for (qsizetype row = 0; row < lines.rowCount; ++row) {
+        const auto picked = LinePicker::pick(lines, lineIndices, row);
+        const auto target = targets.constFind(stringValue(LinePicker::at(picked, LineColumn::orderId)));
+        if (target == targets.constEnd())
+            continue;
+        OrderSummary& order = orders[target->order];
+        if (target->sums) {
+            const qint64 quantity = intValue(LinePicker::at(picked, LineColumn::quantity));
+            order.subtotal += doubleValue(LinePicker::at(picked, LineColumn::unitPrice)) * double(quantity > 0 ? quantity : 1);
+        }
+        if (target->keeps)
+            order.items << OrderItemSummary::fromRow(lines.row(row));
+    }
+    return orders;
 }
 
-SalesReportBills salesReportBills(const SalesReportRows& rows, QList<OrderSummary> orders, const KobuOrderBillGstSetting& setting,
+SalesReportBills salesReportBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
                                   const QList<QList<OrderItemSummary>>& preparedLines)
 {
     SalesReportBills bills;
+    bills.reserve(orders.size());
     for (qsizetype i = 0; i < orders.size(); ++i) {
-        OrderSummary& order = orders[i];
+        const OrderSummary& order = orders[i];
         if (order.id.isEmpty())
             continue;
-        order.grand_total = reportStoredOrderTotal(rows.orders[i]);
         const QList<OrderItemSummary>& lines = i < preparedLines.size() ? preparedLines[i] : order.items;
         bills.insert(order.id, orderBill(order, setting, lines));
     }
     return bills;
 }
 
-SalesReport::SalesReport(SalesReportRows rows, SalesReportBills bills)
+SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting)
+{
+    return salesReportBills(salesReportBillOrders(rows, setting), setting);
+}
+
+SalesReport::SalesReport(SalesReportRows rows, const SalesReportBills& bills)
     : m_rows(std::move(rows))
-    , m_bills(std::move(bills))
 {
     menuItemsById = byId(m_rows.menuItems);
     variantsById = byId(m_rows.menuVariants);
     stockItemsById = byId(m_rows.inventoryItems);
-    ordersById = byId(m_rows.orders);
-    linesById = byId(m_rows.orderItems);
     for (const Row& category : m_rows.menuCategories) {
         const QString id = text(category, "id");
         if (id.isEmpty())
@@ -237,27 +354,67 @@ SalesReport::SalesReport(SalesReportRows rows, SalesReportBills bills)
         categoryNamesById.insert(id, name.isEmpty() ? QStringLiteral("Uncategorized") : name);
     }
 
+    // Each order read once into what the sections show.
+    {
+        using C = OrderColumn;
+        const RowTable& table = m_rows.orders;
+        const auto indices = orderColumns().indicesIn(table);
+        m_orders.reserve(table.rowCount);
+        for (qsizetype row = 0; row < table.rowCount; ++row) {
+            const auto picked = OrderPicker::pick(table, indices, row);
+            const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
+            SalesReportOrder order;
+            order.id = stringValue(at(C::id));
+            order.number = orderNumberText(at(C::orderNumber), at(C::id));
+            order.status = orderStatusText(at(C::status));
+            order.type = dbOrderTypeToUi(stringValue(at(C::orderType)));
+            order.paymentMode = paymentModeText(at(C::paymentMethod), at(C::paymentCompleted));
+            order.cancelled = order.status.toLower() == QLatin1String("cancelled");
+            order.completed = storedTrue(at(C::orderCompleted));
+            order.paid = storedTrue(at(C::paymentCompleted));
+            const auto bill = bills.constFind(order.id);
+            if (bill != bills.constEnd()) {
+                order.total = std::max(0.0, bill->grandTotal);
+                order.chargeLines = bill->summaryChargeLines();
+            } else {
+                order.total = storedOrderTotal({&at(C::grandTotal), &at(C::totalAmount), &at(C::total)});
+                order.chargeLines = decodeOrderCharges(at(C::charges));
+            }
+            order.chargeLines.removeIf([](const OrderChargeLine& line) { return !(line.amount > 0); });
+            order.chargesTotal = doubleValue(at(C::chargesTotal));
+            order.deductions = doubleValue(at(C::discountPercentAmount)) + doubleValue(at(C::flatDiscount));
+            order.cashAmount = doubleValue(at(C::paymentCashAmount));
+            order.upiAmount = doubleValue(at(C::paymentUpiAmount));
+            order.time = m_times.local(at(C::createdAt));
+            m_orders << std::move(order);
+        }
+    }
+
     QSet<QString> revenueIds;
     bool anyRevenue = false;
-    for (const Row& order : m_rows.orders) {
-        const double total = orderTotal(order);
-        if (reportOrderIsCancelled(order)) {
-            cancelledOrders << order;
+    for (qsizetype i = 0; i < m_orders.size(); ++i) {
+        const SalesReportOrder& order = m_orders[i];
+        // Later orders with the same id replace earlier ones; orders without one are skipped.
+        if (!order.id.isEmpty())
+            ordersById.insert(order.id, order);
+        const double total = order.total;
+        if (order.cancelled) {
+            cancelledOrders << i;
             cancelledValue += total;
             continue;
         }
-        revenueOrders << order;
-        revenueIds.insert(text(order, "id"));
+        revenueOrders << i;
+        revenueIds.insert(order.id);
         netSales += total;
         highestBill = anyRevenue ? std::max(highestBill, total) : total;
         lowestBill = anyRevenue ? std::min(lowestBill, total) : total;
         anyRevenue = true;
-        (storedTrue(order.value(QStringLiteral("order_completed"))) ? completedOrders : activeOrders) << order;
-        if (storedTrue(order.value(QStringLiteral("payment_completed")))) {
-            paidOrders << order;
+        (order.completed ? completedOrders : activeOrders) << i;
+        if (order.paid) {
+            paidOrders << i;
             paidSales += total;
         } else {
-            unpaidOrders << order;
+            unpaidOrders << i;
             pendingCollection += total;
         }
     }
@@ -286,18 +443,22 @@ SalesReport::SalesReport(SalesReportRows rows, SalesReportBills bills)
         const QString foodName = labelCase(QString(food).replace(QLatin1Char('_'), QLatin1Char(' ')));
         return *groupsByMenuItem.insert(menuItemId, MenuGroups {category, foodName});
     };
-    const auto& columns = lineColumns();
-    for (const Row& line : m_rows.orderItems) {
-        const auto at = columns.read(line);
+    const RowTable& lines = m_rows.orderItems;
+    const auto indices = lineColumns().indicesIn(lines);
+    for (qsizetype row = 0; row < lines.rowCount; ++row) {
+        const auto picked = LinePicker::pick(lines, indices, row);
+        const auto at = [&picked](LineColumn column) -> const QVariant& { return LinePicker::at(picked, column); };
         if (!revenueIds.contains(stringValue(at(LineColumn::orderId))))
             continue;
-        revenueLines << line;
         const int quantity = lineQuantity(at(LineColumn::quantity));
         const double revenue = doubleValue(at(LineColumn::unitPrice)) * quantity;
         const QString variant = stringValue(at(LineColumn::variantName));
         const QString menuItemId = stringValue(at(LineColumn::menuItemId));
         const QString name = menuItemName(lineName(at(LineColumn::itemName), variant), menuItemId, stringValue(at(LineColumn::variantId)));
+        const qsizetype known = items.keys.size();
         addSale(items[name], name, quantity, revenue);
+        if (items.keys.size() != known)
+            firstLineOfItem.insert(name, row);
         if (!variant.isEmpty())
             addSale(variants[name], name, quantity, revenue);
         const MenuGroups& groups = groupsOf(menuItemId);
@@ -306,41 +467,84 @@ SalesReport::SalesReport(SalesReportRows rows, SalesReportBills bills)
     }
 }
 
-double SalesReport::orderTotal(const Row& order) const
+QString SalesReport::menuItemName(qsizetype row) const
 {
-    const auto bill = m_bills.constFind(text(order, "id"));
-    if (bill != m_bills.constEnd())
-        return std::max(0.0, bill->grandTotal);
-    return reportStoredOrderTotal(order);
+    const RowTable& lines = m_rows.orderItems;
+    const auto picked = LinePicker::pick(lines, lineColumns().indicesIn(lines), row);
+    const auto at = [&picked](LineColumn column) -> const QVariant& { return LinePicker::at(picked, column); };
+    return menuItemName(lineName(at(LineColumn::itemName), stringValue(at(LineColumn::variantName))), stringValue(at(LineColumn::menuItemId)),
+                        stringValue(at(LineColumn::variantId)));
 }
 
-QList<OrderChargeLine> SalesReport::chargeLines(const Row& order) const
+qsizetype SalesReport::lineRow(const QString& id) const
 {
-    const auto bill = m_bills.constFind(text(order, "id"));
-    QList<OrderChargeLine> lines =
-        bill != m_bills.constEnd() ? bill->summaryChargeLines() : decodeOrderCharges(order.value(QStringLiteral("charges")));
-    lines.removeIf([](const OrderChargeLine& line) { return !(line.amount > 0); });
-    return lines;
+    if (!m_lineRows) {
+        // Later lines with the same id replace earlier ones; lines without one are skipped.
+        QHash<QString, qsizetype> rows;
+        const RowTable& lines = m_rows.orderItems;
+        const qsizetype column = lines.columnIndex(u"id");
+        for (qsizetype row = 0; column >= 0 && row < lines.rowCount; ++row) {
+            const QString lineId = stringValue(lines.at(row, column));
+            if (!lineId.isEmpty())
+                rows.insert(lineId, row);
+        }
+        m_lineRows = std::move(rows);
+    }
+    return m_lineRows->value(id, -1);
 }
 
-std::optional<QDateTime> SalesReport::localTime(const Row& row) const
+QString SalesReport::cachedLabel(QHash<qint64, QString>& cache, qint64 key, const QDateTime& time, const QString& format) const
 {
-    return m_times.local(row.value(QStringLiteral("created_at")));
+    static const QLocale us = usLocale();
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    return *cache.insert(key, us.toString(time, format));
+}
+
+// As formatDateTimeStatic: the day's part and the clock's part are each
+// written once, since tens of thousands of rows share a few hundred days.
+QString SalesReport::timeLabel(const std::optional<QDateTime>& time) const
+{
+    if (!time || !time->isValid())
+        return QStringLiteral("-");
+    const QTime clock = time->time();
+    return cachedLabel(m_dayLabels, time->date().toJulianDay(), *time, QStringLiteral("dd MMM yyyy")) +
+           cachedLabel(m_clockLabels, clock.hour() * 60 + clock.minute(), *time, QStringLiteral(", h:mm AP"));
+}
+
+QString SalesReport::dateTimeLabel(const SalesReportOrder& order) const
+{
+    return timeLabel(order.time);
 }
 
 QString SalesReport::dateTimeLabel(const Row& row) const
 {
-    return formatDateTimeStatic(localTime(row));
+    return timeLabel(m_times.local(row.value(QStringLiteral("created_at"))));
 }
 
-double SalesReport::itemRevenue(const Row& line) const
+QString SalesReport::dayLabel(const SalesReportOrder& order) const
 {
-    return doubleValue(line.value(QStringLiteral("unit_price"))) * reportItemQuantity(line);
+    if (!order.time)
+        return QString();
+    return cachedLabel(m_dayLabels, order.time->date().toJulianDay(), *order.time, QStringLiteral("dd MMM yyyy"));
 }
 
-QString SalesReport::menuItemName(const Row& line) const
+QString SalesReport::hourLabel(const SalesReportOrder& order) const
 {
-    return menuItemName(reportItemName(line), text(line, "menu_item_id"), text(line, "variant_id"));
+    if (!order.time)
+        return QString();
+    return cachedLabel(m_hourLabels, order.time->date().toJulianDay() * 24 + order.time->time().hour(), *order.time,
+                       QStringLiteral("dd MMM, h AP"));
+}
+
+QString SalesReport::money(double amount) const
+{
+    const quint64 key = std::bit_cast<quint64>(amount);
+    const auto found = m_moneyTexts.constFind(key);
+    if (found != m_moneyTexts.constEnd())
+        return *found;
+    return *m_moneyTexts.insert(key, formatCurrency(amount));
 }
 
 QString SalesReport::menuItemName(const QString& lineName, const QString& menuItemId, const QString& variantId) const

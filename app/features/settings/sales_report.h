@@ -3,7 +3,7 @@
 #include "app/features/orders/order_bill.h"
 #include "app/shared/pdf/pdf_layout.h"
 #include "app/shared/utils/local_time_cache.h"
-#include "backend/client/types.h"
+#include "backend/client/query.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -51,10 +51,12 @@ double reportStoredOrderTotal(const Row& order);
 // A figure that can be a loss or a shortfall keeps its minus sign.
 QString reportSignedMoney(double amount);
 
-// Everything the report reads, as plain rows.
+// Everything the report reads. The orders and their lines come as tables:
+// ninety busy days are a hundred thousand rows, and a map per row cost more
+// than the figures.
 struct SalesReportRows {
-    Rows orders;
-    Rows orderItems;
+    RowTable orders;
+    RowTable orderItems;
     Rows menuItems;
     Rows menuVariants;
     Rows menuCategories;
@@ -67,14 +69,38 @@ struct SalesReportRows {
 
 // Each order's bill, decided by the one bill function; keyed by order id.
 using SalesReportBills = QHash<QString, OrderBill>;
-// The bills of the orders read, the stored amount standing in for a
-// missing grand total. preparedLines: each order's lines prepared for the
-// GST setting, in the orders' order; empty uses the stored lines.
-SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting,
+// Each order as the bill function reads it, in the orders' order: the stored
+// amount standing in for a missing grand total, the subtotal from the lines
+// when none is stored. Only the orders whose bills tax their lines under the
+// setting carry their lines; no other bill reads them.
+QList<OrderSummary> salesReportBillOrders(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting);
+// The bills of those orders. preparedLines: each order's lines prepared for
+// the GST setting, in the orders' order; empty uses the orders' own lines.
+SalesReportBills salesReportBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
                                   const QList<QList<OrderItemSummary>>& preparedLines = {});
-// The same from the orders already summarised from rows.orders and rows.orderItems.
-SalesReportBills salesReportBills(const SalesReportRows& rows, QList<OrderSummary> orders, const KobuOrderBillGstSetting& setting,
-                                  const QList<QList<OrderItemSummary>>& preparedLines);
+// The same straight from the rows, with the lines as stored.
+SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting);
+
+// One order as the report shows it, read once.
+struct SalesReportOrder {
+    QString id;
+    QString number; // reportOrderNumber
+    QString status; // reportOrderStatus
+    QString type; // reportOrderType
+    QString paymentMode; // reportPaymentMode
+    bool cancelled = false;
+    bool completed = false;
+    bool paid = false;
+    // The bill's grand total, never below 0; the stored amount without a bill.
+    double total = 0;
+    // The bill's charge lines above 0; the stored ones without a bill.
+    QList<OrderChargeLine> chargeLines;
+    double chargesTotal = 0;
+    double deductions = 0;
+    double cashAmount = 0;
+    double upiAmount = 0;
+    std::optional<QDateTime> time; // created_at, local
+};
 
 struct PdfCountAmount {
     int count = 0;
@@ -94,9 +120,12 @@ struct ReportTally {
     QHash<QString, T> values;
     T& operator[](const QString& key)
     {
-        if (!values.contains(key))
+        auto found = values.find(key);
+        if (found == values.end()) {
             keys << key;
-        return values[key];
+            found = values.insert(key, T());
+        }
+        return *found;
     }
     bool isEmpty() const { return keys.isEmpty(); }
 };
@@ -104,24 +133,34 @@ struct ReportTally {
 // The loaded rows with the order sets, totals and tallies every section shares.
 class SalesReport {
 public:
-    SalesReport(SalesReportRows rows, SalesReportBills bills);
+    SalesReport(SalesReportRows rows, const SalesReportBills& bills);
 
     const SalesReportRows& rows() const { return m_rows; }
-    double orderTotal(const Row& order) const;
-    QList<OrderChargeLine> chargeLines(const Row& order) const;
-    double itemRevenue(const Row& line) const;
-    QString menuItemName(const Row& line) const;
-    // created_at in local time, and as the report's time label.
-    std::optional<QDateTime> localTime(const Row& row) const;
+    // Every order read, oldest first.
+    const QList<SalesReportOrder>& orders() const { return m_orders; }
+    double orderTotal(const SalesReportOrder& order) const { return order.total; }
+    // The line's name as the menu sections show it; row is one of rows().orderItems.
+    QString menuItemName(qsizetype row) const;
+    // The row of rows().orderItems with that id, or -1.
+    qsizetype lineRow(const QString& id) const;
+    // The report's time label of an order, a day's and an hour's label.
+    QString dateTimeLabel(const SalesReportOrder& order) const;
     QString dateTimeLabel(const Row& row) const;
+    QString dayLabel(const SalesReportOrder& order) const;
+    QString hourLabel(const SalesReportOrder& order) const;
+    // An amount as the tables show it.
+    QString money(double amount) const;
 
-    QList<Row> revenueOrders, cancelledOrders, activeOrders, completedOrders, paidOrders, unpaidOrders;
-    QList<Row> revenueLines;
+    // Indexes into orders().
+    QList<qsizetype> revenueOrders, cancelledOrders, activeOrders, completedOrders, paidOrders, unpaidOrders;
     double netSales = 0, paidSales = 0, pendingCollection = 0, cancelledValue = 0;
     double highestBill = 0, lowestBill = 0, averageOrder = 0;
     ReportTally<PdfSalesAggregate> items, variants, categories, foodTypes;
+    // The first sold line of each item's name, a row of rows().orderItems.
+    QHash<QString, qsizetype> firstLineOfItem;
 
-    QHash<QString, Row> menuItemsById, variantsById, stockItemsById, ordersById, linesById;
+    QHash<QString, Row> menuItemsById, variantsById, stockItemsById;
+    QHash<QString, SalesReportOrder> ordersById;
     QHash<QString, QString> categoryNamesById;
 
     // The stock sections' names, quantities and costs.
@@ -133,10 +172,16 @@ public:
 private:
     // The line's own name, or the menu's names for it.
     QString menuItemName(const QString& lineName, const QString& menuItemId, const QString& variantId) const;
+    QString timeLabel(const std::optional<QDateTime>& time) const;
+    // Local times as labels, each text made once.
+    QString cachedLabel(QHash<qint64, QString>& cache, qint64 key, const QDateTime& time, const QString& format) const;
 
     SalesReportRows m_rows;
-    SalesReportBills m_bills;
+    QList<SalesReportOrder> m_orders;
     mutable LocalTimeCache m_times;
+    mutable QHash<qint64, QString> m_dayLabels, m_clockLabels, m_hourLabels;
+    mutable QHash<quint64, QString> m_moneyTexts;
+    mutable std::optional<QHash<QString, qsizetype>> m_lineRows;
 };
 
 // The selected sections' elements in document order, whatever the order

@@ -26,6 +26,12 @@ QString text(const Row& row, const char* column)
     return stringValue(row.value(QLatin1String(column)));
 }
 
+QString cell(const RowTable& table, qsizetype row, QStringView column)
+{
+    const qsizetype at = table.columnIndex(column);
+    return at < 0 ? QString() : stringValue(table.at(row, at));
+}
+
 // The stored number with its sign (the row readers count negatives as 0).
 double signedNumber(const QVariant& value)
 {
@@ -97,10 +103,11 @@ Tables countRows(const ReportTally<PdfCountAmount>& tally, bool byAmount)
     return rows;
 }
 
-ReportTally<PdfCountAmount> groupOrders(const SalesReport& report, const std::function<QString(const Row&)>& key)
+ReportTally<PdfCountAmount> groupOrders(const SalesReport& report, const std::function<QString(const SalesReportOrder&)>& key)
 {
     ReportTally<PdfCountAmount> tally;
-    for (const Row& order : report.revenueOrders) {
+    for (const qsizetype index : report.revenueOrders) {
+        const SalesReportOrder& order = report.orders()[index];
         const QString group = key(order);
         if (group.isEmpty())
             continue;
@@ -109,13 +116,6 @@ ReportTally<PdfCountAmount> groupOrders(const SalesReport& report, const std::fu
         entry.amount += report.orderTotal(order);
     }
     return tally;
-}
-
-QString timeKey(const SalesReport& report, const Row& order, const QString& format)
-{
-    static const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const std::optional<QDateTime> at = report.localTime(order);
-    return at ? us.toString(*at, format) : QString();
 }
 
 QList<PdfSalesAggregate> sortedSales(const ReportTally<PdfSalesAggregate>& tally,
@@ -147,18 +147,22 @@ Tables salesRows(const QList<PdfSalesAggregate>& list, bool ranked, int cap = -1
     return rows;
 }
 
-Tables orderRows(const QList<Row>& orders, const SalesReport& report, bool outstanding)
+// Every listed order's cells, or the first 50 outstanding ones.
+Tables orderRows(const SalesReport& report, const QList<qsizetype>* indexes, bool outstanding)
 {
+    const QList<SalesReportOrder>& orders = report.orders();
+    const qsizetype count = indexes ? indexes->size() : orders.size();
     Tables rows;
-    for (const Row& order : orders) {
+    rows.reserve(outstanding ? std::min<qsizetype>(count, 50) : count);
+    for (qsizetype i = 0; i < count; ++i) {
         if (outstanding && rows.size() >= 50)
             break;
+        const SalesReportOrder& order = orders[indexes ? (*indexes)[i] : i];
         if (outstanding)
-            rows << QStringList {reportOrderNumber(order), report.dateTimeLabel(order), reportOrderType(order),
-                                 reportOrderStatus(order), money(report.orderTotal(order))};
+            rows << QStringList {order.number, report.dateTimeLabel(order), order.type, order.status, report.money(order.total)};
         else
-            rows << QStringList {reportOrderNumber(order), report.dateTimeLabel(order), reportOrderStatus(order),
-                                 reportOrderType(order), reportPaymentMode(order), money(report.orderTotal(order))};
+            rows << QStringList {order.number, report.dateTimeLabel(order), order.status, order.type, order.paymentMode,
+                                 report.money(order.total)};
     }
     return rows;
 }
@@ -193,19 +197,19 @@ void orderStatusSummary(const SalesReport& r, PdfElements& out)
 void ordersRevenue(const SalesReport& r, PdfElements& out)
 {
     table(out, "No orders found in this date range.", headers({"Order", "Time", "Status", "Type", "Payment", "Revenue"}),
-          orderRows(r.rows().orders, r, false), QStringLiteral("Order Numbers & Revenue"));
+          orderRows(r, nullptr, false), QStringLiteral("Order Numbers & Revenue"));
 }
 
 void hourlySales(const SalesReport& r, PdfElements& out)
 {
-    const auto tally = groupOrders(r, [&r](const Row& order) { return timeKey(r, order, QStringLiteral("dd MMM, h AP")); });
+    const auto tally = groupOrders(r, [&r](const SalesReportOrder& order) { return r.hourLabel(order); });
     table(out, "No hourly sales found.", headers({"Hour", "Orders", "Revenue"}), countRows(tally, false),
           QStringLiteral("Hourly Sales Breakdown"));
 }
 
 void dailySales(const SalesReport& r, PdfElements& out)
 {
-    const auto tally = groupOrders(r, [&r](const Row& order) { return timeKey(r, order, QStringLiteral("dd MMM yyyy")); });
+    const auto tally = groupOrders(r, [&r](const SalesReportOrder& order) { return r.dayLabel(order); });
     table(out, "No daily sales found.", headers({"Date", "Orders", "Revenue"}), countRows(tally, false),
           QStringLiteral("Daily Sales Breakdown"));
 }
@@ -214,9 +218,9 @@ void paymentBreakdowns(const SalesReport& r, PdfElements& out)
 {
     double cash = 0;
     double upi = 0;
-    for (const Row& order : r.revenueOrders) {
-        cash += doubleValue(order.value(QStringLiteral("payment_cash_amount")));
-        upi += doubleValue(order.value(QStringLiteral("payment_upi_amount")));
+    for (const qsizetype index : r.revenueOrders) {
+        cash += r.orders()[index].cashAmount;
+        upi += r.orders()[index].upiAmount;
     }
     add(out, pdfSectionTitle(QStringLiteral("Payment Mode Breakdowns")));
     add(out, pdfSummaryGrid({
@@ -226,19 +230,19 @@ void paymentBreakdowns(const SalesReport& r, PdfElements& out)
              }));
     gap(out);
     table(out, "No payment data found in this date range.", headers({"Payment Mode", "Orders", "Revenue"}),
-          countRows(groupOrders(r, reportPaymentMode), true), QStringLiteral("Payment Mode Table"));
+          countRows(groupOrders(r, [](const SalesReportOrder& order) { return order.paymentMode; }), true), QStringLiteral("Payment Mode Table"));
 }
 
 void paymentOutstanding(const SalesReport& r, PdfElements& out)
 {
     table(out, "No unpaid orders found in this date range.", headers({"Order", "Time", "Type", "Status", "Amount"}),
-          orderRows(r.unpaidOrders, r, true), QStringLiteral("Payment Completed vs Unpaid List"));
+          orderRows(r, &r.unpaidOrders, true), QStringLiteral("Payment Completed vs Unpaid List"));
 }
 
 void orderTypeData(const SalesReport& r, PdfElements& out)
 {
     table(out, "No order type data found in this date range.", headers({"Order Type", "Orders", "Revenue"}),
-          countRows(groupOrders(r, reportOrderType), true), QStringLiteral("Dine-in / Pickup / Delivery Split"));
+          countRows(groupOrders(r, [](const SalesReportOrder& order) { return order.type; }), true), QStringLiteral("Dine-in / Pickup / Delivery Split"));
 }
 
 void taxCharges(const SalesReport& r, PdfElements& out)
@@ -246,20 +250,18 @@ void taxCharges(const SalesReport& r, PdfElements& out)
     ReportTally<double> byLabel;
     double collected = 0;
     double deductions = 0;
-    for (const Row& order : r.revenueOrders) {
-        const QList<OrderChargeLine> lines = r.chargeLines(order);
-        for (const OrderChargeLine& line : lines) {
+    for (const qsizetype index : r.revenueOrders) {
+        const SalesReportOrder& order = r.orders()[index];
+        for (const OrderChargeLine& line : order.chargeLines) {
             const QString label = line.label.trimmed().isEmpty() ? QStringLiteral("Charge") : line.label;
             byLabel[label] += line.amount;
             collected += line.amount;
         }
-        const double storedTotal = doubleValue(order.value(QStringLiteral("charges_total")));
-        if (lines.isEmpty() && storedTotal > 0) {
-            byLabel[QStringLiteral("Charges")] += storedTotal;
-            collected += storedTotal;
+        if (order.chargeLines.isEmpty() && order.chargesTotal > 0) {
+            byLabel[QStringLiteral("Charges")] += order.chargesTotal;
+            collected += order.chargesTotal;
         }
-        deductions += doubleValue(order.value(QStringLiteral("discount_percent_amount"))) +
-                      doubleValue(order.value(QStringLiteral("flat_discount")));
+        deductions += order.deductions;
     }
     add(out, pdfSectionTitle(QStringLiteral("Charges, GST & Deductions")));
     add(out, pdfSummaryGrid({
@@ -329,11 +331,12 @@ void menuProfitability(const SalesReport& r, PdfElements& out)
         if (rows.size() >= 50)
             break;
         const PdfSalesAggregate& sale = r.items.values[name];
-        const auto line = std::find_if(r.revenueLines.begin(), r.revenueLines.end(),
-                                       [&](const Row& candidate) { return r.menuItemName(candidate) == name; });
-        if (line == r.revenueLines.end())
+        // The item's first sold line names its recipe.
+        const auto line = r.firstLineOfItem.constFind(name);
+        if (line == r.firstLineOfItem.constEnd())
             continue;
-        const double cost = costPerSale.value(recipeKey(text(*line, "variant_id"), text(*line, "menu_item_id")));
+        const RowTable& lines = r.rows().orderItems;
+        const double cost = costPerSale.value(recipeKey(cell(lines, *line, u"variant_id"), cell(lines, *line, u"menu_item_id")));
         if (!(cost > 0))
             continue;
         const double velorCost = double(sale.quantity) * cost;
@@ -428,8 +431,8 @@ void velorUsage(const SalesReport& r, PdfElements& out)
         if (details.size() >= kDetailRows)
             continue;
         const auto order = r.ordersById.constFind(text(movement, "order_id"));
-        const auto line = r.linesById.constFind(text(movement, "order_item_id"));
-        QString item = line != r.linesById.constEnd() ? r.menuItemName(*line) : text(movement, "reason");
+        const qsizetype line = r.lineRow(text(movement, "order_item_id"));
+        QString item = line >= 0 ? r.menuItemName(line) : text(movement, "reason");
         if (item.isEmpty())
             item = QStringLiteral("-");
         const QString snapshot = text(movement, "inventory_item_name_snapshot");
@@ -438,7 +441,7 @@ void velorUsage(const SalesReport& r, PdfElements& out)
         QString unit = text(movement, "entered_unit");
         if (unit.isEmpty())
             unit = text(movement, "inventory_item_unit_snapshot");
-        details << QStringList {order != r.ordersById.constEnd() ? reportOrderNumber(*order) : QStringLiteral("-"), item,
+        details << QStringList {order != r.ordersById.constEnd() ? order->number : QStringLiteral("-"), item,
                                 snapshot.isEmpty() ? QStringLiteral("Ingredient") : snapshot, quantity(deducted, unit)};
     }
     add(out, pdfSectionTitle(QStringLiteral("Velor Usage")));

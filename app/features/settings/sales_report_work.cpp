@@ -36,11 +36,11 @@ const QStringList kItemSections {QStringLiteral("menuPerformance"), QStringLiter
 const QStringList kStockSections {QStringLiteral("stockCurrent"), QStringLiteral("stockMovements"), QStringLiteral("velorUsage"),
                                   QStringLiteral("menuProfitability"), QStringLiteral("stockComparison")};
 
+// Only what the sections and the bills read.
 const char* const kOrderColumns =
-    "id, order_number, restaurant_id, order_type, customer_note, customer_name, customer_phone, delivery_address, status, "
-    "subtotal, charges, charges_total, discount_percent, discount_percent_amount, discount_percent_label, flat_discount, "
-    "flat_discount_label, grand_total, total_amount, total, payment_completed, payment_method, payment_upi_amount, "
-    "payment_cash_amount, order_completed, completed_at, created_at";
+    "id, order_number, order_type, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
+    "discount_percent_label, flat_discount, flat_discount_label, grand_total, total_amount, total, payment_completed, "
+    "payment_method, payment_upi_amount, payment_cash_amount, order_completed, created_at";
 const char* const kLineColumns =
     "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
     "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot";
@@ -61,10 +61,9 @@ const QList<ReportTable>& reportTables()
          "updated_at",
          false, kStockSections},
         {"inventory_movements",
-         "id, restaurant_id, inventory_item_id, movement_type, source_type, entered_quantity, entered_unit, previous_quantity, "
-         "new_quantity, unit_cost, total_cost, supplier_name, reason, inventory_item_name_snapshot, "
-         "inventory_item_category_snapshot, inventory_item_unit_snapshot, hsn_code_snapshot, gst_percent_snapshot, order_id, "
-         "order_item_id, menu_item_id, menu_variant_id, created_at, quantity_delta_base, base_quantity_abs",
+         "id, inventory_item_id, movement_type, source_type, entered_quantity, entered_unit, total_cost, reason, "
+         "inventory_item_name_snapshot, inventory_item_unit_snapshot, order_id, order_item_id, created_at, quantity_delta_base, "
+         "base_quantity_abs",
          true,
          {QStringLiteral("stockMovements"), QStringLiteral("velorUsage"), QStringLiteral("stockComparison")}},
         {"menu_inventory_recipes",
@@ -91,25 +90,50 @@ QString localText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-// Every row of the query, page by page. Pages follow time then id, and the
-// caller fixes the range's end before the first page, so rows written
-// meanwhile neither shift a page nor show twice.
-QCoro::Task<Rows> readAllPages(Query query, bool byTime)
+// Every row of the query, page by page, as one table. A page starts where
+// the last one ended, from its last time (past the rows of that time already
+// read) or after its last id: with an offset the store walks every earlier
+// row again for each page. Pages follow time then id, and the caller fixes
+// the range's end before the first page, so rows written meanwhile neither
+// shift a page nor show twice.
+QCoro::Task<RowTable> readAllPages(Query query, bool byTime)
 {
+    const QString key = byTime ? QStringLiteral("created_at") : QStringLiteral("id");
     if (byTime)
-        query.order(QStringLiteral("created_at"), true);
+        query.order(key, true);
     query.order(QStringLiteral("id"), true);
-    Rows all;
-    qint64 offset = 0;
+    RowTable all;
+    QVariant last;
+    qint64 skip = 0;
     while (true) {
         Query page = query;
-        page.range(offset, offset + SettingsSalesReportWork::kPageRows - 1);
-        auto read = page.execute();
-        const Rows rows = co_await std::move(read);
-        all += rows;
-        if (rows.size() < SettingsSalesReportWork::kPageRows)
+        if (last.isValid()) {
+            if (byTime)
+                page.gte(key, last);
+            else
+                page.gt(key, last);
+        }
+        page.range(skip, skip + SettingsSalesReportWork::kPageRows - 1);
+        auto read = page.executeTable();
+        const RowTable rows = co_await std::move(read);
+        all.append(rows);
+        if (rows.rowCount < SettingsSalesReportWork::kPageRows)
             break;
-        offset += SettingsSalesReportWork::kPageRows;
+        const qsizetype column = rows.columnIndex(key);
+        const QVariant pageLast = column < 0 ? QVariant() : rows.at(rows.rowCount - 1, column);
+        if (isNullValue(pageLast)) {
+            // Nothing to start from: the next page of the same query.
+            skip += SettingsSalesReportWork::kPageRows;
+            continue;
+        }
+        qint64 ties = 0;
+        if (byTime) {
+            for (qsizetype row = rows.rowCount - 1; row >= 0 && rows.at(row, column) == pageLast; --row)
+                ++ties;
+        }
+        // A time shared past the page's start keeps the rows skipped before.
+        skip = byTime && last.isValid() && pageLast == last ? skip + ties : ties;
+        last = pageLast;
     }
     co_return all;
 }
@@ -119,27 +143,36 @@ struct ReportRange {
     QString upper;
 };
 
-QCoro::Task<Rows> readTable(QString table, QString columns, QString restaurantId, std::optional<ReportRange> range)
+QCoro::Task<RowTable> readTable(QString table, QString columns, QString restaurantId, std::optional<ReportRange> range)
 {
     Query query = backend().from(table).select(columns).eq(QStringLiteral("restaurant_id"), restaurantId);
     if (range)
         query.gte(QStringLiteral("created_at"), range->lower).lte(QStringLiteral("created_at"), range->upper);
     auto read = readAllPages(query, range.has_value());
-    Rows rows = co_await std::move(read);
+    RowTable rows = co_await std::move(read);
     co_return rows;
 }
 
-QCoro::Task<Rows> readOrderLines(QStringList orderIds)
+Rows rowsOf(const RowTable& table)
 {
-    Rows lines;
+    Rows rows;
+    rows.reserve(table.rowCount);
+    for (qsizetype row = 0; row < table.rowCount; ++row)
+        rows << table.row(row);
+    return rows;
+}
+
+QCoro::Task<RowTable> readOrderLines(QVariantList orderIds)
+{
+    RowTable lines;
     for (qsizetype first = 0; first < orderIds.size(); first += SettingsSalesReportWork::kOrderIdsPerRead) {
-        QVariantList ids;
-        for (const QString& id : orderIds.mid(first, SettingsSalesReportWork::kOrderIdsPerRead))
-            ids << id;
-        const Query query = backend().from(QStringLiteral("order_items")).select(QLatin1String(kLineColumns)).in(QStringLiteral("order_id"), ids);
+        const Query query = backend()
+                                .from(QStringLiteral("order_items"))
+                                .select(QLatin1String(kLineColumns))
+                                .in(QStringLiteral("order_id"), orderIds.mid(first, SettingsSalesReportWork::kOrderIdsPerRead));
         auto read = readAllPages(query, false);
-        const Rows chunk = co_await std::move(read);
-        lines += chunk;
+        const RowTable chunk = co_await std::move(read);
+        lines.append(chunk);
     }
     co_return lines;
 }
@@ -254,9 +287,10 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         rows.orders = co_await std::move(ordersRead);
         if (!self)
             co_return;
-        QStringList ids;
-        for (const Row& order : std::as_const(rows.orders)) {
-            const QString id = stringValue(order.value(QStringLiteral("id")));
+        QVariantList ids;
+        const qsizetype idColumn = rows.orders.columnIndex(u"id");
+        for (qsizetype row = 0; idColumn >= 0 && row < rows.orders.rowCount; ++row) {
+            const QString id = stringValue(rows.orders.at(row, idColumn));
             if (!id.isEmpty())
                 ids << id;
         }
@@ -278,7 +312,8 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
                 tableRange = range;
             try {
                 auto read = readTable(QLatin1String(table.name), QLatin1String(table.columns), restaurantId, tableRange);
-                *targets[i] = co_await std::move(read);
+                const RowTable tableRows = co_await std::move(read);
+                *targets[i] = rowsOf(tableRows);
             } catch (const std::exception&) {
                 // A table no chosen section shows may stay unread; one that
                 // is shown never reads as empty.
@@ -295,17 +330,19 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
         if (!self)
             co_return;
-        QList<OrderSummary> summaries = OrderSummary::listFromRows(rows.orders, rows.orderItems);
+        // Each bill from the order's stored figures; only bills that tax
+        // their lines carry them to be prepared.
+        const QList<OrderSummary> billOrders = salesReportBillOrders(rows, setting);
         QList<QList<OrderItemSummary>> lineLists;
-        lineLists.reserve(summaries.size());
-        for (const OrderSummary& order : std::as_const(summaries))
+        lineLists.reserve(billOrders.size());
+        for (const OrderSummary& order : billOrders)
             lineLists << order.items;
         auto prepare = billLinesForMany(restaurantId, lineLists, setting);
         const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
         if (!self)
             co_return;
-        SalesReportBills bills = salesReportBills(rows, std::move(summaries), setting, prepared);
-        const SalesReport report(std::move(rows), std::move(bills));
+        const SalesReportBills bills = salesReportBills(billOrders, setting, prepared);
+        const SalesReport report(std::move(rows), bills);
 
         setProgress(QStringLiteral("Writing the PDF..."));
         SalesReportDocument document;

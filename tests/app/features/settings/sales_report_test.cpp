@@ -53,7 +53,7 @@ SalesReportRows fixtureRows()
                       {{"id", "m3"}, {"name", "Soup"}, {"vavu_type", ""}}};
     rows.menuVariants = {{{"id", "v1"}, {"menu_item_id", "m1"}, {"name", "Full"}}};
     // Oldest first, as read.
-    rows.orders = {
+    rows.orders = RowTable::fromRows({
         {{"id", "o1"}, {"order_number", "101"}, {"order_type", "dine_in"}, {"status", "completed"}, {"order_completed", true},
          {"payment_completed", true}, {"payment_method", "cash"}, {"payment_cash_amount", 250.0}, {"payment_upi_amount", 0.0},
          {"subtotal", 235.0}, {"grand_total", 250.0}, {"charges_total", 15.0},
@@ -66,15 +66,15 @@ SalesReportRows fixtureRows()
          {"grand_total", QVariant()}, {"total_amount", 120.0}, {"charges_total", 20.0}, {"created_at", at(1, 6, 13)}},
         {{"id", "o3"}, {"order_number", "103"}, {"order_type", "delivery"}, {"status", "cancelled"}, {"grand_total", 80.0},
          {"created_at", at(1, 6, 19, 30)}},
-    };
-    rows.orderItems = {
+    });
+    rows.orderItems = RowTable::fromRows({
         {{"id", "l1"}, {"order_id", "o1"}, {"menu_item_id", "m1"}, {"variant_id", "v1"}, {"item_name", "Biryani"},
          {"variant_name", "Full"}, {"unit_price", 200.0}, {"quantity", 1}},
         {{"id", "l2"}, {"order_id", "o1"}, {"menu_item_id", "m2"}, {"item_name", "Lassi"}, {"unit_price", 35.0}, {"quantity", 1}},
         {{"id", "l3"}, {"order_id", "o2"}, {"menu_item_id", "m3"}, {"item_name", ""}, {"unit_price", 50.0}, {"quantity", 0}},
         {{"id", "l4"}, {"order_id", "o2"}, {"menu_item_id", "m2"}, {"item_name", "Lassi"}, {"unit_price", 35.0}, {"quantity", 1}},
         {{"id", "l5"}, {"order_id", "o3"}, {"menu_item_id", "m1"}, {"item_name", "Biryani"}, {"unit_price", 80.0}, {"quantity", 1}},
-    };
+    });
     rows.inventoryItems = {
         {{"id", "i1"}, {"name", "Rice"}, {"base_unit", "kg"}, {"current_quantity", 10.0}, {"low_stock_quantity", 12.0},
          {"average_unit_cost", 50.0}},
@@ -169,6 +169,47 @@ TEST(SalesReportFigures, OrderSetsAndTotalsFollowTheStoredValues)
     // Cancelled lines are never tallied.
     EXPECT_EQ(report.items.values["Biryani - Full"].quantity, 1);
     EXPECT_FALSE(report.items.values.contains("Biryani"));
+}
+
+TEST(SalesReportFigures, BillsUnderGstMatchTheOneBillFunction)
+{
+    // An open order taxed from its lines (stored subtotal missing), a paid
+    // one settled without GST, an open one whose GST line is stored.
+    const Rows orders {
+        {{"id", "t1"}, {"status", "accepted"}, {"payment_completed", false}, {"grand_total", 0.0}, {"created_at", at(1, 5, 12)}},
+        {{"id", "t2"}, {"status", "completed"}, {"payment_completed", true}, {"subtotal", 100.0}, {"grand_total", 100.0},
+         {"created_at", at(1, 5, 13)}},
+        {{"id", "t3"}, {"status", "ready"}, {"payment_completed", false}, {"subtotal", 200.0}, {"grand_total", 215.0},
+         {"charges", QVariantList {QVariantMap {{"id", kobuAutoGstChargeId}, {"label", kobuAutoGstChargeLabel}, {"amount", 10.0}},
+                                   QVariantMap {{"id", "packaging"}, {"label", "Packaging"}, {"amount", 5.0}}}},
+         {"created_at", at(1, 5, 14)}},
+    };
+    const Rows lines {
+        {{"id", "x1"}, {"order_id", "t1"}, {"item_name", "Tea"}, {"unit_price", 40.0}, {"quantity", 2}, {"gst_percent_snapshot", 5.0},
+         {"sac_code_snapshot", "996331"}},
+        {{"id", "x2"}, {"order_id", "t1"}, {"item_name", "Cake"}, {"unit_price", 60.0}, {"quantity", 0}, {"gst_percent_snapshot", 18.0},
+         {"sac_code_snapshot", "996331"}},
+        {{"id", "x3"}, {"order_id", "t2"}, {"item_name", "Tea"}, {"unit_price", 100.0}, {"quantity", 1}, {"gst_percent_snapshot", 5.0}},
+        {{"id", "x4"}, {"order_id", "t3"}, {"item_name", "Thali"}, {"unit_price", 200.0}, {"quantity", 1}, {"gst_percent_snapshot", 5.0}},
+    };
+    KobuOrderBillGstSetting gst;
+    gst.enabled = true;
+    SalesReportRows rows;
+    rows.orders = RowTable::fromRows(orders);
+    rows.orderItems = RowTable::fromRows(lines);
+    const SalesReportBills bills = salesReportBills(rows, gst);
+    const SalesReport report(rows, bills);
+    for (const Row& row : orders) {
+        const OrderSummary order = OrderSummary::fromRow(row, lines);
+        const OrderBill expected = orderBill(order, gst, order.items);
+        const QString id = row.value("id").toString();
+        ASSERT_TRUE(bills.contains(id)) << id.toStdString();
+        EXPECT_DOUBLE_EQ(bills.value(id).grandTotal, expected.grandTotal) << id.toStdString();
+        EXPECT_EQ(bills.value(id).summaryChargeLines(), expected.summaryChargeLines()) << id.toStdString();
+        EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value(id)), std::max(0.0, expected.grandTotal)) << id.toStdString();
+    }
+    // The first is taxed from its lines: 80 + 60 and their GST.
+    EXPECT_GT(bills.value("t1").grandTotal, 140);
 }
 
 TEST(SalesReportRowHelpers, NumbersNamesAndModes)
@@ -348,6 +389,20 @@ protected:
         work().setEndDate(end);
         await(work().generatePdfReport());
     }
+    // As an admin with only these sections, noting every table read.
+    QStringList generateNotingReads(const QStringList& sections, const QString& start, const QString& end)
+    {
+        openState(QStringLiteral("admin"));
+        Backend& inner = backend();
+        FailingTableBackend counting(inner, QString());
+        setBackend(&counting);
+        work().selectAllReportSections(false);
+        for (const QString& key : sections)
+            work().setSectionSelected(key, true);
+        generate(start, end);
+        setBackend(&inner);
+        return counting.reads;
+    }
 
     RecordingShare share;
 };
@@ -453,19 +508,38 @@ TEST_F(SalesReportWorkTest, LargeRangesAreReadInPagesAndCountedOnce)
                        {"payment_completed", true}, {"grand_total", 2.0},
                        {"created_at", utcText(QDateTime(QDate(2026, 1, 10), QTime(9, 0)).addSecs(i % 600))}};
     seed(QStringLiteral("orders"), orders);
-    openState(QStringLiteral("admin"));
-    Backend& inner = backend();
-    FailingTableBackend counting(inner, QString());
-    setBackend(&counting);
-    work().selectAllReportSections(false);
-    work().setSectionSelected(QStringLiteral("salesSummary"), true);
-    generate(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
-    setBackend(&inner);
+    const QStringList reads = generateNotingReads({QStringLiteral("salesSummary")}, QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
     ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
-    EXPECT_EQ(counting.reads.count(QStringLiteral("orders")), 2);
-    EXPECT_EQ(counting.reads.count(QStringLiteral("order_items")), 4); // 400 order ids a request
+    EXPECT_EQ(reads.count(QStringLiteral("orders")), 2);
+    EXPECT_EQ(reads.count(QStringLiteral("order_items")), 4); // 400 order ids a request
     const QString text = readPdf(share.shared[0].first).text.simplified();
     EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 1205 INR 2,410 INR 2,410")) << text.left(600).toStdString();
+}
+
+TEST_F(SalesReportWorkTest, PagesThatShareATimeOrFillALineReadMissAndRepeatNothing)
+{
+    // More orders at one instant than two pages hold, three lines each, so
+    // every 400 orders' lines take two pages too.
+    const QString when = utcText(QDateTime(QDate(2025, 12, 5), QTime(9, 0)));
+    Rows orders;
+    for (int i = 0; i < 2100; ++i)
+        orders << Row {{"restaurant_id", restaurantId}, {"order_number", i + 1}, {"status", "completed"},
+                       {"payment_completed", true}, {"grand_total", 1.0}, {"created_at", when}};
+    Rows lines;
+    for (const Row& order : seed(QStringLiteral("orders"), orders)) {
+        for (int line = 0; line < 3; ++line)
+            lines << Row {{"order_id", order.value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Tea"},
+                          {"unit_price", 1.0}, {"quantity", 1}};
+    }
+    seed(QStringLiteral("order_items"), lines);
+    const QStringList reads = generateNotingReads({QStringLiteral("salesSummary"), QStringLiteral("menuPerformance")},
+                                                  QStringLiteral("2025-12-01"), QStringLiteral("2025-12-31"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    EXPECT_EQ(reads.count(QStringLiteral("orders")), 3);
+    const QString layout = readPdf(share.shared[0].first).layoutText;
+    EXPECT_TRUE(layout.simplified().contains("Orders Net Sales Paid Sales 2100 INR 2,100 INR 2,100"))
+        << layout.left(600).toStdString();
+    EXPECT_EQ(rowOf(layout, QStringLiteral("1 Tea")), QStringLiteral("1 Tea 6300 INR 6,300"));
 }
 
 } // namespace
