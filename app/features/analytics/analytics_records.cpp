@@ -1,6 +1,7 @@
 #include "app/features/analytics/analytics_records.h"
 
 #include "app/features/orders/bill_tax.h"
+#include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
@@ -114,7 +115,7 @@ namespace {
 using OrderPicker = std::decay_t<decltype(orderColumns())>;
 using ItemPicker = std::decay_t<decltype(itemColumns())>;
 
-AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked)
+AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCache& times)
 {
     using C = OrderColumn;
     const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
@@ -136,7 +137,7 @@ AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked)
     order.payment_upi_amount = doubleValue(at(C::paymentUpiAmount));
     order.payment_cash_amount = doubleValue(at(C::paymentCashAmount));
     order.order_completed = storedTrue(at(C::orderCompleted));
-    order.created_at = localDateTimeValue(at(C::createdAt));
+    order.created_at = times.local(at(C::createdAt));
     order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
     return order;
 }
@@ -174,7 +175,8 @@ AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItem
 
 AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 {
-    return orderFromPicked(orderColumns().pick(row));
+    LocalTimeCache times;
+    return orderFromPicked(orderColumns().pick(row), times);
 }
 
 QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table)
@@ -182,8 +184,9 @@ QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table)
     const auto indices = orderColumns().indicesIn(table);
     QList<AnalyticsOrderRow> orders;
     orders.reserve(table.rowCount);
+    LocalTimeCache times;
     for (qsizetype row = 0; row < table.rowCount; ++row)
-        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row)));
+        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times));
     return orders;
 }
 
