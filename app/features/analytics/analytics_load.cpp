@@ -148,8 +148,9 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         }
         for (qsizetype at = 0; at < ids.size(); at += kAnalyticsItemBatchSize)
             lineReads.push_back(readItemRows(ids.mid(at, kAnalyticsItemBatchSize)));
-        const QList<AnalyticsOrderRow> orders = AnalyticsOrderRow::fromTable(page);
-        for (const AnalyticsOrderRow& order : orders) {
+        // A bill that taxes its lines is decided once its lines are read.
+        QList<AnalyticsOrderRow> orders = AnalyticsOrderRow::fromTable(page, !setting.enabled);
+        for (AnalyticsOrderRow& order : orders) {
             if (!setting.enabled)
                 break;
             OrderSummary billOrder = order.billOrder();
@@ -157,6 +158,8 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
                 taxedByOrderId.insert(billOrder.id, billOrders.size());
                 billOrders.append(std::move(billOrder));
                 taxedLines.append(QList<OrderItemSummary>());
+            } else {
+                order.bill = analyticsOrderBill(orderBill(billOrder, kobuDefaultOrderBillGstSetting, {}));
             }
         }
         loaded.orders << orders;

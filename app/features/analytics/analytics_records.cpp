@@ -115,7 +115,7 @@ namespace {
 using OrderPicker = std::decay_t<decltype(orderColumns())>;
 using ItemPicker = std::decay_t<decltype(itemColumns())>;
 
-AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCache& times)
+AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCache& times, bool withBill = true)
 {
     using C = OrderColumn;
     const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
@@ -138,7 +138,8 @@ AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCa
     order.payment_cash_amount = doubleValue(at(C::paymentCashAmount));
     order.order_completed = storedTrue(at(C::orderCompleted));
     order.created_at = times.local(at(C::createdAt));
-    order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
+    if (withBill)
+        order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
     return order;
 }
 
@@ -179,14 +180,14 @@ AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
     return orderFromPicked(orderColumns().pick(row), times);
 }
 
-QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table)
+QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table, bool withBills)
 {
     const auto indices = orderColumns().indicesIn(table);
     QList<AnalyticsOrderRow> orders;
     orders.reserve(table.rowCount);
     LocalTimeCache times;
     for (qsizetype row = 0; row < table.rowCount; ++row)
-        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times));
+        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times, withBills));
     return orders;
 }
 
