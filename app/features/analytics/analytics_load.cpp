@@ -8,41 +8,38 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <deque>
+#include <numeric>
+#include <optional>
+
 namespace kobu {
 
 namespace {
 
+// Days of orders per read: small enough that the next read overlaps the
+// parsing of this one, large enough that a read is worth its trip.
+constexpr int kAnalyticsDaysPerRead = 2;
+
 // Whole tables, not a map per row: a month is tens of thousands of rows.
-QCoro::Task<RowTable> readOrderRows(QString restaurantId, AnalyticsPeriodBounds bounds)
+QCoro::Task<RowTable> readOrderPage(QString restaurantId, AnalyticsPeriodBounds bounds, qint64 from, qint64 pageSize)
 {
-    RowTable rows;
-    for (qint64 from = 0;; from += kAnalyticsOrderPageSize) {
-        Query page = backend().from(QStringLiteral("orders"));
-        page.select(analyticsOrderColumns())
-            .eq(QStringLiteral("restaurant_id"), restaurantId)
-            .gte(QStringLiteral("created_at"), bounds.startUtc)
-            .lt(QStringLiteral("created_at"), bounds.endUtc)
-            .order(QStringLiteral("created_at"))
-            .order(QStringLiteral("id"))
-            .range(from, from + kAnalyticsOrderPageSize - 1);
-        const RowTable chunk = co_await page.executeTable();
-        rows.append(chunk);
-        const qsizetype count = chunk.rowCount;
-        if (count < kAnalyticsOrderPageSize)
-            break;
-    }
-    co_return rows;
+    Query page = backend().from(QStringLiteral("orders"));
+    page.select(analyticsOrderColumns())
+        .eq(QStringLiteral("restaurant_id"), restaurantId)
+        .gte(QStringLiteral("created_at"), bounds.startUtc)
+        .lt(QStringLiteral("created_at"), bounds.endUtc)
+        .order(QStringLiteral("created_at"))
+        .order(QStringLiteral("id"))
+        .range(from, from + pageSize - 1);
+    co_return co_await page.executeTable();
 }
 
-QCoro::Task<QList<RowTable>> readItemRows(QVariantList orderIds)
+QCoro::Task<RowTable> readItemRows(QVariantList orderIds)
 {
-    QList<RowTable> batches;
-    for (qsizetype from = 0; from < orderIds.size(); from += kAnalyticsItemBatchSize) {
-        Query batch = backend().from(QStringLiteral("order_items"));
-        batch.select(analyticsOrderItemColumns()).in(QStringLiteral("order_id"), orderIds.mid(from, kAnalyticsItemBatchSize));
-        batches << co_await batch.executeTable();
-    }
-    co_return batches;
+    Query batch = backend().from(QStringLiteral("order_items"));
+    batch.select(analyticsOrderItemColumns()).in(QStringLiteral("order_id"), orderIds);
+    co_return co_await batch.executeTable();
 }
 
 QCoro::Task<RowTable> readRestaurantRows(QString table, QString columns, QString restaurantId)
@@ -52,45 +49,66 @@ QCoro::Task<RowTable> readRestaurantRows(QString table, QString columns, QString
     co_return co_await query.executeTable();
 }
 
+// Lines in the order of their orders, each order's lines as stored: the
+// batches come back in stored order, which interleaves orders whose lines
+// were written out of turn.
+void sortByOrder(QList<AnalyticsOrderItemRow>& lines, qsizetype from, const QHash<QString, qsizetype>& orderIndex)
+{
+    QList<qsizetype> keys;
+    keys.reserve(lines.size() - from);
+    bool sorted = true;
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        keys.append(orderIndex.value(lines.at(i).order_id, -1));
+        sorted = sorted && (keys.size() < 2 || keys.at(keys.size() - 2) <= keys.last());
+    }
+    if (sorted)
+        return;
+    QList<qsizetype> positions(keys.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [&keys](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
+    QList<AnalyticsOrderItemRow> ordered;
+    ordered.reserve(positions.size());
+    for (const qsizetype position : std::as_const(positions))
+        ordered.append(std::move(lines[from + position]));
+    std::move(ordered.begin(), ordered.end(), lines.begin() + from);
+}
+
+// The period in spans of a few whole local days. Spans follow each other
+// in time, so reading them in turn gives the orders in the order one read
+// of the whole period gives.
+QList<AnalyticsPeriodBounds> readSpans(const AnalyticsRangeInfo& range)
+{
+    QList<AnalyticsPeriodBounds> spans;
+    for (QDate day = range.start; day.isValid() && day <= range.end; day = analyticsAddDays(day, kAnalyticsDaysPerRead))
+        spans << analyticsPeriodBounds({day, std::min(range.end, analyticsAddDays(day, kAnalyticsDaysPerRead - 1)), range.label});
+    if (spans.isEmpty())
+        spans << analyticsPeriodBounds(range);
+    return spans;
+}
+
 } // namespace
 
-QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, AnalyticsRangeInfo range)
+QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, AnalyticsRangeInfo range, qint64 orderPageSize)
 {
-    auto ordersRead = readOrderRows(restaurantId, analyticsPeriodBounds(range));
-    RowTable orderRows = co_await std::move(ordersRead);
-    // Each row is read once into its record; the tables go as soon as they
-    // are read.
-    AnalyticsLoadedRows loaded;
-    loaded.orders = AnalyticsOrderRow::fromTable(orderRows);
-    orderRows = {};
-    QVariantList ids;
-    ids.reserve(loaded.orders.size());
-    for (const AnalyticsOrderRow& order : std::as_const(loaded.orders)) {
-        if (!order.id.isEmpty())
-            ids << order.id;
-    }
-    auto itemsRead = readItemRows(ids);
-    QList<RowTable> itemBatches = co_await std::move(itemsRead);
+    const QList<AnalyticsPeriodBounds> spans = readSpans(range);
+    // Every read queues on the store, which works through them while what
+    // it already answered is parsed here: the next orders are asked for
+    // before a span's orders are parsed, and lines are parsed as they come.
+    auto settingRead = loadOrderBillGstSetting(restaurantId);
     auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, name"), restaurantId);
-    const RowTable menuRows = co_await std::move(menuRead);
     auto categoriesRead = readRestaurantRows(QStringLiteral("menu_categories"), QStringLiteral("id, name"), restaurantId);
-    const RowTable categoryRows = co_await std::move(categoriesRead);
-    const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
+    qsizetype span = 0;
+    qint64 from = 0;
+    std::optional<QCoro::Task<RowTable>> pageRead(readOrderPage(restaurantId, spans.at(span), from, orderPageSize));
+    const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
 
+    AnalyticsLoadedRows loaded;
+    QHash<QString, qsizetype> orderIndex;
     // Only the bills that tax their lines need the lines prepared; every
     // other bill is decided by the stored figures alone.
     QList<OrderSummary> billOrders;
     QHash<QString, qsizetype> taxedByOrderId;
-    if (setting.enabled) {
-        for (qsizetype i = 0; i < loaded.orders.size(); ++i) {
-            OrderSummary order = loaded.orders.at(i).billOrder();
-            if (orderBillTaxesLines(order, setting)) {
-                taxedByOrderId.insert(order.id, billOrders.size());
-                billOrders.append(std::move(order));
-            }
-        }
-    }
-    QList<QList<OrderItemSummary>> taxedLines(billOrders.size());
+    QList<QList<OrderItemSummary>> taxedLines;
     const auto billLineFor = [&](const QString& orderId) -> OrderItemSummary* {
         const auto taxed = taxedByOrderId.constFind(orderId);
         if (taxed == taxedByOrderId.constEnd())
@@ -98,16 +116,65 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         taxedLines[*taxed].append(OrderItemSummary());
         return &taxedLines[*taxed].last();
     };
-    qsizetype lineCount = 0;
-    for (const RowTable& batch : std::as_const(itemBatches))
-        lineCount += batch.rowCount;
-    loaded.orderItems.reserve(lineCount);
-    for (RowTable& batch : itemBatches) {
+    const auto addLines = [&](const RowTable& batch) {
+        const qsizetype first = loaded.orderItems.size();
         if (taxedByOrderId.isEmpty())
             AnalyticsOrderItemRow::appendFromTable(batch, loaded.orderItems);
         else
             AnalyticsOrderItemRow::appendFromTable(batch, loaded.orderItems, billLineFor);
-        batch = {};
+        sortByOrder(loaded.orderItems, first, orderIndex);
+    };
+    std::deque<QCoro::Task<RowTable>> lineReads;
+    while (pageRead) {
+        const RowTable page = co_await std::move(*pageRead);
+        pageRead.reset();
+        if (page.rowCount >= orderPageSize) {
+            from += orderPageSize;
+        } else {
+            ++span;
+            from = 0;
+        }
+        if (span < spans.size())
+            pageRead.emplace(readOrderPage(restaurantId, spans.at(span), from, orderPageSize));
+        const qsizetype idAt = page.columnIndex(QStringLiteral("id"));
+        QVariantList ids;
+        ids.reserve(page.rowCount);
+        for (qsizetype row = 0; idAt >= 0 && row < page.rowCount; ++row) {
+            const QString id = stringValue(page.at(row, idAt));
+            if (!id.isEmpty() && !orderIndex.contains(id)) {
+                orderIndex.insert(id, orderIndex.size());
+                ids << id;
+            }
+        }
+        for (qsizetype at = 0; at < ids.size(); at += kAnalyticsItemBatchSize)
+            lineReads.push_back(readItemRows(ids.mid(at, kAnalyticsItemBatchSize)));
+        // A bill that taxes its lines is decided once its lines are read.
+        QList<AnalyticsOrderRow> orders = AnalyticsOrderRow::fromTable(page, !setting.enabled);
+        for (AnalyticsOrderRow& order : orders) {
+            if (!setting.enabled)
+                break;
+            OrderSummary billOrder = order.billOrder();
+            if (orderBillTaxesLines(billOrder, setting)) {
+                taxedByOrderId.insert(billOrder.id, billOrders.size());
+                billOrders.append(std::move(billOrder));
+                taxedLines.append(QList<OrderItemSummary>());
+            } else {
+                order.bill = analyticsOrderBill(orderBill(billOrder, kobuDefaultOrderBillGstSetting, {}));
+            }
+        }
+        loaded.orders << orders;
+        while (!lineReads.empty() && lineReads.front().isReady()) {
+            QCoro::Task<RowTable>& read = lineReads.front();
+            const RowTable batch = co_await std::move(read);
+            addLines(batch);
+            lineReads.pop_front();
+        }
+    }
+    while (!lineReads.empty()) {
+        QCoro::Task<RowTable>& read = lineReads.front();
+        const RowTable batch = co_await std::move(read);
+        addLines(batch);
+        lineReads.pop_front();
     }
     QList<QList<OrderItemSummary>> billLines;
     if (!taxedLines.isEmpty()) {
@@ -120,7 +187,9 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         if (taxed >= 0)
             order.bill = analyticsOrderBill(orderBill(billOrders.at(taxed), setting, billLines.at(taxed)));
     }
+    const RowTable menuRows = co_await std::move(menuRead);
     loaded.menuItems = AnalyticsMenuItemRow::fromTable(menuRows);
+    const RowTable categoryRows = co_await std::move(categoriesRead);
     loaded.menuCategories = AnalyticsMenuCategoryRow::fromTable(categoryRows);
     co_return loaded;
 }

@@ -1,6 +1,7 @@
 #include "app/features/analytics/analytics_records.h"
 
 #include "app/features/orders/bill_tax.h"
+#include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
@@ -114,7 +115,7 @@ namespace {
 using OrderPicker = std::decay_t<decltype(orderColumns())>;
 using ItemPicker = std::decay_t<decltype(itemColumns())>;
 
-AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked)
+AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCache& times, bool withBill = true)
 {
     using C = OrderColumn;
     const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
@@ -136,8 +137,9 @@ AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked)
     order.payment_upi_amount = doubleValue(at(C::paymentUpiAmount));
     order.payment_cash_amount = doubleValue(at(C::paymentCashAmount));
     order.order_completed = storedTrue(at(C::orderCompleted));
-    order.created_at = localDateTimeValue(at(C::createdAt));
-    order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
+    order.created_at = times.local(at(C::createdAt));
+    if (withBill)
+        order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
     return order;
 }
 
@@ -174,16 +176,18 @@ AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItem
 
 AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 {
-    return orderFromPicked(orderColumns().pick(row));
+    LocalTimeCache times;
+    return orderFromPicked(orderColumns().pick(row), times);
 }
 
-QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table)
+QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table, bool withBills)
 {
     const auto indices = orderColumns().indicesIn(table);
     QList<AnalyticsOrderRow> orders;
     orders.reserve(table.rowCount);
+    LocalTimeCache times;
     for (qsizetype row = 0; row < table.rowCount; ++row)
-        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row)));
+        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times, withBills));
     return orders;
 }
 

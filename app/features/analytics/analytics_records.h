@@ -66,8 +66,9 @@ struct AnalyticsOrderRow {
 
     // The bill from the stored figures alone.
     static AnalyticsOrderRow fromRow(const Row& row);
-    // Every row of a table as fromRow reads it.
-    static QList<AnalyticsOrderRow> fromTable(const RowTable& table);
+    // Every row of a table as fromRow reads it; without withBills each
+    // bill is left for the caller to decide.
+    static QList<AnalyticsOrderRow> fromTable(const RowTable& table, bool withBills = true);
     // The order as orderBill() reads it, from the same stored values.
     OrderSummary billOrder() const;
 

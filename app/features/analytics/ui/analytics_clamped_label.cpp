@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextLayout>
 
 #include <cmath>
@@ -22,7 +23,46 @@ bool isOneRun(const QString& text)
 
 } // namespace
 
+namespace {
+
+struct WrapKey {
+    QString text;
+    QString font;
+    double width;
+    int maxLines;
+    AnalyticsWrap wrap;
+
+    bool operator==(const WrapKey&) const = default;
+};
+
+size_t qHash(const WrapKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, int(key.wrap));
+}
+
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, AnalyticsWrap wrap);
+
+} // namespace
+
 QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines, AnalyticsWrap wrap)
+{
+    // The page is drawn again on every change of its state, with mostly the
+    // same texts at the same widths; shaping them again was much of it.
+    static QHash<WrapKey, QStringList> cache;
+    WrapKey key {text, font.key(), width, maxLines, wrap};
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() >= 4096)
+        cache.clear();
+    QStringList lines = wrappedLines(text, font, width, maxLines, wrap);
+    cache.insert(std::move(key), lines);
+    return lines;
+}
+
+namespace {
+
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, AnalyticsWrap wrap)
 {
     const QFontMetricsF metrics(font);
     // Most cells fit on one line: that needs no line breaking at all. The
@@ -52,6 +92,8 @@ QStringList analyticsWrappedLines(const QString& text, const QFont& font, double
     layout.endLayout();
     return lines;
 }
+
+} // namespace
 
 AnalyticsClampedLabel::AnalyticsClampedLabel(const QString& text, int maxLines, QWidget* parent)
     : QLabel(parent)

@@ -181,22 +181,37 @@ AnalyticsHourlySalesChart::AnalyticsHourlySalesChart(const QList<AnalyticsHourDa
     headerRow->addWidget(textLabel(ordersText(totalOrders), 700, 12.5, TextTone::Muted, m_header));
     column->addWidget(m_header);
 
-    auto* list = new QWidget;
-    auto* listLayout = new QVBoxLayout(list);
+    // The hour by hour rows are made when the list first opens: a page
+    // drawn again and again mostly shows it closed.
+    m_spread = new QWidget;
+    auto* listLayout = new QVBoxLayout(m_spread);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
-    listLayout->addWidget(spreadRow(QStringLiteral("Total hourly sales"), QString(), totalSales, list));
-    for (const AnalyticsHourDatum& hour : hours)
-        listLayout->addWidget(spreadRow(twoDigits(hour.hour) + QStringLiteral(":00 - ") + twoDigits(hour.hour + 1) +
-                                            QStringLiteral(":00"),
-                                        ordersText(hour.orders), hour.sales, list));
-    m_body = new KobuCollapsible(spreadOpen, list, 220, this);
+    m_hours = hours;
+    m_totalSales = totalSales;
+    if (spreadOpen)
+        fillSpread();
+    m_body = new KobuCollapsible(spreadOpen, m_spread, 220, this);
     column->addWidget(m_body);
     connect(m_header, &QPushButton::clicked, this, [this, onToggled = std::move(onToggled)] {
+        if (!m_body->isExpanded())
+            fillSpread();
         m_body->setExpanded(!m_body->isExpanded());
         if (onToggled)
             onToggled(m_body->isExpanded());
     });
+}
+
+void AnalyticsHourlySalesChart::fillSpread()
+{
+    auto* listLayout = static_cast<QVBoxLayout*>(m_spread->layout());
+    if (listLayout->count() > 0)
+        return;
+    listLayout->addWidget(spreadRow(QStringLiteral("Total hourly sales"), QString(), m_totalSales, m_spread));
+    for (const AnalyticsHourDatum& hour : std::as_const(m_hours))
+        listLayout->addWidget(spreadRow(twoDigits(hour.hour) + QStringLiteral(":00 - ") + twoDigits(hour.hour + 1) +
+                                            QStringLiteral(":00"),
+                                        ordersText(hour.orders), hour.sales, m_spread));
 }
 
 } // namespace kobu

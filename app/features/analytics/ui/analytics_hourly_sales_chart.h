@@ -63,9 +63,14 @@ public:
     KobuCollapsible* spreadBody() const { return m_body; }
 
 private:
+    void fillSpread();
+
     AnalyticsHourlyChartPainter* m_painter;
     QPushButton* m_header;
+    QWidget* m_spread;
     KobuCollapsible* m_body;
+    QList<AnalyticsHourDatum> m_hours;
+    double m_totalSales = 0;
 };
 
 } // namespace kobu

@@ -1,4 +1,5 @@
 // The tab's loading, periods and PDF report against the embedded store.
+#include "app/features/analytics/analytics_load.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/orders_day.h"
@@ -70,8 +71,10 @@ TEST_F(AnalyticsTabStateTest, AMonthOfManyOrdersIsReadWhole)
                        // Many orders share each creation time.
                        {QStringLiteral("created_at"), isoUtc(localTime(2026, 1, 1 + i % 14, 12))}};
     Rows lines;
-    for (const Row& order : seed(QStringLiteral("orders"), orders))
-        lines << Row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
+    // Stored last order first, so no read gives them in the orders' order.
+    const Rows seeded = seed(QStringLiteral("orders"), orders);
+    for (auto order = seeded.crbegin(); order != seeded.crend(); ++order)
+        lines << Row {{QStringLiteral("order_id"), order->value(QStringLiteral("id"))},
                       {QStringLiteral("restaurant_id"), restaurantId},
                       {QStringLiteral("menu_item_id"), menuIds.value(QStringLiteral("Lassi"))},
                       {QStringLiteral("item_name"), QStringLiteral("Lassi")},
@@ -92,6 +95,14 @@ TEST_F(AnalyticsTabStateTest, AMonthOfManyOrdersIsReadWhole)
     EXPECT_DOUBLE_EQ(c.netSales, 125000);
     ASSERT_EQ(c.itemRows.size(), 1);
     EXPECT_EQ(c.itemRows.first().quantity, 1250);
+    // Lines follow their orders.
+    for (qsizetype i = 0; i < state.orders().size(); ++i)
+        ASSERT_EQ(state.orderItems().at(i).order_id, state.orders().at(i).id) << i;
+
+    // In pages smaller than a day's orders, the same rows in the same order.
+    const AnalyticsLoadedRows paged = await(loadAnalyticsRows(restaurantId, state.loadedPeriod()->range, 40));
+    EXPECT_EQ(paged.orders, state.orders());
+    EXPECT_EQ(paged.orderItems, state.orderItems());
 }
 
 TEST_F(AnalyticsTabStateTest, APeriodBeyondTheCapOrBackwardsIsNotLoaded)
