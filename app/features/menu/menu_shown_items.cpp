@@ -28,13 +28,44 @@ enum class ItemColumn {
     count
 };
 
-const ColumnPicker<ItemColumn, int(ItemColumn::count)>& itemColumns()
+using ItemPicker = ColumnPicker<ItemColumn, int(ItemColumn::count)>;
+
+const ItemPicker& itemColumns()
 {
-    static const ColumnPicker<ItemColumn, int(ItemColumn::count)> picker({
+    static const ItemPicker picker({
         "id", "category_id", "name", "description", "base_price", "is_available", "stock_enabled", "stock_count",
         "image_url", "vavu_type", "sac_code", "gst_percent",
     });
     return picker;
+}
+
+MenuItemSummary itemFromPicked(const ItemPicker::PickedRow& at, const QHash<QString, QString>& categoryNameById,
+                               const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes)
+{
+    using C = ItemColumn;
+    MenuItemSummary item;
+    item.id = stringValue(at(C::id));
+    item.category_id = nullableString(at(C::categoryId));
+    item.name = stringValue(at(C::name));
+    item.category = item.category_id ? categoryNameById.value(*item.category_id) : QString();
+    item.base_price = doubleValue(at(C::basePrice));
+    item.stock_count = intValue(at(C::stockCount));
+    item.stock_enabled = trueUnlessFalse(at(C::stockEnabled));
+    item.is_available = storedTrue(at(C::isAvailable));
+    item.description = stringValue(at(C::description));
+    item.image_url = stringValue(at(C::imageUrl));
+    item.variants = variants.value(item.id);
+    const auto vavu = taxes.vavuType.constFind(item.id);
+    if (vavu != taxes.vavuType.cend()) {
+        item.vavu_type = *vavu;
+        item.sac_code = taxes.sacCode.value(item.id);
+        item.gst_percent = taxes.gstPercent.value(item.id);
+    } else {
+        item.vavu_type = normalizeVavuType(at(C::vavuType));
+        item.sac_code = kobuCleanSacCode(at(C::sacCode));
+        item.gst_percent = kobuCleanGstPercent(at(C::gstPercent));
+    }
+    return item;
 }
 
 } // namespace
@@ -53,15 +84,25 @@ QString inHouseCategoryNameFor(const QList<MenuCategorySummary>& categories)
 
 MenuItemTaxLookup MenuItemTaxLookup::fromRows(const Rows& rows)
 {
+    return fromTable(RowTable::fromRows(rows));
+}
+
+MenuItemTaxLookup MenuItemTaxLookup::fromTable(const RowTable& table)
+{
     MenuItemTaxLookup lookup;
-    lookup.vavuType.reserve(rows.size());
-    lookup.sacCode.reserve(rows.size());
-    lookup.gstPercent.reserve(rows.size());
-    for (const Row& row : rows) {
-        const QString id = stringValue(row.value(QStringLiteral("id")));
-        lookup.vavuType.insert(id, normalizeVavuType(row.value(QStringLiteral("vavu_type"))));
-        lookup.sacCode.insert(id, kobuCleanSacCode(row.value(QStringLiteral("sac_code"))));
-        lookup.gstPercent.insert(id, kobuClampPercent(row.value(QStringLiteral("gst_percent")), 5));
+    const qsizetype id = table.columnIndex(u"id");
+    const qsizetype vavu = table.columnIndex(u"vavu_type");
+    const qsizetype sac = table.columnIndex(u"sac_code");
+    const qsizetype gst = table.columnIndex(u"gst_percent");
+    static const QVariant missing;
+    const auto value = [&](qsizetype row, qsizetype column) -> const QVariant& {
+        return column < 0 ? missing : table.at(row, column);
+    };
+    for (qsizetype row = 0; row < table.rowCount; ++row) {
+        const QString itemId = stringValue(value(row, id));
+        lookup.vavuType.insert(itemId, normalizeVavuType(value(row, vavu)));
+        lookup.sacCode.insert(itemId, kobuCleanSacCode(value(row, sac)));
+        lookup.gstPercent.insert(itemId, kobuClampPercent(value(row, gst), 5));
     }
     return lookup;
 }
@@ -89,31 +130,16 @@ MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& c
                                 const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes)
 {
     // A menu load reads thousands of items: one walk over each row.
-    using C = ItemColumn;
-    const auto at = itemColumns().read(row);
-    MenuItemSummary item;
-    item.id = stringValue(at(C::id));
-    item.category_id = nullableString(at(C::categoryId));
-    item.name = stringValue(at(C::name));
-    item.category = item.category_id ? categoryNameById.value(*item.category_id) : QString();
-    item.base_price = doubleValue(at(C::basePrice));
-    item.stock_count = intValue(at(C::stockCount));
-    item.stock_enabled = trueUnlessFalse(at(C::stockEnabled));
-    item.is_available = storedTrue(at(C::isAvailable));
-    item.description = stringValue(at(C::description));
-    item.image_url = stringValue(at(C::imageUrl));
-    item.variants = variants.value(item.id);
-    const auto vavu = taxes.vavuType.constFind(item.id);
-    if (vavu != taxes.vavuType.cend()) {
-        item.vavu_type = *vavu;
-        item.sac_code = taxes.sacCode.value(item.id);
-        item.gst_percent = taxes.gstPercent.value(item.id);
-    } else {
-        item.vavu_type = normalizeVavuType(at(C::vavuType));
-        item.sac_code = kobuCleanSacCode(at(C::sacCode));
-        item.gst_percent = kobuCleanGstPercent(at(C::gstPercent));
-    }
-    return item;
+    return itemFromPicked(itemColumns().read(row), categoryNameById, variants, taxes);
+}
+
+QList<MenuItemSummary> menuItemsFromTable(const RowTable& table, const QHash<QString, QString>& categoryNameById,
+                                          const QHash<QString, QList<MenuVariantSummary>>& variants,
+                                          const MenuItemTaxLookup& taxes)
+{
+    return itemColumns().readTable(table, [&](const ItemPicker::PickedRow& at) {
+        return itemFromPicked(at, categoryNameById, variants, taxes);
+    });
 }
 
 QString menuItemColumns()

@@ -29,6 +29,7 @@ struct MenuItemTaxLookup {
     QHash<QString, double> gstPercent;
 
     static MenuItemTaxLookup fromRows(const Rows& rows);
+    static MenuItemTaxLookup fromTable(const RowTable& table);
 };
 
 // Variants by their item's id, each list in the loaded order.
@@ -40,6 +41,10 @@ QHash<QString, QList<MenuVariantSummary>> variantsByItem(const QList<MenuVariant
 // from the row itself.
 MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& categoryNameById,
                                 const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes);
+// The same for every row of a table read with menuItemColumns().
+QList<MenuItemSummary> menuItemsFromTable(const RowTable& table, const QHash<QString, QString>& categoryNameById,
+                                          const QHash<QString, QList<MenuVariantSummary>>& variants,
+                                          const MenuItemTaxLookup& taxes);
 // The columns menuItemFromRow reads, as a select list.
 QString menuItemColumns();
 // The first name of each category id, as menuItemFromRow reads it.

@@ -8,9 +8,6 @@ namespace kobu {
 
 namespace {
 
-// What MenuVariantSummary::fromRow reads.
-const QString kVariantColumns = QStringLiteral("id, menu_item_id, name, price, is_available, vavu_type");
-
 // Whether the procedure answered the items' tax columns itself, so they need
 // no read of their own.
 bool carriesTaxColumns(const Rows& itemRows)
@@ -20,6 +17,16 @@ bool carriesTaxColumns(const Rows& itemRows)
     const Row& first = itemRows.first();
     return first.contains(QStringLiteral("vavu_type")) && first.contains(QStringLiteral("sac_code"))
         && first.contains(QStringLiteral("gst_percent"));
+}
+
+template <typename Record>
+QList<Record> recordsFromTable(const RowTable& table)
+{
+    QList<Record> records;
+    records.reserve(table.rowCount);
+    for (qsizetype row = 0; row < table.rowCount; ++row)
+        records.append(Record::fromRow(table.row(row)));
+    return records;
 }
 
 } // namespace
@@ -33,7 +40,8 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
     // Every read is asked at once: the store answers them in turn while this
     // thread turns the rows that came first into records. They are awaited
     // one by one (g++ 12 mishandles temporaries inside co_await); a read
-    // left unawaited after a failure finishes on its own.
+    // left unawaited after a failure finishes on its own. Reads of many rows
+    // come as tables (no map per row) and select only what the menu shows.
     auto brandingRead = store.from(QStringLiteral("restaurant_branding"))
                             .select(QStringLiteral("restaurant_name, logo_image"))
                             .eq(QStringLiteral("restaurant_id"), id)
@@ -43,9 +51,9 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
                             .eq(QStringLiteral("restaurant_id"), id)
                             .eq(QStringLiteral("is_active"), true)
                             .order(QStringLiteral("sort_order"))
-                            .execute();
+                            .executeTable();
     std::optional<QCoro::Task<QVariant>> itemCall;
-    std::optional<QCoro::Task<Rows>> itemRead;
+    std::optional<QCoro::Task<RowTable>> itemRead;
     QVariantList onlyIds;
     if (reads.onlyItemIds) {
         for (const QString& itemId : *reads.onlyItemIds)
@@ -57,37 +65,33 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
                        .in(QStringLiteral("id"), onlyIds)
                        .order(QStringLiteral("sort_order"))
                        .order(QStringLiteral("created_at"))
-                       .execute();
+                       .executeTable();
     } else {
         itemCall = store.rpc(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
     }
     Query variantQuery = store.from(QStringLiteral("menu_variants"))
-                             .select(kVariantColumns)
+                             .select(MenuVariantSummary::columnList())
                              .eq(QStringLiteral("restaurant_id"), id);
     if (reads.onlyItemIds)
         variantQuery.in(QStringLiteral("menu_item_id"), onlyIds);
-    auto variantRead = variantQuery.order(QStringLiteral("sort_order")).execute();
-    std::optional<QCoro::Task<Rows>> inventoryRead;
+    auto variantRead = variantQuery.order(QStringLiteral("sort_order")).executeTable();
+    std::optional<QCoro::Task<RowTable>> inventoryRead;
+    // The recipe editors name a stock item and its unit, nothing else.
     if (reads.stockRoomItems)
         inventoryRead = store.from(QStringLiteral("inventory_items"))
-                            .select(QStringLiteral("id, restaurant_id, name, category, unit_type, base_unit, current_quantity, "
-                                                   "low_stock_quantity, hsn_code, gst_percent, currency_code, "
-                                                   "last_purchase_unit_cost, average_unit_cost, supplier_name, notes, is_active, "
-                                                   "is_deleted, created_at, updated_at"))
+                            .select(QStringLiteral("id, name, base_unit"))
                             .eq(QStringLiteral("restaurant_id"), id)
                             .eq(QStringLiteral("is_active"), true)
                             .eq(QStringLiteral("is_deleted"), false)
                             .order(QStringLiteral("name"))
-                            .execute();
-    std::optional<QCoro::Task<Rows>> recipeRead;
+                            .executeTable();
+    std::optional<QCoro::Task<RowTable>> recipeRead;
     if (reads.recipes)
         recipeRead = store.from(QStringLiteral("menu_inventory_recipes"))
-                         .select(QStringLiteral("id, restaurant_id, menu_item_id, menu_variant_id, inventory_item_id, "
-                                                "usage_type, applies_to, quantity, unit, base_quantity, base_unit, "
-                                                "is_active, notes"))
+                         .select(MenuInventoryRecipeSummary::columnList())
                          .eq(QStringLiteral("restaurant_id"), id)
                          .eq(QStringLiteral("is_active"), true)
-                         .execute();
+                         .executeTable();
     std::optional<QCoro::Task<Rows>> settingsRead;
     if (reads.orderSettings)
         settingsRead = store.from(QStringLiteral("restaurant_order_settings"))
@@ -102,48 +106,50 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
     // at the time (a rename arrives through the shell).
     snapshot.brandingName = stringValue(branding ? branding->value(QStringLiteral("restaurant_name")) : QVariant());
 
-    const Rows categoryRows = co_await std::move(categoryRead);
-    for (const Row& row : categoryRows) {
-        MenuCategorySummary category = MenuCategorySummary::fromRow(row);
+    const RowTable categoryRows = co_await std::move(categoryRead);
+    for (const MenuCategorySummary& category : recordsFromTable<MenuCategorySummary>(categoryRows)) {
         if (!category.name.isEmpty())
             snapshot.categories.append(category);
     }
+    const QHash<QString, QString> categoryNames = categoryNamesById(snapshot.categories);
+    snapshot.inHouseCategoryName = inHouseCategoryNameFor(snapshot.categories);
 
-    Rows itemRows;
+    // The items become records while the store still reads the variants;
+    // each gets its variants once they are in.
+    const QHash<QString, QList<MenuVariantSummary>> noVariants;
     if (itemRead) {
-        itemRows = co_await std::move(*itemRead);
+        const RowTable itemRows = co_await std::move(*itemRead);
+        snapshot.items = menuItemsFromTable(itemRows, categoryNames, noVariants, {});
     } else {
         const QVariant itemResult = co_await std::move(*itemCall);
-        itemRows = asRows(itemResult);
-    }
-    // Tax codes come with the rows; a procedure that left them out has them
-    // read on their own.
-    MenuItemTaxLookup taxes;
-    if (!carriesTaxColumns(itemRows)) {
-        auto taxRead = store.from(QStringLiteral("menu_items"))
-                           .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
-                           .eq(QStringLiteral("restaurant_id"), id)
-                           .execute();
-        const Rows taxRows = co_await std::move(taxRead);
-        taxes = MenuItemTaxLookup::fromRows(taxRows);
+        const Rows itemRows = asRows(itemResult);
+        // Tax codes come with the rows; a procedure that left them out has
+        // them read on their own.
+        MenuItemTaxLookup taxes;
+        if (!carriesTaxColumns(itemRows)) {
+            auto taxRead = store.from(QStringLiteral("menu_items"))
+                               .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
+                               .eq(QStringLiteral("restaurant_id"), id)
+                               .executeTable();
+            const RowTable taxRows = co_await std::move(taxRead);
+            taxes = MenuItemTaxLookup::fromTable(taxRows);
+        }
+        snapshot.items.reserve(itemRows.size());
+        for (const Row& row : itemRows)
+            snapshot.items.append(menuItemFromRow(row, categoryNames, noVariants, taxes));
     }
 
-    const Rows variantRows = co_await std::move(variantRead);
-    QList<MenuVariantSummary> variants;
-    variants.reserve(variantRows.size());
-    for (const Row& row : variantRows)
-        variants.append(MenuVariantSummary::fromRow(row));
+    const RowTable variantRows = co_await std::move(variantRead);
+    const QHash<QString, QList<MenuVariantSummary>> variantLists = variantsByItem(MenuVariantSummary::fromTable(variantRows));
 
     if (inventoryRead) {
-        const Rows inventoryRows = co_await std::move(*inventoryRead);
-        for (const Row& row : inventoryRows)
-            snapshot.inventoryItems.append(InventoryItemSummary::fromRow(row));
+        const RowTable inventoryRows = co_await std::move(*inventoryRead);
+        snapshot.inventoryItems = recordsFromTable<InventoryItemSummary>(inventoryRows);
     }
 
     if (recipeRead) {
-        const Rows recipeRows = co_await std::move(*recipeRead);
-        for (const Row& row : recipeRows)
-            snapshot.velorRecipes.append(MenuInventoryRecipeSummary::fromRow(row));
+        const RowTable recipeRows = co_await std::move(*recipeRead);
+        snapshot.velorRecipes = MenuInventoryRecipeSummary::fromTable(recipeRows);
     }
 
     if (settingsRead) {
@@ -156,13 +162,12 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
         }
     }
 
-    const QHash<QString, QString> categoryNames = categoryNamesById(snapshot.categories);
-    const QHash<QString, QList<MenuVariantSummary>> variantLists = variantsByItem(variants);
-    snapshot.inHouseCategoryName = inHouseCategoryNameFor(snapshot.categories);
-    snapshot.items.reserve(itemRows.size());
-    for (const Row& row : itemRows) {
-        MenuItemSummary item = menuItemFromRow(row, categoryNames, variantLists, taxes);
-        snapshot.items.append(reads.shownItems ? syncMenuItem(item, snapshot.inHouseCategoryName) : std::move(item));
+    for (MenuItemSummary& item : snapshot.items) {
+        const auto variants = variantLists.constFind(item.id);
+        if (variants != variantLists.cend())
+            item.variants = *variants;
+        if (reads.shownItems)
+            item = syncMenuItem(item, snapshot.inHouseCategoryName);
     }
     co_return snapshot;
 }

@@ -16,14 +16,11 @@ const ColumnPicker<VariantColumn, int(VariantColumn::count)>& variantColumns()
         {"id", "menu_item_id", "name", "price", "is_available", "vavu_type"});
     return picker;
 }
+using VariantPicker = ColumnPicker<VariantColumn, int(VariantColumn::count)>;
 
-} // namespace
-
-MenuVariantSummary MenuVariantSummary::fromRow(const Row& row)
+MenuVariantSummary variantFromPicked(const VariantPicker::PickedRow& at)
 {
-    // A menu load reads thousands of variants: one walk over each row.
     using C = VariantColumn;
-    const auto at = variantColumns().read(row);
     MenuVariantSummary variant;
     variant.id = stringValue(at(C::id));
     variant.menu_item_id = stringValue(at(C::menuItemId));
@@ -32,6 +29,51 @@ MenuVariantSummary MenuVariantSummary::fromRow(const Row& row)
     variant.is_available = trueUnlessFalse(at(C::isAvailable));
     variant.vavu_type = normalizeVavuType(at(C::vavuType));
     return variant;
+}
+
+enum class RecipeColumn { menuItemId, menuVariantId, inventoryItemId, usageType, appliesTo, quantity, unit, isActive, notes, count };
+using RecipePicker = ColumnPicker<RecipeColumn, int(RecipeColumn::count)>;
+
+const RecipePicker& recipeColumns()
+{
+    static const RecipePicker picker({"menu_item_id", "menu_variant_id", "inventory_item_id", "usage_type", "applies_to",
+                                      "quantity", "unit", "is_active", "notes"});
+    return picker;
+}
+
+MenuInventoryRecipeSummary recipeFromPicked(const RecipePicker::PickedRow& at)
+{
+    using C = RecipeColumn;
+    MenuInventoryRecipeSummary recipe;
+    recipe.menu_item_id = stringValue(at(C::menuItemId));
+    recipe.menu_variant_id = stringValue(at(C::menuVariantId));
+    recipe.inventory_item_id = stringValue(at(C::inventoryItemId));
+    recipe.usage_type = stringValue(at(C::usageType), QStringLiteral("ingredient"));
+    recipe.applies_to = stringValue(at(C::appliesTo), QStringLiteral("all"));
+    recipe.quantity = doubleValue(at(C::quantity));
+    recipe.unit = stringValue(at(C::unit));
+    recipe.is_active = trueUnlessFalse(at(C::isActive));
+    recipe.notes = stringValue(at(C::notes));
+    return recipe;
+}
+
+} // namespace
+
+MenuVariantSummary MenuVariantSummary::fromRow(const Row& row)
+{
+    // One walk over the row's keys.
+    return variantFromPicked(variantColumns().read(row));
+}
+
+QList<MenuVariantSummary> MenuVariantSummary::fromTable(const RowTable& table)
+{
+    // A menu load reads thousands of variants: no map per row.
+    return variantColumns().readTable(table, variantFromPicked);
+}
+
+QString MenuVariantSummary::columnList()
+{
+    return variantColumns().selectList();
 }
 
 MenuVariantSummary MenuVariantSummary::copyWith(const Changes& changes) const
@@ -84,17 +126,17 @@ MenuCategorySummary MenuCategorySummary::fromRow(const Row& row)
 
 MenuInventoryRecipeSummary MenuInventoryRecipeSummary::fromRow(const Row& row)
 {
-    MenuInventoryRecipeSummary recipe;
-    recipe.menu_item_id = stringValue(row.value(QStringLiteral("menu_item_id")));
-    recipe.menu_variant_id = stringValue(row.value(QStringLiteral("menu_variant_id")));
-    recipe.inventory_item_id = stringValue(row.value(QStringLiteral("inventory_item_id")));
-    recipe.usage_type = stringValue(row.value(QStringLiteral("usage_type")), QStringLiteral("ingredient"));
-    recipe.applies_to = stringValue(row.value(QStringLiteral("applies_to")), QStringLiteral("all"));
-    recipe.quantity = doubleValue(row.value(QStringLiteral("quantity")));
-    recipe.unit = stringValue(row.value(QStringLiteral("unit")));
-    recipe.is_active = trueUnlessFalse(row.value(QStringLiteral("is_active")));
-    recipe.notes = stringValue(row.value(QStringLiteral("notes")));
-    return recipe;
+    return recipeFromPicked(recipeColumns().read(row));
+}
+
+QList<MenuInventoryRecipeSummary> MenuInventoryRecipeSummary::fromTable(const RowTable& table)
+{
+    return recipeColumns().readTable(table, recipeFromPicked);
+}
+
+QString MenuInventoryRecipeSummary::columnList()
+{
+    return recipeColumns().selectList();
 }
 
 QString MenuInventoryRecipeSummary::displayQuantity() const

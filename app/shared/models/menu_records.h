@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/client/types.h"
+#include "backend/client/query.h"
 
 #include <QList>
 #include <QString>
@@ -19,6 +19,10 @@ struct MenuVariantSummary {
     QString vavu_type = QStringLiteral("unassigned");
 
     static MenuVariantSummary fromRow(const Row& row);
+    // Every row of a table read with columnList().
+    static QList<MenuVariantSummary> fromTable(const RowTable& table);
+    // The columns fromRow reads, as a select list.
+    static QString columnList();
 
     struct Changes {
         std::optional<bool> available {};
@@ -89,6 +93,9 @@ struct MenuInventoryRecipeSummary {
     QString notes;
 
     static MenuInventoryRecipeSummary fromRow(const Row& row);
+    static QList<MenuInventoryRecipeSummary> fromTable(const RowTable& table);
+    // The columns fromRow reads, as a select list.
+    static QString columnList();
     QString displayQuantity() const;
 
     bool operator==(const MenuInventoryRecipeSummary&) const = default;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kobu {
 
@@ -82,6 +83,18 @@ public:
         for (int i = 0; i < N; ++i)
             picked[i] = indices[i] < 0 ? nullptr : values + indices[i];
         return picked;
+    }
+
+    // One record per row of the table, made from the row's picked columns.
+    template <typename Make>
+    auto readTable(const RowTable& table, Make make) const
+    {
+        const Indices indices = indicesIn(table);
+        QList<decltype(make(std::declval<PickedRow>()))> records;
+        records.reserve(table.rowCount);
+        for (qsizetype row = 0; row < table.rowCount; ++row)
+            records.append(make(PickedRow(pick(table, indices, row))));
+        return records;
     }
 
     QString selectList() const

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -30,6 +31,13 @@ void KobuDropdownComboBox::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
+void KobuDropdownComboBox::wheelEvent(QWheelEvent* event)
+{
+    // Scrolling a long form over a field used to change what it held without
+    // the user noticing.
+    event->ignore();
+}
+
 KobuDropdownFormField::KobuDropdownFormField(const QVariant& value, const QList<KobuDropdownItem>& items,
     OnChanged onChanged, const KobuDropdownOptions& options, QWidget* parent)
     : KobuThemedWidget(parent)
@@ -49,6 +57,8 @@ KobuDropdownFormField::KobuDropdownFormField(const QVariant& value, const QList<
     column->addWidget(m_combo);
     // Every screen asks for a full-width field; the field is always expanded.
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Focus by click or Tab only: a wheel passing over it leaves it alone.
+    m_combo->setFocusPolicy(Qt::StrongFocus);
     m_combo->selectedItemBuilder = options.selectedItemBuilder;
     for (const KobuDropdownItem& item : items)
         m_combo->addItem(item.label, item.value);

@@ -37,6 +37,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The wheel scrolls the page under a closed field; it never picks an entry.
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // A selection field in the application's style.

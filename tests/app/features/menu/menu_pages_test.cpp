@@ -13,6 +13,7 @@
 #include "app/features/menu/ui/menu_item_form_parts.h"
 #include "app/features/menu/ui/menu_main_page.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/state_cards.h"
 #include "tests/app/features/menu/menu_test_support.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace kobu::test {
 namespace {
@@ -296,6 +298,38 @@ TEST_F(MenuPagesTest, PlusCardOpensTheAddItemDialog)
     QDialog* dialog = waitForDialog(QStringLiteral("Add Menu Item"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Create a regular menu item without leaving Menu.")));
+    QPointer<QDialog> shown(dialog);
+    actOn(dialog, [](QDialog* open) { static_cast<AddMenuItemDialog*>(open)->closeButton()->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+// A wheel turned over a closed field keeps its entry and is left for the
+// page under it.
+TEST_F(MenuPagesTest, TheWheelOverTheAddItemFormsFieldsLeavesTheirChoicesAlone)
+{
+    seedMenu();
+    showTab(QStringLiteral("manager"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+    click(qobject_cast<MenuCategoriesPage*>(shownPage())->addItemCard());
+    QDialog* dialog = waitForDialog(QStringLiteral("Add Menu Item"));
+    ASSERT_NE(dialog, nullptr);
+    for (const QString name : {QStringLiteral("menu-form-vavu"), QStringLiteral("menu-form-category")}) {
+        auto* field = dialog->findChild<KobuDropdownFormField*>(name);
+        ASSERT_NE(field, nullptr) << name.toStdString();
+        const QVariant before = field->value();
+        // Down a notch, then up a notch: a combo box would step its entry both ways.
+        for (const int notch : {-120, 120, -120}) {
+            KobuDropdownComboBox* combo = dialog->findChild<KobuDropdownFormField*>(name)->comboBox();
+            const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+            // Left for the page under it to scroll.
+            EXPECT_FALSE(wheel.isAccepted()) << name.toStdString();
+            ASSERT_TRUE(settle());
+        }
+        EXPECT_EQ(dialog->findChild<KobuDropdownFormField*>(name)->value(), before) << name.toStdString();
+    }
     QPointer<QDialog> shown(dialog);
     actOn(dialog, [](QDialog* open) { static_cast<AddMenuItemDialog*>(open)->closeButton()->click(); });
     ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
