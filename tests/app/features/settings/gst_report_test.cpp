@@ -95,6 +95,7 @@ TavinGstCalculatorData sampleData()
     data.orders = {{{"id", "o1"}, {"order_number", "A-7"}, {"status", "completed"}, {"payment_completed", "yes"},
                     {"created_at", "2026-01-05T10:00:00Z"}}};
     data.orderItems = {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(data.orders, data.orderItems), {true, 50, 50});
     data.stockMovements = {movement("wastage", "kitchen", "1", 5, 999), movement("adjust", "Supplier_Invoice", "12.34-56 789", 12, 1120),
                            movement("purchase", "", "", 12, 500), movement("purchase", "", "", 5, 500)};
     data.menuItems = {menuItem("Tea", "996331", 5, 118)};
@@ -126,15 +127,15 @@ TEST(GstTable, SectionsAndTotals)
     EXPECT_EQ(rowStarting(table, "GSTIN").value(1), "Not Provided");
     EXPECT_EQ(rowStarting(table, "REPORT PERIOD").value(1), "01 Jan 2026 to 31 Jan 2026");
     EXPECT_EQ(rowStarting(table, "GENERATED AT").value(1), "01 Feb 2026 09:30");
-    // Quantity 0 and "2.5" both count as 1: 118 + 50 at 18 %.
+    // Quantity 0 and "2.5" both count as 1: the bill adds 18 % on 118 + 50.
     const QVariantList sales = rowStarting(table, "SALES / OUTWARD SUPPLY");
     EXPECT_EQ(sales.value(1).toLongLong(), 2);
-    EXPECT_EQ(joined(sales.mid(2, 5)), "168.00|142.37|12.81|12.81|25.63");
+    EXPECT_EQ(joined(sales.mid(2, 5)), "198.24|168.00|15.12|15.12|30.24");
     // Three purchase-like movements (the wastage one is skipped).
     const QVariantList purchases = rowStarting(table, "STOCK PURCHASE / INWARD REVIEW");
     EXPECT_EQ(purchases.value(1).toLongLong(), 3);
     EXPECT_EQ(purchases.value(2), "2120.00");
-    EXPECT_TRUE(rowStarting(table, "NET REVIEW ESTIMATE").value(2).toString().startsWith("-1952.00"));
+    EXPECT_TRUE(rowStarting(table, "NET REVIEW ESTIMATE").value(2).toString().startsWith("-1921.76"));
     // Two rows for the empty HSN code at 12 % and 5 %, plus the 8-digit code.
     int purchaseCodeRows = 0;
     for (const QVariantList& row : table)
@@ -243,6 +244,7 @@ TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
     for (int i = 0; i < 31; ++i)
         data.orderItems.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
     data.orderItems.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(data.orders, data.orderItems), {true, 50, 50});
     data.stockMovements.clear();
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
     const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));
