@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -619,18 +620,35 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)
     if (!folder.isValid())
         throw failure;
     const QByteArray path = folder.filePath(QStringLiteral("report.xlsx")).toLocal8Bit();
-    lxw_workbook* workbook = workbook_new(path.constData());
+    QByteArray scratch = folder.path().toLocal8Bit();
+    // Rows go to the file as they are written: a quarter's report has about
+    // 1.5 million cells, and keeping them (and a shared-string table) in
+    // memory costs more than the writing itself.
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = scratch.data();
+    lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
     if (!workbook)
         throw failure;
     // libxlsxwriter starts with no sheet, so the one added is the only one.
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "GST Ready Report");
     bool written = sheet != nullptr;
     lxw_row_t sheetRow = 0;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray text;
     for (const QVariantList& row : rows) {
         if (!written || row.isEmpty())
             continue;
         for (int column = 0; column < row.size(); ++column) {
-            const QByteArray text = tavinSpreadsheetCellText(row.at(column)).toUtf8();
+            const QString value = tavinSpreadsheetCellText(row.at(column));
+            // An empty text writes no cell.
+            if (value.isEmpty())
+                continue;
+            const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
+            if (text.size() < needed)
+                text.resize(needed);
+            char* end = utf8.appendToBuffer(text.data(), value);
+            *end = '\0';
             if (worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(column), text.constData(), nullptr) != LXW_NO_ERROR)
                 written = false;
         }

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -215,25 +217,47 @@ TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
     const QByteArray bytes = buildTavinGstReportXlsxBytes(table);
     QTemporaryDir dir;
     const QString path = writeFile(dir, "r.xlsx", bytes);
+    // Every cell read back as text, shared or inline, row by row.
     const QString out = python(
-        "import sys,zipfile,re,json\n"
+        "import sys,zipfile,json\n"
+        "import xml.etree.ElementTree as ET\n"
+        "m='{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
         "z=zipfile.ZipFile(sys.argv[1])\n"
-        "wb=z.read('xl/workbook.xml').decode()\n"
-        "sheet=z.read('xl/worksheets/sheet1.xml').decode()\n"
-        "ss=re.findall(r'<si><t[^>]*>(.*?)</t></si>',z.read('xl/sharedStrings.xml').decode(),re.S)\n"
-        "rows=re.findall(r'<row r=\"(\\d+)\".*?</row>',sheet,re.S)\n"
-        "def cell(ref):\n"
-        "  m=re.search(r'<c r=\"'+ref+r'\"([^>]*)><v>(\\d+)</v>',sheet)\n"
-        "  return [m.group(1).strip(), ss[int(m.group(2))]]\n"
-        "print(json.dumps([re.findall(r'<sheet name=\"([^\"]+)\"',wb),len(rows),cell('A2'),cell('A3'),cell('B12')]))",
+        "wb=ET.fromstring(z.read('xl/workbook.xml'))\n"
+        "sheet=ET.fromstring(z.read('xl/worksheets/sheet1.xml'))\n"
+        "ss=[''.join(t.text or '' for t in si.iter(m+'t')) for si in ET.fromstring(z.read('xl/sharedStrings.xml'))] "
+        "if 'xl/sharedStrings.xml' in z.namelist() else []\n"
+        "def text(c):\n"
+        "  t=c.get('t')\n"
+        "  if t=='s': return ss[int(c.find(m+'v').text)]\n"
+        "  if t=='inlineStr': return ''.join(x.text or '' for x in c.iter(m+'t'))\n"
+        "  return None\n"
+        "rows=[]\n"
+        "for row in sheet.iter(m+'row'):\n"
+        "  cells={}\n"
+        "  for c in row.iter(m+'c'):\n"
+        "    col=0\n"
+        "    for ch in c.get('r'):\n"
+        "      if ch.isalpha(): col=col*26+ord(ch)-64\n"
+        "    cells[col-1]=text(c)\n"
+        "  rows.append([cells.get(i,'') for i in range(max(cells)+1)] if cells else [])\n"
+        "print(json.dumps([[s.get('name') for s in wb.iter(m+'sheet')],rows]))",
         path);
-    int nonEmpty = 0;
-    for (const QVariantList& row : table)
-        nonEmpty += row.isEmpty() ? 0 : 1;
-    EXPECT_EQ(out.trimmed().toStdString(), QString("[[\"GST Ready Report\"], %1, [\"t=\\\"s\\\"\", \"For Accountant / CA Review Only\"], [\"t=\\\"s\\\"\", "
-                                     "\"RESTAURANT NAME\"], [\"t=\\\"s\\\"\", \"3\"]]")
-                                 .arg(nonEmpty)
-                                 .toStdString());
+    QJsonArray expected;
+    for (const QVariantList& row : table) {
+        if (row.isEmpty())
+            continue;
+        QStringList texts;
+        for (const QVariant& cell : row)
+            texts.append(tavinSpreadsheetCellText(cell));
+        while (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        expected.append(QJsonArray::fromStringList(texts));
+    }
+    const QJsonArray read = QJsonDocument::fromJson(out.toUtf8()).array();
+    EXPECT_EQ(read.at(0).toArray(), QJsonArray {"GST Ready Report"});
+    EXPECT_EQ(read.at(1).toArray(), expected);
+    EXPECT_EQ(read.at(1).toArray().at(10).toArray().at(1).toString(), "2");
 }
 
 TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
