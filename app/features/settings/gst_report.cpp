@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace kobu {
 
@@ -114,6 +116,35 @@ struct Totals {
     }
 };
 
+qint64 paise(double amount)
+{
+    return std::llround(amount * 100);
+}
+
+// Shares `total` paise by weight, each share rounded and the remainder on
+// the last; a share never takes more than is left.
+QList<qint64> paiseShares(qint64 total, const QList<double>& weights)
+{
+    double whole = 0;
+    for (const double weight : weights)
+        whole += weight;
+    QList<qint64> shares(weights.size(), 0);
+    qint64 left = total;
+    for (qsizetype i = 0; i + 1 < weights.size() && whole > 0; ++i) {
+        shares[i] = std::clamp<qint64>(std::llround(double(total) * weights[i] / whole), 0, left);
+        left -= shares[i];
+    }
+    if (!shares.isEmpty())
+        shares.last() = left;
+    return shares;
+}
+
+// The sales lines of one order, in bill order, and how many rows took theirs.
+struct OrderSalesLines {
+    QList<TavinGstSalesLineTax> lines;
+    qsizetype next = 0;
+};
+
 QVariantList moneyCells(double gross, double taxable, double cgst, double sgst, double gst)
 {
     return {tavinCsvMoney(gross), tavinCsvMoney(taxable), tavinCsvMoney(cgst), tavinCsvMoney(sgst), tavinCsvMoney(gst)};
@@ -198,6 +229,83 @@ QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, 
     return byKey.values();
 }
 
+TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
+                                           const QList<QList<OrderItemSummary>>& prepared)
+{
+    TavinGstSalesBills bills;
+    bills.reserve(orders.size());
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const OrderSummary& order = orders[i];
+        const QString id = order.id.trimmed();
+        if (id.isEmpty() || bills.contains(id))
+            continue;
+        bills.insert(id, orderBill(order, setting, i < prepared.size() ? prepared[i] : order.items));
+    }
+    return bills;
+}
+
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
+{
+    QList<TavinGstSalesLineTax> lines;
+    lines.reserve(bill.lines.size());
+    for (const OrderItemSummary& line : bill.lines)
+        lines.append({kobuCleanSacCode(line.sac_code), 0, line.unit_price * static_cast<double>(line.quantity), 0});
+    // A bill that adds no tax now still charges the GST lines its order
+    // stored (GST turned off after the order was placed): they go to the
+    // lines by the rates stored with them.
+    double tax = bill.tax;
+    KobuBillTaxBreakdown storedBreakdown;
+    const KobuBillTaxBreakdown* breakdown = &bill.breakdown;
+    if (!bill.breakdown.hasTax()) {
+        tax = 0;
+        for (const OrderChargeLine& charge : bill.storedGstLines)
+            tax += charge.amount;
+        if (tax > 0) {
+            storedBreakdown = kobuBuildBillTaxBreakdown(true, bill.lines);
+            breakdown = &storedBreakdown;
+        }
+    }
+    const QList<KobuBillTaxGroup>& groups = breakdown->groups;
+    if (!breakdown->hasTax() || !(tax > 0))
+        return lines;
+
+    // A group holds copies of its lines in bill order: each line is the next
+    // one of its group (equal lines share a group).
+    QList<QList<qsizetype>> members(groups.size());
+    std::vector<qsizetype> nextInGroup(size_t(groups.size()), 0);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!(lines[i].taxable > 0))
+            continue;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            qsizetype& next = nextInGroup[size_t(g)];
+            if (next < groups[g].items.size() && groups[g].items[next] == bill.lines[i]) {
+                members[g].append(i);
+                ++next;
+                break;
+            }
+        }
+    }
+    // The tax (a recorded bill's stored GST line) goes to the groups by the
+    // tax each computes, then to a group's lines by subtotal.
+    QList<double> groupWeights;
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        groupWeights.append(members[g].isEmpty() ? 0.0 : static_cast<double>(paise(groups[g].taxAmount)));
+    const QList<qint64> groupShares = paiseShares(paise(tax), groupWeights);
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        QList<double> lineWeights;
+        for (const qsizetype i : std::as_const(members[g]))
+            lineWeights.append(static_cast<double>(paise(lines[i].taxable)));
+        const QList<qint64> lineShares = paiseShares(groupShares[g], lineWeights);
+        for (qsizetype m = 0; m < members[g].size(); ++m) {
+            TavinGstSalesLineTax& line = lines[members[g][m]];
+            line.sacCode = groups[g].sacCode;
+            line.gstPercent = groups[g].gstPercent;
+            line.gst = static_cast<double>(lineShares[m]) / 100;
+        }
+    }
+    return lines;
+}
+
 TavinTaxBreakup tavinTaxBreakupFromInclusiveGross(double gross, double gstPercent, double cgstSplit, double sgstSplit)
 {
     const double g = std::max(0.0, std::isnan(gross) ? 0.0 : gross);
@@ -279,10 +387,13 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
 
     LocalTimeCache times;
     TitleCases titles;
-    // An order's lines usually follow each other: its row and date are looked up once.
+    // An order's lines usually follow each other: its row, date and bill
+    // lines are looked up once.
+    QHash<QString, OrderSalesLines> linesByOrder;
     QString orderId;
     Row order;
     QString orderDate;
+    OrderSalesLines* orderLines = nullptr;
     TavinGstTable salesRows;
     salesRows.reserve(data.orderItems.size());
     for (const Row& item : data.orderItems) {
@@ -291,19 +402,31 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
             orderId = itemOrderId;
             order = ordersById.value(orderId);
             orderDate = localDateTimeText(times, order.value(QStringLiteral("created_at")));
+            auto found = linesByOrder.find(orderId);
+            if (found == linesByOrder.end()) {
+                const auto bill = data.bills.constFind(orderId);
+                found = linesByOrder.insert(orderId, {bill == data.bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)});
+            }
+            orderLines = &*found;
         }
-        const QString code = kobuCleanSacCode(item.value(QStringLiteral("sac_code_snapshot")));
-        const double rate = lineRate(rates, QStringLiteral("SAC"), code, item.value(QStringLiteral("gst_percent_snapshot")));
         const qint64 quantity = std::max<qint64>(1, intValue(item.value(QStringLiteral("quantity"))));
-        const double gross = static_cast<double>(quantity) * number(item, "unit_price");
-        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(gross, rate, c, s);
-        addSummaryTotal(sales, QStringLiteral("SAC"), code, rate, gross, tax);
+        // The bill's line, or an untaxed one when the order has no bill.
+        const TavinGstSalesLineTax line = orderLines->next < orderLines->lines.size()
+            ? orderLines->lines[orderLines->next++]
+            : TavinGstSalesLineTax {kobuCleanSacCode(item.value(QStringLiteral("sac_code_snapshot"))), 0,
+                                    static_cast<double>(quantity) * number(item, "unit_price"), 0};
+        const qint64 gstPaise = paise(line.gst);
+        const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
+        const TavinTaxBreakup tax {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100,
+                                   static_cast<double>(gstPaise - cgstPaise) / 100};
+        const double gross = line.taxable + line.gst;
+        addSummaryTotal(sales, QStringLiteral("SAC"), line.sacCode, line.gstPercent, gross, tax);
         QString orderNumber = trimmed(order, "order_number");
         if (orderNumber.isEmpty())
             orderNumber = trimmed(item, "order_id");
         salesRows.append(cells({orderDate, orderNumber,
-                                trimmedOr(item, "item_name", QStringLiteral("Order item")), trimmed(item, "variant_name"), quantity, code,
-                                tavinGstPercentText(rate) + pct},
+                                trimmedOr(item, "item_name", QStringLiteral("Order item")), trimmed(item, "variant_name"), quantity,
+                                line.sacCode, tavinGstPercentText(line.gstPercent) + pct},
                                moneyCells(gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
                                {titles.of(stringValue(order.value(QStringLiteral("status")))),
                                 truthy(order.value(QStringLiteral("payment_completed"))) ? QStringLiteral("Paid") : QStringLiteral("Unpaid")}));
@@ -497,18 +620,35 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)
     if (!folder.isValid())
         throw failure;
     const QByteArray path = folder.filePath(QStringLiteral("report.xlsx")).toLocal8Bit();
-    lxw_workbook* workbook = workbook_new(path.constData());
+    QByteArray scratch = folder.path().toLocal8Bit();
+    // Rows go to the file as they are written: a quarter's report has about
+    // 1.5 million cells, and keeping them (and a shared-string table) in
+    // memory costs more than the writing itself.
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = scratch.data();
+    lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
     if (!workbook)
         throw failure;
     // libxlsxwriter starts with no sheet, so the one added is the only one.
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "GST Ready Report");
     bool written = sheet != nullptr;
     lxw_row_t sheetRow = 0;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray text;
     for (const QVariantList& row : rows) {
         if (!written || row.isEmpty())
             continue;
         for (int column = 0; column < row.size(); ++column) {
-            const QByteArray text = tavinSpreadsheetCellText(row.at(column)).toUtf8();
+            const QString value = tavinSpreadsheetCellText(row.at(column));
+            // An empty text writes no cell.
+            if (value.isEmpty())
+                continue;
+            const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
+            if (text.size() < needed)
+                text.resize(needed);
+            char* end = utf8.appendToBuffer(text.data(), value);
+            *end = '\0';
             if (worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(column), text.constData(), nullptr) != LXW_NO_ERROR)
                 written = false;
         }

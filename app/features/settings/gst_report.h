@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/orders/order_bill.h"
 #include "app/features/settings/workforce_values.h"
 #include "app/shared/models/restaurant_branding_settings.h"
 
@@ -31,6 +32,9 @@ struct TavinGstRateCandidate {
     QString key() const { return codeType + QLatin1Char(':') + code; }
 };
 
+// Each order's bill by order id, decided as every other surface decides it.
+using TavinGstSalesBills = QHash<QString, OrderBill>;
+
 struct TavinGstCalculatorData {
     QDate from;
     QDate to;
@@ -44,11 +48,33 @@ struct TavinGstCalculatorData {
     double sgstSplitPercent = 50;
     QList<TavinGstRateCandidate> rateCandidates;
     QString rateBasisNote;
+    // The sales lines' tax is the tax these bills charged; an order without
+    // one has untaxed lines.
+    TavinGstSalesBills bills;
 };
 
 using TavinGstConfirmedRates = QHash<QString, double>;
 // A cell is a text or a whole number (qint64); a row without cells separates.
 using TavinGstTable = QList<QVariantList>;
+
+// The orders' bills; `prepared` holds each order's lines prepared for the
+// setting (`billLinesForMany`), else the stored lines stand.
+TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
+                                           const QList<QList<OrderItemSummary>>& prepared = {});
+
+// One bill line in the report: its subtotal is the taxable value and its
+// GST its share of the bill's tax.
+struct TavinGstSalesLineTax {
+    QString sacCode;
+    double gstPercent = 0;
+    double taxable = 0;
+    double gst = 0;
+};
+// The bill's lines in bill order. Each tax group's share of the bill's tax
+// goes to its lines by subtotal, the remainder on the last, so an order's
+// lines add up to the bill's tax to the paisa. A bill that adds no tax
+// shares the GST lines its order stored, if any; else its lines have none.
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill);
 
 QString tavinGstRateBasisNote();
 QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const Rows& orderItems, const Rows& stockMovements,

@@ -122,7 +122,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     data.stockItems = co_await readAllTavinRows(stock);
 
     const Rows orders = co_await readAllTavinRows(periodRead(
-        QStringLiteral("orders"), QStringLiteral("id, order_number, status, created_at, grand_total, payment_completed, payment_method"),
+        QStringLiteral("orders"), QStringLiteral("id, order_number, status, created_at, subtotal, charges, grand_total, payment_completed, payment_method"),
         restaurantId, from, end));
     QVariantList ids;
     for (const Row& order : orders) {
@@ -136,7 +136,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     for (qsizetype at = 0; at < ids.size(); at += kOrderBatch) {
         Query items = backend().from(QStringLiteral("order_items"));
         items
-            .select(QStringLiteral("id, order_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, gst_percent_snapshot, "
+            .select(QStringLiteral("id, order_id, menu_item_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, gst_percent_snapshot, "
                                    "cgst_percent_snapshot, sgst_percent_snapshot"))
             .in(QStringLiteral("order_id"), ids.mid(at, kOrderBatch));
         data.orderItems += co_await items.execute();
@@ -159,6 +159,18 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     } catch (const std::exception&) {
         // The split is optional: the even split stands.
     }
+
+    // The bills as every other surface decides them, with one menu read.
+    auto settingRead = loadOrderBillGstSetting(restaurantId);
+    const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
+    const QList<OrderSummary> summaries = OrderSummary::listFromRows(data.orders, data.orderItems);
+    QList<QList<OrderItemSummary>> lineLists;
+    lineLists.reserve(summaries.size());
+    for (const OrderSummary& order : summaries)
+        lineLists.append(order.items);
+    auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
+    const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
+    data.bills = buildTavinGstSalesBills(summaries, setting, prepared);
 
     data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, data.stockMovements, data.stockItems);
     data.rateBasisNote = tavinGstRateBasisNote();

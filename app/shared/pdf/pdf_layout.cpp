@@ -24,18 +24,37 @@ constexpr double pointsPerMillimetre = 72.0 / 25.4;
 constexpr double epsilon = 0.01;
 const double unlimited = std::numeric_limits<double>::infinity();
 
+// Lines of text and their widths, in points.
+struct TextLines {
+    QStringList lines;
+    std::vector<double> widths;
+};
+
+struct TableGrid {
+    std::vector<double> rowHeights;
+    std::vector<double> columnWidths;
+};
+
 // An element measured at a given width: its size and where its children sit.
+// A report table has a record for each of its cells, so a record holds no
+// containers of its own for text: its lines are the engine's, and a box
+// around one text (a table cell) lays the text out in place.
 struct Laid {
     const PdfNode* node = nullptr;
     QSizeF size;
     std::vector<Laid> children;
     std::vector<QPointF> offsets;
-    QStringList lines;
-    std::vector<double> lineWidths;
+    // A text's lines; for a box, those of its text child when laid in place.
+    const TextLines* text = nullptr;
     double lineAdvance = 0;
     double baseline = 0;
-    std::vector<double> rowHeights;
-    std::vector<double> columnWidths;
+    // A box's text child laid in place: the text, its size and offset.
+    const PdfText* boxText = nullptr;
+    QSizeF boxTextSize;
+    QPointF boxTextOffset;
+    std::unique_ptr<TableGrid> grid;
+
+    qsizetype lineCount() const { return text ? text->lines.size() : 0; }
 };
 
 double alignOffset(PdfAlign align, double free)
@@ -85,12 +104,12 @@ public:
             return;
         const auto& value = laid.node->value;
         if (std::holds_alternative<PdfText>(value)) {
-            for (int i = 1; i < laid.lines.size(); ++i)
-                out.push_back(top + i * laid.lineAdvance);
+            for (qsizetype i = 1; i < laid.lineCount(); ++i)
+                out.push_back(top + double(i) * laid.lineAdvance);
         } else if (std::holds_alternative<PdfTable>(value)) {
             double y = top;
-            for (size_t i = 0; i + 1 < laid.rowHeights.size(); ++i)
-                out.push_back(y += laid.rowHeights[i]);
+            for (size_t i = 0; i + 1 < laid.grid->rowHeights.size(); ++i)
+                out.push_back(y += laid.grid->rowHeights[i]);
         } else if (std::holds_alternative<PdfRow>(value) || std::holds_alternative<PdfImage>(value)) {
             return;
         } else {
@@ -100,6 +119,11 @@ public:
                 if (between && laid.offsets[i].y() > 0)
                     out.push_back(childTop);
                 cutLines(laid.children[i], childTop, out);
+            }
+            if (laid.boxText) {
+                const double textTop = top + laid.boxTextOffset.y();
+                for (qsizetype i = 1; i < laid.lineCount(); ++i)
+                    out.push_back(textTop + double(i) * laid.lineAdvance);
             }
         }
     }
@@ -151,10 +175,7 @@ private:
 
     // How one paragraph wraps at one width: the same text in the same font
     // and column (statuses, payment modes, amounts) is shaped once.
-    struct Wrapped {
-        QStringList lines;
-        std::vector<double> widths;
-    };
+    using Wrapped = TextLines;
 
     // Advances of each UTF-16 position of the text, in points: what the
     // canvas draws with, so measured and drawn widths agree.
@@ -272,30 +293,35 @@ private:
         const int limit = text.maxLines > 0 ? text.maxLines : std::numeric_limits<int>::max();
 
         bool truncated = false;
+        // Lines of their own only when the text is not one shaped paragraph.
+        TextLines own;
         const auto addParagraph = [&](const QString& paragraph) {
-            if (laid.lines.size() >= limit) {
+            if (laid.text) {
+                own = *laid.text;
+                laid.text = nullptr;
+            }
+            if (own.lines.size() >= limit) {
                 truncated = true;
                 return false;
             }
             if (paragraph.trimmed().isEmpty()) {
-                laid.lines << QString();
-                laid.lineWidths.push_back(0);
+                own.lines << QString();
+                own.widths.push_back(0);
                 return true;
             }
             const Wrapped& wrap = wrapped(text.style, fonts, paragraph, width);
-            if (laid.lines.isEmpty() && wrap.lines.size() <= limit) {
+            if (own.lines.isEmpty() && wrap.lines.size() <= limit) {
                 // The usual one-paragraph cell takes the shaped lines whole.
-                laid.lines = wrap.lines;
-                laid.lineWidths = wrap.widths;
+                laid.text = &wrap;
                 return true;
             }
             for (qsizetype i = 0; i < wrap.lines.size(); ++i) {
-                if (laid.lines.size() >= limit) {
+                if (own.lines.size() >= limit) {
                     truncated = true;
                     return false;
                 }
-                laid.lines << wrap.lines[i];
-                laid.lineWidths.push_back(wrap.widths[size_t(i)]);
+                own.lines << wrap.lines[i];
+                own.widths.push_back(wrap.widths[size_t(i)]);
             }
             return true;
         };
@@ -315,14 +341,17 @@ private:
         }
         if (truncated && text.overflow == PdfOverflow::Ellipsis) {
             const QString ellipsis(QChar(0x2026));
-            QString last = laid.lines.back().trimmed();
+            QString last = own.lines.back().trimmed();
             while (!last.isEmpty() && measure(fonts, QString(last + ellipsis)) > width)
                 last.chop(1);
-            laid.lines.back() = last + ellipsis;
-            laid.lineWidths.back() = std::min(width, measure(fonts, laid.lines.back()));
+            own.lines.back() = last + ellipsis;
+            own.widths.back() = std::min(width, measure(fonts, own.lines.back()));
         }
-        const double widest = laid.lineWidths.empty() ? 0 : *std::max_element(laid.lineWidths.begin(), laid.lineWidths.end());
-        laid.size = QSizeF(widest, laid.lines.size() * laid.lineAdvance);
+        if (!laid.text)
+            laid.text = &m_ownLines.emplace_back(std::move(own));
+        const std::vector<double>& widths = laid.text->widths;
+        const double widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+        laid.size = QSizeF(widest, double(laid.lineCount()) * laid.lineAdvance);
         return laid;
     }
 
@@ -335,17 +364,31 @@ private:
         const double outerWidth = std::max(0.0, maxWidth - marginX);
         double width = box.width >= 0 ? box.width : (box.fullWidth ? outerWidth : -1);
         QSizeF childSize;
+        const auto* childText = box.child ? std::get_if<PdfText>(&box.child->value) : nullptr;
         if (box.child) {
-            laid.children.push_back(layout(box.child, std::max(0.0, (width >= 0 ? width : outerWidth) - paddingX)));
-            childSize = laid.children.back().size;
+            Laid child = layout(box.child, std::max(0.0, (width >= 0 ? width : outerWidth) - paddingX));
+            childSize = child.size;
+            if (childText) {
+                laid.boxText = childText;
+                laid.boxTextSize = child.size;
+                laid.text = child.text;
+                laid.lineAdvance = child.lineAdvance;
+                laid.baseline = child.baseline;
+            } else {
+                laid.children.push_back(std::move(child));
+            }
         }
         if (width < 0)
             width = childSize.width() + paddingX;
         const double height = box.height >= 0 ? box.height : std::max(box.minHeight, childSize.height() + paddingY);
-        if (box.child)
-            laid.offsets.emplace_back(
-                box.margin.left() + box.padding.left() + alignOffset(box.alignX, width - paddingX - childSize.width()),
+        if (box.child) {
+            const QPointF offset(box.margin.left() + box.padding.left() + alignOffset(box.alignX, width - paddingX - childSize.width()),
                 box.margin.top() + box.padding.top() + alignOffset(box.alignY, height - paddingY - childSize.height()));
+            if (childText)
+                laid.boxTextOffset = offset;
+            else
+                laid.offsets.push_back(offset);
+        }
         laid.size = QSizeF(width + marginX, height + box.margin.top() + box.margin.bottom());
         return laid;
     }
@@ -431,29 +474,32 @@ private:
     Laid layoutOf(const PdfTable& table, double maxWidth) const
     {
         Laid laid;
+        laid.grid = std::make_unique<TableGrid>();
+        std::vector<double>& columnWidths = laid.grid->columnWidths;
+        std::vector<double>& rowHeights = laid.grid->rowHeights;
         double totalFlex = 0;
         for (double flex : table.columnFlex)
             totalFlex += std::max(0.0, flex);
         const size_t columns = table.columnFlex.size();
         for (double flex : table.columnFlex)
-            laid.columnWidths.push_back(totalFlex > 0 ? maxWidth * std::max(0.0, flex) / totalFlex : maxWidth / double(columns));
+            columnWidths.push_back(totalFlex > 0 ? maxWidth * std::max(0.0, flex) / totalFlex : maxWidth / double(columns));
         laid.children.reserve(table.rows.size() * columns);
         laid.offsets.reserve(table.rows.size() * columns);
-        laid.rowHeights.reserve(table.rows.size());
+        rowHeights.reserve(table.rows.size());
         double height = 0;
         for (const PdfTableRow& row : table.rows) {
             double rowHeight = row.minHeight;
             const size_t first = laid.children.size();
             for (size_t c = 0; c < columns; ++c) {
-                laid.children.push_back(layout(c < row.cells.size() ? row.cells[c] : PdfElement(), laid.columnWidths[c]));
+                laid.children.push_back(layout(c < row.cells.size() ? row.cells[c] : PdfElement(), columnWidths[c]));
                 rowHeight = std::max(rowHeight, laid.children.back().size.height());
             }
             double x = 0;
             for (size_t c = 0; c < columns; ++c) {
                 laid.offsets.emplace_back(x, (rowHeight - laid.children[first + c].size.height()) / 2);
-                x += laid.columnWidths[c];
+                x += columnWidths[c];
             }
-            laid.rowHeights.push_back(rowHeight);
+            rowHeights.push_back(rowHeight);
             height += rowHeight;
         }
         laid.size = QSizeF(maxWidth, height);
@@ -508,14 +554,33 @@ private:
 
     void paintOf(PdfCanvas& painter, const PdfText& text, const Laid& laid, QPointF origin) const
     {
+        paintText(painter, text, laid, laid.size.width(), origin);
+    }
+
+    void paintText(PdfCanvas& painter, const PdfText& text, const Laid& laid, double width, QPointF origin) const
+    {
+        if (!laid.text)
+            return;
         const double size = fontData(text.style).size;
-        for (int i = 0; i < laid.lines.size(); ++i) {
-            if (!visible(origin.y() + i * laid.lineAdvance, laid.lineAdvance))
+        const QStringList& lines = laid.text->lines;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!visible(origin.y() + double(i) * laid.lineAdvance, laid.lineAdvance))
                 continue;
-            const double x = origin.x() + alignOffset(text.align, laid.size.width() - laid.lineWidths[i]);
-            painter.text(QPointF(x, origin.y() + i * laid.lineAdvance + laid.baseline), laid.lines[i], text.style.bold, size,
+            const double x = origin.x() + alignOffset(text.align, width - laid.text->widths[size_t(i)]);
+            painter.text(QPointF(x, origin.y() + double(i) * laid.lineAdvance + laid.baseline), lines[i], text.style.bold, size,
                 text.style.color);
         }
+    }
+
+    // A box's children, or its text laid in place (painted as its child was).
+    void paintBoxContent(PdfCanvas& painter, const Laid& laid, QPointF origin) const
+    {
+        paintChildren(painter, laid, origin);
+        if (!laid.boxText)
+            return;
+        const QPointF at = origin + laid.boxTextOffset;
+        if (visible(at.y(), laid.boxTextSize.height()))
+            paintText(painter, *laid.boxText, laid, laid.boxTextSize.width(), at);
     }
 
     void paintOf(PdfCanvas& painter, const PdfBox& box, const Laid& laid, QPointF origin) const
@@ -529,10 +594,10 @@ private:
         if (box.clip) {
             painter.save();
             painter.clip(rect, radius);
-            paintChildren(painter, laid, origin);
+            paintBoxContent(painter, laid, origin);
             painter.restore();
         } else {
-            paintChildren(painter, laid, origin);
+            paintBoxContent(painter, laid, origin);
         }
         if (box.borderWidth > 0 && box.borderColor.isValid()) {
             const double half = box.borderWidth / 2;
@@ -544,10 +609,12 @@ private:
 
     void paintOf(PdfCanvas& painter, const PdfTable& table, const Laid& laid, QPointF origin) const
     {
-        const size_t columns = laid.columnWidths.size();
+        const std::vector<double>& rowHeights = laid.grid->rowHeights;
+        const std::vector<double>& columnWidths = laid.grid->columnWidths;
+        const size_t columns = columnWidths.size();
         double y = origin.y();
-        for (size_t r = 0; r < laid.rowHeights.size(); ++r) {
-            const double height = laid.rowHeights[r];
+        for (size_t r = 0; r < rowHeights.size(); ++r) {
+            const double height = rowHeights[r];
             if (!visible(y, height)) {
                 y += height;
                 continue;
@@ -563,13 +630,13 @@ private:
         if (table.ruleWidth <= 0 || !table.ruleColor.isValid())
             return;
         y = origin.y();
-        for (size_t r = 0; r + 1 < laid.rowHeights.size(); ++r) {
-            y += laid.rowHeights[r];
+        for (size_t r = 0; r + 1 < rowHeights.size(); ++r) {
+            y += rowHeights[r];
             painter.line(QPointF(origin.x(), y), QPointF(origin.x() + laid.size.width(), y), table.ruleWidth, table.ruleColor);
         }
         double x = origin.x();
         for (size_t c = 0; c + 1 < columns; ++c) {
-            x += laid.columnWidths[c];
+            x += columnWidths[c];
             painter.line(QPointF(x, origin.y()), QPointF(x, origin.y() + laid.size.height()), table.ruleWidth, table.ruleColor);
         }
     }
@@ -604,6 +671,8 @@ private:
     mutable std::vector<double> m_advances;
     mutable std::map<std::pair<double, bool>, std::unique_ptr<FontData>> m_fonts;
     mutable std::unordered_map<WrapKey, Wrapped, WrapKeyHash> m_wrapped;
+    // Lines that are not one shaped paragraph; a deque keeps them in place.
+    mutable std::deque<TextLines> m_ownLines;
     double m_visibleTop = -unlimited;
     double m_visibleBottom = unlimited;
 };

@@ -325,6 +325,95 @@ TEST_F(GstReportPageTest, ACookIsRefusedByTheRunAndTheScreen)
 // A read that fails ends the run with the store's error: no review, no file,
 // no audit entry, and the page ready again. The CGST/SGST split alone is
 // optional and falls back to the even split.
+TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
+{
+    struct Line {
+        double price;
+        qint64 quantity;
+        double menuRate;
+        double snapshotRate;
+    };
+    struct Case {
+        const char* name;
+        bool gstOn;
+        QList<Line> lines;
+        // Above 0: a paid order that stored this GST line.
+        double storedGst;
+        // Per line: rate, gross, taxable, CGST, SGST, GST.
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        {"5 % on 60/40", true, {{240, 1, 5, 5}}, 0, {"5%|252.00|240.00|7.20|4.80|12.00"}},
+        {"12 % on 60/40", true, {{240, 1, 12, 12}}, 0, {"12%|268.80|240.00|17.28|11.52|28.80"}},
+        {"18 % on 60/40", true, {{120, 2, 18, 18}}, 0, {"18%|283.20|240.00|25.92|17.28|43.20"}},
+        {"GST off", false, {{240, 1, 5, 5}}, 0, {"0%|240.00|240.00|0.00|0.00|0.00"}},
+        // The receipt still shows the GST line the payment recorded.
+        {"paid at 5 %, GST off since", false, {{240, 1, 18, 5}}, 12, {"5%|252.00|240.00|7.20|4.80|12.00"}},
+        {"paid at 5 % while the menu says 18 %", true, {{240, 1, 18, 5}}, 12, {"18%|252.00|240.00|7.20|4.80|12.00"}},
+        // 1.01 on 20.20, not 0.51 twice.
+        {"two lines in one group", true, {{10.10, 1, 5, 5}, {10.10, 1, 5, 5}}, 0,
+         {"5%|10.61|10.10|0.31|0.20|0.51", "5%|10.60|10.10|0.30|0.20|0.50"}},
+    };
+    seedOne(QStringLiteral("restaurant_order_settings"),
+            {{"restaurant_id", restaurantId}, {"gst_enabled", true}, {"cgst_split_percent", 60.0}, {"sgst_split_percent", 40.0}});
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    int number = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(service(QStringLiteral("restaurant_order_settings")).eq(QStringLiteral("restaurant_id"), restaurantId).update({{"gst_enabled", c.gstOn}}));
+        Row fields {{"restaurant_id", restaurantId}, {"order_number", ++number}, {"status", "completed"},
+                    {"created_at", QDateTime(today().addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs)}};
+        if (c.storedGst > 0) {
+            double subtotal = 0;
+            for (const Line& line : c.lines)
+                subtotal += line.price * double(line.quantity);
+            fields.insert("subtotal", subtotal);
+            fields.insert("grand_total", subtotal + c.storedGst);
+            fields.insert("payment_completed", true);
+            fields.insert("payment_method", "Cash");
+            fields.insert("charges_total", c.storedGst);
+            fields.insert("charges", QVariantList {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", c.storedGst}}});
+        }
+        const Row orderRow = seedOne(QStringLiteral("orders"), fields);
+        Rows itemRows;
+        for (const Line& line : c.lines) {
+            const QString menuItem = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Thali"}, {"base_price", line.price},
+                                                                             {"sac_code", "996331"}, {"gst_percent", line.menuRate}})
+                                         .value("id")
+                                         .toString();
+            itemRows << seedOne(QStringLiteral("order_items"),
+                                {{"restaurant_id", restaurantId}, {"order_id", orderRow.value("id")}, {"menu_item_id", menuItem}, {"item_name", "Thali"},
+                                 {"unit_price", line.price}, {"quantity", line.quantity}, {"sac_code_snapshot", "996331"},
+                                 {"gst_percent_snapshot", line.snapshotRate}});
+        }
+
+        const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(today().addDays(-5), today()));
+        const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, QStringLiteral("W"), QDateTime({2026, 3, 20}, {9, 0}));
+        QStringList shown;
+        qint64 gstPaise = 0;
+        for (const QVariantList& row : table) {
+            if (row.size() != 14 || row.value(1).toString() != QString::number(number))
+                continue;
+            QStringList cells;
+            for (int column : {6, 7, 8, 9, 10, 11})
+                cells << row.value(column).toString();
+            shown << cells.join('|');
+            gstPaise += qRound64(row.value(11).toString().toDouble() * 100);
+            // CGST and SGST add up to the line's GST.
+            EXPECT_EQ(qRound64((row.value(9).toString().toDouble() + row.value(10).toString().toDouble()) * 100),
+                      qRound64(row.value(11).toString().toDouble() * 100));
+        }
+        EXPECT_EQ(shown, c.expected);
+        // The lines add up to the tax of the bill every other surface shows.
+        const OrderBill bill = await(loadOrderBill(OrderSummary::fromRow(orderRow, itemRows), restaurantId));
+        double charged = bill.tax;
+        for (const OrderChargeLine& stored : bill.storedGstLines)
+            charged += stored.amount;
+        EXPECT_EQ(gstPaise, qRound64(charged * 100));
+    }
+}
+
 TEST_F(GstReportPageTest, AFailingReadIsReportedAndNothingIsSaved)
 {
     seedStock();

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -95,6 +97,7 @@ TavinGstCalculatorData sampleData()
     data.orders = {{{"id", "o1"}, {"order_number", "A-7"}, {"status", "completed"}, {"payment_completed", "yes"},
                     {"created_at", "2026-01-05T10:00:00Z"}}};
     data.orderItems = {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(data.orders, data.orderItems), {true, 50, 50});
     data.stockMovements = {movement("wastage", "kitchen", "1", 5, 999), movement("adjust", "Supplier_Invoice", "12.34-56 789", 12, 1120),
                            movement("purchase", "", "", 12, 500), movement("purchase", "", "", 5, 500)};
     data.menuItems = {menuItem("Tea", "996331", 5, 118)};
@@ -126,15 +129,15 @@ TEST(GstTable, SectionsAndTotals)
     EXPECT_EQ(rowStarting(table, "GSTIN").value(1), "Not Provided");
     EXPECT_EQ(rowStarting(table, "REPORT PERIOD").value(1), "01 Jan 2026 to 31 Jan 2026");
     EXPECT_EQ(rowStarting(table, "GENERATED AT").value(1), "01 Feb 2026 09:30");
-    // Quantity 0 and "2.5" both count as 1: 118 + 50 at 18 %.
+    // Quantity 0 and "2.5" both count as 1: the bill adds 18 % on 118 + 50.
     const QVariantList sales = rowStarting(table, "SALES / OUTWARD SUPPLY");
     EXPECT_EQ(sales.value(1).toLongLong(), 2);
-    EXPECT_EQ(joined(sales.mid(2, 5)), "168.00|142.37|12.81|12.81|25.63");
+    EXPECT_EQ(joined(sales.mid(2, 5)), "198.24|168.00|15.12|15.12|30.24");
     // Three purchase-like movements (the wastage one is skipped).
     const QVariantList purchases = rowStarting(table, "STOCK PURCHASE / INWARD REVIEW");
     EXPECT_EQ(purchases.value(1).toLongLong(), 3);
     EXPECT_EQ(purchases.value(2), "2120.00");
-    EXPECT_TRUE(rowStarting(table, "NET REVIEW ESTIMATE").value(2).toString().startsWith("-1952.00"));
+    EXPECT_TRUE(rowStarting(table, "NET REVIEW ESTIMATE").value(2).toString().startsWith("-1921.76"));
     // Two rows for the empty HSN code at 12 % and 5 %, plus the 8-digit code.
     int purchaseCodeRows = 0;
     for (const QVariantList& row : table)
@@ -214,25 +217,47 @@ TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
     const QByteArray bytes = buildTavinGstReportXlsxBytes(table);
     QTemporaryDir dir;
     const QString path = writeFile(dir, "r.xlsx", bytes);
+    // Every cell read back as text, shared or inline, row by row.
     const QString out = python(
-        "import sys,zipfile,re,json\n"
+        "import sys,zipfile,json\n"
+        "import xml.etree.ElementTree as ET\n"
+        "m='{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
         "z=zipfile.ZipFile(sys.argv[1])\n"
-        "wb=z.read('xl/workbook.xml').decode()\n"
-        "sheet=z.read('xl/worksheets/sheet1.xml').decode()\n"
-        "ss=re.findall(r'<si><t[^>]*>(.*?)</t></si>',z.read('xl/sharedStrings.xml').decode(),re.S)\n"
-        "rows=re.findall(r'<row r=\"(\\d+)\".*?</row>',sheet,re.S)\n"
-        "def cell(ref):\n"
-        "  m=re.search(r'<c r=\"'+ref+r'\"([^>]*)><v>(\\d+)</v>',sheet)\n"
-        "  return [m.group(1).strip(), ss[int(m.group(2))]]\n"
-        "print(json.dumps([re.findall(r'<sheet name=\"([^\"]+)\"',wb),len(rows),cell('A2'),cell('A3'),cell('B12')]))",
+        "wb=ET.fromstring(z.read('xl/workbook.xml'))\n"
+        "sheet=ET.fromstring(z.read('xl/worksheets/sheet1.xml'))\n"
+        "ss=[''.join(t.text or '' for t in si.iter(m+'t')) for si in ET.fromstring(z.read('xl/sharedStrings.xml'))] "
+        "if 'xl/sharedStrings.xml' in z.namelist() else []\n"
+        "def text(c):\n"
+        "  t=c.get('t')\n"
+        "  if t=='s': return ss[int(c.find(m+'v').text)]\n"
+        "  if t=='inlineStr': return ''.join(x.text or '' for x in c.iter(m+'t'))\n"
+        "  return None\n"
+        "rows=[]\n"
+        "for row in sheet.iter(m+'row'):\n"
+        "  cells={}\n"
+        "  for c in row.iter(m+'c'):\n"
+        "    col=0\n"
+        "    for ch in c.get('r'):\n"
+        "      if ch.isalpha(): col=col*26+ord(ch)-64\n"
+        "    cells[col-1]=text(c)\n"
+        "  rows.append([cells.get(i,'') for i in range(max(cells)+1)] if cells else [])\n"
+        "print(json.dumps([[s.get('name') for s in wb.iter(m+'sheet')],rows]))",
         path);
-    int nonEmpty = 0;
-    for (const QVariantList& row : table)
-        nonEmpty += row.isEmpty() ? 0 : 1;
-    EXPECT_EQ(out.trimmed().toStdString(), QString("[[\"GST Ready Report\"], %1, [\"t=\\\"s\\\"\", \"For Accountant / CA Review Only\"], [\"t=\\\"s\\\"\", "
-                                     "\"RESTAURANT NAME\"], [\"t=\\\"s\\\"\", \"3\"]]")
-                                 .arg(nonEmpty)
-                                 .toStdString());
+    QJsonArray expected;
+    for (const QVariantList& row : table) {
+        if (row.isEmpty())
+            continue;
+        QStringList texts;
+        for (const QVariant& cell : row)
+            texts.append(tavinSpreadsheetCellText(cell));
+        while (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        expected.append(QJsonArray::fromStringList(texts));
+    }
+    const QJsonArray read = QJsonDocument::fromJson(out.toUtf8()).array();
+    EXPECT_EQ(read.at(0).toArray(), QJsonArray {"GST Ready Report"});
+    EXPECT_EQ(read.at(1).toArray(), expected);
+    EXPECT_EQ(read.at(1).toArray().at(10).toArray().at(1).toString(), "2");
 }
 
 TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
@@ -243,6 +268,7 @@ TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
     for (int i = 0; i < 31; ++i)
         data.orderItems.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
     data.orderItems.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(data.orders, data.orderItems), {true, 50, 50});
     data.stockMovements.clear();
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
     const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));
