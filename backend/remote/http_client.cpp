@@ -208,7 +208,8 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
     QTcpSocket* socket = m_socket.get();
     QByteArray request;
     request.reserve(method.size() + target.size() + headers.size() + body.size() + 96);
-    request += method + ' ' + target + " HTTP/1.1\r\nHost: " + m_host.toLatin1() + ':' + QByteArray::number(m_port)
+    const QByteArray host = m_host.contains(QLatin1Char(':')) ? '[' + m_host.toLatin1() + ']' : m_host.toLatin1();
+    request += method + ' ' + target + " HTTP/1.1\r\nHost: " + host + ':' + QByteArray::number(m_port)
                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n";
     request += body;
     socket->write(request);
