@@ -175,12 +175,11 @@ QCoro::Task<HttpClient::Answer> HttpClient::send(QByteArray method, QByteArray t
                                                  QByteArray body, int timeoutMs)
 {
     const QPointer<HttpClient> self(this);
-    const bool reused = m_socket != nullptr;
     QCoro::Task<Answer> first = exchange(method, target, headers, body, timeoutMs);
     Answer answer = co_await std::move(first);
     // A kept connection the server closed before it read the request (it
     // drops idle ones) is not an outage: once more on a new connection.
-    if (!self || answer.reached || !reused || !answer.nothingReceived)
+    if (!self || answer.reached || !answer.keptConnection || !answer.nothingReceived)
         co_return answer;
     QCoro::Task<Answer> again = exchange(std::move(method), std::move(target), std::move(headers), std::move(body), timeoutMs);
     answer = co_await std::move(again);
@@ -204,6 +203,8 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
             reset();
             co_return answer;
         }
+    } else {
+        answer.keptConnection = true;
     }
     QTcpSocket* socket = m_socket.get();
     QByteArray request;

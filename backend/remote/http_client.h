@@ -30,6 +30,7 @@ public:
         QString error;
         bool refused = false; // nothing listens at the address
         bool nothingReceived = false; // the connection closed before any answer
+        bool keptConnection = false; // sent on a connection opened earlier
     };
 
     HttpClient(const QUrl& server, std::optional<QSslConfiguration> tls, QObject* parent = nullptr);
