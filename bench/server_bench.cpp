@@ -47,15 +47,58 @@ QVariantMap orderParams(const QString& restaurantId, const QString& itemId)
 }
 
 // The Orders tab's read of one day.
-QCoro::Task<Rows> dayOrders(Backend& client, const QString& restaurantId, const QDateTime& day)
+Query dayOrdersQuery(Backend& client, const QString& restaurantId, const QDateTime& day)
 {
     return client.from(QStringLiteral("orders"))
         .select(QStringLiteral("*, order_items(*)"))
         .eq(QStringLiteral("restaurant_id"), restaurantId)
         .gte(QStringLiteral("created_at"), stamp(day))
         .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
-        .order(QStringLiteral("created_at"), false)
-        .execute();
+        .order(QStringLiteral("created_at"), false);
+}
+
+QCoro::Task<Rows> dayOrders(Backend& client, const QString& restaurantId, const QDateTime& day)
+{
+    return dayOrdersQuery(client, restaurantId, day).execute();
+}
+
+QCoro::Task<> dayOrders(Backend& client, const QString& restaurantId, const QDateTime& day, bool)
+{
+    co_await dayOrdersQuery(client, restaurantId, day).executeTable();
+}
+
+// A call the server refuses at once (nothing is served there): the trip
+// alone. The refusal is caught inside, as QCoro::waitFor rethrows none.
+QCoro::Task<> callNothing(RemoteBackend& reader)
+{
+    RemoteBackend::Call call;
+    call.method = "GET";
+    call.path = QStringLiteral("nothing");
+    try {
+        QCoro::Task<QVariantMap> sent = reader.send(std::move(call));
+        co_await std::move(sent);
+    } catch (const BackendError&) {
+    }
+}
+
+// Each step of the day's read on its own, so the remote read's cost can be
+// laid beside them; what is left over is the trip itself.
+void readSplits(BenchStore& bench, RemoteBackend& reader, const QueryRequest& request)
+{
+    const Actor actor = Actor::user(bench.userId);
+    QByteArray body;
+    QByteArray answer;
+    printTimings("  split: client writes the request", timeRuns(200, [&] { body = wire::encodeQuery(request); }));
+    printTimings("  split: server reads the request", timeRuns(200, [&] { wire::decodeQuery(wire::objectFromJson(body)); }));
+    printTimings("  split: the store job, written as JSON", timeRuns(50, [&] {
+        answer = "{\"rows\":" + QCoro::waitFor(bench.store.queryJsonAs(actor, request)) + '}';
+    }));
+    std::printf("  (answer %lld bytes)\n", static_cast<long long>(answer.size()));
+    printTimings("  split: client reads the answer into rows", timeRuns(50, [&] {
+        wire::rowsOf(wire::objectFromJson(answer).value(QStringLiteral("rows")));
+    }));
+    printTimings("  split: client reads the answer into a table", timeRuns(50, [&] { wire::rowTableOf(answer); }));
+    printTimings("  split: a call that does nothing, there and back", timeRuns(200, [&] { QCoro::waitFor(callNothing(reader)); }));
 }
 
 QCoro::Task<> placeMany(RemoteBackend* terminal, QVariantMap params, int count, int* done)
@@ -131,6 +174,10 @@ int main(int argc, char** argv)
     };
     readDay();
     printTimings("a day's orders (100, 4 lines each) read through kobu-server", timeRuns(50, readDay), " (target under 5 ms)");
+    printTimings("the same read as a table through kobu-server", timeRuns(50, [&] {
+        QCoro::waitFor(dayOrders(reader, bench.restaurant.id, day, true));
+    }));
+    readSplits(bench, reader, dayOrdersQuery(reader, bench.restaurant.id, day).request());
     // The same read and writes in the store itself, for comparison.
     bench.signIn();
     const auto readDayInStore = [&] {

@@ -201,7 +201,7 @@ public:
         switch (tag) {
         case False: m_out += "false"; return;
         case True: m_out += "true"; return;
-        case Int64: m_out += QByteArray::number(plain<qint64>()); return;
+        case Int64: wire::appendJsonInteger(m_out, plain<qint64>()); return;
         case Double: wire::appendJsonDouble(m_out, plain<double>()); return;
         case Utf8: {
             const auto size = plain<qint32>();

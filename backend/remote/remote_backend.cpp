@@ -1,13 +1,12 @@
 #include "backend/remote/remote_backend.h"
 
 #include "backend/embedded/next_turn.h"
+#include "backend/remote/http_client.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/remote_storage.h"
 #include "backend/remote/wire_format.h"
 #include "platform/preferences.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkReply>
 #include <QSslCertificate>
 #include <QUuid>
 
@@ -71,6 +70,7 @@ RemoteBackend::RemoteBackend(const QString& serverUrl, RemoteOptions options, QO
     m_address = given;
     m_base = QUrl(given);
     m_tls = tlsFor(m_base, m_options);
+    m_http = new HttpClient(m_base, m_tls, this);
     QUrl events = m_base;
     events.setScheme(m_base.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
     events.setPath(m_base.path() + QStringLiteral("/v1/events"));
@@ -185,44 +185,38 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
         co_await nextTurn();
         throw BackendError(QStringLiteral("The request body is larger than 2 MB."), QString::fromLatin1(errorcode::badRequest));
     }
-    QUrl url = m_base;
+    QUrl url;
     url.setPath(m_base.path() + QStringLiteral("/v1/") + request.path);
     if (!request.query.isEmpty())
         url.setQuery(request.query);
-    QNetworkRequest http(url);
-    http.setTransferTimeout(m_options.requestTimeoutMs);
-    http.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    if (m_tls)
-        http.setSslConfiguration(*m_tls);
+    QByteArray headers = "Content-Type: " + request.contentType + "\r\n";
     const std::optional<Session> session = m_auth->currentSession();
     if (request.withSession && session && !session->accessToken.isEmpty())
-        http.setRawHeader("Authorization", "Bearer " + session->accessToken.toLatin1());
+        headers += "Authorization: Bearer " + session->accessToken.toLatin1() + "\r\n";
     const quint64 number = ++m_callNumber;
-    http.setRawHeader("Kobu-Client", m_clientId.toLatin1());
-    http.setRawHeader("Kobu-Call", QByteArray::number(number));
+    headers += "Kobu-Client: " + m_clientId.toLatin1() + "\r\nKobu-Call: " + QByteArray::number(number) + "\r\n";
     m_callInFlight = number;
     const QPointer<RemoteBackend> self(this);
-    std::unique_ptr<QNetworkReply> reply(request.method == "GET" ? m_network.get(http)
-                                                                  : m_network.post(http, request.body));
-    co_await qCoro(reply.get()).waitForFinished();
+    QCoro::Task<HttpClient::Answer> exchange = m_http->send(request.method, url.toEncoded(), headers, request.body,
+                                                            m_options.requestTimeoutMs);
+    const HttpClient::Answer reply = co_await std::move(exchange);
     if (!self)
         throw BackendError(QStringLiteral("The backend was closed."));
     // This call's own change events wait until the caller has its answer.
     m_callInFlight = 0;
     QMetaObject::invokeMethod(this, &RemoteBackend::releaseHeld, Qt::QueuedConnection);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() != QNetworkReply::ConnectionRefusedError)
-            qWarning("Kobu server call %s failed: %s", qPrintable(request.path), qPrintable(reply->errorString()));
+    if (!reply.reached) {
+        if (!reply.refused)
+            qWarning("Kobu server call %s failed: %s", qPrintable(request.path), qPrintable(reply.error));
         goOffline();
         m_stream->drop();
         throw BackendError(unreachableMessage(), QString::fromLatin1(errorcode::unreachable));
     }
-    const int code = status.toInt();
+    const int code = reply.status;
     QVariantMap answer;
     const bool ok = code >= 200 && code <= 299;
     try {
-        const QByteArray body = reply->readAll();
+        const QByteArray& body = reply.body;
         if (ok && request.rowsInto)
             *request.rowsInto = wire::rowTableOf(body);
         else

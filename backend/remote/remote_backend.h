@@ -4,7 +4,6 @@
 #include "backend/remote/event_stream.h"
 #include "backend/remote/turn_queue.h"
 
-#include <QNetworkAccessManager>
 #include <QSet>
 #include <QUrlQuery>
 
@@ -12,6 +11,7 @@
 
 namespace kobu {
 
+class HttpClient;
 class RemoteAuth;
 class RemoteStorage;
 
@@ -108,7 +108,7 @@ private:
     RemoteOptions m_options;
     std::optional<QSslConfiguration> m_tls;
     QString m_clientId;
-    QNetworkAccessManager m_network;
+    HttpClient* m_http = nullptr;
     TurnQueue m_turns;
     EventStream* m_stream = nullptr;
     RemoteAuth* m_auth = nullptr;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSequentialIterable>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -74,14 +75,22 @@ void appendJsonDouble(QByteArray& out, double number)
         out += "null";
         return;
     }
-    const QByteArray text = QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
-    out += text;
+    // The shortest text that reads back as the same double, made on the
+    // stack: a large answer writes thousands of them.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, number);
+    const std::string_view digits(text, size_t(written.ptr - text));
+    out.append(digits.data(), qsizetype(digits.size()));
     // "3" would read back as an integer.
-    for (char c : text) {
-        if (c == '.' || c == 'e' || c == 'E')
-            return;
-    }
-    out += ".0";
+    if (digits.find_first_of(".eE") == std::string_view::npos)
+        out += ".0";
+}
+
+void appendJsonInteger(QByteArray& out, qint64 number)
+{
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, number);
+    out.append(text, written.ptr - text);
 }
 
 namespace {
@@ -208,7 +217,7 @@ void appendJson(QByteArray& out, const QVariant& value)
     case QMetaType::Long:
     case QMetaType::SChar:
     case QMetaType::Char:
-        out += QByteArray::number(value.toLongLong());
+        appendJsonInteger(out, value.toLongLong());
         return;
     case QMetaType::UInt:
     case QMetaType::ULongLong:
@@ -579,15 +588,17 @@ private:
             if (m_at == after)
                 fail();
         }
-        const QByteArray text(start, m_at - start);
-        bool ok = false;
+        // Read in place, without a copy of the digits. A whole number too
+        // large for 64 bits reads as a double.
         if (!fraction) {
-            const qlonglong whole = text.toLongLong(&ok);
-            if (ok)
+            qint64 whole = 0;
+            const auto read = std::from_chars(start, m_at, whole);
+            if (read.ec == std::errc() && read.ptr == m_at)
                 return whole;
         }
-        const double value = text.toDouble(&ok);
-        if (!ok)
+        double value = 0;
+        const auto read = std::from_chars(start, m_at, value);
+        if (read.ec != std::errc() || read.ptr != m_at)
             fail();
         return value;
     }

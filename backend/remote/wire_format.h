@@ -21,6 +21,7 @@ void appendJson(QByteArray& out, const Rows& rows);
 void appendJsonString(QByteArray& out, QStringView text);
 void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size);
 void appendJsonDouble(QByteArray& out, double number);
+void appendJsonInteger(QByteArray& out, qint64 number);
 
 // Integers read as qint64, reals as double, null as QVariant(). Throws
 // BackendError (badRequest) on text that is not JSON.

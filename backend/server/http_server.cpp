@@ -111,6 +111,9 @@ void HttpServer::accept()
         socket->setParent(nullptr);
         // Qt stops reading from the system once this much waits unread.
         socket->setReadBufferSize(readChunk);
+        // An answer goes out whole at once: the tail of a large one must
+        // not wait for the client's acknowledgement of what went before.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new Connection;
         connection->socket = socket;
         m_connections.insert(socket, connection);

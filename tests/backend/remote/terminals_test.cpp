@@ -8,6 +8,7 @@
 #include "backend/embedded/store.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
+#include "backend/server/http_server.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/backend/remote/pos_order.h"
 #include "tests/support/test_support.h"
@@ -257,6 +258,25 @@ TEST_F(TerminalsTest, StoppedServerClientsSayItOnceRecoverAndReloadOnce)
     ASSERT_TRUE(waitUntil([&] { return tabShows(after); }));
     EXPECT_EQ(kitchenDown.count(), 1);
     EXPECT_EQ(counterDown.count(), 1);
+}
+
+// The server drops a kept connection left idle; a terminal's next call,
+// made at once or after it noticed, goes through once, with no outage said.
+TEST_F(TerminalsTest, ACallOnAConnectionTheServerDroppedWhileIdleGoesThroughOnce)
+{
+    QSignalSpy counterDown(counter.get(), &RemoteBackend::unreachable);
+    for (const bool noticedFirst : {false, true}) {
+        placeOrder(*counter, QStringLiteral("Before"));
+        const qint64 storedBefore = ordersStored();
+        clock->advance(HttpServer::idleTimeoutMs + 1000);
+        if (noticedFirst)
+            processEvents();
+        const QString placed = placeOrder(*counter, QStringLiteral("After the drop"));
+        EXPECT_FALSE(placed.isEmpty()) << noticedFirst;
+        EXPECT_EQ(ordersStored(), storedBefore + 1) << noticedFirst;
+    }
+    EXPECT_EQ(counterDown.count(), 0);
+    EXPECT_TRUE(counter->isReachable());
 }
 
 // The kitchen's live alerts over a stopped server: what was written while

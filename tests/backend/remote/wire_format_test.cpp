@@ -6,6 +6,8 @@
 
 #include <QVariantMap>
 
+#include <limits>
+
 namespace kobu {
 namespace {
 
@@ -24,6 +26,13 @@ TEST(WireFormatTest, ValuesComeBackWithTheirTypes)
         {"integer", qlonglong(100), QMetaType::LongLong},
         {"large integer", qlonglong(9007199254740993LL), QMetaType::LongLong},
         {"negative integer", qlonglong(-7), QMetaType::LongLong},
+        {"smallest integer", std::numeric_limits<qlonglong>::min(), QMetaType::LongLong},
+        {"largest integer", std::numeric_limits<qlonglong>::max(), QMetaType::LongLong},
+        {"largest double", std::numeric_limits<double>::max(), QMetaType::Double},
+        {"smallest subnormal double", std::numeric_limits<double>::denorm_min(), QMetaType::Double},
+        {"double needing 17 digits", 0.1 + 0.2, QMetaType::Double},
+        {"large integral double", 1e21, QMetaType::Double},
+        {"negative zero", -0.0, QMetaType::Double},
         {"boolean", true, QMetaType::Bool},
         {"text with escapes", QStringLiteral("a\"b\\c\n\t\x01/"), QMetaType::QString},
         {"text beyond the basic plane", QString::fromUcs4(U"Dal \U0001F35B makhani"), QMetaType::QString},
@@ -49,12 +58,15 @@ TEST(WireFormatTest, EscapesWrittenByOthersAreRead)
     EXPECT_EQ(wire::fromJson(R"("\u0041\u00e9\ud83c\udf5b")").toString(), QString::fromUcs4(U"A\u00e9\U0001F35B"));
     EXPECT_EQ(wire::fromJson(" [ 1 , 2.0 , \"x\" ] ").toList(), (QVariantList{qlonglong(1), 2.0, QStringLiteral("x")}));
     EXPECT_EQ(wire::fromJson("1E3").typeId(), QMetaType::Double);
+    // A whole number beyond 64 bits still reads, as a double.
+    EXPECT_EQ(wire::fromJson("18446744073709551616"), QVariant(18446744073709551616.0));
+    EXPECT_EQ(wire::fromJson("-12.5e-1"), QVariant(-1.25));
 }
 
 TEST(WireFormatTest, MalformedBodiesAreRefused)
 {
     const char* bodies[] = {"", "{", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "tru", "01x", "1.", "-", "\"open",
-                            "\"bad \\q escape\"", "\"\\u12\"", "{} {}", "[1] 2", "\"raw\ncontrol\""};
+                            "\"bad \\q escape\"", "\"\\u12\"", "{} {}", "[1] 2", "\"raw\ncontrol\"", "1e999", "+1"};
     for (const char* body : bodies)
         EXPECT_THROW(wire::fromJson(body), BackendError) << body;
     // Nesting deep enough to exhaust the stack is refused, not followed.
