@@ -2,6 +2,8 @@
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
+#include <QUuid>
+
 #include <cmath>
 
 namespace kobu {
@@ -249,9 +251,12 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     const double grandTotal = std::max(0.0, beforeFlat - flatDiscount);
 
     const qint64 orderNumber = facts.nextOrderNumber;
-    const Row order = insertRow(
+    // The order and its lines go in together: the order's id is made here.
+    const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    insertRowsAhead(
         transaction, QStringLiteral("orders"),
-        {{QStringLiteral("restaurant_id"), restaurantId},
+        {{{QStringLiteral("id"), orderId},
+         {QStringLiteral("restaurant_id"), restaurantId},
          {QStringLiteral("order_number"), orderNumber},
          {QStringLiteral("order_type"), orderType},
          {QStringLiteral("customer_note"), textOrNull(params.value(QStringLiteral("p_customer_note")))},
@@ -269,8 +274,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
          {QStringLiteral("flat_discount_label"), textOrNull(params.value(QStringLiteral("p_flat_discount_label")))},
          {QStringLiteral("grand_total"), grandTotal},
          {QStringLiteral("payment_completed"), false},
-         {QStringLiteral("order_completed"), false}});
-    const QString orderId = order.value(QStringLiteral("id")).toString();
+         {QStringLiteral("order_completed"), false}}});
     Rows orderLines;
     for (const CartLine& line : lines) {
         Row row{{QStringLiteral("order_id"), orderId},
@@ -285,7 +289,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
         row.insert(line.taxes);
         orderLines.append(row);
     }
-    insertRows(transaction, QStringLiteral("order_items"), orderLines);
+    insertRowsAhead(transaction, QStringLiteral("order_items"), orderLines);
     return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}, {QStringLiteral("order_number"), orderNumber}}};
 }
 

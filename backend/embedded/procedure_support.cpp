@@ -107,6 +107,15 @@ Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows&
     return transaction.runAsService(request);
 }
 
+void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows)
+{
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Insert;
+    request.table = table;
+    request.rows = rows;
+    transaction.insertAhead(request);
+}
+
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo)
 {
     QueryRequest request;

@@ -36,6 +36,9 @@ bool storedPasscodeMatches(StoreTransaction& transaction, const QString& restaur
 Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row);
 // Several rows of one table in one write (one statement where they allow).
 Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows& rows);
+// The rows go in with the transaction's next statement where the store can
+// send them so (the rows carry their own ids); nothing is read back.
+void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows);
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo);
 Rows selectRows(StoreTransaction& transaction, const QString& table, const QString& columns, const Row& equalTo);
 

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace kobu {
 
@@ -357,6 +358,20 @@ void Store::execChecked(const QString& text, const QVariantList& binds)
         exec(text, binds);
 }
 
+qint64 Store::execAhead(const QString& text, const QVariantList& binds)
+{
+    if (!m_postgres)
+        throw BackendError(QStringLiteral("Statements are sent ahead only to PostgreSQL."));
+    return m_postgres->runAhead(text, binds);
+}
+
+StoreStatement Store::answerOf(qint64 ticket)
+{
+    if (!m_postgres)
+        throw BackendError(QStringLiteral("Statements are sent ahead only to PostgreSQL."));
+    return m_postgres->answerOf(ticket);
+}
+
 std::vector<StoreStatement> Store::execTogether(const QList<std::pair<QString, QVariantList>>& statements)
 {
     if (m_postgres)
@@ -379,6 +394,39 @@ StoreCaller Store::accessOf(const Actor& actor)
 
 // One statement, so a call's rights cost one trip to the database. A token
 // that names no live session gives nothing; an expired one is deleted.
+namespace {
+
+// What one row of a rights read says of its caller: platform admin ('p')
+// or a restaurant role ('m').
+void addRight(StoreCaller& access, const QString& part, const QVariant& first, const QVariant& second)
+{
+    if (part == QLatin1String("p")) {
+        const QString role = first.toString().trimmed().toLower();
+        const bool active = second.isNull() || second.toLongLong() != 0;
+        if (active && (role == QLatin1String("super_admin") || role == QLatin1String("admin")))
+            access.platformAdmin = true;
+    } else if (part == QLatin1String("m")) {
+        access.restaurantRoles[first.toString()] |= roleBit(second.toString());
+    }
+}
+
+// The rights of every session named by its token hash, in one statement:
+// each row says its part and the session it is of.
+QString callersStatement(qsizetype sessions)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), sessions);
+    return QStringLiteral(
+               "WITH s AS (SELECT access_token_hash AS h, user_id, expires_at FROM auth_sessions WHERE access_token_hash IN (%1)) "
+               "SELECT 's', s.h, s.user_id, s.expires_at FROM s "
+               "UNION ALL SELECT 'u', s.h, u.email, NULL FROM auth_users AS u, s WHERE u.id = s.user_id "
+               "UNION ALL SELECT 'p', s.h, a.role, CAST(a.is_active AS TEXT) FROM platform_admins AS a, s WHERE a.user_id = s.user_id "
+               "UNION ALL SELECT 'm', s.h, m.restaurant_id, m.role FROM restaurant_members AS m, s WHERE m.user_id = s.user_id AND m.is_active = 1")
+        .arg(marks.join(QLatin1Char(',')));
+}
+
+} // namespace
+
 std::optional<StoreCaller> Store::callerOf(const Actor& actor)
 {
     StoreCaller access;
@@ -410,13 +458,8 @@ std::optional<StoreCaller> Store::callerOf(const Actor& actor)
         } else if (part == QLatin1String("u")) {
             userFound = true;
             access.email = rights.value(1).toString();
-        } else if (part == QLatin1String("p")) {
-            const QString role = rights.value(1).toString().trimmed().toLower();
-            const bool active = rights.value(2).isNull() || rights.value(2).toLongLong() != 0;
-            if (active && (role == QLatin1String("super_admin") || role == QLatin1String("admin")))
-                access.platformAdmin = true;
         } else {
-            access.restaurantRoles[rights.value(1).toString()] |= roleBit(rights.value(2).toString());
+            addRight(access, part, rights.value(1), rights.value(2));
         }
     }
     if (!byToken)
@@ -429,6 +472,66 @@ std::optional<StoreCaller> Store::callerOf(const Actor& actor)
         return std::nullopt;
     access.actor.sessionToken.clear();
     return access;
+}
+
+QHash<QString, std::optional<StoreCaller>> Store::callersOf(const QStringList& tokens)
+{
+    m_tokensAsked = tokens;
+    QHash<QString, std::optional<StoreCaller>> callers;
+    QHash<QString, QString> tokenOf; // by hash
+    QVariantList hashes;
+    for (const QString& token : tokens) {
+        const QString hash = accounts::tokenHash(token);
+        tokenOf.insert(hash, token);
+        hashes.append(hash);
+    }
+    // Read right after the commit that asks, when its trip could carry it.
+    std::optional<StoreStatement> rights;
+    if (m_callersRead && m_callersReadFor == tokens)
+        rights.emplace(std::move(*m_callersRead));
+    m_callersRead.reset();
+    if (!rights && !tokens.isEmpty())
+        rights.emplace(exec(callersStatement(tokens.size()), hashes));
+    if (!rights)
+        return callers;
+    struct Found {
+        StoreCaller access;
+        QString expiresAt;
+        bool userFound = false;
+    };
+    QHash<QString, Found> found; // by hash
+    while (rights->next()) {
+        const QString part = rights->value(0).toString();
+        Found& session = found[rights->value(1).toString()];
+        if (part == QLatin1String("s")) {
+            session.access.actor = Actor::user(rights->value(2).toString());
+            session.expiresAt = rights->value(3).toString();
+        } else if (part == QLatin1String("u")) {
+            session.userFound = true;
+            session.access.email = rights->value(2).toString();
+        } else {
+            addRight(session.access, part, rights->value(2), rights->value(3));
+        }
+    }
+    const QString now = canonicalTimestamp(clock().nowUtc());
+    QVariantList expired;
+    for (auto it = tokenOf.cbegin(); it != tokenOf.cend(); ++it) {
+        const auto session = found.constFind(it.key());
+        if (session == found.cend() || session->access.actor.userId.isEmpty()) {
+            callers.insert(it.value(), std::nullopt);
+        } else if (session->expiresAt <= now) {
+            expired.append(it.key());
+            callers.insert(it.value(), std::nullopt);
+        } else {
+            callers.insert(it.value(), session->userFound ? std::optional<StoreCaller>(session->access) : std::nullopt);
+        }
+    }
+    if (!expired.isEmpty()) {
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), expired.size());
+        exec(QStringLiteral("DELETE FROM auth_sessions WHERE access_token_hash IN (%1)").arg(marks.join(QLatin1Char(','))), expired);
+    }
+    return callers;
 }
 
 // Inside the call's transaction. A dead session ends the call; an expired
@@ -450,7 +553,12 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
         try {
             StoreTransaction transaction(*this, signedInCaller(actor));
             transaction.runPacked(request, rows);
-            exec(QStringLiteral("COMMIT"));
+            // The rows are read: the reader need not wait for the end of a
+            // transaction that wrote nothing.
+            if (m_postgres)
+                m_postgres->commitUnawaited();
+            else
+                exec(QStringLiteral("COMMIT"));
             return;
         } catch (...) {
             if (inTransaction())
@@ -480,17 +588,41 @@ QVariant Store::write(const Actor& actor, const Actor& viewer,
         StoreTransaction transaction(*this, std::move(caller));
         QVariant result = body(transaction);
         // A viewer known by its token is the caller itself.
-        QList<ChangeEvent> visible = visibleTo(viewer.sessionToken.isEmpty() ? viewer : signedIn, transaction.changes());
+        const StoreCaller viewing =
+            transaction.changes().isEmpty() ? StoreCaller{} : accessOf(viewer.sessionToken.isEmpty() ? viewer : signedIn);
         if (m_postgres)
             announce(transaction.changes());
-        exec(QStringLiteral("COMMIT"));
+        // The commit observer's sessions are read in the COMMIT's trip,
+        // right after it, as it would read them once it is told.
+        if (m_postgres && m_commitObserver && !transaction.changes().isEmpty() && !m_tokensAsked.isEmpty()) {
+            QVariantList hashes;
+            for (const QString& token : std::as_const(m_tokensAsked))
+                hashes.append(accounts::tokenHash(token));
+            std::optional<StoreStatement> callers = m_postgres->commitThen(callersStatement(hashes.size()), hashes);
+            if (callers)
+                m_callersRead.emplace(std::move(*callers));
+            m_callersReadFor = m_tokensAsked;
+        } else {
+            exec(QStringLiteral("COMMIT"));
+        }
+        // Rows sent ahead went with the COMMIT: their events get the rows as
+        // stored (what was sent stands in should that answer be missing).
+        if (transaction.hasRowsAhead()) {
+            try {
+                transaction.settleAhead();
+            } catch (const BackendError& error) {
+                qWarning("Rows written were not read back: %s", qPrintable(error.message()));
+            }
+        }
         if (transaction.failure())
             throw *transaction.failure();
-        changes += visible;
+        changes += visibleTo(viewing, transaction.changes());
         if (m_commitObserver && !transaction.changes().isEmpty())
             m_commitObserver(*this, signedIn, transaction.changes());
+        m_callersRead.reset();
         return result;
     } catch (...) {
+        m_callersRead.reset();
         if (inTransaction())
             rollbackQuietly();
         throw;
@@ -597,8 +729,9 @@ void Store::hearOtherServers()
     QList<ChangeEvent> changes;
     try {
         StoreTransaction reader(*this, accessOf(Actor::service()));
-        // The rows named, read per table in one statement each; the events
-        // keep the order they were sent in.
+        // The rows named, read per table in one statement each, all in one
+        // trip and with them the sessions listening; the events keep the
+        // order they were sent in.
         QHash<QString, QVariantList> named; // ids per table
         for (const QJsonObject& entry : std::as_const(entries)) {
             const QString table = entry.value(QStringLiteral("t")).toString();
@@ -608,12 +741,26 @@ void Store::hearOtherServers()
                 named[table].append(id);
         }
         QHash<QString, QHash<QString, Row>> rows; // per table, by id
-        for (auto it = named.cbegin(); it != named.cend(); ++it) {
-            QueryRequest read;
-            read.table = it.key();
-            read.filters.append(QueryFilter{QueryFilter::Op::In, QStringLiteral("id"), it.value(), {}});
-            for (const Row& row : reader.runAsService(read))
-                rows[it.key()].insert(row.value(QStringLiteral("id")).toString(), row);
+        QList<std::pair<QString, QVariantList>> reads;
+        const QStringList tables = named.keys();
+        for (const QString& table : tables)
+            reads.append(reader.wholeRowsStatement(table, named.value(table)));
+        const bool withCallers = !m_tokensAsked.isEmpty() && !tables.isEmpty();
+        if (withCallers) {
+            QVariantList hashes;
+            for (const QString& token : std::as_const(m_tokensAsked))
+                hashes.append(accounts::tokenHash(token));
+            reads.append({callersStatement(hashes.size()), hashes});
+        }
+        std::vector<StoreStatement> answers = execTogether(reads);
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            for (Row& row : reader.wholeRowsOf(tables.at(i), answers.at(size_t(i))))
+                rows[tables.at(i)].insert(row.value(QStringLiteral("id")).toString(), std::move(row));
+        }
+        if (withCallers) {
+            m_callersRead.reset();
+            m_callersRead.emplace(std::move(answers.back()));
+            m_callersReadFor = m_tokensAsked;
         }
         for (const QJsonObject& entry : std::as_const(entries)) {
             ChangeEvent change;
@@ -638,11 +785,13 @@ void Store::hearOtherServers()
             changes.append(change);
         }
     } catch (const BackendError& error) {
+        m_callersRead.reset();
         qWarning("Changes of other servers were not read: %s", qPrintable(error.message()));
         return;
     }
     if (!changes.isEmpty())
         m_commitObserver(*this, Actor::service(), changes);
+    m_callersRead.reset();
 }
 
 bool Store::inTransaction()
@@ -662,11 +811,8 @@ void Store::rollbackQuietly()
     }
 }
 
-QList<ChangeEvent> Store::visibleTo(const Actor& viewer, const QList<ChangeEvent>& changes)
+QList<ChangeEvent> Store::visibleTo(const StoreCaller& access, const QList<ChangeEvent>& changes)
 {
-    if (changes.isEmpty())
-        return {};
-    const StoreCaller access = accessOf(viewer);
     QList<ChangeEvent> visible;
     for (const ChangeEvent& change : changes) {
         const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;
@@ -733,11 +879,24 @@ void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into)
         into.append(select(request, m_caller, &into));
 }
 
-StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& binds) { return m_store.exec(text, binds); }
+StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& binds)
+{
+    StoreStatement statement = m_store.exec(text, binds);
+    settleAhead();
+    return statement;
+}
 
 QString StoreTransaction::now() const { return canonicalTimestamp(clock().nowUtc()); }
 
 Rows StoreTransaction::execute(const QueryRequest& request, const StoreCaller& access)
+{
+    Rows rows = executeNow(request, access);
+    // Rows sent ahead went with this request's first trip.
+    settleAhead();
+    return rows;
+}
+
+Rows StoreTransaction::executeNow(const QueryRequest& request, const StoreCaller& access)
 {
     if (access.actor.kind == Actor::Kind::Anonymous)
         throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
@@ -1447,6 +1606,14 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
         }
     }
     insertBatch(table, full, waiting, written);
+    return inserted(table, returning, full, written, access);
+}
+
+// What follows rows going in: their checks, what they settle, their
+// events, and what the caller may read of them.
+Rows StoreTransaction::inserted(const TableInfo& table, const Resolved& returning, const Resolved& full,
+                                const std::vector<Fetched>& written, const StoreCaller& access)
+{
     QList<qint64> rowids;
     for (const Fetched& item : written)
         rowids.append(item.rowid);
@@ -1493,54 +1660,163 @@ bool StoreTransaction::checksReadStore(const TableInfo& table, const StoreCaller
 
 // Rows with the same columns go in one statement, read back whole (the
 // columns of full) in the order they went in.
-void StoreTransaction::insertBatch(const TableInfo& table, const Resolved& full, const QList<Row>& rows,
-                                  std::vector<Fetched>& into)
+namespace {
+
+constexpr qsizetype mostInsertBinds = 30000;
+
+// Where a batch of rows with the same columns as rows[start] ends.
+qsizetype batchEnd(const QList<Row>& rows, qsizetype start)
 {
-    constexpr qsizetype mostBinds = 30000;
+    const QStringList columns = rows.at(start).keys();
+    const qsizetype perRow = std::max<qsizetype>(1, columns.size());
+    qsizetype end = start + 1;
+    while (end < rows.size() && (end - start + 1) * perRow <= mostInsertBinds && rows.at(end).keys() == columns)
+        ++end;
+    return end;
+}
+
+} // namespace
+
+// One statement putting rows[start, end) in, reading them back whole.
+std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableInfo& table, const Resolved& full,
+                                                                  const QList<Row>& rows, qsizetype start, qsizetype end)
+{
     QStringList returned{QStringLiteral("rowid")};
-    QList<ColumnKind> kinds;
-    for (const QString& column : full.columns) {
+    for (const QString& column : full.columns)
         returned.append(quote(column));
-        kinds.append(table.column(column)->kind);
+    const QStringList columns = rows.at(start).keys();
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted.append(quote(column));
+    const QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
+    QStringList tuples;
+    QVariantList binds;
+    for (qsizetype i = start; i < end; ++i) {
+        tuples.append(tuple);
+        for (const QVariant& value : rows.at(i))
+            binds.append(value);
     }
+    return {QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
+                .arg(quote(table.name), quoted.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")),
+                     returned.join(QStringLiteral(", "))),
+            binds};
+}
+
+void StoreTransaction::readWhole(const TableInfo& table, const Resolved& full, StoreStatement& query,
+                                    std::vector<Fetched>& into)
+{
+    QList<ColumnKind> kinds;
+    for (const QString& column : full.columns)
+        kinds.append(table.column(column)->kind);
     std::vector<int> keyOrder(size_t(full.columns.size()));
     std::iota(keyOrder.begin(), keyOrder.end(), 0);
     std::sort(keyOrder.begin(), keyOrder.end(), [&](int a, int b) { return full.columns.at(a) < full.columns.at(b); });
-    const QString returning = returned.join(QStringLiteral(", "));
+    std::vector<Fetched> batch;
+    while (query.next()) {
+        Fetched item;
+        item.rowid = query.value(0).toLongLong();
+        for (int i : keyOrder)
+            item.row.insert(item.row.cend(), full.columns.at(i), query.valueAs(i + 1, kinds.at(i)));
+        batch.push_back(std::move(item));
+    }
+    // Rowids grow in the order rows go in; RETURNING keeps no order.
+    std::sort(batch.begin(), batch.end(), [](const Fetched& a, const Fetched& b) { return a.rowid < b.rowid; });
+    for (Fetched& item : batch)
+        into.push_back(std::move(item));
+}
+
+std::pair<QString, QVariantList> StoreTransaction::wholeRowsStatement(const QString& tableName, const QVariantList& ids) const
+{
+    const TableInfo& table = tableFor(tableName, m_service);
+    QStringList selected{QStringLiteral("t.rowid")};
+    for (const QString& column : allColumns(table).columns)
+        selected.append(QStringLiteral("t.") + quote(column));
+    return {QStringLiteral("SELECT %1 FROM %2 AS t WHERE t.\"id\" IN (%3) ORDER BY t.rowid")
+                .arg(selected.join(QStringLiteral(", ")), quote(table.name), marks(ids.size())),
+            ids};
+}
+
+Rows StoreTransaction::wholeRowsOf(const QString& tableName, StoreStatement& answer) const
+{
+    const TableInfo& table = tableFor(tableName, m_service);
+    std::vector<Fetched> fetched;
+    readWhole(table, allColumns(table), answer, fetched);
+    Rows rows;
+    for (Fetched& item : fetched)
+        rows.append(std::move(item.row));
+    return rows;
+}
+
+void StoreTransaction::insertBatch(const TableInfo& table, const Resolved& full, const QList<Row>& rows,
+                                  std::vector<Fetched>& into)
+{
     for (qsizetype start = 0; start < rows.size();) {
-        const QStringList columns = rows.at(start).keys();
-        const qsizetype perRow = std::max<qsizetype>(1, columns.size());
-        qsizetype end = start + 1;
-        while (end < rows.size() && (end - start + 1) * perRow <= mostBinds && rows.at(end).keys() == columns)
-            ++end;
-        QStringList quoted;
-        for (const QString& column : columns)
-            quoted.append(quote(column));
-        const QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
-        QStringList tuples;
-        QVariantList binds;
-        for (qsizetype i = start; i < end; ++i) {
-            tuples.append(tuple);
-            for (const QVariant& value : rows.at(i))
-                binds.append(value);
-        }
-        StoreStatement query = m_store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
-                                                .arg(quote(table.name), quoted.join(QStringLiteral(", ")),
-                                                     tuples.join(QStringLiteral(", ")), returning),
-                                            binds);
-        std::vector<Fetched> batch;
-        while (query.next()) {
-            Fetched item;
-            item.rowid = query.value(0).toLongLong();
-            for (int i : keyOrder)
-                item.row.insert(item.row.cend(), full.columns.at(i), query.valueAs(i + 1, kinds.at(i)));
-            batch.push_back(std::move(item));
-        }
-        // Rowids grow in the order rows go in; RETURNING keeps no order.
-        std::sort(batch.begin(), batch.end(), [](const Fetched& a, const Fetched& b) { return a.rowid < b.rowid; });
-        for (Fetched& item : batch)
-            into.push_back(std::move(item));
+        const qsizetype end = batchEnd(rows, start);
+        const auto [text, binds] = insertStatement(table, full, rows, start, end);
+        StoreStatement query = m_store.exec(text, binds);
+        readWhole(table, full, query, into);
         start = end;
+    }
+}
+
+// On PostgreSQL the rows go in with the transaction's next statement, at
+// the latest its COMMIT, each batch with its restaurant check behind it (by
+// id: the rows carry their own). Their events take their places now, with
+// the rows as sent, and the rows as stored once answered. Rows whose checks
+// read the store, or that set more in motion than their own checks, go in
+// at once.
+void StoreTransaction::insertAhead(const QueryRequest& request)
+{
+    const TableInfo& table = tableFor(request.table, m_service);
+    if (!m_store.isPostgres() || request.rows.isEmpty() || checksReadStore(table, m_service) || !table.hasColumn(QStringLiteral("id"))
+        || table.name == QLatin1String("inventory_items")) {
+        execute(request, m_service);
+        return;
+    }
+    bool now = false;
+    QList<Row> rows;
+    QVariantList ids;
+    for (const Row& row : request.rows) {
+        refusePasscodeWrite(table, row, m_service);
+        rows.append(checkedInsert(table, storedValues(table, row, true), m_service));
+        ids.append(rows.last().value(QStringLiteral("id")));
+        now = now || ids.last().toString().isEmpty()
+            || (table.name == QLatin1String("orders") && rows.last().value(QStringLiteral("order_completed")).toBool());
+    }
+    now = now || batchEnd(rows, 0) != rows.size();
+    if (now) {
+        execute(request, m_service);
+        return;
+    }
+    Ahead ahead;
+    ahead.table = &table;
+    ahead.full = allColumns(table);
+    const auto [text, binds] = insertStatement(table, ahead.full, rows, 0, rows.size());
+    ahead.ticket = m_store.execAhead(text, binds);
+    checkRestaurantScope(table, QStringLiteral("id"), ids);
+    if (Schema::isPublished(table.name)) {
+        ahead.changesAt = m_changes.size();
+        for (const Row& row : std::as_const(rows))
+            m_changes.append(ChangeEvent{QStringLiteral("INSERT"), table.name, row, {}});
+    }
+    m_ahead.push_back(std::move(ahead));
+}
+
+void StoreTransaction::settleAhead()
+{
+    std::vector<Ahead> waiting = std::move(m_ahead);
+    m_ahead.clear();
+    for (const Ahead& ahead : waiting) {
+        StoreStatement query = m_store.answerOf(ahead.ticket);
+        std::vector<Fetched> written;
+        readWhole(*ahead.table, ahead.full, query, written);
+        if (ahead.changesAt < 0)
+            continue;
+        qsizetype at = ahead.changesAt;
+        for (Fetched& item : written) {
+            if (at < m_changes.size())
+                m_changes[at++].newRow = std::move(item.row);
+        }
     }
 }
 
@@ -1817,7 +2093,13 @@ void StoreTransaction::refuseMove(const TableInfo& table, const Row& stored, con
 // looked at (all of them for new rows), in one statement per chunk.
 void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written)
 {
-    if (rowids.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
+    checkRestaurantScope(table, QStringLiteral("rowid"), rowidBinds(rowids), written);
+}
+
+void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
+                                            const QStringList& written)
+{
+    if (keys.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
         return;
     QList<ForeignKey> references = table.foreignKeys;
     for (const LooseReference& loose : looseReferences) {
@@ -1841,21 +2123,21 @@ void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<
         QStringList refusals;
         for (qsizetype i = 0; i < columns.size(); ++i)
             refusals.append(QStringLiteral("WHEN %1 THEN '%2.%3 names a row of another restaurant.'").arg(crossings.at(i), table.name, columns.at(i)));
-        for (qsizetype start = 0; start < rowids.size() && !crossings.isEmpty(); start += chunkSize) {
-            const QList<qint64> chunk = rowids.mid(start, chunkSize);
-            m_store.execChecked(QStringLiteral("SELECT kobu_refuse(CASE %1 END, '23503') FROM %2 AS c WHERE c.rowid IN (%3) AND (%4) LIMIT 1")
+        for (qsizetype start = 0; start < keys.size() && !crossings.isEmpty(); start += chunkSize) {
+            const QVariantList chunk = keys.mid(start, chunkSize);
+            m_store.execChecked(QStringLiteral("SELECT kobu_refuse(CASE %1 END, '23503') FROM %2 AS c WHERE c.%5 IN (%3) AND (%4) LIMIT 1")
                                     .arg(refusals.join(QLatin1Char(' ')), quote(table.name), marks(chunk.size()),
-                                         crossings.join(QStringLiteral(" OR "))),
-                                rowidBinds(chunk));
+                                         crossings.join(QStringLiteral(" OR ")), quote(keyColumn)),
+                                chunk);
         }
         return;
     }
-    for (qsizetype start = 0; start < rowids.size() && !crossings.isEmpty(); start += chunkSize) {
-        const QList<qint64> chunk = rowids.mid(start, chunkSize);
-        StoreStatement crossing = m_store.exec(QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.rowid IN (%3) AND (%4) LIMIT 1")
+    for (qsizetype start = 0; start < keys.size() && !crossings.isEmpty(); start += chunkSize) {
+        const QVariantList chunk = keys.mid(start, chunkSize);
+        StoreStatement crossing = m_store.exec(QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.%5 IN (%3) AND (%4) LIMIT 1")
                                                    .arg(crossings.join(QStringLiteral(", ")), quote(table.name), marks(chunk.size()),
-                                                        crossings.join(QStringLiteral(" OR "))),
-                                               rowidBinds(chunk));
+                                                        crossings.join(QStringLiteral(" OR ")), quote(keyColumn)),
+                                               chunk);
         if (!crossing.next())
             continue;
         QString column = columns.first();

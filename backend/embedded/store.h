@@ -38,6 +38,17 @@ public:
     const StoreCaller& caller() const { return m_caller; }
     // Positional binds only; the SQL text must be the store's own.
     StoreStatement sql(const QString& text, const QVariantList& binds = {});
+    // Inserts rows as the service, on PostgreSQL with the transaction's
+    // next statement rather than a trip of their own (the caller made
+    // their ids). Their checks and events follow once that answered.
+    void insertAhead(const QueryRequest& request);
+    // A read of whole rows of a table by id, and its rows from its answer
+    // (in the order they went in), as the service reads them.
+    std::pair<QString, QVariantList> wholeRowsStatement(const QString& table, const QVariantList& ids) const;
+    Rows wholeRowsOf(const QString& table, StoreStatement& answer) const;
+    // Waits for rows sent ahead and records them as stored.
+    void settleAhead();
+    bool hasRowsAhead() const { return !m_ahead.empty(); }
     QString now() const;
 
     const QList<ChangeEvent>& changes() const { return m_changes; }
@@ -67,6 +78,12 @@ private:
     };
 
     Rows execute(const QueryRequest& request, const StoreCaller& access);
+    Rows executeNow(const QueryRequest& request, const StoreCaller& access);
+    Rows inserted(const TableInfo& table, const Resolved& returning, const Resolved& full, const std::vector<Fetched>& written,
+                  const StoreCaller& access);
+    static std::pair<QString, QVariantList> insertStatement(const TableInfo& table, const Resolved& full, const QList<Row>& rows,
+                                                            qsizetype start, qsizetype end);
+    static void readWhole(const TableInfo& table, const Resolved& full, StoreStatement& query, std::vector<Fetched>& into);
     Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr);
     Rows insert(const QueryRequest& request, const StoreCaller& access);
     Rows update(const QueryRequest& request, const StoreCaller& access);
@@ -109,6 +126,8 @@ private:
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
+    void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
+                              const QStringList& written = {});
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;
@@ -119,6 +138,14 @@ private:
     StoreCaller m_service;
     QList<ChangeEvent> m_changes;
     std::optional<BackendError> m_failure;
+    // Rows sent ahead and not yet answered.
+    struct Ahead {
+        const TableInfo* table = nullptr;
+        Resolved full;
+        qint64 ticket = 0;
+        qsizetype changesAt = -1;
+    };
+    std::vector<Ahead> m_ahead;
 };
 
 // The database (an SQLite file, or PostgreSQL for a location that names a
@@ -153,6 +180,9 @@ public:
     // nullopt when the token names no live session (an expired one is
     // deleted). Nobody and the store itself cost no statement.
     std::optional<StoreCaller> callerOf(const Actor& actor);
+    // The callers of several session tokens (none for a dead one) in one
+    // read; expired sessions are deleted, as callerOf() does.
+    QHash<QString, std::optional<StoreCaller>> callersOf(const QStringList& tokens);
     StoreStatement exec(const QString& text, const QVariantList& binds = {});
     // A statement whose only answer is a failure: on PostgreSQL, inside a
     // transaction, it goes with the next statement's trip (at the latest
@@ -160,6 +190,10 @@ public:
     void execChecked(const QString& text, const QVariantList& binds);
     // Statements run in one trip on PostgreSQL (in turn on SQLite), so a
     // later one must not need an earlier one's answer.
+    // On PostgreSQL: a statement that goes with the next one, and its
+    // answer once that went.
+    qint64 execAhead(const QString& text, const QVariantList& binds);
+    StoreStatement answerOf(qint64 ticket);
     std::vector<StoreStatement> execTogether(const QList<std::pair<QString, QVariantList>>& statements);
 
     // Hears every change of each successful write, on the store's thread
@@ -182,7 +216,7 @@ private:
     void rollbackQuietly();
     StoreCaller signedInCaller(const Actor& actor);
     bool inTransaction();
-    QList<ChangeEvent> visibleTo(const Actor& viewer, const QList<ChangeEvent>& changes);
+    static QList<ChangeEvent> visibleTo(const StoreCaller& access, const QList<ChangeEvent>& changes);
     void announce(const QList<ChangeEvent>& changes);
     void listenToOtherServers();
     void hearOtherServers();
@@ -198,6 +232,12 @@ private:
     Schema m_schema;
     int m_schemaVersion = 0;
     CommitObserver m_commitObserver;
+    // The tokens the commit observer asked for last, and their rights as
+    // read in the trip that just told of changes (the COMMIT's, or that of
+    // the rows another server wrote), for the observer's call.
+    QStringList m_tokensAsked;
+    std::optional<StoreStatement> m_callersRead;
+    QStringList m_callersReadFor;
     // PostgreSQL: this store's name in its notifications, and the second
     // connection that listens for the other servers' ones.
     QString m_instance;

@@ -5,6 +5,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <libpq-fe.h>
 
 namespace kobu {
@@ -148,12 +150,15 @@ PostgresConnection::PostgresConnection(const QString& location)
 
 PostgresConnection::~PostgresConnection()
 {
+    clearAhead();
     if (m_conn)
         PQfinish(m_conn);
 }
 
 void PostgresConnection::open()
 {
+    clearAhead();
+    m_commitInFlight = false;
     if (m_conn)
         PQfinish(m_conn);
     m_conn = PQconnectdb(m_location.toUtf8().constData());
@@ -215,6 +220,7 @@ bool PostgresConnection::inTransaction() const { return m_inTransaction; }
 
 void PostgresConnection::runScript(const QString& script)
 {
+    settleCommit();
     if (isBroken())
         reconnect();
     if (!m_deferred.empty())
@@ -230,6 +236,101 @@ void PostgresConnection::runScript(const QString& script)
 void PostgresConnection::runLater(const QString& text, const QVariantList& binds)
 {
     m_deferred.push_back(outgoingOf(text, binds));
+}
+
+qint64 PostgresConnection::runAhead(const QString& text, const QVariantList& binds)
+{
+    Outgoing outgoing = outgoingOf(text, binds);
+    outgoing.kept = true;
+    outgoing.ticket = ++m_tickets;
+    m_deferred.push_back(std::move(outgoing));
+    return m_tickets;
+}
+
+StoreStatement PostgresConnection::answerOf(qint64 ticket)
+{
+    const bool waiting = std::any_of(m_deferred.cbegin(), m_deferred.cend(), [ticket](const Outgoing& item) { return item.ticket == ticket; });
+    if (waiting) {
+        settleCommit();
+        if (isBroken())
+            throw BackendError(QStringLiteral("The database server cannot be reached: the connection was lost."),
+                               QString::fromLatin1(errorcode::unreachable));
+        send(nullptr);
+    }
+    const ResultOwner owner{m_ahead.take(ticket)};
+    if (!owner.result)
+        throw BackendError(QStringLiteral("The database server gave no answer to a statement sent ahead."),
+                           QString::fromLatin1(errorcode::unreachable));
+    return statementOf(owner.result, 0);
+}
+
+void PostgresConnection::clearAhead()
+{
+    for (PGresult* result : std::as_const(m_ahead))
+        PQclear(result);
+    m_ahead.clear();
+}
+
+std::optional<StoreStatement> PostgresConnection::commitThen(const QString& text, const QVariantList& binds)
+{
+    settleCommit();
+    if (isBroken() || m_beginWaiting || !m_inTransaction) {
+        run(QStringLiteral("COMMIT"));
+        return std::nullopt;
+    }
+    m_inTransaction = false;
+    m_deferred.push_back(outgoingOf(QStringLiteral("COMMIT"), {}));
+    Outgoing after = outgoingOf(text, binds);
+    after.optional = true;
+    QElapsedTimer answered;
+    answered.start();
+    PGresult* answer = nullptr;
+    try {
+        answer = send(&after);
+    } catch (const BackendError&) {
+        // What went before the COMMIT failed, so it never ran.
+        endFailedCommit();
+        throw;
+    }
+    const ResultOwner owner{answer};
+    logTransactionEnd(QStringLiteral("COMMIT"));
+    if (!answer)
+        return std::nullopt;
+    return statementOf(answer, answered.nsecsElapsed());
+}
+
+void PostgresConnection::commitUnawaited()
+{
+    settleCommit();
+    if (isBroken() || m_beginWaiting || !m_inTransaction || !m_deferred.empty()) {
+        run(QStringLiteral("COMMIT"));
+        return;
+    }
+    m_inTransaction = false;
+    qCDebug(statementLog, "COMMIT (its answer is read on the next use)");
+    logTransactionEnd(QStringLiteral("COMMIT"));
+    if (PQsendQuery(m_conn, "COMMIT") == 1) {
+        m_commitInFlight = true;
+        return;
+    }
+    // Not sent: a connection still up must not keep the transaction open.
+    if (!isBroken())
+        endFailedCommit();
+}
+
+void PostgresConnection::settleCommit()
+{
+    if (!m_commitInFlight)
+        return;
+    m_commitInFlight = false;
+    while (PGresult* result = PQgetResult(m_conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            qCDebug(transactionLog, "A read's COMMIT failed: %s", PQresultErrorMessage(result));
+        PQclear(result);
+    }
+    // The reader's rows stand either way; no transaction is left open.
+    if (!isBroken() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        endFailedCommit();
 }
 
 PostgresConnection::Outgoing PostgresConnection::outgoingOf(const QString& text, const QVariantList& binds)
@@ -321,6 +422,14 @@ PGresult* PostgresConnection::send(Outgoing* last)
         PGresult* answer = nullptr;
         PGresult* failure = nullptr;
         std::vector<PGresult*> kept;
+        std::vector<std::pair<qint64, PGresult*>> ahead;
+        const auto clearAnswers = [&] {
+            PQclear(answer);
+            for (PGresult* result : kept)
+                PQclear(result);
+            for (const auto& item : ahead)
+                PQclear(item.second);
+        };
         if (sent) {
             for (size_t i = 0; i < items.size() && sent; ++i) {
                 for (int step = items[i].prepare ? 0 : 1; step < 2; ++step) {
@@ -331,10 +440,12 @@ PGresult* PostgresConnection::send(Outgoing* last)
                     }
                     const ExecStatusType status = PQresultStatus(result);
                     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-                    if (!ok && status != PGRES_PIPELINE_ABORTED && !failure) {
+                    if (!ok && status != PGRES_PIPELINE_ABORTED && !failure && !items[i].optional) {
                         failure = result;
                     } else if (ok && step == 1 && last && i + 1 == items.size()) {
                         answer = result;
+                    } else if (ok && step == 1 && items[i].ticket != 0) {
+                        ahead.emplace_back(items[i].ticket, result);
                     } else if (ok && step == 1 && items[i].kept) {
                         kept.push_back(result);
                     } else {
@@ -357,20 +468,18 @@ PGresult* PostgresConnection::send(Outgoing* last)
             forgetUnprepared();
             if (failure) {
                 const ResultOwner owner{failure};
-                PQclear(answer);
-                for (PGresult* result : kept)
-                    PQclear(result);
+                clearAnswers();
                 throw postgresFailure(failure, m_conn);
             }
             m_kept = std::move(kept);
+            for (const auto& [ticket, result] : ahead)
+                m_ahead.insert(ticket, result);
             if (takesLock)
                 m_sinceLock.start();
             return answer;
         }
-        PQclear(answer);
+        clearAnswers();
         PQclear(failure);
-        for (PGresult* result : kept)
-            PQclear(result);
         forgetUnprepared();
         const bool broken = isBroken();
         const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -412,6 +521,7 @@ void PostgresConnection::endFailedCommit()
 
 StoreStatement PostgresConnection::run(const QString& text, const QVariantList& binds)
 {
+    settleCommit();
     const bool ending = text == QLatin1String("COMMIT") || text == QLatin1String("ROLLBACK");
     if (isBroken()) {
         // A transaction dies with its connection: its later statements fail
@@ -463,6 +573,7 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
         // A write reads committed rows statement by statement, so what it
         // reads once it holds the lock is what the last writer left. The
         // BEGIN goes with the transaction's first statement.
+        clearAhead();
         m_trips = 0;
         m_tripsLocked = 0;
         m_locked = false;
@@ -517,6 +628,7 @@ std::vector<StoreStatement> PostgresConnection::runTogether(const QList<std::pai
 {
     if (statements.isEmpty())
         return {};
+    settleCommit();
     if (isBroken()) {
         if (m_inTransaction && !m_beginWaiting)
             throw BackendError(QStringLiteral("The database server cannot be reached: the connection was lost."),

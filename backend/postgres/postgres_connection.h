@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -43,6 +44,16 @@ public:
     // A statement whose answer nobody reads (a notification): it goes with
     // the next one run, and its failure fails that one.
     void runLater(const QString& text, const QVariantList& binds = {});
+    // A statement that goes with the next one run, whose answer answerOf()
+    // gives afterwards (sending it first if nothing went since).
+    qint64 runAhead(const QString& text, const QVariantList& binds = {});
+    StoreStatement answerOf(qint64 ticket);
+    // COMMIT, and in the same trip a statement run right after it; that
+    // statement's answer, or nothing when it failed or did not run.
+    std::optional<StoreStatement> commitThen(const QString& text, const QVariantList& binds);
+    // COMMIT of a transaction that only read: sent, and its answer read
+    // before the connection's next use, since the reader has its rows.
+    void commitUnawaited();
     // A script of several statements without binds (migrations).
     void runScript(const QString& script);
     bool inTransaction() const;
@@ -67,15 +78,27 @@ private:
         QByteArray preparedName;
         bool prepare = false;
         QString key;
-        // Whether its answer is wanted (the last one's always is).
+        // Whether its answer is wanted (the last one's always is), and
+        // under which ticket when runAhead() sent it.
         bool kept = false;
+        qint64 ticket = 0;
+        // Its failure fails neither the trip nor the transaction (it runs
+        // after the COMMIT): it just gives no answer.
+        bool optional = false;
         static Outgoing of(QByteArray statement, const QVariantList& binds);
     };
     // The store's text in PostgreSQL's words, prepared once where it can be.
     Outgoing outgoingOf(const QString& text, const QVariantList& binds);
     pg_result* send(Outgoing* last);
-    // The answers of kept statements of the last trip, in order.
+    // The answers of kept statements of the last trip, in order, and those
+    // of statements run ahead, by ticket, until answerOf() takes them.
     std::vector<pg_result*> m_kept;
+    QHash<qint64, pg_result*> m_ahead;
+    qint64 m_tickets = 0;
+    void clearAhead();
+    // The answer of a COMMIT sent without waiting, read before anything else.
+    void settleCommit();
+    bool m_commitInFlight = false;
     StoreStatement statementOf(pg_result* result, qint64 answerNs);
     // After a failed COMMIT trip: a transaction the server still holds
     // (the COMMIT never ran) is rolled back.

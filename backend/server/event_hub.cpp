@@ -81,22 +81,27 @@ void EventHub::decide(Store& store, const Actor& actor, const QList<ChangeEvent>
 {
     Decided decided;
     decided.sequence = ++m_sequence;
-    QHash<QString, int> tokens;
+    QStringList tokens;
     {
         QMutexLocker lock(&m_mutex);
-        tokens = m_listeningTokens;
+        tokens = m_listeningTokens.keys();
     }
-    if (tokens.isEmpty())
-        return;
+    // Sorted, so the same sessions ask the same way each time.
+    tokens.sort();
     try {
+        // Asked even for none, so the store stops reading sessions no one
+        // listens as.
+        const QHash<QString, std::optional<StoreCaller>> found = store.callersOf(tokens);
+        if (tokens.isEmpty())
+            return;
         QHash<QString, StoreCaller> callers; // by token
-        for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
-            std::optional<StoreCaller> caller = store.callerOf(Actor::session(it.key()));
+        for (const QString& token : std::as_const(tokens)) {
+            const std::optional<StoreCaller> caller = found.value(token);
             if (!caller) {
-                decided.endedTokens.insert(it.key());
+                decided.endedTokens.insert(token);
                 continue;
             }
-            callers.insert(it.key(), std::move(*caller));
+            callers.insert(token, *caller);
         }
         for (const ChangeEvent& change : changes) {
             const Row& row = change.event == QLatin1String("DELETE") ? change.oldRow : change.newRow;

@@ -1,6 +1,8 @@
 #include "tests/support/served_backend.h"
 
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_auth.h"
+#include "backend/embedded/store.h"
 #include "backend/remote/wire_format.h"
 #include "backend/remote/remote_auth.h"
 #include "tests/support/test_support.h"
@@ -23,6 +25,19 @@ RemoteOptions quickRemoteOptions()
 Session issueSession(EmbeddedBackend& store, const QString& userId)
 {
     return wire::sessionFromMap(store.runAsStoreNow(authjobs::sessionWithoutPassword, {{QStringLiteral("id"), userId}}).toMap());
+}
+
+qint64 storedSessions(EmbeddedBackend& store, const QString& accessToken)
+{
+    return store
+        .runAsStoreNow(
+            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                StoreStatement count = transaction.sql(QStringLiteral("SELECT COUNT(*) FROM auth_sessions WHERE access_token_hash = ?"),
+                                                       {accounts::tokenHash(args.value(QStringLiteral("token")).toString())});
+                return count.next() ? count.value(0).toLongLong() : -1;
+            },
+            {{QStringLiteral("token"), accessToken}})
+        .toLongLong();
 }
 
 ServedBackend::ServedBackend(EmbeddedBackend& store, RemoteOptions clientOptions)

@@ -17,6 +17,8 @@ RemoteOptions quickRemoteOptions();
 
 // A session of this user, issued by the store itself (no password).
 Session issueSession(EmbeddedBackend& store, const QString& userId);
+// How many stored sessions have this access token (0 or 1).
+qint64 storedSessions(EmbeddedBackend& store, const QString& accessToken);
 
 // kobu-server on 127.0.0.1 over a store, and remote clients of it.
 class ServedBackend {

@@ -3,6 +3,8 @@
 #include "tests/support/test_support.h"
 
 #include "backend/client/realtime.h"
+#include "backend/embedded/accounts.h"
+#include "backend/embedded/store.h"
 #include "backend/postgres/postgres_connection.h"
 
 #include <QSet>
@@ -111,6 +113,106 @@ TEST_F(PostgresServersTest, EightClientsOnTwoServersRacingForTheLastFiveSellExac
     EXPECT_EQ(item.value(0).value(QStringLiteral("stock_count")).toLongLong(), 0);
     EXPECT_EQ(item.value(0).value(QStringLiteral("is_available")).toBool(), false);
     EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).size(), 5);
+}
+
+// A listener whose session ended, or who left the restaurant, hears nothing
+// more of it, whether the order was placed through its own server or the
+// other one; an ended session is told so, and an expired one is deleted.
+TEST_F(PostgresServersTest, AListenerWhoseSessionEndedOrWhoLeftHearsNoMoreFromEitherServer)
+{
+    const QString tea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_count", 50}})
+                            .value("id")
+                            .toString();
+    const QString elsewhere = createRestaurant(QStringLiteral("Second Kitchen"), QStringLiteral("second-kitchen"));
+    const auto sql = [this](const QString& text, const QVariantList& binds) {
+        store().runAsStoreNow(
+            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                transaction.sql(args.value("text").toString(), args.value("binds").toList());
+                return {};
+            },
+            {{"text", text}, {"binds", binds}});
+    };
+    const auto sessionRows = [this](const QString& token) { return storedSessions(store(), token); };
+    struct Case {
+        const char* name;
+        // What happens to the listener: its user and its token.
+        std::function<void(const QString& user, const QString& token)> change;
+        bool sessionEnds;
+    };
+    const QList<Case> cases{
+        {"signed out elsewhere",
+         [&](const QString&, const QString& token) {
+             sql(QStringLiteral("DELETE FROM auth_sessions WHERE access_token_hash = ?"), {accounts::tokenHash(token)});
+         },
+         true},
+        {"session expired",
+         [&](const QString&, const QString& token) {
+             sql(QStringLiteral("UPDATE auth_sessions SET expires_at = ? WHERE access_token_hash = ?"),
+                 {QStringLiteral("2020-01-01T00:00:00.000Z"), accounts::tokenHash(token)});
+         },
+         true},
+        {"no longer a member",
+         [&](const QString& user, const QString&) {
+             sql(QStringLiteral("UPDATE restaurant_members SET is_active = 0 WHERE user_id = ? AND restaurant_id = ?"), {user, restaurant});
+         },
+         false},
+    };
+    int placed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each listener is also a member of another restaurant, whose order
+        // afterwards shows when every earlier event has reached it.
+        const QString user = createMember(restaurant, QStringLiteral("waiter"));
+        addMember(elsewhere, user, QStringLiteral("waiter"));
+        std::unique_ptr<RemoteBackend> listener = second->newClient();
+        second->actAs(*listener, user);
+        const QString token = listener->auth().currentSession()->accessToken;
+        QList<ChangeEvent> heard;
+        QList<ChangeEvent> heardElsewhere;
+        listener->channel(QStringLiteral("orders-here"))
+            ->onChange(QStringLiteral("*"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                       [&](const ChangeEvent& change) { heard.append(change); })
+            .subscribe();
+        listener->channel(QStringLiteral("orders-elsewhere"))
+            ->onChange(QStringLiteral("*"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + elsewhere,
+                       [&](const ChangeEvent& change) { heardElsewhere.append(change); })
+            .subscribe();
+        QList<ChangeEvent> control;
+        RealtimeChannel* controlChannel = second->client().channel(QStringLiteral("control-") + QString::fromLatin1(c.name));
+        controlChannel
+            ->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                       [&](const ChangeEvent& change) { control.append(change); })
+            .subscribe();
+        second->drain(*listener);
+        second->drain(second->client());
+
+        // Still listening as it should: it hears an order of the first server.
+        await(first->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "before")));
+        ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty() && !control.isEmpty(); }));
+        heard.clear();
+        control.clear();
+
+        c.change(user, token);
+        // One order heard from the other server, one made on its own.
+        await(first->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "heard")));
+        ASSERT_TRUE(waitUntil([&] { return control.size() == 1; }));
+        await(second->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "own")));
+        ASSERT_TRUE(waitUntil([&] { return control.size() == 2; }));
+        placed += 3;
+        if (c.sessionEnds) {
+            ASSERT_TRUE(waitUntil([&] { return !listener->auth().currentSession(); }));
+            EXPECT_EQ(sessionRows(token), 0);
+        } else {
+            await(secondStore->service().from(QStringLiteral("orders")).insert(Rows{Row{{"restaurant_id", elsewhere}, {"order_type", "dine_in"}}}));
+            ASSERT_TRUE(waitUntil([&] { return !heardElsewhere.isEmpty(); }));
+            EXPECT_EQ(sessionRows(token), 1);
+            EXPECT_TRUE(listener->auth().currentSession().has_value());
+        }
+        EXPECT_TRUE(heard.isEmpty()) << heard.size() << " orders heard";
+        second->client().removeChannel(controlChannel);
+    }
+    EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).eq(QStringLiteral("restaurant_id"), restaurant).execute()).size(),
+              placed);
 }
 
 TEST_F(PostgresServersTest, ServersWhoseConnectionsTheDatabaseEndedCarryOnAndStillHearEachOther)

@@ -368,17 +368,7 @@ TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
                                                                     {{"id", counter->auth().currentSession()->user.id}})
                                                      .toMap())
                                 .accessToken;
-    const auto sessionsOf = [this](const QString& accessToken) {
-        return store()
-            .runAsStoreNow(
-                [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
-                    StoreStatement count = transaction.sql("SELECT COUNT(*) FROM auth_sessions WHERE access_token_hash = ?",
-                                                           {accounts::tokenHash(args.value("token").toString())});
-                    return count.next() ? count.value(0).toLongLong() : -1;
-                },
-                {{"token", accessToken}})
-            .toLongLong();
-    };
+    const auto sessionsOf = [this](const QString& accessToken) { return storedSessions(store(), accessToken); };
     store().runAsStoreNow(
         [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
             transaction.sql("UPDATE auth_sessions SET expires_at = ? WHERE access_token_hash = ?",
