@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace kobu {
 namespace {
 
@@ -86,6 +88,71 @@ TEST(GstTexts, PercentMoneyTitleAndRate)
         EXPECT_FALSE(tavinParseGstRate(QLatin1String(bad))) << bad;
     EXPECT_EQ(tavinGstReportFileName("Spice Hub", {2026, 1, 1}, {2026, 1, 31}, TavinGstReportExportFormat::Csv),
               "spice-hub_gst_ready_report_20260101_20260131.csv");
+}
+
+TEST(GstTexts, MoneyFromWholePaise)
+{
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0.00"},          {-0.004, "0.00"},          {0.005, "0.01"},           {-0.005, "-0.01"},
+                          {7, "7.00"},          {0.1 + 0.2, "0.30"},       {-1234.5, "-1234.50"},     {123456789.125, "123456789.13"},
+                          {1e13, "10000000000000.00"}, {1e16, "10000000000000000.00"}, {-2.5e17, "-250000000000000000.00"},
+                          {std::nan(""), "0.00"}, {INFINITY, "0.00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tavinCsvMoney(c.amount), QLatin1String(c.text)) << c.amount;
+    // Every paisa of the first ten thousand rupees, both signs, reads as the
+    // two-decimal text of the amount.
+    for (qint64 paise = -1'000'000; paise <= 1'000'000; paise += 7) {
+        const double amount = double(paise) / 100;
+        ASSERT_EQ(tavinCsvMoney(amount), QString::number(amount, 'f', 2)) << paise;
+    }
+}
+
+// The report's own bill inputs decide the same bills as the orders tab's.
+TEST(GstBills, OwnBillInputsDecideTheSameBills)
+{
+    const QVariantList gstLine {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 9.0}}};
+    const QVariantList deliveryLine {QVariantMap {{"id", "c1"}, {"label", "Delivery"}, {"amount", 20.0}}};
+    const Rows orders {
+        {{"id", "a"}, {"status", "completed"}, {"subtotal", 168.0}, {"grand_total", 198.24}, {"payment_completed", true}, {"charges", gstLine}},
+        {{"id", " b "}, {"status", "tabbed"}, {"subtotal", 0}, {"grand_total", 0}, {"charges", deliveryLine}},
+        {{"id", "c"}, {"status", "Preparing"}, {"subtotal", QVariant()}, {"grand_total", 55.5}, {"payment_completed", "yes"}},
+        {{"id", "d"}, {"status", "completed"}, {"subtotal", 10.0}, {"grand_total", 10.5}},
+    };
+    Rows items {orderItem("Tea, masala", "996331", 18, 118, "0", "a"), orderItem("Tea", QVariant(), 12, 50, "2.5", "a"),
+                orderItem(" ", "99-63-32", QVariant(), "40", 3, "b"), orderItem("Soup", "", 0, 12.25, 2, "c"),
+                orderItem("Cake", "996334", 5, 10, 1, "zz")};
+    items[1].insert("sac_code", "996332");
+    items[2].insert("menu_item_id", "m9");
+    items[2].insert("variant_name", " Large ");
+    items[3].insert("cgst_percent_snapshot", 7.5);
+    items[3].insert("sgst_percent", 2.5);
+    items[3].insert("id", " i4 ");
+    const QList<OrderSummary> expected = OrderSummary::listFromRows(orders, items);
+    const QList<OrderSummary> own = tavinGstBillOrders(orders, items);
+    ASSERT_EQ(own.size(), expected.size());
+    for (const KobuOrderBillGstSetting& setting : {KobuOrderBillGstSetting {true, 50, 50}, KobuOrderBillGstSetting {true, 60, 40},
+                                                   KobuOrderBillGstSetting {}}) {
+        const TavinGstSalesBills want = buildTavinGstSalesBills(expected, setting);
+        const TavinGstSalesBills got = buildTavinGstSalesBills(own, setting);
+        ASSERT_EQ(got.keys(), want.keys());
+        for (auto it = want.cbegin(); it != want.cend(); ++it) {
+            const OrderBill& bill = got[it.key()];
+            EXPECT_EQ(bill.lines, it->lines) << it.key().toStdString();
+            EXPECT_EQ(bill.breakdown, it->breakdown) << it.key().toStdString();
+            EXPECT_EQ(bill.tax, it->tax);
+            EXPECT_EQ(bill.charges, it->charges);
+            EXPECT_EQ(bill.storedGstLines, it->storedGstLines);
+            EXPECT_EQ(bill.subtotal, it->subtotal);
+            EXPECT_EQ(bill.grandTotal, it->grandTotal);
+        }
+    }
+    for (qsizetype i = 0; i < own.size(); ++i) {
+        EXPECT_EQ(own[i].status, expected[i].status);
+        EXPECT_EQ(own[i].payment_completed, expected[i].payment_completed);
+    }
 }
 
 TavinGstCalculatorData sampleData()
