@@ -131,7 +131,29 @@ QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
     const std::optional<QDateTime> at = times.local(value);
     if (!at || !at->isValid())
         return {};
-    return us.toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
+    // "dd MMM yyyy HH:mm" written by hand for four-digit years: QLocale
+    // reads its format anew for each of a quarter's thousands of orders.
+    const QDate day = at->date();
+    const QTime time = at->time();
+    if (day.year() < 1000 || day.year() > 9999)
+        return us.toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
+    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char text[17];
+    const auto twoDigits = [&text](int at, int value) {
+        text[at] = char('0' + value / 10);
+        text[at + 1] = char('0' + value % 10);
+    };
+    twoDigits(0, day.day());
+    text[2] = ' ';
+    std::copy_n(months + 3 * (day.month() - 1), 3, text + 3);
+    text[6] = ' ';
+    twoDigits(7, day.year() / 100);
+    twoDigits(9, day.year() % 100);
+    text[11] = ' ';
+    twoDigits(12, time.hour());
+    text[14] = ':';
+    twoDigits(15, time.minute());
+    return QString::fromLatin1(text, sizeof text);
 }
 
 // Statuses and movement types repeat on every line: each is worded once.
@@ -153,6 +175,26 @@ public:
 private:
     QString (*m_word)(const QString&);
     QHash<QString, QString> m_titles;
+};
+
+// Amounts repeat from line to line (a dish's price, a zero tax): each
+// text is made once and shared.
+class MoneyTexts {
+public:
+    QString of(double amount)
+    {
+        const double cents = std::isfinite(amount) ? std::round(amount * 100) : 0;
+        if (!(std::fabs(cents) < 1e15))
+            return tavinCsvMoney(amount);
+        const qint64 key = static_cast<qint64>(cents);
+        auto found = m_texts.constFind(key);
+        if (found == m_texts.constEnd())
+            found = m_texts.insert(key, tavinCsvMoney(amount));
+        return *found;
+    }
+
+private:
+    QHash<qint64, QString> m_texts;
 };
 
 struct Totals {
@@ -542,7 +584,9 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
     LocalTimeCache times;
     TitleCases titles;
     CleanSacCodes sacCodes;
+    MoneyTexts money;
     QHash<QString, OrderCells> orderCells;
+    orderCells.reserve(data.orders.size());
     QHash<std::pair<QString, double>, RateCells> rateCells;
     const QString paid = QStringLiteral("Paid");
     const QString unpaid = QStringLiteral("Unpaid");
@@ -592,8 +636,8 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         QVariantList row;
         row.reserve(14);
         row << current->date << current->number << (itemName.isEmpty() ? orderItem : itemName)
-            << stringValue(item.value(kVariantNameColumn)) << quantity << line.sacCode << rate->text << tavinCsvMoney(gross)
-            << tavinCsvMoney(tax.taxable) << tavinCsvMoney(tax.cgst) << tavinCsvMoney(tax.sgst) << tavinCsvMoney(tax.gst)
+            << stringValue(item.value(kVariantNameColumn)) << quantity << line.sacCode << rate->text << money.of(gross)
+            << money.of(tax.taxable) << money.of(tax.cgst) << money.of(tax.sgst) << money.of(tax.gst)
             << current->status << current->payment;
         salesRows.append(std::move(row));
     }
