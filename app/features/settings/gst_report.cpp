@@ -60,23 +60,6 @@ QVariant firstStored(const Row& row, const QString& snapshot, const QString& pla
     return isNullValue(value) ? row.value(plain) : value;
 }
 
-// SAC codes repeat on every line: each stored text is cleaned once.
-class CleanSacCodes {
-public:
-    QString of(const QVariant& stored)
-    {
-        if (stored.typeId() != QMetaType::QString)
-            return kobuCleanSacCode(stored);
-        const QString& text = *static_cast<const QString*>(stored.constData());
-        auto found = m_codes.constFind(text);
-        if (found == m_codes.constEnd())
-            found = m_codes.insert(text, kobuCleanSacCode(stored));
-        return *found;
-    }
-
-private:
-    QHash<QString, QString> m_codes;
-};
 
 double roundedMoney(double value)
 {
@@ -156,46 +139,55 @@ QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
     return QString::fromLatin1(text, sizeof text);
 }
 
-// Statuses and movement types repeat on every line: each is worded once.
-class TitleCases {
+// Texts that repeat from row to row (a status, a SAC code, an amount) are
+// worded once per distinct key and then shared.
+template <typename Key>
+class WordedOnce {
 public:
-    explicit TitleCases(QString (*word)(const QString&) = tavinTitleCase)
+    explicit WordedOnce(QString (*word)(const Key&))
         : m_word(word)
     {
     }
 
-    const QString& of(const QString& text)
+    const QString& of(const Key& key)
     {
-        auto found = m_titles.constFind(text);
-        if (found == m_titles.constEnd())
-            found = m_titles.insert(text, m_word(text));
-        return *found;
-    }
-
-private:
-    QString (*m_word)(const QString&);
-    QHash<QString, QString> m_titles;
-};
-
-// Amounts repeat from line to line (a dish's price, a zero tax): each
-// text is made once and shared.
-class MoneyTexts {
-public:
-    QString of(double amount)
-    {
-        const double cents = std::isfinite(amount) ? std::round(amount * 100) : 0;
-        if (!(std::fabs(cents) < 1e15))
-            return tavinCsvMoney(amount);
-        const qint64 key = static_cast<qint64>(cents);
         auto found = m_texts.constFind(key);
         if (found == m_texts.constEnd())
-            found = m_texts.insert(key, tavinCsvMoney(amount));
+            found = m_texts.insert(key, m_word(key));
         return *found;
     }
 
 private:
-    QHash<qint64, QString> m_texts;
+    QString (*m_word)(const Key&);
+    QHash<Key, QString> m_texts;
 };
+
+// A stored SAC code, cleaned once per stored text.
+QString cleanSacText(const QString& stored)
+{
+    return kobuCleanSacCode(stored);
+}
+
+QString cleanSac(WordedOnce<QString>& codes, const QVariant& stored)
+{
+    return stored.typeId() == QMetaType::QString ? codes.of(*static_cast<const QString*>(stored.constData())) : kobuCleanSacCode(stored);
+}
+
+QString moneyFromPaise(const qint64& paise)
+{
+    return tavinCsvMoney(static_cast<double>(paise) / 100);
+}
+
+// An amount's text by its whole paise; amounts too large for them are
+// written on their own.
+QString moneyText(WordedOnce<qint64>& texts, double amount)
+{
+    const double cents = std::isfinite(amount) ? std::round(amount * 100) : 0;
+    if (!(std::fabs(cents) < 1e15))
+        return tavinCsvMoney(amount);
+    return texts.of(static_cast<qint64>(cents));
+}
+
 
 struct Totals {
     qint64 lines = 0;
@@ -364,7 +356,7 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
 
 QList<OrderSummary> tavinGstBillOrders(const Rows& orders, const Rows& orderItems)
 {
-    CleanSacCodes sacCodes;
+    WordedOnce<QString> sacCodes(cleanSacText);
     QHash<QString, QList<OrderItemSummary>> linesByOrder;
     for (const Row& row : orderItems) {
         OrderItemSummary line;
@@ -377,13 +369,13 @@ QList<OrderSummary> tavinGstBillOrders(const Rows& orders, const Rows& orderItem
         line.unit_price = doubleValue(row.value(kUnitPriceColumn));
         const qint64 quantity = intValue(row.value(kQuantityColumn));
         line.quantity = quantity > 0 ? quantity : 1;
-        line.sac_code = sacCodes.of(firstStored(row, kSacSnapshotColumn, kSacColumn));
+        line.sac_code = cleanSac(sacCodes, firstStored(row, kSacSnapshotColumn, kSacColumn));
         line.gst_percent = kobuCleanGstPercent(firstStored(row, kGstSnapshotColumn, kGstColumn));
         line.cgst_percent = kobuClampPercent(firstStored(row, kCgstSnapshotColumn, kCgstColumn));
         line.sgst_percent = kobuClampPercent(firstStored(row, kSgstSnapshotColumn, kSgstColumn));
         linesByOrder[line.order_id].append(std::move(line));
     }
-    TitleCases statuses(dbStatusToUi);
+    WordedOnce<QString> statuses(dbStatusToUi);
     QList<OrderSummary> summaries;
     summaries.reserve(orders.size());
     for (const Row& row : orders) {
@@ -582,9 +574,9 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         Totals* totals = nullptr;
     };
     LocalTimeCache times;
-    TitleCases titles;
-    CleanSacCodes sacCodes;
-    MoneyTexts money;
+    WordedOnce<QString> titles(tavinTitleCase);
+    WordedOnce<QString> sacCodes(cleanSacText);
+    WordedOnce<qint64> money(moneyFromPaise);
     QHash<QString, OrderCells> orderCells;
     orderCells.reserve(data.orders.size());
     QHash<std::pair<QString, double>, RateCells> rateCells;
@@ -617,7 +609,7 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         // The bill's line, or an untaxed one when the order has no bill.
         const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
             ? orderLines.lines[orderLines.next++]
-            : TavinGstSalesLineTax {sacCodes.of(item.value(kSacSnapshotColumn)), 0,
+            : TavinGstSalesLineTax {cleanSac(sacCodes, item.value(kSacSnapshotColumn)), 0,
                                     static_cast<double>(quantity) * doubleValue(item.value(kUnitPriceColumn)), 0};
         const qint64 gstPaise = paise(line.gst);
         const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
@@ -636,8 +628,9 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         QVariantList row;
         row.reserve(14);
         row << current->date << current->number << (itemName.isEmpty() ? orderItem : itemName)
-            << stringValue(item.value(kVariantNameColumn)) << quantity << line.sacCode << rate->text << money.of(gross)
-            << money.of(tax.taxable) << money.of(tax.cgst) << money.of(tax.sgst) << money.of(tax.gst)
+            << stringValue(item.value(kVariantNameColumn)) << quantity << line.sacCode << rate->text << moneyText(money, gross)
+            << moneyText(money, tax.taxable) << moneyText(money, tax.cgst) << moneyText(money, tax.sgst)
+            << moneyText(money, tax.gst)
             << current->status << current->payment;
         salesRows.append(std::move(row));
     }
