@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +26,40 @@ namespace {
 
 const QString kConflictSuffix = QStringLiteral("; another saved value was found, please confirm.");
 constexpr int kMaxExamples = 4;
+
+// Column names made once: a key spelled as QLatin1String becomes a new
+// QString on every lookup, and the report looks up millions of cells.
+const QString kIdColumn = QStringLiteral("id");
+const QString kOrderIdColumn = QStringLiteral("order_id");
+const QString kMenuItemIdColumn = QStringLiteral("menu_item_id");
+const QString kVariantIdColumn = QStringLiteral("variant_id");
+const QString kItemNameColumn = QStringLiteral("item_name");
+const QString kVariantNameColumn = QStringLiteral("variant_name");
+const QString kUnitPriceColumn = QStringLiteral("unit_price");
+const QString kQuantityColumn = QStringLiteral("quantity");
+const QString kSacSnapshotColumn = QStringLiteral("sac_code_snapshot");
+const QString kSacColumn = QStringLiteral("sac_code");
+const QString kGstSnapshotColumn = QStringLiteral("gst_percent_snapshot");
+const QString kGstColumn = QStringLiteral("gst_percent");
+const QString kCgstSnapshotColumn = QStringLiteral("cgst_percent_snapshot");
+const QString kCgstColumn = QStringLiteral("cgst_percent");
+const QString kSgstSnapshotColumn = QStringLiteral("sgst_percent_snapshot");
+const QString kSgstColumn = QStringLiteral("sgst_percent");
+const QString kStatusColumn = QStringLiteral("status");
+const QString kSubtotalColumn = QStringLiteral("subtotal");
+const QString kGrandTotalColumn = QStringLiteral("grand_total");
+const QString kChargesColumn = QStringLiteral("charges");
+const QString kPaymentCompletedColumn = QStringLiteral("payment_completed");
+const QString kOrderNumberColumn = QStringLiteral("order_number");
+const QString kCreatedAtColumn = QStringLiteral("created_at");
+
+// The stored value of the first column that holds one (snapshot, then plain).
+QVariant firstStored(const Row& row, const QString& snapshot, const QString& plain)
+{
+    const QVariant value = row.value(snapshot);
+    return isNullValue(value) ? row.value(plain) : value;
+}
+
 
 double roundedMoney(double value)
 {
@@ -79,23 +114,80 @@ QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
     const std::optional<QDateTime> at = times.local(value);
     if (!at || !at->isValid())
         return {};
-    return us.toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
+    // "dd MMM yyyy HH:mm" written by hand for four-digit years: QLocale
+    // reads its format anew for each of a quarter's thousands of orders.
+    const QDate day = at->date();
+    const QTime time = at->time();
+    if (day.year() < 1000 || day.year() > 9999)
+        return us.toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
+    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char text[17];
+    const auto twoDigits = [&text](int at, int value) {
+        text[at] = char('0' + value / 10);
+        text[at + 1] = char('0' + value % 10);
+    };
+    twoDigits(0, day.day());
+    text[2] = ' ';
+    std::copy_n(months + 3 * (day.month() - 1), 3, text + 3);
+    text[6] = ' ';
+    twoDigits(7, day.year() / 100);
+    twoDigits(9, day.year() % 100);
+    text[11] = ' ';
+    twoDigits(12, time.hour());
+    text[14] = ':';
+    twoDigits(15, time.minute());
+    return QString::fromLatin1(text, sizeof text);
 }
 
-// Statuses and movement types repeat on every line: each is title-cased once.
-class TitleCases {
+// Texts that repeat from row to row (a status, a SAC code, an amount) are
+// worded once per distinct key and then shared.
+template <typename Key>
+class WordedOnce {
 public:
-    const QString& of(const QString& text)
+    explicit WordedOnce(QString (*word)(const Key&))
+        : m_word(word)
     {
-        auto found = m_titles.constFind(text);
-        if (found == m_titles.constEnd())
-            found = m_titles.insert(text, tavinTitleCase(text));
+    }
+
+    const QString& of(const Key& key)
+    {
+        auto found = m_texts.constFind(key);
+        if (found == m_texts.constEnd())
+            found = m_texts.insert(key, m_word(key));
         return *found;
     }
 
 private:
-    QHash<QString, QString> m_titles;
+    QString (*m_word)(const Key&);
+    QHash<Key, QString> m_texts;
 };
+
+// A stored SAC code, cleaned once per stored text.
+QString cleanSacText(const QString& stored)
+{
+    return kobuCleanSacCode(stored);
+}
+
+QString cleanSac(WordedOnce<QString>& codes, const QVariant& stored)
+{
+    return stored.typeId() == QMetaType::QString ? codes.of(*static_cast<const QString*>(stored.constData())) : kobuCleanSacCode(stored);
+}
+
+QString moneyFromPaise(const qint64& paise)
+{
+    return tavinCsvMoney(static_cast<double>(paise) / 100);
+}
+
+// An amount's text by its whole paise; amounts too large for them are
+// written on their own.
+QString moneyText(WordedOnce<qint64>& texts, double amount)
+{
+    const double cents = std::isfinite(amount) ? std::round(amount * 100) : 0;
+    if (!(std::fabs(cents) < 1e15))
+        return tavinCsvMoney(amount);
+    return texts.of(static_cast<qint64>(cents));
+}
+
 
 struct Totals {
     qint64 lines = 0;
@@ -188,33 +280,51 @@ QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, 
                                                          const Rows& stockItems)
 {
     QMap<QString, TavinGstRateCandidate> byKey;
-    const auto addCandidate = [&byKey](const QString& codeType, const QVariant& rawCode, const QVariant& rawGst, const QString& example,
-                                       const QString& sourceNote) {
-        const QString code = codeType == QLatin1String("SAC") ? kobuCleanSacCode(rawCode) : kobuCleanHsnCode(rawCode);
-        if (code.isEmpty())
-            return;
-        const double percent = kobuCleanGstPercent(rawGst);
-        const QString key = codeType + QLatin1Char(':') + code;
-        auto found = byKey.find(key);
-        if (found == byKey.end()) {
-            TavinGstRateCandidate candidate {codeType, code, percent, sourceNote, {}};
-            if (!example.isEmpty())
-                candidate.examples.append(example);
-            byKey.insert(key, candidate);
-            return;
+    using Candidate = QMap<QString, TavinGstRateCandidate>::iterator;
+    const auto update = [](TavinGstRateCandidate& candidate, double percent, const QString& example, const QString& sourceNote) {
+        if (percent > 0 && (candidate.gstPercent <= 0 || std::fabs(candidate.gstPercent - percent) > 0.001)) {
+            candidate.gstPercent = percent;
+            candidate.sourceNote = sourceNote + kConflictSuffix;
         }
-        if (percent > 0 && (found->gstPercent <= 0 || std::fabs(found->gstPercent - percent) > 0.001)) {
-            found->gstPercent = percent;
-            found->sourceNote = sourceNote + kConflictSuffix;
-        }
-        if (!example.isEmpty() && found->examples.size() < kMaxExamples && !found->examples.contains(example))
-            found->examples.append(example);
+        if (!example.isEmpty() && candidate.examples.size() < kMaxExamples && !candidate.examples.contains(example))
+            candidate.examples.append(example);
     };
-    const auto visit = [&addCandidate](const Rows& rows, const QString& codeType, const char* codeColumn, const char* gstColumn,
-                                       const char* exampleColumn, const QString& fallback, const QString& note) {
+    const auto visit = [&byKey, &update](const Rows& rows, const QString& codeType, const char* codeColumn, const char* gstColumn,
+                                         const char* exampleColumn, const QString& fallback, const QString& note) {
+        const bool isSac = codeType == QLatin1String("SAC");
+        const QString codeKey = QLatin1String(codeColumn);
+        const QString gstKey = QLatin1String(gstColumn);
+        const QString exampleKey = QLatin1String(exampleColumn);
+        // Every row of a code names the same text: it is cleaned and its
+        // candidate found once; none for a code without digits.
+        QHash<QString, std::optional<Candidate>> byStoredCode;
         for (const Row& row : rows) {
-            addCandidate(codeType, stringValue(row.value(QLatin1String(codeColumn))).trimmed(), row.value(QLatin1String(gstColumn)),
-                         trimmedOr(row, exampleColumn, fallback), note);
+            const QString stored = stringValue(row.value(codeKey)).trimmed();
+            const QString trimmedExample = stringValue(row.value(exampleKey)).trimmed();
+            const QString& example = trimmedExample.isEmpty() ? fallback : trimmedExample;
+            const double percent = kobuCleanGstPercent(row.value(gstKey));
+            auto known = byStoredCode.constFind(stored);
+            if (known != byStoredCode.constEnd()) {
+                if (*known)
+                    update(***known, percent, example, note);
+                continue;
+            }
+            const QString code = isSac ? kobuCleanSacCode(stored) : kobuCleanHsnCode(stored);
+            if (code.isEmpty()) {
+                byStoredCode.insert(stored, std::nullopt);
+                continue;
+            }
+            const QString key = codeType + QLatin1Char(':') + code;
+            Candidate found = byKey.find(key);
+            if (found == byKey.end()) {
+                TavinGstRateCandidate candidate {codeType, code, percent, note, {}};
+                if (!example.isEmpty())
+                    candidate.examples.append(example);
+                found = byKey.insert(key, candidate);
+            } else {
+                update(*found, percent, example, note);
+            }
+            byStoredCode.insert(stored, found);
         }
     };
     const QString sac = QStringLiteral("SAC");
@@ -239,9 +349,54 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
         const QString id = order.id.trimmed();
         if (id.isEmpty() || bills.contains(id))
             continue;
-        bills.insert(id, orderBill(order, setting, i < prepared.size() ? prepared[i] : order.items));
+        bills.emplace(id, orderBill(order, setting, i < prepared.size() ? prepared[i] : order.items));
     }
     return bills;
+}
+
+QList<OrderSummary> tavinGstBillOrders(const Rows& orders, const Rows& orderItems)
+{
+    WordedOnce<QString> sacCodes(cleanSacText);
+    QHash<QString, QList<OrderItemSummary>> linesByOrder;
+    for (const Row& row : orderItems) {
+        OrderItemSummary line;
+        line.id = stringValue(row.value(kIdColumn));
+        line.order_id = stringValue(row.value(kOrderIdColumn));
+        line.menu_item_id = stringValue(row.value(kMenuItemIdColumn));
+        line.variant_id = stringValue(row.value(kVariantIdColumn));
+        line.item_name = stringValue(row.value(kItemNameColumn), QStringLiteral("Item"));
+        line.variant_name = stringValue(row.value(kVariantNameColumn));
+        line.unit_price = doubleValue(row.value(kUnitPriceColumn));
+        const qint64 quantity = intValue(row.value(kQuantityColumn));
+        line.quantity = quantity > 0 ? quantity : 1;
+        line.sac_code = cleanSac(sacCodes, firstStored(row, kSacSnapshotColumn, kSacColumn));
+        line.gst_percent = kobuCleanGstPercent(firstStored(row, kGstSnapshotColumn, kGstColumn));
+        line.cgst_percent = kobuClampPercent(firstStored(row, kCgstSnapshotColumn, kCgstColumn));
+        line.sgst_percent = kobuClampPercent(firstStored(row, kSgstSnapshotColumn, kSgstColumn));
+        linesByOrder[line.order_id].append(std::move(line));
+    }
+    WordedOnce<QString> statuses(dbStatusToUi);
+    QList<OrderSummary> summaries;
+    summaries.reserve(orders.size());
+    for (const Row& row : orders) {
+        OrderSummary order;
+        order.id = stringValue(row.value(kIdColumn));
+        order.status = statuses.of(stringValue(row.value(kStatusColumn)));
+        order.grand_total = doubleValue(row.value(kGrandTotalColumn));
+        order.discount_percent_label = QStringLiteral("Discount");
+        order.flat_discount_label = QStringLiteral("Amount");
+        order.payment_completed = storedTrue(row.value(kPaymentCompletedColumn));
+        order.items = linesByOrder.value(order.id);
+        order.subtotal = doubleValue(row.value(kSubtotalColumn));
+        if (!(order.subtotal > 0)) {
+            order.subtotal = 0;
+            for (const OrderItemSummary& item : std::as_const(order.items))
+                order.subtotal += item.unit_price * double(item.quantity);
+        }
+        order.charges = decodeOrderCharges(row.value(kChargesColumn));
+        summaries.append(std::move(order));
+    }
+    return summaries;
 }
 
 QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
@@ -333,6 +488,24 @@ QString tavinCsvMoney(double amount)
     if (!std::isfinite(amount))
         amount = 0;
     const double cents = std::round(amount * 100);
+    // Whole paise below 10^15 are written digit by digit: the division by
+    // 100 is off by far less than half a paisa there, so this is the text
+    // two-decimal formatting gives, at a fraction of its cost.
+    if (std::fabs(cents) < 1e15) {
+        const qint64 whole = static_cast<qint64>(cents);
+        quint64 left = static_cast<quint64>(whole < 0 ? -whole : whole);
+        char text[24];
+        char* at = text + sizeof text;
+        for (int digit = 0; digit < 3 || left > 0; ++digit) {
+            if (digit == 2)
+                *--at = '.';
+            *--at = static_cast<char>('0' + left % 10);
+            left /= 10;
+        }
+        if (whole < 0)
+            *--at = '-';
+        return QString::fromLatin1(at, text + sizeof text - at);
+    }
     QString text = QString::number(cents / 100, 'f', 2);
     return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
@@ -371,65 +544,95 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
     Totals salesTotals;
     Totals purchaseTotals;
     QMap<QString, Totals> byCode;
+    const auto codeTotals = [&byCode](const QString& section, const QString& codeType, const QString& code, const QString& percentText) -> Totals& {
+        return byCode[section + QLatin1Char('|') + codeType + QLatin1Char('|') + code + QLatin1Char('|') + percentText];
+    };
     const auto addSummaryTotal = [&](const QString& section, const QString& codeType, const QString& code, double percent, double gross,
                                      const TavinTaxBreakup& tax) {
-        const QString key = section + QLatin1Char('|') + codeType + QLatin1Char('|') + code + QLatin1Char('|') + tavinGstPercentText(percent);
-        byCode[key].add(gross, tax);
+        codeTotals(section, codeType, code, tavinGstPercentText(percent)).add(gross, tax);
         (section == sales ? salesTotals : purchaseTotals).add(gross, tax);
     };
 
     QHash<QString, Row> ordersById;
     for (const Row& order : data.orders) {
-        const QString id = trimmed(order, "id");
+        const QString id = stringValue(order.value(kIdColumn));
         if (!id.isEmpty() && !ordersById.contains(id))
             ordersById.insert(id, order);
     }
 
+    // What repeats is worded once: an order's cells and bill lines, a
+    // rate's text and a code and rate's totals (map nodes stay put).
+    struct OrderCells {
+        QString date;
+        QString number;
+        QString status;
+        QString payment;
+        OrderSalesLines lines;
+    };
+    struct RateCells {
+        QString text;
+        Totals* totals = nullptr;
+    };
     LocalTimeCache times;
-    TitleCases titles;
-    // An order's lines usually follow each other: its row, date and bill
-    // lines are looked up once.
-    QHash<QString, OrderSalesLines> linesByOrder;
+    WordedOnce<QString> titles(tavinTitleCase);
+    WordedOnce<QString> sacCodes(cleanSacText);
+    WordedOnce<qint64> money(moneyFromPaise);
+    QHash<QString, OrderCells> orderCells;
+    orderCells.reserve(data.orders.size());
+    QHash<std::pair<QString, double>, RateCells> rateCells;
+    const QString paid = QStringLiteral("Paid");
+    const QString unpaid = QStringLiteral("Unpaid");
+    const QString orderItem = QStringLiteral("Order item");
+    const QString sacType = QStringLiteral("SAC");
     QString orderId;
-    Row order;
-    QString orderDate;
-    OrderSalesLines* orderLines = nullptr;
+    OrderCells* current = nullptr;
     TavinGstTable salesRows;
     salesRows.reserve(data.orderItems.size());
     for (const Row& item : data.orderItems) {
-        const QString itemOrderId = trimmed(item, "order_id");
-        if (salesRows.isEmpty() || itemOrderId != orderId) {
+        const QString itemOrderId = stringValue(item.value(kOrderIdColumn));
+        if (!current || itemOrderId != orderId) {
             orderId = itemOrderId;
-            order = ordersById.value(orderId);
-            orderDate = localDateTimeText(times, order.value(QStringLiteral("created_at")));
-            auto found = linesByOrder.find(orderId);
-            if (found == linesByOrder.end()) {
+            auto found = orderCells.find(orderId);
+            if (found == orderCells.end()) {
+                const Row order = ordersById.value(orderId);
+                const QString number = stringValue(order.value(kOrderNumberColumn));
                 const auto bill = data.bills.constFind(orderId);
-                found = linesByOrder.insert(orderId, {bill == data.bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)});
+                found = orderCells.insert(orderId, {localDateTimeText(times, order.value(kCreatedAtColumn)), number.isEmpty() ? orderId : number,
+                                                    titles.of(stringValue(order.value(kStatusColumn))),
+                                                    truthy(order.value(kPaymentCompletedColumn)) ? paid : unpaid,
+                                                    {bill == data.bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)}});
             }
-            orderLines = &*found;
+            current = &*found;
         }
-        const qint64 quantity = std::max<qint64>(1, intValue(item.value(QStringLiteral("quantity"))));
+        OrderSalesLines& orderLines = current->lines;
+        const qint64 quantity = std::max<qint64>(1, intValue(item.value(kQuantityColumn)));
         // The bill's line, or an untaxed one when the order has no bill.
-        const TavinGstSalesLineTax line = orderLines->next < orderLines->lines.size()
-            ? orderLines->lines[orderLines->next++]
-            : TavinGstSalesLineTax {kobuCleanSacCode(item.value(QStringLiteral("sac_code_snapshot"))), 0,
-                                    static_cast<double>(quantity) * number(item, "unit_price"), 0};
+        const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
+            ? orderLines.lines[orderLines.next++]
+            : TavinGstSalesLineTax {cleanSac(sacCodes, item.value(kSacSnapshotColumn)), 0,
+                                    static_cast<double>(quantity) * doubleValue(item.value(kUnitPriceColumn)), 0};
         const qint64 gstPaise = paise(line.gst);
         const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
         const TavinTaxBreakup tax {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100,
                                    static_cast<double>(gstPaise - cgstPaise) / 100};
         const double gross = line.taxable + line.gst;
-        addSummaryTotal(sales, QStringLiteral("SAC"), line.sacCode, line.gstPercent, gross, tax);
-        QString orderNumber = trimmed(order, "order_number");
-        if (orderNumber.isEmpty())
-            orderNumber = trimmed(item, "order_id");
-        salesRows.append(cells({orderDate, orderNumber,
-                                trimmedOr(item, "item_name", QStringLiteral("Order item")), trimmed(item, "variant_name"), quantity,
-                                line.sacCode, tavinGstPercentText(line.gstPercent) + pct},
-                               moneyCells(gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
-                               {titles.of(stringValue(order.value(QStringLiteral("status")))),
-                                truthy(order.value(QStringLiteral("payment_completed"))) ? QStringLiteral("Paid") : QStringLiteral("Unpaid")}));
+        auto rate = rateCells.find({line.sacCode, line.gstPercent});
+        if (rate == rateCells.end()) {
+            const QString percentText = tavinGstPercentText(line.gstPercent);
+            rate = rateCells.insert({line.sacCode, line.gstPercent},
+                                    {percentText + pct, &codeTotals(sales, sacType, line.sacCode, percentText)});
+        }
+        rate->totals->add(gross, tax);
+        salesTotals.add(gross, tax);
+        const QString itemName = stringValue(item.value(kItemNameColumn));
+        QVariantList row;
+        row.reserve(14);
+        row << current->date << current->number << (itemName.isEmpty() ? orderItem : itemName)
+            << stringValue(item.value(kVariantNameColumn)) << quantity << line.sacCode << rate->text << moneyText(money, gross)
+            << moneyText(money, tax.taxable) << moneyText(money, tax.cgst) << moneyText(money, tax.sgst)
+            << moneyText(money, tax.gst)
+            << current->status << current->payment;
+        salesRows.append(std::move(row));
     }
 
     TavinGstTable purchaseRows;
@@ -593,6 +796,9 @@ QString tavinGstReportGstin(const TavinGstCalculatorData& data)
 
 QString tavinSpreadsheetCellText(const QVariant& value)
 {
+    // Nearly every cell is a text: it is shared, not converted.
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
     if (isNullValue(value))
         return {};
     if (value.typeId() == QMetaType::QDateTime)
@@ -602,15 +808,20 @@ QString tavinSpreadsheetCellText(const QVariant& value)
 
 QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows)
 {
-    QList<QStringList> lines;
-    lines.reserve(rows.size());
-    for (const QVariantList& row : rows) {
-        QStringList line;
-        for (const QVariant& cell : row)
-            line.append(tavinSpreadsheetCellText(cell));
-        lines.append(line);
+    // One text for the whole file, as csvDocument writes it: rows joined
+    // by CR LF, every cell formula-safe and quoted where it needs it.
+    QString text;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            text += QLatin1String("\r\n");
+        const QVariantList& row = rows[r];
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (column > 0)
+                text += QLatin1Char(',');
+            text += csvField(csvFormulaSafe(tavinSpreadsheetCellText(row[column])));
+        }
     }
-    return csvDocument(lines);
+    return text.toUtf8();
 }
 
 QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)
@@ -633,6 +844,13 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)
     // libxlsxwriter starts with no sheet, so the one added is the only one.
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "GST Ready Report");
     bool written = sheet != nullptr;
+    // The rows pass through the sheet's scratch file twice (written, then
+    // copied into the workbook): a larger buffer than stdio's few kilobytes
+    // saves most of the system calls. Set before the file's first use, and
+    // it outlives the file, which workbook_close closes.
+    std::vector<char> scratchBuffer(size_t(1) << 20);
+    if (written && sheet->optimize_tmpfile)
+        std::setvbuf(sheet->optimize_tmpfile, scratchBuffer.data(), _IOFBF, scratchBuffer.size());
     lxw_row_t sheetRow = 0;
     QStringEncoder utf8(QStringEncoder::Utf8);
     QByteArray text;

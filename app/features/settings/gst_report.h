@@ -62,6 +62,10 @@ using TavinGstTable = QList<QVariantList>;
 TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
                                            const QList<QList<OrderItemSummary>>& prepared = {});
 
+// The orders with their own lines as their bills read them (`orderBill`);
+// the rest of an order (times, names, customer) is not read.
+QList<OrderSummary> tavinGstBillOrders(const Rows& orders, const Rows& orderItems);
+
 // One bill line in the report: its subtotal is the taxable value and its
 // GST its share of the bill's tax.
 struct TavinGstSalesLineTax {

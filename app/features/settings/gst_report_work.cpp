@@ -160,16 +160,20 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
         // The split is optional: the even split stands.
     }
 
-    // The bills as every other surface decides them, with one menu read.
+    // The bills as every other surface decides them, with one menu read
+    // when GST is on (off, the stored lines are the bill's lines).
     auto settingRead = loadOrderBillGstSetting(restaurantId);
     const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
-    const QList<OrderSummary> summaries = OrderSummary::listFromRows(data.orders, data.orderItems);
-    QList<QList<OrderItemSummary>> lineLists;
-    lineLists.reserve(summaries.size());
-    for (const OrderSummary& order : summaries)
-        lineLists.append(order.items);
-    auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
-    const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
+    const QList<OrderSummary> summaries = tavinGstBillOrders(data.orders, data.orderItems);
+    QList<QList<OrderItemSummary>> prepared;
+    if (setting.enabled) {
+        QList<QList<OrderItemSummary>> lineLists;
+        lineLists.reserve(summaries.size());
+        for (const OrderSummary& order : summaries)
+            lineLists.append(order.items);
+        auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
+        prepared = co_await std::move(prepare);
+    }
     data.bills = buildTavinGstSalesBills(summaries, setting, prepared);
 
     data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, data.stockMovements, data.stockItems);
