@@ -37,6 +37,7 @@ TextRows sectionRows(const TavinGstTable& table, const QString& title)
         if (row.size() == 1 && (first.startsWith(QLatin1String("SECTION ")) || first == QLatin1String("END OF REPORT")))
             break;
         QStringList cells;
+        cells.reserve(row.size());
         for (const QVariant& cell : row)
             cells.append(tavinPdfSafeText(tavinSpreadsheetCellText(cell), 220));
         rows.append(cells);

@@ -70,7 +70,7 @@ PdfElement tavinPdfKeyValueTable(const QList<QPair<QString, QString>>& rows)
     table.ruleWidth = 0.45;
     table.ruleColor = kInnerLine;
     for (const auto& [label, value] : rows)
-        table.rows.push_back(PdfTableRow {{keyValueCell(label, true), keyValueCell(value, false)}, QColor(), 26});
+        table.rows.push_back(PdfTableRow {{keyValueCell(label, true), keyValueCell(value, false)}, QColor(), 26, {}});
     PdfBox clipped;
     clipped.child = pdfElement(table);
     clipped.fullWidth = true;

@@ -3,11 +3,14 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImageWriter>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -113,7 +116,35 @@ QByteArray PdfCanvas::deflate(QByteArrayView data)
     return (*m_deflater)(data);
 }
 
-PdfCanvas::~PdfCanvas() = default;
+// Compressors for the worker threads, each used by one page at a time.
+struct PdfCanvas::DeflaterPool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Deflater>> spare;
+
+    QByteArray operator()(QByteArrayView data)
+    {
+        std::unique_ptr<Deflater> deflater;
+        {
+            const std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                deflater = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (!deflater)
+            deflater = std::make_unique<Deflater>();
+        QByteArray packed = (*deflater)(data);
+        const std::lock_guard lock(mutex);
+        spare.push_back(std::move(deflater));
+        return packed;
+    }
+};
+
+PdfCanvas::~PdfCanvas()
+{
+    if (m_workers)
+        m_workers->waitForDone();
+}
 
 PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts)
     : m_fonts(fonts)
@@ -135,18 +166,45 @@ int PdfCanvas::newObject()
     return int(m_offsets.size()) - 1;
 }
 
+void PdfCanvas::writePage(PendingPage& pending)
+{
+    writeStream(pending.contents, QByteArray(), pending.packed.get(), false, true);
+    beginObject(pending.page);
+    m_out += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + boxNumber(pending.width) + ' ' + boxNumber(pending.height)
+        + "] /Resources 3 0 R /Contents " + QByteArray::number(pending.contents) + " 0 R>>\nendobj\n";
+}
+
+void PdfCanvas::writePendingPages(bool all)
+{
+    while (!m_pending.empty()) {
+        PendingPage& front = m_pending.front();
+        if (!all && front.packed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        writePage(front);
+        m_pending.pop_front();
+    }
+}
+
 void PdfCanvas::beginObject(int id)
 {
     m_offsets[size_t(id)] = m_out.size();
     m_out += QByteArray::number(id) + " 0 obj\n";
 }
 
-void PdfCanvas::writeStream(int id, const QByteArray& dictionary, QByteArrayView data, bool compress)
+// The file grows by doubling its room rather than by each stream.
+void PdfCanvas::reserveOut(qsizetype more)
+{
+    if (m_out.capacity() - m_out.size() < more)
+        m_out.reserve(std::max(m_out.capacity() * 2, m_out.size() + more));
+}
+
+void PdfCanvas::writeStream(int id, const QByteArray& dictionary, QByteArrayView data, bool compress, bool compressed)
 {
     const QByteArray packed = compress ? deflate(data) : QByteArray();
     const QByteArrayView body = compress ? QByteArrayView(packed) : data;
+    reserveOut(body.size() + dictionary.size() + 256);
     beginObject(id);
-    m_out += "<<" + dictionary + (compress ? " /Filter /FlateDecode" : "") + " /Length "
+    m_out += "<<" + dictionary + (compress || compressed ? " /Filter /FlateDecode" : "") + " /Length "
         + QByteArray::number(body.size()) + ">>\nstream\n";
     m_out += body;
     m_out += "\nendstream\nendobj\n";
@@ -160,16 +218,27 @@ void PdfCanvas::number(double value)
 
 void PdfCanvas::colour(const QColor& color, bool stroking)
 {
-    const QColor rgb = color.toRgb();
-    const int alpha = rgb.alpha();
-    if (alpha < 255) {
-        m_alphas[alpha] = 1;
-        m_content += "/GA" + std::to_string(alpha) + " gs ";
+    // Cells of a table share a colour: its operators are made once.
+    ColourText& last = m_colours[stroking ? 1 : 0];
+    const QRgba64 rgba = color.rgba64();
+    if (!last.set || last.rgba != rgba) {
+        const QColor rgb = color.toRgb();
+        const int alpha = rgb.alpha();
+        last.set = true;
+        last.rgba = rgba;
+        last.text.clear();
+        if (alpha < 255)
+            last.text += "/GA" + std::to_string(alpha) + " gs ";
+        for (double component : {rgb.redF(), rgb.greenF(), rgb.blueF()}) {
+            appendNumber(last.text, component);
+            last.text += ' ';
+        }
+        last.text += stroking ? "RG\n" : "rg\n";
     }
-    number(rgb.redF());
-    number(rgb.greenF());
-    number(rgb.blueF());
-    m_content += stroking ? "RG\n" : "rg\n";
+    const int alpha = color.alpha();
+    if (alpha < 255)
+        m_alphas[alpha] = 1;
+    m_content += last.text;
 }
 
 void PdfCanvas::beginPage(double width, double height)
@@ -185,14 +254,40 @@ void PdfCanvas::beginPage(double width, double height)
 
 void PdfCanvas::endPage()
 {
-    const int contents = newObject();
-    writeStream(contents, QByteArray(), QByteArrayView(m_content.data(), qsizetype(m_content.size())));
-    const int page = newObject();
-    beginObject(page);
-    m_out += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + boxNumber(m_pageWidth) + ' ' + boxNumber(m_pageHeight)
-        + "] /Resources 3 0 R /Contents " + QByteArray::number(contents) + " 0 R>>\nendobj\n";
-    m_pages.push_back(page);
-    m_content.clear();
+    PendingPage pending;
+    pending.contents = newObject();
+    pending.page = newObject();
+    pending.width = m_pageWidth;
+    pending.height = m_pageHeight;
+    m_pages.push_back(pending.page);
+    if (m_pages.size() == 1) {
+        // One page (a receipt, a bill) needs no workers.
+        std::promise<QByteArray> packed;
+        packed.set_value(deflate(QByteArrayView(m_content.data(), qsizetype(m_content.size()))));
+        pending.packed = packed.get_future();
+        m_content.clear();
+    } else {
+        if (!m_workers) {
+            m_workers = std::make_unique<QThreadPool>();
+            m_workers->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+            m_spareDeflaters = std::make_shared<DeflaterPool>();
+        }
+        auto task = std::make_shared<std::packaged_task<QByteArray()>>(
+            [content = std::move(m_content), deflaters = m_spareDeflaters] {
+                return (*deflaters)(QByteArrayView(content.data(), qsizetype(content.size())));
+            });
+        pending.packed = task->get_future();
+        m_workers->start([task] { (*task)(); });
+        m_content = std::string();
+        m_content.reserve(1 << 16);
+    }
+    m_pending.push_back(std::move(pending));
+    writePendingPages(false);
+    // Drawing runs ahead of the compressors by a few pages at most.
+    if (m_pending.size() > 16) {
+        m_pending.front().packed.wait();
+        writePendingPages(false);
+    }
 }
 
 void PdfCanvas::save()
@@ -298,8 +393,8 @@ void PdfCanvas::text(QPointF baseline, QStringView text, bool bold, double size,
     const int index = bold ? 1 : 0;
     const PdfFontFile& font = *m_fonts[size_t(index)];
     FontUse& use = m_fontUse[size_t(index)];
-    std::string glyphs;
-    glyphs.reserve(size_t(text.size()) * 4);
+    std::string& glyphs = m_glyphs;
+    glyphs.clear();
     bool missing = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
@@ -350,6 +445,7 @@ int PdfCanvas::imageObject(const QImage& source)
     const auto found = m_images.find(source.cacheKey());
     if (found != m_images.end())
         return found->second;
+    writePendingPages(true);
     const int width = source.width();
     const int height = source.height();
     const bool alpha = source.hasAlphaChannel();
@@ -487,6 +583,7 @@ void PdfCanvas::writeFont(int index, int id)
 
 QByteArray PdfCanvas::finish(const QDateTime& created)
 {
+    writePendingPages(true);
     QByteArray fonts;
     for (int i = 0; i < 2; ++i) {
         if (!m_fontUse[size_t(i)].used)

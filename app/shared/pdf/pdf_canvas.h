@@ -4,16 +4,21 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QRgba64>
 #include <QDateTime>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 
 #include <array>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QThreadPool;
 
 // Writes a PDF directly: each page's drawing goes into its content stream as
 // PDF operators, text as glyph ids of the two embedded fonts (subset when the
@@ -53,7 +58,19 @@ private:
     void beginObject(int id);
     struct Deflater;
     QByteArray deflate(QByteArrayView data);
-    void writeStream(int id, const QByteArray& dictionary, QByteArrayView data, bool compress = true);
+    // Page streams are compressed on worker threads while later pages are
+    // drawn; they are written in page order, before any other object.
+    struct PendingPage {
+        int contents = 0;
+        int page = 0;
+        double width = 0;
+        double height = 0;
+        std::future<QByteArray> packed;
+    };
+    void writePage(PendingPage& page);
+    void writePendingPages(bool all);
+    // compressed: the data is already deflated.
+    void writeStream(int id, const QByteArray& dictionary, QByteArrayView data, bool compress = true, bool compressed = false);
     void number(double value);
     void colour(const QColor& color, bool stroking);
     void path(const QRectF& rect, double radius);
@@ -62,12 +79,25 @@ private:
 
     std::array<const PdfFontFile*, 2> m_fonts;
     std::unique_ptr<Deflater> m_deflater;
+    std::unique_ptr<QThreadPool> m_workers;
+    struct DeflaterPool;
+    std::shared_ptr<DeflaterPool> m_spareDeflaters;
+    std::deque<PendingPage> m_pending;
     std::array<FontUse, 2> m_fontUse;
     std::array<int, 2> m_fontIds {0, 0};
     QByteArray m_out;
     std::vector<qint64> m_offsets;
     std::vector<int> m_pages;
     std::string m_content;
+    std::string m_glyphs;
+    // The last colour set for filling and for stroking, as written.
+    struct ColourText {
+        bool set = false;
+        QRgba64 rgba;
+        std::string text;
+    };
+    std::array<ColourText, 2> m_colours;
+    void reserveOut(qsizetype more);
     double m_pageWidth = 0;
     double m_pageHeight = 0;
     std::map<qint64, int> m_images; // by cache key: object id

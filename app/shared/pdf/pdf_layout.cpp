@@ -155,6 +155,9 @@ private:
     const FontData& fontData(const PdfTextStyle& style) const
     {
         const auto key = std::make_pair(style.size, style.bold);
+        // Table cells ask for the same style over and over.
+        if (m_lastFont && m_lastFontKey == key)
+            return *m_lastFont;
         auto found = m_fonts.find(key);
         if (found == m_fonts.end()) {
             QFont font(style.bold ? m_theme.boldFamily : m_theme.baseFamily);
@@ -170,6 +173,8 @@ private:
                 std::make_unique<FontData>(FontData {metrics.ascent(), metrics.descent(), file, size, size / file->unitsPerEm()}))
                         .first;
         }
+        m_lastFontKey = key;
+        m_lastFont = found->second.get();
         return *found->second;
     }
 
@@ -282,7 +287,10 @@ private:
         return m_wrapped.emplace(std::move(key), std::move(result)).first->second;
     }
 
-    Laid layoutOf(const PdfText& text, double maxWidth) const
+    Laid layoutOf(const PdfText& text, double maxWidth) const { return layoutText(text, text.text, maxWidth); }
+
+    // The text in the style of `text` (its own text unused).
+    Laid layoutText(const PdfText& text, const QString& content, double maxWidth) const
     {
         Laid laid;
         const FontData& fonts = fontData(text.style);
@@ -304,7 +312,7 @@ private:
                 truncated = true;
                 return false;
             }
-            if (paragraph.trimmed().isEmpty()) {
+            if (std::all_of(paragraph.cbegin(), paragraph.cend(), [](QChar c) { return c.isSpace(); })) {
                 own.lines << QString();
                 own.widths.push_back(0);
                 return true;
@@ -327,10 +335,10 @@ private:
         };
         // Accents typed as separate marks are drawn with the font's composed letters.
         const auto plain = [](QChar c) { return c.unicode() < 0x300 && c != QLatin1Char('\r') && c != QLatin1Char('\n'); };
-        if (std::all_of(text.text.cbegin(), text.text.cend(), plain)) {
-            addParagraph(text.text);
+        if (std::all_of(content.cbegin(), content.cend(), plain)) {
+            addParagraph(content);
         } else {
-            QString source = text.text;
+            QString source = content;
             source.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
             if (std::any_of(source.cbegin(), source.cend(), [](QChar c) { return c.unicode() >= 0x300; }))
                 source = source.normalized(QString::NormalizationForm_C);
@@ -355,7 +363,10 @@ private:
         return laid;
     }
 
-    Laid layoutOf(const PdfBox& box, double maxWidth) const
+    Laid layoutOf(const PdfBox& box, double maxWidth) const { return layoutBox(box, maxWidth, nullptr); }
+
+    // With `text`, a box around a text shows that text instead of its child's.
+    Laid layoutBox(const PdfBox& box, double maxWidth, const QString* text) const
     {
         Laid laid;
         const double marginX = box.margin.left() + box.margin.right();
@@ -366,7 +377,8 @@ private:
         QSizeF childSize;
         const auto* childText = box.child ? std::get_if<PdfText>(&box.child->value) : nullptr;
         if (box.child) {
-            Laid child = layout(box.child, std::max(0.0, (width >= 0 ? width : outerWidth) - paddingX));
+            const double childWidth = std::max(0.0, (width >= 0 ? width : outerWidth) - paddingX);
+            Laid child = childText && text ? layoutText(*childText, *text, childWidth) : layout(box.child, childWidth);
             childSize = child.size;
             if (childText) {
                 laid.boxText = childText;
@@ -491,7 +503,18 @@ private:
             double rowHeight = row.minHeight;
             const size_t first = laid.children.size();
             for (size_t c = 0; c < columns; ++c) {
-                laid.children.push_back(layout(c < row.cells.size() ? row.cells[c] : PdfElement(), columnWidths[c]));
+                if (row.texts.isEmpty()) {
+                    laid.children.push_back(layout(c < row.cells.size() ? row.cells[c] : PdfElement(), columnWidths[c]));
+                } else {
+                    const PdfElement& cell = c < table.textCells.size() ? table.textCells[c] : noElement;
+                    const PdfBox* box = cell ? std::get_if<PdfBox>(&cell->value) : nullptr;
+                    if (box) {
+                        laid.children.push_back(layoutBox(*box, columnWidths[c], qsizetype(c) < row.texts.size() ? &row.texts[qsizetype(c)] : &noText));
+                        laid.children.back().node = cell.get();
+                    } else {
+                        laid.children.push_back(layout(cell, columnWidths[c]));
+                    }
+                }
                 rowHeight = std::max(rowHeight, laid.children.back().size.height());
             }
             double x = 0;
@@ -665,11 +688,15 @@ private:
         }
     };
 
+    const PdfElement noElement;
+    const QString noText;
     PdfTheme m_theme;
     std::array<const PdfFontFile*, 2> m_files;
     QImage m_metricsDevice {1, 1, QImage::Format_RGB32};
     mutable std::vector<double> m_advances;
     mutable std::map<std::pair<double, bool>, std::unique_ptr<FontData>> m_fonts;
+    mutable std::pair<double, bool> m_lastFontKey;
+    mutable const FontData* m_lastFont = nullptr;
     mutable std::unordered_map<WrapKey, Wrapped, WrapKeyHash> m_wrapped;
     // Lines that are not one shaped paragraph; a deque keeps them in place.
     mutable std::deque<TextLines> m_ownLines;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMarginsF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <limits>
@@ -79,6 +80,10 @@ struct PdfTableRow {
     PdfElements cells;
     QColor fill;
     double minHeight = 0;
+    // When not empty, the row's cells instead: each is drawn as the table's
+    // text cell of its column showing this text, so that a long report table
+    // needs no elements of its own for every cell.
+    QStringList texts;
 };
 
 // Column widths are flex factors of the table's width; cells are centred
@@ -88,6 +93,9 @@ struct PdfTable {
     std::vector<PdfTableRow> rows;
     double ruleWidth = 0;
     QColor ruleColor;
+    // For rows given as texts: a box around a text for each column, whose
+    // own text is replaced by the row's.
+    PdfElements textCells;
 };
 
 // Scaled to fit the box and centred.

@@ -57,10 +57,15 @@ PdfBox greyCard(PdfElement child, const QMarginsF& padding)
     return card;
 }
 
-PdfElement tableCell(const QString& value, double size, bool bold, int maxLines, PdfAlign align)
+QString cellText(const QString& value)
+{
+    return orFallback(value, QStringLiteral("-"));
+}
+
+PdfElement tableCell(const QString& shown, double size, bool bold, int maxLines, PdfAlign align)
 {
     PdfBox cell;
-    cell.child = text(orFallback(value, QStringLiteral("-")), {size, bold, dark}, maxLines, align);
+    cell.child = text(shown, {size, bold, dark}, maxLines, align);
     cell.fullWidth = true;
     cell.padding = QMarginsF(5, 5, 5, 5);
     cell.alignX = align;
@@ -219,18 +224,21 @@ PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, 
     table.ruleWidth = 0.45;
     table.ruleColor = lightRule;
     std::vector<PdfAlign> aligns;
-    PdfTableRow header{{}, QColor(0xFFEEEEEE), 24};
+    PdfTableRow header{{}, QColor(0xFFEEEEEE), 24, {}};
     for (int c = 0; c < count; ++c) {
         table.columnFlex.push_back(widths.value(c, 1));
         aligns.push_back(pdfColumnAlignment(columns[c], c == count - 1));
-        header.cells.push_back(tableCell(columns[c], sizes.header, true, 2, aligns.back()));
+        header.cells.push_back(tableCell(cellText(columns[c]), sizes.header, true, 2, aligns.back()));
+        table.textCells.push_back(tableCell(QString(), sizes.body, false, sizes.bodyLines, aligns.back()));
     }
+    table.rows.reserve(size_t(rows.size()) + 1);
     table.rows.push_back(header);
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        PdfTableRow body{{}, r % 2 == 1 ? cardFill : QColor(Qt::white), 27};
+        PdfTableRow body{{}, r % 2 == 1 ? cardFill : QColor(Qt::white), 27, {}};
+        body.texts.reserve(count);
         for (int c = 0; c < count; ++c)
-            body.cells.push_back(tableCell(rows[r].value(c), sizes.body, false, sizes.bodyLines, aligns[c]));
-        table.rows.push_back(body);
+            body.texts.append(cellText(c < rows[r].size() ? rows[r][c] : QString()));
+        table.rows.push_back(std::move(body));
     }
 
     PdfBox clipped;
