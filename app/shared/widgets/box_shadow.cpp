@@ -139,7 +139,7 @@ const NinePatch& ninePatch(double radius, const KobuBoxShadow& shadow)
     return *made.insert(key, patch);
 }
 
-void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& target)
+void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& target, const QList<QRectF>& covered)
 {
     const int c = patch.corner;
     const QRectF t = target;
@@ -154,6 +154,8 @@ void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& targ
         for (int column = 0; column < 3; ++column) {
             const QRectF to(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
             if (to.width() <= 0 || to.height() <= 0)
+                continue;
+            if (std::any_of(covered.begin(), covered.end(), [&to](const QRectF& over) { return over.contains(to); }))
                 continue;
             const QRectF from(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1]));
             // A stretched piece on whole pixels whose other side keeps its
@@ -216,6 +218,20 @@ QWidget* hostFor(QWidget* widget)
     return nullptr;
 }
 
+// Where the caster's widget paints its fill over the host for sure: the
+// cross of its rounded box a pixel in from the edges, within every
+// ancestor up to the host (one that is smaller cuts the widget off).
+QList<QRectF> opaquelyDrawn(const KobuShadowCaster& caster, const QWidget* host, const QRectF& box)
+{
+    if (!caster.opaqueFill())
+        return {};
+    QRectF shown = box;
+    for (const QWidget* up = caster.widget()->parentWidget(); up && up != host; up = up->parentWidget())
+        shown &= QRectF(up->mapTo(host, QPoint(0, 0)), up->size());
+    const double r = std::ceil(caster.radius());
+    return {box.adjusted(r, 1, -r, -1) & shown, box.adjusted(1, r, -1, -r) & shown};
+}
+
 } // namespace
 
 QMarginsF kobuBoxShadowReach(const QList<KobuBoxShadow>& shadows)
@@ -231,7 +247,8 @@ QMarginsF kobuBoxShadowReach(const QList<KobuBoxShadow>& shadows)
     return reach;
 }
 
-void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<KobuBoxShadow>& shadows)
+void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<KobuBoxShadow>& shadows,
+                         const QList<QRectF>& covered)
 {
     for (const KobuBoxShadow& shadow : shadows) {
         if (shadow.color.alpha() == 0)
@@ -241,7 +258,7 @@ void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, co
         const QRectF target = box.translated(shadow.offset)
                                   .adjusted(-reach - shadow.spreadRadius, -reach - shadow.spreadRadius,
                                             reach + shadow.spreadRadius, reach + shadow.spreadRadius);
-        drawNinePatch(painter, patch, target);
+        drawNinePatch(painter, patch, target, covered);
     }
 }
 
@@ -336,7 +353,7 @@ void kobuPaintHostedShadows(QWidget* host, QPainter& painter, const QRect& area)
         const QRectF reach = box.marginsAdded(kobuBoxShadowReach(caster->shadows()));
         if (!reach.intersects(area))
             continue;
-        kobuPaintBoxShadows(painter, box, caster->radius(), caster->shadows());
+        kobuPaintBoxShadows(painter, box, caster->radius(), caster->shadows(), opaquelyDrawn(*caster, host, box));
     }
     painter.restore();
 }
