@@ -66,12 +66,29 @@ void blurAlpha(QImage& image, double sigma)
 struct NinePatch {
     QPixmap pixmap;
     int corner = 0;
+    // The one-pixel middles: the top, left, centre, right and bottom pieces
+    // stretch only these, so tiling them draws the same pixels as the
+    // smooth stretch without its per-pixel interpolation.
+    QPixmap middles[3][3];
 };
+
+struct PatchKey {
+    double radius;
+    double blurRadius;
+    QRgb color;
+    bool operator==(const PatchKey&) const = default;
+};
+
+size_t qHash(const PatchKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.radius, key.blurRadius, key.color);
+}
 
 const NinePatch& ninePatch(double radius, const KobuBoxShadow& shadow)
 {
-    static QHash<QString, NinePatch> made;
-    const QString key = QStringLiteral("%1|%2|%3").arg(radius).arg(shadow.blurRadius).arg(shadow.color.rgba());
+    // Looked up for every card on every paint: a key without formatting.
+    static QHash<PatchKey, NinePatch> made;
+    const PatchKey key {radius, shadow.blurRadius, shadow.color.rgba()};
     auto found = made.constFind(key);
     if (found != made.constEnd())
         return *found;
@@ -97,10 +114,32 @@ const NinePatch& ninePatch(double radius, const KobuBoxShadow& shadow)
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(colored.rect(), shadow.color);
     }
-    return *made.insert(key, NinePatch{QPixmap::fromImage(colored), corner});
+    NinePatch patch {QPixmap::fromImage(colored), corner, {}};
+    constexpr int kTile = 64;
+    const int spans[] = {corner, 1, corner};
+    const int starts[] = {0, corner, corner + 1};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (row != 1 && column != 1)
+                continue;
+            // Stretched to a wider tile as it is drawn (the same rounding);
+            // one-pixel tiles fill slowly.
+            QImage tile(column == 1 ? kTile : spans[column], row == 1 ? kTile : spans[row], colored.format());
+            tile.fill(Qt::transparent);
+            {
+                QPainter painter(&tile);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawPixmap(QRectF(tile.rect()), patch.pixmap,
+                                   QRectF(starts[column], starts[row], spans[column], spans[row]));
+            }
+            patch.middles[row][column] = QPixmap::fromImage(tile);
+        }
+    }
+    return *made.insert(key, patch);
 }
 
-void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& target)
+void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& target, const QList<QRectF>& covered)
 {
     const int c = patch.corner;
     const QRectF t = target;
@@ -116,8 +155,18 @@ void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& targ
             const QRectF to(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
             if (to.width() <= 0 || to.height() <= 0)
                 continue;
+            if (std::any_of(covered.begin(), covered.end(), [&to](const QRectF& over) { return over.contains(to); }))
+                continue;
             const QRectF from(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1]));
-            painter.drawPixmap(to, patch.pixmap, from);
+            // A stretched piece on whole pixels whose other side keeps its
+            // size repeats its one pixel: tiled, it costs a plain fill.
+            const QPixmap& middle = patch.middles[row][column];
+            const bool keepsWidth = column == 1 || to.width() == from.width();
+            const bool keepsHeight = row == 1 || to.height() == from.height();
+            if (!middle.isNull() && keepsWidth && keepsHeight && QRectF(to.toRect()) == to)
+                painter.drawTiledPixmap(to.toRect(), middle);
+            else
+                painter.drawPixmap(to, patch.pixmap, from);
         }
     }
 }
@@ -169,6 +218,20 @@ QWidget* hostFor(QWidget* widget)
     return nullptr;
 }
 
+// Where the caster's widget paints its fill over the host for sure: the
+// cross of its rounded box a pixel in from the edges, within every
+// ancestor up to the host (one that is smaller cuts the widget off).
+QList<QRectF> opaquelyDrawn(const KobuShadowCaster& caster, const QWidget* host, const QRectF& box)
+{
+    if (!caster.opaqueFill())
+        return {};
+    QRectF shown = box;
+    for (const QWidget* up = caster.widget()->parentWidget(); up && up != host; up = up->parentWidget())
+        shown &= QRectF(up->mapTo(host, QPoint(0, 0)), up->size());
+    const double r = std::ceil(caster.radius());
+    return {box.adjusted(r, 1, -r, -1) & shown, box.adjusted(1, r, -1, -r) & shown};
+}
+
 } // namespace
 
 QMarginsF kobuBoxShadowReach(const QList<KobuBoxShadow>& shadows)
@@ -184,7 +247,8 @@ QMarginsF kobuBoxShadowReach(const QList<KobuBoxShadow>& shadows)
     return reach;
 }
 
-void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<KobuBoxShadow>& shadows)
+void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<KobuBoxShadow>& shadows,
+                         const QList<QRectF>& covered)
 {
     for (const KobuBoxShadow& shadow : shadows) {
         if (shadow.color.alpha() == 0)
@@ -194,7 +258,7 @@ void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, co
         const QRectF target = box.translated(shadow.offset)
                                   .adjusted(-reach - shadow.spreadRadius, -reach - shadow.spreadRadius,
                                             reach + shadow.spreadRadius, reach + shadow.spreadRadius);
-        drawNinePatch(painter, patch, target);
+        drawNinePatch(painter, patch, target, covered);
     }
 }
 
@@ -289,7 +353,7 @@ void kobuPaintHostedShadows(QWidget* host, QPainter& painter, const QRect& area)
         const QRectF reach = box.marginsAdded(kobuBoxShadowReach(caster->shadows()));
         if (!reach.intersects(area))
             continue;
-        kobuPaintBoxShadows(painter, box, caster->radius(), caster->shadows());
+        kobuPaintBoxShadows(painter, box, caster->radius(), caster->shadows(), opaquelyDrawn(*caster, host, box));
     }
     painter.restore();
 }

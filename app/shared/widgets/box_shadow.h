@@ -14,7 +14,9 @@ namespace kobu {
 // Paints the shadows of a rounded box whose rect is given (the box itself
 // is painted afterwards, over them), each shadow a gaussian blur as the
 // shadow list describes it.
-void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<KobuBoxShadow>& shadows);
+// Pieces inside `covered` (painted over opaquely afterwards) are left out.
+void kobuPaintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<KobuBoxShadow>& shadows,
+                         const QList<QRectF>& covered = {});
 
 // How far around a box its shadows reach.
 QMarginsF kobuBoxShadowReach(const QList<KobuBoxShadow>& shadows);
@@ -40,6 +42,10 @@ public:
     void widgetEvent(int eventType);
     // The ancestor that paints this shadow, if any.
     QWidget* host() const { return m_host; }
+    // The widget fills its rounded box opaquely wherever it is drawn, so
+    // the shadow under its middle need not be painted.
+    void setOpaqueFill(bool opaque) { m_opaqueFill = opaque; }
+    bool opaqueFill() const { return m_opaqueFill; }
 
 private:
     void attach();
@@ -49,6 +55,7 @@ private:
     QPointer<QWidget> m_host;
     QList<KobuBoxShadow> m_shadows;
     double m_radius = 0;
+    bool m_opaqueFill = false;
 };
 
 // Paints, with the painter of `host`, the shadows of the casters whose

@@ -21,6 +21,9 @@ public:
 protected:
     // Fill, border and radius; the shadow follows kobuWindowsCardShadow.
     void setCardLook(const QColor& fill, const QColor& border, double radius, bool shadow = true);
+    // For a card whose paint always starts with its opaque fill: the shadow
+    // under it is then left out.
+    void setFillCoversShadow(bool covers) { m_shadow.setOpaqueFill(covers); }
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 

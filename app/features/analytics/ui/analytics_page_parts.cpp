@@ -66,7 +66,10 @@ AnalyticsCard::AnalyticsCard(QWidget* parent)
 
 void AnalyticsCard::applyTheme()
 {
-    setCardLook(kobuSurface(this), kobuBorder(this), 20);
+    const QColor fill = kobuSurface(this);
+    setCardLook(fill, kobuBorder(this), 20);
+    // Every card of the page paints its fill first.
+    setFillCoversShadow(fill.alpha() == 255);
 }
 
 AnalyticsEmptyState::AnalyticsEmptyState(const QString& message, QWidget* parent)
