@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <numeric>
 #include <optional>
 
@@ -52,12 +53,12 @@ QCoro::Task<RowTable> readRestaurantRows(QString table, QString columns, QString
 // Lines in the order of their orders, each order's lines as stored: the
 // batches come back in stored order, which interleaves orders whose lines
 // were written out of turn.
-void sortByOrder(QList<AnalyticsOrderItemRow>& lines, qsizetype from, const QHash<QString, qsizetype>& orderIndex)
+void sortByOrder(QList<AnalyticsOrderItemRow>& lines, const QHash<QString, qsizetype>& orderIndex)
 {
     QList<qsizetype> keys;
-    keys.reserve(lines.size() - from);
+    keys.reserve(lines.size());
     bool sorted = true;
-    for (qsizetype i = from; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         keys.append(orderIndex.value(lines.at(i).order_id, -1));
         sorted = sorted && (keys.size() < 2 || keys.at(keys.size() - 2) <= keys.last());
     }
@@ -69,8 +70,23 @@ void sortByOrder(QList<AnalyticsOrderItemRow>& lines, qsizetype from, const QHas
     QList<AnalyticsOrderItemRow> ordered;
     ordered.reserve(positions.size());
     for (const qsizetype position : std::as_const(positions))
-        ordered.append(std::move(lines[from + position]));
-    std::move(ordered.begin(), ordered.end(), lines.begin() + from);
+        ordered.append(std::move(lines[position]));
+    lines = std::move(ordered);
+}
+
+template <typename T>
+QList<T> joined(QList<QList<T>> parts)
+{
+    if (parts.size() == 1)
+        return std::move(parts.first());
+    qsizetype size = 0;
+    for (const QList<T>& part : std::as_const(parts))
+        size += part.size();
+    QList<T> all;
+    all.reserve(size);
+    for (QList<T>& part : parts)
+        std::move(part.begin(), part.end(), std::back_inserter(all));
+    return all;
 }
 
 // The period in spans of a few whole local days. Spans follow each other
@@ -116,13 +132,18 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         taxedLines[*taxed].append(OrderItemSummary());
         return &taxedLines[*taxed].last();
     };
+    // Pages and batches are kept apart and joined once at the end, so the
+    // month's rows are not moved again each time a list outgrows its room.
+    QList<QList<AnalyticsOrderRow>> orderPages;
+    QList<QList<AnalyticsOrderItemRow>> lineBatches;
     const auto addLines = [&](const RowTable& batch) {
-        const qsizetype first = loaded.orderItems.size();
+        QList<AnalyticsOrderItemRow>& lines = lineBatches.emplace_back();
+        lines.reserve(batch.rowCount);
         if (taxedByOrderId.isEmpty())
-            AnalyticsOrderItemRow::appendFromTable(batch, loaded.orderItems);
+            AnalyticsOrderItemRow::appendFromTable(batch, lines);
         else
-            AnalyticsOrderItemRow::appendFromTable(batch, loaded.orderItems, billLineFor);
-        sortByOrder(loaded.orderItems, first, orderIndex);
+            AnalyticsOrderItemRow::appendFromTable(batch, lines, billLineFor);
+        sortByOrder(lines, orderIndex);
     };
     std::deque<QCoro::Task<RowTable>> lineReads;
     while (pageRead) {
@@ -162,7 +183,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
                 order.bill = analyticsOrderBill(orderBill(billOrder, kobuDefaultOrderBillGstSetting, {}));
             }
         }
-        loaded.orders << orders;
+        orderPages.append(std::move(orders));
         while (!lineReads.empty() && lineReads.front().isReady()) {
             QCoro::Task<RowTable>& read = lineReads.front();
             const RowTable batch = co_await std::move(read);
@@ -176,9 +197,11 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         addLines(batch);
         lineReads.pop_front();
     }
+    loaded.orders = joined(std::move(orderPages));
+    loaded.orderItems = joined(std::move(lineBatches));
     QList<QList<OrderItemSummary>> billLines;
     if (!taxedLines.isEmpty()) {
-        auto prepare = billLinesForMany(restaurantId, taxedLines, setting);
+        auto prepare = billLinesForMany(restaurantId, std::move(taxedLines), setting);
         billLines = co_await std::move(prepare);
     }
     // Bills that do not tax their lines keep the stored figures' bill.

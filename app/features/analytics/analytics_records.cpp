@@ -143,7 +143,41 @@ AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCa
     return order;
 }
 
-AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItemSummary* billLine)
+// A table's lines repeat a few tax snapshots: each distinct stored value
+// is cleaned once.
+template <typename T>
+class CleanedValues {
+public:
+    explicit CleanedValues(T (*clean)(const QVariant&))
+        : m_clean(clean)
+    {
+    }
+
+    T operator()(const QVariant& stored)
+    {
+        for (const auto& [seen, cleaned] : m_seen) {
+            if (seen.typeId() == stored.typeId() && seen == stored)
+                return cleaned;
+        }
+        T cleaned = m_clean(stored);
+        if (m_seen.size() < 8)
+            m_seen.append({stored, cleaned});
+        return cleaned;
+    }
+
+private:
+    T (*m_clean)(const QVariant&);
+    QList<std::pair<QVariant, T>> m_seen;
+};
+
+struct SnapshotCleaning {
+    CleanedValues<QString> sacCode {[](const QVariant& v) { return kobuCleanSacCode(v); }};
+    CleanedValues<double> gstPercent {[](const QVariant& v) { return kobuCleanGstPercent(v); }};
+    CleanedValues<double> sharePercent {[](const QVariant& v) { return kobuClampPercent(v); }};
+};
+
+AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItemSummary* billLine,
+                                     SnapshotCleaning& cleaning)
 {
     using C = ItemColumn;
     const auto at = [&picked](C column) -> const QVariant& { return ItemPicker::at(picked, column); };
@@ -164,10 +198,10 @@ AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItem
         billLine->item_name = stringValue(at(C::itemName), QStringLiteral("Item"));
         billLine->unit_price = line.unit_price;
         billLine->quantity = line.quantity;
-        billLine->sac_code = kobuCleanSacCode(presentOrEmpty(at(C::sacCode)));
-        billLine->gst_percent = kobuCleanGstPercent(presentOrEmpty(at(C::gstPercent)));
-        billLine->cgst_percent = kobuClampPercent(presentOrEmpty(at(C::cgstPercent)));
-        billLine->sgst_percent = kobuClampPercent(presentOrEmpty(at(C::sgstPercent)));
+        billLine->sac_code = cleaning.sacCode(presentOrEmpty(at(C::sacCode)));
+        billLine->gst_percent = cleaning.gstPercent(presentOrEmpty(at(C::gstPercent)));
+        billLine->cgst_percent = cleaning.sharePercent(presentOrEmpty(at(C::cgstPercent)));
+        billLine->sgst_percent = cleaning.sharePercent(presentOrEmpty(at(C::sgstPercent)));
     }
     return line;
 }
@@ -239,7 +273,8 @@ QString AnalyticsOrderRow::displayNumber() const
 
 AnalyticsOrderItemRow AnalyticsOrderItemRow::fromRow(const Row& row, OrderItemSummary* billLine)
 {
-    return itemFromPicked(itemColumns().pick(row), billLine);
+    SnapshotCleaning cleaning;
+    return itemFromPicked(itemColumns().pick(row), billLine, cleaning);
 }
 
 void AnalyticsOrderItemRow::appendFromTable(const RowTable& table, QList<AnalyticsOrderItemRow>& lines,
@@ -247,10 +282,11 @@ void AnalyticsOrderItemRow::appendFromTable(const RowTable& table, QList<Analyti
 {
     const auto indices = itemColumns().indicesIn(table);
     const qsizetype orderIdAt = indices[int(ItemColumn::orderId)];
+    SnapshotCleaning cleaning;
     for (qsizetype row = 0; row < table.rowCount; ++row) {
         OrderItemSummary* billLine =
             billLineFor ? billLineFor(orderIdAt < 0 ? QString() : stringValue(table.at(row, orderIdAt))) : nullptr;
-        lines.append(itemFromPicked(ItemPicker::pick(table, indices, row), billLine));
+        lines.append(itemFromPicked(ItemPicker::pick(table, indices, row), billLine, cleaning));
     }
 }
 

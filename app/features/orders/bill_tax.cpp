@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kobu {
 namespace {
@@ -22,11 +24,79 @@ double lineAmount(const OrderItemSummary& line)
     return line.unit_price * static_cast<double>(line.quantity);
 }
 
+// The cents nearest the exact binary value when the product with 100 is
+// plainly off a half cent: below ten million the product is off the exact
+// value by far less than the margin. Else empty, and the text decides.
+std::optional<double> nearestCents(double magnitude)
+{
+    if (!(magnitude < 1e7))
+        return std::nullopt;
+    const double cents = magnitude * 100;
+    const double whole = std::floor(cents);
+    const double fraction = cents - whole;
+    if (!(std::fabs(fraction - 0.5) > 1e-6))
+        return std::nullopt;
+    return fraction > 0.5 ? whole + 1 : whole;
+}
+
+// kobuClampPercent() of a stored double: a number is never read as missing,
+// so there is no fallback, and the two decimals are rounded as money is.
+double cleanPercent(double value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value > 100)
+        return 100;
+    return kobuRoundBillMoney(value);
+}
+
+// kobuCleanSacCode() of a code that is already clean keeps it.
+QString cleanSacCode(const QString& code)
+{
+    const bool clean = !code.isEmpty() && code.size() <= 8
+        && std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return clean ? code : kobuCleanSacCode(code);
+}
+
+// QString::toLower() == lower, without a copy for plain ASCII text.
+bool lowersTo(QStringView text, QLatin1String lower)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return text.toString().toLower() == lower;
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(uchar(lower.at(i).toLatin1())))
+            return false;
+    }
+    return true;
+}
+
 double effectiveSharePercent(double storedPercent, double gstPercent)
 {
-    const double percent = kobuClampPercent(storedPercent);
+    const double percent = cleanPercent(storedPercent);
     return percent > 0 ? percent : gstPercent / 2;
 }
+
+// Lines share a tax group when their SAC codes and their rates with two
+// decimals match, as their group keys would.
+struct GroupRates {
+    QString sacCode;
+    double gst = 0;
+    double cgst = 0;
+    double sgst = 0;
+
+    static GroupRates of(const OrderItemSummary& line)
+    {
+        const double gst = kobuBillEffectiveGstPercent(line);
+        return {cleanSacCode(line.sac_code), kobuRoundBillMoney(gst),
+                kobuRoundBillMoney(kobuBillEffectiveCgstPercent(line, gst)),
+                kobuRoundBillMoney(kobuBillEffectiveSgstPercent(line, gst))};
+    }
+    bool operator==(const GroupRates&) const = default;
+};
 
 // Positive amounts of the lines on one side of the automatic GST test.
 double positiveChargesTotal(const QList<OrderChargeLine>& charges, bool autoGst)
@@ -39,6 +109,71 @@ double positiveChargesTotal(const QList<OrderChargeLine>& charges, bool autoGst)
     return total;
 }
 
+// The menu's current values of the lines' items, cleaned once per item.
+struct MenuRates {
+    double gstPercent = 0;
+    QString sacCode;
+};
+using MenuRatesById = QHash<QString, MenuRates>;
+
+// Each menu item of the lines once, in the order the lines name them.
+QVariantList menuItemIdsOf(const QList<QList<OrderItemSummary>>& lineLists)
+{
+    QVariantList menuItemIds;
+    QSet<QString> seen;
+    for (const QList<OrderItemSummary>& lines : lineLists) {
+        for (const OrderItemSummary& line : lines) {
+            const QString id = line.menu_item_id.trimmed();
+            if (!id.isEmpty() && !seen.contains(id)) {
+                seen.insert(id);
+                menuItemIds.append(id);
+            }
+        }
+    }
+    return menuItemIds;
+}
+
+QCoro::Task<MenuRatesById> readMenuRates(QString restaurantId, QVariantList menuItemIds)
+{
+    MenuRatesById menuRates;
+    if (menuItemIds.isEmpty())
+        co_return menuRates;
+    try {
+        const Rows rows = co_await backend()
+                              .from(QStringLiteral("menu_items"))
+                              .select(QStringLiteral("id, sac_code, gst_percent"))
+                              .eq(QStringLiteral("restaurant_id"), restaurantId)
+                              .in(QStringLiteral("id"), menuItemIds)
+                              .execute();
+        for (const Row& row : rows)
+            menuRates.insert(stringValue(row.value(QStringLiteral("id"))).trimmed(),
+                             {kobuCleanGstPercent(row.value(QStringLiteral("gst_percent"))),
+                              kobuCleanSacCode(row.value(QStringLiteral("sac_code")))});
+    } catch (const std::exception&) {
+        // The lines keep the tax values stored with the order.
+    }
+    co_return menuRates;
+}
+
+// In place: the menu's rate and code for a line still on the menu, the
+// stored ones else, and the shares stored with the line or split from the
+// rate; every value cleaned as copyWith() cleans it.
+void prepareLinesForBillTax(QList<OrderItemSummary>& lines, const MenuRatesById& menuRates,
+                            const KobuOrderBillGstSetting& setting)
+{
+    for (OrderItemSummary& line : lines) {
+        const auto rates = menuRates.constFind(line.menu_item_id.trimmed());
+        const bool onMenu = rates != menuRates.cend();
+        const double gst = onMenu ? rates->gstPercent : cleanPercent(line.gst_percent);
+        const double cgst = line.cgst_percent > 0 ? line.cgst_percent : billTaxPercentFromSplit(gst, setting.cgstSplitPercent);
+        const double sgst = line.sgst_percent > 0 ? line.sgst_percent : billTaxPercentFromSplit(gst, setting.sgstSplitPercent);
+        line.sac_code = cleanSacCode(onMenu ? rates->sacCode : line.sac_code);
+        line.gst_percent = cleanPercent(gst);
+        line.cgst_percent = cleanPercent(cgst);
+        line.sgst_percent = cleanPercent(sgst);
+    }
+}
+
 } // namespace
 
 double kobuRoundBillMoney(double amount)
@@ -47,18 +182,22 @@ double kobuRoundBillMoney(double amount)
         return amount;
     // Qt writes the exact binary value and rounds an exact half up in
     // magnitude, which is the rule bills are printed with; + 0.0 drops "-0".
+    // Bills round thousands of amounts, so the text is only written for
+    // amounts within a hair of a half cent.
+    if (const std::optional<double> cents = nearestCents(std::fabs(amount)))
+        return (amount < 0 ? -*cents : *cents) / 100 + 0.0;
     return QString::number(amount, 'f', 2).toDouble() + 0.0;
 }
 
 double billTaxPercentFromSplit(double gstPercent, double splitPercent)
 {
     const double gst = gstPercent > 0 ? gstPercent : 0;
-    return kobuRoundBillMoney(gst * kobuCleanTaxSplitPercent(splitPercent) / 100);
+    return kobuRoundBillMoney(gst * cleanPercent(splitPercent) / 100);
 }
 
 double kobuBillEffectiveGstPercent(const OrderItemSummary& line)
 {
-    const double percent = kobuCleanGstPercent(line.gst_percent);
+    const double percent = cleanPercent(line.gst_percent);
     return percent > 0 ? percent : 5;
 }
 
@@ -76,7 +215,7 @@ QString kobuBillTaxGroupKey(const OrderItemSummary& line)
 {
     const double gst = kobuBillEffectiveGstPercent(line);
     return QStringList {
-        kobuCleanSacCode(line.sac_code),
+        cleanSacCode(line.sac_code),
         twoDecimals(gst),
         twoDecimals(kobuBillEffectiveCgstPercent(line, gst)),
         twoDecimals(kobuBillEffectiveSgstPercent(line, gst)),
@@ -88,18 +227,20 @@ KobuBillTaxBreakdown kobuBuildBillTaxBreakdown(bool gstEnabled, const QList<Orde
     if (!gstEnabled || lines.isEmpty())
         return {};
 
+    // A bill has a few groups: a look along them beats hashing a key.
     QList<QList<OrderItemSummary>> linesByGroup;
-    QHash<QString, qsizetype> groupIndexByKey;
+    QList<GroupRates> groupRates;
     for (const OrderItemSummary& line : lines) {
         if (!(lineAmount(line) > 0))
             continue;
-        const QString key = kobuBillTaxGroupKey(line);
-        auto found = groupIndexByKey.constFind(key);
-        if (found == groupIndexByKey.cend()) {
-            found = groupIndexByKey.insert(key, linesByGroup.size());
-            linesByGroup.append(QList<OrderItemSummary> {});
+        const GroupRates rates = GroupRates::of(line);
+        const qsizetype found = groupRates.indexOf(rates);
+        if (found >= 0) {
+            linesByGroup[found].append(line);
+        } else {
+            groupRates.append(rates);
+            linesByGroup.append(QList<OrderItemSummary> {line});
         }
-        linesByGroup[*found].append(line);
     }
     if (linesByGroup.isEmpty())
         return {};
@@ -126,7 +267,7 @@ KobuBillTaxBreakdown kobuBuildBillTaxBreakdown(bool gstEnabled, const QList<Orde
             continue;
 
         KobuBillTaxGroup group;
-        group.sacCode = kobuCleanSacCode(first.sac_code);
+        group.sacCode = cleanSacCode(first.sac_code);
         group.gstPercent = gst;
         group.cgstPercent = cgstPercent;
         group.sgstPercent = sgstPercent;
@@ -174,51 +315,33 @@ QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restau
 {
     if (!setting.enabled || lines.isEmpty())
         co_return lines;
+    auto read = readMenuRates(restaurantId, menuItemIdsOf({lines}));
+    const MenuRatesById menuRates = co_await std::move(read);
+    prepareLinesForBillTax(lines, menuRates, setting);
+    co_return lines;
+}
 
-    QVariantList menuItemIds;
-    QSet<QString> seen;
-    for (const OrderItemSummary& line : std::as_const(lines)) {
-        const QString id = line.menu_item_id.trimmed();
-        if (!id.isEmpty() && !seen.contains(id)) {
-            seen.insert(id);
-            menuItemIds.append(id);
-        }
-    }
-
-    QHash<QString, Row> menuRowsById;
+QCoro::Task<QList<QList<OrderItemSummary>>> orderItemListsPreparedForBillTax(QString restaurantId,
+                                                                            QList<QList<OrderItemSummary>> lineLists,
+                                                                            KobuOrderBillGstSetting setting)
+{
+    if (!setting.enabled)
+        co_return lineLists;
+    const QVariantList menuItemIds = menuItemIdsOf(lineLists);
+    MenuRatesById menuRates;
     if (!menuItemIds.isEmpty()) {
-        try {
-            const Rows rows = co_await backend()
-                                  .from(QStringLiteral("menu_items"))
-                                  .select(QStringLiteral("id, sac_code, gst_percent"))
-                                  .eq(QStringLiteral("restaurant_id"), restaurantId)
-                                  .in(QStringLiteral("id"), menuItemIds)
-                                  .execute();
-            for (const Row& row : rows)
-                menuRowsById.insert(stringValue(row.value(QStringLiteral("id"))).trimmed(), row);
-        } catch (const std::exception&) {
-            // The lines keep the tax values stored with the order.
-        }
+        auto read = readMenuRates(restaurantId, menuItemIds);
+        menuRates = co_await std::move(read);
     }
-
-    QList<OrderItemSummary> prepared;
-    prepared.reserve(lines.size());
-    for (const OrderItemSummary& line : std::as_const(lines)) {
-        const auto menuRow = menuRowsById.constFind(line.menu_item_id.trimmed());
-        const bool onMenu = menuRow != menuRowsById.cend();
-        const double gst = kobuCleanGstPercent(onMenu ? menuRow->value(QStringLiteral("gst_percent")) : QVariant(line.gst_percent));
-        const QString sac = kobuCleanSacCode(onMenu ? menuRow->value(QStringLiteral("sac_code")) : QVariant(line.sac_code));
-        const double cgst = line.cgst_percent > 0 ? line.cgst_percent : billTaxPercentFromSplit(gst, setting.cgstSplitPercent);
-        const double sgst = line.sgst_percent > 0 ? line.sgst_percent : billTaxPercentFromSplit(gst, setting.sgstSplitPercent);
-        prepared.append(line.copyWith({.cgstPercent = cgst, .gstPercent = gst, .sacCode = sac, .sgstPercent = sgst}));
-    }
-    co_return prepared;
+    for (QList<OrderItemSummary>& lines : lineLists)
+        prepareLinesForBillTax(lines, menuRates, setting);
+    co_return lineLists;
 }
 
 bool kobuIsAutoGstCharge(const OrderChargeLine& charge)
 {
-    return charge.id.trimmed().toLower() == QLatin1String(kobuAutoGstChargeId)
-        || charge.label.trimmed().compare(QLatin1String(kobuAutoGstChargeLabel), Qt::CaseInsensitive) == 0;
+    return lowersTo(QStringView(charge.id).trimmed(), QLatin1String(kobuAutoGstChargeId))
+        || QStringView(charge.label).trimmed().compare(QLatin1String(kobuAutoGstChargeLabel), Qt::CaseInsensitive) == 0;
 }
 
 double kobuStoredAutoGstChargeTotal(const QList<OrderChargeLine>& charges)

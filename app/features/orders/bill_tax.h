@@ -65,6 +65,12 @@ QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restau
                                                                   QList<OrderItemSummary> lines,
                                                                   KobuOrderBillGstSetting setting);
 
+// The lines of many bills prepared as orderItemsPreparedForBillTax()
+// prepares each list, with one menu read for all of them.
+QCoro::Task<QList<QList<OrderItemSummary>>> orderItemListsPreparedForBillTax(QString restaurantId,
+                                                                            QList<QList<OrderItemSummary>> lineLists,
+                                                                            KobuOrderBillGstSetting setting);
+
 // Two decimals from the exact binary value; an exact half goes away from zero.
 double kobuRoundBillMoney(double amount);
 

@@ -150,19 +150,8 @@ QCoro::Task<QList<QList<OrderItemSummary>>> billLinesForMany(QString restaurantI
                                                             QList<QList<OrderItemSummary>> lineLists,
                                                             KobuOrderBillGstSetting setting)
 {
-    if (!setting.enabled)
-        co_return lineLists;
-    QList<OrderItemSummary> all;
-    for (const QList<OrderItemSummary>& lines : std::as_const(lineLists))
-        all << lines;
-    auto prepare = orderItemsPreparedForBillTax(restaurantId, all, setting);
-    const QList<OrderItemSummary> prepared = co_await std::move(prepare);
-    qsizetype next = 0;
-    for (QList<OrderItemSummary>& lines : lineLists) {
-        lines = prepared.mid(next, lines.size());
-        next += lines.size();
-    }
-    co_return lineLists;
+    auto prepare = orderItemListsPreparedForBillTax(restaurantId, std::move(lineLists), setting);
+    co_return co_await std::move(prepare);
 }
 
 Row billColumnsToRecord(const OrderSummary& order, const OrderBill& bill)

@@ -1,4 +1,5 @@
 #include "app/features/orders/bill_tax.h"
+#include "app/features/orders/order_bill.h"
 
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 namespace kobu {
@@ -73,6 +75,33 @@ TEST(BillTaxTest, RoundsTheBinaryValueWithExactHalvesAwayFromZero)
     EXPECT_TRUE(std::isnan(kobuRoundBillMoney(std::nan(""))));
     // A tiny negative amount rounds to a plain zero, never "-0.00".
     EXPECT_FALSE(std::signbit(kobuRoundBillMoney(-0.001)));
+}
+
+TEST(BillTaxTest, RoundingAgreesWithTheAmountWrittenToTwoDecimals)
+{
+    // The amount Qt writes with two decimals, read back: the rule receipts
+    // print with, checked over the amounts bills meet and their neighbours.
+    const auto written = [](double amount) { return QString::number(amount, 'f', 2).toDouble() + 0.0; };
+    const auto check = [&](double amount) {
+        for (const double value : {amount, std::nextafter(amount, 0.0), std::nextafter(amount, 1e300), -amount}) {
+            const double rounded = kobuRoundBillMoney(value);
+            const double expected = written(value);
+            ASSERT_EQ(rounded, expected) << std::setprecision(17) << value;
+            ASSERT_EQ(std::signbit(rounded), std::signbit(expected)) << std::setprecision(17) << value;
+        }
+    };
+    const double rates[] = {0.25, 1.5, 2.5, 2.75, 5, 6, 6.125, 9, 12, 14, 18, 28};
+    for (int paise = 0; paise <= 200000; paise += 7) {
+        const double taxable = paise / 100.0;
+        check(taxable);
+        check(taxable + 0.005);
+        for (const double rate : rates)
+            check(taxable * rate / 100);
+    }
+    for (const double large : {9999999.995, 10000000.005, 123456789.125, 4503599627370.5, 1e15 + 0.25, 1e300})
+        check(large);
+    for (double tiny = 1e-12; tiny < 1; tiny *= 3.7)
+        check(tiny);
 }
 
 TEST(BillTaxTest, SplitPercentIsShareOfGstRounded)
@@ -186,6 +215,28 @@ TEST(BillTaxTest, GroupsFollowTheirFirstLineAndSumRoundedGroupTaxes)
     EXPECT_DOUBLE_EQ(breakdown.totalSgst, 14.0);
 }
 
+TEST(BillTaxTest, LinesShareAGroupWhenTheirRatesMatchToTwoDecimals)
+{
+    const struct {
+        OrderItemSummary other;
+        bool sameGroup;
+    } cases[] = {
+        {line(20, 1, 12.25, 6.13, 6.13), true}, // half of 12.25 is 6.125, written 6.13
+        {line(20, 1, 12.25, 6.12, 6.13), false},
+        {line(20, 1, 12.254, 0, 0), true}, // the rate is cleaned to 12.25 first
+        {line(20, 1, 12.26, 6.125, 6.125), false},
+        {line(20, 1, 12.25, 0, 0, "0099-6331"), false},
+        {line(20, 1, 12.25, 0, 0, " 996331 "), true},
+    };
+    const OrderItemSummary first = line(10, 1, 12.25);
+    for (const auto& c : cases) {
+        const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(true, {first, c.other});
+        EXPECT_EQ(breakdown.groups.size(), c.sameGroup ? 1 : 2) << kobuBillTaxGroupKey(c.other).toStdString();
+        EXPECT_EQ(kobuBillTaxGroupKey(first) == kobuBillTaxGroupKey(c.other), c.sameGroup)
+            << kobuBillTaxGroupKey(c.other).toStdString();
+    }
+}
+
 TEST(BillTaxTest, NoTaxCases)
 {
     // GST off, no lines, only free lines: the empty breakdown.
@@ -217,6 +268,9 @@ TEST(BillTaxTest, AutoGstChargeIsRecognisedByIdOrLabel)
         {charge("c1", "  gst amount ", 10), true},
         {charge("c1", "GST", 10), false},
         {charge("kobu-auto-gst-2", "Packing", 10), false},
+        // Compared as lower case, beyond ASCII too.
+        {charge(QStringLiteral("\u212Aobu-auto-gst"), "Tax", 10), true},
+        {charge(QStringLiteral("kobu\u2011auto-gst"), "Tax", 10), false},
         {charge("", "", 10), false},
     };
     for (const auto& c : cases)
@@ -432,6 +486,29 @@ TEST_F(BillTaxLoadingTest, LinesStayAsStoredWhenGstIsOffOrTheMenuCannotBeRead)
     const QList<OrderItemSummary> prepared = test::await(orderItemsPreparedForBillTax(restaurantId, lines, {true, 50, 50}));
     ASSERT_EQ(prepared.size(), 1);
     EXPECT_EQ(kobuBillTaxGroupKey(prepared.first()), "996331|5.00|2.50|2.50");
+}
+
+TEST_F(BillTaxLoadingTest, ManyListsArePreparedAsEachListAlone)
+{
+    const QString raised = addMenuItem(restaurantId, QStringLiteral("998877"), 12);
+    const QString plain = addMenuItem(restaurantId, QStringLiteral("SAC 1234"), 18);
+    const QList<QList<OrderItemSummary>> lists {
+        {menuLine(raised, 5, 2.5, 2.5), menuLine(QStringLiteral(" ") + plain, 5, 0, 0)},
+        {},
+        {menuLine(QStringLiteral("no-such-item"), 12.345, 0, 7, QStringLiteral("12-34")), menuLine(QString(), 0, 0, 0, QString())},
+        {menuLine(plain, 28, 0, 0), menuLine(raised, 18, 9, 0)},
+    };
+    for (const KobuOrderBillGstSetting& setting :
+         {KobuOrderBillGstSetting {true, 60, 40}, KobuOrderBillGstSetting {true, 50, 50}, kobuDefaultOrderBillGstSetting}) {
+        const QList<QList<OrderItemSummary>> prepared =
+            test::await(orderItemListsPreparedForBillTax(restaurantId, lists, setting));
+        ASSERT_EQ(prepared.size(), lists.size());
+        for (qsizetype i = 0; i < lists.size(); ++i)
+            EXPECT_EQ(prepared.at(i), test::await(orderItemsPreparedForBillTax(restaurantId, lists.at(i), setting)))
+                << i << " " << setting.cgstSplitPercent;
+        EXPECT_EQ(test::await(billLinesForMany(restaurantId, lists, setting)), prepared);
+        EXPECT_EQ(prepared.at(0).at(1).sac_code, setting.enabled ? QStringLiteral("1234") : QStringLiteral("996331"));
+    }
 }
 
 TEST_F(BillTaxLoadingTest, CustomerBillFromSettingToGrandTotal)
