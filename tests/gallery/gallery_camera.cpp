@@ -4,6 +4,7 @@
 #include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -16,12 +17,28 @@ namespace kobu::gallery {
 
 namespace {
 
+// Waits for the window's slides and other animations that end (spinners
+// run forever and are left alone), so a picture never catches one midway.
+void waitForAnimations(QWidget* window)
+{
+    const auto moving = [window] {
+        for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>()) {
+            if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0)
+                return true;
+        }
+        return false;
+    };
+    for (int waited = 0; moving() && waited < 2000; waited += 20)
+        QTest::qWait(20);
+}
+
 // Lets queued redraws, layouts and short animations finish, the fades of a
 // theme or mode change included.
 void letItSettle(QWidget* window)
 {
     test::processEvents(5);
     QTest::qWait(60);
+    waitForAnimations(window);
     test::waitForFades(window);
     test::processEvents(5);
 }
