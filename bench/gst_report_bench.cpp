@@ -25,6 +25,10 @@ void seed(BenchStore& bench, const QDate& first, int days)
     bench.insert(QStringLiteral("restaurant_branding"),
                  {Row {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("restaurant_name"), QStringLiteral("Bench Kitchen")},
                        {QStringLiteral("gstin"), QStringLiteral("29ABCDE1234F1Z5")}}});
+    // The restaurant bills GST, so every sales line's tax comes from its bill.
+    bench.insert(QStringLiteral("restaurant_order_settings"),
+                 {Row {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true},
+                       {QStringLiteral("cgst_split_percent"), 50.0}, {QStringLiteral("sgst_split_percent"), 50.0}}});
     static const char* const sacCodes[] = {"996331", "996332", "996334"};
     static const double rates[] = {5, 12, 18};
     Rows menu;
