@@ -182,15 +182,19 @@ public:
                 m_out += ',';
             const auto id = plain<qint32>();
             m_out += m_keys.at(id);
-            QByteArray& last = m_lastByKey[size_t(id)];
+            // A repeat copies the text written for the key before, from
+            // where it stands in the output.
+            Written& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat) {
                 ++m_at;
-                m_out += last;
+                const qsizetype at = m_out.size();
+                m_out.resize(at + last.size);
+                std::memcpy(m_out.data() + at, m_out.constData() + last.start, size_t(last.size));
                 continue;
             }
             const qsizetype start = m_out.size();
             value();
-            last = m_out.sliced(start);
+            last = {start, m_out.size() - start};
         }
         m_out += '}';
     }
@@ -259,7 +263,11 @@ private:
     const char* m_at;
     QByteArray& m_out;
     QList<QByteArray> m_keys; // each as "\"name\":"
-    std::vector<QByteArray> m_lastByKey;
+    struct Written {
+        qsizetype start = 0;
+        qsizetype size = 0;
+    };
+    std::vector<Written> m_lastByKey;
 };
 
 } // namespace

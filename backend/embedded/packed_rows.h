@@ -45,6 +45,19 @@ public:
     }
     void writePacked(const std::string& bytes) { m_bytes.append(bytes); }
 
+    // Where the rows end now, and back to there (the rows packed since
+    // are dropped).
+    struct Mark {
+        size_t bytes = 0;
+        int rows = 0;
+    };
+    Mark mark() const { return {m_bytes.size(), m_rows}; }
+    void undoTo(Mark mark)
+    {
+        m_bytes.resize(mark.bytes);
+        m_rows = mark.rows;
+    }
+
     int rowCount() const { return m_rows; }
     size_t byteSize() const { return m_bytes.size(); }
 

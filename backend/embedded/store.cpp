@@ -425,18 +425,12 @@ QString callersStatement(qsizetype sessions)
         .arg(marks.join(QLatin1Char(',')));
 }
 
-} // namespace
-
-std::optional<StoreCaller> Store::callerOf(const Actor& actor)
+// The statement that reads one user's rights (by session token or id):
+// each row says in its first column what it is; the user's id comes from
+// the session when the caller is known by its token.
+std::pair<QString, QVariantList> callerStatement(const Actor& actor)
 {
-    StoreCaller access;
-    access.actor = actor;
-    if (actor.kind != Actor::Kind::User)
-        return access;
     const bool byToken = !actor.sessionToken.isEmpty();
-    const QString tokenHash = byToken ? accounts::tokenHash(actor.sessionToken) : QString();
-    // Each part says what it is in its first column; the user's id comes
-    // from the session when the caller is known by its token.
     static const QString byUserId = QStringLiteral("WITH s AS (SELECT CAST(? AS TEXT) AS user_id, CAST(NULL AS TEXT) AS expires_at) ");
     static const QString bySession = QStringLiteral("WITH s AS (SELECT user_id, expires_at FROM auth_sessions WHERE access_token_hash = ?) ");
     static const QString parts = QStringLiteral(
@@ -444,7 +438,34 @@ std::optional<StoreCaller> Store::callerOf(const Actor& actor)
         "UNION ALL SELECT 'u', u.email, NULL FROM auth_users AS u, s WHERE u.id = s.user_id "
         "UNION ALL SELECT 'p', a.role, CAST(a.is_active AS TEXT) FROM platform_admins AS a, s WHERE a.user_id = s.user_id "
         "UNION ALL SELECT 'm', m.restaurant_id, m.role FROM restaurant_members AS m, s WHERE m.user_id = s.user_id AND m.is_active = 1");
-    StoreStatement rights = exec((byToken ? bySession : byUserId) + parts, {byToken ? tokenHash : actor.userId});
+    return {(byToken ? bySession : byUserId) + parts, {byToken ? accounts::tokenHash(actor.sessionToken) : actor.userId}};
+}
+
+bool sameRights(const StoreCaller& a, const StoreCaller& b)
+{
+    return a.actor.userId == b.actor.userId && a.email == b.email && a.platformAdmin == b.platformAdmin
+        && a.restaurantRoles == b.restaurantRoles;
+}
+
+} // namespace
+
+std::optional<StoreCaller> Store::callerOf(const Actor& actor)
+{
+    if (actor.kind != Actor::Kind::User) {
+        StoreCaller access;
+        access.actor = actor;
+        return access;
+    }
+    const auto [text, binds] = callerStatement(actor);
+    StoreStatement rights = exec(text, binds);
+    return callerFrom(actor, rights, true);
+}
+
+std::optional<StoreCaller> Store::callerFrom(const Actor& actor, StoreStatement& rights, bool deleteExpired)
+{
+    StoreCaller access;
+    access.actor = actor;
+    const bool byToken = !actor.sessionToken.isEmpty();
     bool found = false;
     bool userFound = false;
     QString expiresAt;
@@ -465,7 +486,8 @@ std::optional<StoreCaller> Store::callerOf(const Actor& actor)
     if (!byToken)
         return access;
     if (found && expiresAt <= canonicalTimestamp(clock().nowUtc())) {
-        exec(QStringLiteral("DELETE FROM auth_sessions WHERE access_token_hash = ?"), {tokenHash});
+        if (deleteExpired)
+            exec(QStringLiteral("DELETE FROM auth_sessions WHERE access_token_hash = ?"), {accounts::tokenHash(actor.sessionToken)});
         return std::nullopt;
     }
     if (!found || !userFound)
@@ -549,9 +571,13 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
                   PackedRows& rows)
 {
     if (request.kind == QueryRequest::Kind::Select) {
+        if (readWithKnownRights(request, actor, rows))
+            return;
         exec(QStringLiteral("BEGIN"));
         try {
-            StoreTransaction transaction(*this, signedInCaller(actor));
+            StoreCaller caller = signedInCaller(actor);
+            rememberRights(actor, caller);
+            StoreTransaction transaction(*this, std::move(caller));
             transaction.runPacked(request, rows);
             // The rows are read: the reader need not wait for the end of a
             // transaction that wrote nothing.
@@ -574,19 +600,122 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
           changes);
 }
 
+// A session's rights seldom change between its reads: on PostgreSQL a read
+// goes with the rights its session had at its last read, in the same trip
+// as (and after) the statement that reads them now, so both see one
+// snapshot. The rows stand only when the rights are still the same; else
+// the read is made again the usual way. False when it was not made here.
+bool Store::readWithKnownRights(const QueryRequest& request, const Actor& actor, PackedRows& rows)
+{
+    if (!m_postgres)
+        return false;
+    const std::optional<StoreCaller> assumed = knownRights(actor);
+    if (!assumed)
+        return false;
+    const PackedRows::Mark start = rows.mark();
+    exec(QStringLiteral("BEGIN"));
+    try {
+        const auto [text, binds] = callerStatement(actor);
+        const qint64 ticket = execAhead(text, binds);
+        StoreTransaction transaction(*this, *assumed);
+        transaction.runPacked(request, rows);
+        StoreStatement rights = answerOf(ticket);
+        const std::optional<StoreCaller> caller = callerFrom(actor, rights, false);
+        if (caller && sameRights(*caller, *assumed)) {
+            m_postgres->commitUnawaited();
+            return true;
+        }
+    } catch (const std::exception&) {
+        // Made again the usual way, which meets its own failure if any.
+    } catch (...) {
+        rows.undoTo(start);
+        if (inTransaction())
+            rollbackQuietly();
+        throw;
+    }
+    rows.undoTo(start);
+    m_knownRights.remove(actor.sessionToken);
+    if (inTransaction())
+        rollbackQuietly();
+    return false;
+}
+
 QVariant Store::write(const Actor& actor, const Actor& viewer,
                       const std::function<QVariant(StoreTransaction&)>& body, QList<ChangeEvent>& changes)
+{
+    // On PostgreSQL a write, like a read, goes with its session's rights as
+    // last seen, checked against those read in its first trip before
+    // anything of it is committed; a write under rights that changed is
+    // rolled back and made again the usual way. A failure before that check
+    // is met again the usual way too, so it is the one the caller's real
+    // rights meet.
+    if (std::optional<StoreCaller> assumed = knownRights(actor)) {
+        bool checked = false;
+        try {
+            return writeAs(actor, viewer, body, changes, &*assumed, checked);
+        } catch (const std::exception&) {
+            if (checked)
+                throw;
+        }
+        m_knownRights.remove(actor.sessionToken);
+    }
+    bool checked = false;
+    return writeAs(actor, viewer, body, changes, nullptr, checked);
+}
+
+std::optional<StoreCaller> Store::knownRights(const Actor& actor) const
+{
+    if (!m_postgres || actor.kind != Actor::Kind::User || actor.sessionToken.isEmpty())
+        return std::nullopt;
+    const auto known = m_knownRights.constFind(actor.sessionToken);
+    if (known == m_knownRights.constEnd())
+        return std::nullopt;
+    StoreCaller assumed = known.value();
+    const QString userId = assumed.actor.userId;
+    assumed.actor = actor;
+    assumed.actor.userId = userId;
+    assumed.actor.sessionToken.clear();
+    return assumed;
+}
+
+void Store::rememberRights(const Actor& actor, const StoreCaller& caller)
+{
+    if (!m_postgres || actor.sessionToken.isEmpty())
+        return;
+    if (m_knownRights.size() >= 1000)
+        m_knownRights.clear();
+    m_knownRights.insert(actor.sessionToken, caller);
+}
+
+QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
+                        QList<ChangeEvent>& changes, const StoreCaller* assumed, bool& checked)
 {
     // On PostgreSQL the caller's rights are read before the lock every
     // server's writes queue on, so the lock is held for the write alone.
     exec(m_postgres ? QStringLiteral("BEGIN WRITE") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        StoreCaller caller = signedInCaller(actor);
+        qint64 rightsTicket = 0;
+        StoreCaller caller;
+        if (assumed) {
+            const auto [text, binds] = callerStatement(actor);
+            rightsTicket = execAhead(text, binds);
+            caller = *assumed;
+        } else {
+            caller = signedInCaller(actor);
+            rememberRights(actor, caller);
+        }
         const Actor signedIn = caller.actor;
         if (m_postgres)
             exec(QStringLiteral("LOCK WRITES"));
         StoreTransaction transaction(*this, std::move(caller));
         QVariant result = body(transaction);
+        if (assumed) {
+            StoreStatement rights = answerOf(rightsTicket);
+            const std::optional<StoreCaller> current = callerFrom(actor, rights, false);
+            if (!current || !sameRights(*current, *assumed))
+                throw BackendError(QStringLiteral("The caller's rights changed during the write."));
+        }
+        checked = true;
         // A viewer known by its token is the caller itself.
         const StoreCaller viewing =
             transaction.changes().isEmpty() ? StoreCaller{} : accessOf(viewer.sessionToken.isEmpty() ? viewer : signedIn);

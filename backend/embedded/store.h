@@ -215,6 +215,17 @@ private:
     void migrate();
     void rollbackQuietly();
     StoreCaller signedInCaller(const Actor& actor);
+    // callerOf()'s reading of its statement's rows; an expired session is
+    // deleted only when asked.
+    std::optional<StoreCaller> callerFrom(const Actor& actor, StoreStatement& rights, bool deleteExpired);
+    bool readWithKnownRights(const QueryRequest& request, const Actor& actor, PackedRows& rows);
+    // A session's rights as last seen, for its actor now (PostgreSQL only).
+    std::optional<StoreCaller> knownRights(const Actor& actor) const;
+    void rememberRights(const Actor& actor, const StoreCaller& caller);
+    // write() with the rights assumed (checked before the commit; checked
+    // tells whether that point was passed) or read first.
+    QVariant writeAs(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
+                     QList<ChangeEvent>& changes, const StoreCaller* assumed, bool& checked);
     bool inTransaction();
     static QList<ChangeEvent> visibleTo(const StoreCaller& access, const QList<ChangeEvent>& changes);
     void announce(const QList<ChangeEvent>& changes);
@@ -238,6 +249,8 @@ private:
     QStringList m_tokensAsked;
     std::optional<StoreStatement> m_callersRead;
     QStringList m_callersReadFor;
+    // PostgreSQL: each session's rights as its last read found them.
+    QHash<QString, StoreCaller> m_knownRights;
     // PostgreSQL: this store's name in its notifications, and the second
     // connection that listens for the other servers' ones.
     QString m_instance;

@@ -100,12 +100,9 @@ StoreStatement::StoreStatement(std::shared_ptr<const FetchedCells> fetched, int 
 {
 }
 
-const QVariant* StoreStatement::cell(int column) const
+bool StoreStatement::onFetchedCell(int column) const
 {
-    if (m_row < 0 || column < 0 || column >= m_fetched->columns
-        || size_t(m_row) * size_t(m_fetched->columns) >= m_fetched->cells.size())
-        return nullptr;
-    return &m_fetched->cells[size_t(m_row) * size_t(m_fetched->columns) + size_t(column)];
+    return m_row >= 0 && m_row < m_fetched->rows() && column >= 0 && column < m_fetched->columns();
 }
 
 StoreStatement::StoreStatement(StoreStatement&& other) noexcept
@@ -163,7 +160,7 @@ void StoreStatement::step()
 bool StoreStatement::next()
 {
     if (m_fetched) {
-        const qsizetype rows = m_fetched->columns > 0 ? qsizetype(m_fetched->cells.size()) / m_fetched->columns : 0;
+        const qsizetype rows = m_fetched->columns() > 0 ? m_fetched->rows() : 0;
         if (m_row < rows)
             ++m_row;
         return m_row < rows;
@@ -180,10 +177,8 @@ bool StoreStatement::next()
 
 QVariant StoreStatement::value(int column) const
 {
-    if (m_fetched) {
-        const QVariant* found = cell(column);
-        return found ? *found : QVariant();
-    }
+    if (m_fetched)
+        return onFetchedCell(column) ? m_fetched->value(int(m_row), column) : QVariant();
     if (m_position != Position::OnRow || m_rowWaiting || column < 0 || column >= sqlite3_column_count(m_statement))
         return QVariant();
     switch (sqlite3_column_type(m_statement, column)) {
@@ -226,10 +221,8 @@ StoreStatement::Plain StoreStatement::plainForm(int column, ColumnKind kind) con
 
 QVariant StoreStatement::valueAs(int column, ColumnKind kind) const
 {
-    if (m_fetched) {
-        const QVariant* found = cell(column);
-        return found ? readValue(kind, *found) : QVariant();
-    }
+    if (m_fetched)
+        return onFetchedCell(column) ? readValue(kind, m_fetched->value(int(m_row), column)) : QVariant();
     switch (plainForm(column, kind)) {
     case Plain::Null: return QVariant();
     case Plain::Bool: return QVariant(sqlite3_column_int64(m_statement, column) != 0);
@@ -247,9 +240,13 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
                                  std::optional<std::string>* lastText) const
 {
     if (m_fetched) {
+        if (onFetchedCell(column)) {
+            m_fetched->packValueAs(int(m_row), column, kind, packed, lastText);
+            return;
+        }
         if (lastText)
             lastText->reset();
-        packed.writeValue(valueAs(column, kind));
+        packed.writeNull();
         return;
     }
     const Plain form = plainForm(column, kind);

@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_result;
 
 namespace kobu {
 
@@ -20,11 +21,24 @@ class PackedRows;
 class StatementCache;
 class PostgresConnection;
 
-// The rows a PostgreSQL statement gave, each cell in the form SQLite would
-// give it (integer, double, text, or a null QString).
-struct FetchedCells {
-    int columns = 0;
-    std::vector<QVariant> cells;
+// The rows a PostgreSQL statement gave, kept as the server sent them (text)
+// and read cell by cell in the form SQLite would give (integer, double,
+// text, or a null QString). Defined with the PostgreSQL connection.
+class FetchedCells {
+public:
+    FetchedCells() = default;
+    explicit FetchedCells(pg_result* result);
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    QVariant value(int row, int column) const;
+    // Writes readValue(kind, value(row, column)) into packed, straight from
+    // the server's text where the column's type is the kind's own.
+    void packValueAs(int row, int column, ColumnKind kind, PackedRows& packed, std::optional<std::string>* lastText) const;
+
+private:
+    std::shared_ptr<pg_result> m_result;
+    int m_columns = 0;
+    int m_rows = 0;
 };
 
 // The error a failed SQLite call stands for, with the codes callers tell apart.
@@ -61,7 +75,7 @@ private:
     friend class StatementCache;
     friend class PostgresConnection;
     StoreStatement(std::shared_ptr<const FetchedCells> fetched, int changes);
-    const QVariant* cell(int column) const;
+    bool onFetchedCell(int column) const;
     StoreStatement(StatementCache* cache, sqlite3_stmt* statement, Entry* entry);
     void execute(const QVariantList& binds);
     void step();

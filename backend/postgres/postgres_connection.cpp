@@ -1,11 +1,15 @@
 #include "backend/postgres/postgres_connection.h"
 
+#include "backend/embedded/packed_rows.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include <libpq-fe.h>
 
@@ -60,6 +64,29 @@ BackendError postgresFailure(const PGresult* result, pg_conn* conn)
     return BackendError(message, state);
 }
 
+qint64 integerOf(const char* text, int length)
+{
+    qint64 number = 0;
+    const auto read = std::from_chars(text, text + length, number);
+    if (read.ec == std::errc() && read.ptr == text + length)
+        return number;
+    return QByteArray::fromRawData(text, length).toLongLong();
+}
+
+bool isNumberType(Oid type)
+{
+    switch (type) {
+    case boolOid:
+    case int2Oid:
+    case int4Oid:
+    case int8Oid:
+    case float4Oid:
+    case float8Oid:
+    case numericOid: return true;
+    default: return false;
+    }
+}
+
 QVariant cellValue(const PGresult* result, int row, int column)
 {
     if (PQgetisnull(result, row, column))
@@ -70,7 +97,7 @@ QVariant cellValue(const PGresult* result, int row, int column)
     case boolOid: return QVariant(qint64(text[0] == 't' ? 1 : 0));
     case int2Oid:
     case int4Oid:
-    case int8Oid: return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    case int8Oid: return QVariant(integerOf(text, length));
     case float4Oid:
     case float8Oid: return QVariant(QByteArray::fromRawData(text, length).toDouble());
     case numericOid: {
@@ -86,6 +113,72 @@ QVariant cellValue(const PGresult* result, int row, int column)
 void ignoreNotice(void*, const char*) {}
 
 } // namespace
+
+FetchedCells::FetchedCells(PGresult* result)
+    : m_result(result, PQclear)
+    , m_columns(PQnfields(result))
+    , m_rows(PQntuples(result))
+{
+}
+
+QVariant FetchedCells::value(int row, int column) const { return cellValue(m_result.get(), row, column); }
+
+// The usual cases go in without a QVariant or a QString between; every
+// other one as readValue gives it, so both ways give the same values.
+void FetchedCells::packValueAs(int row, int column, ColumnKind kind, PackedRows& packed, std::optional<std::string>* lastText) const
+{
+    const PGresult* result = m_result.get();
+    const bool isNull = PQgetisnull(result, row, column);
+    const char* text = isNull ? nullptr : PQgetvalue(result, row, column);
+    const int length = isNull ? 0 : PQgetlength(result, row, column);
+    const Oid type = PQftype(result, column);
+    const bool plainText = !isNull && !isNumberType(type)
+        && (kind == ColumnKind::Text || kind == ColumnKind::Timestamp || kind == ColumnKind::Date);
+    if (lastText && plainText) {
+        const std::string_view view(text, size_t(length));
+        if (*lastText && **lastText == view) {
+            packed.writeRepeat();
+            return;
+        }
+        lastText->emplace(view);
+    } else if (lastText) {
+        lastText->reset();
+    }
+    if (isNull) {
+        packed.writeNull();
+        return;
+    }
+    if (plainText) {
+        packed.writeUtf8(text, length);
+        return;
+    }
+    switch (kind) {
+    case ColumnKind::Bool:
+        if (type == boolOid) {
+            packed.writeBool(text[0] == 't');
+            return;
+        }
+        if (type == int2Oid || type == int4Oid || type == int8Oid) {
+            packed.writeBool(integerOf(text, length) != 0);
+            return;
+        }
+        break;
+    case ColumnKind::Int:
+        if (type == int2Oid || type == int4Oid || type == int8Oid) {
+            packed.writeInt(integerOf(text, length));
+            return;
+        }
+        break;
+    case ColumnKind::Real:
+        if (type == float4Oid || type == float8Oid) {
+            packed.writeDouble(QByteArray::fromRawData(text, length).toDouble());
+            return;
+        }
+        break;
+    default: break;
+    }
+    packed.writeValue(readValue(kind, cellValue(result, row, column)));
+}
 
 bool isPostgresLocation(const QString& location)
 {
@@ -257,11 +350,11 @@ StoreStatement PostgresConnection::answerOf(qint64 ticket)
                                QString::fromLatin1(errorcode::unreachable));
         send(nullptr);
     }
-    const ResultOwner owner{m_ahead.take(ticket)};
-    if (!owner.result)
+    PGresult* result = m_ahead.take(ticket);
+    if (!result)
         throw BackendError(QStringLiteral("The database server gave no answer to a statement sent ahead."),
                            QString::fromLatin1(errorcode::unreachable));
-    return statementOf(owner.result, 0);
+    return statementOf(result, 0);
 }
 
 void PostgresConnection::clearAhead()
@@ -292,11 +385,11 @@ std::optional<StoreStatement> PostgresConnection::commitThen(const QString& text
         endFailedCommit();
         throw;
     }
-    const ResultOwner owner{answer};
+    StoreStatement statement = statementOf(answer, answered.nsecsElapsed());
     logTransactionEnd(QStringLiteral("COMMIT"));
     if (!answer)
         return std::nullopt;
-    return statementOf(answer, answered.nsecsElapsed());
+    return statement;
 }
 
 void PostgresConnection::commitUnawaited()
@@ -618,7 +711,7 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
             throw;
         }
     }
-    StoreStatement statement = statementOf(owner.result, answered.nsecsElapsed());
+    StoreStatement statement = statementOf(std::exchange(owner.result, nullptr), answered.nsecsElapsed());
     if (ending)
         logTransactionEnd(text);
     return statement;
@@ -642,33 +735,25 @@ std::vector<StoreStatement> PostgresConnection::runTogether(const QList<std::pai
     Outgoing last = outgoingOf(statements.last().first, statements.last().second);
     QElapsedTimer answered;
     answered.start();
-    ResultOwner owner{send(&last)};
+    PGresult* answer = send(&last);
     const qint64 answerNs = answered.nsecsElapsed();
     std::vector<PGresult*> kept = std::move(m_kept);
     m_kept.clear();
+    kept.push_back(answer);
     std::vector<StoreStatement> answers;
-    for (PGresult* result : kept) {
-        const ResultOwner keptOwner{result};
+    answers.reserve(kept.size());
+    for (PGresult* result : kept)
         answers.push_back(statementOf(result, answerNs));
-    }
-    answers.push_back(statementOf(owner.result, answerNs));
     return answers;
 }
 
 StoreStatement PostgresConnection::statementOf(PGresult* result, qint64 answerNs)
 {
-    QElapsedTimer reading;
-    reading.start();
-    auto fetched = std::make_shared<FetchedCells>();
-    fetched->columns = PQnfields(result);
-    const int rows = PQntuples(result);
-    fetched->cells.reserve(size_t(rows) * size_t(fetched->columns));
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < fetched->columns; ++column)
-            fetched->cells.push_back(cellValue(result, row, column));
-    }
-    qCDebug(statementLog, "  answered in %.3f ms, %d rows read in %.3f ms", double(answerNs) / 1e6, rows,
-            double(reading.nsecsElapsed()) / 1e6);
+    if (!result)
+        return StoreStatement(std::make_shared<FetchedCells>(), 0);
+    // The cells stay the server's text until read.
+    auto fetched = std::make_shared<FetchedCells>(result);
+    qCDebug(statementLog, "  answered in %.3f ms, %d rows", double(answerNs) / 1e6, fetched->rows());
     const char* affected = PQcmdTuples(result);
     return StoreStatement(std::move(fetched), affected && *affected ? QByteArray(affected).toInt() : 0);
 }

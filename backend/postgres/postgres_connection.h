@@ -99,6 +99,7 @@ private:
     // The answer of a COMMIT sent without waiting, read before anything else.
     void settleCommit();
     bool m_commitInFlight = false;
+    // Takes the result over; its cells are read as the caller asks.
     StoreStatement statementOf(pg_result* result, qint64 answerNs);
     // After a failed COMMIT trip: a transaction the server still holds
     // (the COMMIT never ran) is rolled back.

@@ -383,8 +383,9 @@ public:
         if (m_at != m_end && *m_at == '}') {
             ++m_at;
         } else {
+            Key* previous = nullptr;
             for (;;) {
-                Key& key = memberKey();
+                Key& key = memberKey(previous);
                 if (key.name == QLatin1String("rows")) {
                     if (!rowsInto(table))
                         return std::nullopt;
@@ -442,8 +443,9 @@ private:
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
             } else {
+                Key* previous = nullptr;
                 do {
-                    Key& key = memberKey();
+                    Key& key = memberKey(previous);
                     if (learn) {
                         if (!columns.empty() && !(columns.back()->name < key.name))
                             return false;
@@ -501,8 +503,9 @@ private:
                 ++m_at;
                 return map;
             }
+            Key* previous = nullptr;
             for (;;) {
-                Key& key = memberKey();
+                Key& key = memberKey(previous);
                 // Keys mostly come in order, so each goes in at the map's end.
                 map.insert(map.cend(), key.name, memberValue(key, depth));
                 skipSpace();
@@ -608,6 +611,8 @@ private:
         bool hasLast = false;
         std::string_view lastText {}; // within the text read
         QVariant lastValue {};
+        std::string_view raw {}; // its text without escapes, else empty
+        Key* next = nullptr;      // the key that followed it last
     };
 
     // The closing quote of a string without escapes from start, or null.
@@ -635,6 +640,7 @@ private:
             }
             QString name = string();
             m_keyStore.push_back(std::make_unique<Key>(Key{std::move(name)}));
+            m_keyStore.back()->raw = std::string_view(start, size_t(end - start));
             m_keys.insert(raw, m_keyStore.back().get());
             return *m_keyStore.back();
         }
@@ -642,17 +648,32 @@ private:
         return *m_keyStore.back();
     }
 
-    // A member's key and the colon after it.
-    Key& memberKey()
+    // A member's key and the colon after it; previous is the key before
+    // it in its object (null for the first), and becomes this one. Objects
+    // of a list mostly have the same keys in the same order, so the key
+    // that followed the previous one last time is tried before the hash.
+    Key& memberKey(Key*& previous)
     {
         skipSpace();
         if (m_at == m_end || *m_at != '"')
             fail();
-        Key& key = this->key();
+        Key* key = nullptr;
+        if (const Key* expected = previous ? previous->next : nullptr; expected && !expected->raw.empty()) {
+            const qsizetype size = qsizetype(expected->raw.size());
+            if (m_end - m_at > size + 1 && m_at[size + 1] == '"' && std::memcmp(m_at + 1, expected->raw.data(), size_t(size)) == 0) {
+                key = previous->next;
+                m_at += size + 2;
+            }
+        }
+        if (!key)
+            key = &this->key();
+        if (previous)
+            previous->next = key;
+        previous = key;
         skipSpace();
         if (m_at == m_end || *m_at++ != ':')
             fail();
-        return key;
+        return *key;
     }
 
     // Rows repeat keys and often their texts (a restaurant's id): each is

@@ -39,6 +39,17 @@ protected:
         BackendFixture::TearDown();
     }
 
+    // A statement run on the database as the store itself.
+    void runSql(const QString& text, const QVariantList& binds)
+    {
+        store().runAsStoreNow(
+            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                transaction.sql(args.value("text").toString(), args.value("binds").toList());
+                return {};
+            },
+            {{"text", text}, {"binds", binds}});
+    }
+
     std::unique_ptr<EmbeddedBackend> secondStore;
     std::unique_ptr<ServedBackend> first;
     std::unique_ptr<ServedBackend> second;
@@ -124,14 +135,7 @@ TEST_F(PostgresServersTest, AListenerWhoseSessionEndedOrWhoLeftHearsNoMoreFromEi
                             .value("id")
                             .toString();
     const QString elsewhere = createRestaurant(QStringLiteral("Second Kitchen"), QStringLiteral("second-kitchen"));
-    const auto sql = [this](const QString& text, const QVariantList& binds) {
-        store().runAsStoreNow(
-            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
-                transaction.sql(args.value("text").toString(), args.value("binds").toList());
-                return {};
-            },
-            {{"text", text}, {"binds", binds}});
-    };
+    const auto sql = [this](const QString& text, const QVariantList& binds) { runSql(text, binds); };
     const auto sessionRows = [this](const QString& token) { return storedSessions(store(), token); };
     struct Case {
         const char* name;
@@ -213,6 +217,110 @@ TEST_F(PostgresServersTest, AListenerWhoseSessionEndedOrWhoLeftHearsNoMoreFromEi
     }
     EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).eq(QStringLiteral("restaurant_id"), restaurant).execute()).size(),
               placed);
+}
+
+// A server may take a session's rights as its last call found them, but a
+// change to them (made anywhere) holds from that session's very next read or
+// write on, whether it takes rights away or adds them.
+TEST_F(PostgresServersTest, ASessionsChangedRightsHoldFromItsNextReadAndWrite)
+{
+    const QString elsewhere = createRestaurant(QStringLiteral("Second Kitchen"), QStringLiteral("second-kitchen"));
+    const auto itemOf = [this](const QString& restaurantId) {
+        return seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_count", 500}})
+            .value("id")
+            .toString();
+    };
+    const QString tea = itemOf(restaurant);
+    const QString teaElsewhere = itemOf(elsewhere);
+    seedOne(QStringLiteral("orders"), {{"restaurant_id", elsewhere}, {"order_type", "dine_in"}, {"customer_note", "elsewhere"}});
+    const auto sql = [this](const QString& text, const QVariantList& binds) { runSql(text, binds); };
+    const QString ended = QStringLiteral("ended");
+    const QString refused = QStringLiteral("Your role cannot place POS orders.");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& user, const QString& token)> change;
+        QString placeAt;      // the restaurant the write after the change is for
+        QStringList seenAt;   // whose orders a read after it sees
+        QString writeError;   // of the write after it; empty when it succeeds
+    };
+    const QList<Case> cases{
+        {"signed out elsewhere",
+         [&](const QString&, const QString& token) {
+             sql(QStringLiteral("DELETE FROM auth_sessions WHERE access_token_hash = ?"), {accounts::tokenHash(token)});
+         },
+         restaurant, {}, ended},
+        {"session expired",
+         [&](const QString&, const QString& token) {
+             sql(QStringLiteral("UPDATE auth_sessions SET expires_at = ? WHERE access_token_hash = ?"),
+                 {QStringLiteral("2020-01-01T00:00:00.000Z"), accounts::tokenHash(token)});
+         },
+         restaurant, {}, ended},
+        {"no longer a member",
+         [&](const QString& user, const QString&) {
+             sql(QStringLiteral("UPDATE restaurant_members SET is_active = 0 WHERE user_id = ? AND restaurant_id = ?"), {user, restaurant});
+         },
+         restaurant, {}, refused},
+        {"now a cook",
+         [&](const QString& user, const QString&) {
+             sql(QStringLiteral("UPDATE restaurant_members SET role = 'cook' WHERE user_id = ? AND restaurant_id = ?"), {user, restaurant});
+         },
+         restaurant, {restaurant}, refused},
+        {"now also a waiter elsewhere",
+         [&](const QString& user, const QString&) { addMember(elsewhere, user, QStringLiteral("waiter")); },
+         elsewhere, {restaurant, elsewhere}, QString()},
+    };
+    for (const Case& c : cases) {
+        for (const bool writeFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (writeFirst ? ", write first" : ", read first"));
+            const QString user = createMember(restaurant, QStringLiteral("waiter"));
+            std::unique_ptr<RemoteBackend> client = first->newClient();
+            first->actAs(*client, user);
+            const QString token = client->auth().currentSession()->accessToken;
+            const auto storedOrders = [&](const QStringList& restaurants) {
+                int count = 0;
+                for (const QString& id : restaurants)
+                    count += int(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).eq(QStringLiteral("restaurant_id"), id).execute()).size());
+                return count;
+            };
+            const auto readOrders = [&]() -> int {
+                try {
+                    return int(await(client->from(QStringLiteral("orders")).select(QStringLiteral("id, customer_note")).execute()).size());
+                } catch (const BackendError& error) {
+                    EXPECT_EQ(error.code(), QString::fromLatin1(errorcode::sessionEnded)) << error.message().toStdString();
+                    return -1;
+                }
+            };
+            const auto place = [&](const QString& at) -> QString {
+                try {
+                    await(client->rpc(QStringLiteral("create_pos_order_with_stock"),
+                                      posOrderParams(at, at == restaurant ? tea : teaElsewhere, "rights")));
+                    return {};
+                } catch (const BackendError& error) {
+                    return error.code() == QLatin1String(errorcode::sessionEnded) ? ended : error.message();
+                }
+            };
+            // Its rights as they stand, seen by a read and a write.
+            ASSERT_EQ(place(restaurant).toStdString(), "");
+            ASSERT_EQ(readOrders(), storedOrders({restaurant}));
+
+            c.change(user, token);
+            const bool ends = c.writeError == ended;
+            if (writeFirst) {
+                EXPECT_EQ(place(c.placeAt).toStdString(), c.writeError.toStdString());
+                if (!ends) {
+                    EXPECT_EQ(readOrders(), storedOrders(c.seenAt));
+                }
+            } else {
+                EXPECT_EQ(readOrders(), ends ? -1 : storedOrders(c.seenAt));
+                if (!ends) {
+                    EXPECT_EQ(place(c.placeAt).toStdString(), c.writeError.toStdString());
+                }
+            }
+            if (ends) {
+                EXPECT_EQ(storedSessions(store(), token), 0);
+            }
+        }
+    }
 }
 
 TEST_F(PostgresServersTest, ServersWhoseConnectionsTheDatabaseEndedCarryOnAndStillHearEachOther)

@@ -63,6 +63,10 @@ TEST_F(QueryFormsTest, ValuesComeBackInTheirDeclaredKinds)
         {"completed_at", QDateTime(QDate(2026, 3, 1), QTime(4, 30), Qt::UTC), QStringLiteral("2026-03-01T04:30:00.000Z")},
         {"completed_at", QVariant(), QVariant()},
         {"customer_note", QStringLiteral("Table 4"), QStringLiteral("Table 4")},
+        {"customer_note", QStringLiteral("Say \"hi\"\n\\ \u0928\u092e\u0938\u094d\u0924\u0947 \u2615\t"), QStringLiteral("Say \"hi\"\n\\ \u0928\u092e\u0938\u094d\u0924\u0947 \u2615\t")},
+        {"customer_note", QStringLiteral(""), QStringLiteral("")},
+        {"subtotal", 3.0, 3.0},
+        {"order_number", -12, qint64(-12)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " <- " + c.input.toString().toStdString());
@@ -375,6 +379,36 @@ TEST_F(QueryFormsTest, EmbeddedLinesAreThoseOfEachOrderAlone)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.at(0).value("orders").toMap(), QVariantMap({{"order_number", qint64(1)}}));
     EXPECT_EQ(lines.at(1).value("orders").toMap(), QVariantMap({{"order_number", qint64(3)}}));
+}
+
+// A text that repeats row after row (a restaurant's id, a note) is sent once;
+// each row still reads as it is stored, nulls and empty texts between too.
+TEST_F(QueryFormsTest, TextsRepeatedRowAfterRowReadAsEachRowHoldsThem)
+{
+    const QVariantList notes{QStringLiteral("A"), QStringLiteral("A"), QVariant(), QStringLiteral("A"), QStringLiteral(""), QStringLiteral(""), QStringLiteral("B")};
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const QString id = seedOne(QStringLiteral("orders"), order({{"order_number", i + 1}, {"customer_note", notes.at(i)}})).value("id").toString();
+        seed(QStringLiteral("order_items"), {{{"order_id", id}, {"restaurant_id", restaurantId}, {"item_name", notes.at(i)}, {"quantity", 1}}});
+    }
+    actAs(createMember(restaurantId, QStringLiteral("owner")));
+    for (const char* select : {"order_number, customer_note", "*, order_items(item_name)"}) {
+        SCOPED_TRACE(select);
+        const Rows orders = await(backend().from(QStringLiteral("orders")).select(QLatin1String(select)).order(QStringLiteral("order_number")).execute());
+        ASSERT_EQ(orders.size(), notes.size());
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            const QVariant note = orders.at(i).value(QStringLiteral("customer_note"));
+            EXPECT_EQ(note.isValid(), notes.at(i).isValid()) << i;
+            EXPECT_EQ(note.toString(), notes.at(i).toString()) << i;
+            if (note.isValid()) {
+                EXPECT_EQ(note.typeId(), QMetaType::QString) << i;
+            }
+            if (orders.at(i).contains(QStringLiteral("order_items"))) {
+                const QVariant name = orders.at(i).value(QStringLiteral("order_items")).toList().value(0).toMap().value(QStringLiteral("item_name"));
+                EXPECT_EQ(name.isValid(), notes.at(i).isValid()) << i;
+                EXPECT_EQ(name.toString(), notes.at(i).toString()) << i;
+            }
+        }
+    }
 }
 
 TEST_F(QueryFormsTest, NamesOutsideTheSchemaAreRefusedByName)
