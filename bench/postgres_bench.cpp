@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <memory>
@@ -38,12 +39,15 @@ QVariantMap orderParams(const QString& restaurantId, const QString& itemId)
             {QStringLiteral("p_flat_discount"), 0}};
 }
 
-QCoro::Task<> placeMany(RemoteBackend* terminal, QVariantMap params, int count, int* done)
+// Each terminal places its orders one after another; the last one placed
+// ends the wait.
+QCoro::Task<> placeMany(RemoteBackend* terminal, QVariantMap params, int count, int* done, int all, QEventLoop* waiting)
 {
     for (int i = 0; i < count; ++i) {
         QCoro::Task<QVariant> placing = terminal->rpc(QStringLiteral("create_pos_order_with_stock"), params);
         co_await std::move(placing);
-        ++*done;
+        if (++*done == all)
+            waiting->quit();
     }
 }
 
@@ -79,12 +83,16 @@ double ordersPerSecond(Servers& setup, const QString& restaurantId, const QStrin
     Timings rounds;
     for (int round = 0; round < 3; ++round) {
         int done = 0;
+        const int all = terminals * ordersPerTerminal;
+        // The terminals' process sleeps until something arrives, as a real
+        // one does, rather than polling and taking a core from the servers.
+        QEventLoop waiting;
         QElapsedTimer elapsed;
         elapsed.start();
         for (auto& client : setup.clients)
-            placeMany(client.get(), orderParams(restaurantId, itemId), ordersPerTerminal, &done);
-        while (done < terminals * ordersPerTerminal)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            placeMany(client.get(), orderParams(restaurantId, itemId), ordersPerTerminal, &done, all, &waiting);
+        if (done < all)
+            waiting.exec();
         rounds.milliseconds.push_back(double(elapsed.nsecsElapsed()) / 1e6);
     }
     std::sort(rounds.milliseconds.begin(), rounds.milliseconds.end());
