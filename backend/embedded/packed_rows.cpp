@@ -6,6 +6,8 @@
 #include <QIODevice>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kobu {
@@ -86,11 +88,37 @@ public:
             QVariant& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat)
                 ++m_at;
+            else if (*m_at == Utf8)
+                last = sharedText(size_t(id));
             else
                 last = value();
             values.append(last);
         }
         return true;
+    }
+
+    // A column's texts that come back again (a dish's name, a status) share
+    // one string: fewer blocks to make, convert and later free. A column
+    // of texts that hardly repeat (ids, times) stops being looked up.
+    QVariant sharedText(size_t column)
+    {
+        if (m_textsByKey.empty())
+            m_textsByKey.resize(m_keys.size());
+        SeenTexts& seen = m_textsByKey[column];
+        ++m_at;
+        const auto size = plain<qint32>();
+        const std::string_view bytes(m_at, size_t(size));
+        m_at += size;
+        if (seen.lookups > kSharedTextsTried && seen.texts.size() * 2 > seen.lookups)
+            return QVariant(QString::fromUtf8(bytes.data(), size));
+        ++seen.lookups;
+        const auto found = seen.texts.find(bytes);
+        if (found != seen.texts.end())
+            return found->second;
+        QVariant text(QString::fromUtf8(bytes.data(), size));
+        if (seen.texts.size() < kSharedTextsKept)
+            seen.texts.emplace(bytes, text);
+        return text;
     }
 
     QVariant value()
@@ -142,9 +170,18 @@ public:
     }
 
 private:
+    static constexpr size_t kSharedTextsTried = 64;
+    static constexpr size_t kSharedTextsKept = 1024;
+    struct SeenTexts {
+        // Views into the packed bytes, which outlive the reader.
+        std::unordered_map<std::string_view, QVariant> texts;
+        size_t lookups = 0;
+    };
+
     const char* m_at;
     const QStringList& m_keys;
     std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
+    std::vector<SeenTexts> m_textsByKey;
 };
 
 // The same walk as Reader, writing JSON text instead of values.
@@ -339,6 +376,30 @@ void PackedRows::writeUtf8(const char* text, int size)
     writeTag(char(Utf8));
     writePlain(qint32(size));
     writeRaw(text, size);
+}
+
+namespace {
+// Short texts only, and not many: the values worth it repeat.
+constexpr size_t kDecodedTextMax = 512;
+constexpr size_t kDecodedKept = 64;
+} // namespace
+
+bool PackedRows::writeDecodedBefore(std::string_view stored)
+{
+    if (m_decoded.empty() || stored.size() > kDecodedTextMax)
+        return false;
+    const auto found = m_decoded.find(stored);
+    if (found == m_decoded.end())
+        return false;
+    m_bytes.append(found->second);
+    return true;
+}
+
+void PackedRows::rememberDecoded(std::string_view stored, size_t start)
+{
+    if (stored.size() > kDecodedTextMax || m_decoded.size() >= kDecodedKept || start > m_bytes.size())
+        return;
+    m_decoded.emplace(std::string(stored), m_bytes.substr(start));
 }
 
 void PackedRows::writeValue(const QVariant& value)

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace kobu {
 
@@ -44,6 +46,12 @@ public:
         return bytes;
     }
     void writePacked(const std::string& bytes) { m_bytes.append(bytes); }
+    // A value read from stored text that an earlier row held too (a JSON
+    // list most orders share) goes in again as packed then, unread. False
+    // when this text was not remembered.
+    bool writeDecodedBefore(std::string_view stored);
+    // The bytes written since start are the value of stored.
+    void rememberDecoded(std::string_view stored, size_t start);
 
     // Where the rows end now, and back to there (the rows packed since
     // are dropped).
@@ -88,6 +96,11 @@ private:
     }
 
     std::string m_bytes;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> m_decoded;
     QStringList m_keys;
     QHash<QString, int> m_keyIds;
     int m_rows = 0;

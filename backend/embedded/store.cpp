@@ -246,6 +246,9 @@ void Store::configure()
                                nullptr, nullptr, nullptr);
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // Reports read a month of orders and lines again and again: with the
+    // default 2 MB of cache every read goes back to the file.
+    exec(QStringLiteral("PRAGMA cache_size = -65536"));
 }
 
 // Before anything is written: a file that is damaged, another program's,

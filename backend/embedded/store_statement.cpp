@@ -272,6 +272,17 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
         return;
     case Plain::Converted: break;
     }
+    // The same JSON text is parsed once per read.
+    if (kind == ColumnKind::Json && sqlite3_column_type(m_statement, column) == SQLITE_TEXT) {
+        const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                    size_t(sqlite3_column_bytes(m_statement, column)));
+        if (packed.writeDecodedBefore(text))
+            return;
+        const size_t start = packed.byteSize();
+        packed.writeValue(valueAs(column, kind));
+        packed.rememberDecoded(text, start);
+        return;
+    }
     packed.writeValue(valueAs(column, kind));
 }
 

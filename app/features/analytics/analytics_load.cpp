@@ -3,6 +3,7 @@
 #include "app/features/analytics/analytics_periods.h"
 #include "app/features/orders/bill_tax.h"
 #include "app/features/orders/order_bill.h"
+#include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <iterator>
 #include <numeric>
 #include <optional>
 
@@ -36,10 +36,13 @@ QCoro::Task<RowTable> readOrderPage(QString restaurantId, AnalyticsPeriodBounds 
     co_return co_await page.executeTable();
 }
 
+// By order id, each order's lines as stored: the store walks its index of
+// order ids in that order, where the stored order of a batch costs a sort
+// of every line. The load puts the orders in turn itself.
 QCoro::Task<RowTable> readItemRows(QVariantList orderIds)
 {
     Query batch = backend().from(QStringLiteral("order_items"));
-    batch.select(analyticsOrderItemColumns()).in(QStringLiteral("order_id"), orderIds);
+    batch.select(analyticsOrderItemColumns()).in(QStringLiteral("order_id"), orderIds).order(QStringLiteral("order_id"));
     co_return co_await batch.executeTable();
 }
 
@@ -50,15 +53,14 @@ QCoro::Task<RowTable> readRestaurantRows(QString table, QString columns, QString
     co_return co_await query.executeTable();
 }
 
-// Lines in the order of their orders, each order's lines as stored: the
-// batches come back in stored order, which interleaves orders whose lines
-// were written out of turn.
-void sortByOrder(QList<AnalyticsOrderItemRow>& lines, const QHash<QString, qsizetype>& orderIndex)
+// Lines from first on in the order of their orders, each order's lines
+// kept as stored: a batch comes by order id.
+void sortByOrder(QList<AnalyticsOrderItemRow>& lines, qsizetype first, const QHash<QString, qsizetype>& orderIndex)
 {
     QList<qsizetype> keys;
-    keys.reserve(lines.size());
+    keys.reserve(lines.size() - first);
     bool sorted = true;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = first; i < lines.size(); ++i) {
         keys.append(orderIndex.value(lines.at(i).order_id, -1));
         sorted = sorted && (keys.size() < 2 || keys.at(keys.size() - 2) <= keys.last());
     }
@@ -70,23 +72,8 @@ void sortByOrder(QList<AnalyticsOrderItemRow>& lines, const QHash<QString, qsize
     QList<AnalyticsOrderItemRow> ordered;
     ordered.reserve(positions.size());
     for (const qsizetype position : std::as_const(positions))
-        ordered.append(std::move(lines[position]));
-    lines = std::move(ordered);
-}
-
-template <typename T>
-QList<T> joined(QList<QList<T>> parts)
-{
-    if (parts.size() == 1)
-        return std::move(parts.first());
-    qsizetype size = 0;
-    for (const QList<T>& part : std::as_const(parts))
-        size += part.size();
-    QList<T> all;
-    all.reserve(size);
-    for (QList<T>& part : parts)
-        std::move(part.begin(), part.end(), std::back_inserter(all));
-    return all;
+        ordered.append(std::move(lines[first + position]));
+    std::move(ordered.begin(), ordered.end(), lines.begin() + first);
 }
 
 // The period in spans of a few whole local days. Spans follow each other
@@ -132,18 +119,16 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         taxedLines[*taxed].append(OrderItemSummary());
         return &taxedLines[*taxed].last();
     };
-    // Pages and batches are kept apart and joined once at the end, so the
-    // month's rows are not moved again each time a list outgrows its room.
-    QList<QList<AnalyticsOrderRow>> orderPages;
-    QList<QList<AnalyticsOrderItemRow>> lineBatches;
+    // One reading of local times for every page.
+    LocalTimeCache times;
     const auto addLines = [&](const RowTable& batch) {
-        QList<AnalyticsOrderItemRow>& lines = lineBatches.emplace_back();
-        lines.reserve(batch.rowCount);
+        QList<AnalyticsOrderItemRow>& lines = loaded.orderItems;
+        const qsizetype first = lines.size();
         if (taxedByOrderId.isEmpty())
             AnalyticsOrderItemRow::appendFromTable(batch, lines);
         else
             AnalyticsOrderItemRow::appendFromTable(batch, lines, billLineFor);
-        sortByOrder(lines, orderIndex);
+        sortByOrder(lines, first, orderIndex);
     };
     std::deque<QCoro::Task<RowTable>> lineReads;
     while (pageRead) {
@@ -170,10 +155,10 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         for (qsizetype at = 0; at < ids.size(); at += kAnalyticsItemBatchSize)
             lineReads.push_back(readItemRows(ids.mid(at, kAnalyticsItemBatchSize)));
         // A bill that taxes its lines is decided once its lines are read.
-        QList<AnalyticsOrderRow> orders = AnalyticsOrderRow::fromTable(page, !setting.enabled);
-        for (AnalyticsOrderRow& order : orders) {
-            if (!setting.enabled)
-                break;
+        const qsizetype firstOrder = loaded.orders.size();
+        AnalyticsOrderRow::appendFromTable(page, loaded.orders, times, !setting.enabled);
+        for (qsizetype at = firstOrder; setting.enabled && at < loaded.orders.size(); ++at) {
+            AnalyticsOrderRow& order = loaded.orders[at];
             OrderSummary billOrder = order.billOrder();
             if (orderBillTaxesLines(billOrder, setting)) {
                 taxedByOrderId.insert(billOrder.id, billOrders.size());
@@ -183,7 +168,6 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
                 order.bill = analyticsOrderBill(orderBill(billOrder, kobuDefaultOrderBillGstSetting, {}));
             }
         }
-        orderPages.append(std::move(orders));
         while (!lineReads.empty() && lineReads.front().isReady()) {
             QCoro::Task<RowTable>& read = lineReads.front();
             const RowTable batch = co_await std::move(read);
@@ -197,8 +181,6 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         addLines(batch);
         lineReads.pop_front();
     }
-    loaded.orders = joined(std::move(orderPages));
-    loaded.orderItems = joined(std::move(lineBatches));
     QList<QList<OrderItemSummary>> billLines;
     if (!taxedLines.isEmpty()) {
         auto prepare = billLinesForMany(restaurantId, std::move(taxedLines), setting);

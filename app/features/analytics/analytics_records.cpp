@@ -70,6 +70,15 @@ const ColumnPicker<ItemColumn, int(ItemColumn::count)>& itemColumns()
     return picker;
 }
 
+// Room for a first page; later pages grow the list as appends do, which
+// moves the rows as bytes (QList::reserve would copy each row).
+template <typename T>
+void reserveFirst(QList<T>& list, qsizetype rows)
+{
+    if (list.isEmpty())
+        list.reserve(rows);
+}
+
 QVariant presentOrEmpty(const QVariant& value)
 {
     return isNullValue(value) ? QVariant() : value;
@@ -216,13 +225,19 @@ AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 
 QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table, bool withBills)
 {
-    const auto indices = orderColumns().indicesIn(table);
     QList<AnalyticsOrderRow> orders;
-    orders.reserve(table.rowCount);
     LocalTimeCache times;
+    appendFromTable(table, orders, times, withBills);
+    return orders;
+}
+
+void AnalyticsOrderRow::appendFromTable(const RowTable& table, QList<AnalyticsOrderRow>& orders, LocalTimeCache& times,
+                                        bool withBills)
+{
+    const auto indices = orderColumns().indicesIn(table);
+    reserveFirst(orders, table.rowCount);
     for (qsizetype row = 0; row < table.rowCount; ++row)
         orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times, withBills));
-    return orders;
 }
 
 OrderSummary AnalyticsOrderRow::billOrder() const
@@ -281,6 +296,7 @@ void AnalyticsOrderItemRow::appendFromTable(const RowTable& table, QList<Analyti
                                             const std::function<OrderItemSummary*(const QString&)>& billLineFor)
 {
     const auto indices = itemColumns().indicesIn(table);
+    reserveFirst(lines, table.rowCount);
     const qsizetype orderIdAt = indices[int(ItemColumn::orderId)];
     SnapshotCleaning cleaning;
     for (qsizetype row = 0; row < table.rowCount; ++row) {

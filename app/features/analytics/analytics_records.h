@@ -15,6 +15,8 @@
 // The rows the Analytics tab loads, read once and kept as they were read.
 namespace kobu {
 
+class LocalTimeCache;
+
 enum class AnalyticsReportMode { daily, weekly, monthly };
 
 // "Daily", "Weekly", "Monthly / Custom".
@@ -69,6 +71,10 @@ struct AnalyticsOrderRow {
     // Every row of a table as fromRow reads it; without withBills each
     // bill is left for the caller to decide.
     static QList<AnalyticsOrderRow> fromTable(const RowTable& table, bool withBills = true);
+    // The same rows appended to orders; times reads the stored times of
+    // every page of one load.
+    static void appendFromTable(const RowTable& table, QList<AnalyticsOrderRow>& orders, LocalTimeCache& times,
+                                bool withBills = true);
     // The order as orderBill() reads it, from the same stored values.
     OrderSummary billOrder() const;
 
@@ -125,3 +131,8 @@ struct AnalyticsMenuCategoryRow {
 };
 
 } // namespace kobu
+
+// Moved as bytes: a month's rows then grow their lists without a move of
+// each row.
+Q_DECLARE_TYPEINFO(kobu::AnalyticsOrderRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kobu::AnalyticsOrderItemRow, Q_RELOCATABLE_TYPE);

@@ -4,6 +4,9 @@
 
 #include "backend/embedded/values.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -496,6 +499,51 @@ TEST_F(QueryFormsTest, TableReadsHoldWhatRowReadsHold)
         EXPECT_EQ(tableDifference(table, RowTable::fromRows(rows)), QString());
         for (qsizetype r = 0; r < rows.size(); ++r)
             EXPECT_EQ(table.row(r), rows.at(r)) << r;
+    }
+}
+
+// Rows that share a JSON text, next to each other or apart, each read back
+// the value written, through rows, tables and embedded rows.
+TEST_F(QueryFormsTest, RepeatedJsonTextsReadBackAsWritten)
+{
+    const QVariantMap packing{{"id", "c-1"}, {"label", "Packing"}, {"amount", 20.0}};
+    const QVariantMap service{{"id", "c-2"}, {"label", "Service \"10%\""}, {"amount", 12.5}, {"taxable", true}};
+    const QVariantList patterns[] = {
+        {packing},
+        {service},
+        {packing},
+        {},
+        {packing, service},
+        {service},
+        {QVariantMap{{"id", "c-3"}, {"label", "Nested"}, {"amount", 1.0}, {"parts", QVariantList{1, "two", QVariantMap{{"k", "v"}}}}}},
+        {packing},
+    };
+    Rows orders;
+    for (qsizetype i = 0; i < std::size(patterns); ++i)
+        orders << order({{"order_number", i + 1}, {"charges", patterns[i]}});
+    const Rows written = seed(QStringLiteral("orders"), orders);
+    Rows lines;
+    for (const Row& stored : written)
+        lines << Row{{"order_id", stored.value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Tea"}};
+    seed(QStringLiteral("order_items"), lines);
+    actAs(createMember(restaurantId, QStringLiteral("manager")));
+
+    const auto json = [](const QVariant& value) { return QJsonDocument(QJsonValue::fromVariant(value).toArray()).toJson(); };
+    const Rows rows = await(backend().from("orders").select("order_number, charges").order("order_number").execute());
+    const RowTable table = await(backend().from("orders").select("order_number, charges").order("order_number").executeTable());
+    const Rows embedded = await(backend().from("order_items").select("item_name, orders(order_number, charges)").execute());
+    ASSERT_EQ(rows.size(), qsizetype(std::size(patterns)));
+    ASSERT_EQ(table.rowCount, qsizetype(std::size(patterns)));
+    ASSERT_EQ(embedded.size(), qsizetype(std::size(patterns)));
+    const qsizetype chargesAt = table.columnIndex(u"charges");
+    for (qsizetype i = 0; i < std::size(patterns); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(json(rows.at(i).value("charges")), json(patterns[i]));
+        EXPECT_EQ(json(table.at(i, chargesAt)), json(patterns[i]));
+        const QVariantMap parent = embedded.at(i).value("orders").toMap();
+        const qsizetype number = parent.value("order_number").toLongLong();
+        ASSERT_GE(number, 1);
+        EXPECT_EQ(json(parent.value("charges")), json(patterns[number - 1]));
     }
 }
 
