@@ -1096,7 +1096,12 @@ QByteArray PdfDocument::save() const
             canvas.addPage(std::move(page));
         }
     }
-    return canvas.finish();
+    QByteArray bytes = canvas.finish();
+    // A long document's layouts are many small blocks: they are freed on
+    // several threads too, before the engines whose caches they point into.
+    pdfParallelFor(layoutThreads, laidContent.size(), [&](int, size_t i) { laidContent[i] = Laid(); });
+    pdfParallelFor(int(helpers.size()), helpers.size(), [&](int, size_t i) { helpers[i].reset(); });
+    return bytes;
 }
 
 } // namespace kobu
