@@ -33,9 +33,11 @@ TextRows sectionRows(const TavinGstTable& table, const QString& title)
         }
         if (row.isEmpty())
             break;
-        const QString first = firstCell(row);
-        if (row.size() == 1 && (first.startsWith(QLatin1String("SECTION ")) || first == QLatin1String("END OF REPORT")))
-            break;
+        if (row.size() == 1) {
+            const QString first = firstCell(row);
+            if (first.startsWith(QLatin1String("SECTION ")) || first == QLatin1String("END OF REPORT"))
+                break;
+        }
         QStringList cells;
         cells.reserve(row.size());
         for (const QVariant& cell : row)
@@ -79,14 +81,14 @@ PdfElements tableSection(const QString& title, const TextRows& section, const QS
         return blockWith(title, leading, data.first().first());
     if (data.isEmpty())
         return blockWith(title, leading, emptyMessage);
-    const int chunk = std::max(1, rowsPerTable);
+    const PdfElements tables = pdfRawTables(emptyMessage, header, data, rowsPerTable);
     PdfElements content;
-    for (qsizetype start = 0; start < data.size(); start += chunk) {
+    for (size_t i = 0; i < tables.size(); ++i) {
         content.push_back(pdfElement(PdfPageBreak {170}));
-        PdfElements kept {pdfSectionTitle(start == 0 ? title : title + QStringLiteral(" (continued)"))};
-        if (start == 0)
+        PdfElements kept {pdfSectionTitle(i == 0 ? title : title + QStringLiteral(" (continued)"))};
+        if (i == 0)
             append(kept, leading);
-        kept.push_back(pdfRawTable(emptyMessage, header, data.mid(start, chunk)));
+        kept.push_back(tables[i]);
         content.push_back(pdfKeepTogether(kept));
     }
     return content;

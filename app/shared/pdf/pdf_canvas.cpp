@@ -12,6 +12,7 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include <zlib.h>
 
@@ -149,8 +150,8 @@ PdfCanvas::~PdfCanvas()
 PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts)
     : m_fonts(fonts)
     , m_deflater(std::make_unique<Deflater>())
+    , m_spareDeflaters(std::make_shared<DeflaterPool>())
 {
-    m_content.reserve(1 << 16);
     m_out.reserve(1 << 20);
     m_out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     m_offsets.assign(infoId + 1, 0);
@@ -210,13 +211,13 @@ void PdfCanvas::writeStream(int id, const QByteArray& dictionary, QByteArrayView
     m_out += "\nendstream\nendobj\n";
 }
 
-void PdfCanvas::number(double value)
+void PdfPageStream::number(double value)
 {
-    appendNumber(m_content, value);
-    m_content += ' ';
+    appendNumber(m_page.content, value);
+    m_page.content += ' ';
 }
 
-void PdfCanvas::colour(const QColor& color, bool stroking)
+void PdfPageStream::colour(const QColor& color, bool stroking)
 {
     // Cells of a table share a colour: its operators are made once.
     ColourText& last = m_colours[stroking ? 1 : 0];
@@ -237,49 +238,126 @@ void PdfCanvas::colour(const QColor& color, bool stroking)
     }
     const int alpha = color.alpha();
     if (alpha < 255)
-        m_alphas[alpha] = 1;
-    m_content += last.text;
+        m_page.alphas.set(size_t(alpha));
+    m_page.content += last.text;
 }
 
-void PdfCanvas::beginPage(double width, double height)
+PdfPageStream::PdfPageStream(std::array<const PdfFontFile*, 2> fonts)
+    : m_fonts(fonts)
 {
-    m_pageWidth = width;
-    m_pageHeight = height;
-    m_content.clear();
+    for (size_t i = 0; i < 2; ++i)
+        m_seen[i].assign(size_t(m_fonts[i]->glyphCount()), false);
+}
+
+void PdfPageStream::beginPage(double width, double height)
+{
+    m_page.width = width;
+    m_page.height = height;
+    m_page.content.reserve(1 << 16);
     // From here on y runs down the page, as the layout measures it.
-    m_content += "1 0 0 -1 0 ";
+    m_page.content += "1 0 0 -1 0 ";
     number(height);
-    m_content += "cm 2 J 2 j\n";
+    m_page.content += "cm 2 J 2 j\n";
 }
 
-void PdfCanvas::endPage()
+PdfPageStream::Page PdfPageStream::takePage()
 {
+    for (size_t i = 0; i < 2; ++i)
+        for (const auto& [glyph, character] : m_page.glyphs[i])
+            m_seen[i][glyph] = false;
+    return std::exchange(m_page, Page());
+}
+
+namespace {
+
+// A page's content with its pictures' object numbers in place.
+std::string withImageIds(std::string content, const std::vector<std::pair<size_t, QImage>>& images, const std::vector<int>& ids)
+{
+    if (images.empty())
+        return content;
+    std::string out;
+    out.reserve(content.size() + 12 * images.size());
+    size_t from = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        out.append(content, from, images[i].first - from);
+        out += std::to_string(ids[i]);
+        from = images[i].first;
+    }
+    out.append(content, from, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+int PdfCanvas::knownImage(qint64 cacheKey) const
+{
+    const std::lock_guard lock(m_imagesMutex);
+    const auto found = m_images.find(cacheKey);
+    return found == m_images.end() ? 0 : found->second;
+}
+
+void PdfCanvas::pack(PdfPageStream::Page& page) const
+{
+    std::vector<int> ids;
+    ids.reserve(page.images.size());
+    for (const auto& [at, picture] : page.images) {
+        ids.push_back(knownImage(picture.cacheKey()));
+        if (!ids.back())
+            return;
+    }
+    const std::string content = withImageIds(std::move(page.content), page.images, ids);
+    page.content = std::string();
+    page.packed = (*m_spareDeflaters)(QByteArrayView(content.data(), qsizetype(content.size())));
+}
+
+void PdfCanvas::addPage(PdfPageStream::Page drawn)
+{
+    for (size_t i = 0; i < 2; ++i) {
+        FontUse& use = m_fontUse[i];
+        for (const auto& [glyph, character] : drawn.glyphs[i]) {
+            use.glyphs[glyph] = true;
+            if (glyph != 0 && !use.unicode[glyph])
+                use.unicode[glyph] = character;
+        }
+        use.used = use.used || drawn.fontUsed[i];
+    }
+    m_alphas |= drawn.alphas;
+    // Pictures are written when first drawn, after the pages before them.
+    std::vector<int> imageIds;
+    imageIds.reserve(drawn.images.size());
+    if (!drawn.packed) {
+        for (const auto& [at, picture] : drawn.images)
+            imageIds.push_back(imageObject(picture));
+    }
     PendingPage pending;
     pending.contents = newObject();
     pending.page = newObject();
-    pending.width = m_pageWidth;
-    pending.height = m_pageHeight;
+    pending.width = drawn.width;
+    pending.height = drawn.height;
     m_pages.push_back(pending.page);
-    if (m_pages.size() == 1) {
-        // One page (a receipt, a bill) needs no workers.
+    if (drawn.packed) {
         std::promise<QByteArray> packed;
-        packed.set_value(deflate(QByteArrayView(m_content.data(), qsizetype(m_content.size()))));
+        packed.set_value(std::move(*drawn.packed));
         pending.packed = packed.get_future();
-        m_content.clear();
+    } else if (m_pages.size() == 1) {
+        // One page (a receipt, a bill) needs no workers.
+        const std::string content = withImageIds(std::move(drawn.content), drawn.images, imageIds);
+        std::promise<QByteArray> packed;
+        packed.set_value(deflate(QByteArrayView(content.data(), qsizetype(content.size()))));
+        pending.packed = packed.get_future();
     } else {
         if (!m_workers) {
             m_workers = std::make_unique<QThreadPool>();
             m_workers->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
-            m_spareDeflaters = std::make_shared<DeflaterPool>();
         }
         auto task = std::make_shared<std::packaged_task<QByteArray()>>(
-            [content = std::move(m_content), deflaters = m_spareDeflaters] {
-                return (*deflaters)(QByteArrayView(content.data(), qsizetype(content.size())));
+            [content = std::move(drawn.content), images = std::move(drawn.images), ids = std::move(imageIds),
+                deflaters = m_spareDeflaters]() mutable {
+                const std::string whole = withImageIds(std::move(content), images, ids);
+                return (*deflaters)(QByteArrayView(whole.data(), qsizetype(whole.size())));
             });
         pending.packed = task->get_future();
         m_workers->start([task] { (*task)(); });
-        m_content = std::string();
-        m_content.reserve(1 << 16);
     }
     m_pending.push_back(std::move(pending));
     writePendingPages(false);
@@ -290,17 +368,17 @@ void PdfCanvas::endPage()
     }
 }
 
-void PdfCanvas::save()
+void PdfPageStream::save()
 {
-    m_content += "q\n";
+    m_page.content += "q\n";
 }
 
-void PdfCanvas::restore()
+void PdfPageStream::restore()
 {
-    m_content += "Q\n";
+    m_page.content += "Q\n";
 }
 
-void PdfCanvas::path(const QRectF& rect, double radius)
+void PdfPageStream::path(const QRectF& rect, double radius)
 {
     radius = std::min(radius, std::min(rect.width(), rect.height()) / 2);
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
@@ -309,7 +387,7 @@ void PdfCanvas::path(const QRectF& rect, double radius)
         number(y);
         number(w);
         number(h);
-        m_content += "re\n";
+        m_page.content += "re\n";
         return;
     }
     const double r = radius;
@@ -319,80 +397,80 @@ void PdfCanvas::path(const QRectF& rect, double radius)
         number(py);
     };
     point(x + r, y);
-    m_content += "m ";
+    m_page.content += "m ";
     point(x + w - r, y);
-    m_content += "l ";
+    m_page.content += "l ";
     point(x + w - k, y);
     point(x + w, y + k);
     point(x + w, y + r);
-    m_content += "c ";
+    m_page.content += "c ";
     point(x + w, y + h - r);
-    m_content += "l ";
+    m_page.content += "l ";
     point(x + w, y + h - k);
     point(x + w - k, y + h);
     point(x + w - r, y + h);
-    m_content += "c ";
+    m_page.content += "c ";
     point(x + r, y + h);
-    m_content += "l ";
+    m_page.content += "l ";
     point(x + k, y + h);
     point(x, y + h - k);
     point(x, y + h - r);
-    m_content += "c ";
+    m_page.content += "c ";
     point(x, y + r);
-    m_content += "l ";
+    m_page.content += "l ";
     point(x, y + k);
     point(x + k, y);
     point(x + r, y);
-    m_content += "c h\n";
+    m_page.content += "c h\n";
 }
 
-void PdfCanvas::clip(const QRectF& rect, double radius)
+void PdfPageStream::clip(const QRectF& rect, double radius)
 {
     path(rect, radius);
-    m_content += "W n\n";
+    m_page.content += "W n\n";
 }
 
-void PdfCanvas::fill(const QRectF& rect, double radius, const QColor& color)
+void PdfPageStream::fill(const QRectF& rect, double radius, const QColor& color)
 {
     if (color.alpha() < 255)
         save();
     colour(color, false);
     path(rect, radius);
-    m_content += "f\n";
+    m_page.content += "f\n";
     if (color.alpha() < 255)
         restore();
 }
 
-void PdfCanvas::stroke(const QRectF& rect, double radius, double width, const QColor& color)
+void PdfPageStream::stroke(const QRectF& rect, double radius, double width, const QColor& color)
 {
     save();
     colour(color, true);
     number(width);
-    m_content += "w\n";
+    m_page.content += "w\n";
     path(rect, radius);
-    m_content += "S\nQ\n";
+    m_page.content += "S\nQ\n";
 }
 
-void PdfCanvas::line(QPointF from, QPointF to, double width, const QColor& color)
+void PdfPageStream::line(QPointF from, QPointF to, double width, const QColor& color)
 {
     save();
     colour(color, true);
     number(width);
-    m_content += "w ";
+    m_page.content += "w ";
     number(from.x());
     number(from.y());
-    m_content += "m ";
+    m_page.content += "m ";
     number(to.x());
     number(to.y());
-    m_content += "l S Q\n";
+    m_page.content += "l S Q\n";
 }
 
-void PdfCanvas::text(QPointF baseline, QStringView text, bool bold, double size, const QColor& color)
+void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double size, const QColor& color)
 {
     static const char hex[] = "0123456789ABCDEF";
     const int index = bold ? 1 : 0;
     const PdfFontFile& font = *m_fonts[size_t(index)];
-    FontUse& use = m_fontUse[size_t(index)];
+    std::vector<bool>& seen = m_seen[size_t(index)];
     std::string& glyphs = m_glyphs;
     glyphs.clear();
     bool missing = false;
@@ -407,9 +485,10 @@ void PdfCanvas::text(QPointF baseline, QStringView text, bool bold, double size,
         const uint16_t glyph = font.glyph(c);
         if (glyph == 0)
             missing = true;
-        else if (!use.unicode[glyph])
-            use.unicode[glyph] = c;
-        use.glyphs[glyph] = true;
+        if (!seen[glyph]) {
+            seen[glyph] = true;
+            m_page.glyphs[size_t(index)].emplace_back(glyph, c);
+        }
         glyphs += hex[glyph >> 12];
         glyphs += hex[(glyph >> 8) & 15];
         glyphs += hex[(glyph >> 4) & 15];
@@ -417,25 +496,25 @@ void PdfCanvas::text(QPointF baseline, QStringView text, bool bold, double size,
     }
     if (glyphs.empty())
         return;
-    use.used = true;
+    m_page.fontUsed[size_t(index)] = true;
     const bool translucent = color.alpha() < 255;
     if (translucent)
         save();
     // A character the font lacks is drawn as its missing-glyph box; the
     // text still reads back whole.
     if (missing)
-        m_content += "/Span <</ActualText <" + utf16Hex(text).toStdString() + ">>> BDC\n";
+        m_page.content += "/Span <</ActualText <" + utf16Hex(text).toStdString() + ">>> BDC\n";
     colour(color, false);
-    m_content += bold ? "BT /F2 " : "BT /F1 ";
+    m_page.content += bold ? "BT /F2 " : "BT /F1 ";
     number(size);
-    m_content += "Tf 1 0 0 -1 ";
+    m_page.content += "Tf 1 0 0 -1 ";
     number(baseline.x());
     number(baseline.y());
-    m_content += "Tm <";
-    m_content += glyphs;
-    m_content += "> Tj ET\n";
+    m_page.content += "Tm <";
+    m_page.content += glyphs;
+    m_page.content += "> Tj ET\n";
     if (missing)
-        m_content += "EMC\n";
+        m_page.content += "EMC\n";
     if (translucent)
         restore();
 }
@@ -494,22 +573,24 @@ int PdfCanvas::imageObject(const QImage& source)
             + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
             + (smask ? " /SMask " + QByteArray::number(smask) + " 0 R" : QByteArray()) + filter,
         colours, false);
+    const std::lock_guard lock(m_imagesMutex);
     m_images.emplace(source.cacheKey(), id);
     return id;
 }
 
-void PdfCanvas::image(const QRectF& rect, const QImage& image)
+void PdfPageStream::image(const QRectF& rect, const QImage& image)
 {
     if (image.isNull())
         return;
-    const int id = imageObject(image);
     save();
     number(rect.width());
-    m_content += "0 0 ";
+    m_page.content += "0 0 ";
     number(-rect.height());
     number(rect.x());
     number(rect.y() + rect.height());
-    m_content += "cm /Im" + std::to_string(id) + " Do Q\n";
+    m_page.content += "cm /Im";
+    m_page.images.emplace_back(m_page.content.size(), image);
+    m_page.content += " Do Q\n";
 }
 
 void PdfCanvas::writeFont(int index, int id)
@@ -601,9 +682,11 @@ QByteArray PdfCanvas::finish(const QDateTime& created)
             resources += " /Im" + QByteArray::number(id) + ' ' + QByteArray::number(id) + " 0 R";
         resources += ">>";
     }
-    if (!m_alphas.empty()) {
+    if (m_alphas.any()) {
         resources += " /ExtGState <<";
-        for (const auto& [alpha, used] : m_alphas) {
+        for (int alpha = 0; alpha < 256; ++alpha) {
+            if (!m_alphas.test(size_t(alpha)))
+                continue;
             const QByteArray value = numberText(alpha / 255.0);
             resources += " /GA" + QByteArray::number(alpha) + " <</ca " + value + " /CA " + value + ">>";
         }

@@ -11,30 +11,47 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <deque>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QThreadPool;
 
-// Writes a PDF directly: each page's drawing goes into its content stream as
-// PDF operators, text as glyph ids of the two embedded fonts (subset when the
-// document is finished). Coordinates are points from the page's top left.
 namespace kobu {
 
-class PdfCanvas {
+// One page's drawing as PDF operators. Pages are independent: each may be
+// drawn on its own thread with its own stream, and handed to the document
+// (PdfCanvas) in page order.
+class PdfPageStream {
 public:
-    // fonts[0] regular, fonts[1] bold; both outlive the canvas.
-    explicit PdfCanvas(std::array<const PdfFontFile*, 2> fonts);
-    ~PdfCanvas();
-    PdfCanvas(const PdfCanvas&) = delete;
-    PdfCanvas& operator=(const PdfCanvas&) = delete;
+    // fonts[0] regular, fonts[1] bold; both outlive the stream.
+    explicit PdfPageStream(std::array<const PdfFontFile*, 2> fonts);
+
+    // A drawn page, as the document needs it.
+    struct Page {
+        double width = 0;
+        double height = 0;
+        std::string content;
+        // Pictures in drawing order, each with where its object number goes
+        // in the content (known only when the document writes them).
+        std::vector<std::pair<size_t, QImage>> images;
+        // Glyphs drawn, each with the character it was first drawn for on
+        // this page, in drawing order.
+        std::array<std::vector<std::pair<uint16_t, char32_t>>, 2> glyphs;
+        std::array<bool, 2> fontUsed {false, false};
+        std::bitset<256> alphas;
+        // The content compressed, once its pictures' numbers are in it.
+        std::optional<QByteArray> packed;
+    };
 
     void beginPage(double width, double height);
-    void endPage();
+    Page takePage();
 
     void save();
     void restore();
@@ -45,6 +62,44 @@ public:
     // One line of text from its baseline's left end.
     void text(QPointF baseline, QStringView text, bool bold, double size, const QColor& color);
     void image(const QRectF& rect, const QImage& image);
+
+private:
+    void number(double value);
+    void colour(const QColor& color, bool stroking);
+    void path(const QRectF& rect, double radius);
+
+    std::array<const PdfFontFile*, 2> m_fonts;
+    Page m_page;
+    // Glyphs already listed for this page.
+    std::array<std::vector<bool>, 2> m_seen;
+    std::string m_glyphs;
+    // The last colour set for filling and for stroking, as written.
+    struct ColourText {
+        bool set = false;
+        QRgba64 rgba;
+        std::string text;
+    };
+    std::array<ColourText, 2> m_colours;
+};
+
+// Writes a PDF directly: pages' content streams with text as glyph ids of
+// the two embedded fonts (subset when the document is finished).
+// Coordinates are points from the page's top left.
+class PdfCanvas {
+public:
+    // fonts[0] regular, fonts[1] bold; both outlive the canvas.
+    explicit PdfCanvas(std::array<const PdfFontFile*, 2> fonts);
+    ~PdfCanvas();
+    PdfCanvas(const PdfCanvas&) = delete;
+    PdfCanvas& operator=(const PdfCanvas&) = delete;
+
+    // Pages are added in page order.
+    void addPage(PdfPageStream::Page page);
+    // Compresses a page's content ahead of addPage, on any thread, when the
+    // document already holds every picture the page draws (a picture is
+    // written where it is first drawn, so a page that draws one first is
+    // left to addPage).
+    void pack(PdfPageStream::Page& page) const;
 
     QByteArray finish(const QDateTime& created = QDateTime::currentDateTime());
 
@@ -71,9 +126,6 @@ private:
     void writePendingPages(bool all);
     // compressed: the data is already deflated.
     void writeStream(int id, const QByteArray& dictionary, QByteArrayView data, bool compress = true, bool compressed = false);
-    void number(double value);
-    void colour(const QColor& color, bool stroking);
-    void path(const QRectF& rect, double radius);
     int imageObject(const QImage& image);
     void writeFont(int index, int id);
 
@@ -88,20 +140,11 @@ private:
     QByteArray m_out;
     std::vector<qint64> m_offsets;
     std::vector<int> m_pages;
-    std::string m_content;
-    std::string m_glyphs;
-    // The last colour set for filling and for stroking, as written.
-    struct ColourText {
-        bool set = false;
-        QRgba64 rgba;
-        std::string text;
-    };
-    std::array<ColourText, 2> m_colours;
     void reserveOut(qsizetype more);
-    double m_pageWidth = 0;
-    double m_pageHeight = 0;
+    int knownImage(qint64 cacheKey) const;
+    mutable std::mutex m_imagesMutex;
     std::map<qint64, int> m_images; // by cache key: object id
-    std::map<int, int> m_alphas; // alpha 0..255: in use
+    std::bitset<256> m_alphas; // alpha 0..255: in use
 };
 
 } // namespace kobu

@@ -2,18 +2,26 @@
 
 #include "app/shared/pdf/pdf_canvas.h"
 #include "app/shared/pdf/pdf_font.h"
+#include "app/shared/pdf/pdf_threads.h"
 
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -70,15 +78,95 @@ double alignOffset(PdfAlign align, double free)
     return 0;
 }
 
-class Engine {
+// A document uses a handful of sizes in two weights: their metrics are
+// made once for all the engines of a document. Qt's font metrics are read
+// on the thread that saves the document (the styles of its content are
+// prepared there); a style first met on a worker is read under the lock.
+struct FontData {
+    double ascent;
+    double descent;
+    const PdfFontFile* file;
+    double size; // as drawn
+    double scale; // points per font unit
+};
+
+class DocumentFonts {
 public:
-    Engine(PdfTheme theme, std::array<const PdfFontFile*, 2> files)
+    DocumentFonts(PdfTheme theme, std::array<const PdfFontFile*, 2> files)
         : m_theme(std::move(theme))
         , m_files(files)
     {
         // Vertical metrics are read at 72 dots per inch, one point a pixel.
         m_metricsDevice.setDotsPerMeterX(2835);
         m_metricsDevice.setDotsPerMeterY(2835);
+    }
+
+    const std::array<const PdfFontFile*, 2>& files() const { return m_files; }
+
+    const FontData& get(std::pair<double, bool> key)
+    {
+        const std::lock_guard lock(m_mutex);
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end()) {
+            const auto [pointSize, bold] = key;
+            QFont font(bold ? m_theme.boldFamily : m_theme.baseFamily);
+            font.setPointSizeF(pointSize);
+            font.setWeight(bold ? QFont::Bold : QFont::Normal);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            const QFontMetricsF metrics(font, &m_metricsDevice);
+            const PdfFontFile* file = m_files[bold ? 1 : 0];
+            // Text is drawn at whole points, as the documents always were
+            // (and as the vertical metrics above are).
+            const double size = std::max(1.0, std::floor(pointSize + 0.5));
+            found = m_fonts.emplace(key,
+                std::make_unique<FontData>(FontData {metrics.ascent(), metrics.descent(), file, size, size / file->unitsPerEm()}))
+                        .first;
+        }
+        return *found->second;
+    }
+
+private:
+    PdfTheme m_theme;
+    std::array<const PdfFontFile*, 2> m_files;
+    QImage m_metricsDevice {1, 1, QImage::Format_RGB32};
+    std::mutex m_mutex;
+    std::map<std::pair<double, bool>, std::unique_ptr<FontData>> m_fonts;
+};
+
+// Lays out and paints. An engine is used by one thread at a time: its
+// caches are its own, and what it lays out points into them, so it lives
+// as long as its layouts.
+class Engine {
+public:
+    explicit Engine(DocumentFonts& fonts)
+        : m_documentFonts(fonts)
+    {
+    }
+
+    // Reads the metrics of every style of the element on this thread.
+    void prepareFonts(const PdfElement& element) const
+    {
+        if (!element)
+            return;
+        std::visit(
+            [&](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, PdfText>) {
+                    fontData(value.style);
+                } else if constexpr (std::is_same_v<T, PdfBox> || std::is_same_v<T, PdfKeep> || std::is_same_v<T, PdfExpanded>) {
+                    prepareFonts(value.child);
+                } else if constexpr (std::is_same_v<T, PdfRow> || std::is_same_v<T, PdfColumn> || std::is_same_v<T, PdfWrap>) {
+                    for (const PdfElement& child : value.children)
+                        prepareFonts(child);
+                } else if constexpr (std::is_same_v<T, PdfTable>) {
+                    for (const PdfElement& cell : value.textCells)
+                        prepareFonts(cell);
+                    for (const PdfTableRow& row : value.rows)
+                        for (const PdfElement& cell : row.cells)
+                            prepareFonts(cell);
+                }
+            },
+            element->value);
     }
 
     Laid layout(const PdfElement& element, double maxWidth) const
@@ -90,7 +178,7 @@ public:
         return laid;
     }
 
-    void paint(PdfCanvas& painter, const Laid& laid, QPointF origin) const
+    void paint(PdfPageStream& painter, const Laid& laid, QPointF origin) const
     {
         if (laid.node && visible(origin.y(), laid.size.height()))
             std::visit([&](const auto& value) { paintOf(painter, value, laid, origin); }, laid.node->value);
@@ -142,16 +230,6 @@ private:
         return top < m_visibleBottom - epsilon && top + height > m_visibleTop + epsilon;
     }
 
-    // A document uses a handful of sizes in two weights: their fonts and
-    // metrics are made once rather than for every cell.
-    struct FontData {
-        double ascent;
-        double descent;
-        const PdfFontFile* file;
-        double size; // as drawn
-        double scale; // points per font unit
-    };
-
     const FontData& fontData(const PdfTextStyle& style) const
     {
         const auto key = std::make_pair(style.size, style.bold);
@@ -159,22 +237,10 @@ private:
         if (m_lastFont && m_lastFontKey == key)
             return *m_lastFont;
         auto found = m_fonts.find(key);
-        if (found == m_fonts.end()) {
-            QFont font(style.bold ? m_theme.boldFamily : m_theme.baseFamily);
-            font.setPointSizeF(style.size);
-            font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            const QFontMetricsF metrics(font, &m_metricsDevice);
-            const PdfFontFile* file = m_files[style.bold ? 1 : 0];
-            // Text is drawn at whole points, as the documents always were
-            // (and as the vertical metrics above are).
-            const double size = std::max(1.0, std::floor(style.size + 0.5));
-            found = m_fonts.emplace(key,
-                std::make_unique<FontData>(FontData {metrics.ascent(), metrics.descent(), file, size, size / file->unitsPerEm()}))
-                        .first;
-        }
+        if (found == m_fonts.end())
+            found = m_fonts.emplace(key, &m_documentFonts.get(key)).first;
         m_lastFontKey = key;
-        m_lastFont = found->second.get();
+        m_lastFont = found->second;
         return *found->second;
     }
 
@@ -563,24 +629,24 @@ private:
 
     Laid layoutOf(const PdfPageBreak&, double) const { return {}; }
 
-    void paintChildren(PdfCanvas& painter, const Laid& laid, QPointF origin) const
+    void paintChildren(PdfPageStream& painter, const Laid& laid, QPointF origin) const
     {
         for (size_t i = 0; i < laid.children.size(); ++i)
             paint(painter, laid.children[i], origin + laid.offsets[i]);
     }
 
     template <typename T>
-    void paintOf(PdfCanvas& painter, const T&, const Laid& laid, QPointF origin) const
+    void paintOf(PdfPageStream& painter, const T&, const Laid& laid, QPointF origin) const
     {
         paintChildren(painter, laid, origin);
     }
 
-    void paintOf(PdfCanvas& painter, const PdfText& text, const Laid& laid, QPointF origin) const
+    void paintOf(PdfPageStream& painter, const PdfText& text, const Laid& laid, QPointF origin) const
     {
         paintText(painter, text, laid, laid.size.width(), origin);
     }
 
-    void paintText(PdfCanvas& painter, const PdfText& text, const Laid& laid, double width, QPointF origin) const
+    void paintText(PdfPageStream& painter, const PdfText& text, const Laid& laid, double width, QPointF origin) const
     {
         if (!laid.text)
             return;
@@ -596,7 +662,7 @@ private:
     }
 
     // A box's children, or its text laid in place (painted as its child was).
-    void paintBoxContent(PdfCanvas& painter, const Laid& laid, QPointF origin) const
+    void paintBoxContent(PdfPageStream& painter, const Laid& laid, QPointF origin) const
     {
         paintChildren(painter, laid, origin);
         if (!laid.boxText)
@@ -606,7 +672,7 @@ private:
             paintText(painter, *laid.boxText, laid, laid.boxTextSize.width(), at);
     }
 
-    void paintOf(PdfCanvas& painter, const PdfBox& box, const Laid& laid, QPointF origin) const
+    void paintOf(PdfPageStream& painter, const PdfBox& box, const Laid& laid, QPointF origin) const
     {
         const QRectF rect(origin + QPointF(box.margin.left(), box.margin.top()),
             QSizeF(laid.size.width() - box.margin.left() - box.margin.right(),
@@ -630,7 +696,7 @@ private:
         }
     }
 
-    void paintOf(PdfCanvas& painter, const PdfTable& table, const Laid& laid, QPointF origin) const
+    void paintOf(PdfPageStream& painter, const PdfTable& table, const Laid& laid, QPointF origin) const
     {
         const std::vector<double>& rowHeights = laid.grid->rowHeights;
         const std::vector<double>& columnWidths = laid.grid->columnWidths;
@@ -664,7 +730,7 @@ private:
         }
     }
 
-    void paintOf(PdfCanvas& painter, const PdfImage& image, const Laid& laid, QPointF origin) const
+    void paintOf(PdfPageStream& painter, const PdfImage& image, const Laid& laid, QPointF origin) const
     {
         if (image.image.isNull() || image.image.width() <= 0 || image.image.height() <= 0)
             return;
@@ -690,11 +756,9 @@ private:
 
     const PdfElement noElement;
     const QString noText;
-    PdfTheme m_theme;
-    std::array<const PdfFontFile*, 2> m_files;
-    QImage m_metricsDevice {1, 1, QImage::Format_RGB32};
+    DocumentFonts& m_documentFonts;
     mutable std::vector<double> m_advances;
-    mutable std::map<std::pair<double, bool>, std::unique_ptr<FontData>> m_fonts;
+    mutable std::map<std::pair<double, bool>, const FontData*> m_fonts;
     mutable std::pair<double, bool> m_lastFontKey;
     mutable const FontData* m_lastFont = nullptr;
     mutable std::unordered_map<WrapKey, Wrapped, WrapKeyHash> m_wrapped;
@@ -840,8 +904,37 @@ void PdfDocument::addMultiPage(const PdfPageFormat& format, PdfElements content,
 
 QByteArray PdfDocument::save() const
 {
-    const std::array<const PdfFontFile*, 2> files {&bundledFont(false), &bundledFont(true)};
-    Engine engine(m_theme, files);
+    DocumentFonts fonts(m_theme, {&bundledFont(false), &bundledFont(true)});
+    Engine engine(fonts);
+
+    // Every element is laid out at its flow's width, independently of the
+    // others: long documents lay them out on several threads, each with an
+    // engine of its own.
+    struct Piece {
+        const PdfElement* element;
+        double width;
+    };
+    std::vector<Piece> pieces;
+    std::vector<double> footerHeights;
+    for (const Flow& flow : m_flows) {
+        const QMarginsF& margins = flow.format.margins;
+        const double width = std::max(0.0, flow.format.width - margins.left() - margins.right());
+        footerHeights.push_back(flow.footer ? engine.layout(flow.footer({1, 1}), width).size.height() : 0);
+        for (const PdfElement& element : flow.content) {
+            engine.prepareFonts(element);
+            pieces.push_back({&element, width});
+        }
+    }
+    if (m_flows.empty())
+        throw std::runtime_error("The PDF document has no pages.");
+    const int layoutThreads = pdfThreadsFor(pieces.size());
+    std::vector<std::unique_ptr<Engine>> helpers;
+    for (int slot = 1; slot < layoutThreads; ++slot)
+        helpers.push_back(std::make_unique<Engine>(fonts));
+    const auto engineOf = [&](int slot) -> Engine& { return slot == 0 ? engine : *helpers[size_t(slot - 1)]; };
+    std::vector<Laid> laidContent(pieces.size());
+    pdfParallelFor(layoutThreads, pieces.size(),
+        [&](int slot, size_t i) { laidContent[i] = engineOf(slot).layout(*pieces[i].element, pieces[i].width); });
 
     struct FlowPages {
         const Flow* flow;
@@ -850,59 +943,165 @@ QByteArray PdfDocument::save() const
         double pageHeight;
         double contentWidth;
     };
-    std::deque<Laid> laidContent;
     std::vector<FlowPages> flows;
     int pagesCount = 0;
-    for (const Flow& flow : m_flows) {
+    size_t laidIndex = 0;
+    for (size_t f = 0; f < m_flows.size(); ++f) {
+        const Flow& flow = m_flows[f];
         const QMarginsF& margins = flow.format.margins;
         const double width = std::max(0.0, flow.format.width - margins.left() - margins.right());
-        const double footerHeight = flow.footer ? engine.layout(flow.footer({1, 1}), width).size.height() : 0;
+        const double footerHeight = footerHeights[f];
         const bool rolled = flow.format.height <= 0;
         const double area = rolled ? unlimited
                                    : std::max(1.0, flow.format.height - margins.top() - margins.bottom() - footerHeight);
         Paginator paginator(engine, margins.top(), area);
-        for (const PdfElement& element : flow.content) {
-            laidContent.push_back(engine.layout(element, width));
-            paginator.place(laidContent.back(), margins.left());
-        }
+        for (size_t i = 0; i < flow.content.size(); ++i)
+            paginator.place(laidContent[laidIndex++], margins.left());
         const double pageHeight = rolled ? margins.top() + paginator.cursor + footerHeight + margins.bottom() : flow.format.height;
         flows.push_back({&flow, std::move(paginator.placements), paginator.pages, std::max(1.0, pageHeight), width});
         pagesCount += paginator.pages;
     }
-    if (flows.empty())
-        throw std::runtime_error("The PDF document has no pages.");
 
-    PdfCanvas painter(files);
-    int pageNumber = 0;
+    // Pages are drawn independently, each into a stream of its own, and
+    // handed to the document in page order.
+    struct PageJob {
+        const FlowPages* flow;
+        const Placement* begin;
+        const Placement* end;
+        PdfElement footer;
+    };
+    std::vector<PageJob> jobs;
+    jobs.reserve(size_t(pagesCount));
     for (const FlowPages& flow : flows) {
-        const PdfPageFormat& format = flow.flow->format;
-        size_t next = 0;
+        const Placement* next = flow.placements.data();
+        const Placement* last = next + flow.placements.size();
         for (int page = 0; page < flow.pages; ++page) {
-            painter.beginPage(format.width, flow.pageHeight);
-            ++pageNumber;
-            for (; next < flow.placements.size() && flow.placements[next].page == page; ++next) {
-                const Placement& placed = flow.placements[next];
-                if (placed.sliceHeight < 0) {
-                    engine.paint(painter, *placed.laid, placed.position);
-                    continue;
-                }
-                painter.save();
-                painter.clip(QRectF(placed.position, QSizeF(format.width, placed.sliceHeight)));
-                engine.setVisibleBand(placed.position.y(), placed.position.y() + placed.sliceHeight);
-                engine.paint(painter, *placed.laid, placed.position - QPointF(0, placed.sliceTop));
-                engine.setVisibleBand(-unlimited, unlimited);
-                painter.restore();
-            }
-            if (flow.flow->footer) {
-                const PdfElement element = flow.flow->footer({pageNumber, pagesCount});
-                const Laid footer = engine.layout(element, flow.contentWidth);
-                engine.paint(painter, footer,
-                    QPointF(format.margins.left(), flow.pageHeight - format.margins.bottom() - footer.size.height()));
-            }
-            painter.endPage();
+            const Placement* begin = next;
+            while (next < last && next->page == page)
+                ++next;
+            const int pageNumber = int(jobs.size()) + 1;
+            jobs.push_back({&flow, begin, next, flow.flow->footer ? flow.flow->footer({pageNumber, pagesCount}) : PdfElement()});
+            if (jobs.back().footer)
+                engine.prepareFonts(jobs.back().footer);
         }
     }
-    return painter.finish();
+    const auto drawPage = [&](Engine& painter, PdfPageStream& stream, const PageJob& job) {
+        const FlowPages& flow = *job.flow;
+        const PdfPageFormat& format = flow.flow->format;
+        stream.beginPage(format.width, flow.pageHeight);
+        for (const Placement* placed = job.begin; placed != job.end; ++placed) {
+            if (placed->sliceHeight < 0) {
+                painter.paint(stream, *placed->laid, placed->position);
+                continue;
+            }
+            stream.save();
+            stream.clip(QRectF(placed->position, QSizeF(format.width, placed->sliceHeight)));
+            painter.setVisibleBand(placed->position.y(), placed->position.y() + placed->sliceHeight);
+            painter.paint(stream, *placed->laid, placed->position - QPointF(0, placed->sliceTop));
+            painter.setVisibleBand(-unlimited, unlimited);
+            stream.restore();
+        }
+        if (job.footer) {
+            const Laid footer = painter.layout(job.footer, flow.contentWidth);
+            painter.paint(stream, footer, QPointF(format.margins.left(), flow.pageHeight - format.margins.bottom() - footer.size.height()));
+        }
+        return stream.takePage();
+    };
+
+    const std::array<const PdfFontFile*, 2>& files = fonts.files();
+    PdfCanvas canvas(files);
+    const int paintThreads = pdfThreadsFor(jobs.size());
+    if (paintThreads == 1) {
+        PdfPageStream stream(files);
+        for (const PageJob& job : jobs)
+            canvas.addPage(drawPage(engine, stream, job));
+    } else {
+        // Workers draw ahead of the pages written by a bounded window; this
+        // thread writes each page as soon as it and those before are drawn.
+        while (helpers.size() < size_t(paintThreads))
+            helpers.push_back(std::make_unique<Engine>(fonts));
+        constexpr size_t window = 48;
+        std::vector<std::optional<PdfPageStream::Page>> drawn(jobs.size());
+        std::mutex mutex;
+        std::condition_variable pageDrawn;
+        std::condition_variable roomMade;
+        constexpr size_t nothing = std::numeric_limits<size_t>::max();
+        size_t awaited = nothing; // the page this thread waits for
+        int blocked = 0; // workers waiting for room in the window
+        size_t written = 0;
+        bool stop = false;
+        std::exception_ptr error;
+        std::atomic<size_t> next {0};
+        const auto stopAll = [&] {
+            stop = true;
+            pageDrawn.notify_all();
+            roomMade.notify_all();
+        };
+        QThreadPool pool;
+        pool.setMaxThreadCount(paintThreads);
+        const auto work = [&](Engine& painter) {
+            PdfPageStream stream(files);
+            try {
+                for (size_t i = next++; i < jobs.size(); i = next++) {
+                    {
+                        std::unique_lock lock(mutex);
+                        ++blocked;
+                        roomMade.wait(lock, [&] { return stop || i < written + window; });
+                        --blocked;
+                        if (stop)
+                            return;
+                    }
+                    PdfPageStream::Page page = drawPage(painter, stream, jobs[i]);
+                    canvas.pack(page);
+                    const std::lock_guard lock(mutex);
+                    drawn[i] = std::move(page);
+                    if (awaited == i)
+                        pageDrawn.notify_one();
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!error)
+                    error = std::current_exception();
+                stopAll();
+            }
+        };
+        // Whatever happens here, the workers are stopped before the state
+        // they share goes away.
+        const auto finishWorkers = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(mutex);
+                stopAll();
+            }
+            pool.waitForDone();
+        });
+        for (int slot = 0; slot < paintThreads; ++slot)
+            pool.start([&work, painter = helpers[size_t(slot)].get()] { work(*painter); });
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            PdfPageStream::Page page;
+            {
+                std::unique_lock lock(mutex);
+                awaited = i;
+                pageDrawn.wait(lock, [&] { return stop || drawn[i].has_value(); });
+                awaited = nothing;
+                if (error)
+                    std::rethrow_exception(error);
+                if (!drawn[i])
+                    throw std::runtime_error("The PDF pages were not drawn.");
+                page = std::move(*drawn[i]);
+                drawn[i].reset();
+                written = i + 1;
+                if (blocked > 0)
+                    roomMade.notify_all();
+            }
+            canvas.addPage(std::move(page));
+        }
+    }
+    QByteArray bytes = canvas.finish();
+    // A long document's layouts are many small blocks: they are freed on
+    // several threads too, before the engines whose caches they point into.
+    pdfParallelFor(layoutThreads, laidContent.size(), [&](int, size_t i) { laidContent[i] = Laid(); });
+    pdfParallelFor(int(helpers.size()), helpers.size(), [&](int, size_t i) { helpers[i].reset(); });
+    return bytes;
 }
 
 } // namespace kobu

@@ -1,5 +1,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 
+#include "app/shared/pdf/pdf_threads.h"
+
 #include <QFontDatabase>
 
 #include <stdexcept>
@@ -71,6 +73,38 @@ PdfElement tableCell(const QString& shown, double size, bool bold, int maxLines,
     cell.alignX = align;
     cell.alignY = PdfAlign::Center;
     return pdfElement(cell);
+}
+
+// What a table's columns make of it: a long table is cut into many tables
+// with the same headers, which share these (elements are never changed).
+struct TableHead {
+    QStringList columns;
+    std::vector<double> flex;
+    PdfTableRow header;
+    PdfElements textCells;
+};
+
+const TableHead& tableHead(const QStringList& columns)
+{
+    thread_local TableHead last;
+    thread_local bool made = false;
+    if (made && last.columns == columns)
+        return last;
+    const int count = int(columns.size());
+    const QMap<int, double> widths = pdfColumnWidthsForHeaders(columns);
+    const PdfTableTextSizes sizes = pdfTableTextSizes(count);
+    TableHead head;
+    head.columns = columns;
+    head.header = PdfTableRow{{}, QColor(0xFFEEEEEE), 24, {}};
+    for (int c = 0; c < count; ++c) {
+        head.flex.push_back(widths.value(c, 1));
+        const PdfAlign align = pdfColumnAlignment(columns[c], c == count - 1);
+        head.header.cells.push_back(tableCell(cellText(columns[c]), sizes.header, true, 2, align));
+        head.textCells.push_back(tableCell(QString(), sizes.body, false, sizes.bodyLines, align));
+    }
+    last = std::move(head);
+    made = true;
+    return last;
 }
 
 } // namespace
@@ -194,14 +228,24 @@ PdfElements pdfTableSections(const QString& emptyMessage, const QStringList& hea
 {
     if (rows.isEmpty())
         return pdfBlockSection(title, {pdfEmptyBlock(emptyMessage)}, 118);
-    const int chunk = std::max(rowsPerTable, 1);
+    const PdfElements tables = pdfRawTables(emptyMessage, headers, rows, rowsPerTable);
     PdfElements sections;
-    for (int start = 0; start < rows.size(); start += chunk) {
-        const QString chunkTitle = start == 0 ? title : title + QStringLiteral(" (continued)");
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const QString chunkTitle = i == 0 ? title : title + QStringLiteral(" (continued)");
         sections.push_back(pdfElement(PdfPageBreak{150}));
-        sections.push_back(pdfKeepTogether({pdfSectionTitle(chunkTitle), pdfRawTable(emptyMessage, headers, rows.mid(start, chunk))}));
+        sections.push_back(pdfKeepTogether({pdfSectionTitle(chunkTitle), tables[i]}));
     }
     return sections;
+}
+
+PdfElements pdfRawTables(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows, int rowsPerTable)
+{
+    const qsizetype chunk = std::max(rowsPerTable, 1);
+    PdfElements tables(size_t((rows.size() + chunk - 1) / chunk));
+    pdfParallelFor(pdfThreadsFor(tables.size()), tables.size(), [&](int, size_t i) {
+        tables[i] = pdfRawTable(emptyMessage, headers, rows.mid(qsizetype(i) * chunk, chunk));
+    });
+    return tables;
 }
 
 PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows)
@@ -216,23 +260,16 @@ PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, 
         for (qsizetype i = 0; i < longest; ++i)
             columns << QStringLiteral("Column %1").arg(i + 1);
     }
+    const TableHead& head = tableHead(columns);
     const int count = int(columns.size());
-    const QMap<int, double> widths = pdfColumnWidthsForHeaders(columns);
-    const PdfTableTextSizes sizes = pdfTableTextSizes(count);
 
     PdfTable table;
     table.ruleWidth = 0.45;
     table.ruleColor = lightRule;
-    std::vector<PdfAlign> aligns;
-    PdfTableRow header{{}, QColor(0xFFEEEEEE), 24, {}};
-    for (int c = 0; c < count; ++c) {
-        table.columnFlex.push_back(widths.value(c, 1));
-        aligns.push_back(pdfColumnAlignment(columns[c], c == count - 1));
-        header.cells.push_back(tableCell(cellText(columns[c]), sizes.header, true, 2, aligns.back()));
-        table.textCells.push_back(tableCell(QString(), sizes.body, false, sizes.bodyLines, aligns.back()));
-    }
+    table.columnFlex = head.flex;
+    table.textCells = head.textCells;
     table.rows.reserve(size_t(rows.size()) + 1);
-    table.rows.push_back(header);
+    table.rows.push_back(head.header);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         PdfTableRow body{{}, r % 2 == 1 ? cardFill : QColor(Qt::white), 27, {}};
         body.texts.reserve(count);
@@ -242,7 +279,7 @@ PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, 
     }
 
     PdfBox clipped;
-    clipped.child = pdfElement(table);
+    clipped.child = pdfElement(std::move(table));
     clipped.fullWidth = true;
     clipped.radius = 9.2;
     clipped.clip = true;

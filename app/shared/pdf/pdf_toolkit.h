@@ -25,6 +25,10 @@ PdfElements pdfBlockSection(const QString& title, const PdfElements& elements, d
 PdfElements pdfTableSections(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,
     const QString& title, int rowsPerTable = 14);
 PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows);
+// The rows cut into raw tables of rowsPerTable rows, in order (long tables
+// are made on several threads).
+PdfElements pdfRawTables(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,
+    int rowsPerTable);
 QMap<int, double> pdfColumnWidthsForHeaders(const QStringList& headers);
 PdfElement pdfKeepTogether(const PdfElements& elements);
 PdfElement pdfKeepSingle(const PdfElement& element);

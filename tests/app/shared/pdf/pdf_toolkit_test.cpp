@@ -1,3 +1,4 @@
+#include "app/shared/pdf/pdf_threads.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
@@ -168,6 +169,25 @@ TEST(PdfTableSections, CutRowsIntoTitledChunks)
     EXPECT_EQ(pdfTableSections("No items", headers, numberedRows(3), "T", 0).size(), 6u);
 }
 
+// Long tables are cut on several threads: every chunk still holds its own
+// rows, in order, under the same header.
+TEST(PdfTableSections, LongTablesKeepEveryRowInItsPlace)
+{
+    const QStringList headers{"#", "Item", "Qty", "Amount"};
+    const QList<QStringList> rows = numberedRows(500);
+    const PdfElements sections = pdfTableSections("No items", headers, rows, "T", 7);
+    ASSERT_EQ(sections.size(), 2 * 72u);
+    qsizetype next = 0;
+    for (size_t i = 1; i < sections.size(); i += 2) {
+        const PdfTable* table = tableIn(sections[i]);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(textsOf(sections[i]).mid(1, 4), headers) << i;
+        for (size_t r = 1; r < table->rows.size(); ++r)
+            EXPECT_EQ(table->rows[r].texts, rows.value(next++)) << i << " " << r;
+    }
+    EXPECT_EQ(next, rows.size());
+}
+
 TEST(PdfTableSections, NoRowsGiveTheEmptyMessageSection)
 {
     const PdfElements sections = pdfTableSections("No sales yet", {"Item", "Amount"}, {}, "Sales");
@@ -224,6 +244,23 @@ protected:
         return content;
     }
 
+    // A long report with a photo drawn midway, first met on a later page.
+    static PdfElements reportWithPhoto(int rows, int rowsPerTable, int photoAt)
+    {
+        QImage photo(90, 90, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        PdfElements content = report(rows, rowsPerTable);
+        content.insert(content.begin() + photoAt, pdfElement(PdfImage {photo, 60, 60}));
+        return content;
+    }
+
+    static QImage translucentLogo()
+    {
+        QImage logo(20, 20, QImage::Format_ARGB32);
+        logo.fill(QColor(0, 0, 255, 128));
+        return logo;
+    }
+
     static QByteArray render(PdfElements content, PdfPageFormat format = PdfPageFormat::a4(28), QImage footerLogo = {})
     {
         PdfDocument document = test::await(createPdfDocument());
@@ -267,12 +304,8 @@ TEST_F(PdfDocumentTest, LogosAreDrawnInTheHeaderAndEveryFooter)
 // pictures drawn between pages included.
 TEST_F(PdfDocumentTest, LongDocumentsKeepEveryObjectWhereTheCrossReferenceSays)
 {
-    QImage logo(20, 20, QImage::Format_ARGB32);
-    logo.fill(QColor(0, 0, 255, 128));
-    QImage photo(90, 90, QImage::Format_RGB32);
-    photo.fill(Qt::darkGreen);
-    PdfElements content = report(400, 14);
-    content.insert(content.begin() + 20, pdfElement(PdfImage {photo, 60, 60}));
+    const QImage logo = translucentLogo();
+    const PdfElements content = reportWithPhoto(400, 14, 20);
     for (const int rows : {2, 400}) {
         SCOPED_TRACE(rows);
         const QByteArray bytes = rows == 2 ? render(report(2, 14), PdfPageFormat::a4(28), logo) : render(content, PdfPageFormat::a4(28), logo);
@@ -446,6 +479,37 @@ TEST_F(PdfDocumentTest, WrappedWordsStayInsideTheirColumnAndNoneIsLost)
         }
         QString expected = longText;
         EXPECT_EQ(read.toStdString(), expected.remove(' ').toStdString());
+    }
+}
+
+// Long documents are laid out and drawn on several threads; the file must
+// be the one a single thread writes: pictures first drawn midway, letters
+// first met on late pages, a character the font lacks, translucent logos.
+TEST_F(PdfDocumentTest, ALongDocumentIsTheSameFileOnOneThreadOrOnSeveral)
+{
+    const QImage logo = translucentLogo();
+    PdfElements content = reportWithPhoto(300, 9, 30);
+    QList<QStringList> late;
+    for (const char* item : {"Café Ōsaka", "Crème brûlée", "Ünïcödé \u2603", "Zürich\u00A0Grill"})
+        late << QStringList {"1", QString::fromUtf8(item), "1", "INR 80.00"};
+    for (const PdfElement& element : pdfTableSections("No items", {"#", "Item", "Qty", "Amount"}, late, "Late", 2))
+        content.push_back(element);
+    const auto saved = [&](int threads) {
+        pdfThreadLimit() = threads;
+        QByteArray bytes = render(content, PdfPageFormat::a4(28), logo);
+        pdfThreadLimit() = 0;
+        const qsizetype date = bytes.indexOf("/CreationDate (D:");
+        return date < 0 ? bytes : bytes.left(date) + bytes.mid(bytes.indexOf(')', date));
+    };
+    const QByteArray alone = saved(1);
+    const test::PdfReading pdf = test::readPdf(alone);
+    ASSERT_TRUE(pdf.loaded);
+    ASSERT_GT(pdf.pageCount, 10);
+    EXPECT_TRUE(pdf.text.contains(QString::fromUtf8("Ünïcödé \u2603")));
+    for (const int threads : {2, 4, 6}) {
+        const QByteArray shared = saved(threads);
+        EXPECT_EQ(shared.size(), alone.size()) << threads;
+        EXPECT_TRUE(shared == alone) << threads;
     }
 }
 
