@@ -400,9 +400,26 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
     return bills;
 }
 
-QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& orderItems)
+struct TavinGstBillInputs::Lines {
+    WordedOnce<QString> sacCodes {cleanSacText};
+    CleanPercents gstPercents {5};
+    CleanPercents sharePercents {0};
+    QHash<QString, QList<OrderItemSummary>> byOrder;
+};
+
+TavinGstBillInputs::TavinGstBillInputs()
+    : m_lines(std::make_unique<Lines>())
 {
-    WordedOnce<QString> sacCodes(cleanSacText);
+}
+
+TavinGstBillInputs::~TavinGstBillInputs() = default;
+
+void TavinGstBillInputs::addLines(const RowTable& orderItems)
+{
+    WordedOnce<QString>& sacCodes = m_lines->sacCodes;
+    CleanPercents& gstPercents = m_lines->gstPercents;
+    CleanPercents& sharePercents = m_lines->sharePercents;
+    QHash<QString, QList<OrderItemSummary>>& linesByOrder = m_lines->byOrder;
     const auto at = [&orderItems](const QString& column) { return orderItems.columnIndex(column); };
     const qsizetype idAt = at(kIdColumn), orderIdAt = at(kOrderIdColumn), menuItemIdAt = at(kMenuItemIdColumn),
                     variantIdAt = at(kVariantIdColumn), itemNameAt = at(kItemNameColumn), variantNameAt = at(kVariantNameColumn),
@@ -411,10 +428,6 @@ QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& o
                     cgstSnapshotAt = at(kCgstSnapshotColumn), cgstAt = at(kCgstColumn), sgstSnapshotAt = at(kSgstSnapshotColumn),
                     sgstAt = at(kSgstColumn);
     const QString item = QStringLiteral("Item");
-    CleanPercents gstPercents(5);
-    CleanPercents sharePercents(0);
-    QHash<QString, QList<OrderItemSummary>> linesByOrder;
-    linesByOrder.reserve(orders.rowCount);
     for (qsizetype row = 0; row < orderItems.rowCount; ++row) {
         const auto value = [&](qsizetype column) -> const QVariant& { return cell(orderItems, row, column); };
         OrderItemSummary line;
@@ -433,6 +446,11 @@ QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& o
         line.sgst_percent = sharePercents.of(firstStored(orderItems, row, sgstSnapshotAt, sgstAt));
         linesByOrder[line.order_id].append(std::move(line));
     }
+}
+
+QList<OrderSummary> TavinGstBillInputs::orders(const RowTable& orders)
+{
+    QHash<QString, QList<OrderItemSummary>>& linesByOrder = m_lines->byOrder;
     const qsizetype orderIdColumn = orders.columnIndex(kIdColumn), statusAt = orders.columnIndex(kStatusColumn),
                     grandTotalAt = orders.columnIndex(kGrandTotalColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn),
                     subtotalAt = orders.columnIndex(kSubtotalColumn), chargesAt = orders.columnIndex(kChargesColumn);
@@ -463,6 +481,13 @@ QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& o
         summaries.append(std::move(order));
     }
     return summaries;
+}
+
+QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& orderItems)
+{
+    TavinGstBillInputs inputs;
+    inputs.addLines(orderItems);
+    return inputs.orders(orders);
 }
 
 QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)

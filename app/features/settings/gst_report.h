@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
 namespace kobu {
 
 // The GST-ready report for an accountant: the period's rows, the SAC/HSN
@@ -67,6 +69,20 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
 // The orders with their own lines as their bills read them (`orderBill`);
 // the rest of an order (times, names, customer) is not read.
 QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& orderItems);
+
+// The same, built as the rows come: the lines read by read, then the
+// orders once every line is in. Each order takes its lines.
+class TavinGstBillInputs {
+public:
+    TavinGstBillInputs();
+    ~TavinGstBillInputs();
+    void addLines(const RowTable& orderItems);
+    QList<OrderSummary> orders(const RowTable& orders);
+
+private:
+    struct Lines;
+    std::unique_ptr<Lines> m_lines;
+};
 
 // One bill line in the report: its subtotal is the taxable value and its
 // GST its share of the bill's tax.

@@ -192,6 +192,13 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     QHash<QString, qsizetype> positions;
     QVariantList pending;
     std::deque<QCoro::Task<RowTable>> lineReads;
+    // Lines are made bill lines while the store answers the next reads.
+    TavinGstBillInputs billInputs;
+    const auto addLines = [&](RowTable lines) {
+        lines = inOrderRuns(std::move(lines), positions);
+        billInputs.addLines(lines);
+        data.orderItems.append(lines);
+    };
     while (pageRead) {
         RowTable page = co_await std::move(*pageRead);
         pageRead.reset();
@@ -230,7 +237,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
             QCoro::Task<RowTable>& read = lineReads.front();
             RowTable lines = co_await std::move(read);
             lineReads.pop_front();
-            data.orderItems.append(inOrderRuns(std::move(lines), positions));
+            addLines(std::move(lines));
         }
     }
     if (!pending.isEmpty())
@@ -239,7 +246,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
         QCoro::Task<RowTable>& read = lineReads.front();
         RowTable lines = co_await std::move(read);
         lineReads.pop_front();
-        data.orderItems.append(inOrderRuns(std::move(lines), positions));
+        addLines(std::move(lines));
     }
 
     auto movementsRead = readAllTavinRows(periodRead(
@@ -254,7 +261,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     // The bills as every other surface decides them, with one menu read
     // when GST is on (off, the stored lines are the bill's lines).
     const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
-    QList<OrderSummary> summaries = tavinGstBillOrders(data.orders, data.orderItems);
+    QList<OrderSummary> summaries = billInputs.orders(data.orders);
     QList<QList<OrderItemSummary>> prepared;
     if (setting.enabled) {
         QList<QList<OrderItemSummary>> lineLists;
