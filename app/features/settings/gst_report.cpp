@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -405,6 +406,7 @@ struct TavinGstBillInputs::Lines {
     CleanPercents gstPercents {5};
     CleanPercents sharePercents {0};
     QHash<QString, QList<OrderItemSummary>> byOrder;
+    WordedOnce<QString> statuses {dbStatusToUi};
 };
 
 TavinGstBillInputs::TavinGstBillInputs()
@@ -448,18 +450,18 @@ void TavinGstBillInputs::addLines(const RowTable& orderItems)
     }
 }
 
-QList<OrderSummary> TavinGstBillInputs::orders(const RowTable& orders)
+QList<OrderSummary> TavinGstBillInputs::orders(const RowTable& orders, const QList<qsizetype>& rows)
 {
     QHash<QString, QList<OrderItemSummary>>& linesByOrder = m_lines->byOrder;
     const qsizetype orderIdColumn = orders.columnIndex(kIdColumn), statusAt = orders.columnIndex(kStatusColumn),
                     grandTotalAt = orders.columnIndex(kGrandTotalColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn),
                     subtotalAt = orders.columnIndex(kSubtotalColumn), chargesAt = orders.columnIndex(kChargesColumn);
-    WordedOnce<QString> statuses(dbStatusToUi);
+    WordedOnce<QString>& statuses = m_lines->statuses;
     const QString discount = QStringLiteral("Discount");
     const QString amount = QStringLiteral("Amount");
     QList<OrderSummary> summaries;
-    summaries.reserve(orders.rowCount);
-    for (qsizetype row = 0; row < orders.rowCount; ++row) {
+    summaries.reserve(rows.size());
+    for (const qsizetype row : rows) {
         OrderSummary order;
         order.id = stringValue(cell(orders, row, orderIdColumn));
         order.status = statuses.of(stringValue(cell(orders, row, statusAt)));
@@ -487,7 +489,9 @@ QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& o
 {
     TavinGstBillInputs inputs;
     inputs.addLines(orderItems);
-    return inputs.orders(orders);
+    QList<qsizetype> rows(orders.rowCount);
+    std::iota(rows.begin(), rows.end(), 0);
+    return inputs.orders(orders, rows);
 }
 
 QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)

@@ -71,13 +71,14 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
 QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& orderItems);
 
 // The same, built as the rows come: the lines read by read, then the
-// orders once every line is in. Each order takes its lines.
+// orders of those rows once all their lines are in. Each order takes its
+// lines.
 class TavinGstBillInputs {
 public:
     TavinGstBillInputs();
     ~TavinGstBillInputs();
     void addLines(const RowTable& orderItems);
-    QList<OrderSummary> orders(const RowTable& orders);
+    QList<OrderSummary> orders(const RowTable& orders, const QList<qsizetype>& rows);
 
 private:
     struct Lines;

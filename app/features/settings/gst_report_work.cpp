@@ -102,6 +102,22 @@ RowTable inOrderRuns(RowTable lines, const QHash<QString, qsizetype>& positions)
     return lines;
 }
 
+// Bills of orders whose lines are read, decided while later reads run.
+QCoro::Task<TavinGstSalesBills> decidedBills(QString restaurantId, QList<OrderSummary> orders, KobuOrderBillGstSetting setting)
+{
+    QList<QList<OrderItemSummary>> prepared;
+    if (setting.enabled) {
+        QList<QList<OrderItemSummary>> lineLists;
+        lineLists.reserve(orders.size());
+        // A bill reads its prepared lines, not the order's own.
+        for (OrderSummary& order : orders)
+            lineLists.append(std::move(order.items));
+        auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
+        prepared = co_await std::move(prepare);
+    }
+    co_return buildTavinGstSalesBills(orders, setting, prepared);
+}
+
 QVariantMap auditMetadata(const QDate& from, const QDate& to, qsizetype codes, const QString& note, const QString& extension)
 {
     return {{QStringLiteral("from_date"), tavinDateKey(from)},
@@ -182,6 +198,9 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     stock.eq(QStringLiteral("is_active"), true).order(QStringLiteral("name"), false, false);
     auto stockRead = readAllTavinRows(stock);
     auto settingRead = loadOrderBillGstSetting(restaurantId);
+    // The bills as every other surface decides them, a read's orders at a
+    // time, with one menu read each when GST is on (off, the stored lines
+    // are the bill's lines).
 
     // The orders newest first, a week per read; their lines ten runs of
     // orders per read, asked for as soon as the ids are known.
@@ -189,7 +208,12 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     QDate spanFirst = std::max(from, to.addDays(1 - kDaysPerRead));
     qint64 offset = 0;
     std::optional<QCoro::Task<RowTable>> pageRead(readOrderPage(restaurantId, spanFirst, spanLast, offset));
+    const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
     QHash<QString, qsizetype> positions;
+    // Each read's orders as rows of data.orders.
+    QList<qsizetype> pendingRows;
+    std::deque<QList<qsizetype>> readRows;
+    std::deque<QCoro::Task<TavinGstSalesBills>> billRuns;
     QVariantList pending;
     std::deque<QCoro::Task<RowTable>> lineReads;
     // Lines are made bill lines while the store answers the next reads.
@@ -198,6 +222,8 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
         lines = inOrderRuns(std::move(lines), positions);
         billInputs.addLines(lines);
         data.orderItems.append(lines);
+        billRuns.push_back(decidedBills(restaurantId, billInputs.orders(data.orders, readRows.front()), setting));
+        readRows.pop_front();
     };
     while (pageRead) {
         RowTable page = co_await std::move(*pageRead);
@@ -227,9 +253,12 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
                 continue;
             positions.insert(id, positions.size());
             pending.append(id);
+            pendingRows.append(data.orders.rowCount + kept.rowCount - 1);
             if (pending.size() == kLineReadOrders) {
                 lineReads.push_back(readLines(std::move(pending)));
+                readRows.push_back(std::move(pendingRows));
                 pending = {};
+                pendingRows = {};
             }
         }
         data.orders.append(kept);
@@ -240,8 +269,10 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
             addLines(std::move(lines));
         }
     }
-    if (!pending.isEmpty())
+    if (!pending.isEmpty()) {
         lineReads.push_back(readLines(std::move(pending)));
+        readRows.push_back(std::move(pendingRows));
+    }
     while (!lineReads.empty()) {
         QCoro::Task<RowTable>& read = lineReads.front();
         RowTable lines = co_await std::move(read);
@@ -258,21 +289,14 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
                                   restaurantId);
     auto splitsRead = splits.maybeSingle();
 
-    // The bills as every other surface decides them, with one menu read
-    // when GST is on (off, the stored lines are the bill's lines).
-    const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
-    QList<OrderSummary> summaries = billInputs.orders(data.orders);
-    QList<QList<OrderItemSummary>> prepared;
-    if (setting.enabled) {
-        QList<QList<OrderItemSummary>> lineLists;
-        lineLists.reserve(summaries.size());
-        // A bill reads its prepared lines, not the order's own.
-        for (OrderSummary& order : summaries)
-            lineLists.append(std::move(order.items));
-        auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
-        prepared = co_await std::move(prepare);
+    data.bills.reserve(positions.size());
+    while (!billRuns.empty()) {
+        QCoro::Task<TavinGstSalesBills>& run = billRuns.front();
+        const TavinGstSalesBills bills = co_await std::move(run);
+        billRuns.pop_front();
+        for (auto bill = bills.cbegin(); bill != bills.cend(); ++bill)
+            data.bills.insert(bill.key(), bill.value());
     }
-    data.bills = buildTavinGstSalesBills(summaries, setting, prepared);
 
     const std::optional<Row> brandingRow = co_await std::move(brandingRead);
     data.branding = RestaurantBrandingSettings::fromRow(brandingRow);
