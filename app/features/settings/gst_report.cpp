@@ -828,8 +828,9 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
                   QStringLiteral("QUANTITY"), QStringLiteral("SAC CODE"), QStringLiteral("GST % USED"), QStringLiteral("GROSS AMOUNT"),
                   QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("ORDER STATUS"),
                   QStringLiteral("PAYMENT STATUS")});
-    table += salesRows;
-    if (salesRows.isEmpty())
+    const bool noSales = salesRows.isEmpty();
+    table += std::move(salesRows);
+    if (noSales)
         table.append({QStringLiteral("No sales/order item rows found for the selected period.")});
     blank();
 
