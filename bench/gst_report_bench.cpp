@@ -7,7 +7,9 @@
 #include "bench/bench_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace {
 
@@ -98,6 +100,7 @@ int main(int argc, char** argv)
     const QDateTime generatedAt = QDateTime::currentDateTime();
     std::vector<double> loads, tables, csvs, xlsxs, pdfs;
     qsizetype rows = 0, lines = 0, bytes = 0;
+    QByteArray lastCsv, lastXlsx;
     const auto split = [](QElapsedTimer& timer, std::vector<double>& into) {
         into.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
@@ -119,9 +122,19 @@ int main(int argc, char** argv)
         const QByteArray pdf = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, bench.restaurant.name, QImage(), generatedAt));
         split(timer, pdfs);
         rows = table.size();
-        lines = data.orderItems.size();
+        lines = data.orderItems.rowCount;
         bytes = csv.size() + xlsx.size() + pdf.size();
+        lastCsv = csv;
+        lastXlsx = xlsx;
     });
+    // The files of the last run, to compare a change's output with the one before.
+    if (const QString out = qEnvironmentVariable("KOBU_BENCH_FILES"); !out.isEmpty()) {
+        for (const auto& [name, content] : {std::pair {"gst_report.csv", &lastCsv}, std::pair {"gst_report.xlsx", &lastXlsx}}) {
+            QFile file(QDir(out).filePath(QLatin1String(name)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(*content);
+        }
+    }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -53,11 +54,19 @@ const QString kPaymentCompletedColumn = QStringLiteral("payment_completed");
 const QString kOrderNumberColumn = QStringLiteral("order_number");
 const QString kCreatedAtColumn = QStringLiteral("created_at");
 
-// The stored value of the first column that holds one (snapshot, then plain).
-QVariant firstStored(const Row& row, const QString& snapshot, const QString& plain)
+// A table's cell; a column the table lacks reads as an invalid value, as
+// Row::value gives it.
+const QVariant& cell(const RowTable& table, qsizetype row, qsizetype column)
 {
-    const QVariant value = row.value(snapshot);
-    return isNullValue(value) ? row.value(plain) : value;
+    static const QVariant none;
+    return column < 0 ? none : table.at(row, column);
+}
+
+// The stored value of the first column that holds one (snapshot, then plain).
+const QVariant& firstStored(const RowTable& table, qsizetype row, qsizetype snapshot, qsizetype plain)
+{
+    const QVariant& value = cell(table, row, snapshot);
+    return isNullValue(value) ? cell(table, row, plain) : value;
 }
 
 
@@ -160,6 +169,41 @@ public:
 private:
     QString (*m_word)(const Key&);
     QHash<Key, QString> m_texts;
+};
+
+// Stored percents cleaned as kobuClampPercent cleans them, once per
+// distinct stored number: the cleaning writes and reads a text.
+class CleanPercents {
+public:
+    explicit CleanPercents(double fallback)
+        : m_fallback(fallback)
+    {
+    }
+
+    double of(const QVariant& value)
+    {
+        const int type = value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+            const double number = value.toDouble();
+            if (std::isnan(number))
+                return kobuClampPercent(value, m_fallback);
+            auto found = m_byNumber.constFind(number);
+            if (found == m_byNumber.constEnd())
+                found = m_byNumber.insert(number, kobuClampPercent(value, m_fallback));
+            return *found;
+        }
+        if (isNullValue(value)) {
+            if (!m_null)
+                m_null = kobuClampPercent(value, m_fallback);
+            return *m_null;
+        }
+        return kobuClampPercent(value, m_fallback);
+    }
+
+private:
+    double m_fallback;
+    QHash<double, double> m_byNumber;
+    std::optional<double> m_null;
 };
 
 // A stored SAC code, cleaned once per stored text.
@@ -276,7 +320,7 @@ QString tavinGstRateBasisNote()
     return QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values. Please confirm before export.");
 }
 
-QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const Rows& orderItems, const Rows& stockMovements,
+QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
                                                          const Rows& stockItems)
 {
     QMap<QString, TavinGstRateCandidate> byKey;
@@ -289,20 +333,21 @@ QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, 
         if (!example.isEmpty() && candidate.examples.size() < kMaxExamples && !candidate.examples.contains(example))
             candidate.examples.append(example);
     };
-    const auto visit = [&byKey, &update](const Rows& rows, const QString& codeType, const char* codeColumn, const char* gstColumn,
+    const auto visit = [&byKey, &update](const RowTable& rows, const QString& codeType, const char* codeColumn, const char* gstColumn,
                                          const char* exampleColumn, const QString& fallback, const QString& note) {
         const bool isSac = codeType == QLatin1String("SAC");
-        const QString codeKey = QLatin1String(codeColumn);
-        const QString gstKey = QLatin1String(gstColumn);
-        const QString exampleKey = QLatin1String(exampleColumn);
+        const qsizetype codeAt = rows.columnIndex(QString::fromLatin1(codeColumn));
+        const qsizetype gstAt = rows.columnIndex(QString::fromLatin1(gstColumn));
+        const qsizetype exampleAt = rows.columnIndex(QString::fromLatin1(exampleColumn));
         // Every row of a code names the same text: it is cleaned and its
         // candidate found once; none for a code without digits.
         QHash<QString, std::optional<Candidate>> byStoredCode;
-        for (const Row& row : rows) {
-            const QString stored = stringValue(row.value(codeKey)).trimmed();
-            const QString trimmedExample = stringValue(row.value(exampleKey)).trimmed();
+        CleanPercents percents(5);
+        for (qsizetype row = 0; row < rows.rowCount; ++row) {
+            const QString stored = stringValue(cell(rows, row, codeAt)).trimmed();
+            const QString trimmedExample = stringValue(cell(rows, row, exampleAt)).trimmed();
             const QString& example = trimmedExample.isEmpty() ? fallback : trimmedExample;
-            const double percent = kobuCleanGstPercent(row.value(gstKey));
+            const double percent = percents.of(cell(rows, row, gstAt));
             auto known = byStoredCode.constFind(stored);
             if (known != byStoredCode.constEnd()) {
                 if (*known)
@@ -329,12 +374,14 @@ QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, 
     };
     const QString sac = QStringLiteral("SAC");
     const QString hsn = QStringLiteral("HSN");
-    visit(menuItems, sac, "sac_code", "gst_percent", "name", QStringLiteral("Menu item"), QStringLiteral("Saved in Kobu menu item master."));
-    visit(stockItems, hsn, "hsn_code", "gst_percent", "name", QStringLiteral("Stock item"), QStringLiteral("Saved in Kobu stock item master."));
+    visit(RowTable::fromRows(menuItems), sac, "sac_code", "gst_percent", "name", QStringLiteral("Menu item"),
+          QStringLiteral("Saved in Kobu menu item master."));
+    visit(RowTable::fromRows(stockItems), hsn, "hsn_code", "gst_percent", "name", QStringLiteral("Stock item"),
+          QStringLiteral("Saved in Kobu stock item master."));
     visit(orderItems, sac, "sac_code_snapshot", "gst_percent_snapshot", "item_name", QStringLiteral("Order item"),
           QStringLiteral("Saved from order item snapshot."));
-    visit(stockMovements, hsn, "hsn_code_snapshot", "gst_percent_snapshot", "inventory_item_name_snapshot", QStringLiteral("Stock movement"),
-          QStringLiteral("Saved from stock movement snapshot."));
+    visit(RowTable::fromRows(stockMovements), hsn, "hsn_code_snapshot", "gst_percent_snapshot", "inventory_item_name_snapshot",
+          QStringLiteral("Stock movement"), QStringLiteral("Saved from stock movement snapshot."));
     // Keys are "<TYPE>:<code>", so key order is type order, then code order.
     return byKey.values();
 }
@@ -354,49 +401,97 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
     return bills;
 }
 
-QList<OrderSummary> tavinGstBillOrders(const Rows& orders, const Rows& orderItems)
+struct TavinGstBillInputs::Lines {
+    WordedOnce<QString> sacCodes {cleanSacText};
+    CleanPercents gstPercents {5};
+    CleanPercents sharePercents {0};
+    QHash<QString, QList<OrderItemSummary>> byOrder;
+    WordedOnce<QString> statuses {dbStatusToUi};
+};
+
+TavinGstBillInputs::TavinGstBillInputs()
+    : m_lines(std::make_unique<Lines>())
 {
-    WordedOnce<QString> sacCodes(cleanSacText);
-    QHash<QString, QList<OrderItemSummary>> linesByOrder;
-    for (const Row& row : orderItems) {
+}
+
+TavinGstBillInputs::~TavinGstBillInputs() = default;
+
+void TavinGstBillInputs::addLines(const RowTable& orderItems)
+{
+    WordedOnce<QString>& sacCodes = m_lines->sacCodes;
+    CleanPercents& gstPercents = m_lines->gstPercents;
+    CleanPercents& sharePercents = m_lines->sharePercents;
+    QHash<QString, QList<OrderItemSummary>>& linesByOrder = m_lines->byOrder;
+    const auto at = [&orderItems](const QString& column) { return orderItems.columnIndex(column); };
+    const qsizetype idAt = at(kIdColumn), orderIdAt = at(kOrderIdColumn), menuItemIdAt = at(kMenuItemIdColumn),
+                    variantIdAt = at(kVariantIdColumn), itemNameAt = at(kItemNameColumn), variantNameAt = at(kVariantNameColumn),
+                    unitPriceAt = at(kUnitPriceColumn), quantityAt = at(kQuantityColumn), sacSnapshotAt = at(kSacSnapshotColumn),
+                    sacAt = at(kSacColumn), gstSnapshotAt = at(kGstSnapshotColumn), gstAt = at(kGstColumn),
+                    cgstSnapshotAt = at(kCgstSnapshotColumn), cgstAt = at(kCgstColumn), sgstSnapshotAt = at(kSgstSnapshotColumn),
+                    sgstAt = at(kSgstColumn);
+    const QString item = QStringLiteral("Item");
+    for (qsizetype row = 0; row < orderItems.rowCount; ++row) {
+        const auto value = [&](qsizetype column) -> const QVariant& { return cell(orderItems, row, column); };
         OrderItemSummary line;
-        line.id = stringValue(row.value(kIdColumn));
-        line.order_id = stringValue(row.value(kOrderIdColumn));
-        line.menu_item_id = stringValue(row.value(kMenuItemIdColumn));
-        line.variant_id = stringValue(row.value(kVariantIdColumn));
-        line.item_name = stringValue(row.value(kItemNameColumn), QStringLiteral("Item"));
-        line.variant_name = stringValue(row.value(kVariantNameColumn));
-        line.unit_price = doubleValue(row.value(kUnitPriceColumn));
-        const qint64 quantity = intValue(row.value(kQuantityColumn));
+        line.id = stringValue(value(idAt));
+        line.order_id = stringValue(value(orderIdAt));
+        line.menu_item_id = stringValue(value(menuItemIdAt));
+        line.variant_id = stringValue(value(variantIdAt));
+        line.item_name = stringValue(value(itemNameAt), item);
+        line.variant_name = stringValue(value(variantNameAt));
+        line.unit_price = doubleValue(value(unitPriceAt));
+        const qint64 quantity = intValue(value(quantityAt));
         line.quantity = quantity > 0 ? quantity : 1;
-        line.sac_code = cleanSac(sacCodes, firstStored(row, kSacSnapshotColumn, kSacColumn));
-        line.gst_percent = kobuCleanGstPercent(firstStored(row, kGstSnapshotColumn, kGstColumn));
-        line.cgst_percent = kobuClampPercent(firstStored(row, kCgstSnapshotColumn, kCgstColumn));
-        line.sgst_percent = kobuClampPercent(firstStored(row, kSgstSnapshotColumn, kSgstColumn));
+        line.sac_code = cleanSac(sacCodes, firstStored(orderItems, row, sacSnapshotAt, sacAt));
+        line.gst_percent = gstPercents.of(firstStored(orderItems, row, gstSnapshotAt, gstAt));
+        line.cgst_percent = sharePercents.of(firstStored(orderItems, row, cgstSnapshotAt, cgstAt));
+        line.sgst_percent = sharePercents.of(firstStored(orderItems, row, sgstSnapshotAt, sgstAt));
         linesByOrder[line.order_id].append(std::move(line));
     }
-    WordedOnce<QString> statuses(dbStatusToUi);
+}
+
+QList<OrderSummary> TavinGstBillInputs::orders(const RowTable& orders, const QList<qsizetype>& rows)
+{
+    QHash<QString, QList<OrderItemSummary>>& linesByOrder = m_lines->byOrder;
+    const qsizetype orderIdColumn = orders.columnIndex(kIdColumn), statusAt = orders.columnIndex(kStatusColumn),
+                    grandTotalAt = orders.columnIndex(kGrandTotalColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn),
+                    subtotalAt = orders.columnIndex(kSubtotalColumn), chargesAt = orders.columnIndex(kChargesColumn);
+    WordedOnce<QString>& statuses = m_lines->statuses;
+    const QString discount = QStringLiteral("Discount");
+    const QString amount = QStringLiteral("Amount");
     QList<OrderSummary> summaries;
-    summaries.reserve(orders.size());
-    for (const Row& row : orders) {
+    summaries.reserve(rows.size());
+    for (const qsizetype row : rows) {
         OrderSummary order;
-        order.id = stringValue(row.value(kIdColumn));
-        order.status = statuses.of(stringValue(row.value(kStatusColumn)));
-        order.grand_total = doubleValue(row.value(kGrandTotalColumn));
-        order.discount_percent_label = QStringLiteral("Discount");
-        order.flat_discount_label = QStringLiteral("Amount");
-        order.payment_completed = storedTrue(row.value(kPaymentCompletedColumn));
-        order.items = linesByOrder.value(order.id);
-        order.subtotal = doubleValue(row.value(kSubtotalColumn));
+        order.id = stringValue(cell(orders, row, orderIdColumn));
+        order.status = statuses.of(stringValue(cell(orders, row, statusAt)));
+        order.grand_total = doubleValue(cell(orders, row, grandTotalAt));
+        order.discount_percent_label = discount;
+        order.flat_discount_label = amount;
+        order.payment_completed = storedTrue(cell(orders, row, paymentAt));
+        // Taken, not shared, so preparing the lines copies none.
+        order.items = linesByOrder.take(order.id);
+        order.subtotal = doubleValue(cell(orders, row, subtotalAt));
         if (!(order.subtotal > 0)) {
             order.subtotal = 0;
-            for (const OrderItemSummary& item : std::as_const(order.items))
-                order.subtotal += item.unit_price * double(item.quantity);
+            for (const OrderItemSummary& line : std::as_const(order.items))
+                order.subtotal += line.unit_price * double(line.quantity);
         }
-        order.charges = decodeOrderCharges(row.value(kChargesColumn));
+        const QVariant& charges = cell(orders, row, chargesAt);
+        if (!isNullValue(charges))
+            order.charges = decodeOrderCharges(charges);
         summaries.append(std::move(order));
     }
     return summaries;
+}
+
+QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& orderItems)
+{
+    TavinGstBillInputs inputs;
+    inputs.addLines(orderItems);
+    QList<qsizetype> rows(orders.rowCount);
+    std::iota(rows.begin(), rows.end(), 0);
+    return inputs.orders(orders, rows);
 }
 
 QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
@@ -553,12 +648,21 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         (section == sales ? salesTotals : purchaseTotals).add(gross, tax);
     };
 
-    QHash<QString, Row> ordersById;
-    for (const Row& order : data.orders) {
-        const QString id = stringValue(order.value(kIdColumn));
-        if (!id.isEmpty() && !ordersById.contains(id))
-            ordersById.insert(id, order);
+    const RowTable& orders = data.orders;
+    QHash<QString, qsizetype> orderRows;
+    orderRows.reserve(orders.rowCount);
+    const qsizetype orderIdAt = orders.columnIndex(kIdColumn);
+    for (qsizetype row = 0; row < orders.rowCount; ++row) {
+        const QString id = stringValue(cell(orders, row, orderIdAt));
+        if (!id.isEmpty() && !orderRows.contains(id))
+            orderRows.insert(id, row);
     }
+    const qsizetype orderNumberAt = orders.columnIndex(kOrderNumberColumn), createdAt = orders.columnIndex(kCreatedAtColumn),
+                    statusAt = orders.columnIndex(kStatusColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn);
+    const RowTable& items = data.orderItems;
+    const qsizetype itemOrderIdAt = items.columnIndex(kOrderIdColumn), quantityAt = items.columnIndex(kQuantityColumn),
+                    sacSnapshotAt = items.columnIndex(kSacSnapshotColumn), unitPriceAt = items.columnIndex(kUnitPriceColumn),
+                    itemNameAt = items.columnIndex(kItemNameColumn), variantNameAt = items.columnIndex(kVariantNameColumn);
 
     // What repeats is worded once: an order's cells and bill lines, a
     // rate's text and a code and rate's totals (map nodes stay put).
@@ -578,7 +682,7 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
     WordedOnce<QString> sacCodes(cleanSacText);
     WordedOnce<qint64> money(moneyFromPaise);
     QHash<QString, OrderCells> orderCells;
-    orderCells.reserve(data.orders.size());
+    orderCells.reserve(orders.rowCount);
     QHash<std::pair<QString, double>, RateCells> rateCells;
     const QString paid = QStringLiteral("Paid");
     const QString unpaid = QStringLiteral("Unpaid");
@@ -587,30 +691,31 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
     QString orderId;
     OrderCells* current = nullptr;
     TavinGstTable salesRows;
-    salesRows.reserve(data.orderItems.size());
-    for (const Row& item : data.orderItems) {
-        const QString itemOrderId = stringValue(item.value(kOrderIdColumn));
+    salesRows.reserve(items.rowCount);
+    for (qsizetype itemRow = 0; itemRow < items.rowCount; ++itemRow) {
+        const auto item = [&](qsizetype column) -> const QVariant& { return cell(items, itemRow, column); };
+        const QString itemOrderId = stringValue(item(itemOrderIdAt));
         if (!current || itemOrderId != orderId) {
             orderId = itemOrderId;
             auto found = orderCells.find(orderId);
             if (found == orderCells.end()) {
-                const Row order = ordersById.value(orderId);
-                const QString number = stringValue(order.value(kOrderNumberColumn));
+                const qsizetype orderRow = orderRows.value(orderId, -1);
+                const auto order = [&](qsizetype column) -> const QVariant& { return cell(orders, orderRow, orderRow < 0 ? -1 : column); };
+                const QString number = stringValue(order(orderNumberAt));
                 const auto bill = data.bills.constFind(orderId);
-                found = orderCells.insert(orderId, {localDateTimeText(times, order.value(kCreatedAtColumn)), number.isEmpty() ? orderId : number,
-                                                    titles.of(stringValue(order.value(kStatusColumn))),
-                                                    truthy(order.value(kPaymentCompletedColumn)) ? paid : unpaid,
+                found = orderCells.insert(orderId, {localDateTimeText(times, order(createdAt)), number.isEmpty() ? orderId : number,
+                                                    titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid,
                                                     {bill == data.bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)}});
             }
             current = &*found;
         }
         OrderSalesLines& orderLines = current->lines;
-        const qint64 quantity = std::max<qint64>(1, intValue(item.value(kQuantityColumn)));
+        const qint64 quantity = std::max<qint64>(1, intValue(item(quantityAt)));
         // The bill's line, or an untaxed one when the order has no bill.
         const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
             ? orderLines.lines[orderLines.next++]
-            : TavinGstSalesLineTax {cleanSac(sacCodes, item.value(kSacSnapshotColumn)), 0,
-                                    static_cast<double>(quantity) * doubleValue(item.value(kUnitPriceColumn)), 0};
+            : TavinGstSalesLineTax {cleanSac(sacCodes, item(sacSnapshotAt)), 0,
+                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0};
         const qint64 gstPaise = paise(line.gst);
         const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
         const TavinTaxBreakup tax {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100,
@@ -624,11 +729,11 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         }
         rate->totals->add(gross, tax);
         salesTotals.add(gross, tax);
-        const QString itemName = stringValue(item.value(kItemNameColumn));
+        const QString itemName = stringValue(item(itemNameAt));
         QVariantList row;
         row.reserve(14);
         row << current->date << current->number << (itemName.isEmpty() ? orderItem : itemName)
-            << stringValue(item.value(kVariantNameColumn)) << quantity << line.sacCode << rate->text << moneyText(money, gross)
+            << stringValue(item(variantNameAt)) << quantity << line.sacCode << rate->text << moneyText(money, gross)
             << moneyText(money, tax.taxable) << moneyText(money, tax.cgst) << moneyText(money, tax.sgst)
             << moneyText(money, tax.gst)
             << current->status << current->payment;
@@ -723,8 +828,9 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
                   QStringLiteral("QUANTITY"), QStringLiteral("SAC CODE"), QStringLiteral("GST % USED"), QStringLiteral("GROSS AMOUNT"),
                   QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("ORDER STATUS"),
                   QStringLiteral("PAYMENT STATUS")});
-    table += salesRows;
-    if (salesRows.isEmpty())
+    const bool noSales = salesRows.isEmpty();
+    table += std::move(salesRows);
+    if (noSales)
         table.append({QStringLiteral("No sales/order item rows found for the selected period.")});
     blank();
 

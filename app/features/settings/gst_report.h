@@ -3,6 +3,7 @@
 #include "app/features/orders/order_bill.h"
 #include "app/features/settings/workforce_values.h"
 #include "app/shared/models/restaurant_branding_settings.h"
+#include "backend/client/query.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <memory>
 
 namespace kobu {
 
@@ -41,8 +44,9 @@ struct TavinGstCalculatorData {
     RestaurantBrandingSettings branding;
     Rows menuItems;
     Rows stockItems;
-    Rows orders;
-    Rows orderItems;
+    // The period's orders that are not cancelled, and their lines.
+    RowTable orders;
+    RowTable orderItems;
     Rows stockMovements;
     double cgstSplitPercent = 50;
     double sgstSplitPercent = 50;
@@ -64,7 +68,22 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
 
 // The orders with their own lines as their bills read them (`orderBill`);
 // the rest of an order (times, names, customer) is not read.
-QList<OrderSummary> tavinGstBillOrders(const Rows& orders, const Rows& orderItems);
+QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& orderItems);
+
+// The same, built as the rows come: the lines read by read, then the
+// orders of those rows once all their lines are in. Each order takes its
+// lines.
+class TavinGstBillInputs {
+public:
+    TavinGstBillInputs();
+    ~TavinGstBillInputs();
+    void addLines(const RowTable& orderItems);
+    QList<OrderSummary> orders(const RowTable& orders, const QList<qsizetype>& rows);
+
+private:
+    struct Lines;
+    std::unique_ptr<Lines> m_lines;
+};
 
 // One bill line in the report: its subtotal is the taxable value and its
 // GST its share of the bill's tax.
@@ -81,7 +100,7 @@ struct TavinGstSalesLineTax {
 QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill);
 
 QString tavinGstRateBasisNote();
-QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const Rows& orderItems, const Rows& stockMovements,
+QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
                                                          const Rows& stockItems);
 
 struct TavinTaxBreakup {

@@ -12,13 +12,28 @@
 #include "platform/clock.h"
 #include "platform/file_saver.h"
 
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <numeric>
+#include <optional>
+#include <vector>
+
 namespace kobu {
 
 namespace {
 
 const QString kTag = QStringLiteral("[Kobu GST Report]");
 constexpr int kCapDays = 185;
-constexpr int kOrderBatch = 200;
+// Days of orders per read: the next read runs in the store while this
+// one is parsed.
+constexpr int kDaysPerRead = 7;
+constexpr qint64 kOrderPage = 5000;
+// The report lists the lines as reads of 200 orders always gave them:
+// each run of 200 orders (newest first) with its lines in stored order.
+// One read asks for ten such runs.
+constexpr qsizetype kOrderRun = 200;
+constexpr qsizetype kLineReadOrders = 10 * kOrderRun;
 
 QString midnightUtc(const QDate& day)
 {
@@ -39,6 +54,68 @@ Query periodRead(const QString& table, const QString& columns, const QString& re
         .lt(QStringLiteral("created_at"), midnightUtc(end))
         .order(QStringLiteral("created_at"), false);
     return read;
+}
+
+QCoro::Task<RowTable> readOrderPage(QString restaurantId, QDate first, QDate last, qint64 offset)
+{
+    Query page = periodRead(QStringLiteral("orders"),
+                            QStringLiteral("id, order_number, status, created_at, subtotal, charges, grand_total, payment_completed"),
+                            restaurantId, first, last.addDays(1));
+    page.range(offset, offset + kOrderPage - 1);
+    co_return co_await page.executeTable();
+}
+
+// A line's own id is not read: nothing in the report shows it, and equal
+// lines of one bill take equal shares of its tax.
+QCoro::Task<RowTable> readLines(QVariantList orderIds)
+{
+    Query items = backend().from(QStringLiteral("order_items"));
+    items
+        .select(QStringLiteral("order_id, menu_item_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, gst_percent_snapshot, "
+                               "cgst_percent_snapshot, sgst_percent_snapshot"))
+        .in(QStringLiteral("order_id"), orderIds);
+    co_return co_await items.executeTable();
+}
+
+// A read's lines by their order's run; within a run, as stored.
+RowTable inOrderRuns(RowTable lines, const QHash<QString, qsizetype>& positions)
+{
+    const qsizetype orderIdAt = lines.columnIndex(QStringLiteral("order_id"));
+    if (orderIdAt < 0 || lines.rowCount < 2)
+        return lines;
+    std::vector<qsizetype> runs(size_t(lines.rowCount));
+    for (qsizetype row = 0; row < lines.rowCount; ++row)
+        runs[size_t(row)] = positions.value(stringValue(lines.at(row, orderIdAt)).trimmed(), positions.size()) / kOrderRun;
+    if (std::is_sorted(runs.cbegin(), runs.cend()))
+        return lines;
+    std::vector<qsizetype> rows(runs.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&runs](qsizetype a, qsizetype b) { return runs[size_t(a)] < runs[size_t(b)]; });
+    const qsizetype width = lines.columns.size();
+    QVariantList values;
+    values.reserve(lines.values.size());
+    for (const qsizetype row : rows) {
+        const auto first = lines.values.begin() + row * width;
+        std::move(first, first + width, std::back_inserter(values));
+    }
+    lines.values = std::move(values);
+    return lines;
+}
+
+// Bills of orders whose lines are read, decided while later reads run.
+QCoro::Task<TavinGstSalesBills> decidedBills(QString restaurantId, QList<OrderSummary> orders, KobuOrderBillGstSetting setting)
+{
+    QList<QList<OrderItemSummary>> prepared;
+    if (setting.enabled) {
+        QList<QList<OrderItemSummary>> lineLists;
+        lineLists.reserve(orders.size());
+        // A bill reads its prepared lines, not the order's own.
+        for (OrderSummary& order : orders)
+            lineLists.append(std::move(order.items));
+        auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
+        prepared = co_await std::move(prepare);
+    }
+    co_return buildTavinGstSalesBills(orders, setting, prepared);
 }
 
 QVariantMap auditMetadata(const QDate& from, const QDate& to, qsizetype codes, const QString& note, const QString& extension)
@@ -104,54 +181,130 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     data.to = to;
     const QDate end = to.addDays(1);
 
+    // Every read queues on the store, which answers the next ones while
+    // what it already answered is parsed here.
     Query branding = restaurantRead(QStringLiteral("restaurant_branding"),
                                     QStringLiteral("restaurant_name, business_address, gstin, fssai, email, phone_number, logo_image"),
                                     restaurantId);
-    data.branding = RestaurantBrandingSettings::fromRow(co_await branding.maybeSingle());
-
+    auto brandingRead = branding.maybeSingle();
     Query menu = restaurantRead(QStringLiteral("menu_items"), QStringLiteral("id, name, base_price, sac_code, gst_percent, is_active"),
                                 restaurantId);
     menu.eq(QStringLiteral("is_active"), true).order(QStringLiteral("name"), false, false);
-    data.menuItems = co_await readAllTavinRows(menu);
-
+    auto menuRead = readAllTavinRows(menu);
     Query stock = restaurantRead(QStringLiteral("inventory_items"),
                                  QStringLiteral("id, name, category, current_quantity, base_unit, hsn_code, gst_percent, average_unit_cost, "
                                                 "last_purchase_unit_cost, is_active"),
                                  restaurantId);
     stock.eq(QStringLiteral("is_active"), true).order(QStringLiteral("name"), false, false);
-    data.stockItems = co_await readAllTavinRows(stock);
+    auto stockRead = readAllTavinRows(stock);
+    auto settingRead = loadOrderBillGstSetting(restaurantId);
+    // The bills as every other surface decides them, a read's orders at a
+    // time, with one menu read each when GST is on (off, the stored lines
+    // are the bill's lines).
 
-    const Rows orders = co_await readAllTavinRows(periodRead(
-        QStringLiteral("orders"), QStringLiteral("id, order_number, status, created_at, subtotal, charges, grand_total, payment_completed, payment_method"),
-        restaurantId, from, end));
-    QVariantList ids;
-    for (const Row& order : orders) {
-        if (stringValue(order.value(QStringLiteral("status"))).trimmed().toLower() == QLatin1String("cancelled"))
-            continue;
-        data.orders.append(order);
-        const QString id = stringValue(order.value(QStringLiteral("id"))).trimmed();
-        if (!id.isEmpty())
-            ids.append(id);
+    // The orders newest first, a week per read; their lines ten runs of
+    // orders per read, asked for as soon as the ids are known.
+    QDate spanLast = to;
+    QDate spanFirst = std::max(from, to.addDays(1 - kDaysPerRead));
+    qint64 offset = 0;
+    std::optional<QCoro::Task<RowTable>> pageRead(readOrderPage(restaurantId, spanFirst, spanLast, offset));
+    const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
+    QHash<QString, qsizetype> positions;
+    // Each read's orders as rows of data.orders.
+    QList<qsizetype> pendingRows;
+    std::deque<QList<qsizetype>> readRows;
+    std::deque<QCoro::Task<TavinGstSalesBills>> billRuns;
+    QVariantList pending;
+    std::deque<QCoro::Task<RowTable>> lineReads;
+    // Lines are made bill lines while the store answers the next reads.
+    TavinGstBillInputs billInputs;
+    const auto addLines = [&](RowTable lines) {
+        lines = inOrderRuns(std::move(lines), positions);
+        billInputs.addLines(lines);
+        data.orderItems.append(lines);
+        billRuns.push_back(decidedBills(restaurantId, billInputs.orders(data.orders, readRows.front()), setting));
+        readRows.pop_front();
+    };
+    while (pageRead) {
+        RowTable page = co_await std::move(*pageRead);
+        pageRead.reset();
+        if (page.rowCount >= kOrderPage) {
+            offset += kOrderPage;
+            pageRead.emplace(readOrderPage(restaurantId, spanFirst, spanLast, offset));
+        } else if (spanFirst > from) {
+            spanLast = spanFirst.addDays(-1);
+            spanFirst = std::max(from, spanLast.addDays(1 - kDaysPerRead));
+            offset = 0;
+            pageRead.emplace(readOrderPage(restaurantId, spanFirst, spanLast, offset));
+        }
+        const qsizetype idAt = page.columnIndex(QStringLiteral("id"));
+        const qsizetype statusAt = page.columnIndex(QStringLiteral("status"));
+        RowTable kept;
+        kept.columns = page.columns;
+        kept.values.reserve(page.values.size());
+        for (qsizetype row = 0; row < page.rowCount; ++row) {
+            if (statusAt >= 0 && stringValue(page.at(row, statusAt)).trimmed().toLower() == QLatin1String("cancelled"))
+                continue;
+            const auto first = page.values.begin() + row * page.columns.size();
+            std::move(first, first + page.columns.size(), std::back_inserter(kept.values));
+            ++kept.rowCount;
+            const QString id = idAt >= 0 ? stringValue(kept.at(kept.rowCount - 1, idAt)).trimmed() : QString();
+            if (id.isEmpty() || positions.contains(id))
+                continue;
+            positions.insert(id, positions.size());
+            pending.append(id);
+            pendingRows.append(data.orders.rowCount + kept.rowCount - 1);
+            if (pending.size() == kLineReadOrders) {
+                lineReads.push_back(readLines(std::move(pending)));
+                readRows.push_back(std::move(pendingRows));
+                pending = {};
+                pendingRows = {};
+            }
+        }
+        data.orders.append(kept);
+        while (!lineReads.empty() && lineReads.front().isReady()) {
+            QCoro::Task<RowTable>& read = lineReads.front();
+            RowTable lines = co_await std::move(read);
+            lineReads.pop_front();
+            addLines(std::move(lines));
+        }
     }
-    for (qsizetype at = 0; at < ids.size(); at += kOrderBatch) {
-        Query items = backend().from(QStringLiteral("order_items"));
-        items
-            .select(QStringLiteral("id, order_id, menu_item_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, gst_percent_snapshot, "
-                                   "cgst_percent_snapshot, sgst_percent_snapshot"))
-            .in(QStringLiteral("order_id"), ids.mid(at, kOrderBatch));
-        data.orderItems += co_await items.execute();
+    if (!pending.isEmpty()) {
+        lineReads.push_back(readLines(std::move(pending)));
+        readRows.push_back(std::move(pendingRows));
+    }
+    while (!lineReads.empty()) {
+        QCoro::Task<RowTable>& read = lineReads.front();
+        RowTable lines = co_await std::move(read);
+        lineReads.pop_front();
+        addLines(std::move(lines));
     }
 
-    data.stockMovements = co_await readAllTavinRows(periodRead(
+    auto movementsRead = readAllTavinRows(periodRead(
         QStringLiteral("inventory_movements"),
         QStringLiteral("id, movement_type, source_type, inventory_item_name_snapshot, entered_quantity, entered_unit, unit_cost, "
                        "total_cost, supplier_name, hsn_code_snapshot, gst_percent_snapshot, created_at"),
         restaurantId, from, end));
+    Query splits = restaurantRead(QStringLiteral("restaurant_order_settings"), QStringLiteral("cgst_split_percent, sgst_split_percent"),
+                                  restaurantId);
+    auto splitsRead = splits.maybeSingle();
 
+    data.bills.reserve(positions.size());
+    while (!billRuns.empty()) {
+        QCoro::Task<TavinGstSalesBills>& run = billRuns.front();
+        const TavinGstSalesBills bills = co_await std::move(run);
+        billRuns.pop_front();
+        for (auto bill = bills.cbegin(); bill != bills.cend(); ++bill)
+            data.bills.insert(bill.key(), bill.value());
+    }
+
+    const std::optional<Row> brandingRow = co_await std::move(brandingRead);
+    data.branding = RestaurantBrandingSettings::fromRow(brandingRow);
+    data.menuItems = co_await std::move(menuRead);
+    data.stockItems = co_await std::move(stockRead);
+    data.stockMovements = co_await std::move(movementsRead);
     try {
-        Query splits = restaurantRead(QStringLiteral("restaurant_order_settings"), QStringLiteral("cgst_split_percent, sgst_split_percent"),
-                                      restaurantId);
-        const std::optional<Row> row = co_await splits.maybeSingle();
+        const std::optional<Row> row = co_await std::move(splitsRead);
         if (row) {
             data.cgstSplitPercent = kobuCleanTaxSplitPercent(row->value(QStringLiteral("cgst_split_percent")));
             data.sgstSplitPercent = kobuCleanTaxSplitPercent(row->value(QStringLiteral("sgst_split_percent")));
@@ -159,22 +312,6 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     } catch (const std::exception&) {
         // The split is optional: the even split stands.
     }
-
-    // The bills as every other surface decides them, with one menu read
-    // when GST is on (off, the stored lines are the bill's lines).
-    auto settingRead = loadOrderBillGstSetting(restaurantId);
-    const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
-    const QList<OrderSummary> summaries = tavinGstBillOrders(data.orders, data.orderItems);
-    QList<QList<OrderItemSummary>> prepared;
-    if (setting.enabled) {
-        QList<QList<OrderItemSummary>> lineLists;
-        lineLists.reserve(summaries.size());
-        for (const OrderSummary& order : summaries)
-            lineLists.append(order.items);
-        auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
-        prepared = co_await std::move(prepare);
-    }
-    data.bills = buildTavinGstSalesBills(summaries, setting, prepared);
 
     data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, data.stockMovements, data.stockItems);
     data.rateBasisNote = tavinGstRateBasisNote();

@@ -386,6 +386,13 @@ double kobuCleanTaxSplitPercent(const QVariant& value)
 
 QString kobuCleanSacCode(const QVariant& value)
 {
+    // A code already clean is kept as it is, without a copy.
+    if (value.typeId() == QMetaType::QString) {
+        const QString& code = *static_cast<const QString*>(value.constData());
+        if (!code.isEmpty() && code.size() <= 8
+            && std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return code;
+    }
     const QString digits = digitsOnly(stringValue(value, QStringLiteral("996331")));
     if (digits.isEmpty())
         return QStringLiteral("996331");

@@ -414,6 +414,71 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
     }
 }
 
+// A period read in pieces still holds every order once, newest first, and
+// lists the lines as reads of 200 orders always did: run by run, each
+// run's lines in stored order.
+TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
+{
+    const QDate from = today().addDays(-7);
+    const auto at = [](const QDate& day, const QTime& time) { return QDateTime(day, time).toUTC().toString(Qt::ISODateWithMs); };
+    struct Seeded {
+        QString at;
+        bool inPeriod = true;
+        bool cancelled = false;
+    };
+    QList<Seeded> seeded;
+    for (int day = -1; day < 8; ++day)
+        for (int i = 0; i < 60; ++i)
+            seeded.append({at(from.addDays(day), QTime(9, 0).addSecs(i * 60)), day >= 0, i % 25 == 7});
+    seeded.append({at(from, QTime(0, 0)), true, false});
+    seeded.append({at(from.addDays(-1), QTime(23, 59, 59, 500)), false, false});
+    seeded.append({at(today(), QTime(23, 59, 59, 500)), true, false});
+    Rows orders;
+    for (qsizetype n = 0; n < seeded.size(); ++n)
+        orders.append({{"restaurant_id", restaurantId}, {"order_number", n + 1}, {"status", seeded[n].cancelled ? "cancelled" : "completed"},
+                       {"subtotal", 20.0}, {"grand_total", 20.0}, {"payment_completed", true}, {"created_at", seeded[n].at}});
+    const Rows written = seed(QStringLiteral("orders"), orders);
+    Rows lines;
+    for (const Row& order : written)
+        for (int twice = 0; twice < 2; ++twice)
+            lines.append({{"restaurant_id", restaurantId}, {"order_id", order.value("id")},
+                          {"item_name", QStringLiteral("Line %1").arg(lines.size())}, {"unit_price", 10.0},
+                          {"quantity", 1}, {"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}});
+    const Rows storedLines = seed(QStringLiteral("order_items"), lines);
+
+    QList<qsizetype> expectedOrders;
+    for (qsizetype n = 0; n < seeded.size(); ++n)
+        if (seeded[n].inPeriod && !seeded[n].cancelled)
+            expectedOrders.append(n);
+    std::stable_sort(expectedOrders.begin(), expectedOrders.end(), [&](qsizetype a, qsizetype b) { return seeded[a].at > seeded[b].at; });
+    QHash<QString, qsizetype> run;
+    QStringList expectedIds;
+    for (const qsizetype n : std::as_const(expectedOrders)) {
+        run.insert(written[n].value("id").toString(), run.size() / 200);
+        expectedIds.append(written[n].value("id").toString());
+    }
+    QList<std::pair<qsizetype, QString>> expectedLines;
+    for (const Row& line : storedLines)
+        if (run.contains(line.value("order_id").toString()))
+            expectedLines.append({run.value(line.value("order_id").toString()), line.value("item_name").toString()});
+    std::stable_sort(expectedLines.begin(), expectedLines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_GT(run.value(expectedIds.last()), 1);
+
+    ASSERT_NE(openPage(), nullptr);
+    const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(from, today()));
+    QStringList readIds;
+    for (qsizetype row = 0; row < data.orders.rowCount; ++row)
+        readIds.append(data.orders.at(row, data.orders.columnIndex(u"id")).toString());
+    EXPECT_EQ(readIds, expectedIds);
+    QStringList readLines, wantLines;
+    for (qsizetype row = 0; row < data.orderItems.rowCount; ++row)
+        readLines.append(data.orderItems.at(row, data.orderItems.columnIndex(u"item_name")).toString());
+    for (const auto& [_, name] : expectedLines)
+        wantLines.append(name);
+    EXPECT_EQ(readLines, wantLines);
+    EXPECT_EQ(data.bills.size(), expectedIds.size());
+}
+
 TEST_F(GstReportPageTest, AFailingReadIsReportedAndNothingIsSaved)
 {
     seedStock();

@@ -41,7 +41,7 @@ TEST(GstRateCandidates, PrecedenceExamplesAndOrder)
                       orderItem("Coffee", "996331", 18, 10, 1), orderItem("Juice", "996331", 18, 10, 1), orderItem("Milk", "996331", 18, 10, 1),
                       orderItem("Zero", "996332", 12, 10, 1)};
     const Rows stock {{{"name", "Flour"}, {"hsn_code", QVariant()}, {"gst_percent", 5}}, {{"name", "Oil"}, {"hsn_code", "1509"}, {"gst_percent", 5}}};
-    const QList<TavinGstRateCandidate> list = buildTavinGstRateCandidates(menu, items, {}, stock);
+    const QList<TavinGstRateCandidate> list = buildTavinGstRateCandidates(menu, RowTable::fromRows(items), {}, stock);
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0].key(), "HSN:1509");
     EXPECT_EQ(list[1].key(), "SAC:996331");
@@ -131,7 +131,7 @@ TEST(GstBills, OwnBillInputsDecideTheSameBills)
     items[3].insert("sgst_percent", 2.5);
     items[3].insert("id", " i4 ");
     const QList<OrderSummary> expected = OrderSummary::listFromRows(orders, items);
-    const QList<OrderSummary> own = tavinGstBillOrders(orders, items);
+    const QList<OrderSummary> own = tavinGstBillOrders(RowTable::fromRows(orders), RowTable::fromRows(items));
     ASSERT_EQ(own.size(), expected.size());
     for (const KobuOrderBillGstSetting& setting : {KobuOrderBillGstSetting {true, 50, 50}, KobuOrderBillGstSetting {true, 60, 40},
                                                    KobuOrderBillGstSetting {}}) {
@@ -155,16 +155,21 @@ TEST(GstBills, OwnBillInputsDecideTheSameBills)
     }
 }
 
+Rows sampleOrders()
+{
+    return {{{"id", "o1"}, {"order_number", "A-7"}, {"status", "completed"}, {"payment_completed", "yes"}, {"created_at", "2026-01-05T10:00:00Z"}}};
+}
+
 TavinGstCalculatorData sampleData()
 {
     TavinGstCalculatorData data;
     data.from = {2026, 1, 1};
     data.to = {2026, 1, 31};
     data.rateBasisNote = tavinGstRateBasisNote();
-    data.orders = {{{"id", "o1"}, {"order_number", "A-7"}, {"status", "completed"}, {"payment_completed", "yes"},
-                    {"created_at", "2026-01-05T10:00:00Z"}}};
-    data.orderItems = {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(data.orders, data.orderItems), {true, 50, 50});
+    const Rows items {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
+    data.orders = RowTable::fromRows(sampleOrders());
+    data.orderItems = RowTable::fromRows(items);
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
     data.stockMovements = {movement("wastage", "kitchen", "1", 5, 999), movement("adjust", "Supplier_Invoice", "12.34-56 789", 12, 1120),
                            movement("purchase", "", "", 12, 500), movement("purchase", "", "", 5, 500)};
     data.menuItems = {menuItem("Tea", "996331", 5, 118)};
@@ -236,11 +241,15 @@ TEST(GstTable, SalesDatesInLocalTime)
     TavinGstCalculatorData data;
     data.from = data.to = {2026, 1, 1};
     int n = 0;
+    Rows orders;
+    Rows items;
     for (const char* time : times) {
         const QString id = QStringLiteral("o%1").arg(++n);
-        data.orders.append({{"id", id}, {"order_number", QStringLiteral("N-%1").arg(n)}, {"status", "completed"}, {"created_at", time}});
-        data.orderItems.append(orderItem("Tea", "996331", 5, 10, 1, qPrintable(id)));
+        orders.append({{"id", id}, {"order_number", QStringLiteral("N-%1").arg(n)}, {"status", "completed"}, {"created_at", time}});
+        items.append(orderItem("Tea", "996331", 5, 10, 1, qPrintable(id)));
     }
+    data.orders = RowTable::fromRows(orders);
+    data.orderItems = RowTable::fromRows(items);
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime::currentDateTime());
     static const QLocale us(QLocale::English, QLocale::UnitedStates);
     n = 0;
@@ -365,11 +374,12 @@ TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
 {
     TavinGstCalculatorData data = sampleData();
     data.branding.restaurantName = QStringLiteral("Caf\u00e9 Lotus");
-    data.orderItems.clear();
+    Rows items;
     for (int i = 0; i < 31; ++i)
-        data.orderItems.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
-    data.orderItems.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(data.orders, data.orderItems), {true, 50, 50});
+        items.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
+    items.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
+    data.orderItems = RowTable::fromRows(items);
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
     data.stockMovements.clear();
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
     const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));

@@ -225,6 +225,11 @@ TEST(RowValuesTest, TaxCodesKeepDigits)
     EXPECT_EQ(kobuCleanSacCode(text("abc")), "996331");
     EXPECT_EQ(kobuCleanSacCode(text("1234567890")), "12345678");
     EXPECT_EQ(kobuCleanSacCode(QVariant(998314)), "998314");
+    // A clean code comes back as it is; padding and a ninth digit still go.
+    EXPECT_EQ(kobuCleanSacCode(text("996331")), "996331");
+    EXPECT_EQ(kobuCleanSacCode(text(" 996331 ")), "996331");
+    EXPECT_EQ(kobuCleanSacCode(text("12345678")), "12345678");
+    EXPECT_EQ(kobuCleanSacCode(text("123456789")), "12345678");
 
     EXPECT_EQ(kobuCleanHsnCode(text("abc")), "");
     EXPECT_EQ(kobuCleanHsnCode(text("HSN 2106.90.99")), "21069099");
