@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     const QDateTime generatedAt = QDateTime::currentDateTime();
     std::vector<double> loads, tables, csvs, xlsxs, pdfs;
     qsizetype rows = 0, lines = 0, bytes = 0;
-    QByteArray lastCsv, lastXlsx;
+    QByteArray lastCsv, lastXlsx, lastPdf;
     const auto split = [](QElapsedTimer& timer, std::vector<double>& into) {
         into.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
@@ -126,10 +126,12 @@ int main(int argc, char** argv)
         bytes = csv.size() + xlsx.size() + pdf.size();
         lastCsv = csv;
         lastXlsx = xlsx;
+        lastPdf = pdf;
     });
     // The files of the last run, to compare a change's output with the one before.
     if (const QString out = qEnvironmentVariable("KOBU_BENCH_FILES"); !out.isEmpty()) {
-        for (const auto& [name, content] : {std::pair {"gst_report.csv", &lastCsv}, std::pair {"gst_report.xlsx", &lastXlsx}}) {
+        for (const auto& [name, content] : {std::pair {"gst_report.csv", &lastCsv}, std::pair {"gst_report.xlsx", &lastXlsx},
+                                                  std::pair {"gst_report.pdf", &lastPdf}}) {
             QFile file(QDir(out).filePath(QLatin1String(name)));
             if (file.open(QIODevice::WriteOnly))
                 file.write(*content);

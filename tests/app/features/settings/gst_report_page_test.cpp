@@ -419,6 +419,13 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
 // run's lines in stored order.
 TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
 {
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    QStringList dishes;
+    for (const double rate : {5.0, 12.0})
+        dishes << seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Thali"}, {"base_price", 10.0},
+                                                         {"sac_code", "996331"}, {"gst_percent", rate}})
+                      .value("id")
+                      .toString();
     const QDate from = today().addDays(-7);
     const auto at = [](const QDate& day, const QTime& time) { return QDateTime(day, time).toUTC().toString(Qt::ISODateWithMs); };
     struct Seeded {
@@ -427,8 +434,10 @@ TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
         bool cancelled = false;
     };
     QList<Seeded> seeded;
+    // More orders than one read of lines covers, so bills decided read by
+    // read must meet the bills of one pass over everything.
     for (int day = -1; day < 8; ++day)
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 300; ++i)
             seeded.append({at(from.addDays(day), QTime(9, 0).addSecs(i * 60)), day >= 0, i % 25 == 7});
     seeded.append({at(from, QTime(0, 0)), true, false});
     seeded.append({at(from.addDays(-1), QTime(23, 59, 59, 500)), false, false});
@@ -436,13 +445,13 @@ TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
     Rows orders;
     for (qsizetype n = 0; n < seeded.size(); ++n)
         orders.append({{"restaurant_id", restaurantId}, {"order_number", n + 1}, {"status", seeded[n].cancelled ? "cancelled" : "completed"},
-                       {"subtotal", 20.0}, {"grand_total", 20.0}, {"payment_completed", true}, {"created_at", seeded[n].at}});
+                       {"subtotal", 20.0}, {"grand_total", 20.0}, {"payment_completed", n % 2 == 0}, {"created_at", seeded[n].at}});
     const Rows written = seed(QStringLiteral("orders"), orders);
     Rows lines;
     for (const Row& order : written)
         for (int twice = 0; twice < 2; ++twice)
-            lines.append({{"restaurant_id", restaurantId}, {"order_id", order.value("id")},
-                          {"item_name", QStringLiteral("Line %1").arg(lines.size())}, {"unit_price", 10.0},
+            lines.append({{"restaurant_id", restaurantId}, {"order_id", order.value("id")}, {"menu_item_id", dishes.at(lines.size() % 3 % 2)},
+                          {"item_name", QStringLiteral("Line %1").arg(lines.size())}, {"unit_price", 10.0 + lines.size() % 7 * 1.15},
                           {"quantity", 1}, {"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}});
     const Rows storedLines = seed(QStringLiteral("order_items"), lines);
 
@@ -477,6 +486,27 @@ TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
         wantLines.append(name);
     EXPECT_EQ(readLines, wantLines);
     EXPECT_EQ(data.bills.size(), expectedIds.size());
+
+    const KobuOrderBillGstSetting setting = await(loadOrderBillGstSetting(restaurantId));
+    ASSERT_TRUE(setting.enabled);
+    QList<OrderSummary> whole = tavinGstBillOrders(data.orders, data.orderItems);
+    QList<QList<OrderItemSummary>> lineLists;
+    for (const OrderSummary& order : std::as_const(whole))
+        lineLists.append(order.items);
+    const TavinGstSalesBills onePass =
+        buildTavinGstSalesBills(whole, setting, await(billLinesForMany(restaurantId, std::move(lineLists), setting)));
+    ASSERT_EQ(onePass.size(), data.bills.size());
+    qsizetype taxed = 0;
+    for (auto bill = onePass.cbegin(); bill != onePass.cend(); ++bill) {
+        ASSERT_TRUE(data.bills.contains(bill.key())) << qPrintable(bill.key());
+        const OrderBill& read = data.bills.value(bill.key());
+        EXPECT_EQ(read.lines.size(), bill->lines.size());
+        EXPECT_EQ(read.subtotal, bill->subtotal);
+        EXPECT_EQ(read.tax, bill->tax);
+        EXPECT_EQ(read.grandTotal, bill->grandTotal);
+        taxed += read.tax > 0;
+    }
+    EXPECT_GT(taxed, onePass.size() / 3);
 }
 
 TEST_F(GstReportPageTest, AFailingReadIsReportedAndNothingIsSaved)
