@@ -357,6 +357,22 @@ void PackedRows::writeNull() { writeTag(char(Invalid)); }
 
 void PackedRows::writeRepeat() { writeTag(char(Repeat)); }
 
+bool PackedRows::writeRepeatOf(std::optional<std::string>* lastText, std::optional<std::string_view> text)
+{
+    if (!lastText)
+        return false;
+    if (!text) {
+        lastText->reset();
+        return false;
+    }
+    if (*lastText && **lastText == *text) {
+        writeRepeat();
+        return true;
+    }
+    lastText->emplace(*text);
+    return false;
+}
+
 void PackedRows::writeBool(bool value) { writeTag(char(value ? True : False)); }
 
 void PackedRows::writeInt(qint64 value)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,10 @@ public:
     // The same value this key had in the row before: a text read once is
     // shared by every row that repeats it (a restaurant's id, an order's).
     void writeRepeat();
+    // With lastText (the key's text in the row before, empty when it was no
+    // text): writes a repeat and gives true when text is that text, else
+    // remembers text (nullopt: the cell is no text) and gives false.
+    bool writeRepeatOf(std::optional<std::string>* lastText, std::optional<std::string_view> text);
 
     // A value that is a map of count entries, or a list of count values,
     // written next.

@@ -250,17 +250,11 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
         return;
     }
     const Plain form = plainForm(column, kind);
-    if (lastText && form == Plain::Text) {
-        const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                                    size_t(sqlite3_column_bytes(m_statement, column)));
-        if (*lastText && **lastText == text) {
-            packed.writeRepeat();
-            return;
-        }
-        lastText->emplace(text);
-    } else if (lastText) {
-        lastText->reset();
-    }
+    std::optional<std::string_view> text;
+    if (lastText && form == Plain::Text)
+        text.emplace(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)), size_t(sqlite3_column_bytes(m_statement, column)));
+    if (packed.writeRepeatOf(lastText, text))
+        return;
     switch (form) {
     case Plain::Null: packed.writeNull(); return;
     case Plain::Bool: packed.writeBool(sqlite3_column_int64(m_statement, column) != 0); return;

@@ -134,16 +134,8 @@ void FetchedCells::packValueAs(int row, int column, ColumnKind kind, PackedRows&
     const Oid type = PQftype(result, column);
     const bool plainText = !isNull && !isNumberType(type)
         && (kind == ColumnKind::Text || kind == ColumnKind::Timestamp || kind == ColumnKind::Date);
-    if (lastText && plainText) {
-        const std::string_view view(text, size_t(length));
-        if (*lastText && **lastText == view) {
-            packed.writeRepeat();
-            return;
-        }
-        lastText->emplace(view);
-    } else if (lastText) {
-        lastText->reset();
-    }
+    if (packed.writeRepeatOf(lastText, plainText ? std::optional<std::string_view>(std::string_view(text, size_t(length))) : std::nullopt))
+        return;
     if (isNull) {
         packed.writeNull();
         return;
