@@ -4,6 +4,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kobu {
@@ -68,11 +69,17 @@ struct VariantFacts {
 };
 
 // What the cart names, and the restaurant's next order number, read
-// together: the write lock is held meanwhile, so each trip counts.
+// together. Where they were read before the write lock, the number is only
+// a guess: the statement that stores the order decides it.
 struct CartFacts {
     qint64 nextOrderNumber = 1;
     QHash<QString, MenuFacts> items;
     QHash<QString, VariantFacts> variants;
+    bool underLock = true;
+    bool tracksStock() const
+    {
+        return std::any_of(items.cbegin(), items.cend(), [](const MenuFacts& item) { return item.tracked; });
+    }
 };
 
 QString cartText(const QVariantMap& entry, const char* key)
@@ -89,8 +96,16 @@ QString bindMarks(const QVariantList& values)
     return marks.join(QLatin1Char(','));
 }
 
-CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, const QVariantList& entries)
+// Before the lock, a menu change meeting the order reads as one made just
+// after it; stock is read under the lock only.
+CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, const QVariantList& entries, bool beforeLock)
 {
+    const auto read = [&](const QString& text, const QVariantList& binds, bool& underLock) {
+        if (beforeLock)
+            return transaction.sqlBeforeLock(text, binds, underLock);
+        underLock = true;
+        return transaction.sql(text, binds);
+    };
     QVariantList itemIds;
     QVariantList variantIds;
     for (const QVariant& value : entries) {
@@ -103,14 +118,16 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
             variantIds.append(variantId);
     }
     CartFacts facts;
-    StoreStatement items = transaction.sql(
+    bool underLock = true;
+    StoreStatement items = read(
         QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
                        "c.sort_order, c.is_in_house "
                        "FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
                        "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (%1) "
                        "LEFT JOIN menu_categories AS c ON c.id = m.category_id")
             .arg(bindMarks(itemIds)),
-        QVariantList{restaurantId, restaurantId} + itemIds);
+        QVariantList{restaurantId, restaurantId} + itemIds, underLock);
+    facts.underLock = underLock;
     while (items.next()) {
         facts.nextOrderNumber = items.value(0).toLongLong();
         if (items.value(1).isNull())
@@ -124,9 +141,10 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
         item.stockCount = items.value(6).toLongLong();
     }
     if (!variantIds.isEmpty()) {
-        StoreStatement variants = transaction.sql(
+        StoreStatement variants = read(
             QStringLiteral("SELECT id, menu_item_id, name, price, is_available FROM menu_variants WHERE id IN (%1)").arg(bindMarks(variantIds)),
-            variantIds);
+            variantIds, underLock);
+        facts.underLock = facts.underLock && underLock;
         while (variants.next()) {
             VariantFacts& variant = facts.variants[variants.value(0).toString()];
             variant.menuItemId = variants.value(1).toString();
@@ -205,7 +223,9 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     if (orderType == QLatin1String("delivery") && address.toString().isEmpty())
         throw refusal(QStringLiteral("Enter delivery address."));
 
-    const CartFacts facts = readCart(transaction, restaurantId, items);
+    CartFacts facts = readCart(transaction, restaurantId, items, true);
+    if (!facts.underLock && facts.tracksStock())
+        facts = readCart(transaction, restaurantId, items, false);
     QHash<QString, StockedItem> stock;
     QList<CartLine> lines;
     QStringList itemOrder;
@@ -253,9 +273,10 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     const qint64 orderNumber = facts.nextOrderNumber;
     // The order and its lines go in together: the order's id is made here.
     const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    insertRowsAhead(
-        transaction, QStringLiteral("orders"),
-        {{{QStringLiteral("id"), orderId},
+    QueryRequest order;
+    order.kind = QueryRequest::Kind::Insert;
+    order.table = QStringLiteral("orders");
+    order.rows = {{{QStringLiteral("id"), orderId},
          {QStringLiteral("restaurant_id"), restaurantId},
          {QStringLiteral("order_number"), orderNumber},
          {QStringLiteral("order_type"), orderType},
@@ -274,7 +295,14 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
          {QStringLiteral("flat_discount_label"), textOrNull(params.value(QStringLiteral("p_flat_discount_label")))},
          {QStringLiteral("grand_total"), grandTotal},
          {QStringLiteral("payment_completed"), false},
-         {QStringLiteral("order_completed"), false}}});
+         {QStringLiteral("order_completed"), false}}};
+    QList<StoreTransaction::ComputedColumn> decided;
+    if (!facts.underLock) {
+        decided.append({QStringLiteral("order_number"),
+                        QStringLiteral("SELECT COALESCE(MAX(o.order_number), 0) + 1 FROM orders AS o WHERE o.restaurant_id = ?"),
+                        {restaurantId}});
+    }
+    transaction.insertAhead(order, decided);
     Rows orderLines;
     for (const CartLine& line : lines) {
         Row row{{QStringLiteral("order_id"), orderId},
@@ -290,7 +318,15 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
         orderLines.append(row);
     }
     insertRowsAhead(transaction, QStringLiteral("order_items"), orderLines);
-    return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}, {QStringLiteral("order_number"), orderNumber}}};
+    const auto answer = [orderId](const QVariant& number) {
+        return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}, {QStringLiteral("order_number"), number}}};
+    };
+    if (!decided.isEmpty()) {
+        transaction.answerOnceStored([orderId, answer](StoreTransaction& stored) {
+            return answer(stored.storedValue(QStringLiteral("orders"), orderId, QStringLiteral("order_number")));
+        });
+    }
+    return answer(orderNumber);
 }
 
 } // namespace

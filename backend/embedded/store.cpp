@@ -368,6 +368,14 @@ qint64 Store::execAhead(const QString& text, const QVariantList& binds)
     return m_postgres->runAhead(text, binds);
 }
 
+StoreStatement Store::execBeforeLock(const QString& text, const QVariantList& binds, bool& underLock)
+{
+    if (m_postgres)
+        return m_postgres->runBeforeLock(text, binds, underLock);
+    underLock = true;
+    return exec(text, binds);
+}
+
 StoreStatement Store::answerOf(qint64 ticket)
 {
     if (!m_postgres)
@@ -748,6 +756,7 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
         }
         if (transaction.failure())
             throw *transaction.failure();
+        result = transaction.answer(std::move(result));
         changes += visibleTo(viewing, transaction.changes());
         if (m_commitObserver && !transaction.changes().isEmpty())
             m_commitObserver(*this, signedIn, transaction.changes());
@@ -1016,6 +1025,35 @@ StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& bi
     StoreStatement statement = m_store.exec(text, binds);
     settleAhead();
     return statement;
+}
+
+StoreStatement StoreTransaction::sqlBeforeLock(const QString& text, const QVariantList& binds, bool& underLock)
+{
+    // Whatever the write sent already must go under the lock.
+    if (!m_ahead.empty() || !m_changes.isEmpty()) {
+        underLock = true;
+        return sql(text, binds);
+    }
+    return m_store.execBeforeLock(text, binds, underLock);
+}
+
+QVariant StoreTransaction::answer(QVariant made)
+{
+    return m_answer ? m_answer(*this) : made;
+}
+
+QVariant StoreTransaction::storedValue(const QString& table, const QString& id, const QString& column)
+{
+    if (!m_aheadUnread && m_ahead.empty()) {
+        for (const ChangeEvent& change : std::as_const(m_changes)) {
+            if (change.event == QLatin1String("INSERT") && change.table == table
+                && change.newRow.value(QStringLiteral("id")).toString() == id)
+                return change.newRow.value(column);
+        }
+    }
+    const TableInfo& info = tableFor(table, m_service);
+    StoreStatement stored = m_store.exec(QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?").arg(quote(columnFor(info, column).name), quote(info.name)), {id});
+    return stored.next() ? stored.value(0) : QVariant();
 }
 
 QString StoreTransaction::now() const { return canonicalTimestamp(clock().nowUtc()); }
@@ -1811,7 +1849,8 @@ qsizetype batchEnd(const QList<Row>& rows, qsizetype start)
 
 // One statement putting rows[start, end) in, reading them back whole.
 std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableInfo& table, const Resolved& full,
-                                                                  const QList<Row>& rows, qsizetype start, qsizetype end)
+                                                                  const QList<Row>& rows, qsizetype start, qsizetype end,
+                                                                  const QList<ComputedColumn>& computed)
 {
     QStringList returned{QStringLiteral("rowid")};
     for (const QString& column : full.columns)
@@ -1820,13 +1859,28 @@ std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableIn
     QStringList quoted;
     for (const QString& column : columns)
         quoted.append(quote(column));
-    const QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
+    QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
+    if (!computed.isEmpty()) {
+        QStringList places;
+        for (const QString& column : columns) {
+            const auto given = std::find_if(computed.cbegin(), computed.cend(), [&](const ComputedColumn& c) { return c.column == column; });
+            places.append(given == computed.cend() ? QStringLiteral("?") : QLatin1Char('(') + given->expression + QLatin1Char(')'));
+        }
+        tuple = QLatin1Char('(') + places.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
     QStringList tuples;
     QVariantList binds;
     for (qsizetype i = start; i < end; ++i) {
         tuples.append(tuple);
-        for (const QVariant& value : rows.at(i))
-            binds.append(value);
+        const Row& row = rows.at(i);
+        for (auto value = row.cbegin(); value != row.cend(); ++value) {
+            const auto given = computed.isEmpty() ? computed.cend()
+                : std::find_if(computed.cbegin(), computed.cend(), [&](const ComputedColumn& c) { return c.column == value.key(); });
+            if (given == computed.cend())
+                binds.append(value.value());
+            else
+                binds += given->binds;
+        }
     }
     return {QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
                 .arg(quote(table.name), quoted.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")),
@@ -1897,12 +1951,35 @@ void StoreTransaction::insertBatch(const TableInfo& table, const Resolved& full,
 // the rows as sent, and the rows as stored once answered. Rows whose checks
 // read the store, or that set more in motion than their own checks, go in
 // at once.
-void StoreTransaction::insertAhead(const QueryRequest& request)
+void StoreTransaction::insertAhead(const QueryRequest& request, const QList<ComputedColumn>& computed)
 {
     const TableInfo& table = tableFor(request.table, m_service);
+    for (const ComputedColumn& column : computed) {
+        for (const Row& row : request.rows) {
+            if (!row.contains(columnFor(table, column.column).name))
+                throw BackendError(QStringLiteral("A computed column needs a value in each row."));
+        }
+    }
+    // Rows that go in at once on PostgreSQL take their computed values
+    // under the lock first.
+    const auto insertNow = [&] {
+        if (computed.isEmpty() || !m_store.isPostgres()) {
+            execute(request, m_service);
+            return;
+        }
+        m_store.exec(QStringLiteral("LOCK WRITES"));
+        QueryRequest decided = request;
+        for (Row& row : decided.rows) {
+            for (const ComputedColumn& column : computed) {
+                StoreStatement value = sql(QStringLiteral("SELECT (") + column.expression + QLatin1Char(')'), column.binds);
+                row.insert(column.column, value.next() ? value.value(0) : QVariant());
+            }
+        }
+        execute(decided, m_service);
+    };
     if (!m_store.isPostgres() || request.rows.isEmpty() || checksReadStore(table, m_service) || !table.hasColumn(QStringLiteral("id"))
         || table.name == QLatin1String("inventory_items")) {
-        execute(request, m_service);
+        insertNow();
         return;
     }
     bool now = false;
@@ -1917,13 +1994,13 @@ void StoreTransaction::insertAhead(const QueryRequest& request)
     }
     now = now || batchEnd(rows, 0) != rows.size();
     if (now) {
-        execute(request, m_service);
+        insertNow();
         return;
     }
     Ahead ahead;
     ahead.table = &table;
     ahead.full = allColumns(table);
-    const auto [text, binds] = insertStatement(table, ahead.full, rows, 0, rows.size());
+    const auto [text, binds] = insertStatement(table, ahead.full, rows, 0, rows.size(), computed);
     ahead.ticket = m_store.execAhead(text, binds);
     checkRestaurantScope(table, QStringLiteral("id"), ids);
     if (Schema::isPublished(table.name)) {
@@ -1938,6 +2015,9 @@ void StoreTransaction::settleAhead()
 {
     std::vector<Ahead> waiting = std::move(m_ahead);
     m_ahead.clear();
+    if (waiting.empty())
+        return;
+    m_aheadUnread = true;
     for (const Ahead& ahead : waiting) {
         StoreStatement query = m_store.answerOf(ahead.ticket);
         std::vector<Fetched> written;
@@ -1950,6 +2030,7 @@ void StoreTransaction::settleAhead()
                 m_changes[at++].newRow = std::move(item.row);
         }
     }
+    m_aheadUnread = false;
 }
 
 Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& access)

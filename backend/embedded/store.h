@@ -38,10 +38,34 @@ public:
     const StoreCaller& caller() const { return m_caller; }
     // Positional binds only; the SQL text must be the store's own.
     StoreStatement sql(const QString& text, const QVariantList& binds = {});
+    // A read at the start of a write whose facts need not be what the last
+    // holder of the write lock left (a menu item's price, say): on
+    // PostgreSQL it goes ahead of the lock every server's writes queue on,
+    // so the lock is held for less. underLock tells whether it was read
+    // under the lock all the same (always on SQLite, and once the write
+    // wrote anything).
+    StoreStatement sqlBeforeLock(const QString& text, const QVariantList& binds, bool& underLock);
+    // A column whose value an SQL expression (the store's text, "?" binds)
+    // gives as the row goes in, under the write lock.
+    struct ComputedColumn {
+        QString column;
+        QString expression;
+        QVariantList binds;
+    };
     // Inserts rows as the service, on PostgreSQL with the transaction's
     // next statement rather than a trip of their own (the caller made
     // their ids). Their checks and events follow once that answered.
-    void insertAhead(const QueryRequest& request);
+    // Computed columns apply on PostgreSQL, where a write may have read
+    // before the lock; the value the row holds stands in for them until the
+    // row is stored, and goes in on SQLite, whose writes hold the lock
+    // throughout.
+    void insertAhead(const QueryRequest& request, const QList<ComputedColumn>& computed = {});
+    // The call's answer, when it needs rows as stored: made after the
+    // commit, once rows sent ahead are read back.
+    void answerOnceStored(std::function<QVariant(StoreTransaction&)> answer) { m_answer = std::move(answer); }
+    QVariant answer(QVariant made);
+    // A column of a row this transaction inserted, as stored.
+    QVariant storedValue(const QString& table, const QString& id, const QString& column);
     // A read of whole rows of a table by id, and its rows from its answer
     // (in the order they went in), as the service reads them.
     std::pair<QString, QVariantList> wholeRowsStatement(const QString& table, const QVariantList& ids) const;
@@ -82,7 +106,8 @@ private:
     Rows inserted(const TableInfo& table, const Resolved& returning, const Resolved& full, const std::vector<Fetched>& written,
                   const StoreCaller& access);
     static std::pair<QString, QVariantList> insertStatement(const TableInfo& table, const Resolved& full, const QList<Row>& rows,
-                                                            qsizetype start, qsizetype end);
+                                                            qsizetype start, qsizetype end,
+                                                            const QList<ComputedColumn>& computed = {});
     static void readWhole(const TableInfo& table, const Resolved& full, StoreStatement& query, std::vector<Fetched>& into);
     Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr);
     Rows insert(const QueryRequest& request, const StoreCaller& access);
@@ -146,6 +171,9 @@ private:
         qsizetype changesAt = -1;
     };
     std::vector<Ahead> m_ahead;
+    // Whether rows sent ahead failed to be read back.
+    bool m_aheadUnread = false;
+    std::function<QVariant(StoreTransaction&)> m_answer;
 };
 
 // The database (an SQLite file, or PostgreSQL for a location that names a
@@ -193,6 +221,7 @@ public:
     // On PostgreSQL: a statement that goes with the next one, and its
     // answer once that went.
     qint64 execAhead(const QString& text, const QVariantList& binds);
+    StoreStatement execBeforeLock(const QString& text, const QVariantList& binds, bool& underLock);
     StoreStatement answerOf(qint64 ticket);
     std::vector<StoreStatement> execTogether(const QList<std::pair<QString, QVariantList>>& statements);
 

@@ -34,6 +34,15 @@ constexpr Oid numericOid = 1700;
 
 constexpr qint64 writeLock = 0x6b6f6275777269;
 
+// SQLite's write transaction holds the one write lock from its start; here
+// every server on the database queues on one advisory lock, so stock and
+// numbers are decided by one writer at a time, as on SQLite.
+const QByteArray& lockStatement()
+{
+    static const QByteArray statement = QByteArrayLiteral("SELECT pg_advisory_xact_lock(") + QByteArray::number(writeLock) + ')';
+    return statement;
+}
+
 struct ResultOwner {
     PGresult* result = nullptr;
     ~ResultOwner() { PQclear(result); }
@@ -316,6 +325,32 @@ void PostgresConnection::runScript(const QString& script)
     const ExecStatusType status = PQresultStatus(owner.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw postgresFailure(owner.result, m_conn);
+}
+
+StoreStatement PostgresConnection::runBeforeLock(const QString& text, const QVariantList& binds, bool& underLock)
+{
+    const auto lock = std::find_if(m_deferred.begin(), m_deferred.end(),
+                                   [](const Outgoing& item) { return item.statement == lockStatement(); });
+    underLock = !m_lockWaiting || lock == m_deferred.end();
+    if (underLock)
+        return run(text, binds);
+    Outgoing held = std::move(*lock);
+    m_deferred.erase(lock);
+    m_lockWaiting = false;
+    // Back in the queue whatever happens: the write's next statement
+    // must not go without it.
+    struct Requeue {
+        PostgresConnection* connection;
+        Outgoing* held;
+        ~Requeue()
+        {
+            if (connection->m_inTransaction) {
+                connection->m_deferred.push_back(std::move(*held));
+                connection->m_lockWaiting = true;
+            }
+        }
+    } requeue{this, &held};
+    return run(text, binds);
 }
 
 void PostgresConnection::runLater(const QString& text, const QVariantList& binds)
@@ -630,8 +665,12 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
     }
     if (ending) {
         m_inTransaction = false;
-        // Nothing of it reached the server: there is nothing to end.
-        if (m_beginWaiting) {
+        // Nothing of it reached the server, nor waits to but its BEGIN and
+        // the lock: there is nothing to end.
+        const bool nothingWaits = std::all_of(m_deferred.cbegin(), m_deferred.cend(), [](const Outgoing& item) {
+            return item.statement.startsWith("BEGIN ") || item.statement == lockStatement();
+        });
+        if (m_beginWaiting && (nothingWaits || text == QLatin1String("ROLLBACK"))) {
             m_beginWaiting = false;
             m_lockWaiting = false;
             dropDeferred();
@@ -644,13 +683,9 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
             dropDeferred();
         }
     }
-    // SQLite's write transaction holds the one write lock from its start;
-    // here every server on the database queues on one advisory lock, so
-    // stock and numbers are decided by one writer at a time, as on SQLite.
     // The lock goes with the next statement, which needs it anyway.
-    static const QByteArray lockStatement = QByteArrayLiteral("SELECT pg_advisory_xact_lock(") + QByteArray::number(writeLock) + ')';
     if (text == QLatin1String("LOCK WRITES")) {
-        m_deferred.push_back(Outgoing::of(lockStatement, {}));
+        m_deferred.push_back(Outgoing::of(lockStatement(), {}));
         m_lockWaiting = true;
         return StoreStatement(std::make_shared<FetchedCells>(), 0);
     }
@@ -668,7 +703,7 @@ StoreStatement PostgresConnection::run(const QString& text, const QVariantList& 
                                                                           : QByteArrayLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"),
                                           {}));
         if (text == QLatin1String("BEGIN IMMEDIATE")) {
-            m_deferred.push_back(Outgoing::of(lockStatement, {}));
+            m_deferred.push_back(Outgoing::of(lockStatement(), {}));
             m_lockWaiting = true;
         }
         m_beginWaiting = true;

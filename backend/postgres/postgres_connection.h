@@ -38,6 +38,11 @@ public:
     // it yet, and "LOCK WRITES" then takes it.
     // The BEGIN and the lock go with the next statement, in one trip.
     StoreStatement run(const QString& text, const QVariantList& binds = {});
+    // A read at the start of a write that need not wait for the write lock:
+    // it goes with what waits (the BEGIN, say) but ahead of the lock, which
+    // then goes with the next statement. underLock tells whether the lock
+    // was held or sent with it all the same.
+    StoreStatement runBeforeLock(const QString& text, const QVariantList& binds, bool& underLock);
     // Several statements of a transaction in one trip, each one's answer
     // in turn; a failure of one fails them all.
     std::vector<StoreStatement> runTogether(const QList<std::pair<QString, QVariantList>>& statements);

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QUrl>
+#include <QUuid>
 
 namespace kobu::test {
 namespace {
@@ -124,6 +125,135 @@ TEST_F(PostgresServersTest, EightClientsOnTwoServersRacingForTheLastFiveSellExac
     EXPECT_EQ(item.value(0).value(QStringLiteral("stock_count")).toLongLong(), 0);
     EXPECT_EQ(item.value(0).value(QStringLiteral("is_available")).toBool(), false);
     EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).size(), 5);
+}
+
+// Orders of untracked items read the menu before the write lock, so the
+// number is decided by the statement that stores the order: clients racing
+// on two servers get every number once, each answered as stored.
+TEST_F(PostgresServersTest, OrdersPlacedAtOnceOnTwoServersTakeEveryNumberOnceAndAreAnsweredAsStored)
+{
+    const QString tea = seedOne(QStringLiteral("menu_items"),
+                                {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 25.0}, {"stock_enabled", false}})
+                            .value("id")
+                            .toString();
+    const QString cake = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Cake"}, {"base_price", 90.0}, {"stock_count", 100}})
+                             .value("id")
+                             .toString();
+    std::vector<std::unique_ptr<RemoteBackend>> clients;
+    for (int i = 0; i < 6; ++i) {
+        ServedBackend& server = i % 2 == 0 ? *first : *second;
+        clients.push_back(server.newClient());
+        server.actAs(*clients.back(), waiter);
+    }
+    QHash<QString, qint64> answered; // order id -> number
+    QStringList failures;
+    const auto placeSeveral = [&](Backend* client, int terminal) -> QCoro::Task<> {
+        for (int i = 0; i < 6; ++i) {
+            // Every third order holds a tracked item, which is read under the lock.
+            QVariantMap params = posOrderParams(restaurant, i % 3 == 2 ? cake : tea, QStringLiteral("T%1-%2").arg(terminal).arg(i));
+            try {
+                const QVariantMap answer = (co_await client->rpc(QStringLiteral("create_pos_order_with_stock"), params)).toList().value(0).toMap();
+                answered.insert(answer.value(QStringLiteral("id")).toString(), answer.value(QStringLiteral("order_number")).toLongLong());
+            } catch (const BackendError& error) {
+                failures.append(error.message());
+            }
+        }
+    };
+    std::vector<QCoro::Task<>> racing;
+    for (int i = 0; i < 6; ++i)
+        racing.push_back(placeSeveral(clients[size_t(i)].get(), i));
+    for (QCoro::Task<>& task : racing)
+        await(std::move(task));
+
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    const Rows stored = await(service(QStringLiteral("orders")).select(QStringLiteral("id, order_number")).execute());
+    ASSERT_EQ(stored.size(), 36);
+    QList<qint64> numbers;
+    for (const Row& order : stored) {
+        numbers.append(order.value(QStringLiteral("order_number")).toLongLong());
+        EXPECT_EQ(answered.value(order.value(QStringLiteral("id")).toString(), -1), numbers.last());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QList<qint64> expected;
+    for (qint64 n = 1; n <= 36; ++n)
+        expected.append(n);
+    EXPECT_EQ(numbers, expected);
+    const Rows item = await(service(QStringLiteral("menu_items")).select(QStringLiteral("stock_count")).eq(QStringLiteral("id"), cake).execute());
+    EXPECT_EQ(item.value(0).value(QStringLiteral("stock_count")).toLongLong(), 100 - 12);
+}
+
+// A computed column takes the value its expression gives as the row goes
+// in, whether the row is sent ahead or goes in at once, and the stored
+// value is what the transaction's events and answer carry.
+TEST_F(PostgresServersTest, AComputedColumnIsDecidedWhereTheRowGoesIn)
+{
+    seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurant}, {"order_number", 41}, {"order_type", "dine_in"}, {"status", "pending"}});
+    struct Case {
+        const char* name;
+        bool completed; // a completed order goes in at once, not ahead
+        qint64 expected;
+    };
+    for (const Case& c : {Case{"sent ahead", false, 42}, Case{"at once", true, 43}}) {
+        SCOPED_TRACE(c.name);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<ChangeEvent> events;
+        const QVariant answer = store().runAsStoreNow(
+            [&](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+                QueryRequest insert;
+                insert.kind = QueryRequest::Kind::Insert;
+                insert.table = QStringLiteral("orders");
+                insert.rows = {{{"id", id}, {"restaurant_id", restaurant}, {"order_number", 7}, {"order_type", "takeaway"},
+                                {"status", "pending"}, {"order_completed", c.completed}}};
+                transaction.insertAhead(insert, {{QStringLiteral("order_number"),
+                                                  QStringLiteral("SELECT MAX(o.order_number) + 1 FROM orders AS o WHERE o.restaurant_id = ?"),
+                                                  {restaurant}}});
+                transaction.answerOnceStored([id, &events](StoreTransaction& stored) {
+                    events = stored.changes();
+                    return stored.storedValue(QStringLiteral("orders"), id, QStringLiteral("order_number"));
+                });
+                return QStringLiteral("the stand-in answer");
+            });
+        EXPECT_EQ(answer.toLongLong(), c.expected);
+        const Rows order = await(service(QStringLiteral("orders")).select(QStringLiteral("order_number")).eq(QStringLiteral("id"), id).execute());
+        EXPECT_EQ(order.value(0).value(QStringLiteral("order_number")).toLongLong(), c.expected);
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.first().newRow.value(QStringLiteral("order_number")).toLongLong(), c.expected);
+    }
+}
+
+// A read before the lock does not wait for another server's write; the
+// write's next statement does.
+TEST_F(PostgresServersTest, AReadBeforeTheWriteLockDoesNotWaitForItButTheNextStatementDoes)
+{
+    PostgresConnection holder(qEnvironmentVariable("KOBU_TEST_POSTGRES"));
+    PostgresConnection writer(qEnvironmentVariable("KOBU_TEST_POSTGRES"));
+    // A wait for the lock fails at once instead of hanging the test.
+    writer.run(QStringLiteral("SET lock_timeout = '100ms'"));
+    holder.run(QStringLiteral("BEGIN IMMEDIATE"));
+    holder.run(QStringLiteral("SELECT 1"));
+
+    writer.run(QStringLiteral("BEGIN WRITE"));
+    writer.run(QStringLiteral("LOCK WRITES"));
+    bool underLock = true;
+    StoreStatement read = writer.runBeforeLock(QStringLiteral("SELECT 5"), {}, underLock);
+    EXPECT_FALSE(underLock);
+    ASSERT_TRUE(read.next());
+    EXPECT_EQ(read.value(0).toLongLong(), 5);
+    try {
+        writer.run(QStringLiteral("SELECT 6"));
+        ADD_FAILURE() << "the statement after the read did not wait for the lock";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("55P03")) << error.message().toStdString();
+    }
+    writer.run(QStringLiteral("ROLLBACK"));
+    holder.run(QStringLiteral("ROLLBACK"));
+
+    // Once the lock was sent, a read before it is a read under it.
+    writer.run(QStringLiteral("BEGIN IMMEDIATE"));
+    writer.run(QStringLiteral("SELECT 1"));
+    writer.runBeforeLock(QStringLiteral("SELECT 5"), {}, underLock);
+    EXPECT_TRUE(underLock);
+    writer.run(QStringLiteral("ROLLBACK"));
 }
 
 // A listener whose session ended, or who left the restaurant, hears nothing
