@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -519,17 +520,21 @@ private:
         switch (*m_at) {
         case '{': {
             ++m_at;
-            QVariantMap map;
+            // Built as the map under a QVariantMap: a key that comes in
+            // order goes in at the end after one comparison, where the
+            // QVariantMap's own insert makes three. A repeated key keeps
+            // its last value, as that insert does.
+            std::map<QString, QVariant> members;
             skipSpace();
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
-                return map;
+                return QVariantMap();
             }
             Key* previous = nullptr;
             for (;;) {
                 Key& key = memberKey(previous);
-                // Keys mostly come in order, so each goes in at the map's end.
-                map.insert(map.cend(), key.name, memberValue(key, depth));
+                const auto member = members.emplace_hint(members.end(), key.name, QVariant());
+                member->second = memberValue(key, depth);
                 skipSpace();
                 if (m_at == m_end)
                     fail();
@@ -539,7 +544,7 @@ private:
                 }
                 if (*m_at++ != '}')
                     fail();
-                return map;
+                return QVariantMap(std::move(members));
             }
         }
         case '[': {
