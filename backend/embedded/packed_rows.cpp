@@ -184,12 +184,15 @@ private:
     std::vector<SeenTexts> m_textsByKey;
 };
 
-// The same walk as Reader, writing JSON text instead of values.
+// The same walk as Reader, writing JSON text instead of values, straight
+// into out's bytes: out is sized ahead and cut to what was written at the
+// end, so no value pays for an append of its own.
 class JsonWriter {
 public:
     JsonWriter(const std::string& bytes, const QStringList& keys, QByteArray& out)
         : m_at(bytes.data())
         , m_out(out)
+        , m_written(out.size())
     {
         m_keys.reserve(keys.size());
         for (const QString& key : keys) {
@@ -199,7 +202,9 @@ public:
             m_keys.append(quoted);
         }
         m_lastByKey.resize(size_t(keys.size()));
+        grow(qMax<qsizetype>(out.capacity() - m_written, 4096));
     }
+    ~JsonWriter() { m_out.resize(m_written); }
 
     template <typename T>
     T plain()
@@ -210,43 +215,51 @@ public:
         return value;
     }
 
+    void put(char c) { *room(1) = c; ++m_written; }
+    void put(const char* text, qsizetype size)
+    {
+        std::memcpy(room(size), text, size_t(size));
+        m_written += size;
+    }
+    void put(const QByteArray& text) { put(text.constData(), text.size()); }
+
     void row()
     {
         const auto count = plain<qint32>();
-        m_out += '{';
+        put('{');
         for (qint32 i = 0; i < count; ++i) {
             if (i > 0)
-                m_out += ',';
+                put(',');
             const auto id = plain<qint32>();
-            m_out += m_keys.at(id);
+            put(m_keys.at(id));
             // A repeat copies the text written for the key before, from
             // where it stands in the output.
             Written& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat) {
                 ++m_at;
-                const qsizetype at = m_out.size();
-                m_out.resize(at + last.size);
-                std::memcpy(m_out.data() + at, m_out.constData() + last.start, size_t(last.size));
+                char* to = room(last.size);
+                std::memcpy(to, m_bytes + last.start, size_t(last.size));
+                m_written += last.size;
                 continue;
             }
-            const qsizetype start = m_out.size();
+            const qsizetype start = m_written;
             value();
-            last = {start, m_out.size() - start};
+            last = {start, m_written - start};
         }
-        m_out += '}';
+        put('}');
     }
 
     void value()
     {
         const char tag = *m_at++;
         switch (tag) {
-        case False: m_out += "false"; return;
-        case True: m_out += "true"; return;
-        case Int64: wire::appendJsonInteger(m_out, plain<qint64>()); return;
-        case Double: wire::appendJsonDouble(m_out, plain<double>()); return;
+        case False: put("false", 5); return;
+        case True: put("true", 4); return;
+        case Int64: m_written = wire::writeJsonInteger(room(wire::jsonNumberRoom), plain<qint64>()) - m_bytes; return;
+        case Double: m_written = wire::writeJsonDouble(room(wire::jsonNumberRoom), plain<double>()) - m_bytes; return;
         case Utf8: {
             const auto size = plain<qint32>();
-            wire::appendJsonUtf8(m_out, m_at, size);
+            m_written = wire::writeJsonUtf8(room(wire::jsonUtf8Room(size)), m_at, size) - m_bytes;
             m_at += size;
             return;
         }
@@ -255,30 +268,32 @@ public:
             QString text(size, Qt::Uninitialized);
             std::memcpy(text.data(), m_at, size_t(size) * sizeof(QChar));
             m_at += size_t(size) * sizeof(QChar);
-            wire::appendJsonString(m_out, text);
+            QByteArray json;
+            wire::appendJsonString(json, text);
+            put(json);
             return;
         }
         case Map: {
             const auto count = plain<qint32>();
-            m_out += '{';
+            put('{');
             for (qint32 i = 0; i < count; ++i) {
                 if (i > 0)
-                    m_out += ',';
-                m_out += m_keys.at(plain<qint32>());
+                    put(',');
+                put(m_keys.at(plain<qint32>()));
                 value();
             }
-            m_out += '}';
+            put('}');
             return;
         }
         case List: {
             const auto count = plain<qint32>();
-            m_out += '[';
+            put('[');
             for (qint32 i = 0; i < count; ++i) {
                 if (i > 0)
-                    m_out += ',';
+                    put(',');
                 value();
             }
-            m_out += ']';
+            put(']');
             return;
         }
         case Streamed: {
@@ -289,16 +304,35 @@ public:
             stream.setVersion(streamVersion);
             QVariant streamed;
             stream >> streamed;
-            wire::appendJson(m_out, streamed);
+            QByteArray json;
+            wire::appendJson(json, streamed);
+            put(json);
             return;
         }
-        default: m_out += "null"; return;
+        default: put("null", 4); return;
         }
     }
 
 private:
+    // Where the next size bytes go; m_written moves on only once they are.
+    char* room(qsizetype size)
+    {
+        if (m_written + size > m_capacity)
+            grow(size);
+        return m_bytes + m_written;
+    }
+    void grow(qsizetype size)
+    {
+        m_out.resize(m_written + qMax(size, m_out.size()));
+        m_bytes = m_out.data();
+        m_capacity = m_out.size();
+    }
+
     const char* m_at;
     QByteArray& m_out;
+    char* m_bytes = nullptr;
+    qsizetype m_written = 0;
+    qsizetype m_capacity = 0;
     QList<QByteArray> m_keys; // each as "\"name\":"
     struct Written {
         qsizetype start = 0;
@@ -515,13 +549,13 @@ RowTable PackedRows::unpackTable() const
 void PackedRows::appendJson(QByteArray& out) const
 {
     JsonWriter writer(m_bytes, m_keys, out);
-    out += '[';
+    writer.put('[');
     for (int i = 0; i < m_rows; ++i) {
         if (i > 0)
-            out += ',';
+            writer.put(',');
         writer.row();
     }
-    out += ']';
+    writer.put(']');
 }
 
 } // namespace kobu

@@ -219,11 +219,12 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
     std::optional<AnswerHead> head;
     qsizetype bodyStart = 0;
     for (;;) {
-        if (socket->bytesAvailable() > 0) {
-            if (received.isEmpty())
-                received = socket->readAll();
-            else
-                received += socket->readAll();
+        // Straight into the answer's bytes, which have room for its whole
+        // length once the head told it.
+        if (const qint64 available = socket->bytesAvailable(); available > 0) {
+            const qsizetype at = received.size();
+            received.resize(at + available);
+            received.resize(at + qMax<qint64>(socket->read(received.data() + at, available), 0));
         }
         if (!head) {
             const qsizetype end = received.indexOf("\r\n\r\n");

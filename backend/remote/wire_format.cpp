@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -69,28 +70,35 @@ std::optional<Enum> valueOf(const std::pair<Enum, const char*> (&names)[N], cons
 
 } // namespace
 
-void appendJsonDouble(QByteArray& out, double number)
+char* writeJsonDouble(char* out, double number)
 {
     if (!std::isfinite(number)) {
-        out += "null";
-        return;
+        std::memcpy(out, "null", 4);
+        return out + 4;
     }
-    // The shortest text that reads back as the same double, made on the
-    // stack: a large answer writes thousands of them.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, number);
-    const std::string_view digits(text, size_t(written.ptr - text));
-    out.append(digits.data(), qsizetype(digits.size()));
+    // The shortest text that reads back as the same double: a large
+    // answer writes thousands of them.
+    char* end = std::to_chars(out, out + 24, number).ptr;
     // "3" would read back as an integer.
-    if (digits.find_first_of(".eE") == std::string_view::npos)
-        out += ".0";
+    if (std::string_view(out, size_t(end - out)).find_first_of(".eE") == std::string_view::npos) {
+        std::memcpy(end, ".0", 2);
+        end += 2;
+    }
+    return end;
+}
+
+char* writeJsonInteger(char* out, qint64 number) { return std::to_chars(out, out + 20, number).ptr; }
+
+void appendJsonDouble(QByteArray& out, double number)
+{
+    char text[jsonNumberRoom];
+    out.append(text, writeJsonDouble(text, number) - text);
 }
 
 void appendJsonInteger(QByteArray& out, qint64 number)
 {
-    char text[24];
-    const auto written = std::to_chars(text, text + sizeof text, number);
-    out.append(text, written.ptr - text);
+    char text[jsonNumberRoom];
+    out.append(text, writeJsonInteger(text, number) - text);
 }
 
 namespace {
@@ -169,13 +177,19 @@ void appendJsonString(QByteArray& out, QStringView text)
     appendJsonUtf8(out, utf8.constData(), utf8.size());
 }
 
-void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size)
+char* writeJsonUtf8(char* out, const char* text, qsizetype size)
 {
-    out += '"';
+    *out++ = '"';
     qsizetype runStart = 0;
     const auto flush = [&](qsizetype end) {
-        if (end > runStart)
-            out.append(text + runStart, end - runStart);
+        if (end > runStart) {
+            std::memcpy(out, text + runStart, size_t(end - runStart));
+            out += end - runStart;
+        }
+    };
+    const auto put = [&](const char* escaped, size_t length) {
+        std::memcpy(out, escaped, length);
+        out += length;
     };
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -184,21 +198,30 @@ void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size)
         flush(i);
         runStart = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"': put("\\\"", 2); break;
+        case '\\': put("\\\\", 2); break;
+        case '\n': put("\\n", 2); break;
+        case '\r': put("\\r", 2); break;
+        case '\t': put("\\t", 2); break;
         default: {
             static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            put("\\u00", 4);
+            *out++ = hex[c >> 4];
+            *out++ = hex[c & 0xF];
         }
         }
     }
     flush(size);
-    out += '"';
+    *out++ = '"';
+    return out;
+}
+
+void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size)
+{
+    const qsizetype at = out.size();
+    out.resize(at + jsonUtf8Room(size));
+    char* const start = out.data();
+    out.resize(writeJsonUtf8(start + at, text, size) - start);
 }
 
 void appendJson(QByteArray& out, const QVariant& value)
@@ -497,17 +520,21 @@ private:
         switch (*m_at) {
         case '{': {
             ++m_at;
-            QVariantMap map;
+            // Built as the map under a QVariantMap: a key that comes in
+            // order goes in at the end after one comparison, where the
+            // QVariantMap's own insert makes three. A repeated key keeps
+            // its last value, as that insert does.
+            std::map<QString, QVariant> members;
             skipSpace();
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
-                return map;
+                return QVariantMap();
             }
             Key* previous = nullptr;
             for (;;) {
                 Key& key = memberKey(previous);
-                // Keys mostly come in order, so each goes in at the map's end.
-                map.insert(map.cend(), key.name, memberValue(key, depth));
+                const auto member = members.emplace_hint(members.end(), key.name, QVariant());
+                member->second = memberValue(key, depth);
                 skipSpace();
                 if (m_at == m_end)
                     fail();
@@ -517,7 +544,7 @@ private:
                 }
                 if (*m_at++ != '}')
                     fail();
-                return map;
+                return QVariantMap(std::move(members));
             }
         }
         case '[': {

@@ -22,6 +22,13 @@ void appendJsonString(QByteArray& out, QStringView text);
 void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size);
 void appendJsonDouble(QByteArray& out, double number);
 void appendJsonInteger(QByteArray& out, qint64 number);
+// The same written at out, which has room for what they may write; each
+// gives the end of what it wrote.
+constexpr qsizetype jsonNumberRoom = 32;
+constexpr qsizetype jsonUtf8Room(qsizetype size) { return size * 6 + 2; }
+char* writeJsonUtf8(char* out, const char* text, qsizetype size);
+char* writeJsonDouble(char* out, double number);
+char* writeJsonInteger(char* out, qint64 number);
 
 // Integers read as qint64, reals as double, null as QVariant(). Throws
 // BackendError (badRequest) on text that is not JSON.

@@ -24,6 +24,11 @@ constexpr qint64 readChunk = 64 * 1024;
 
 QByteArray endOfHead() { return QByteArrayLiteral("\r\n\r\n"); }
 
+// At most limit bytes, asking for no more than have arrived: a read of
+// more allocates the whole limit first, and a block that large makes the
+// allocator tidy up everything the last answer freed, on every request.
+QByteArray readSome(QTcpSocket* socket, qint64 limit) { return socket->read(std::min(limit, socket->bytesAvailable())); }
+
 HttpRequest requestOf(const HttpHead& head)
 {
     HttpRequest request;
@@ -178,7 +183,7 @@ void HttpServer::readFrom(Connection* connection)
                                                  QString::fromLatin1(errorcode::badRequest)));
                     return;
                 }
-                const QByteArray more = socket->read(maximumHeadBytes + 1 - connection->buffer.size());
+                const QByteArray more = readSome(socket, maximumHeadBytes + 1 - connection->buffer.size());
                 if (more.isEmpty())
                     return;
                 connection->buffer += more;
@@ -214,7 +219,7 @@ void HttpServer::readFrom(Connection* connection)
         }
         const qint64 length = connection->head->contentLength;
         while (connection->buffer.size() < length) {
-            const QByteArray more = socket->read(std::min(readChunk, length - connection->buffer.size()));
+            const QByteArray more = readSome(socket, std::min(readChunk, length - connection->buffer.size()));
             if (more.isEmpty())
                 return;
             connection->buffer += more;

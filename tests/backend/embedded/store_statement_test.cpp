@@ -220,6 +220,64 @@ TEST(PackedRowsTest, JsonTextIsThatOfTheUnpackedRows)
     EXPECT_EQ(back.at(4).toMap().value("name"), QVariant(QStringLiteral("Dosa \"2\"")));
 }
 
+// Rows whose JSON outgrows the room it started with, written after text
+// already in the buffer: that text stays, and repeats copied from before a
+// growth are whole.
+TEST(PackedRowsTest, LargeJsonIsWholeAfterWhatCameBefore)
+{
+    const QByteArray before = "{\"rows\":";
+    const struct {
+        const char* name;
+        int rows;
+        qsizetype reserved;
+    } cases[] = {
+        {"no rows", 0, 0},
+        {"one row, no room", 1, 0},
+        {"many rows, no room", 3000, 0},
+        {"many rows, little room", 3000, 100},
+        {"many rows, room enough", 3000, 4 * 1024 * 1024},
+    };
+    for (const auto& c : cases) {
+        PackedRows packed;
+        const int id = packed.keyId("id");
+        const int note = packed.keyId("note");
+        const int price = packed.keyId("price");
+        const int restaurant = packed.keyId("restaurant_id");
+        const QByteArray shared(300, 'r');
+        for (int row = 0; row < c.rows; ++row) {
+            packed.beginRow(4);
+            packed.writeKey(id);
+            packed.writeInt(row);
+            packed.writeKey(note);
+            const QByteArray text = "line \"" + QByteArray::number(row) + "\"\n" + QByteArray(row % 50, 'x');
+            packed.writeUtf8(text.constData(), int(text.size()));
+            packed.writeKey(price);
+            packed.writeDouble(row % 2 ? 105.0 : 0.1 * row);
+            packed.writeKey(restaurant);
+            if (row % 100 == 0)
+                packed.writeUtf8(shared.constData(), int(shared.size()));
+            else
+                packed.writeRepeat();
+        }
+        QByteArray direct = before;
+        direct.reserve(c.reserved);
+        packed.appendJson(direct);
+        QByteArray unpacked = before;
+        wire::appendJson(unpacked, packed.unpack());
+        ASSERT_TRUE(direct.startsWith(before)) << c.name;
+        direct += '}';
+        unpacked += '}';
+        EXPECT_EQ(direct, unpacked) << c.name;
+        const QVariantList back = wire::objectFromJson(direct).value("rows").toList();
+        ASSERT_EQ(back.size(), c.rows) << c.name;
+        if (c.rows > 0) {
+            const QVariantMap last = back.last().toMap();
+            EXPECT_EQ(last.value("restaurant_id"), QVariant(QString::fromLatin1(shared))) << c.name;
+            EXPECT_EQ(last.value("id"), QVariant(qint64(c.rows - 1))) << c.name;
+        }
+    }
+}
+
 // A table unpacked from the packed rows holds what the unpacked maps hold;
 // rows of differing keys are laid out over every key.
 TEST(PackedRowsTest, TablesHoldWhatTheUnpackedRowsHold)

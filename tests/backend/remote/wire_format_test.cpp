@@ -63,6 +63,34 @@ TEST(WireFormatTest, EscapesWrittenByOthersAreRead)
     EXPECT_EQ(wire::fromJson("-12.5e-1"), QVariant(-1.25));
 }
 
+// Objects read as maps whatever the order of their keys; a key given twice
+// keeps its last value.
+TEST(WireFormatTest, ObjectsReadAsMapsInAnyKeyOrder)
+{
+    const struct {
+        const char* text;
+        QVariant expected;
+    } cases[] = {
+        {R"({})", QVariantMap()},
+        {R"({"a":1,"b":"x","c":null})", QVariantMap{{"a", qlonglong(1)}, {"b", "x"}, {"c", QVariant()}}},
+        {R"({"c":1,"b":2,"a":3})", QVariantMap{{"a", qlonglong(3)}, {"b", qlonglong(2)}, {"c", qlonglong(1)}}},
+        {R"({"b":1,"a":2,"c":3})", QVariantMap{{"a", qlonglong(2)}, {"b", qlonglong(1)}, {"c", qlonglong(3)}}},
+        {R"({"a":1,"a":2})", QVariantMap{{"a", qlonglong(2)}}},
+        {R"({"a":1,"b":2,"a":"again"})", QVariantMap{{"a", "again"}, {"b", qlonglong(2)}}},
+        {R"({"a":{"x":1},"a":{"y":2}})", QVariantMap{{"a", QVariantMap{{"y", qlonglong(2)}}}}},
+        {R"([{"a":1,"b":"x"},{"a":2,"b":"x"},{"b":"y","a":3},{"a":4},{}])",
+         QVariantList{QVariantMap{{"a", qlonglong(1)}, {"b", "x"}}, QVariantMap{{"a", qlonglong(2)}, {"b", "x"}},
+                      QVariantMap{{"a", qlonglong(3)}, {"b", "y"}}, QVariantMap{{"a", qlonglong(4)}}, QVariantMap()}},
+        {R"({"lines":[{"q":1,"p":2.5}],"id":"o-1"})",
+         QVariantMap{{"id", "o-1"}, {"lines", QVariantList{QVariantMap{{"p", 2.5}, {"q", qlonglong(1)}}}}}},
+    };
+    for (const auto& c : cases) {
+        const QVariant back = wire::fromJson(c.text);
+        EXPECT_EQ(back, c.expected) << c.text;
+        EXPECT_EQ(back.typeId(), c.expected.typeId()) << c.text;
+    }
+}
+
 TEST(WireFormatTest, MalformedBodiesAreRefused)
 {
     const char* bodies[] = {"", "{", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "tru", "01x", "1.", "-", "\"open",
