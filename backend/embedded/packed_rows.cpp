@@ -255,11 +255,21 @@ public:
         switch (tag) {
         case False: put("false", 5); return;
         case True: put("true", 4); return;
-        case Int64: m_written = wire::writeJsonInteger(room(wire::jsonNumberRoom), plain<qint64>()) - m_bytes; return;
-        case Double: m_written = wire::writeJsonDouble(room(wire::jsonNumberRoom), plain<double>()) - m_bytes; return;
+        // room() may move the bytes, so it runs before m_bytes is read.
+        case Int64: {
+            char* at = room(wire::jsonNumberRoom);
+            m_written = wire::writeJsonInteger(at, plain<qint64>()) - m_bytes;
+            return;
+        }
+        case Double: {
+            char* at = room(wire::jsonNumberRoom);
+            m_written = wire::writeJsonDouble(at, plain<double>()) - m_bytes;
+            return;
+        }
         case Utf8: {
             const auto size = plain<qint32>();
-            m_written = wire::writeJsonUtf8(room(wire::jsonUtf8Room(size)), m_at, size) - m_bytes;
+            char* at = room(wire::jsonUtf8Room(size));
+            m_written = wire::writeJsonUtf8(at, m_at, size) - m_bytes;
             m_at += size;
             return;
         }
