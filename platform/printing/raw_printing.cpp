@@ -509,6 +509,8 @@ public static class KobuRawPrinterBridge
         IntPtr buffer = IntPtr.Zero;
         bool documentStarted = false;
         bool pageStarted = false;
+        bool queued = true;
+        int queueError = 0;
         try
         {
             DocInfo info = new DocInfo();
@@ -551,9 +553,17 @@ public static class KobuRawPrinterBridge
             }
             if (documentStarted)
             {
-                EndDocPrinter(printer);
+                queued = EndDocPrinter(printer);
+                if (!queued)
+                {
+                    queueError = Marshal.GetLastWin32Error();
+                }
             }
             ClosePrinter(printer);
+        }
+        if (!queued)
+        {
+            throw new Exception("Windows printer did not accept the full ESC/POS job. Windows error " + queueError.ToString(System.Globalization.CultureInfo.InvariantCulture) + ".");
         }
     }
 }

@@ -1,38 +1,13 @@
 #include "platform/printing/raw_printing.h"
 
 #include "tests/platform/printing/print_failure.h"
+#include "tests/support/capturing_printer.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/temporary_cups.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace kobu {
 namespace {
-
-// A network receipt printer on 127.0.0.1 behind the CUPS queue: every byte
-// CUPS's socket backend sends, read independently of our code.
-class CapturingPrinter {
-public:
-    CapturingPrinter()
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { received += socket->readAll(); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString deviceUri() const { return QStringLiteral("socket://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-    QByteArray received;
-    int connections = 0;
-
-private:
-    QTcpServer m_server;
-};
 
 // Every byte value once, between a reset and a cut: a raw job that any
 // filtering on the way would change.
@@ -62,7 +37,7 @@ protected:
     }
 
     test::TemporaryCups cups;
-    CapturingPrinter printer;
+    test::CapturingPrinter printer;
 
 private:
     QByteArray m_savedLanguage;
@@ -101,11 +76,7 @@ TEST_F(CupsPrinting, AJobAStoppedPrinterHoldsFailsWithCupsReasonAndNeverPrintsLa
 TEST_F(CupsPrinting, AJobCupsGaveUpOnIsAFailureWithItsReason)
 {
     // Nothing listens there, and the queue aborts a job its backend fails.
-    const quint16 closedPort = [] {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }();
+    const quint16 closedPort = test::closedLoopbackPort();
     ASSERT_TRUE(cups.addRawQueue(QStringLiteral("Bar"), QStringLiteral("socket://127.0.0.1:%1/?contimeout=1").arg(closedPort)))
         << cups.problem().toStdString();
     QProcess policy;
