@@ -2,11 +2,17 @@
 #include "app/features/analytics/ui/analytics_tab.h"
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
+#include "app/features/orders/ui/orders_list_card.h"
+#include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/ui/orders_tab.h"
+#include "app/features/orders/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/pos/pos_tab_state.h"
 #include "app/features/pos/ui/pos_tab.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/settings_tab.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/features/footer/ui/animated_admin_footer.h"
 #include "app/shared/theme/theme_mode.h"
@@ -14,9 +20,11 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/header_bottom_row.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/auth/app_fixture.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace kobu::test {
@@ -349,6 +357,75 @@ TEST_F(AdminShellTest, TheContentPanelIsRoundedAndTheHeaderRowLiesOnTheHeroCard)
     EXPECT_EQ(picture.pixelColor(corner), kobuArgb(0xFF0D0E12));
     EXPECT_NE(picture.pixelColor(edge), kobuArgb(0xFF0D0E12));
     koBuThemeModeNotifier().setValue(ThemeMode::System);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// A tab's messages reach the top of the window whichever tab is in front: a
+// user who accepts an order and moves on to the POS still learns it failed.
+TEST_F(AdminShellTest, ATabsMessageIsSeenWhileAnotherTabIsShown)
+{
+    const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
+    seedOne(QStringLiteral("orders"), {{QStringLiteral("restaurant_id"), kitchen},
+                                       {QStringLiteral("order_number"), 7},
+                                       {QStringLiteral("order_type"), QStringLiteral("dine_in")},
+                                       {QStringLiteral("status"), QStringLiteral("pending")},
+                                       {QStringLiteral("grand_total"), 250.0},
+                                       {QStringLiteral("created_at"), isoUtc(clock->nowUtc())}});
+    AdminShell shell(staffWith({{kitchen, QStringLiteral("admin")}}), {});
+    showAt(shell, 1280);
+    shell.tapTab(kOrdersTab);
+    settle();
+    OrdersTab* orders = ordersTab(shell);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(waitUntil([orders] { return orders->listView()->cards().size() == 1; }));
+    QPushButton* accept = orders->listView()->cards().first()->actionButton(QStringLiteral("Accept"));
+    ASSERT_NE(accept, nullptr);
+
+    // The write fails after the user has moved on.
+    hideKobuTopActivitySnack();
+    actAs(QString());
+    QTest::mouseClick(accept, Qt::LeftButton);
+    shell.tapTab(kPosTab);
+    settle();
+    EXPECT_FALSE(orders->isVisible());
+    KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->message(), QStringLiteral("Could not update order: Not signed in."));
+    EXPECT_EQ(notice->background(), kobuTopActivitySnackColor(std::nullopt, true));
+    actAs(staff);
+    settle();
+
+    auto* settings = qobject_cast<SettingsTab*>(shell.tabView(kSettingsTab));
+    ASSERT_NE(settings, nullptr);
+    const struct {
+        const char* tab;
+        int shown;
+        std::function<void(const QString&)> raise;
+    } cases[] = {
+        {"menu", kOrdersTab, [&](const QString& message) { menuTab(shell)->state()->showSnack(message, true); }},
+        {"settings", kMenuTab, [&](const QString& message) { settings->state()->showSnack(message, true); }},
+        {"analytics", kPosTab, [&](const QString& message) { analyticsTab(shell)->state()->showSnack(message, true); }},
+        {"pos", kSettingsTab, [&](const QString& message) { posTab(shell)->state()->showSnack(message, true); }},
+        {"orders", kAnalyticsTab, [&](const QString& message) { ordersTab(shell)->state()->showSnack(message, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        shell.tapTab(c.shown);
+        settle();
+        hideKobuTopActivitySnack();
+        const QString message = QStringLiteral("Could not save: refused by the %1 tab").arg(QLatin1String(c.tab));
+        c.raise(message);
+        notice = currentKobuTopActivityNotice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->message(), message);
+        EXPECT_TRUE(notice->isVisible());
+    }
+    hideKobuTopActivitySnack();
 }
 
 } // namespace
