@@ -298,5 +298,73 @@ TEST_F(StockReportPagesTest, VelorHomeLeadsToTheMirrorTheDeductionsAndTheReport)
     }
 }
 
+TEST_F(StockReportPagesTest, PagesSayWhenTheirTotalsCoverOnlyTheLatestThousandMovements)
+{
+    seedWeek();
+    // Purchases of 10 each, 40 minutes apart, all inside the 30-day range,
+    // on top of the week's 3 entries and 4 recipe deductions.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto purchases = [&](int from, int count) {
+        Rows rows;
+        for (int i = from; i < from + count; ++i) {
+            rows << Row{{"restaurant_id", restaurantId}, {"inventory_item_id", oil}, {"movement_type", "purchase"}, {"source_type", "manual"},
+                        {"entered_quantity", 1.0}, {"entered_unit", "kg"}, {"total_cost", 10.0}, {"reason", "Top-up"},
+                        {"created_at", now.addSecs(-60 * (30 + 40 * i)).toString(Qt::ISODateWithMs)}};
+        }
+        seed(QStringLiteral("inventory_movements"), rows);
+    };
+    const QStringList pages {QStringLiteral("stockRoom"), QStringLiteral("stockLedger"), QStringLiteral("stockLedgerReport"),
+                             QStringLiteral("stockRoomComparisonReport"), QStringLiteral("velor"), QStringLiteral("velorReport"),
+                             QStringLiteral("velorIngredients")};
+    const auto notices = [&] {
+        QStringList shownOn;
+        for (const QString& key : pages) {
+            work().openPage(key);
+            await(work().loadStockRoomData());
+            processEvents();
+            if (named(QStringLiteral("stockMovementCapNotice")))
+                shownOn << key;
+        }
+        return shownOn;
+    };
+    showTab(QStringLiteral("admin"));
+    openHub();
+
+    purchases(0, 999 - 7);
+    EXPECT_TRUE(notices().isEmpty());
+    ASSERT_EQ(work().movements().size(), 999);
+    EXPECT_FALSE(work().movementsCapped());
+
+    // At exactly 1,000 the load still holds the whole range.
+    purchases(999 - 7, 1);
+    await(work().loadStockRoomData());
+    ASSERT_EQ(work().movements().size(), 1000);
+    EXPECT_FALSE(work().movementsCapped());
+
+    purchases(1000 - 7, 1);
+    EXPECT_EQ(notices(), pages);
+    ASSERT_EQ(work().movements().size(), 1000);
+    // The figures start at the oldest entry kept, the 1,000th newest.
+    const QString from = QLocale(QLocale::English, QLocale::UnitedStates)
+                             .toString(work().movements().last().created_at->toLocalTime(), QStringLiteral("dd MMM yyyy"));
+    work().openPage(QStringLiteral("stockLedgerReport"));
+    processEvents();
+    ASSERT_NE(named(QStringLiteral("stockMovementCapNotice")), nullptr);
+    const QStringList texts = labelTexts(named(QStringLiteral("stockMovementCapNotice")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Latest 1,000 movements only"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("The figures on this page cover only the latest 1,000 movements of the report range, from ") + from
+                               + QStringLiteral(". The PDF covers the whole range.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+
+    // The page sums what it loaded; the PDF reads every row of the range.
+    const double loadedPurchases = stockLedgerManualValueSum(work().movements(), QStringLiteral("purchase"));
+    EXPECT_DOUBLE_EQ(loadedPurchases, 800 + 10 * 993);
+    EXPECT_TRUE(labelTexts(page()).contains(formatCurrency(loadedPurchases)));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(formatCurrency(800 + 10 * 994))) << pdf.layoutText.toStdString();
+}
+
 } // namespace
 } // namespace kobu::test
