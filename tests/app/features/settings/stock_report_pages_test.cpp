@@ -298,6 +298,51 @@ TEST_F(StockReportPagesTest, VelorHomeLeadsToTheMirrorTheDeductionsAndTheReport)
     }
 }
 
+TEST_F(StockReportPagesTest, TheFullExportShowsBaseUnitsAndSixDecimals)
+{
+    const QString paneer = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Paneer"}, {"category", "dairy"},
+                                                                      {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 9.55}})
+                               .value("id")
+                               .toString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Rows as an older store wrote them: 2000 g bought onto 7.85 kg, and a
+    // wastage whose quantities carry binary noise.
+    seed(QStringLiteral("inventory_movements"),
+         {Row{{"restaurant_id", restaurantId}, {"inventory_item_id", paneer}, {"movement_type", "purchase"}, {"source_type", "manual"},
+              {"entered_quantity", 2000.0}, {"entered_unit", "g"}, {"previous_quantity", 7.85}, {"new_quantity", 9.85},
+              {"inventory_item_name_snapshot", "Paneer"}, {"inventory_item_unit_snapshot", "kg"}, {"reason", "Dairy run"},
+              {"created_at", now.addSecs(-7200).toString(Qt::ISODateWithMs)}},
+          Row{{"restaurant_id", restaurantId}, {"inventory_item_id", paneer}, {"movement_type", "wastage"}, {"source_type", "manual"},
+              {"entered_quantity", 0.30000000000000071}, {"entered_unit", "kg"}, {"previous_quantity", 9.85},
+              {"new_quantity", 9.85 - 0.30000000000000071}, {"inventory_item_name_snapshot", "Paneer"},
+              {"inventory_item_unit_snapshot", "kg"}, {"reason", "Soured"}, {"created_at", now.addSecs(-3600).toString(Qt::ISODateWithMs)}}});
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    ASSERT_EQ(saver.paths.size(), 1);
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    ASSERT_EQ(rows.size(), 3);
+    // entered_quantity, signed_quantity, previous_quantity, new_quantity
+    const auto quantities = [](const QJsonArray& row) {
+        return QStringList {row[7].toString(), row[9].toString(), row[10].toString(), row[11].toString()};
+    };
+    EXPECT_EQ(quantities(rows[1].toArray()), (QStringList {"0.3", "-0.3", "9.85", "9.55"}));
+    EXPECT_EQ(quantities(rows[2].toArray()), (QStringList {"2000", "2000", "7.85", "9.85"}));
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportPdf")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportPdf"))->click(); });
+    ASSERT_EQ(share.shared.size(), 1);
+    const QString text = readPdf(share.shared[0].first).layoutText.normalized(QString::NormalizationForm_KC);
+    // The quantity keeps the unit it was entered in; the stock before and
+    // after is in the item's base unit.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\+2000 g\\s+7.85 kg\\s+9.85 kg")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("-0.30? kg\\s+9.85 kg\\s+9.55 kg")))) << text.toStdString();
+}
+
 TEST_F(StockReportPagesTest, PagesSayWhenTheirTotalsCoverOnlyTheLatestThousandMovements)
 {
     seedWeek();
