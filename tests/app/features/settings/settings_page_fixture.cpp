@@ -112,7 +112,9 @@ void SettingsPageFixture::fromInsideTheLoop(std::function<void()> steps)
 QPushButton* SettingsPageFixture::button(const QWidget* within, const QString& text)
 {
     for (QPushButton* candidate : shown<QPushButton>(within)) {
-        if (candidate->text() == text)
+        QString read = candidate->text();
+        read.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        if (read == text)
             return candidate;
     }
     return nullptr;
