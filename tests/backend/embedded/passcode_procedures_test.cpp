@@ -1,5 +1,6 @@
 #include "backend/embedded/store.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonDocument>
@@ -294,13 +295,7 @@ TEST_F(PasscodeProceduresTest, WrongTriesOfAllMembersTogetherLockTheRestaurant)
     const QString otherRestaurant = createRestaurant(QStringLiteral("Elsewhere"));
     const QString otherAdmin = createMember(otherRestaurant, QStringLiteral("admin"));
     const QString restaurantText = QStringLiteral("Too many wrong passcode attempts at this restaurant. Try again in %1 minutes.");
-    const auto guessTogether = [&](int managers) {
-        for (int m = 0; m < managers; ++m) {
-            actAs(createMember(restaurant, QStringLiteral("manager")));
-            for (int attempt = 0; attempt < 5; ++attempt)
-                EXPECT_EQ(verify(QStringLiteral("0000")), QVariant(false));
-        }
-    };
+    const auto guessTogether = [&](int managers) { guessPasscodeAsNewManagers(*this, restaurant, managers); };
     struct Case {
         const char* lifted;
         std::function<void()> lift;
