@@ -1,6 +1,6 @@
 #include "backend/embedded/storage_http_server.h"
 
-#include "backend/embedded/http_head.h"
+#include "backend/http/http_head.h"
 #include "platform/clock.h"
 
 #include <QPointer>

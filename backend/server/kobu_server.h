@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/server/http_server.h"
+#include "backend/http/http_server.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "backend/embedded/http_head.h"
+#include "backend/http/http_head.h"
 
 #include <QList>
 

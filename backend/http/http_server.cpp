@@ -1,6 +1,6 @@
-#include "backend/server/http_server.h"
+#include "backend/http/http_server.h"
 
-#include "backend/embedded/http_head.h"
+#include "backend/http/http_head.h"
 #include "backend/remote/wire_format.h"
 #include "platform/clock.h"
 
