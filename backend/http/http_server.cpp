@@ -1,7 +1,6 @@
 #include "backend/http/http_server.h"
 
 #include "backend/http/http_head.h"
-#include "backend/remote/wire_format.h"
 #include "platform/clock.h"
 
 #include <QPointer>
@@ -40,33 +39,28 @@ HttpRequest requestOf(const HttpHead& head)
     return request;
 }
 
-} // namespace
+QString headTooLarge() { return QStringLiteral("The request headers are too large."); }
 
-HttpResponse jsonError(int status, const QString& message, const QString& code)
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = wire::encodeError(BackendError(message, code));
-    return response;
-}
+} // namespace
 
 struct HttpServer::Connection {
     QTcpSocket* socket = nullptr;
     QByteArray buffer; // the head being read, then the body
-    std::optional<HttpHead> head; // read, its body not yet whole
-    HttpRequest request;
+    HttpRequest request; // admitted, its body not yet whole
+    qint64 bodyLeft = -1; // of the admitted request; -1 while none is
+    bool keepBody = true;
+    bool closeAfter = false;
     bool firstRequest = true;
-    bool busy = false; // an answer is on its way; later requests wait
+    bool busy = false; // its limit or its answer is on its way; later requests wait
     bool draining = false; // refused: what comes is dropped, then the connection closes
     qint64 drained = 0;
     qint64 drainLimit = leastDrainBytes;
     OneShotTimer idle;
 };
 
-HttpServer::HttpServer(Handler handler, Limit limit, QObject* parent)
+HttpServer::HttpServer(HttpRoutes routes, QObject* parent)
     : QObject(parent)
-    , m_handler(std::move(handler))
-    , m_limit(std::move(limit))
+    , m_routes(std::move(routes))
 {
 }
 
@@ -130,6 +124,7 @@ void HttpServer::accept()
             if (Connection* known = m_connections.value(socket))
                 drop(known);
         });
+        // A large answer still on its way is no idleness.
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
             Connection* known = m_connections.value(socket);
             if (known && !known->busy && !known->draining)
@@ -162,6 +157,9 @@ bool HttpServer::offerUpgrade(Connection* connection)
     return true;
 }
 
+// Reads what has arrived for the connection's next request; once its head
+// is whole the request waits for its limit (admit), and once its body is
+// whole, for its answer. Either resumes the reading when done.
 void HttpServer::readFrom(Connection* connection)
 {
     QTcpSocket* socket = connection->socket;
@@ -173,14 +171,13 @@ void HttpServer::readFrom(Connection* connection)
                 drop(connection);
             return;
         }
-        if (connection->firstRequest && offerUpgrade(connection))
+        if (connection->firstRequest && m_routes.upgrades && offerUpgrade(connection))
             return;
-        if (!connection->head) {
+        if (connection->bodyLeft < 0) {
             const qsizetype end = connection->buffer.indexOf(endOfHead());
             if (end < 0) {
                 if (connection->buffer.size() > maximumHeadBytes) {
-                    refuse(connection, jsonError(431, QStringLiteral("The request headers are too large."),
-                                                 QString::fromLatin1(errorcode::badRequest)));
+                    refuse(connection, 431, headTooLarge());
                     return;
                 }
                 const QByteArray more = readSome(socket, maximumHeadBytes + 1 - connection->buffer.size());
@@ -190,63 +187,100 @@ void HttpServer::readFrom(Connection* connection)
                 continue;
             }
             if (end + 4 > maximumHeadBytes) {
-                refuse(connection, jsonError(431, QStringLiteral("The request headers are too large."),
-                                             QString::fromLatin1(errorcode::badRequest)));
+                refuse(connection, 431, headTooLarge());
                 return;
             }
             const HttpHead head = parseHttpHead(connection->buffer.left(end));
             connection->buffer.remove(0, end + 4);
             if (!head.valid) {
-                refuse(connection, jsonError(400, QStringLiteral("The request is not valid HTTP."),
-                                             QString::fromLatin1(errorcode::badRequest)));
+                refuse(connection, 400, QStringLiteral("The request is not valid HTTP."));
                 return;
             }
             if (head.chunked) {
-                refuse(connection, jsonError(411, QStringLiteral("A request body needs its length given."),
-                                             QString::fromLatin1(errorcode::badRequest)));
+                refuse(connection, 411, QStringLiteral("A request body needs its length given."));
                 return;
             }
-            HttpRequest request = requestOf(head);
-            const BodyLimit limit = m_limit(request);
-            if (head.contentLength > limit.bytes) {
-                connection->drainLimit = std::clamp(head.contentLength, leastDrainBytes, mostDrainBytes);
-                refuse(connection, limit.refusal);
-                return;
-            }
-            connection->head = head;
-            connection->request = std::move(request);
+            connection->firstRequest = false;
+            connection->busy = true;
             connection->idle.stop();
+            admit(socket, requestOf(head), head.contentLength, head.close);
+            return;
         }
-        const qint64 length = connection->head->contentLength;
-        while (connection->buffer.size() < length) {
-            const QByteArray more = readSome(socket, std::min(readChunk, length - connection->buffer.size()));
-            if (more.isEmpty())
-                return;
-            connection->buffer += more;
+        if (connection->keepBody) {
+            while (connection->buffer.size() < connection->bodyLeft) {
+                const QByteArray more = readSome(socket, std::min(readChunk, connection->bodyLeft - connection->buffer.size()));
+                if (more.isEmpty())
+                    return;
+                connection->buffer += more;
+            }
+            connection->request.body = connection->buffer.left(connection->bodyLeft);
+            connection->buffer.remove(0, connection->bodyLeft);
+        } else {
+            const qint64 buffered = std::min<qint64>(connection->bodyLeft, connection->buffer.size());
+            connection->buffer.remove(0, buffered);
+            connection->bodyLeft -= buffered;
+            while (connection->bodyLeft > 0) {
+                const qint64 passed = readSome(socket, std::min(readChunk, connection->bodyLeft)).size();
+                if (passed == 0)
+                    return;
+                connection->bodyLeft -= passed;
+            }
         }
         HttpRequest request = std::move(connection->request);
-        request.body = connection->buffer.left(length);
-        connection->buffer.remove(0, length);
-        const bool closeAfter = connection->head->close;
-        connection->head.reset();
         connection->request = {};
+        connection->bodyLeft = -1;
         connection->busy = true;
-        answer(socket, std::move(request), closeAfter);
+        answer(socket, std::move(request), connection->closeAfter);
+        return;
     }
+}
+
+QCoro::Task<> HttpServer::admit(QTcpSocket* socket, HttpRequest head, qint64 length, bool closeAfter)
+{
+    const QPointer<HttpServer> self(this);
+    const QPointer<QTcpSocket> alive(socket);
+    HttpBodyLimit limit;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<HttpBodyLimit> deciding = m_routes.limit(head);
+        limit = co_await std::move(deciding);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || !alive)
+        co_return;
+    Connection* connection = m_connections.value(socket);
+    if (!connection)
+        co_return;
+    connection->busy = false;
+    if (failure) {
+        refuse(connection, 500, *failure);
+        co_return;
+    }
+    if (length > limit.bytes) {
+        refuse(connection, limit.refusal, length);
+        co_return;
+    }
+    connection->request = std::move(head);
+    connection->bodyLeft = length;
+    connection->keepBody = limit.keep;
+    connection->closeAfter = closeAfter;
+    readFrom(connection);
 }
 
 QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool closeAfter)
 {
     const QPointer<HttpServer> self(this);
+    const QPointer<QTcpSocket> alive(socket);
     const bool head = request.method == "HEAD";
     HttpResponse response;
     try {
-        QCoro::Task<HttpResponse> handled = m_handler(std::move(request));
+        QCoro::Task<HttpResponse> handled = m_routes.answer(std::move(request));
         response = co_await std::move(handled);
     } catch (const std::exception& error) {
-        response = jsonError(500, QString::fromUtf8(error.what()), {});
+        response = m_routes.refusal(500, QString::fromUtf8(error.what()));
     }
-    if (!self)
+    if (!self || !alive)
         co_return;
     Connection* connection = m_connections.value(socket);
     if (!connection)
@@ -267,7 +301,12 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
     readFrom(connection);
 }
 
-void HttpServer::refuse(Connection* connection, const HttpResponse& response)
+void HttpServer::refuse(Connection* connection, int status, const QString& message)
+{
+    refuse(connection, m_routes.refusal(status, message));
+}
+
+void HttpServer::refuse(Connection* connection, const HttpResponse& response, qint64 declaredLength)
 {
     QTcpSocket* socket = connection->socket;
     socket->write(httpResponseHead(response.status, response.contentType, response.body.size(), true,
@@ -275,9 +314,11 @@ void HttpServer::refuse(Connection* connection, const HttpResponse& response)
                   + response.body);
     socket->flush();
     connection->buffer.clear();
-    connection->head.reset();
+    connection->request = {};
+    connection->bodyLeft = -1;
     connection->draining = true;
     connection->drained = 0;
+    connection->drainLimit = std::clamp(declaredLength, leastDrainBytes, mostDrainBytes);
     connection->idle.start(drainMs);
     readFrom(connection);
 }

@@ -33,25 +33,38 @@ struct HttpResponse {
     QByteArray extraHeaders; // whole "Name: value\r\n" lines
 };
 
-// kobu-server's HTTP/1.1 server, over TLS when given a configuration. A
-// request's body is read only after its head: the limit its head earns is
-// checked against the declared length first, and a larger body is refused
-// unread. One request at a time per connection; idle connections close
-// after 30 seconds. A WebSocket upgrade is handed over untouched.
+// How much body a request may bring, decided from its head.
+struct HttpBodyLimit {
+    qint64 bytes = 0;
+    HttpResponse refusal; // sent for a larger body
+    bool keep = true; // false: the body is read and passed over, never kept
+};
+
+// What a server adds to the core: its answers and the limits of its routes.
+struct HttpRoutes {
+    std::function<QCoro::Task<HttpResponse>(HttpRequest)> answer;
+    // From the head alone, before any of the body is read.
+    std::function<QCoro::Task<HttpBodyLimit>(HttpRequest head)> limit;
+    // A refusal the core makes itself (a head too large, not HTTP), in
+    // the server's own words.
+    std::function<HttpResponse(int status, const QString& message)> refusal;
+    // A first request that asks for a WebSocket is handed over
+    // (upgradeRequested) instead of answered.
+    bool upgrades = false;
+};
+
+// The HTTP/1.1 server core of kobu-server and of the image storage, over
+// TLS when given a configuration. A request's body is read only after its
+// head: the limit its head earns is checked against the declared length
+// first, and a larger body is refused unread. One request at a time per
+// connection; idle connections close after 30 seconds.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maximumHeadBytes = 16 * 1024;
     static constexpr int idleTimeoutMs = 30 * 1000;
 
-    using Handler = std::function<QCoro::Task<HttpResponse>(HttpRequest)>;
-    struct BodyLimit {
-        qint64 bytes = 0;
-        HttpResponse refusal; // sent for a larger body
-    };
-    using Limit = std::function<BodyLimit(const HttpRequest& head)>;
-
-    HttpServer(Handler handler, Limit limit, QObject* parent = nullptr);
+    explicit HttpServer(HttpRoutes routes, QObject* parent = nullptr);
     ~HttpServer() override;
 
     // False with errorString() when it cannot.
@@ -72,18 +85,16 @@ private:
     void accept();
     void readFrom(Connection* connection);
     bool offerUpgrade(Connection* connection);
+    QCoro::Task<> admit(QTcpSocket* socket, HttpRequest head, qint64 length, bool closeAfter);
     QCoro::Task<> answer(QTcpSocket* socket, HttpRequest request, bool closeAfter);
-    void refuse(Connection* connection, const HttpResponse& response);
+    void refuse(Connection* connection, int status, const QString& message);
+    void refuse(Connection* connection, const HttpResponse& response, qint64 declaredLength = 0);
     void drop(Connection* connection);
 
     std::unique_ptr<QTcpServer> m_server;
-    Handler m_handler;
-    Limit m_limit;
+    HttpRoutes m_routes;
     QString m_error;
     QHash<QTcpSocket*, Connection*> m_connections;
 };
-
-// A JSON body {"message": ..., "code": ...} with this status.
-HttpResponse jsonError(int status, const QString& message, const QString& code);
 
 } // namespace kobu

@@ -83,6 +83,15 @@ QVariantMap bodyObject(const HttpRequest& request)
     return wire::objectFromJson(request.body);
 }
 
+// A JSON body {"message": ..., "code": ...} with this status.
+HttpResponse jsonError(int status, const QString& message, const QString& code)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = wire::encodeError(BackendError(message, code));
+    return response;
+}
+
 BackendError unknownAddress(const HttpRequest& request)
 {
     return BackendError(QStringLiteral("Nothing is served at %1 %2.").arg(QString::fromLatin1(request.method), request.path),
@@ -145,21 +154,26 @@ KobuServer::KobuServer(EmbeddedBackend& store, QObject* parent)
             m_events->adopt(socket, clientId);
         }
     });
-    m_http = std::make_unique<HttpServer>(
-        [this](HttpRequest request) { return handle(std::move(request)); },
-        [](const HttpRequest& head) {
-            HttpServer::BodyLimit limit;
-            if (head.path == QLatin1String("/v1/storage/object")) {
-                limit.bytes = EmbeddedStorage::maximumBytes;
-                limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
-                                          QString::fromLatin1(errorcode::refused));
-            } else {
-                limit.bytes = maximumCallBytes;
-                limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),
-                                          QString::fromLatin1(errorcode::badRequest));
-            }
-            return limit;
-        });
+    HttpRoutes routes;
+    routes.answer = [this](HttpRequest request) { return handle(std::move(request)); };
+    routes.limit = [](const HttpRequest& head) -> QCoro::Task<HttpBodyLimit> {
+        HttpBodyLimit limit;
+        if (head.path == QLatin1String("/v1/storage/object")) {
+            limit.bytes = EmbeddedStorage::maximumBytes;
+            limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
+                                      QString::fromLatin1(errorcode::refused));
+        } else {
+            limit.bytes = maximumCallBytes;
+            limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),
+                                      QString::fromLatin1(errorcode::badRequest));
+        }
+        co_return limit;
+    };
+    routes.refusal = [](int status, const QString& message) {
+        return jsonError(status, message, status >= 500 ? QString() : QString::fromLatin1(errorcode::badRequest));
+    };
+    routes.upgrades = true;
+    m_http = std::make_unique<HttpServer>(std::move(routes));
     connect(m_http.get(), &HttpServer::upgradeRequested, this, &KobuServer::upgrade);
 }
 
