@@ -27,6 +27,9 @@ StorageHttpServer::StorageHttpServer(QString urlPrefix, qint64 maximumBodyBytes,
           [](int status, const QString& message) { return plainText(status, message.toUtf8()); },
       })
 {
+    // Every caller is this machine, so only the total counts.
+    const int total = HttpServer::ConnectionLimits().total;
+    m_http.setConnectionLimits({total, total});
 }
 
 bool StorageHttpServer::listen(quint16 port)

@@ -21,8 +21,9 @@ struct ServedObject {
 };
 
 // The read-only HTTP/1.1 server of the storage bucket on 127.0.0.1: the
-// routes of GET and HEAD on the shared server core. Bodies up to the
-// upload limit are passed over without being kept; larger ones are refused.
+// routes of GET and HEAD on the shared server core, with its deadlines.
+// Bodies up to the upload limit are passed over without being kept;
+// larger ones are refused.
 class StorageHttpServer : public QObject {
     Q_OBJECT
 public:

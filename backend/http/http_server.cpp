@@ -4,7 +4,6 @@
 #include "platform/clock.h"
 
 #include <QPointer>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,34 +27,58 @@ QByteArray endOfHead() { return QByteArrayLiteral("\r\n\r\n"); }
 // allocator tidy up everything the last answer freed, on every request.
 QByteArray readSome(QTcpSocket* socket, qint64 limit) { return socket->read(std::min(limit, socket->bytesAvailable())); }
 
-HttpRequest requestOf(const HttpHead& head)
+HttpRequest requestOf(const HttpHead& head, const QHostAddress& peer)
 {
     HttpRequest request;
+    request.peer = peer;
     request.method = head.method;
     const QUrl url(QString::fromLatin1(head.target));
     request.path = url.path(QUrl::FullyDecoded);
     request.query = QUrlQuery(url);
     request.headers = head.headers;
+    request.contentLength = head.contentLength;
     return request;
 }
 
 QString headTooLarge() { return QStringLiteral("The request headers are too large."); }
 
+// Takes each connection as the system hands it over: nothing waits in
+// Qt's queue of pending connections, where connections still in their TLS
+// handshake would count against its length and stop the accepting of
+// others.
+class Listener final : public QTcpServer {
+public:
+    explicit Listener(std::function<void(qintptr)> take)
+        : m_take(std::move(take))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_take(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_take;
+};
+
 } // namespace
 
 struct HttpServer::Connection {
     QTcpSocket* socket = nullptr;
+    QHostAddress peer;
     QByteArray buffer; // the head being read, then the body
     HttpRequest request; // admitted, its body not yet whole
     qint64 bodyLeft = -1; // of the admitted request; -1 while none is
     bool keepBody = true;
     bool closeAfter = false;
+    bool ready = false; // its TLS handshake, if any, is done
     bool firstRequest = true;
+    bool started = false; // a request's first byte came: its deadline runs
     bool busy = false; // its limit or its answer is on its way; later requests wait
     bool draining = false; // refused: what comes is dropped, then the connection closes
     qint64 drained = 0;
     qint64 drainLimit = leastDrainBytes;
-    OneShotTimer idle;
+    // The handshake's, the idle connection's, the request's or the drain's.
+    OneShotTimer deadline;
 };
 
 HttpServer::HttpServer(HttpRoutes routes, QObject* parent)
@@ -69,15 +92,8 @@ HttpServer::~HttpServer() { close(); }
 bool HttpServer::listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls)
 {
     close();
-    if (tls) {
-        auto server = std::make_unique<QSslServer>();
-        server->setSslConfiguration(*tls);
-        server->setHandshakeTimeout(10 * 1000);
-        m_server = std::move(server);
-    } else {
-        m_server = std::make_unique<QTcpServer>();
-    }
-    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &HttpServer::accept);
+    m_tls = tls;
+    m_server = std::make_unique<Listener>([this](qintptr descriptor) { accept(descriptor); });
     if (!m_server->listen(address, port)) {
         m_error = m_server->errorString();
         m_server.reset();
@@ -103,36 +119,67 @@ void HttpServer::close()
         drop(connection);
 }
 
-void HttpServer::accept()
+void HttpServer::accept(qintptr descriptor)
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QTcpSocket* socket = m_server->nextPendingConnection();
-        socket->setParent(nullptr);
-        // Qt stops reading from the system once this much waits unread.
-        socket->setReadBufferSize(readChunk);
-        // An answer goes out whole at once: the tail of a large one must
-        // not wait for the client's acknowledgement of what went before.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto* connection = new Connection;
-        connection->socket = socket;
-        m_connections.insert(socket, connection);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (Connection* known = m_connections.value(socket))
-                readFrom(known);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (Connection* known = m_connections.value(socket))
-                drop(known);
-        });
-        // A large answer still on its way is no idleness.
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-            Connection* known = m_connections.value(socket);
-            if (known && !known->busy && !known->draining)
-                known->idle.start(idleTimeoutMs);
-        });
-        connection->idle.start(idleTimeoutMs, [this, connection] { drop(connection); });
-        readFrom(connection);
+    std::unique_ptr<QTcpSocket> taken = m_tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    if (!taken->setSocketDescriptor(descriptor))
+        return;
+    const QHostAddress peer = taken->peerAddress();
+    // Beyond a cap the connection is closed before anything is read from it.
+    if (m_open >= m_limits.total || m_openFrom.value(peer) >= m_limits.perAddress) {
+        taken->abort();
+        return;
     }
+    ++m_open;
+    ++m_openFrom[peer];
+    QTcpSocket* socket = taken.release();
+    // Qt stops reading from the system once this much waits unread.
+    socket->setReadBufferSize(readChunk);
+    // An answer goes out whole at once: the tail of a large one must
+    // not wait for the client's acknowledgement of what went before.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    auto* connection = new Connection;
+    connection->socket = socket;
+    connection->peer = peer;
+    m_connections.insert(socket, connection);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (Connection* known = m_connections.value(socket))
+            readFrom(known);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (Connection* known = m_connections.value(socket))
+            drop(known);
+    });
+    // A large answer still on its way is no idleness.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+        Connection* known = m_connections.value(socket);
+        if (known && known->ready && !known->started && !known->busy && !known->draining)
+            known->deadline.start(idleTimeoutMs);
+    });
+    connection->deadline.start(m_tls ? handshakeTimeoutMs : idleTimeoutMs, [this, connection] { drop(connection); });
+    if (!m_tls) {
+        start(connection);
+        return;
+    }
+    auto* secure = static_cast<QSslSocket*>(socket);
+    secure->setSslConfiguration(*m_tls);
+    connect(secure, &QSslSocket::encrypted, this, [this, socket] {
+        if (Connection* known = m_connections.value(socket))
+            start(known);
+    });
+    connect(secure, &QAbstractSocket::errorOccurred, this, [this, secure] {
+        Connection* known = m_connections.value(secure);
+        if (known && !known->ready)
+            drop(known);
+    });
+    secure->startServerEncryption();
+}
+
+void HttpServer::start(Connection* connection)
+{
+    connection->ready = true;
+    connection->deadline.start(idleTimeoutMs);
+    readFrom(connection);
 }
 
 // The first request of a connection is only peeked at: an upgrade leaves
@@ -150,16 +197,26 @@ bool HttpServer::offerUpgrade(Connection* connection)
     if (!head.valid || head.method != "GET" || head.headers.value("upgrade").toLower() != "websocket")
         return false;
     m_connections.remove(socket);
-    connection->idle.stop();
+    connection->deadline.stop();
     socket->disconnect(this);
+    const QHostAddress peer = connection->peer;
     delete connection;
-    emit upgradeRequested(socket, requestOf(head).path);
+    // The WebSocket keeps its place until it ends.
+    auto released = std::make_shared<bool>(false);
+    const auto giveBack = [this, peer, released] {
+        if (!std::exchange(*released, true))
+            release(peer);
+    };
+    connect(socket, &QAbstractSocket::disconnected, this, giveBack);
+    connect(socket, &QObject::destroyed, this, giveBack);
+    emit upgradeRequested(socket, requestOf(head, peer).path);
     return true;
 }
 
 // Reads what has arrived for the connection's next request; once its head
 // is whole the request waits for its limit (admit), and once its body is
-// whole, for its answer. Either resumes the reading when done.
+// whole, for its answer. Either resumes the reading when done. From its
+// first byte to its last the request is on its deadline.
 void HttpServer::readFrom(Connection* connection)
 {
     QTcpSocket* socket = connection->socket;
@@ -170,6 +227,10 @@ void HttpServer::readFrom(Connection* connection)
             if (connection->drained >= connection->drainLimit)
                 drop(connection);
             return;
+        }
+        if (!connection->started && (!connection->buffer.isEmpty() || socket->bytesAvailable() > 0)) {
+            connection->started = true;
+            connection->deadline.start(requestTimeoutMs);
         }
         if (connection->firstRequest && m_routes.upgrades && offerUpgrade(connection))
             return;
@@ -202,8 +263,7 @@ void HttpServer::readFrom(Connection* connection)
             }
             connection->firstRequest = false;
             connection->busy = true;
-            connection->idle.stop();
-            admit(socket, requestOf(head), head.contentLength, head.close);
+            admit(socket, requestOf(head, connection->peer), head.close);
             return;
         }
         if (connection->keepBody) {
@@ -230,12 +290,13 @@ void HttpServer::readFrom(Connection* connection)
         connection->request = {};
         connection->bodyLeft = -1;
         connection->busy = true;
+        connection->deadline.stop();
         answer(socket, std::move(request), connection->closeAfter);
         return;
     }
 }
 
-QCoro::Task<> HttpServer::admit(QTcpSocket* socket, HttpRequest head, qint64 length, bool closeAfter)
+QCoro::Task<> HttpServer::admit(QTcpSocket* socket, HttpRequest head, bool closeAfter)
 {
     const QPointer<HttpServer> self(this);
     const QPointer<QTcpSocket> alive(socket);
@@ -257,6 +318,7 @@ QCoro::Task<> HttpServer::admit(QTcpSocket* socket, HttpRequest head, qint64 len
         refuse(connection, 500, *failure);
         co_return;
     }
+    const qint64 length = head.contentLength;
     if (length > limit.bytes) {
         refuse(connection, limit.refusal, length);
         co_return;
@@ -291,13 +353,14 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
         bytes += response.body;
     socket->write(bytes);
     connection->busy = false;
+    connection->started = false;
     if (closeAfter) {
         connection->draining = true;
-        connection->idle.start(drainMs);
+        connection->deadline.start(drainMs);
         socket->disconnectFromHost();
         co_return;
     }
-    connection->idle.start(idleTimeoutMs);
+    connection->deadline.start(idleTimeoutMs);
     readFrom(connection);
 }
 
@@ -319,7 +382,7 @@ void HttpServer::refuse(Connection* connection, const HttpResponse& response, qi
     connection->draining = true;
     connection->drained = 0;
     connection->drainLimit = std::clamp(declaredLength, leastDrainBytes, mostDrainBytes);
-    connection->idle.start(drainMs);
+    connection->deadline.start(drainMs);
     readFrom(connection);
 }
 
@@ -327,11 +390,20 @@ void HttpServer::drop(Connection* connection)
 {
     QTcpSocket* socket = connection->socket;
     m_connections.remove(socket);
-    connection->idle.stop();
+    connection->deadline.stop();
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+    release(connection->peer);
     delete connection;
+}
+
+void HttpServer::release(const QHostAddress& peer)
+{
+    --m_open;
+    auto from = m_openFrom.find(peer);
+    if (from != m_openFrom.end() && --from.value() <= 0)
+        m_openFrom.erase(from);
 }
 
 } // namespace kobu

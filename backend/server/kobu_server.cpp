@@ -55,6 +55,14 @@ int statusFor(const BackendError& error, bool signedIn)
     return 400;
 }
 
+HttpResponse errorAnswer(const BackendError& error, bool signedIn)
+{
+    HttpResponse response;
+    response.status = statusFor(error, signedIn);
+    response.body = wire::encodeError(error);
+    return response;
+}
+
 QString bearerToken(const HttpRequest& request)
 {
     const QByteArray header = request.headers.value("authorization");
@@ -156,19 +164,7 @@ KobuServer::KobuServer(EmbeddedBackend& store, QObject* parent)
     });
     HttpRoutes routes;
     routes.answer = [this](HttpRequest request) { return handle(std::move(request)); };
-    routes.limit = [](const HttpRequest& head) -> QCoro::Task<HttpBodyLimit> {
-        HttpBodyLimit limit;
-        if (head.path == QLatin1String("/v1/storage/object")) {
-            limit.bytes = EmbeddedStorage::maximumBytes;
-            limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
-                                      QString::fromLatin1(errorcode::refused));
-        } else {
-            limit.bytes = maximumCallBytes;
-            limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),
-                                      QString::fromLatin1(errorcode::badRequest));
-        }
-        co_return limit;
-    };
+    routes.limit = [this](HttpRequest head) { return bodyLimit(std::move(head)); };
     routes.refusal = [](int status, const QString& message) {
         return jsonError(status, message, status >= 500 ? QString() : QString::fromLatin1(errorcode::badRequest));
     };
@@ -186,6 +182,7 @@ QString KobuServer::listen(const ServerSettings& settings)
     if (!error.isEmpty())
         return error;
     m_events->setMaximumConnections(settings.maximumEventConnections);
+    m_http->setConnectionLimits(settings.connections);
     if (!m_http->listen(settings.address, settings.port, tls))
         return QStringLiteral("Could not listen on %1 port %2: %3")
             .arg(settings.address.toString())
@@ -210,6 +207,8 @@ QString KobuServer::url() const { return m_url; }
 
 int KobuServer::eventConnectionCount() const { return m_events->connectionCount(); }
 
+int KobuServer::connectionCount() const { return m_http->connectionCount(); }
+
 void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
 {
     if (path != QLatin1String("/v1/events")) {
@@ -219,6 +218,45 @@ void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
         return;
     }
     m_webSockets->handleConnection(socket);
+}
+
+// What a request may bring, from its head. Without a session a caller
+// brings a few KB at the most; a larger body is read only once the session
+// its head names is known to be live, so nobody unknown fills the memory.
+QCoro::Task<HttpBodyLimit> KobuServer::bodyLimit(HttpRequest head)
+{
+    const HttpRequest request = std::move(head);
+    const QString token = bearerToken(request);
+    const bool call = request.path.startsWith(apiPrefix);
+    const bool signingIn = request.path.startsWith(apiPrefix + QStringLiteral("auth/"));
+    HttpBodyLimit limit;
+    if (token.isEmpty() || signingIn || !call) {
+        limit.bytes = maximumAnonymousBytes;
+        limit.refusal = call && !signingIn
+                            ? jsonError(401, QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed))
+                            : jsonError(413, QStringLiteral("The request body is too large."), QString::fromLatin1(errorcode::badRequest));
+        co_return limit;
+    }
+    if (request.path == QLatin1String("/v1/storage/object")) {
+        limit.bytes = EmbeddedStorage::maximumBytes;
+        limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
+                                  QString::fromLatin1(errorcode::refused));
+    } else {
+        limit.bytes = maximumCallBytes;
+        limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),
+                                  QString::fromLatin1(errorcode::badRequest));
+    }
+    if (request.contentLength <= maximumAnonymousBytes || request.contentLength > limit.bytes)
+        co_return limit;
+    try {
+        QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+        if ((co_await std::move(lookup)).isNull())
+            throw accounts::sessionEndedError();
+    } catch (const BackendError& error) {
+        limit.bytes = 0;
+        limit.refusal = errorAnswer(error, false);
+    }
+    co_return limit;
 }
 
 // A token that names no live session is refused outright; no token acts as
@@ -273,11 +311,7 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
         response.body = wire::encodeError(error);
         co_return response;
     } catch (const BackendError& error) {
-        const int status = statusFor(error, actor.kind == Actor::Kind::User);
-        HttpResponse response;
-        response.status = status;
-        response.body = wire::encodeError(error);
-        co_return response;
+        co_return errorAnswer(error, actor.kind == Actor::Kind::User);
     }
 }
 

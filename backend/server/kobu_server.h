@@ -27,6 +27,9 @@ struct ServerSettings {
     // Change-event connections beyond this are closed at once, so that one
     // client opening sockets in a loop cannot use up the server.
     int maximumEventConnections = 512;
+    // Open connections (calls and change events) in all and from one
+    // address of the network; one more is closed at once.
+    HttpServer::ConnectionLimits connections;
 };
 
 // The whole client interface of one store for other programs: calls as
@@ -38,6 +41,8 @@ class KobuServer : public QObject {
 public:
     // JSON call bodies above this are refused before they are read.
     static constexpr qint64 maximumCallBytes = 2 * 1024 * 1024;
+    // All a caller without a session may send, signing in included.
+    static constexpr qint64 maximumAnonymousBytes = 8 * 1024;
 
     explicit KobuServer(EmbeddedBackend& store, QObject* parent = nullptr);
     ~KobuServer() override;
@@ -50,8 +55,11 @@ public:
     // "http://127.0.0.1:8420", or https with TLS.
     QString url() const;
     int eventConnectionCount() const;
+    // Every open connection, change events included.
+    int connectionCount() const;
 
 private:
+    QCoro::Task<HttpBodyLimit> bodyLimit(HttpRequest head);
     QCoro::Task<HttpResponse> handle(HttpRequest request);
     QCoro::Task<HttpResponse> route(const HttpRequest& request, const Actor& actor, const QString& token);
     QCoro::Task<HttpResponse> serveObject(HttpRequest request);
