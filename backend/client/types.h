@@ -80,6 +80,9 @@ inline constexpr const char* unreachable = "KOBU-NET";
 // The session token a call carried has ended (signed out, expired, or its
 // password changed elsewhere).
 inline constexpr const char* sessionEnded = "PGRST301";
+// Too much of one kind of work is waiting (password checks): refused at
+// once, to be tried again in a moment.
+inline constexpr const char* busy = "KOBU-BUSY";
 } // namespace errorcode
 
 } // namespace kobu

@@ -48,7 +48,7 @@ int statusFor(const BackendError& error, bool signedIn)
         return signedIn ? 403 : 401;
     if (code == QLatin1String(errorcode::unknownTable) || code == QLatin1String(errorcode::unknownProcedure))
         return 404;
-    if (code == QLatin1String(errorcode::unreachable))
+    if (code == QLatin1String(errorcode::unreachable) || code == QLatin1String(errorcode::busy))
         return 503;
     if (code.isEmpty())
         return 500;
@@ -357,13 +357,20 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         co_return jsonAnswer(wire::toJson(QVariantMap{{QStringLiteral("status"), response.status}, {QStringLiteral("body"), response.body}}));
     }
     if (path == QLatin1String("auth/sign-in") || path == QLatin1String("auth/sign-up")) {
+        const bool creating = path.endsWith(QLatin1String("sign-up"));
+        const qint64 wait = (creating ? m_signUps : m_signIns).secondsToWait(request.peer);
+        if (wait > 0) {
+            const QString refusal = creating ? QStringLiteral("Too many sign-ups from this device. Try again in %1 seconds.")
+                                             : QStringLiteral("Too many sign-in attempts from this device. Try again in %1 seconds.");
+            co_return jsonError(429, refusal.arg(wait), QStringLiteral("auth"));
+        }
         const QVariantMap body = bodyObject(request);
         const QVariantMap arguments{
             {QStringLiteral("email"), body.value(QStringLiteral("email")).toString().trimmed().toLower()},
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
             {QStringLiteral("metadata"), body.value(QStringLiteral("metadata")).toMap()},
-            {QStringLiteral("creating"), path.endsWith(QLatin1String("sign-up"))}};
-        QCoro::Task<QVariant> open = m_store.runAsStore(authjobs::openPasswordSession, arguments);
+            {QStringLiteral("creating"), creating}};
+        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments);
         const QVariant session = co_await std::move(open);
         co_return answerWith("session", session);
     }
@@ -371,9 +378,8 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         if (token.isEmpty())
             throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
         const QVariantMap body = bodyObject(request);
-        QCoro::Task<QVariant> change = m_store.runAsStore(
-            authjobs::changePassword,
-            {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}});
+        QCoro::Task<> change = authjobs::changePasswordAside(
+            m_store, {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}});
         co_await std::move(change);
         co_return jsonAnswer("{}");
     }

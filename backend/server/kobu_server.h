@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/http/http_server.h"
+#include "backend/server/address_pace.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -71,6 +72,10 @@ private:
     std::unique_ptr<QWebSocketServer> m_webSockets;
     std::unique_ptr<EventHub> m_events;
     QString m_url;
+    // Each sign-in and sign-up costs a password hash: one device gets a
+    // few at once, then one in a while.
+    AddressPace m_signIns{10, 6 * 1000};
+    AddressPace m_signUps{5, 60 * 1000};
 };
 
 // The TLS set-up of the settings: none without files, or why it cannot be

@@ -1,6 +1,7 @@
 // kobu-server against a hostile device on the restaurant's network: each
 // attack, kept small and short, is bounded by the server, and a terminal's
 // calls are still answered while it lasts.
+#include "backend/embedded/password_hashing.h"
 #include "backend/http/http_server.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/server/kobu_server.h"
@@ -324,6 +325,114 @@ TEST_F(HostileDevicesTest, AnAnonymousOversizedRequestIsRefusedFromItsHead)
             raw->socket.abort();
         ASSERT_TRUE(waitUntil([this] { return server->connectionCount() == 2; }));
     }
+}
+
+TEST_F(HostileDevicesTest, WrongPasswordSignInsFromManyConnectionsDoNotHoldUpOrders)
+{
+    serve();
+    startTerminal();
+    placeOrder();
+    // Each device signs in again and again, as soon as it is answered, for
+    // addresses nobody has: each of them costs a full password check.
+    constexpr int devices = 40;
+    constexpr int attemptsEach = 30;
+    QList<int> statuses;
+    bool stopping = false;
+    const auto attempt = [](RawConnection& raw) {
+        const QByteArray body = R"({"email":"nobody-)" + QByteArray::number(raw.device) + '-' + QByteArray::number(raw.sent++)
+                                + R"(@example.test","password":"guess-1"})";
+        raw.send(requestHead("auth/sign-in", body.size()) + body);
+    };
+    for (int device = 2; device < 2 + devices; ++device) {
+        RawConnection& raw = connectFrom(device);
+        QObject::connect(&raw.socket, &QTcpSocket::readyRead, [&, connection = &raw] {
+            while (const std::optional<Answer> answer = connection->takeAnswer()) {
+                statuses << answer->status;
+                if (!stopping && connection->sent < attemptsEach)
+                    attempt(*connection);
+            }
+        });
+        attempt(raw);
+    }
+    processEvents(5);
+    for (int order = 0; order < 3; ++order)
+        expectPrompt([this] { placeOrder(); });
+    stopping = true;
+    qint64 sent = 0;
+    for (const auto& raw : connections)
+        sent += raw->sent;
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() == sent; }));
+    EXPECT_GE(sent, devices);
+    // Refused as a wrong password, as too many from one device, or as too
+    // many waiting for their check.
+    for (const int status : std::as_const(statuses))
+        EXPECT_TRUE(status == 400 || status == 429 || status == 503) << status;
+}
+
+TEST_F(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
+{
+    serve();
+    struct Case {
+        const char* what;
+        QByteArray path;
+        std::function<QByteArray(int)> body;
+        int free;
+        int waitSeconds;
+        int allowed; // the status of one let through
+        QString refusal;
+    };
+    const QList<Case> cases{
+        {"wrong sign-ins", "auth/sign-in",
+         [](int n) { return R"({"email":"guess)" + QByteArray::number(n) + R"(@example.test","password":"guess-1"})"; }, 10, 6, 400,
+         "Too many sign-in attempts from this device. Try again in 6 seconds."},
+        {"sign-ups", "auth/sign-up",
+         [](int n) {
+             return R"({"email":"owner)" + QByteArray::number(n) + R"(@example.test","password":"secret1","metadata":{"restaurant_name":"R)"
+                    + QByteArray::number(n) + R"("}})";
+         },
+         5, 60, 200, "Too many sign-ups from this device. Try again in 60 seconds."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 restaurantsBefore = await(service(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size();
+        for (int i = 0; i < c.free; ++i)
+            EXPECT_EQ(call(2, c.path, c.body(++n)).status, c.allowed) << i;
+        const Answer slowed = call(2, c.path, c.body(++n));
+        EXPECT_EQ(slowed.status, 429);
+        EXPECT_EQ(slowed.message.toStdString(), c.refusal.toStdString());
+        // Another device is not held up.
+        EXPECT_EQ(call(3, c.path, c.body(++n)).status, c.allowed);
+        const qint64 made = await(service(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size() - restaurantsBefore;
+        EXPECT_EQ(made, c.allowed == 200 ? c.free + 1 : 0);
+
+        clock->advance(c.waitSeconds * 1000);
+        EXPECT_EQ(call(2, c.path, c.body(++n)).status, c.allowed);
+        EXPECT_EQ(call(2, c.path, c.body(++n)).status, 429);
+    }
+}
+
+TEST_F(HostileDevicesTest, PasswordsWaitForTheirCheckInABoundedQueue)
+{
+    PasswordHashing& hashing = store().passwordHashing();
+    std::vector<QCoro::Task<QString>> hashes;
+    for (int i = 0; i < PasswordHashing::maximumWaiting + 2; ++i)
+        hashes.push_back(hashing.hash(QStringLiteral("secret%1").arg(i)));
+    int made = 0;
+    QStringList refusals;
+    for (QCoro::Task<QString>& hash : hashes) {
+        try {
+            if (!await(std::move(hash)).isEmpty())
+                ++made;
+        } catch (const BackendError& error) {
+            refusals << error.message();
+        }
+    }
+    EXPECT_EQ(made, PasswordHashing::maximumWaiting);
+    EXPECT_EQ(refusals.join(QLatin1Char('|')).toStdString(),
+              QStringList(2, QStringLiteral("The server is busy checking passwords. Try again in a moment.")).join(QLatin1Char('|')).toStdString());
+    // Room again once those are done.
+    EXPECT_TRUE(await(hashing.matches(await(hashing.hash(QStringLiteral("secret1"))), QStringLiteral("secret1"))));
 }
 
 } // namespace
