@@ -83,6 +83,9 @@ inline constexpr const char* passcodeLocked = "KOBU-LOCKED";
 // The session token a call carried has ended (signed out, expired, or its
 // password changed elsewhere).
 inline constexpr const char* sessionEnded = "PGRST301";
+// Too much of one kind of work is waiting (password checks): refused at
+// once, to be tried again in a moment.
+inline constexpr const char* busy = "KOBU-BUSY";
 } // namespace errorcode
 
 } // namespace kobu

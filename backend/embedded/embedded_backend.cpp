@@ -3,6 +3,7 @@
 #include "backend/embedded/embedded_auth.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/next_turn.h"
+#include "backend/embedded/password_hashing.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store_worker.h"
 
@@ -111,6 +112,7 @@ EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
     , m_path(path)
     , m_auth(new EmbeddedAuth(*this))
     , m_storage(new EmbeddedStorage(*this))
+    , m_passwordHashing(new PasswordHashing(this))
 {
     m_thread.setObjectName(QStringLiteral("kobu-store"));
     m_worker = new StoreWorker;

@@ -15,6 +15,7 @@ namespace kobu {
 class EmbeddedAuth;
 class EmbeddedStorage;
 class EmbeddedBackend;
+class PasswordHashing;
 class Store;
 class StoreTransaction;
 class StoreWorker;
@@ -60,6 +61,7 @@ public:
     Storage& storage() override;
 
     ServiceAccess& service() { return m_service; }
+    PasswordHashing& passwordHashing() { return *m_passwordHashing; }
     // Who this process's calls act for: its session's user, or nobody.
     Actor sessionActor() const;
 
@@ -122,6 +124,7 @@ private:
     ServiceAccess m_service{*this};
     EmbeddedAuth* m_auth = nullptr;
     EmbeddedStorage* m_storage = nullptr;
+    PasswordHashing* m_passwordHashing = nullptr;
     QHash<QString, Procedure> m_procedures;
     QHash<QString, ServerFunction> m_functions;
     std::vector<std::string> m_packingBuffers; // room for query results, kept between calls
