@@ -16,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoro/QCoroFuture>
@@ -47,12 +49,24 @@ private:
     QTcpServer m_server;
 };
 
-// A receipt printer on 127.0.0.1 that takes a job but neither reads nor
-// closes until released, as a slow printer holds the sender; from then on
-// it reads every job whole.
+// A receipt printer on 127.0.0.1 that takes a job but reads nothing until
+// released, as a slow printer holds the sender: its receive buffer is as
+// small as a printer's, so a job does not fit in it. From then on it reads
+// every job whole.
 class HeldPrinter : public QTcpServer {
 public:
-    HeldPrinter() { listen(QHostAddress::LocalHost, 0); }
+    HeldPrinter()
+    {
+        const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int receiveBuffer = 1024;
+        ::setsockopt(listening, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool listens = ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            && ::listen(listening, 16) == 0 && setSocketDescriptor(listening);
+        EXPECT_TRUE(listens) << "no listener on 127.0.0.1";
+    }
     ~HeldPrinter() override
     {
         for (const qintptr descriptor : std::as_const(m_held))
