@@ -61,16 +61,22 @@ public:
                     resumeContext,
                     [resumeContext, handle, target, state]() {
                         resumeContext->deleteLater();
-                        if (target && !state->changes.isEmpty()) {
-                            const quint64 sequence = nextChangeSequence();
-                            for (ChangeEvent& change : state->changes)
-                                change.sequence = sequence;
-                            EmbeddedBackend* backend = target.data();
-                            QMetaObject::invokeMethod(
-                                backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
-                                Qt::QueuedConnection);
-                        }
-                        handle.resume();
+                        std::function<void()> answer = [handle, target, state]() {
+                            if (target && !state->changes.isEmpty()) {
+                                const quint64 sequence = nextChangeSequence();
+                                for (ChangeEvent& change : state->changes)
+                                    change.sequence = sequence;
+                                EmbeddedBackend* backend = target.data();
+                                QMetaObject::invokeMethod(
+                                    backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
+                                    Qt::QueuedConnection);
+                            }
+                            handle.resume();
+                        };
+                        if (target && target->m_answerHold)
+                            target->m_answerHold(std::move(answer));
+                        else
+                            answer();
                     },
                     Qt::QueuedConnection);
             },

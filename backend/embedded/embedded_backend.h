@@ -92,6 +92,11 @@ public:
     void registerProcedure(const QString& name, Procedure procedure);
     void registerFunction(const QString& name, ServerFunction function);
 
+    // Tests: each answer reaches its caller only when hold calls the function
+    // it is handed, as from a store across a network; unset, at once.
+    using AnswerHold = std::function<void(std::function<void()> answer)>;
+    void setAnswerHold(AnswerHold hold) { m_answerHold = std::move(hold); }
+
     const QString& path() const { return m_path; }
     int schemaVersion() const { return m_schemaVersion; }
     // A consistent copy of the database, taken while in use; refuses an
@@ -128,6 +133,7 @@ private:
     QHash<QString, Procedure> m_procedures;
     QHash<QString, ServerFunction> m_functions;
     std::vector<std::string> m_packingBuffers; // room for query results, kept between calls
+    AnswerHold m_answerHold;
 };
 
 } // namespace kobu

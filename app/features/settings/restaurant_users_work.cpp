@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -24,7 +25,8 @@ QVariantMap memberParams(const QString& restaurantId, const QString& email, cons
     return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_email"), email}, {QStringLiteral("p_role"), role}};
 }
 
-void recordMemberAudit(const SettingsTabState& tab, const QString& role, const QString& email, bool assigned)
+void recordMemberAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const QString& role, const QString& email,
+                       bool assigned)
 {
     const QString label = restaurantUserRoleLabel(role);
     const QVariantMap data{{QStringLiteral("role"), role}, {QStringLiteral("email"), email}};
@@ -34,7 +36,7 @@ void recordMemberAudit(const SettingsTabState& tab, const QString& role, const Q
     else
         details.oldData = data;
     runDetached(kobuWriteAuditLog(tab.access(), assigned ? QStringLiteral("users.role.assigned") : QStringLiteral("users.role.removed"),
-                                  label, QStringLiteral("restaurant_member"), tab.restaurant(),
+                                  label, QStringLiteral("restaurant_member"), restaurant,
                                   label + (assigned ? QStringLiteral(" access assigned.") : QStringLiteral(" access removed.")), details),
                 kUsersTag);
 }
@@ -85,6 +87,7 @@ void SettingsRestaurantUsersWork::restaurantChanged()
     m_users.clear();
     m_emailFields.clear();
     m_loading = false;
+    m_saving = false;
     emit changed();
 }
 
@@ -223,27 +226,29 @@ QCoro::Task<> SettingsRestaurantUsersWork::removeRestaurantUserEmail(QString rol
 
 QCoro::Task<> SettingsRestaurantUsersWork::changeMember(QString role, QString email, bool assign)
 {
-    QPointer<SettingsRestaurantUsersWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     const QString procedure = assign ? QStringLiteral("kobu_assign_restaurant_member") : QStringLiteral("kobu_remove_restaurant_member");
     setSaving(true);
     try {
-        const QVariant answer = co_await backend().rpc(procedure, memberParams(tab.restaurant().id, email, role));
-        if (!self)
+        const QVariant answer = co_await backend().rpc(procedure, memberParams(action.id(), email, role));
+        if (!action.alive())
+            co_return;
+        recordMemberAudit(tab, action.restaurant(), role, email, assign);
+        if (!action.current())
             co_return;
         if (assign || cleanEmail(emailField(role)) == email)
             setEmailField(role, QString());
         co_await loadRestaurantUsers();
-        if (!self)
+        if (!action.current())
             co_return;
-        recordMemberAudit(tab, role, email, assign);
         const QString done = assign ? QStringLiteral("%1 access saved for %2.").arg(restaurantUserRoleLabel(role), email)
                                     : QStringLiteral("Access removed for %1.").arg(email);
         tab.showSnack(done);
         if (const std::optional<InvitationCode> invitation = InvitationCode::fromAnswer(answer))
             emit invitationCodeMade(*invitation, done);
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         tab.showSnack((assign ? QStringLiteral("Could not save user: ") : QStringLiteral("Could not remove user: "))
                           + cleanSupabaseErrorText(error),

@@ -4,6 +4,7 @@
 #include "app/features/settings/stock_room/stock_report_work.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -373,6 +374,7 @@ void SettingsStockRoomWork::restaurantChanged()
 {
     // A load of the previous restaurant no longer applies.
     ++m_loadSequence;
+    m_reportReloading = false;
 }
 
 QDate SettingsStockRoomWork::today() const
@@ -606,7 +608,7 @@ QCoro::Task<> SettingsStockRoomWork::pickReportDate(bool start, QDate picked)
 
 QCoro::Task<> SettingsStockRoomWork::applyReportDateFields()
 {
-    QPointer<SettingsStockRoomWork> self(this);
+    const RestaurantAction action(frame(), this);
     const QDate start = QDate::fromString(m_startField.trimmed(), QStringLiteral("yyyy-MM-dd"));
     const QDate end = QDate::fromString(m_endField.trimmed(), QStringLiteral("yyyy-MM-dd"));
     const auto restore = [this] {
@@ -629,7 +631,7 @@ QCoro::Task<> SettingsStockRoomWork::applyReportDateFields()
     m_reportReloading = true;
     emit changed();
     const bool loaded = co_await loadStockRoomData();
-    if (!self)
+    if (!action.current())
         co_return;
     // Said only when the new range's data is what the pages show.
     if (loaded)
@@ -754,26 +756,27 @@ void SettingsStockRoomWork::finishWrite(const QString& message)
     startLoad();
 }
 
-QCoro::Task<> SettingsStockRoomWork::writeAudit(StockAuditEntry entry)
+QCoro::Task<> SettingsStockRoomWork::writeAudit(RestaurantSummary restaurant, StockAuditEntry entry)
 {
     AuditLogDetails details;
     details.entityId = entry.entityId;
     details.newData = entry.newData;
     details.oldData = entry.oldData;
     details.metadata = entry.metadata;
-    auto write = kobuWriteAuditLog(frame().access(), entry.action, entry.entityLabel, entry.entityType, frame().restaurant(),
-                                   entry.summary, details);
+    auto write = kobuWriteAuditLog(frame().access(), entry.action, entry.entityLabel, entry.entityType, restaurant, entry.summary,
+                                   details);
     co_await std::move(write);
 }
 
-void SettingsStockRoomWork::startAudit(StockAuditEntry entry)
+void SettingsStockRoomWork::startAudit(const RestaurantSummary& restaurant, StockAuditEntry entry)
 {
-    runDetached(writeAudit(std::move(entry)), kStockTag);
+    runDetached(writeAudit(restaurant, std::move(entry)), kStockTag);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::runWrite(std::function<QCoro::Task<StockWriteAudits>()> steps, QString done, QString failure)
 {
     QPointer<SettingsStockRoomWork> self(this);
+    const RestaurantAction action(frame(), this);
     if (m_writing)
         co_return false;
     WritingScope writing(self.data(), m_writing);
@@ -783,17 +786,20 @@ QCoro::Task<bool> SettingsStockRoomWork::runWrite(std::function<QCoro::Task<Stoc
         if (!self)
             co_return false;
         if (audits.awaited) {
-            auto audit = writeAudit(*audits.awaited);
+            auto audit = writeAudit(action.restaurant(), *audits.awaited);
             co_await std::move(audit);
             if (!self)
                 co_return false;
         }
         for (const StockAuditEntry& entry : audits.started)
-            startAudit(entry);
+            startAudit(action.restaurant(), entry);
+        // Written for a restaurant no longer shown: its screens stay as they are.
+        if (!action.current())
+            co_return true;
         finishWrite(done);
         co_return true;
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(failure + cleanSupabaseErrorText(error), true);
     }
     co_return false;

@@ -173,8 +173,9 @@ private:
     // One write at a time: the steps, their audit entries, then the message
     // and a reload; a failure is reported after the failure text.
     QCoro::Task<bool> runWrite(std::function<QCoro::Task<StockWriteAudits>()> steps, QString done, QString failure);
-    QCoro::Task<> writeAudit(StockAuditEntry entry);
-    void startAudit(StockAuditEntry entry);
+    // Each entry names the restaurant its write was made for.
+    QCoro::Task<> writeAudit(RestaurantSummary restaurant, StockAuditEntry entry);
+    void startAudit(const RestaurantSummary& restaurant, StockAuditEntry entry);
     void finishWrite(const QString& message);
 
     QList<InventoryItemSummary> m_items;

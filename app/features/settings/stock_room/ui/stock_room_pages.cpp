@@ -550,9 +550,10 @@ void StockRoomReportRangeCard::pick(bool start)
     auto* picker = new SettingsDatePickerDialog(start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date"), initial, today,
                                                 window());
     const auto ask = [](QPointer<SettingsStockRoomWork> work, SettingsDatePickerDialog* picker, bool start) -> QCoro::Task<> {
+        const RestaurantAction action = work->startAction();
         auto answer = askDialog(picker);
         const std::optional<QString> chosen = co_await std::move(answer);
-        if (!work || !chosen)
+        if (!action.current() || !chosen)
             co_return;
         auto apply = work->pickReportDate(start, QDate::fromString(*chosen, QStringLiteral("yyyy-MM-dd")));
         co_await std::move(apply);
@@ -602,9 +603,11 @@ void startStockItemAction(SettingsStockRoomWork& work, const QString& action, co
             dialog = new StockCorrectionDialog(work, item, window);
     } else if (action == QLatin1String("delete") && work.canManageStockLedger()) {
         const auto ask = [](QPointer<SettingsStockRoomWork> work, StockDeleteItemDialog* dialog, InventoryItemSummary item) -> QCoro::Task<> {
+            // The item is one of the restaurant shown as the dialog opened.
+            const RestaurantAction action = work->startAction();
             auto answer = askDialog(dialog);
             const std::optional<QString> reason = co_await std::move(answer);
-            if (!work || !reason)
+            if (!action.current() || !reason)
                 co_return;
             auto remove = work->deleteItem(item, *reason);
             co_await std::move(remove);
