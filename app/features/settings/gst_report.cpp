@@ -443,7 +443,9 @@ void TavinGstBillInputs::addLines(const RowTable& orderItems)
         const qint64 quantity = intValue(value(quantityAt));
         line.quantity = quantity > 0 ? quantity : 1;
         line.sac_code = cleanSac(sacCodes, firstStored(orderItems, row, sacSnapshotAt, sacAt));
-        line.gst_percent = gstPercents.of(firstStored(orderItems, row, gstSnapshotAt, gstAt));
+        const QVariant& storedGst = firstStored(orderItems, row, gstSnapshotAt, gstAt);
+        line.gst_percent = gstPercents.of(storedGst);
+        line.tax_stored = !isNullValue(storedGst);
         line.cgst_percent = sharePercents.of(firstStored(orderItems, row, cgstSnapshotAt, cgstAt));
         line.sgst_percent = sharePercents.of(firstStored(orderItems, row, sgstSnapshotAt, sgstAt));
         linesByOrder[line.order_id].append(std::move(line));

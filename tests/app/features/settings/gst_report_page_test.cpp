@@ -349,7 +349,8 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         {"GST off", false, {{240, 1, 5, 5}}, 0, {"0%|240.00|240.00|0.00|0.00|0.00"}},
         // The receipt still shows the GST line the payment recorded.
         {"paid at 5 %, GST off since", false, {{240, 1, 18, 5}}, 12, {"5%|252.00|240.00|7.20|4.80|12.00"}},
-        {"paid at 5 % while the menu says 18 %", true, {{240, 1, 18, 5}}, 12, {"18%|252.00|240.00|7.20|4.80|12.00"}},
+        // The rate the line was placed with, beside the tax it paid.
+        {"paid at 5 % while the menu says 18 %", true, {{240, 1, 18, 5}}, 12, {"5%|252.00|240.00|7.20|4.80|12.00"}},
         // 1.01 on 20.20, not 0.51 twice.
         {"two lines in one group", true, {{10.10, 1, 5, 5}, {10.10, 1, 5, 5}}, 0,
          {"5%|10.61|10.10|0.31|0.20|0.51", "5%|10.60|10.10|0.30|0.20|0.50"}},
