@@ -519,7 +519,10 @@ void OrdersTabState::openEdit(const OrderSummary& order)
     m_editItems = order.items;
     m_editCharges = order.charges;
     m_editFields = {};
+    // The stored labels, so a save that does not touch them keeps them.
+    m_editFields.percentDiscountLabel = order.discount_percent_label;
     m_editFields.percentDiscount = editorNumberText(order.discount_percent);
+    m_editFields.flatDiscountLabel = order.flat_discount_label;
     m_editFields.flatDiscount = editorNumberText(order.flat_discount);
     showView(QStringLiteral("edit"), 1);
 }
