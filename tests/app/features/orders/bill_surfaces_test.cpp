@@ -4,6 +4,7 @@
 // UPI codes, the payment, and the day's closing report. Each row must give
 // one grand total everywhere, and every list of lines must add up to it.
 // Then the same worked through the tab's pages as a new user would.
+#include "app/features/analytics/analytics_load.h"
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/ui/merged_bills_view.h"
 #include "app/features/orders/merged_documents.h"
@@ -594,6 +595,18 @@ protected:
         return {};
     }
 
+    // The bill Analytics counts for the order today.
+    AnalyticsOrderBill analyticsBill(const QString& id)
+    {
+        const AnalyticsLoadedRows rows = await(loadAnalyticsRows(restaurantId, {today(), today(), QStringLiteral("Today")}));
+        for (const AnalyticsOrderRow& order : rows.orders) {
+            if (order.id == id)
+                return order.bill;
+        }
+        ADD_FAILURE() << "Analytics has no such order";
+        return {};
+    }
+
     Paper printedReceipt(const OrderSummary& order)
     {
         return readEscPos(
@@ -692,8 +705,11 @@ TEST_F(BillTaxSurfacesTest, ABillKeepsTheTaxItsLinesWerePlacedWith)
                       total);
         }
 
-        // The day's report counts the tax the bill charged.
+        // The day's report and Analytics count the tax the bill charged.
         EXPECT_NEAR(report().gstTotal - gstBefore, c.gst, 0.001);
+        const AnalyticsOrderBill counted = analyticsBill(id);
+        EXPECT_DOUBLE_EQ(counted.grandTotal, total);
+        EXPECT_TRUE(counted.charges.contains(OrderChargeLine {QLatin1String(kobuAutoGstChargeId), QLatin1String(kobuAutoGstChargeLabel), c.gst}));
     }
 }
 
@@ -770,6 +786,7 @@ TEST_F(BillTaxSurfacesTest, AnExemptLineStaysAtZeroOnEveryBill)
     EXPECT_FALSE(printed.contains(QStringLiteral("Adjustment")));
     EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Grand Total"), totals), 348);
     EXPECT_NEAR(report().gstTotal - gstBefore, 28, 0.001);
+    EXPECT_DOUBLE_EQ(analyticsBill(id).grandTotal, 348);
 }
 
 // A paid receipt carries no payment code, so nobody is asked to pay twice;

@@ -361,6 +361,9 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         {"paid at 5 % while the menu says 18 %", true, {{240, 1, 18, 5}}, 12, {"996331|5%|252.00|240.00|7.20|4.80|12.00"},
          {{QStringLiteral("SAC:996331"), 18}}},
         {"the menu's code changed since", true, {{240, 1, 5, 5, "998877"}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        // An exempt line stays at 0 %, beside a taxed one of the same code.
+        {"5 % and exempt", true, {{200, 1, 5, 5}, {20, 1, 0, 0}}, 0,
+         {"996331|5%|210.00|200.00|6.00|4.00|10.00", "996331|0%|20.00|20.00|0.00|0.00|0.00"}},
         // 1.01 on 20.20, not 0.51 twice.
         {"two lines in one group", true, {{10.10, 1, 5, 5}, {10.10, 1, 5, 5}}, 0,
          {"996331|5%|10.61|10.10|0.31|0.20|0.51", "996331|5%|10.60|10.10|0.30|0.20|0.50"}},
