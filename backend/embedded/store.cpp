@@ -27,8 +27,7 @@
 #include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #endif
 
 #include <algorithm>
@@ -115,24 +114,23 @@ QString rowKey(const QVariant& value)
 QAtomicInteger<quint64> connectionCounter;
 
 // The database holds password hashes and sessions: readable by its owner
-// only. A new file is made so before SQLite opens it (its WAL and shared
-// memory files take the same mode); one an earlier version left open to
-// others is closed up.
+// only. SQLite makes a new file as it opens it, under an owner-only mask
+// (its write-ahead log and shared memory files take the file's mode); no
+// empty file is made beforehand. Files an earlier version left open to
+// others are closed up.
+#ifdef Q_OS_UNIX
+struct OwnerOnlyFiles {
+    OwnerOnlyFiles() : previous(::umask(077)) {}
+    ~OwnerOnlyFiles() { ::umask(previous); }
+    mode_t previous;
+};
+#else
+struct OwnerOnlyFiles {};
+#endif
+
 void keepToOwner(const QString& path)
 {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFileInfo::exists(path)) {
-#ifdef Q_OS_UNIX
-        const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (created >= 0)
-            ::close(created);
-#else
-        QFile file(path);
-        if (file.open(QIODevice::NewOnly))
-            file.setPermissions(ownerOnly);
-#endif
-        return;
-    }
     for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         if (QFileInfo::exists(file) && QFile::permissions(file) != ownerOnly)
             QFile::setPermissions(file, ownerOnly);
@@ -189,17 +187,20 @@ Store::Store(const QString& path)
         const QFileInfo info(path);
         QDir().mkpath(info.absolutePath());
         existed = info.exists();
-        // SQLite would take an empty file for a new database.
-        if (existed && info.size() == 0 && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
-            throw unusable(QStringLiteral("The database file is empty."));
-        keepToOwner(path);
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     try {
-        if (!m_db.open())
+        bool opened = false;
+        {
+            const OwnerOnlyFiles mask;
+            opened = m_db.open();
+        }
+        if (!opened)
             throw BackendError(QStringLiteral("Could not open the database %1: %2").arg(path, m_db.lastError().text()));
+        if (!inMemory)
+            keepToOwner(path);
         sqlite3* handle = handleOf(m_db);
         if (!handle)
             throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
@@ -275,13 +276,16 @@ void Store::checkExistingDatabase()
     StoreStatement listed = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     while (listed.next())
         tables.append(listed.value(0).toString());
-    // A file with no tables at all holds nothing to lose: it becomes a new database.
+    // A file with no tables (an empty one too: a first start cut short)
+    // holds nothing to lose: it becomes a new database.
     if (tables.isEmpty())
         return;
     if (!tables.contains(QStringLiteral("schema_migrations")))
         throw unusable(QStringLiteral("The file is not a Kobu database."));
     StoreStatement newest = exec(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_migrations"));
     const int version = newest.next() ? newest.value(0).toInt() : 0;
+    if (version == 0 && tables.size() == 1)
+        return;
     if (version > latestSchemaVersion())
         throw unusable(QStringLiteral("The database was made by a newer version of Kobu (schema %1; this version knows up to %2).")
                            .arg(version)
