@@ -6,6 +6,7 @@
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
+#include "backend/embedded/strict_migration.h"
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
 #include "platform/clock.h"
@@ -139,24 +140,6 @@ void keepToOwner(const QString& path)
 
 const QString passcodeColumn = QStringLiteral("cancel_override_passcode");
 const QString restaurantColumn = QStringLiteral("restaurant_id");
-
-// Ids of other tables' rows kept without a declared key, because history
-// must outlive the row; while the row exists it must be the restaurant's own.
-struct LooseReference {
-    const char* table;
-    const char* column;
-    const char* target;
-};
-constexpr LooseReference looseReferences[] = {
-    {"order_items", "menu_item_id", "menu_items"},
-    {"order_items", "variant_id", "menu_variants"},
-    {"kobu_owner_tabs", "order_id", "orders"},
-    {"inventory_movements", "order_id", "orders"},
-    {"inventory_movements", "order_item_id", "order_items"},
-    {"inventory_movements", "menu_item_id", "menu_items"},
-    {"inventory_movements", "menu_variant_id", "menu_variants"},
-    {"inventory_movements", "corrects_movement_id", "inventory_movements"},
-};
 
 QVariantList rowidBinds(const QList<qint64>& rowids)
 {
@@ -331,16 +314,20 @@ void Store::migrate()
         // the first migrations would only be rebuilt.
         const bool fresh = applied.isEmpty();
         sqlite3* handle = handleOf(m_db);
+        SetAsideRows setAside;
         for (const Migration& migration : schemaMigrations()) {
             if (applied.contains(migration.version))
                 continue;
             current = migration.file;
             if (!fresh || !skippedWhenNew(migration.version))
-                applyMigration(handle, migration);
+                applyMigration(handle, migration, setAside);
             exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
                  {migration.version, canonicalTimestamp(clock().nowUtc())});
             m_schemaVersion = std::max(m_schemaVersion, migration.version);
         }
+        current.clear();
+        SqliteMigrationDatabase upgrade(handle);
+        recordSetAside(upgrade, setAside);
         exec(QStringLiteral("COMMIT"));
     } catch (const BackendError& error) {
         rollbackQuietly();
