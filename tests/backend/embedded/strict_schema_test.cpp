@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -366,8 +368,9 @@ TEST_F(StrictMigrationTest, EachValueTheRulesRefuseIsConvertedSetAsideOrKeptAndT
             EXPECT_EQ(entry.value("restaurant_id"), QStringLiteral("r1"));
             EXPECT_TRUE(entry.value("reason").toString().contains(QLatin1String(c.column))) << entry.value("reason").toString().toStdString();
             const QVariantMap whole = entry.value("row").toMap();
-            if (c.stored.isValid())
+            if (c.stored.isValid()) {
                 EXPECT_EQ(whole.value(QString::fromLatin1(c.column)).toString(), c.stored.toString());
+            }
             EXPECT_TRUE(whole.contains(QString::fromLatin1(c.column)));
             break;
         }
@@ -397,6 +400,40 @@ TEST_F(StrictMigrationTest, EachValueTheRulesRefuseIsConvertedSetAsideOrKeptAndT
     EXPECT_EQ(counts.value("kept").toMap().value("orders"), QVariant(3));
     EXPECT_EQ(counts.value("kept").toMap().value("restaurants"), QVariant(1));
     EXPECT_TRUE(audit.first().value("summary").toString().contains(QLatin1String("kobu-backend rejects")));
+
+    // The operator's tool lists them and exports each whole.
+    const auto tool = [this](const QStringList& arguments) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KOBU_DATABASE"), path);
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral(KOBU_BACKEND_TOOL), arguments);
+        EXPECT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        return QString::fromUtf8(run.readAllStandardOutput());
+    };
+    const QString listed = tool({QStringLiteral("rejects")});
+    EXPECT_TRUE(listed.startsWith(QStringLiteral("%1 row(s) set aside, %2 kept with a safe value.").arg(setAside).arg(kept))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("orders row "))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("breaks the rule orders_grand_total_finite"))) << listed.toStdString();
+    const QString exportFile = folder.filePath(QStringLiteral("rejects.json"));
+    tool({QStringLiteral("rejects"), exportFile});
+    QFile exported(exportFile);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const QJsonArray entries = QJsonDocument::fromJson(exported.readAll()).array();
+    EXPECT_EQ(entries.size(), reported.size());
+    bool foundBytes = false;
+    for (const QJsonValue& entry : entries) {
+        const QJsonObject object = entry.toObject();
+        if (object.value("table") == QStringLiteral("menu_items") && object.value("row").toObject().value("id") == QStringLiteral("m_bytes")) {
+            foundBytes = true;
+            EXPECT_EQ(object.value("outcome"), QStringLiteral("set aside"));
+            EXPECT_EQ(object.value("row").toObject().value("description"), QStringLiteral("x'00ff'"));
+            EXPECT_EQ(object.value("row").toObject().value("name"), QStringLiteral("Dish"));
+        }
+    }
+    EXPECT_TRUE(foundBytes);
 
     // Opened again, nothing more is set aside or told.
     backend.reset();
