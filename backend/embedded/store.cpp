@@ -1767,6 +1767,10 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
         }
     }
     insertBatch(table, full, waiting, written);
+    QList<qint64> rowids;
+    for (const Fetched& item : written)
+        rowids.append(item.rowid);
+    refuseLinesOfClosedOrders(table, rowids, access);
     return inserted(table, returning, full, written, access);
 }
 
@@ -2051,6 +2055,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     refusePasscodeWrite(table, request.patch, access);
     const Row stored = storedValues(table, request.patch, false);
     refuseMove(table, stored, rowids);
+    refuseLinesOfClosedOrders(table, rowids, access);
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -2080,6 +2085,8 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         updateRows(table, stored, rowids, published ? &full : nullptr, &changed);
     }
     checkRestaurantScope(table, written, stored.keys());
+    if (stored.contains(QStringLiteral("order_id")))
+        refuseLinesOfClosedOrders(table, written, access);
     settleCompletedOrders(table, written);
     if (!published)
         return inOrder(fetchByRowids(returning, rowids, access), rowids);
@@ -2115,6 +2122,7 @@ Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& ac
     const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Delete, access);
     if (rowids.isEmpty())
         return {};
+    refuseLinesOfClosedOrders(table, rowids, access);
     const Rows removed = inOrder(fetchByRowids(returning, rowids, access), rowids);
     const Rows before = inOrder(fetchByRowids(allColumns(table), rowids, m_service), rowids);
     for (const Row& row : before)
@@ -2220,6 +2228,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
             continue;
         }
         const qint64 rowid = existing.value(0).toLongLong();
+        refuseLinesOfClosedOrders(table, {rowid}, access);
         const Row before = inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0);
         Row stored = storedValues(table, row, false);
         refuseMove(table, stored, {rowid});
@@ -2247,6 +2256,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
                          before);
     }
     checkRestaurantScope(table, rowids);
+    refuseLinesOfClosedOrders(table, rowids, access);
     settleCompletedOrders(table, rowids);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
@@ -2279,6 +2289,30 @@ QStringList StoreTransaction::restaurantsOf(const TableInfo& table, const QList<
         }
     }
     return ids;
+}
+
+// A bill stands as it was settled: the lines of an order that is completed,
+// paid, cancelled or on an owner tab change only through the store's own
+// procedures. Checked on the lines as they stand, before a change and after.
+void StoreTransaction::refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("order_items") || rowids.isEmpty())
+        return;
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement closed = m_store.exec(
+            QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' "
+                           "WHEN o.status = 'tabbed' OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id) THEN 'on an owner tab' "
+                           "WHEN o.payment_completed = 1 THEN 'paid' ELSE 'completed' END "
+                           "FROM order_items AS c JOIN orders AS o ON o.id = c.order_id WHERE c.rowid IN (%1) "
+                           "AND (o.status IN ('completed', 'cancelled', 'tabbed') OR o.order_completed = 1 OR o.payment_completed = 1 "
+                           "OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id)) LIMIT 1")
+                .arg(marks(chunk.size())),
+            rowidBinds(chunk));
+        if (closed.next())
+            throw BackendError(QStringLiteral("This order is %1; its items can no longer change.").arg(closed.value(0).toString()),
+                               QString::fromLatin1(errorcode::notAllowed));
+    }
 }
 
 // Rows stay in the restaurant they were made in.

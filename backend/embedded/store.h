@@ -150,6 +150,7 @@ private:
     static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    void refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
                               const QStringList& written = {});

@@ -179,7 +179,7 @@ private:
 
 } // namespace
 
-int migratePostgres(PostgresConnection& connection)
+int migratePostgres(PostgresConnection& connection, int upTo)
 {
     connection.runScript(QStringLiteral("BEGIN"));
     QString current;
@@ -202,7 +202,7 @@ int migratePostgres(PostgresConnection& connection)
         PostgresMigrationDatabase upgrade(connection);
         SetAsideRows setAside;
         for (const Migration& migration : schemaMigrations()) {
-            if (applied.contains(migration.version))
+            if (applied.contains(migration.version) || migration.version > upTo)
                 continue;
             current = migration.file;
             if (!fresh || !skippedWhenNew(migration.version)) {
