@@ -213,6 +213,7 @@ Store::~Store()
     // Kept statements would keep the connection from closing.
     m_statements.reset();
     m_listenRetry.reset();
+    m_unreadRetry.reset();
     m_notifier.reset();
     m_listener.reset();
     m_postgres.reset();
@@ -825,7 +826,9 @@ void Store::listenToOtherServers()
     }
     m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_listener->socket()), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { hearOtherServers(); });
-    hearingChanged(true);
+    // Changes still unread keep the gap open until they are read.
+    if (m_unread.isEmpty())
+        hearingChanged(true);
 }
 
 void Store::listenAgainSoon()
@@ -858,6 +861,57 @@ void Store::hearOtherServers()
     }
     if (entries.isEmpty() || !m_commitObserver)
         return;
+    readAnnounced(std::move(entries));
+}
+
+// The rows other servers announced, read as they are now. A connection the
+// database ended shows only when used: reading fails once, and again it
+// goes on a new connection. When that fails too, the terminals hear of a
+// gap (they reload once it is back) and the changes are read again then.
+void Store::readAnnounced(QList<QJsonObject> entries)
+{
+    if (!m_unread.isEmpty())
+        entries = std::exchange(m_unread, {}) + entries;
+    for (int attempt = 0;; ++attempt) {
+        std::optional<QString> failure = readAndTell(entries);
+        if (!failure) {
+            if (m_unreadRetry)
+                m_unreadRetry->setInterval(0);
+            if (m_listener)
+                hearingChanged(true);
+            return;
+        }
+        if (attempt == 0 && !failure->isEmpty())
+            continue;
+        qWarning("Changes of other servers could not be read yet; read again once the database answers: %s", qPrintable(*failure));
+        // Past this many the rows are read by the terminals' reload alone.
+        constexpr qsizetype keptAtMost = 10000;
+        m_unread = entries.size() > keptAtMost ? QList<QJsonObject>() : entries;
+        hearingChanged(false);
+        readAgainSoon();
+        return;
+    }
+}
+
+void Store::readAgainSoon()
+{
+    if (!m_unreadRetry) {
+        m_unreadRetry = std::make_unique<QTimer>();
+        m_unreadRetry->setSingleShot(true);
+        QObject::connect(m_unreadRetry.get(), &QTimer::timeout, m_unreadRetry.get(), [this] {
+            if (m_commitObserver)
+                readAnnounced({});
+        });
+    }
+    // Sooner at first, then once a second.
+    m_unreadRetry->setInterval(std::clamp(m_unreadRetry->interval() * 2, 100, 1000));
+    m_unreadRetry->start();
+}
+
+// Tells the commit observer of the changes entries name; the reason when
+// their rows could not be read.
+std::optional<QString> Store::readAndTell(const QList<QJsonObject>& entries)
+{
     QList<ChangeEvent> changes;
     try {
         StoreTransaction reader(*this, accessOf(Actor::service()));
@@ -918,12 +972,12 @@ void Store::hearOtherServers()
         }
     } catch (const BackendError& error) {
         m_callersRead.reset();
-        qWarning("Changes of other servers were not read: %s", qPrintable(error.message()));
-        return;
+        return error.message();
     }
     if (!changes.isEmpty())
         m_commitObserver(*this, Actor::service(), changes);
     m_callersRead.reset();
+    return std::nullopt;
 }
 
 bool Store::inTransaction()

@@ -8,6 +8,7 @@
 #include "backend/embedded/select_list.h"
 #include "backend/embedded/store_statement.h"
 
+#include <QJsonObject>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -233,9 +234,10 @@ public:
     // database, as the service actor.
     using CommitObserver = std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)>;
     void setCommitObserver(CommitObserver observer);
-    // PostgreSQL: hears when the connection that listens for the other
-    // servers is lost (false) and when it listens again (true). The other
-    // servers' changes made in between are not heard.
+    // PostgreSQL: hears when the other servers' changes go unheard (false):
+    // the connection that listens for them was lost, or the rows they named
+    // could not be read; and when it listens again and has read them (true).
+    // Changes made while nobody listened are not heard.
     using HearingObserver = std::function<void(bool hearing)>;
     void setHearingObserver(HearingObserver observer);
 
@@ -261,6 +263,9 @@ private:
     void announce(const QList<ChangeEvent>& changes);
     void listenToOtherServers();
     void hearOtherServers();
+    void readAnnounced(QList<QJsonObject> entries);
+    std::optional<QString> readAndTell(const QList<QJsonObject>& entries);
+    void readAgainSoon();
     void listenAgainSoon();
     void hearingChanged(bool hearing);
 
@@ -287,6 +292,9 @@ private:
     std::unique_ptr<PostgresConnection> m_listener;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_listenRetry;
+    // Announced changes whose rows could not be read yet, in order.
+    QList<QJsonObject> m_unread;
+    std::unique_ptr<QTimer> m_unreadRetry;
     HearingObserver m_hearingObserver;
     bool m_hearingLost = false;
 };
