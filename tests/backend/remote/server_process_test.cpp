@@ -28,6 +28,10 @@ public:
         kitchen.reset();
         counter.reset();
         stopServer();
+        if (secondServer) {
+            secondServer->kill();
+            secondServer->waitForFinished(5000);
+        }
         setPreferences(nullptr);
     }
 
@@ -70,6 +74,32 @@ public:
         server.reset();
     }
 
+    // Two programs on the PostgreSQL database, emptied first: the counter's
+    // terminal on the first and the kitchen's on the second, the owner
+    // signed in on both, tea on the menu.
+    void startTwoServersOn(const QString& database, qint64 teaStock)
+    {
+        {
+            PostgresConnection connection(database);
+            emptyPostgresTables(connection);
+        }
+        server = std::make_unique<QProcess>();
+        const QString firstUrl = startProgram(*server, database, 0, QStringLiteral("first"));
+        secondServer = std::make_unique<QProcess>();
+        const QString secondUrl = startProgram(*secondServer, database, 0, QStringLiteral("second"));
+        ASSERT_FALSE(firstUrl.isEmpty());
+        ASSERT_FALSE(secondUrl.isEmpty());
+        counter = std::make_unique<RemoteBackend>(firstUrl, quickRemoteOptions());
+        kitchen = std::make_unique<RemoteBackend>(secondUrl, quickRemoteOptions());
+        await(counter->auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"),
+                                     {{"restaurant_name", "Spice Route"}, {"restaurant_slug", "spice-route"}}));
+        restaurant = await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
+        tea = await(counter->from(QStringLiteral("menu_items"))
+                        .insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", teaStock}}))
+                  .value(0).value("id").toString();
+        await(kitchen->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+    }
+
     QString placeOrder(const QString& note)
     {
         return await(counter->rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, note)))
@@ -79,6 +109,7 @@ public:
     MemoryPreferences prefs;
     QTemporaryDir folder;
     std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> secondServer;
     QString output;
     std::unique_ptr<RemoteBackend> counter;
     std::unique_ptr<RemoteBackend> kitchen;
@@ -169,22 +200,7 @@ TEST_F(ServerProcessTest, AServerKilledDuringAThousandPlacementsLosesNoAcknowled
     const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
     if (database.isEmpty())
         GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES)";
-    server = std::make_unique<QProcess>();
-    const QString firstUrl = startProgram(*server, database, 0, QStringLiteral("first"));
-    QProcess secondServer;
-    const QString secondUrl = startProgram(secondServer, database, 0, QStringLiteral("second"));
-    ASSERT_FALSE(firstUrl.isEmpty());
-    ASSERT_FALSE(secondUrl.isEmpty());
-
-    counter = std::make_unique<RemoteBackend>(firstUrl, quickRemoteOptions());
-    kitchen = std::make_unique<RemoteBackend>(secondUrl, quickRemoteOptions());
-    await(counter->auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"),
-                                 {{"restaurant_name", "Spice Route"}, {"restaurant_slug", "spice-route"}}));
-    restaurant = await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
-    tea = await(counter->from(QStringLiteral("menu_items"))
-                    .insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 5000}}))
-              .value(0).value("id").toString();
-    await(kitchen->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+    ASSERT_NO_FATAL_FAILURE(startTwoServersOn(database, 5000));
 
     Placements onFirst;
     Placements onSecond;
@@ -226,8 +242,6 @@ TEST_F(ServerProcessTest, AServerKilledDuringAThousandPlacementsLosesNoAcknowled
     EXPECT_EQ(storedNumbers, expected);
     const Row item = await(kitchen->from(QStringLiteral("menu_items")).select(QStringLiteral("stock_count")).eq(QStringLiteral("id"), tea).single());
     EXPECT_EQ(item.value(QStringLiteral("stock_count")).toLongLong(), 5000 - stored.size());
-    secondServer.kill();
-    secondServer.waitForFinished(5000);
 }
 
 // Two programs on one PostgreSQL database, which restarts again and again.
@@ -239,26 +253,7 @@ TEST_F(ServerProcessTest, AfterEachDatabaseRestartTheNextOrderThroughTheOtherSer
     const QString restart = qEnvironmentVariable("KOBU_TEST_POSTGRES_RESTART");
     if (database.isEmpty() || restart.isEmpty())
         GTEST_SKIP() << "needs a PostgreSQL cluster it may restart (scripts/with-postgres)";
-    {
-        PostgresConnection connection(database);
-        emptyPostgresTables(connection);
-    }
-    server = std::make_unique<QProcess>();
-    const QString firstUrl = startProgram(*server, database, 0, QStringLiteral("first"));
-    QProcess secondServer;
-    const QString secondUrl = startProgram(secondServer, database, 0, QStringLiteral("second"));
-    ASSERT_FALSE(firstUrl.isEmpty());
-    ASSERT_FALSE(secondUrl.isEmpty());
-
-    counter = std::make_unique<RemoteBackend>(firstUrl, quickRemoteOptions());
-    kitchen = std::make_unique<RemoteBackend>(secondUrl, quickRemoteOptions());
-    await(counter->auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"),
-                                 {{"restaurant_name", "Spice Route"}, {"restaurant_slug", "spice-route"}}));
-    restaurant = await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
-    tea = await(counter->from(QStringLiteral("menu_items"))
-                    .insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 500}}))
-              .value(0).value("id").toString();
-    await(kitchen->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+    ASSERT_NO_FATAL_FAILURE(startTwoServersOn(database, 500));
     QStringList heard;
     kitchen->channel(QStringLiteral("kitchen-orders"))
         ->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant,
@@ -290,8 +285,6 @@ TEST_F(ServerProcessTest, AfterEachDatabaseRestartTheNextOrderThroughTheOtherSer
             ++reached;
     }
     EXPECT_EQ(reached, 4);
-    secondServer.kill();
-    secondServer.waitForFinished(5000);
 }
 
 } // namespace
