@@ -875,6 +875,7 @@ void Store::readAnnounced(QList<QJsonObject> entries)
     for (int attempt = 0;; ++attempt) {
         std::optional<QString> failure = readAndTell(entries);
         if (!failure) {
+            m_unreadTries = 0;
             if (m_unreadRetry)
                 m_unreadRetry->setInterval(0);
             if (m_listener)
@@ -883,11 +884,20 @@ void Store::readAnnounced(QList<QJsonObject> entries)
         }
         if (attempt == 0 && !failure->isEmpty())
             continue;
+        hearingChanged(false);
+        // A database that answers (it is listened to) yet never gives these
+        // rows: the terminals' reload reads them instead, so the gap closes.
+        constexpr int triesAtMost = 60;
+        if (m_listener && ++m_unreadTries >= triesAtMost) {
+            qWarning("Changes of other servers could not be read; the terminals reload instead: %s", qPrintable(*failure));
+            m_unreadTries = 0;
+            hearingChanged(true);
+            return;
+        }
         qWarning("Changes of other servers could not be read yet; read again once the database answers: %s", qPrintable(*failure));
         // Past this many the rows are read by the terminals' reload alone.
         constexpr qsizetype keptAtMost = 10000;
         m_unread = entries.size() > keptAtMost ? QList<QJsonObject>() : entries;
-        hearingChanged(false);
         readAgainSoon();
         return;
     }

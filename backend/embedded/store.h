@@ -294,6 +294,7 @@ private:
     std::unique_ptr<QTimer> m_listenRetry;
     // Announced changes whose rows could not be read yet, in order.
     QList<QJsonObject> m_unread;
+    int m_unreadTries = 0;
     std::unique_ptr<QTimer> m_unreadRetry;
     HearingObserver m_hearingObserver;
     bool m_hearingLost = false;
