@@ -179,6 +179,39 @@ TEST_F(ValueRulesTest, APosOrderWithMoreChargesThanTheStoreKeepsIsRefusedPlainly
                                          {"p_items", QVariantList{QVariantMap{{"menu_item_id", tea}, {"quantity", 1}}}}, {"p_charges", many}})));
 }
 
+TEST_F(ValueRulesTest, WhatAnUpgradeSetAsideIsToldToAnAdminOfItsRestaurantOnce)
+{
+    const QString other = createRestaurant();
+    const QString admin = createMember(restaurant, QStringLiteral("admin"));
+    const QString otherAdmin = createMember(other, QStringLiteral("admin"));
+    const struct {
+        const char* table;
+        QString restaurant;
+        qint64 kept;
+    } rows[] = {{"orders", restaurant, 0}, {"orders", restaurant, 1}, {"menu_items", restaurant, 0}, {"auth_users", {}, 0}, {"orders", other, 0}};
+    int id = 0;
+    for (const auto& row : rows)
+        storeSql(QStringLiteral("INSERT INTO migration_rejects (id, table_name, row_id, restaurant_id, row_data, reason, kept, migration, "
+                                "set_aside_at) VALUES (?, ?, 1, ?, '{}', 'a reason', ?, 'an upgrade', '2026-01-01T10:00:00.000Z')"),
+                 {QStringLiteral("reject-%1").arg(++id), QString::fromLatin1(row.table),
+                  row.restaurant.isEmpty() ? QVariant() : QVariant(row.restaurant), row.kept});
+    const auto notice = [this](const QString& restaurantId) {
+        return await(backend().rpc(QStringLiteral("kobu_take_set_aside_notice"), {{"p_restaurant_id", restaurantId}})).toMap();
+    };
+    const QVariantMap none{{"set_aside", QVariantMap()}, {"kept", QVariantMap()}};
+    actAs(manager);
+    EXPECT_EQ(notice(restaurant), none);
+    actAs(otherAdmin);
+    EXPECT_EQ(notice(restaurant), none);
+    actAs(admin);
+    const QVariantMap told = notice(restaurant);
+    EXPECT_EQ(told.value("set_aside").toMap(), (QVariantMap{{"orders", 1}, {"menu_items", 1}, {"auth_users", 1}}));
+    EXPECT_EQ(told.value("kept").toMap(), (QVariantMap{{"orders", 1}}));
+    EXPECT_EQ(notice(restaurant), none);
+    actAs(otherAdmin);
+    EXPECT_EQ(notice(other).value("set_aside").toMap(), (QVariantMap{{"orders", 1}}));
+}
+
 // On PostgreSQL too, rows an older server stored that break the new rules
 // are set aside when the rules go on, or kept with a safe value where other
 // rows name them; the store opens and the restaurant's audit log says so.
