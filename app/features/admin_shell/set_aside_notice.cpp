@@ -53,8 +53,9 @@ QString SetAsideNotice::text() const
     }
     if (!kept.isEmpty()) {
         lines.append(QString());
-        lines.append(QStringLiteral("%1 kept with a safe value in place of the one not allowed, because other rows refer to them:")
-                         .arg(rowsText(total(kept))));
+        const qint64 count = total(kept);
+        lines.append(QStringLiteral("%1 kept with a safe value in place of the one not allowed, because other rows refer to %2:")
+                         .arg(rowsText(count), count == 1 ? QStringLiteral("it") : QStringLiteral("them")));
         appendCounts(lines, kept);
     }
     lines.append(QString());
