@@ -31,10 +31,8 @@ bool HostMainWindow::nativeEvent(const QByteArray& eventType, void* message, qin
 
 QRect hostWindowDeviceRect(int dpi)
 {
-    const double scale = dpi / double(referenceDpi);
-    const auto scaled = [scale](int logical) { return static_cast<int>(logical * scale); };
-    return QRect(scaled(HostMainWindow::kLeft), scaled(HostMainWindow::kTop), scaled(HostMainWindow::kWidth),
-                 scaled(HostMainWindow::kHeight));
+    const WindowRect device = hostWindowRectForDpi(dpi);
+    return QRect(device.x, device.y, device.width, device.height);
 }
 
 } // namespace kobu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/window_geometry.h"
+
 #include <QMainWindow>
 #include <QRect>
 
@@ -10,10 +12,10 @@ namespace kobu {
 class HostMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kLeft = 80;
-    static constexpr int kTop = 40;
-    static constexpr int kWidth = 1440;
-    static constexpr int kHeight = 900;
+    static constexpr int kLeft = hostWindowLogicalRect.x;
+    static constexpr int kTop = hostWindowLogicalRect.y;
+    static constexpr int kWidth = hostWindowLogicalRect.width;
+    static constexpr int kHeight = hostWindowLogicalRect.height;
 
     // Offers the raw-printer channel from here on.
     explicit HostMainWindow(QWidget* parent = nullptr);
@@ -23,9 +25,6 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif
 };
-
-// Logical pixels are device pixels at this DPI.
-inline constexpr int referenceDpi = 96;
 
 // The window's place and size in device pixels on a monitor of this DPI:
 // each logical value times DPI / 96, truncated toward zero.

@@ -1,5 +1,7 @@
 #include "backend/embedded/accounts.h"
 
+#include "backend/client/auth.h"
+#include "backend/embedded/invitations.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
@@ -104,22 +106,22 @@ Row signUp(StoreTransaction& transaction, const QString& email, const QString& p
     checkNewPassword(password);
     if (!userRow(transaction, QStringLiteral("lower(email) = lower(?)"), address).isEmpty())
         throw authError(QStringLiteral("User already registered"));
+    // The code proves the invitation; it is never kept with the account.
+    QVariantMap kept = metadata;
+    const QString code = kept.take(QString::fromLatin1(signUpInvitationCodeKey)).toString().trimmed();
     const Row user = insertRow(transaction, QStringLiteral("auth_users"),
                                {{QStringLiteral("email"), address},
                                 {QStringLiteral("password_hash"), hashPasscode(password)},
                                 {QStringLiteral("email_confirmed_at"), transaction.now()},
-                                {QStringLiteral("user_metadata"), metadata}});
+                                {QStringLiteral("user_metadata"), kept}});
     const QString userId = user.value(QStringLiteral("id")).toString();
-    StoreStatement members = transaction.sql(QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
-                                                       "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
-                                        {userId, transaction.now(), address});
-    StoreStatement admins = transaction.sql(
-        QStringLiteral("UPDATE platform_admins SET user_id = ? WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
-        {userId, address});
-    // Invited staff and platform administrators already have their place;
-    // only an owner nobody expected gets a restaurant of their own.
-    if (members.numRowsAffected() <= 0 && admins.numRowsAffected() <= 0)
-        createOwnersRestaurant(transaction, user, metadata);
+    // An invited address binds its place only with the code; without it the
+    // account gets nothing, and only an owner nobody invited gets a
+    // restaurant of their own.
+    if (!code.isEmpty())
+        invitations::accept(transaction, userId, address, code);
+    else if (invitations::waitingFor(transaction, address) == 0)
+        createOwnersRestaurant(transaction, user, kept);
     return publicUser(userRow(transaction, QStringLiteral("id = ?"), userId));
 }
 

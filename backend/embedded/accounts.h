@@ -22,8 +22,10 @@ struct IssuedSession {
     Row user; // id, email, user_metadata
 };
 
-// Creates a confirmed account, binds the rows waiting for its e-mail and, for
-// an owner nobody invited, creates the restaurant of its metadata.
+// Creates a confirmed account. With an invitation code in its metadata it
+// binds that invitation (a wrong code refuses the whole sign-up); without
+// one, an address nobody invited gets the restaurant of its metadata. The
+// code is taken out before the metadata is stored.
 Row signUp(StoreTransaction& transaction, const QString& email, const QString& password, const QVariantMap& metadata);
 // The account of e-mail and password; one refusal for either being wrong.
 Row checkPassword(StoreTransaction& transaction, const QString& email, const QString& password);

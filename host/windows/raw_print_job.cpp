@@ -57,9 +57,13 @@ bool SendRawPrintJob(const std::wstring& printerName, const std::vector<unsigned
         setError(error, "Windows printer did not accept the full ESC/POS job. ");
 
     EndPagePrinter(printer);
-    EndDocPrinter(printer);
+    // Ending the document hands the job to the printer's queue; a queue that
+    // refuses it (a printer disabled and refusing jobs) printed nothing.
+    const bool queued = EndDocPrinter(printer) != 0;
+    if (accepted && !queued)
+        setError(error, "Windows printer did not accept the full ESC/POS job. ");
     ClosePrinter(printer);
-    return accepted;
+    return accepted && queued;
 }
 
 std::string WindowsErrorText(unsigned long code)

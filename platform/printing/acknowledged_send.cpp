@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -34,7 +35,6 @@ namespace {
 using Native = SOCKET;
 const Native invalidSocket = INVALID_SOCKET;
 constexpr int sendFlags = 0;
-constexpr int shutdownWrite = SD_SEND;
 int lastError() { return WSAGetLastError(); }
 bool wouldBlock(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
 void closeNative(Native handle) { closesocket(handle); }
@@ -59,7 +59,6 @@ constexpr int sendFlags = MSG_NOSIGNAL; // a reset must be an error, not a SIGPI
 #else
 constexpr int sendFlags = 0;
 #endif
-constexpr int shutdownWrite = SHUT_WR;
 int lastError() { return errno; }
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS || error == EINTR; }
 void closeNative(Native handle) { ::close(handle); }
@@ -95,22 +94,35 @@ int takeError(Native handle)
     return error;
 }
 
-// Bytes written but not yet acknowledged by the other side; 0 where the
-// system cannot tell, leaving the orderly close as the only proof.
-qint64 unacknowledged(Native handle)
+// Bytes handed to the socket that the other side has not acknowledged yet;
+// -1 with the system's error when it cannot be told.
+qint64 unacknowledged(Native handle, qint64 handed, int* error)
 {
 #if defined(Q_OS_LINUX)
+    Q_UNUSED(handed);
+    // Unsent and unacknowledged bytes together; a reset that came after the
+    // last acknowledgement leaves it at 0.
     int queued = 0;
-    return ioctl(handle, SIOCOUTQ, &queued) == 0 ? queued : 0;
+    if (ioctl(handle, SIOCOUTQ, &queued) != 0) {
+        *error = lastError();
+        return -1;
+    }
+    return queued;
 #elif defined(Q_OS_WIN) && defined(SIO_TCP_INFO)
     DWORD version = 0;
     TCP_INFO_v0 info {};
     DWORD returned = 0;
-    if (WSAIoctl(handle, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned, nullptr, nullptr) == 0)
-        return qint64(info.BytesInFlight);
-    return 0;
+    if (WSAIoctl(handle, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned, nullptr, nullptr) != 0) {
+        *error = lastError();
+        return -1;
+    }
+    // Bytes in flight leave out those still waiting in the send buffer
+    // (a printer whose window is closed), so count what never left too.
+    return std::max<qint64>(qint64(info.BytesInFlight), handed - qint64(info.BytesOut));
 #else
     Q_UNUSED(handle);
+    Q_UNUSED(handed);
+    Q_UNUSED(error);
     return 0;
 #endif
 }
@@ -187,7 +199,7 @@ QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int
             throw unreachable(refused);
     }
 
-    // One deadline for handing over, acknowledgement and the close.
+    // One deadline for handing the bytes over and their acknowledgement.
     SignalWait writing(writeTimeoutMs);
     {
         QSocketNotifier writable(descriptor, QSocketNotifier::Write);
@@ -211,35 +223,21 @@ QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int
                 throw timedOut();
         }
     }
-    {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &writing, [&writing] { writing.settle(tick); });
-        poll.start(10);
-        while (true) {
-            if (const int error = takeError(socket.handle))
-                throw unreachable(error);
-            if (unacknowledged(socket.handle) == 0)
-                break;
-            const int outcome = co_await writing.next();
-            if (outcome == SignalWait::timedOut)
-                throw timedOut();
-        }
-    }
-    if (::shutdown(socket.handle, shutdownWrite) != 0)
-        throw unreachable(lastError());
-    QSocketNotifier readable(descriptor, QSocketNotifier::Read);
-    QObject::connect(&readable, &QSocketNotifier::activated, &writing, [&writing] { writing.settle(ready); });
-    char scratch[4096];
+    // Printed once the printer's TCP stack acknowledged every byte; we close
+    // then and wait for nothing more from the printer (one that never
+    // closes, or resets after taking everything, has the whole job).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &writing, [&writing] { writing.settle(tick); });
+    poll.start(10);
     while (true) {
-        // Whatever the printer says back (status bytes) is read and let go.
-        const auto count = ::recv(socket.handle, scratch, int(sizeof scratch), 0);
-        if (count == 0)
+        int error = 0;
+        const qint64 left = unacknowledged(socket.handle, bytes.size(), &error);
+        if (left == 0)
             co_return;
-        if (count > 0)
-            continue;
-        const int error = lastError();
-        if (!wouldBlock(error))
+        if (left < 0)
             throw unreachable(error);
+        if (const int pending = takeError(socket.handle))
+            throw unreachable(pending);
         const int outcome = co_await writing.next();
         if (outcome == SignalWait::timedOut)
             throw timedOut();

@@ -32,10 +32,11 @@ private:
     QByteArray m_what;
 };
 
-// Sends bytes to host:port over one TCP connection. Succeeds only when the
-// other side acknowledged every byte (the send queue is empty) and, after our
-// close, closed its own side without a reset, all within writeTimeoutMs of
-// connecting. A buffer that took the bytes is not a printer that took them.
+// Sends bytes to host:port over one TCP connection. Succeeds once the other
+// side's TCP stack acknowledged every byte (nothing left in the send queue)
+// within writeTimeoutMs of connecting, then closes; what the printer does
+// with its side afterwards (keeping it open, a reset) changes nothing. A
+// buffer of ours that took the bytes is not a printer that took them.
 // Throws TcpSendError.
 QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs);
 

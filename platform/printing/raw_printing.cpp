@@ -1,5 +1,6 @@
 #include "platform/printing/raw_printing.h"
 
+#include "platform/clock.h"
 #include "platform/printing/signal_wait.h"
 
 #include <QDir>
@@ -8,7 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace kobu {
 
@@ -93,10 +101,145 @@ const QString usbTimeoutMessage = QStringLiteral(
     "Windows USB printing timed out. Check whether the printer is online and the Windows driver is responding.");
 QString exitCodeMessage(int code) { return QStringLiteral("Windows raw print process failed with exit code %1.").arg(code); }
 #else
-// The job went to CUPS through lp, so its messages say so.
+// The job goes to CUPS through lp, so its messages say so.
 const QString usbTimeoutMessage = QStringLiteral(
     "Printing through lp timed out. Check whether the printer is online and the print system is responding.");
 QString exitCodeMessage(int code) { return QStringLiteral("The print command lp failed with exit code %1.").arg(code); }
+
+// lp only queues the job; it is printed once CUPS says it completed. Its
+// state is asked every so often until then.
+constexpr int jobPollMs = 250;
+// Asking the state and cancelling get this long even when the job's own
+// time is up, so a late job is still cancelled rather than left to print.
+constexpr int cupsQueryTimeoutMs = 5000;
+
+QString childFailure(const ChildResult& result, const QString& fallback)
+{
+    QString message = result.standardError.trimmed();
+    if (message.isEmpty())
+        message = result.standardOutput.trimmed();
+    return message.isEmpty() ? fallback : message;
+}
+
+int remainingMs(const QDateTime& deadline)
+{
+    return int(std::clamp<qint64>(clock().nowUtc().msecsTo(deadline), 0, std::numeric_limits<int>::max()));
+}
+
+// An IPP request for ipptool asking one object (job-uri or printer-uri
+// $uri) for the attributes named.
+QByteArray ippRequest(const char* operation, const char* target, const char* attributes)
+{
+    return QStringLiteral(R"IPP({
+  OPERATION %1
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri %2 $uri
+  ATTR name requesting-user-name $user
+  ATTR keyword requested-attributes %3
+  STATUS successful-ok
+}
+)IPP")
+        .arg(QLatin1String(operation), QLatin1String(target), QLatin1String(attributes))
+        .toUtf8();
+}
+
+// What ipptool said: the response's attributes as "name" -> "value".
+struct IppAnswer {
+    QMap<QString, QString> attributes;
+    QString failure; // empty when the request succeeded
+};
+
+QCoro::Task<IppAnswer> askCups(QString uri, QString requestFile, int timeoutMs)
+{
+    IppAnswer answer;
+    ChildResult result;
+    try {
+        // (a braced list inside co_await trips g++ 12)
+        const QStringList arguments {QStringLiteral("-tv"), uri, requestFile};
+        result = co_await runChild(QStringLiteral("ipptool"), arguments, timeoutMs,
+                                   QStringLiteral("The print system did not answer in time."));
+    } catch (const PrintError& error) {
+        answer.failure = error.message();
+        co_return answer;
+    }
+    // The response's attributes follow the line that counts its bytes.
+    static const QRegularExpression attribute(QStringLiteral(R"(^\s*([a-z0-9-]+) \([^)]*\) = (.*)$)"));
+    bool inResponse = false;
+    for (const QString& line : result.standardOutput.split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1String("RECEIVED:"))) {
+            inResponse = true;
+            continue;
+        }
+        const QRegularExpressionMatch match = attribute.match(line);
+        if (inResponse && match.hasMatch())
+            answer.attributes.insert(match.captured(1), match.captured(2).trimmed());
+    }
+    if (result.crashed || result.exitCode != 0) {
+        answer.failure = answer.attributes.value(QStringLiteral("status-message"));
+        if (answer.failure.isEmpty())
+            answer.failure = childFailure(result, QStringLiteral("The print system could not be asked about the job."));
+    }
+    co_return answer;
+}
+
+// Where `lpstat -H` says the scheduler is: a socket path or host:port.
+QString cupsBaseUri(const QString& server)
+{
+    const QString host = server.startsWith(QLatin1Char('/')) ? QString::fromLatin1(QUrl::toPercentEncoding(server)) : server;
+    return QStringLiteral("ipp://") + host;
+}
+
+// "request id is Counter-12 (1 file(s))", in whatever language lp speaks.
+std::optional<std::pair<QString, int>> queuedJob(const QString& output)
+{
+    static const QRegularExpression request(QStringLiteral(R"((\S+)-(\d+)(?=\s|$))"));
+    auto matches = request.globalMatch(output);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        bool ok = false;
+        const int number = match.captured(2).toInt(&ok);
+        if (ok && number > 0)
+            return std::make_pair(match.captured(0), number);
+    }
+    return std::nullopt;
+}
+
+// CUPS's own words for why a job is where it is: the job's message, the
+// printer's, or else their reason keywords.
+QString cupsReason(const IppAnswer& job, const IppAnswer& printer)
+{
+    QStringList words;
+    for (const QString& text : {job.attributes.value(QStringLiteral("job-printer-state-message")),
+                                printer.attributes.value(QStringLiteral("printer-state-message")), job.failure}) {
+        if (!text.isEmpty() && !words.contains(text))
+            words.append(text);
+    }
+    if (words.isEmpty()) {
+        for (const QString& keywords : {job.attributes.value(QStringLiteral("job-state-reasons")),
+                                        printer.attributes.value(QStringLiteral("printer-state-reasons"))}) {
+            for (const QString& keyword : keywords.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (keyword != QLatin1String("none") && !words.contains(keyword))
+                    words.append(keyword);
+            }
+        }
+    }
+    return words.isEmpty() ? QStringLiteral("no reason given") : words.join(QStringLiteral("; "));
+}
+
+QString stateWord(const QString& state)
+{
+    if (state == QLatin1String("pending"))
+        return QStringLiteral("waiting");
+    if (state == QLatin1String("pending-held"))
+        return QStringLiteral("held");
+    if (state == QLatin1String("processing"))
+        return QStringLiteral("printing");
+    if (state == QLatin1String("processing-stopped"))
+        return QStringLiteral("stopped");
+    return state.isEmpty() ? QStringLiteral("unknown") : state;
+}
 #endif
 
 } // namespace
@@ -202,6 +345,8 @@ QCoro::Task<bool> SystemRawPrinting::printRaw(QString printerName, QByteArray by
 
 QCoro::Task<> SystemRawPrinting::submitRawJob(QString printerName, QByteArray bytes)
 {
+    const QDateTime deadline = clock().nowUtc().addMSecs(m_timeoutMs);
+    Q_UNUSED(deadline);
     QTemporaryDir created(QDir::tempPath() + QLatin1Char('/') + QLatin1String(rawPrintJobFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!created.isValid())
         throw PrintError(created.errorString());
@@ -219,20 +364,82 @@ QCoro::Task<> SystemRawPrinting::submitRawJob(QString printerName, QByteArray by
                                  QStringLiteral("-File"), scriptPath,
                                  QStringLiteral("-PrinterName"), printerName,
                                  QStringLiteral("-DataPath"), dataPath};
-#else
-    const QString program = QStringLiteral("lp");
-    const QStringList arguments {QStringLiteral("-d"), printerName, QStringLiteral("-o"), QStringLiteral("raw"), dataPath};
-#endif
-
     const ChildResult result = co_await runChild(program, arguments, m_timeoutMs, usbTimeoutMessage);
-    if (result.crashed || result.exitCode != 0) {
-        QString message = result.standardError.trimmed();
-        if (message.isEmpty())
-            message = result.standardOutput.trimmed();
-        if (message.isEmpty())
-            message = exitCodeMessage(result.exitCode);
-        throw PrintError(message);
+    if (result.crashed || result.exitCode != 0)
+        throw PrintError(childFailure(result, exitCodeMessage(result.exitCode)));
+#else
+    // Whether the job printed is asked of CUPS afterwards; a system that
+    // cannot be asked gets no job at all rather than one of unknown fate.
+    if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
+        throw PrintError(QStringLiteral("Printing needs the program ipptool (Debian package cups-ipp-utils) to see whether "
+                                        "the printer printed. Install it, then print again."));
+    const QStringList serverQuery {QStringLiteral("-H")};
+    const ChildResult where = co_await runChild(QStringLiteral("lpstat"), serverQuery, remainingMs(deadline), usbTimeoutMessage);
+    if (where.crashed || where.exitCode != 0 || where.standardOutput.trimmed().isEmpty())
+        throw PrintError(childFailure(where, QStringLiteral("The print system could not be found.")));
+    const QString server = cupsBaseUri(where.standardOutput.trimmed());
+    const QString jobRequest = nativeJoin(folder.path, QStringLiteral("job.test"));
+    const QString printerRequest = nativeJoin(folder.path, QStringLiteral("printer.test"));
+    writeJobFile(jobRequest, ippRequest("Get-Job-Attributes", "job-uri", "job-state,job-state-reasons,job-printer-state-message"));
+    writeJobFile(printerRequest, ippRequest("Get-Printer-Attributes", "printer-uri",
+                                            "printer-state,printer-state-message,printer-state-reasons"));
+    const QString printerUri = server + QStringLiteral("/printers/") + QString::fromLatin1(QUrl::toPercentEncoding(printerName));
+
+    const QStringList arguments {QStringLiteral("-d"), printerName, QStringLiteral("-o"), QStringLiteral("raw"), dataPath};
+    const ChildResult result = co_await runChild(QStringLiteral("lp"), arguments, remainingMs(deadline), usbTimeoutMessage);
+    if (result.crashed || result.exitCode != 0)
+        throw PrintError(childFailure(result, exitCodeMessage(result.exitCode)));
+    const auto job = queuedJob(result.standardOutput);
+    if (!job)
+        throw PrintError(QStringLiteral("The print command lp did not say which job it queued: ") + result.standardOutput.trimmed());
+    const QString jobUri = server + QStringLiteral("/jobs/") + QString::number(job->second);
+
+    IppAnswer state;
+    while (true) {
+        state = co_await askCups(jobUri, jobRequest, std::max(remainingMs(deadline), cupsQueryTimeoutMs));
+        const QString jobState = state.attributes.value(QStringLiteral("job-state"));
+        if (state.failure.isEmpty() && jobState == QLatin1String("completed"))
+            co_return;
+        if (state.failure.isEmpty() && (jobState == QLatin1String("aborted") || jobState == QLatin1String("canceled"))) {
+            const IppAnswer printer = co_await askCups(printerUri, printerRequest, cupsQueryTimeoutMs);
+            const QString reason = cupsReason(state, printer);
+            if (jobState == QLatin1String("aborted"))
+                throw PrintError(QStringLiteral("The print system stopped the job on %1 without printing it (%2).")
+                                     .arg(printerName, reason));
+            throw PrintError(QStringLiteral("The job on %1 was cancelled in the print system (%2).").arg(printerName, reason));
+        }
+        if (remainingMs(deadline) == 0)
+            break;
+        co_await delay(std::min(jobPollMs, remainingMs(deadline)));
     }
+
+    // Still waiting, held or stopped: cancelled, so that it cannot print by
+    // surprise after it was reported as failed.
+    const IppAnswer printer = co_await askCups(printerUri, printerRequest, cupsQueryTimeoutMs);
+    const QString reason = cupsReason(state, printer);
+    const QString waited = QStringLiteral("The printer %1 did not print the job within %2 seconds (%3: %4).")
+                               .arg(printerName)
+                               .arg(m_timeoutMs / 1000.0)
+                               .arg(stateWord(state.attributes.value(QStringLiteral("job-state"))), reason);
+    QString cancelled;
+    try {
+        const QStringList cancelJob {job->first};
+        const ChildResult cancel = co_await runChild(QStringLiteral("cancel"), cancelJob, cupsQueryTimeoutMs,
+                                                     QStringLiteral("cancel did not answer in time."));
+        if (cancel.crashed || cancel.exitCode != 0)
+            cancelled = QStringLiteral(" The job could not be cancelled and may still print: ") +
+                        childFailure(cancel, QStringLiteral("cancel ended with exit code %1.").arg(cancel.exitCode));
+        else
+            cancelled = QStringLiteral(" The job was cancelled, so it will not print later.");
+    } catch (const PrintError& error) {
+        cancelled = QStringLiteral(" The job could not be cancelled and may still print: ") + error.message();
+    }
+    // It may have finished in the meantime: then it printed after all.
+    const IppAnswer last = co_await askCups(jobUri, jobRequest, cupsQueryTimeoutMs);
+    if (last.failure.isEmpty() && last.attributes.value(QStringLiteral("job-state")) == QLatin1String("completed"))
+        co_return;
+    throw PrintError(waited + cancelled);
+#endif
 }
 
 QString windowsRawPrintScript()
@@ -302,6 +509,8 @@ public static class KobuRawPrinterBridge
         IntPtr buffer = IntPtr.Zero;
         bool documentStarted = false;
         bool pageStarted = false;
+        bool queued = true;
+        int queueError = 0;
         try
         {
             DocInfo info = new DocInfo();
@@ -344,9 +553,17 @@ public static class KobuRawPrinterBridge
             }
             if (documentStarted)
             {
-                EndDocPrinter(printer);
+                queued = EndDocPrinter(printer);
+                if (!queued)
+                {
+                    queueError = Marshal.GetLastWin32Error();
+                }
             }
             ClosePrinter(printer);
+        }
+        if (!queued)
+        {
+            throw new Exception("Windows printer did not accept the full ESC/POS job. Windows error " + queueError.ToString(System.Globalization.CultureInfo.InvariantCulture) + ".");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "host/main_window.h"
 #include "host/startup.h"
+#include "tests/host/window_geometry_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,9 @@ namespace {
 
 TEST(HostWindowGeometry, ScalesByTheMonitorsDpiOver96TruncatingTowardZero)
 {
-    struct Case {
-        int dpi;
-        QRect device;
-    };
-    const Case cases[] = {
-        {96, QRect(80, 40, 1440, 900)},
-        {120, QRect(100, 50, 1800, 1125)},
-        {144, QRect(120, 60, 2160, 1350)},
-        {192, QRect(160, 80, 2880, 1800)},
-        // 91.67, 45.83, 1650 and 1031.25 device pixels
-        {110, QRect(91, 45, 1650, 1031)},
-    };
-    for (const Case& c : cases) {
+    for (const test::WindowGeometryCase& c : test::windowGeometryCases) {
         SCOPED_TRACE(c.dpi);
-        EXPECT_EQ(hostWindowDeviceRect(c.dpi), c.device);
+        EXPECT_EQ(hostWindowDeviceRect(c.dpi), QRect(c.device.x, c.device.y, c.device.width, c.device.height));
     }
 }
 

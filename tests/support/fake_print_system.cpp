@@ -30,7 +30,18 @@ case "$FAKE_LP_MODE" in
 esac
 echo "request id is Counter-1 (1 file(s))"
 )SH"));
-    writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\nprintf 'Counter\\n\\n  Kitchen Printer  \\n'\n"));
+    writeScript(QStringLiteral("lpstat"), QStringLiteral(R"SH(#!/bin/sh
+if [ "$1" = "-H" ]; then echo /run/cups/cups.sock; exit 0; fi
+printf 'Counter\n\n  Kitchen Printer  \n'
+)SH"));
+    // CUPS's answer about the job: completed unless FAKE_JOB_STATE says otherwise.
+    writeScript(QStringLiteral("ipptool"), QStringLiteral(R"SH(#!/bin/sh
+printf '%s\n' "$@" >> "$FAKE_LP_RECORD/ipptool"
+echo "    RECEIVED: 120 bytes in response"
+echo "        job-state (enum) = ${FAKE_JOB_STATE:-completed}"
+echo "        printer-state-message (textWithoutLanguage) = Paused"
+)SH"));
+    writeScript(QStringLiteral("cancel"), QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$FAKE_LP_RECORD/cancel\"\n"));
 }
 
 void FakePrintCommands::removePrintCommands()
@@ -41,6 +52,7 @@ void FakePrintCommands::removePrintCommands()
     else
         qputenv("TMPDIR", savedTemp);
     qunsetenv("FAKE_LP_MODE");
+    qunsetenv("FAKE_JOB_STATE");
     qunsetenv("FAKE_LP_RECORD");
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/features/settings/branding_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -12,11 +13,6 @@ namespace {
 bool isFourDigits(const QString& passcode)
 {
     return passcode.size() == 4;
-}
-
-QString lockedText(const QString& error)
-{
-    return error.contains(QLatin1String("Too many wrong passcode attempts")) ? error : QString();
 }
 
 QVariantMap verifyParams(const QString& restaurantId, const QString& passcode)
@@ -73,7 +69,7 @@ QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verif
         if (!self)
             co_return verdict;
         const QString text = cleanSupabaseErrorText(error);
-        verdict.lockedMessage = lockedText(text);
+        verdict.lockedMessage = isAdminPasscodeLock(error) ? text : QString();
         if (firstError)
             frame().showSnack(QStringLiteral("Could not verify admin passcode through the server."), true);
         else

@@ -66,7 +66,8 @@ QList<AuditAccessArea> buildAreas()
                "stock.item.created", "stock.item.deleted", "stock.item.reconnected", "stock.item.updated",
                "stock.item.tax_updated", "stock.item.hsn_changed", "stock.item.gst_changed", "stock.movement.adjustment",
                "stock.movement.corrected", "stock.movement.low_stock_report", "stock.movement.purchase",
-               "stock.movement.reduce", "stock.movement.wastage", "users.role.assigned", "users.role.removed"})},
+               "stock.movement.reduce", "stock.movement.wastage", "users.role.assigned", "users.role.removed",
+               "users.invitation.renewed"})},
     };
 }
 

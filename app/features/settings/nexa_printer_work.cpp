@@ -294,9 +294,9 @@ QCoro::Task<> SettingsNexaPrinterWork::sendNetworkPrinterTest(QString host, QStr
     const QString title = testPageTitle();
     const QByteArray bytes = co_await buildThermalPrinterTestBytes(title, profile, message);
     try {
-        // Printed only once the printer took every byte and closed; one that
+        // Printed only once the printer acknowledged every byte; one that
         // accepts and never reads fails at the write limit.
-        const int writeMs = NetworkPrintTimeouts {}.writeMs;
+        const int writeMs = NetworkPrintTimeouts {}.writeMsFor(bytes.size());
         co_await sendAcknowledged(host, quint16(port), bytes, kTestConnectTimeoutMs, writeMs);
     } catch (const TcpSendError& error) {
         throw PrintError(QStringLiteral("Could not reach %1:%2. Check printer IP, port, Wi-Fi/LAN, and power. %3")

@@ -4,6 +4,9 @@
 #include "platform/printing/acknowledged_send.h"
 #include "platform/printing/raw_printing.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kobu {
 
 namespace {
@@ -41,15 +44,21 @@ NetworkTarget parseNetworkAddress(const QString& address)
 
 } // namespace
 
+int NetworkPrintTimeouts::writeMsFor(qsizetype jobBytes) const
+{
+    const qint64 total = qint64(writeMs) + qint64(jobBytes) * writeMsPer4Kb / 4096;
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
+}
+
 QCoro::Task<bool> sendBytesToNetworkThermalPrinter(QByteArray bytes, ThermalPrinterSettings profile, NetworkPrintTimeouts timeouts)
 {
     const NetworkTarget target = parseNetworkAddress(profile.address);
     if (bytes.isEmpty())
         throw PrintError(QStringLiteral("No ESC/POS bytes were generated for network printing."));
-    // Printed means the printer took every byte and closed cleanly; bytes
-    // left in a buffer of ours or a reset connection are not a receipt.
+    // Printed means the printer acknowledged every byte; bytes left in a
+    // buffer of ours are not a receipt.
     try {
-        co_await sendAcknowledged(target.host, target.port, bytes, timeouts.connectMs, timeouts.writeMs);
+        co_await sendAcknowledged(target.host, target.port, bytes, timeouts.connectMs, timeouts.writeMsFor(bytes.size()));
     } catch (const TcpSendError& error) {
         if (error.kind() == TcpSendError::Kind::TimedOut)
             throw PrintError(timedOutMessage);

@@ -12,9 +12,13 @@ namespace kobu {
 struct NetworkPrintTimeouts {
     int connectMs = 6000;
     // A printer that accepts the connection but never reads must not hold
-    // the job (and the screen's busy flag) forever. It covers handing the
-    // bytes over, their acknowledgement and the printer's close.
+    // the job (and the screen's busy flag) forever; a slow one must still get
+    // a long job whole. It covers handing the bytes over and their
+    // acknowledgement: writeMs plus writeMsPer4Kb for every 4 KB of the job.
     int writeMs = 10000;
+    int writeMsPer4Kb = 1000;
+
+    int writeMsFor(qsizetype jobBytes) const;
 };
 
 // Writes the bytes to "host:port" (port 9100 when none) over one raw TCP

@@ -155,6 +155,7 @@ TEST(WindowsRawPrintScript, SubmitsOneRawSpoolerJobAndReportsWindowsErrors)
                                  "\" Windows error \"", "Could not open selected Windows printer.",
                                  "Could not start Windows raw print job.", "Could not start printer page.",
                                  "Windows printer rejected the ESC/POS job.", "No ESC/POS bytes were provided.",
+                                 "queued = EndDocPrinter(printer);", "Windows printer did not accept the full ESC/POS job.",
                                  "[KobuRawPrinterBridge]::Send($PrinterName, $DataPath)"})
         EXPECT_TRUE(script.contains(QLatin1String(expected))) << expected;
 }

@@ -402,6 +402,21 @@ QString SettingsStockRoomWork::lastUpdateText() const
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(moment.toLocalTime(), QStringLiteral("dd MMM"));
 }
 
+QString SettingsStockRoomWork::movementCapNotice() const
+{
+    if (!m_movementsCapped || m_movements.isEmpty())
+        return {};
+    // Newest first: the last loaded entry is where the figures begin.
+    QString from;
+    for (auto it = m_movements.crbegin(); it != m_movements.crend() && from.isEmpty(); ++it) {
+        if (it->created_at)
+            from = QLocale(QLocale::English, QLocale::UnitedStates).toString(it->created_at->toLocalTime(), QStringLiteral("dd MMM yyyy"));
+    }
+    return QStringLiteral("The figures on this page cover only the latest %1 movements of the report range%2. The PDF covers the whole range.")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(kMovementCap),
+             from.isEmpty() ? QString() : QStringLiteral(", from ") + from);
+}
+
 QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
 {
     QPointer<SettingsStockRoomWork> self(this);
@@ -434,10 +449,14 @@ QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
                             .gte(QStringLiteral("created_at"), start)
                             .lt(QStringLiteral("created_at"), end)
                             .order(QStringLiteral("created_at"), false)
-                            .limit(1000)
+                            .limit(kMovementCap + 1)
                             .execute();
             movementRows = co_await std::move(read);
         }
+        // One row past the cap tells whether the range held more.
+        const bool capped = movementRows.size() > kMovementCap;
+        if (capped)
+            movementRows.resize(kMovementCap);
         QStringList orderIds;
         QStringList orderItemIds;
         for (const Row& row : movementRows) {
@@ -534,6 +553,7 @@ QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
         m_movements.clear();
         for (const Row& row : movementRows)
             m_movements << InventoryMovementSummary::fromRow(row);
+        m_movementsCapped = capped;
         m_recipes = recipes;
         m_menuItemNames = menuItemNames;
         m_variantNames = variantNames;

@@ -151,6 +151,10 @@ QWidget* payoutSummaryCard(const TavinPayoutSummary& summary, QWidget* parent)
     column->addWidget(amountLine(QStringLiteral("Salary paid records"), formatCurrency(summary.salaryPaidTotal), card));
     column->addWidget(amountLine(QStringLiteral("Stock purchases"), formatCurrency(summary.stockPurchaseTotal), card));
     column->addWidget(amountLine(summary.deductionLabel, formatCurrency(summary.stockDeductionTotal), card));
+    QLabel* stockNote = settingsLabel(tavinStockCostNote(summary), 600, 12, TextTone::Muted, card);
+    stockNote->setObjectName(QStringLiteral("tavinStockCostNote"));
+    stockNote->setWordWrap(true);
+    column->addWidget(stockNote);
     column->addWidget(amountLine(QStringLiteral("Profit pool"), signedMoney(summary.profitPool), card));
     column->addWidget(heading(QStringLiteral("Owner Profit Sharing"), card));
     if (summary.ownerShareLines.isEmpty()) {

@@ -132,7 +132,7 @@ QCoro::Task<> showTavinSalaryPaymentDialog(SettingsTavinOperationsWork* work, Ta
         co_return;
     const double finalAmount = tavinFinalPaidAmount(member.salaryAmount, totals);
     auto* confirm = new TavinConfirmDialog(QStringLiteral("Confirm Salary Payment"), paymentLines(member, *range, totals, finalAmount),
-                                           QStringLiteral("Save & Print"), owner);
+                                           QStringLiteral("Save && Print"), owner);
     const bool confirmed = co_await openDialog(confirm);
     if (self && confirmed)
         co_await self->saveTavinSalaryPayment(member, range->from, range->to, totals, finalAmount);

@@ -32,7 +32,7 @@ protected:
     OrdersTabState& show(const QString& role)
     {
         const UserAccess access = signInAs(role);
-        tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, true, [] {});
+        tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, [] {});
         tab->resize(1200, 900);
         tab->show();
         EXPECT_TRUE(waitUntil([this] { return !tab->state()->isLoading() && tab->state()->ordersChannel(); }));

@@ -195,7 +195,7 @@ TEST_F(NexaPrinterPanelTest, ChipsSetTheRouteAndDetectUsbFillsTheUsbCard)
 
 TEST_F(NexaPrinterPanelTest, ATestThatWaitsOnASilentPrinterShowsTestingThenTheFailure)
 {
-    LoopbackPrinter printer(PrinterBehaviour::neverReads);
+    LoopbackPrinter printer(PrinterBehaviour::neverAnswers);
     openPrinters();
     typeInto(field(lanCard, QStringLiteral("IP Address / Host")), QStringLiteral("127.0.0.1"));
     typeInto(field(lanCard, QStringLiteral("Port")), QString::number(printer.port()));

@@ -250,9 +250,11 @@ TEST_F(NexaPrinterWorkTest, AClosedPortIsReportedPromptlyAndTheProfileStaysTheRo
     EXPECT_FALSE(work().isTestingNetwork(Profile::wifi));
 }
 
-TEST_F(NexaPrinterWorkTest, APrinterThatNeverReadsEndsInTheFailureNotInTesting)
+// A test page small enough for a silent printer's own buffer counts as sent
+// once its TCP stack took it; one that never answers at all fails.
+TEST_F(NexaPrinterWorkTest, APrinterThatNeverAnswersEndsInTheFailureNotInTesting)
 {
-    LoopbackPrinter printer(PrinterBehaviour::neverReads);
+    LoopbackPrinter printer(PrinterBehaviour::neverAnswers);
     open();
     typeNetwork(Profile::lan, QStringLiteral("Pass"), QStringLiteral("127.0.0.1"), QString::number(printer.port()));
     QElapsedTimer elapsed;

@@ -17,6 +17,13 @@
 
 #include <memory>
 
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <functional>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,7 +63,11 @@ public:
 
 enum class PrinterBehaviour {
     reads, // reads everything and closes after the sender does
+    readsSlowly, // reads 1 KB every 20 ms and closes after the sender does
+    readsAndNeverCloses, // reads everything and keeps its side open
+    readsAllThenResets, // reads the job's length, then resets
     neverReads, // accepts and never reads nor closes
+    neverAnswers, // its queue of connections is full: a connection never completes
     hangsUp, // closes at once
     resetsAtOnce, // accepts and resets the connection
     readsThenResets, // reads 1,000 bytes, then resets
@@ -70,13 +81,125 @@ inline void resetConnection(qintptr descriptor)
     ::close(int(descriptor));
 }
 
-// A listener that hands each connection on as a socket, keeps only its
-// descriptor so that nobody ever reads what arrives, or hangs up at once.
+// One accepted connection, read straight from its descriptor so that the
+// printer decides when (and whether) its side closes.
+class PrinterConnection final : public QObject {
+public:
+    PrinterConnection(qintptr descriptor, PrinterBehaviour behaviour, qsizetype jobBytes, QByteArray* received, int* closed,
+                      const std::function<void()>* afterSlowRead, QObject* parent)
+        : QObject(parent)
+        , m_descriptor(descriptor)
+        , m_behaviour(behaviour)
+        , m_jobBytes(jobBytes)
+        , m_received(received)
+        , m_closed(closed)
+        , m_afterSlowRead(afterSlowRead)
+        , m_readable(descriptor, QSocketNotifier::Read)
+    {
+        ::fcntl(int(descriptor), F_SETFL, ::fcntl(int(descriptor), F_GETFL) | O_NONBLOCK);
+        QObject::connect(&m_readable, &QSocketNotifier::activated, this, [this] { read(); });
+        m_pause.setSingleShot(true);
+        QObject::connect(&m_pause, &QTimer::timeout, this, [this] {
+            if (m_descriptor >= 0)
+                m_readable.setEnabled(true);
+        });
+    }
+    ~PrinterConnection() override
+    {
+        m_readable.setEnabled(false);
+        if (m_descriptor >= 0)
+            ::close(int(m_descriptor));
+    }
+
+private:
+    void read()
+    {
+        char chunk[65536];
+        while (m_descriptor >= 0) {
+            qsizetype wanted = qsizetype(sizeof chunk);
+            if (m_behaviour == PrinterBehaviour::readsSlowly)
+                wanted = 1024;
+            else if (m_behaviour == PrinterBehaviour::readsThenResets)
+                wanted = 1000 - m_taken;
+            const auto count = ::recv(int(m_descriptor), chunk, size_t(wanted), 0);
+            if (count > 0) {
+                m_received->append(chunk, count);
+                m_taken += count;
+                if ((m_behaviour == PrinterBehaviour::readsThenResets && m_taken >= 1000)
+                    || (m_behaviour == PrinterBehaviour::readsAllThenResets && m_taken >= m_jobBytes)) {
+                    finish(true);
+                    return;
+                }
+                if (m_behaviour == PrinterBehaviour::readsSlowly) {
+                    m_readable.setEnabled(false);
+                    m_pause.start(20);
+                    if (*m_afterSlowRead)
+                        (*m_afterSlowRead)();
+                    return;
+                }
+                continue;
+            }
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            // The sender closed (or reset): an orderly printer closes too.
+            if (m_behaviour == PrinterBehaviour::readsAndNeverCloses) {
+                m_readable.setEnabled(false);
+                return;
+            }
+            finish(false);
+            return;
+        }
+    }
+    void finish(bool reset)
+    {
+        m_readable.setEnabled(false);
+        if (reset)
+            resetConnection(m_descriptor);
+        else
+            ::close(int(m_descriptor));
+        m_descriptor = -1;
+        ++*m_closed;
+    }
+
+    qintptr m_descriptor;
+    PrinterBehaviour m_behaviour;
+    qsizetype m_jobBytes;
+    QByteArray* m_received;
+    int* m_closed;
+    const std::function<void()>* m_afterSlowRead;
+    qsizetype m_taken = 0;
+    QSocketNotifier m_readable;
+    QTimer m_pause;
+};
+
+// A listener on 127.0.0.1 whose accepted connections behave as told; its
+// receive buffer, when given, is set before listening so that connections
+// start with it (a printer's own buffer is small).
 class LoopbackListener final : public QTcpServer {
 public:
-    explicit LoopbackListener(PrinterBehaviour behaviour)
+    LoopbackListener(PrinterBehaviour behaviour, int receiveBuffer, qsizetype jobBytes)
         : m_behaviour(behaviour)
+        , m_jobBytes(jobBytes)
     {
+        const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(listening, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int backlog = behaviour == PrinterBehaviour::neverAnswers ? 0 : 16;
+        const bool listens = ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            && ::listen(listening, backlog) == 0 && setSocketDescriptor(listening);
+        EXPECT_TRUE(listens) << "no listener on 127.0.0.1";
+        if (behaviour == PrinterBehaviour::neverAnswers) {
+            // One connection nobody accepts fills the queue; later ones wait.
+            pauseAccepting();
+            socklen_t length = sizeof address;
+            ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length);
+            const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+            EXPECT_EQ(::connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            m_unread.append(filler);
+        }
     }
     ~LoopbackListener() override
     {
@@ -84,88 +207,78 @@ public:
             ::close(int(descriptor));
     }
 
+    QByteArray received;
+    int connections = 0;
+    int closed = 0;
+    std::function<void()> afterSlowRead;
+
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        if (m_behaviour == PrinterBehaviour::hangsUp) {
+        ++connections;
+        switch (m_behaviour) {
+        case PrinterBehaviour::hangsUp:
             ::close(int(descriptor));
+            ++closed;
             return;
-        }
-        if (m_behaviour == PrinterBehaviour::neverReads) {
+        case PrinterBehaviour::neverReads:
             m_unread.append(descriptor);
             return;
-        }
-        if (m_behaviour == PrinterBehaviour::resetsAtOnce) {
+        case PrinterBehaviour::resetsAtOnce:
             resetConnection(descriptor);
+            ++closed;
             return;
+        default:
+            new PrinterConnection(descriptor, m_behaviour, m_jobBytes, &received, &closed, &afterSlowRead, this);
         }
-        auto* socket = new QTcpSocket(this);
-        if (m_behaviour == PrinterBehaviour::readsThenResets) {
-            // Reads byte by byte so that no more than 1,000 are taken.
-            socket->setReadBufferSize(1);
-            socket->setSocketDescriptor(descriptor);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                int taken = socket->property("taken").toInt();
-                while (taken < 1000 && !socket->read(1).isEmpty())
-                    ++taken;
-                socket->setProperty("taken", taken);
-                if (taken >= 1000) {
-                    const qintptr own = socket->socketDescriptor();
-                    const linger abortive {1, 0};
-                    ::setsockopt(int(own), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-                    socket->abort();
-                }
-            });
-            return;
-        }
-        socket->setSocketDescriptor(descriptor);
-        addPendingConnection(socket);
     }
 
 private:
     PrinterBehaviour m_behaviour;
+    qsizetype m_jobBytes;
     QList<qintptr> m_unread;
 };
 
-// A network receipt printer on 127.0.0.1 that keeps every byte it is sent,
-// or, when it does not read, lets them pile up in the system's buffers.
+// A network receipt printer on 127.0.0.1 that keeps every byte it reads,
+// with a receive buffer as small as a printer's (a few KB), so that one
+// that stops reading holds up anything longer. jobBytes tells a printer
+// that resets after the whole job how long it is.
 class LoopbackPrinter {
 public:
-    explicit LoopbackPrinter(PrinterBehaviour behaviour = PrinterBehaviour::reads)
-        : m_server(behaviour)
+    static constexpr int printerReceiveBuffer = 4096;
+
+    explicit LoopbackPrinter(PrinterBehaviour behaviour = PrinterBehaviour::reads, qsizetype jobBytes = 0,
+                             int receiveBuffer = printerReceiveBuffer)
+        : m_server(behaviour, receiveBuffer, jobBytes)
     {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                ++m_connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { m_received += socket->readAll(); });
-                QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
-                    m_received += socket->readAll();
-                    ++m_closed;
-                });
-            }
-        });
     }
 
     quint16 port() const { return m_server.serverPort(); }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
-    const QByteArray& received() const { return m_received; }
-    int connections() const { return m_connections; }
+    const QByteArray& received() const { return m_server.received; }
+    int connections() const { return m_server.connections; }
+    // Runs after each 1 KB a slowly reading printer takes (to move a clock).
+    void afterEachSlowRead(std::function<void()> step) { m_server.afterSlowRead = std::move(step); }
 
     // Lets the printer's side catch up with a client that has finished.
     void waitForClose(int timeoutMs = 3000)
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        while ((m_connections == 0 || m_closed < m_connections) && elapsed.elapsed() < timeoutMs)
+        while ((m_server.connections == 0 || m_server.closed < m_server.connections) && elapsed.elapsed() < timeoutMs)
+            processEvents(1);
+    }
+    // Lets a printer that keeps its side open read what is on its way.
+    void waitForBytes(qsizetype count, int timeoutMs = 3000)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (m_server.received.size() < count && elapsed.elapsed() < timeoutMs)
             processEvents(1);
     }
 
 private:
     LoopbackListener m_server;
-    QByteArray m_received;
-    int m_connections = 0;
-    int m_closed = 0;
 };
 
 // ESC/POS bytes as text that can be checked by eye: printable ASCII as it

@@ -65,7 +65,7 @@ TEST(NetworkPrinting, APrinterThatAcceptsButNeverReadsTimesOutAndIsLeft)
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(test::printFailureOf(sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address()),
-                                                                   NetworkPrintTimeouts {2000, 300})),
+                                                                   NetworkPrintTimeouts {2000, 300, 0})),
               timedOut);
     EXPECT_LT(elapsed.elapsed(), 5000);
 }
@@ -74,41 +74,93 @@ TEST(NetworkPrinting, APrinterThatHangsUpMidJobIsNotReportedAsPrinted)
 {
     test::LoopbackPrinter printer(test::PrinterBehaviour::hangsUp);
     const QString message = test::printFailureOf(sendBytesToNetworkThermalPrinter(
-        QByteArray(32 * 1024 * 1024, 'x'), networkProfile(printer.address()), NetworkPrintTimeouts {2000, 3000}));
+        QByteArray(32 * 1024 * 1024, 'x'), networkProfile(printer.address()), NetworkPrintTimeouts {2000, 3000, 0}));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
 }
 
-// A receipt small enough to sit whole in the system's buffers is still not
-// printed until the printer has taken every byte and closed without a reset.
-TEST(NetworkPrinting, OnlyAJobThePrinterTookAndClosedCleanlyIsPrinted)
+// Time-outs run on the project clock, moved by hand.
+class NetworkPrintingClock : public test::ClockFixture {
+protected:
+    // Lets real sockets move until the task ends or a real-time guard passes.
+    template <typename T>
+    bool runUntilReady(const QCoro::Task<T>& task, int guardMs = 10000)
+    {
+        return test::waitUntil([&task] { return task.isReady(); }, guardMs);
+    }
+};
+
+// A job is printed once the printer's TCP stack acknowledged every byte,
+// however slowly it reads, whether or not it ever closes its side, and
+// whatever it does to the connection afterwards.
+TEST_F(NetworkPrintingClock, AJobThePrinterAcknowledgedWholeIsPrinted)
 {
+    const QByteArray job = QByteArray("\x1B\x40", 2) + QByteArray(64 * 1024, 'r');
+    const NetworkPrintTimeouts limits;
     struct Case {
         const char* name;
         test::PrinterBehaviour behaviour;
-        bool timesOut;
+        int clockMsPerKb; // clock time the printer takes for each 1 KB it reads
     } cases[] = {
-        {"accepts and never reads", test::PrinterBehaviour::neverReads, true},
-        {"reads 1,000 bytes, then resets", test::PrinterBehaviour::readsThenResets, false},
-        {"resets at once", test::PrinterBehaviour::resetsAtOnce, false},
+        // Reading at 64 KB in 19.2 s is far past the old fixed 10 s, well
+        // within 10 s plus 1 s per 4 KB.
+        {"reads slowly", test::PrinterBehaviour::readsSlowly, 300},
+        {"reads and never closes its side", test::PrinterBehaviour::readsAndNeverCloses, 0},
+        {"reads everything, then resets", test::PrinterBehaviour::readsAllThenResets, 0},
+        {"reads and closes after us", test::PrinterBehaviour::reads, 0},
     };
-    const QByteArray job = QByteArray("\x1B\x40", 2) + QByteArray(4000, 'r');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::LoopbackPrinter printer(c.behaviour);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const QString message = test::printFailureOf(
-            sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address()), NetworkPrintTimeouts {2000, 1500}));
-        if (c.timesOut)
-            EXPECT_EQ(message, timedOut);
-        else
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
-        EXPECT_LT(elapsed.elapsed(), 4000);
+        test::LoopbackPrinter printer(c.behaviour, job.size());
+        printer.afterEachSlowRead([this, &c] { clock.advance(c.clockMsPerKb); });
+        auto result = test::printFailureMessage(sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address())));
+        printer.waitForBytes(job.size(), 10000);
+        EXPECT_EQ(printer.received().size(), job.size());
+        runUntilReady(result, 3000);
+        // Nothing more comes from the printer: the whole time-out passes.
+        clock.advance(limits.writeMsFor(job.size()));
+        ASSERT_TRUE(runUntilReady(result));
+        EXPECT_EQ(test::await(std::move(result)), QStringLiteral("<no failure>"));
+        EXPECT_EQ(printer.received(), job);
     }
-    test::LoopbackPrinter good;
-    EXPECT_TRUE(test::await(sendBytesToNetworkThermalPrinter(job, networkProfile(good.address()), NetworkPrintTimeouts {2000, 1500})));
-    good.waitForClose();
-    EXPECT_EQ(good.received(), job);
+}
+
+// A printer that never reads holds up a job longer than its buffer until
+// 10 s plus 1 s per 4 KB of the job have passed, and not a moment less.
+TEST_F(NetworkPrintingClock, AJobThePrinterNeverTakesFailsAtATimeOutThatGrowsWithTheJob)
+{
+    const NetworkPrintTimeouts limits;
+    EXPECT_EQ(limits.writeMsFor(0), 10000);
+    EXPECT_EQ(limits.writeMsFor(4096), 11000);
+    EXPECT_EQ(limits.writeMsFor(6144), 11500);
+    const QByteArray job(256 * 1024, 'x');
+    const int limit = limits.writeMsFor(job.size());
+    ASSERT_EQ(limit, 74000);
+
+    test::LoopbackPrinter printer(test::PrinterBehaviour::neverReads);
+    auto result = test::printFailureMessage(sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address())));
+    test::processEvents(20);
+    clock.advance(limit - 1);
+    test::processEvents(20);
+    EXPECT_FALSE(result.isReady()) << "gave up before its time-out";
+    clock.advance(1);
+    ASSERT_TRUE(runUntilReady(result));
+    EXPECT_EQ(test::await(std::move(result)), timedOut);
+}
+
+// Printers that did not take the whole job are never reported as printed.
+TEST_F(NetworkPrintingClock, AJobThePrinterDidNotTakeWholeFails)
+{
+    const QByteArray job(256 * 1024, 'x');
+    for (const auto behaviour : {test::PrinterBehaviour::readsThenResets, test::PrinterBehaviour::resetsAtOnce,
+                                 test::PrinterBehaviour::hangsUp}) {
+        SCOPED_TRACE(int(behaviour));
+        test::LoopbackPrinter printer(behaviour);
+        auto result = test::printFailureMessage(sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address())));
+        ASSERT_TRUE(runUntilReady(result));
+        const QString message = test::await(std::move(result));
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
+        EXPECT_LT(printer.received().size(), job.size());
+    }
 }
 
 TEST(UsbPrintPreparation, ThePrintableAreaFollowsTheFirstResetOrLeadsTheJob)

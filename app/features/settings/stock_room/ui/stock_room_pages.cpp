@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
@@ -143,6 +144,18 @@ void StockRoomPage::rebuild()
     m_scrollToTop = false;
 }
 
+void StockRoomPage::addMovementCapNotice(QVBoxLayout* column, QWidget* content) const
+{
+    const QString notice = m_work.movementCapNotice();
+    if (notice.isEmpty())
+        return;
+    auto* card = new WarningCard(QStringLiteral("Latest %1 movements only").arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(
+                                     SettingsStockRoomWork::kMovementCap)),
+                                 notice, content);
+    card->setObjectName(QStringLiteral("stockMovementCapNotice"));
+    column->addWidget(card);
+}
+
 StockRoomHubPage::StockRoomHubPage(SettingsTabState& state, QWidget* parent)
     : StockRoomPage(state, QStringLiteral("settings-stock-room-view"), parent)
 {
@@ -153,6 +166,7 @@ StockRoomHubPage::StockRoomHubPage(SettingsTabState& state, QWidget* parent)
 
 void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
+    addMovementCapNotice(column, content);
     SettingsStockRoomWork* work = &m_work;
     const bool tappable = !m_state.isBusy();
     const QString items = QString::number(m_work.items().size());
@@ -217,6 +231,7 @@ StockLedgerPage::StockLedgerPage(SettingsTabState& state, QWidget* parent)
 
 void StockLedgerPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
+    addMovementCapNotice(column, content);
     SettingsStockRoomWork* work = &m_work;
     const double wastage = stockRoomWastageValue(m_work.movements());
     column->addWidget(new StockRoomSummaryGrid(
