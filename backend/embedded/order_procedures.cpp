@@ -207,6 +207,10 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     const QVariant address = textOrNull(params.value(QStringLiteral("p_delivery_address")));
     if (orderType == QLatin1String("delivery") && address.toString().isEmpty())
         throw refusal(QStringLiteral("Enter delivery address."));
+    // The store keeps at most this many charges on an order.
+    constexpr qsizetype maxCharges = 200;
+    if (params.value(QStringLiteral("p_charges")).toList().size() > maxCharges)
+        throw refusal(QStringLiteral("An order can carry at most %1 charges.").arg(maxCharges));
 
     CartFacts facts = readCart(transaction, restaurantId, items, true);
     if (!facts.underLock && facts.tracksStock())
