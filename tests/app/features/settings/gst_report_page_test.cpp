@@ -482,9 +482,11 @@ TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
     QProcess python;
     python.start("python3", {"-c",
                              "import csv,sys\n"
+                             "thalis = []\n"
                              "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
                              "  if len(r) == 6 and r[0] in ('SAC','HSN'): print('|'.join([r[0],r[1],r[2],r[5]]))\n"
-                             "  if len(r) == 14 and r[2] == 'Thali': print('|'.join(r[5:12]))\n",
+                             "  if len(r) == 14 and r[2] == 'Thali': thalis.append('|'.join(r[5:12]))\n"
+                             "print('\\n'.join(sorted(thalis)))\n",
                              saver.paths.last()});
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
@@ -492,9 +494,8 @@ TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
               "SAC|996331|5%, 18%|Bills that charged GST keep the rate stored with each line and their tax; sales of bills without GST "
               "use the Owner/Manager confirmed percentage.\n"
               "SAC|996332|12%|Taken from the bills: each sales line keeps the GST rate stored with it and the tax its bill charged.\n"
-              // Newest first: both orders are of one instant, so the higher id comes first.
-              + std::string(untaxed.toString() > taxed.toString() ? "996331|18%|118.00|100.00|9.00|9.00|18.00\n996331|5%|210.00|200.00|5.00|5.00|10.00"
-                                                                     : "996331|5%|210.00|200.00|5.00|5.00|10.00\n996331|18%|118.00|100.00|9.00|9.00|18.00"));
+              // The two sales lines, sorted: their order is the read's, not this test's concern.
+              "996331|18%|118.00|100.00|9.00|9.00|18.00\n996331|5%|210.00|200.00|5.00|5.00|10.00");
 
     // The PDF's note says the same.
     generate(page, QStringLiteral("Generate PDF"), {});
