@@ -243,10 +243,14 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order.value("id")}, {"menu_item_id", dosa},
                                             {"item_name", "Dosa"}, {"unit_price", 80.0}, {"quantity", 1}});
     showTab(QStringLiteral("admin"));
-    csvFile("category;item_name;price;stock\nSouth;Dosa;90,50;7\nSouth;Vada;30;0\n");
+    // A ";" file: "90,50" has a decimal comma, "1,250" and "1,200" group thousands.
+    csvFile("category;item_name;price;stock\nSouth;Dosa;90,50;7\nSouth;Vada;30;0\nSouth;Thali;1,250;1,200\n");
     importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 2, variants: 0."));
-    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.5", "South/Vada=INR 30"}));
+    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 3, variants: 0."));
+    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.5", "South/Thali=INR 1,250",
+                                        "South/Vada=INR 30"}));
+    EXPECT_EQ(itemNamed(QStringLiteral("Thali")).value("stock_count").toLongLong(), 1200);
+    EXPECT_TRUE(itemNamed(QStringLiteral("Thali")).value("is_available").toBool());
     QStringList categories;
     for (const Row& row : storedCategories())
         categories << row.value("name").toString();
