@@ -350,30 +350,12 @@ TEST_F(MenuItemEditingTest, AStockEditAfterASaleIsRefusedAndNeverUndoesTheSale)
     const QString tikka = seedItem(QStringLiteral("Paneer Tikka"), mains, 220, 5);
     AdminMenuTabState& tab = openTab(QStringLiteral("manager"));
     const MenuItemSummary opened = shown(tikka);
-    // A sale at the counter while the sheet is open.
-    await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
-                        {{"p_restaurant_id", restaurantId},
-                         {"p_order_type", "dine_in"},
-                         {"p_customer_note", "Table 2"},
-                         {"p_customer_name", QVariant()},
-                         {"p_customer_phone", QVariant()},
-                         {"p_delivery_address", QVariant()},
-                         {"p_items", QVariantList{QVariantMap{{"menu_item_id", tikka}, {"variant_id", QVariant()}, {"quantity", 1}}}},
-                         {"p_charges", QVariantList{}},
-                         {"p_discount_percent", 0},
-                         {"p_discount_percent_label", "Discount"},
-                         {"p_flat_discount", 0},
-                         {"p_flat_discount_label", "Discount"}}));
+    sellOne(tikka); // at the counter while the sheet is open
     ASSERT_EQ(storedItem(tikka).value("stock_count").toLongLong(), 4);
-    answerSheetWith([](MenuItemEditSheetState& sheet) {
-        sheet.stock = QStringLiteral("9");
-        sheet.name = QStringLiteral("Paneer Tikka Dry");
-    });
+    answerSheetWith([](MenuItemEditSheetState& sheet) { sheet.stock = QStringLiteral("9"); });
     await(tab.itemEditor().openEditSheet(opened));
     EXPECT_EQ(errors.last(), QStringLiteral("This item was changed on another device. Reloaded."));
-    const Row stored = storedItem(tikka);
-    EXPECT_EQ(stored.value("stock_count").toLongLong(), 4);
-    EXPECT_EQ(stored.value("name").toString(), QStringLiteral("Paneer Tikka"));
+    EXPECT_EQ(storedItem(tikka).value("stock_count").toLongLong(), 4);
     EXPECT_EQ(shown(tikka).stock_count, 4); // reloaded
     EXPECT_FALSE(tab.isSaving());
     processEvents();

@@ -77,6 +77,29 @@ protected:
         auto* page = qobject_cast<MenuCategoryItemsPage*>(shownPage());
         return page ? page->cardFor(itemId) : nullptr;
     }
+    // The samosa's edit sheet, opened by an admin through its card.
+    QDialog* openSamosaSheet()
+    {
+        seedMenu();
+        showTab(QStringLiteral("admin"));
+        openCategory(QStringLiteral("Starters"));
+        click(itemCard(samosa)->editButton());
+        return waitForDialog(QStringLiteral("Edit Menu Item"));
+    }
+    static void retype(QDialog* sheet, const QString& field, const QString& text)
+    {
+        auto* line = sheet->findChild<QLineEdit*>(field);
+        ASSERT_NE(line, nullptr) << field.toStdString();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+    }
+    // Presses the sheet's Save and waits for it to close.
+    bool saveSheet(QDialog* sheet)
+    {
+        QPointer<QDialog> shown(sheet);
+        actOn(sheet, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
+        return waitUntil([&] { return !shown || !shown->isVisible(); });
+    }
 
     QString house, mains, starters, wifi, dal, thali, samosa;
 };
@@ -400,24 +423,13 @@ TEST_F(MenuPagesTest, AnItemIsAddedThroughTheFormWithAVariantAndItsIngredient)
 
 TEST_F(MenuPagesTest, TheEditSheetSavesPriceAndStockFromItsFields)
 {
-    seedMenu();
-    showTab(QStringLiteral("admin"));
-    openCategory(QStringLiteral("Starters"));
-    click(itemCard(samosa)->editButton());
-    QDialog* sheet = waitForDialog(QStringLiteral("Edit Menu Item"));
+    QDialog* sheet = openSamosaSheet();
     ASSERT_NE(sheet, nullptr);
-    auto* price = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-price"));
-    auto* stock = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-stock"));
-    ASSERT_NE(price, nullptr);
-    EXPECT_EQ(price->text(), QStringLiteral("30"));
-    EXPECT_EQ(stock->text(), QStringLiteral("20"));
-    price->selectAll();
-    QTest::keyClicks(price, QStringLiteral("35"));
-    stock->selectAll();
-    QTest::keyClicks(stock, QStringLiteral("25"));
-    QPointer<QDialog> shown(sheet);
-    actOn(sheet, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
-    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("sheet-price"))->text(), QStringLiteral("30"));
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("sheet-stock"))->text(), QStringLiteral("20"));
+    retype(sheet, QStringLiteral("sheet-price"), QStringLiteral("35"));
+    retype(sheet, QStringLiteral("sheet-stock"), QStringLiteral("25"));
+    ASSERT_TRUE(saveSheet(sheet));
     ASSERT_TRUE(waitUntil([&] { return storedItem(samosa).value("stock_count").toLongLong() == 25; }));
     ASSERT_TRUE(settle());
     EXPECT_DOUBLE_EQ(storedItem(samosa).value("base_price").toDouble(), 35);
@@ -425,6 +437,35 @@ TEST_F(MenuPagesTest, TheEditSheetSavesPriceAndStockFromItsFields)
     ASSERT_TRUE(waitUntil([&] {
         return !await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("menu.price.changed")).execute()).isEmpty();
     }));
+}
+
+TEST_F(MenuPagesTest, ASaleWhileTheSheetIsOpenKeepsTheOtherChangesButNotTheStock)
+{
+    QDialog* sheet = openSamosaSheet();
+    ASSERT_NE(sheet, nullptr);
+    sellOne(samosa); // 20 -> 19 at the counter
+    retype(sheet, QStringLiteral("sheet-name"), QStringLiteral("Punjabi Samosa"));
+    retype(sheet, QStringLiteral("sheet-stock"), QStringLiteral("30"));
+    ASSERT_TRUE(saveSheet(sheet));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(errors.last(),
+              QStringLiteral("Stock changed by a sale since you opened this item; your other changes were saved, stock was not."));
+    const Row stored = storedItem(samosa);
+    EXPECT_EQ(stored.value("name").toString(), QStringLiteral("Punjabi Samosa"));
+    EXPECT_EQ(stored.value("stock_count").toLongLong(), 19);
+    EXPECT_EQ(shownItem(samosa)->name, QStringLiteral("Punjabi Samosa"));
+    EXPECT_EQ(shownItem(samosa)->stock_count, 19);
+    // The record says what was saved: the new name, the stock as it was.
+    Rows updated;
+    ASSERT_TRUE(waitUntil([&] {
+        updated = await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("menu.item.updated")).execute());
+        return !updated.isEmpty();
+    }));
+    const QVariantMap newData = mapValue(updated.first().value("new_data"));
+    EXPECT_EQ(newData.value("name").toString(), QStringLiteral("Punjabi Samosa"));
+    EXPECT_EQ(newData.value("stock_count").toLongLong(), 20);
+    EXPECT_EQ(mapValue(updated.first().value("old_data")).value("stock_count").toLongLong(), 20);
 }
 
 TEST_F(MenuPagesTest, TheEditSheetAddsAVariantThroughItsDialog)

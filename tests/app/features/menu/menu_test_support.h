@@ -60,6 +60,8 @@ protected:
     QString seedVariant(const QString& itemId, const QString& name, double price, bool available = true);
     QString seedRecipe(const QString& itemId, const QString& variantId = {});
     Row storedItem(const QString& itemId);
+    // One unit of the item sold at the counter by the signed-in member.
+    void sellOne(const QString& itemId);
     Rows storedCategories();
     const MenuItemSummary* shownItem(const QString& itemId) const;
 
