@@ -28,17 +28,6 @@
 namespace kobu::test {
 namespace {
 
-class PathPicker final : public FilePicker {
-public:
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override
-    {
-        titles << title + QLatin1Char(':') + extensions.join(QLatin1Char(','));
-        co_return path;
-    }
-    std::optional<QString> path;
-    QStringList titles;
-};
-
 QByteArray pngBytes()
 {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -270,6 +259,9 @@ TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
 {
     LoopbackWebServer web(404, "missing");
     web.route(QStringLiteral("/ok.png"), 200, pngBytes());
+    QFile webp(QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures/dish.webp"));
+    ASSERT_TRUE(webp.open(QIODevice::ReadOnly));
+    web.route(QStringLiteral("/dish.webp"), 200, webp.readAll());
     web.route(QStringLiteral("/huge.png"), 200, QByteArray(16 * 1024 * 1024, 'x'));
     web.route(QStringLiteral("/text.png"), 200, "<svg xmlns='http://www.w3.org/2000/svg'/>");
     const QString local = files.filePath(QStringLiteral("local.png"));
@@ -280,6 +272,7 @@ TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
     const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64());
     QString text = QStringLiteral("item_name,price,stock,image_url\n");
     text += QStringLiteral("Web,10,1,%1\n").arg(web.url(QStringLiteral("/ok.png")));
+    text += QStringLiteral("Webp,10,1,%1\n").arg(web.url(QStringLiteral("/dish.webp")));
     text += QStringLiteral("Inline,10,1,\"%1\"\n").arg(data);
     text += QStringLiteral("Missing,10,1,%1\n").arg(web.url(QStringLiteral("/gone.png")));
     text += QStringLiteral("Huge,10,1,%1\n").arg(web.url(QStringLiteral("/huge.png")));
@@ -289,10 +282,10 @@ TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
     showTab(QStringLiteral("manager"));
     csvFile(text.toUtf8());
     importWith(SmartMenuCsvImportMode::keepCurrentMenu);
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 7, variants: 0. Images imported: 2, skipped: 5."));
+    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 8, variants: 0. Images imported: 3, skipped: 5."));
     EXPECT_TRUE(prompts.importResults.first().second.warnings.contains(
-        QStringLiteral("Row 7: image skipped; only http(s) links and data: images are imported.")));
-    for (const char* name : {"Web", "Inline"}) {
+        QStringLiteral("Row 8: image skipped; only http(s) links and data: images are imported.")));
+    for (const char* name : {"Web", "Webp", "Inline"}) {
         const QString url = itemNamed(QLatin1String(name)).value("image_url").toString();
         EXPECT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1:"))) << name << url.toStdString();
         EXPECT_TRUE(url.contains(QStringLiteral("/%1/menu-import/%2/").arg(restaurantId, QString::fromLatin1(name).toLower())))

@@ -17,10 +17,12 @@
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/state_cards.h"
 #include "tests/app/features/menu/menu_test_support.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -466,6 +468,32 @@ TEST_F(MenuPagesTest, ASaleWhileTheSheetIsOpenKeepsTheOtherChangesButNotTheStock
     EXPECT_EQ(newData.value("name").toString(), QStringLiteral("Punjabi Samosa"));
     EXPECT_EQ(newData.value("stock_count").toLongLong(), 20);
     EXPECT_EQ(mapValue(updated.first().value("old_data")).value("stock_count").toLongLong(), 20);
+}
+
+TEST_F(MenuPagesTest, AWebpPhotoIsTakenThroughTheSheetsPickButton)
+{
+    PathPicker picker;
+    picker.path = QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures/dish.webp"); // red left half, blue right half
+    setFilePicker(&picker);
+    QDialog* sheet = openSamosaSheet();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-pick-image")));
+    ASSERT_TRUE(waitUntil([&] { return !active->isUploadingImage() && !(snacks.isEmpty() && errors.isEmpty()); }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(snacks.last().startsWith(QLatin1String("Image compressed and uploaded. "))) << snacks.last().toStdString();
+    ASSERT_TRUE(saveSheet(sheet));
+    ASSERT_TRUE(waitUntil([&] { return !storedItem(samosa).value("image_url").toString().isEmpty(); }));
+    setFilePicker(nullptr);
+
+    HttpAnswer served = httpGet(storedItem(samosa).value("image_url").toString());
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.contentType, "image/jpeg");
+    const QImage image = QImage::fromData(served.body, "JPEG");
+    ASSERT_EQ(image.size(), QSize(320, 200));
+    EXPECT_GT(image.pixelColor(40, 100).red(), 150);
+    EXPECT_LT(image.pixelColor(40, 100).blue(), 80);
+    EXPECT_GT(image.pixelColor(280, 100).blue(), 150);
+    EXPECT_LT(image.pixelColor(280, 100).red(), 80);
 }
 
 TEST_F(MenuPagesTest, TheEditSheetAddsAVariantThroughItsDialog)

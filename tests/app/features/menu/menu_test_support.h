@@ -2,6 +2,7 @@
 
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
+#include "platform/file_picker.h"
 #include "platform/preferences.h"
 #include "tests/support/backend_fixture.h"
 
@@ -15,6 +16,19 @@ class QPushButton;
 #include <memory>
 
 namespace kobu::test {
+
+// Answers every pick with one path (none cancels) and notes each title with
+// its extensions, as "title:ext,ext".
+class PathPicker final : public FilePicker {
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override
+    {
+        titles << title + QLatin1Char(':') + extensions.join(QLatin1Char(','));
+        co_return path;
+    }
+    std::optional<QString> path;
+    QStringList titles;
+};
 
 // Answers the tab's questions from queues the test fills; an empty queue
 // cancels.
