@@ -79,6 +79,56 @@ protected:
         auto* page = qobject_cast<MenuCategoryItemsPage*>(shownPage());
         return page ? page->cardFor(itemId) : nullptr;
     }
+    // The line dialog of the first ingredient box under within, opened
+    // through its Add button.
+    VelorRecipeDialog* openLineDialog(QWidget* within)
+    {
+        QPushButton* add = nullptr;
+        for (QPushButton* button : within->findChildren<QPushButton*>()) {
+            if (!add && button->text() == QStringLiteral("Add"))
+                add = button;
+        }
+        click(add);
+        return static_cast<VelorRecipeDialog*>(waitForDialog(QStringLiteral("Velor Ingredient")));
+    }
+    static void choose(QComboBox* combo, const QString& textStart)
+    {
+        const int index = combo->findText(textStart, Qt::MatchStartsWith);
+        ASSERT_GE(index, 0) << textStart.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    // The units the dialog offers once this stock item is chosen.
+    static QStringList unitsOffered(VelorRecipeDialog* line, const QString& stockName)
+    {
+        choose(line->stockCombo(), stockName + QStringLiteral(" ("));
+        QStringList units;
+        for (int i = 0; i < line->unitCombo()->count(); ++i)
+            units << line->unitCombo()->itemText(i);
+        return units;
+    }
+    // Fills the open line dialog and presses its Save, from inside the loop.
+    void saveLine(VelorRecipeDialog* line, const QString& unit, const QString& quantity, const QString& notes)
+    {
+        actOn(line, [unit, quantity, notes](QDialog* open) {
+            auto* velor = static_cast<VelorRecipeDialog*>(open);
+            choose(velor->unitCombo(), unit);
+            velor->quantityField()->setText(quantity);
+            velor->notesField()->setPlainText(notes);
+            velor->saveButton()->click();
+        });
+    }
+    // Paneer in kg, milk in ml, boxes in pcs.
+    void seedStock()
+    {
+        for (const auto& [name, unit] : {std::pair{"Paneer", "kg"}, std::pair{"Milk", "ml"}, std::pair{"Takeaway box", "pcs"}})
+            seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", name}, {"base_unit", unit}});
+    }
+    Rows recipeLines(const QVariant& itemId)
+    {
+        return await(service(QStringLiteral("menu_inventory_recipes")).eq(QStringLiteral("menu_item_id"), itemId).execute());
+    }
+
     // The samosa's edit sheet, opened by an admin through its card.
     QDialog* openSamosaSheet()
     {
@@ -382,16 +432,9 @@ TEST_F(MenuPagesTest, AnItemIsAddedThroughTheFormWithAVariantAndItsIngredient)
     EXPECT_EQ(field(QStringLiteral("menu-form-price"))->text(), QStringLiteral("260"));
 
     // The variant's ingredient: Add opens the line dialog; a blank note keeps it open.
-    auto* variantCard = dialog->findChild<QWidget*>(QStringLiteral("menu-form-variant-new-variant-1"));
-    QPushButton* addLine = nullptr;
-    for (QPushButton* button : variantCard->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Add"))
-            addLine = button;
-    }
-    click(addLine);
-    QDialog* lineDialog = waitForDialog(QStringLiteral("Velor Ingredient"));
-    ASSERT_NE(lineDialog, nullptr);
-    auto* velor = static_cast<VelorRecipeDialog*>(lineDialog);
+    VelorRecipeDialog* velor = openLineDialog(dialog->findChild<QWidget*>(QStringLiteral("menu-form-variant-new-variant-1")));
+    ASSERT_NE(velor, nullptr);
+    QDialog* lineDialog = velor;
     actOn(lineDialog, [](QDialog* open) {
         auto* line = static_cast<VelorRecipeDialog*>(open);
         line->quantityField()->setText(QStringLiteral("0.125"));
@@ -421,6 +464,55 @@ TEST_F(MenuPagesTest, AnItemIsAddedThroughTheFormWithAVariantAndItsIngredient)
     EXPECT_DOUBLE_EQ(lines.first().value("quantity").toDouble(), 0.125);
     EXPECT_EQ(lines.first().value("inventory_item_id").toString(), paneer);
     EXPECT_EQ(snacks.last(), QStringLiteral("Menu item added."));
+}
+
+TEST_F(MenuPagesTest, TheIngredientDialogOffersOnlyUnitsTheStoreConverts)
+{
+    seedMenu();
+    seedStock();
+    showTab(QStringLiteral("manager"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+    click(qobject_cast<MenuCategoriesPage*>(shownPage())->addItemCard());
+    QDialog* dialog = waitForDialog(QStringLiteral("Add Menu Item"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("menu-form-name")), QStringLiteral("Paneer Meal"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("menu-form-price")), QStringLiteral("150"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("menu-form-stock")), QStringLiteral("5"));
+    VelorRecipeDialog* line = openLineDialog(dialog->findChild<QWidget*>(QStringLiteral("velor-recipe-editor")));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Paneer")), (QStringList{"kg", "mg", "g", "oz", "lb"}));
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Milk")), (QStringList{"ml", "l", "litre"}));
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Takeaway box")), (QStringList{"pcs", "dozen"}));
+    saveLine(line, QStringLiteral("dozen"), QStringLiteral("0.5"), QStringLiteral("Six boxes a meal"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(dialog).contains(QStringLiteral("Takeaway box • 0.5 dozen • Ingredient")); }));
+    QPointer<QDialog> shown(dialog);
+    actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(snacks.last(), QStringLiteral("Menu item added."));
+    const Row item = await(service(QStringLiteral("menu_items")).eq(QStringLiteral("name"), QStringLiteral("Paneer Meal")).single());
+    const Rows lines = recipeLines(item.value("id"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first().value("unit").toString(), QStringLiteral("dozen"));
+
+    // The edit sheet's box offers the same, and the store takes what it offers.
+    click(visibleCard<CategoryHeaderCard>(QStringLiteral("Starters")));
+    ASSERT_EQ(active->currentView(), QStringLiteral("categoryItems"));
+    click(itemCard(samosa)->editButton());
+    QDialog* sheet = waitForDialog(QStringLiteral("Edit Menu Item"));
+    ASSERT_NE(sheet, nullptr);
+    line = openLineDialog(sheet->findChild<QWidget*>(QStringLiteral("velor-recipe-editor")));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Milk")), (QStringList{"ml", "l", "litre"}));
+    saveLine(line, QStringLiteral("l"), QStringLiteral("0.2"), QStringLiteral("Dip"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(sheet).contains(QStringLiteral("Milk • 0.2 l • Ingredient")); }));
+    click(sheet->findChild<QPushButton*>(QStringLiteral("velor-save")));
+    ASSERT_TRUE(waitUntil([&] { return recipeLines(samosa).size() == 1; }));
+    EXPECT_EQ(recipeLines(samosa).first().value("unit").toString(), QStringLiteral("l"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    QPointer<QDialog> open(sheet);
+    actOn(sheet, [](QDialog* edit) { edit->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
 }
 
 TEST_F(MenuPagesTest, TheEditSheetSavesPriceAndStockFromItsFields)
