@@ -17,6 +17,7 @@
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/state_cards.h"
 #include "tests/app/features/menu/menu_test_support.h"
+#include "tests/support/forwarding_backend.h"
 #include "tests/support/loopback_http.h"
 #include "tests/support/test_support.h"
 
@@ -193,6 +194,35 @@ TEST_F(MenuPagesTest, MainPageCountsAndLeadsIntoTheLists)
     active->handleShellBackButton();
     processEvents();
     EXPECT_EQ(shownPage(), main);
+}
+
+TEST_F(MenuPagesTest, AFailedShellRefreshDuringAFullLoadKeepsWhatTheLoadBrought)
+{
+    seedMenu();
+    // Its channels hear nothing, so only the loads below read the menu.
+    ProcedureRunningOut reads(store(), QStringLiteral("get_menu_items_safe"), QStringLiteral("disk full"));
+    setBackend(&reads);
+    showTab(QStringLiteral("manager"));
+    seedItem(QStringLiteral("Lassi"), starters, 60, 12); // from another terminal
+    reads.allowed = 1; // the full load's read; the refresh's fails
+    auto full = active->loadMenu();
+    auto refresh = active->refreshFromShell();
+    await(std::move(full));
+    await(std::move(refresh));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load menu: disk full")});
+    EXPECT_EQ(active->statusText(), QStringLiteral("Menu loaded."));
+    EXPECT_EQ(active->menuItems().size(), 5);
+    const QStringList texts = labelTexts(shownPage());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Open 3 categories and manage 5 menu items."))) << texts.join('|').toStdString();
+
+    // A refresh failing on its own keeps the menu and says why.
+    errors.clear();
+    await(active->refreshFromShell());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load menu: disk full")});
+    EXPECT_EQ(active->menuItems().size(), 5);
+    EXPECT_EQ(active->statusText(), QStringLiteral("Menu loaded."));
+    setBackend(&store());
 }
 
 TEST_F(MenuPagesTest, CookSeesNoPricesAndNoCategoryControls)

@@ -7,6 +7,7 @@
 #include "app/shared/widgets/collapsible.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "tests/app/features/pos/pos_test_support.h"
+#include "tests/support/forwarding_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QDialog>
@@ -161,6 +162,37 @@ TEST_F(PosPagesTest, TheCartBarSlidesAndFadesInWithTheCartAndAwayWhenItEmpties)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_DOUBLE_EQ(bar->opacity(), 0.0);
     EXPECT_DOUBLE_EQ(bar->slideProgress(), 0.0);
+}
+
+TEST_F(PosPagesTest, ALoadAppliesUnlessANewerOneWasAppliedAndAFailedRefreshSaysSo)
+{
+    // Its channels hear nothing, so only the loads below read the menu.
+    ProcedureRunningOut reads(store(), QStringLiteral("get_menu_items_safe"), QStringLiteral("disk full"));
+    setBackend(&reads);
+    POSTabState& pos = showTab();
+    const QString lassi = seedItem(QStringLiteral("Lassi"), seedCategory(QStringLiteral("Drinks")), 60, 8);
+    // The shell's refresh reads first; a full reload started after it fails.
+    reads.allowed = 1;
+    auto refresh = pos.refreshFromShell();
+    auto reload = pos.refreshPos();
+    await(std::move(refresh));
+    await(std::move(reload));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load POS menu: disk full")});
+    ASSERT_TRUE(waitUntil([&] { return card(lassi) != nullptr; }));
+
+    // A refresh failing on its own keeps the menu and says why.
+    reads.allowed = 1;
+    await(pos.refreshPos());
+    EXPECT_EQ(pos.statusMessage(), QStringLiteral("POS menu loaded."));
+    errors.clear();
+    await(pos.refreshFromShell());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load POS menu: disk full")});
+    EXPECT_EQ(pos.statusMessage(), QStringLiteral("POS menu loaded."));
+    processEvents();
+    EXPECT_NE(card(lassi), nullptr);
+    EXPECT_NE(card(thali), nullptr);
+    setBackend(&store());
 }
 
 } // namespace
