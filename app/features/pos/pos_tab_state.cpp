@@ -678,6 +678,16 @@ QCoro::Task<> POSTabState::placeOrder()
     const QList<MenuItemSummary> latest = co_await std::move(reload);
     if (!self || !validateCartAgainstLatestStock(latest))
         co_return;
+    // The store prices the lines from the menu as it is now; the cashier
+    // must see that bill before it is placed.
+    const QStringList repriced = takeLatestPrices(m_cartItems, latest);
+    if (!repriced.isEmpty()) {
+        cartChanged();
+        showSnack(QStringLiteral("Prices changed for: ") + repriced.join(QStringLiteral(", "))
+                      + QStringLiteral(". Check the bill and place the order again."),
+                  true);
+        co_return;
+    }
 
     const PosBill placedBill = bill();
     const QString name = m_orderName.trimmed();
