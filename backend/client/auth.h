@@ -10,6 +10,10 @@
 
 namespace kobu {
 
+// The sign-up metadata key of a one-time invitation code: the store binds
+// the invitation with it and never keeps it with the account.
+inline constexpr const char* signUpInvitationCodeKey = "invitation_code";
+
 struct AuthUser {
     QString id;
     QString email;

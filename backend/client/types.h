@@ -77,9 +77,15 @@ inline constexpr const char* unusableDatabase = "KOBU-DB";
 // The server of a remote backend could not be reached: the call was not
 // made, or its outcome is unknown.
 inline constexpr const char* unreachable = "KOBU-NET";
+// The admin passcode check is locked for a while after too many wrong
+// tries; the message says for how long.
+inline constexpr const char* passcodeLocked = "KOBU-LOCKED";
 // The session token a call carried has ended (signed out, expired, or its
 // password changed elsewhere).
 inline constexpr const char* sessionEnded = "PGRST301";
+// Too much of one kind of work is waiting (password checks): refused at
+// once, to be tried again in a moment.
+inline constexpr const char* busy = "KOBU-BUSY";
 } // namespace errorcode
 
 } // namespace kobu

@@ -10,7 +10,7 @@ using namespace role;
 
 enum class Scope {
     Restaurant, // rows of restaurants the user is a member of
-    OwnMembership, // own membership rows, and every row to admins and managers
+    OwnMembership, // own membership rows, and every row of their restaurants to admins and managers
     OwnAdminRow, // own platform administrator row
     OwnToken, // rows with user_id = self
     PlatformOnly, // platform administrators only
@@ -22,7 +22,6 @@ struct TablePolicy {
     unsigned insert;
     unsigned update;
     unsigned remove;
-    unsigned events;
 };
 
 constexpr unsigned AM = admin | manager;
@@ -33,30 +32,30 @@ constexpr unsigned all = member;
 const QHash<QString, TablePolicy>& policies()
 {
     static const QHash<QString, TablePolicy> table{
-        {QStringLiteral("restaurants"), {Scope::Restaurant, all, platformAdmin, all, 0, all}},
-        {QStringLiteral("restaurant_members"), {Scope::OwnMembership, AM, 0, 0, 0, 0}},
-        {QStringLiteral("platform_admins"), {Scope::OwnAdminRow, 0, 0, 0, 0, 0}},
-        {QStringLiteral("restaurant_branding"), {Scope::Restaurant, all, AM, AM, 0, all}},
-        {QStringLiteral("restaurant_order_settings"), {Scope::Restaurant, all, AM, AM, 0, all}},
-        {QStringLiteral("orders"), {Scope::Restaurant, all, AMW, all, 0, all}},
-        {QStringLiteral("order_items"), {Scope::Restaurant, all, AMW, AM, AM, all}},
-        {QStringLiteral("merged_orders"), {Scope::Restaurant, all, AM, AM, 0, all}},
-        {QStringLiteral("menu_categories"), {Scope::Restaurant, all, AM, AM, AM, all}},
-        {QStringLiteral("menu_items"), {Scope::Restaurant, all, AM, AMC, AM, all}},
-        {QStringLiteral("menu_variants"), {Scope::Restaurant, all, AM, AMC, AM, all}},
-        {QStringLiteral("menu_inventory_recipes"), {Scope::Restaurant, AM, 0, 0, AM, AM}},
-        {QStringLiteral("inventory_items"), {Scope::Restaurant, all, AM, AM, 0, all}},
-        {QStringLiteral("inventory_movements"), {Scope::Restaurant, AMC, AMC, 0, 0, all}},
-        {QStringLiteral("audit_logs"), {Scope::Restaurant, AM, 0, 0, 0, all}},
-        {QStringLiteral("platform_audit_logs"), {Scope::PlatformOnly, platformAdmin, 0, 0, 0, 0}},
-        {QStringLiteral("kobu_workforce_staff"), {Scope::Restaurant, AM, AM, AM, 0, 0}},
+        {QStringLiteral("restaurants"), {Scope::Restaurant, all, platformAdmin, all, 0}},
+        {QStringLiteral("restaurant_members"), {Scope::OwnMembership, AM, 0, 0, 0}},
+        {QStringLiteral("platform_admins"), {Scope::OwnAdminRow, 0, 0, 0, 0}},
+        {QStringLiteral("restaurant_branding"), {Scope::Restaurant, all, AM, AM, 0}},
+        {QStringLiteral("restaurant_order_settings"), {Scope::Restaurant, all, AM, AM, 0}},
+        {QStringLiteral("orders"), {Scope::Restaurant, all, AMW, all, 0}},
+        {QStringLiteral("order_items"), {Scope::Restaurant, all, AMW, AM, AM}},
+        {QStringLiteral("merged_orders"), {Scope::Restaurant, all, AM, AM, 0}},
+        {QStringLiteral("menu_categories"), {Scope::Restaurant, all, AM, AM, AM}},
+        {QStringLiteral("menu_items"), {Scope::Restaurant, all, AM, AMC, AM}},
+        {QStringLiteral("menu_variants"), {Scope::Restaurant, all, AM, AMC, AM}},
+        {QStringLiteral("menu_inventory_recipes"), {Scope::Restaurant, AM, 0, 0, AM}},
+        {QStringLiteral("inventory_items"), {Scope::Restaurant, all, AM, AM, 0}},
+        {QStringLiteral("inventory_movements"), {Scope::Restaurant, AMC, AMC, 0, 0}},
+        {QStringLiteral("audit_logs"), {Scope::Restaurant, AM, 0, 0, 0}},
+        {QStringLiteral("platform_audit_logs"), {Scope::PlatformOnly, platformAdmin, 0, 0, 0}},
+        {QStringLiteral("kobu_workforce_staff"), {Scope::Restaurant, AM, AM, AM, 0}},
         // Attendance and pay are journals: written once, never edited.
-        {QStringLiteral("kobu_staff_attendance"), {Scope::Restaurant, AM, AM, 0, 0, 0}},
-        {QStringLiteral("kobu_staff_salary_adjustments"), {Scope::Restaurant, AM, AM, 0, 0, 0}},
-        {QStringLiteral("kobu_staff_salary_payments"), {Scope::Restaurant, AM, AM, 0, 0, 0}},
-        {QStringLiteral("kobu_restaurant_owners"), {Scope::Restaurant, AM, AM, AM, 0, 0}},
-        {QStringLiteral("kobu_owner_tabs"), {Scope::Restaurant, AM, manager, manager, 0, 0}},
-        {QStringLiteral("restaurant_push_tokens"), {Scope::OwnToken, all, 0, all, 0, 0}},
+        {QStringLiteral("kobu_staff_attendance"), {Scope::Restaurant, AM, AM, 0, 0}},
+        {QStringLiteral("kobu_staff_salary_adjustments"), {Scope::Restaurant, AM, AM, 0, 0}},
+        {QStringLiteral("kobu_staff_salary_payments"), {Scope::Restaurant, AM, AM, 0, 0}},
+        {QStringLiteral("kobu_restaurant_owners"), {Scope::Restaurant, AM, AM, AM, 0}},
+        {QStringLiteral("kobu_owner_tabs"), {Scope::Restaurant, AM, manager, manager, 0}},
+        {QStringLiteral("restaurant_push_tokens"), {Scope::OwnToken, all, 0, all, 0}},
     };
     return table;
 }
@@ -68,7 +67,8 @@ unsigned allowedRoles(const TablePolicy& policy, Access access)
     case Access::Insert: return policy.insert;
     case Access::Update: return policy.update;
     case Access::Delete: return policy.remove;
-    case Access::Events: return policy.events;
+    // A change is heard only by whoever could read the row.
+    case Access::Events: return policy.read;
     }
     return 0;
 }
@@ -98,16 +98,11 @@ RowRule inList(const QString& column, const QVariantList& ids)
     return RowRule{false, false, QStringLiteral("t.\"%1\" IN (%2)").arg(column, marks.join(QLatin1Char(','))), ids};
 }
 
-RowRule ownRows(const StoreCaller& user, bool byEmail)
+// Rows bound to the user. A row that names only the user's address is not
+// theirs until its invitation code bound it.
+RowRule ownRows(const StoreCaller& user)
 {
-    RowRule rule;
-    rule.sql = QStringLiteral("t.user_id = ?");
-    rule.binds.append(user.actor.userId);
-    if (byEmail && !user.email.isEmpty()) {
-        rule.sql = QStringLiteral("(t.user_id = ? OR lower(t.email) = lower(?))");
-        rule.binds.append(user.email);
-    }
-    return rule;
+    return RowRule{false, false, QStringLiteral("t.user_id = ?"), {user.actor.userId}};
 }
 
 } // namespace
@@ -152,7 +147,7 @@ RowRule rowRule(const QString& table, Access access, const StoreCaller& user)
             return RowRule{false, true, {}, {}};
         if (everywhere(user, roles))
             return RowRule{true, false, {}, {}};
-        RowRule rule = ownRows(user, true);
+        RowRule rule = ownRows(user);
         const RowRule managed = inList(QStringLiteral("restaurant_id"), restaurantsWith(user, roles));
         if (!managed.none) {
             rule.sql = QStringLiteral("(%1 OR %2)").arg(rule.sql, managed.sql);
@@ -163,11 +158,11 @@ RowRule rowRule(const QString& table, Access access, const StoreCaller& user)
     case Scope::OwnAdminRow:
         if (access != Access::Read)
             return RowRule{false, true, {}, {}};
-        return ownRows(user, true);
+        return ownRows(user);
     case Scope::OwnToken:
         if (roles == 0)
             return RowRule{false, true, {}, {}};
-        return ownRows(user, false);
+        return ownRows(user);
     case Scope::PlatformOnly:
         if (roles != 0 && user.platformAdmin)
             return RowRule{true, false, {}, {}};

@@ -1,5 +1,7 @@
 #include "backend/embedded/accounts.h"
 
+#include "backend/client/auth.h"
+#include "backend/embedded/invitations.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
@@ -95,42 +97,58 @@ void createOwnersRestaurant(StoreTransaction& transaction, const Row& user, cons
 
 QString invalidCredentialsText() { return QStringLiteral("Invalid login credentials"); }
 
-Row signUp(StoreTransaction& transaction, const QString& email, const QString& password, const QVariantMap& metadata)
+QString newPasswordHash(const QString& password)
+{
+    checkNewPassword(password);
+    return hashPasscode(password);
+}
+
+bool passwordMatches(const QString& storedHash, const QString& password)
+{
+    // An unknown address costs the same hashing time as a known one.
+    static const QString decoy = hashPasscode(QStringLiteral("decoy password"));
+    const bool matches = passcodeMatches(storedHash.isEmpty() ? decoy : storedHash, password);
+    return matches && !storedHash.isEmpty();
+}
+
+Row signUp(StoreTransaction& transaction, const QString& email, const QString& passwordHash, const QVariantMap& metadata)
 {
     const QString address = email.trimmed().toLower();
     const qsizetype at = address.indexOf(QLatin1Char('@'));
     if (at <= 0 || at == address.size() - 1 || address.contains(QLatin1Char(' ')))
         throw authError(QStringLiteral("Unable to validate email address: invalid format"));
-    checkNewPassword(password);
     if (!userRow(transaction, QStringLiteral("lower(email) = lower(?)"), address).isEmpty())
         throw authError(QStringLiteral("User already registered"));
+    // The code proves the invitation; it is never kept with the account.
+    QVariantMap kept = metadata;
+    const QString code = kept.take(QString::fromLatin1(signUpInvitationCodeKey)).toString().trimmed();
     const Row user = insertRow(transaction, QStringLiteral("auth_users"),
                                {{QStringLiteral("email"), address},
-                                {QStringLiteral("password_hash"), hashPasscode(password)},
+                                {QStringLiteral("password_hash"), passwordHash},
                                 {QStringLiteral("email_confirmed_at"), transaction.now()},
-                                {QStringLiteral("user_metadata"), metadata}});
+                                {QStringLiteral("user_metadata"), kept}});
     const QString userId = user.value(QStringLiteral("id")).toString();
-    StoreStatement members = transaction.sql(QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
-                                                       "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
-                                        {userId, transaction.now(), address});
-    StoreStatement admins = transaction.sql(
-        QStringLiteral("UPDATE platform_admins SET user_id = ? WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL"),
-        {userId, address});
-    // Invited staff and platform administrators already have their place;
-    // only an owner nobody expected gets a restaurant of their own.
-    if (members.numRowsAffected() <= 0 && admins.numRowsAffected() <= 0)
-        createOwnersRestaurant(transaction, user, metadata);
+    // An invited address binds its place only with the code; without it the
+    // account gets nothing, and only an owner nobody invited gets a
+    // restaurant of their own.
+    if (!code.isEmpty())
+        invitations::accept(transaction, userId, address, code);
+    else if (invitations::waitingFor(transaction, address) == 0)
+        createOwnersRestaurant(transaction, user, kept);
     return publicUser(userRow(transaction, QStringLiteral("id = ?"), userId));
 }
 
-Row checkPassword(StoreTransaction& transaction, const QString& email, const QString& password)
+QString passwordHashOf(StoreTransaction& transaction, const QString& email)
+{
+    return userRow(transaction, QStringLiteral("lower(email) = lower(?)"), email.trimmed()).value(QStringLiteral("password_hash")).toString();
+}
+
+Row signedInAccount(StoreTransaction& transaction, const QString& email, const QString& checkedHash, bool matched)
 {
     const Row user = userRow(transaction, QStringLiteral("lower(email) = lower(?)"), email.trimmed());
     const QString hash = user.value(QStringLiteral("password_hash")).toString();
-    // An unknown address costs the same hashing time as a known one.
-    static const QString decoy = hashPasscode(QStringLiteral("decoy password"));
-    const bool matches = passcodeMatches(hash.isEmpty() ? decoy : hash, password);
-    if (hash.isEmpty() || !matches)
+    // The password may have changed while it was being checked.
+    if (hash.isEmpty() || !matched || hash != checkedHash)
         throw authError(invalidCredentialsText());
     return publicUser(user);
 }
@@ -225,9 +243,13 @@ void endSession(StoreTransaction& transaction, const QString& accessToken)
 
 void setPassword(StoreTransaction& transaction, const QString& userId, const QString& password, const QString& keepToken)
 {
-    checkNewPassword(password);
+    setPasswordHash(transaction, userId, newPasswordHash(password), keepToken);
+}
+
+void setPasswordHash(StoreTransaction& transaction, const QString& userId, const QString& passwordHash, const QString& keepToken)
+{
     transaction.sql(QStringLiteral("UPDATE auth_users SET password_hash = ?, updated_at = ? WHERE id = ?"),
-                    {hashPasscode(password), transaction.now(), userId});
+                    {passwordHash, transaction.now(), userId});
     transaction.sql(QStringLiteral("DELETE FROM auth_sessions WHERE user_id = ? AND access_token_hash <> ?"),
                     {userId, keepToken.isEmpty() ? QString() : tokenHash(keepToken)});
 }

@@ -22,11 +22,24 @@ struct IssuedSession {
     Row user; // id, email, user_metadata
 };
 
-// Creates a confirmed account, binds the rows waiting for its e-mail and, for
-// an owner nobody invited, creates the restaurant of its metadata.
-Row signUp(StoreTransaction& transaction, const QString& email, const QString& password, const QVariantMap& metadata);
-// The account of e-mail and password; one refusal for either being wrong.
-Row checkPassword(StoreTransaction& transaction, const QString& email, const QString& password);
+// Hashing takes a core for a while, so it runs off the store's thread
+// (PasswordHashing) and a transaction is given only its outcome.
+// The stored form of a new password; refuses one too short.
+QString newPasswordHash(const QString& password);
+// Whether password is the one of storedHash; an empty hash (no such
+// account) never matches, after the same time.
+bool passwordMatches(const QString& storedHash, const QString& password);
+
+// Creates a confirmed account. With an invitation code in its metadata it
+// binds that invitation (a wrong code refuses the whole sign-up); without
+// one, an address nobody invited gets the restaurant of its metadata. The
+// code is taken out before the metadata is stored.
+Row signUp(StoreTransaction& transaction, const QString& email, const QString& passwordHash, const QVariantMap& metadata);
+// The stored password hash of the account of e-mail; empty when none.
+QString passwordHashOf(StoreTransaction& transaction, const QString& email);
+// The account of e-mail once checkedHash, its hash when the check began,
+// matched the password; one refusal for either being wrong.
+Row signedInAccount(StoreTransaction& transaction, const QString& email, const QString& checkedHash, bool matched);
 // The slow-down of repeated failures for one address, kept in the store so
 // that a restart does not lift it: from the fifth failure on, each one
 // locks the address a while longer (30 s, doubling, at most 15 min).
@@ -44,6 +57,8 @@ void endSession(StoreTransaction& transaction, const QString& accessToken);
 // Sets a new password and ends the user's sessions except keepToken's.
 void setPassword(StoreTransaction& transaction, const QString& userId, const QString& password,
                  const QString& keepToken = {});
+void setPasswordHash(StoreTransaction& transaction, const QString& userId, const QString& passwordHash,
+                     const QString& keepToken = {});
 // Random text of the given length from an alphabet without look-alikes.
 QString randomPassword(int length);
 

@@ -79,10 +79,13 @@ QVariant createRestaurant(StoreTransaction& transaction, const QVariantMap& para
                                    {QStringLiteral("auto_access_enabled"), false},
                                    {QStringLiteral("app_appearance"), QStringLiteral("system")}});
     const QString id = created.value(QStringLiteral("id")).toString();
+    // The first user's invitation code, when one was made, rides along.
+    QVariantMap answer;
     if (!adminEmail.isEmpty())
-        assignRestaurantMember(transaction, id, adminEmail, text(params, "p_admin_role"));
+        answer = assignRestaurantMember(transaction, id, adminEmail, text(params, "p_admin_role")).toMap();
     insertConsoleEntryFrom(transaction, id, params.value(QStringLiteral("p_audit")), {{QStringLiteral("entity_id"), id}});
-    return QVariantMap{{QStringLiteral("id"), id}};
+    answer.insert(QStringLiteral("id"), id);
+    return answer;
 }
 
 // Writes each contact where it lives: p_phone and p_address on the
@@ -123,10 +126,11 @@ QVariant saveRestaurantSettings(StoreTransaction& transaction, const QVariantMap
             insertRow(transaction, QStringLiteral("restaurant_branding"), bill);
         }
     }
+    QVariant invitation;
     if (!adminEmail.isEmpty())
-        assignRestaurantMember(transaction, id, adminEmail, text(params, "p_admin_role"));
+        invitation = assignRestaurantMember(transaction, id, adminEmail, text(params, "p_admin_role"));
     insertConsoleEntryFrom(transaction, id, params.value(QStringLiteral("p_audit")), {{QStringLiteral("entity_id"), id}});
-    return {};
+    return invitation;
 }
 
 // Locking the last active Owner/Admin would shut the restaurant out.
@@ -166,7 +170,8 @@ QVariant setMemberActive(StoreTransaction& transaction, const QVariantMap& param
 }
 
 // The stored passcode is forgotten, so the deployment's default applies
-// again; no passcode is written anywhere, the audit entry included.
+// again, and so are the wrong tries counted against it; no passcode is
+// written anywhere, the audit entry included.
 QVariant resetAdminPasscode(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("kobu_super_admin_reset_admin_passcode"), params, {QStringLiteral("p_restaurant_id")},
@@ -176,6 +181,7 @@ QVariant resetAdminPasscode(StoreTransaction& transaction, const QVariantMap& pa
     requireRestaurant(transaction, id);
     transaction.sql(QStringLiteral("UPDATE restaurant_branding SET cancel_override_passcode = NULL, updated_at = ? WHERE restaurant_id = ?"),
                     {transaction.now(), id});
+    forgetPasscodeTries(transaction, id);
     insertConsoleEntryFrom(transaction, id, params.value(QStringLiteral("p_audit")), {{QStringLiteral("entity_id"), id}});
     return {};
 }
@@ -200,7 +206,10 @@ QVariant deleteRestaurant(const QString& storageRoot, StoreTransaction& transact
                         {QStringLiteral("details"), QVariantMap{{QStringLiteral("name"), restaurant.name},
                                                                 {QStringLiteral("slug"), restaurant.slug}}}});
     transaction.sql(QStringLiteral("DELETE FROM velor_applied_orders WHERE order_id IN (SELECT id FROM orders WHERE restaurant_id = ?)"), {id});
-    transaction.sql(QStringLiteral("DELETE FROM passcode_attempts WHERE restaurant_id = ?"), {id});
+    forgetPasscodeTries(transaction, id);
+    transaction.sql(QStringLiteral("DELETE FROM invitation_codes WHERE invited_table = 'restaurant_members' "
+                                   "AND invited_id IN (SELECT id FROM restaurant_members WHERE restaurant_id = ?)"),
+                    {id});
     transaction.sql(QStringLiteral("DELETE FROM storage_objects WHERE bucket = ? AND substr(path, 1, ?) = ?"),
                     {EmbeddedStorage::bucketName(), id.size() + 1, id + QLatin1Char('/')});
     QueryRequest request;

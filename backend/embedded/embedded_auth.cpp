@@ -3,6 +3,7 @@
 #include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/next_turn.h"
+#include "backend/embedded/password_hashing.h"
 #include "backend/embedded/store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -26,22 +27,24 @@ BackendError notSignedIn()
     return BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
 }
 
-} // namespace
-
-namespace authjobs {
-
-QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& args)
+// The store's parts of signing in and of changing a password; the hashing
+// between them runs off the store's thread.
+QVariant storedPasswordHash(StoreTransaction& transaction, const QVariantMap& args)
 {
     const QString mail = args.value(QStringLiteral("email")).toString();
-    const QString secret = args.value(QStringLiteral("password")).toString();
-    if (args.value(QStringLiteral("creating")).toBool()) {
-        const Row user = accounts::signUp(transaction, mail, secret, args.value(QStringLiteral("metadata")).toMap());
-        return issuedMap(accounts::issueSession(transaction, user));
-    }
+    accounts::refuseWhileThrottled(transaction, mail);
+    return accounts::passwordHashOf(transaction, mail);
+}
+
+QVariant finishSignIn(StoreTransaction& transaction, const QVariantMap& args)
+{
+    const QString mail = args.value(QStringLiteral("email")).toString();
+    // Failures of other attempts may have come in meanwhile.
     accounts::refuseWhileThrottled(transaction, mail);
     Row user;
     try {
-        user = accounts::checkPassword(transaction, mail, secret);
+        user = accounts::signedInAccount(transaction, mail, args.value(QStringLiteral("checked_hash")).toString(),
+                                         args.value(QStringLiteral("matched")).toBool());
     } catch (const BackendError& error) {
         // The failure is counted even though the call fails.
         accounts::noteSignInFailure(transaction, mail);
@@ -52,15 +55,89 @@ QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& a
     return issuedMap(accounts::issueSession(transaction, user));
 }
 
-QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args)
+QVariant createAccount(StoreTransaction& transaction, const QVariantMap& args)
+{
+    const Row user = accounts::signUp(transaction, args.value(QStringLiteral("email")).toString(),
+                                      args.value(QStringLiteral("password_hash")).toString(),
+                                      args.value(QStringLiteral("metadata")).toMap());
+    return issuedMap(accounts::issueSession(transaction, user));
+}
+
+std::optional<Row> liveSessionUser(StoreTransaction& transaction, const QVariantMap& args)
+{
+    return accounts::sessionUser(transaction, args.value(QStringLiteral("token")).toString());
+}
+
+QVariant setNewPassword(StoreTransaction& transaction, const QVariantMap& args)
 {
     const QString token = args.value(QStringLiteral("token")).toString();
-    const std::optional<Row> user = accounts::sessionUser(transaction, token);
+    const std::optional<Row> user = liveSessionUser(transaction, args);
     if (!user)
         throw notSignedIn();
-    accounts::setPassword(transaction, user->value(QStringLiteral("id")).toString(),
-                          args.value(QStringLiteral("password")).toString(), token);
+    accounts::setPasswordHash(transaction, user->value(QStringLiteral("id")).toString(),
+                              args.value(QStringLiteral("password_hash")).toString(), token);
     return {};
+}
+
+} // namespace
+
+namespace authjobs {
+
+QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& args)
+{
+    QVariantMap values = args;
+    const QString password = values.take(QStringLiteral("password")).toString();
+    if (values.value(QStringLiteral("creating")).toBool()) {
+        values.insert(QStringLiteral("password_hash"), accounts::newPasswordHash(password));
+        return createAccount(transaction, values);
+    }
+    const QString stored = storedPasswordHash(transaction, values).toString();
+    values.insert(QStringLiteral("matched"), accounts::passwordMatches(stored, password));
+    values.insert(QStringLiteral("checked_hash"), stored);
+    return finishSignIn(transaction, values);
+}
+
+QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args)
+{
+    QVariantMap values = args;
+    if (!liveSessionUser(transaction, values))
+        throw notSignedIn();
+    values.insert(QStringLiteral("password_hash"), accounts::newPasswordHash(values.take(QStringLiteral("password")).toString()));
+    return setNewPassword(transaction, values);
+}
+
+QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args)
+{
+    QVariantMap values = std::move(args);
+    const QString password = values.take(QStringLiteral("password")).toString();
+    PasswordHashing& hashing = store.passwordHashing();
+    if (values.value(QStringLiteral("creating")).toBool()) {
+        QCoro::Task<QString> hashed = hashing.hash(password);
+        values.insert(QStringLiteral("password_hash"), co_await std::move(hashed));
+        QCoro::Task<QVariant> create = store.runAsStore(createAccount, values);
+        co_return co_await std::move(create);
+    }
+    QCoro::Task<QVariant> lookup = store.runAsStore(storedPasswordHash, values);
+    const QString stored = (co_await std::move(lookup)).toString();
+    QCoro::Task<bool> check = hashing.matches(stored, password);
+    values.insert(QStringLiteral("matched"), co_await std::move(check));
+    values.insert(QStringLiteral("checked_hash"), stored);
+    QCoro::Task<QVariant> finish = store.runAsStore(finishSignIn, values);
+    co_return co_await std::move(finish);
+}
+
+QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args)
+{
+    QVariantMap values = std::move(args);
+    const QString password = values.take(QStringLiteral("password")).toString();
+    // Nothing is hashed for a caller who is not signed in.
+    QCoro::Task<QVariant> lookup = store.runAsStore(sessionUser, values);
+    if ((co_await std::move(lookup)).isNull())
+        throw notSignedIn();
+    QCoro::Task<QString> hashed = store.passwordHashing().hash(password);
+    values.insert(QStringLiteral("password_hash"), co_await std::move(hashed));
+    QCoro::Task<QVariant> set = store.runAsStore(setNewPassword, values);
+    co_await std::move(set);
 }
 
 QVariant endSession(StoreTransaction& transaction, const QVariantMap& args)
@@ -81,7 +158,7 @@ QVariant sessionWithoutPassword(StoreTransaction& transaction, const QVariantMap
 
 QVariant sessionUser(StoreTransaction& transaction, const QVariantMap& args)
 {
-    const std::optional<Row> user = accounts::sessionUser(transaction, args.value(QStringLiteral("token")).toString());
+    const std::optional<Row> user = liveSessionUser(transaction, args);
     return user ? QVariant(*user) : QVariant();
 }
 

@@ -15,6 +15,12 @@ namespace authjobs {
 QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& args);
 // {token, password}: for the token's user; its other sessions end.
 QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args);
+// The same two for callers on the network: the password is hashed and
+// checked off the store's thread, between the transactions of the call,
+// so that sign-ins never hold up the store. The program's own calls use
+// the two above, which keep their place in the order of its calls.
+QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args);
+QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args);
 // {token}
 QVariant endSession(StoreTransaction& transaction, const QVariantMap& args);
 // {id} -> a session of that account, issued without its password (tests,

@@ -3,6 +3,7 @@
 #include "backend/embedded/embedded_auth.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/next_turn.h"
+#include "backend/embedded/password_hashing.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store_worker.h"
 
@@ -60,16 +61,22 @@ public:
                     resumeContext,
                     [resumeContext, handle, target, state]() {
                         resumeContext->deleteLater();
-                        if (target && !state->changes.isEmpty()) {
-                            const quint64 sequence = nextChangeSequence();
-                            for (ChangeEvent& change : state->changes)
-                                change.sequence = sequence;
-                            EmbeddedBackend* backend = target.data();
-                            QMetaObject::invokeMethod(
-                                backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
-                                Qt::QueuedConnection);
-                        }
-                        handle.resume();
+                        std::function<void()> answer = [handle, target, state]() {
+                            if (target && !state->changes.isEmpty()) {
+                                const quint64 sequence = nextChangeSequence();
+                                for (ChangeEvent& change : state->changes)
+                                    change.sequence = sequence;
+                                EmbeddedBackend* backend = target.data();
+                                QMetaObject::invokeMethod(
+                                    backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
+                                    Qt::QueuedConnection);
+                            }
+                            handle.resume();
+                        };
+                        if (target && target->m_answerHold)
+                            target->m_answerHold(std::move(answer));
+                        else
+                            answer();
                     },
                     Qt::QueuedConnection);
             },
@@ -111,6 +118,7 @@ EmbeddedBackend::EmbeddedBackend(const QString& path, QObject* parent)
     , m_path(path)
     , m_auth(new EmbeddedAuth(*this))
     , m_storage(new EmbeddedStorage(*this))
+    , m_passwordHashing(new PasswordHashing(this))
 {
     m_thread.setObjectName(QStringLiteral("kobu-store"));
     m_worker = new StoreWorker;

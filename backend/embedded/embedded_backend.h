@@ -15,6 +15,7 @@ namespace kobu {
 class EmbeddedAuth;
 class EmbeddedStorage;
 class EmbeddedBackend;
+class PasswordHashing;
 class Store;
 class StoreTransaction;
 class StoreWorker;
@@ -60,6 +61,7 @@ public:
     Storage& storage() override;
 
     ServiceAccess& service() { return m_service; }
+    PasswordHashing& passwordHashing() { return *m_passwordHashing; }
     // Who this process's calls act for: its session's user, or nobody.
     Actor sessionActor() const;
 
@@ -89,6 +91,11 @@ public:
 
     void registerProcedure(const QString& name, Procedure procedure);
     void registerFunction(const QString& name, ServerFunction function);
+
+    // Tests: each answer reaches its caller only when hold calls the function
+    // it is handed, as from a store across a network; unset, at once.
+    using AnswerHold = std::function<void(std::function<void()> answer)>;
+    void setAnswerHold(AnswerHold hold) { m_answerHold = std::move(hold); }
 
     const QString& path() const { return m_path; }
     int schemaVersion() const { return m_schemaVersion; }
@@ -122,9 +129,11 @@ private:
     ServiceAccess m_service{*this};
     EmbeddedAuth* m_auth = nullptr;
     EmbeddedStorage* m_storage = nullptr;
+    PasswordHashing* m_passwordHashing = nullptr;
     QHash<QString, Procedure> m_procedures;
     QHash<QString, ServerFunction> m_functions;
     std::vector<std::string> m_packingBuffers; // room for query results, kept between calls
+    AnswerHold m_answerHold;
 };
 
 } // namespace kobu

@@ -1,5 +1,6 @@
 #include "backend/embedded/console_log.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/invitations.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
@@ -37,16 +38,22 @@ struct Member {
     QString email;
     unsigned role = 0;
     bool active = false;
+    bool bound = false; // signed up: user_id is set
 };
+
+QString table()
+{
+    return QStringLiteral("restaurant_members");
+}
 
 std::optional<Member> memberWhere(StoreTransaction& transaction, const QString& condition, const QVariantList& binds)
 {
     StoreStatement row = transaction.sql(
-        QStringLiteral("SELECT id, email, role, is_active FROM restaurant_members WHERE %1").arg(condition), binds);
+        QStringLiteral("SELECT id, email, role, is_active, user_id FROM restaurant_members WHERE %1").arg(condition), binds);
     if (!row.next())
         return std::nullopt;
     return Member{row.value(0).toString(), row.value(1).toString(), roleBit(row.value(2).toString()),
-                  row.value(3).toLongLong() != 0};
+                  row.value(3).toLongLong() != 0, !row.value(4).isNull()};
 }
 
 bool isLastActiveAdmin(StoreTransaction& transaction, const QString& restaurantId, const Member& member)
@@ -72,8 +79,8 @@ void requireRestaurant(StoreTransaction& transaction, const QString& restaurantI
 
 } // namespace
 
-void assignRestaurantMember(StoreTransaction& transaction, const QString& restaurantId, const QString& emailText,
-                            const QString& roleText)
+QVariant assignRestaurantMember(StoreTransaction& transaction, const QString& restaurantId, const QString& emailText,
+                                const QString& roleText)
 {
     const StoreCaller& caller = transaction.caller();
     if (!callerHolds(caller, restaurantId, role::member | role::platformAdmin))
@@ -93,24 +100,28 @@ void assignRestaurantMember(StoreTransaction& transaction, const QString& restau
     if (existing && target != role::admin && !caller.platformAdmin && isLastActiveAdmin(transaction, restaurantId, *existing))
         throw refusal(QString::fromLatin1(lastAdminText));
 
-    StoreStatement account = transaction.sql(QStringLiteral("SELECT id FROM auth_users WHERE kobu_lower(email) = kobu_lower(?)"), {email});
-    const QVariant userId = account.next() ? account.value(0) : QVariant();
+    // The row is bound to an account only by its invitation code, never by
+    // an account that happens to hold the address.
+    QString rowId;
     if (existing) {
-        Row patch{{QStringLiteral("role"), roleName(target)},
-                  {QStringLiteral("is_active"), true},
-                  {QStringLiteral("updated_at"), transaction.now()}};
-        StoreStatement bound = transaction.sql(QStringLiteral("SELECT user_id FROM restaurant_members WHERE id = ?"), {existing->id});
-        if (bound.next() && bound.value(0).isNull() && !userId.isNull())
-            patch.insert(QStringLiteral("user_id"), userId);
-        updateRows(transaction, QStringLiteral("restaurant_members"), patch, {{QStringLiteral("id"), existing->id}});
-        return;
+        rowId = existing->id;
+        updateRows(transaction, QStringLiteral("restaurant_members"),
+                   {{QStringLiteral("role"), roleName(target)},
+                    {QStringLiteral("is_active"), true},
+                    {QStringLiteral("updated_at"), transaction.now()}},
+                   {{QStringLiteral("id"), rowId}});
+        if (existing->bound || invitations::hasLiveCode(transaction, table(), rowId))
+            return {};
+    } else {
+        rowId = insertRow(transaction, table(),
+                          {{QStringLiteral("restaurant_id"), restaurantId},
+                           {QStringLiteral("email"), email},
+                           {QStringLiteral("role"), roleName(target)},
+                           {QStringLiteral("is_active"), true}})
+                    .value(QStringLiteral("id"))
+                    .toString();
     }
-    insertRow(transaction, QStringLiteral("restaurant_members"),
-              {{QStringLiteral("restaurant_id"), restaurantId},
-               {QStringLiteral("email"), email},
-               {QStringLiteral("user_id"), userId},
-               {QStringLiteral("role"), roleName(target)},
-               {QStringLiteral("is_active"), true}});
+    return invitations::answer(invitations::issue(transaction, table(), rowId, email), email);
 }
 
 namespace {
@@ -122,10 +133,10 @@ QVariant assignMember(StoreTransaction& transaction, const QVariantMap& params)
                     {QStringLiteral("p_restaurant_id"), QStringLiteral("p_email"), QStringLiteral("p_role")},
                     {QStringLiteral("p_audit")});
     const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
-    assignRestaurantMember(transaction, restaurantId, params.value(QStringLiteral("p_email")).toString(),
-                           params.value(QStringLiteral("p_role")).toString());
+    const QVariant invitation = assignRestaurantMember(transaction, restaurantId, params.value(QStringLiteral("p_email")).toString(),
+                                                       params.value(QStringLiteral("p_role")).toString());
     insertConsoleEntryFrom(transaction, restaurantId, params.value(QStringLiteral("p_audit")));
-    return {};
+    return invitation;
 }
 
 // Removes one membership row: by its id when given (the console), else by
@@ -164,9 +175,58 @@ QVariant removeMember(StoreTransaction& transaction, const QVariantMap& params)
     request.filters = {QueryFilter{QueryFilter::Op::Eq, QStringLiteral("id"), member->id, {}}};
     if (transaction.runAsService(request).isEmpty())
         throw refusal(QStringLiteral("Member not found."));
+    invitations::discard(transaction, table(), member->id);
     insertConsoleEntryFrom(transaction, restaurantId, params.value(QStringLiteral("p_audit")),
                            {{QStringLiteral("entity_id"), member->id}});
     return {};
+}
+
+// A new invitation code for a member who has not signed up, for whoever may
+// manage that member's role; the earlier code stops working.
+QVariant renewInvitation(StoreTransaction& transaction, const QVariantMap& params)
+{
+    checkParameters(QStringLiteral("kobu_renew_invitation_code"), params, {QStringLiteral("p_restaurant_id"), QStringLiteral("p_email")},
+                    {QStringLiteral("p_audit")});
+    const StoreCaller& caller = transaction.caller();
+    const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
+    if (!callerHolds(caller, restaurantId, role::member | role::platformAdmin))
+        throw refusal(QString::fromLatin1(notMemberText));
+    const QString email = params.value(QStringLiteral("p_email")).toString().trimmed().toLower();
+    const std::optional<Member> member =
+        memberWhere(transaction, QStringLiteral("restaurant_id = ? AND kobu_lower(email) = kobu_lower(?)"), {restaurantId, email});
+    if (!member)
+        throw refusal(QStringLiteral("Member not found."));
+    if (!mayManage(caller, restaurantId, member->role))
+        throw refusal(QString::fromLatin1(notAssignableText));
+    if (member->bound)
+        throw refusal(QStringLiteral("%1 has already signed up.").arg(member->email));
+    const invitations::Issued issued = invitations::issue(transaction, table(), member->id, member->email);
+    insertConsoleEntryFrom(transaction, restaurantId, params.value(QStringLiteral("p_audit")), {{QStringLiteral("entity_id"), member->id}});
+    return invitations::answer(issued, member->email);
+}
+
+// The signed-in user's own invitation: the code binds the row it was made
+// for, when that row waits for the user's address.
+QVariant acceptInvitation(StoreTransaction& transaction, const QVariantMap& params)
+{
+    checkParameters(QStringLiteral("kobu_accept_invitation"), params, {QStringLiteral("p_code")});
+    const StoreCaller& caller = transaction.caller();
+    const auto [boundTable, rowId] =
+        invitations::accept(transaction, caller.actor.userId, caller.email, params.value(QStringLiteral("p_code")).toString());
+    if (boundTable == QLatin1String("platform_admins"))
+        return QVariantMap{{QStringLiteral("platform_admin"), true}};
+    StoreStatement row = transaction.sql(QStringLiteral("SELECT restaurant_id, role FROM restaurant_members WHERE id = ?"), {rowId});
+    row.next();
+    return QVariantMap{{QStringLiteral("restaurant_id"), row.value(0)}, {QStringLiteral("role"), row.value(1)}};
+}
+
+// How many invitations wait for the signed-in user's address; which ones is
+// told only to whoever holds their codes.
+QVariant waitingInvitations(StoreTransaction& transaction, const QVariantMap& params)
+{
+    checkParameters(QStringLiteral("kobu_waiting_invitations"), params, {});
+    const QString email = transaction.caller().email;
+    return email.isEmpty() ? 0 : invitations::waitingFor(transaction, email);
 }
 
 } // namespace
@@ -175,6 +235,9 @@ void registerMemberProcedures(EmbeddedBackend& backend)
 {
     backend.registerProcedure(QStringLiteral("kobu_assign_restaurant_member"), assignMember);
     backend.registerProcedure(QStringLiteral("kobu_remove_restaurant_member"), removeMember);
+    backend.registerProcedure(QStringLiteral("kobu_renew_invitation_code"), renewInvitation);
+    backend.registerProcedure(QStringLiteral("kobu_accept_invitation"), acceptInvitation);
+    backend.registerProcedure(QStringLiteral("kobu_waiting_invitations"), waitingInvitations);
 }
 
 } // namespace kobu

@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_stock.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
@@ -8,12 +9,16 @@
 #include <QUuid>
 
 #include <cmath>
+#include <optional>
 
 namespace kobu {
 
 namespace {
 
 constexpr int allowedFailures = 5;
+// Wrong tries of all members of one restaurant together: many accounts must
+// not make many guessers.
+constexpr int restaurantAllowedFailures = 20;
 constexpr qint64 lockSeconds = 15 * 60;
 
 // Texts of refusals that are not about the passcode avoid the words the
@@ -54,26 +59,62 @@ void auditFailure(StoreTransaction& transaction, const QString& procedure, const
                                                                                                  : QStringLiteral("wrong")}}}});
 }
 
+BackendError lockedRefusal(const QDateTime& now, const QDateTime& until, bool wholeRestaurant)
+{
+    const qint64 secondsLeft = std::max<qint64>(1, now.secsTo(until));
+    const qint64 minutesLeft = (secondsLeft + 59) / 60;
+    return BackendError(QStringLiteral("Too many wrong passcode attempts%1. Try again in %2 minute%3.")
+                            .arg(wholeRestaurant ? QStringLiteral(" at this restaurant") : QString())
+                            .arg(minutesLeft)
+                            .arg(minutesLeft == 1 ? QString() : QStringLiteral("s")),
+                        QString::fromLatin1(errorcode::passcodeLocked));
+}
+
+std::optional<QDateTime> restaurantLockedUntil(StoreTransaction& transaction, const QString& restaurantId, const QDateTime& now)
+{
+    StoreStatement lock = transaction.sql(QStringLiteral("SELECT locked_until FROM passcode_locks WHERE restaurant_id = ? AND locked_until > ?"),
+                                          {restaurantId, canonicalTimestamp(now)});
+    if (!lock.next())
+        return std::nullopt;
+    return QDateTime::fromString(lock.value(0).toString(), Qt::ISODateWithMs);
+}
+
+// Once the restaurant's wrong tries of the last 15 minutes reach the limit,
+// its checks are locked for 15 minutes, whoever asks.
+void lockRestaurantWhenGuessed(StoreTransaction& transaction, const QString& restaurantId, const QDateTime& now)
+{
+    StoreStatement recent = transaction.sql(
+        QStringLiteral("SELECT COUNT(*) FROM passcode_attempts WHERE restaurant_id = ? AND failed_at > ?"),
+        {restaurantId, canonicalTimestamp(now.addSecs(-lockSeconds))});
+    if (!recent.next() || recent.value(0).toInt() < restaurantAllowedFailures)
+        return;
+    transaction.sql(QStringLiteral("INSERT INTO passcode_locks (restaurant_id, locked_until) VALUES (?, ?) "
+                                   "ON CONFLICT (restaurant_id) DO UPDATE SET locked_until = excluded.locked_until"),
+                    {restaurantId, canonicalTimestamp(now.addSecs(lockSeconds))});
+}
+
 // Wrong tries count per user and restaurant, so one member's guesses never
-// lock the others out. Every failure is audited and committed; a locked
-// check fails the call once the transaction has committed.
+// lock the others out, and per restaurant, so many members cannot guess
+// together. Every failure is audited and committed; a locked check fails
+// the call once the transaction has committed.
 Check checkPasscode(StoreTransaction& transaction, const QString& procedure, const QString& restaurantId, const QString& candidate)
 {
     const QString userId = transaction.caller().actor.userId;
     const QVariant user = userId.isEmpty() ? QVariant() : QVariant(userId);
     const QDateTime now = clock().nowUtc();
+    const auto refuseLocked = [&](const BackendError& error) {
+        auditFailure(transaction, procedure, restaurantId, true);
+        transaction.failAfterCommit(error);
+        return Check::Locked;
+    };
+    if (const std::optional<QDateTime> until = restaurantLockedUntil(transaction, restaurantId, now))
+        return refuseLocked(lockedRefusal(now, *until, true));
     StoreStatement recent = transaction.sql(QStringLiteral("SELECT COUNT(*), MAX(failed_at) FROM passcode_attempts "
                                                            "WHERE restaurant_id = ? AND user_id IS ? AND failed_at > ?"),
                                             {restaurantId, user, canonicalTimestamp(now.addSecs(-lockSeconds))});
     if (recent.next() && recent.value(0).toInt() >= allowedFailures) {
         const QDateTime newest = QDateTime::fromString(recent.value(1).toString(), Qt::ISODateWithMs);
-        const qint64 secondsLeft = std::max<qint64>(1, now.secsTo(newest.addSecs(lockSeconds)));
-        const qint64 minutesLeft = (secondsLeft + 59) / 60;
-        auditFailure(transaction, procedure, restaurantId, true);
-        transaction.failAfterCommit(refusal(QStringLiteral("Too many wrong passcode attempts. Try again in %1 minute%2.")
-                                                .arg(minutesLeft)
-                                                .arg(minutesLeft == 1 ? QString() : QStringLiteral("s"))));
-        return Check::Locked;
+        return refuseLocked(lockedRefusal(now, newest.addSecs(lockSeconds), false));
     }
     if (passcodeAccepted(transaction, restaurantId, candidate)) {
         transaction.sql(QStringLiteral("DELETE FROM passcode_attempts WHERE restaurant_id = ? AND user_id IS ?"), {restaurantId, user});
@@ -83,6 +124,7 @@ Check checkPasscode(StoreTransaction& transaction, const QString& procedure, con
                                    "VALUES (?, ?, ?, ?, ?)"),
                     {QUuid::createUuid().toString(QUuid::WithoutBraces), restaurantId, user, transaction.now(), transaction.now()});
     auditFailure(transaction, procedure, restaurantId, false);
+    lockRestaurantWhenGuessed(transaction, restaurantId, now);
     return Check::Wrong;
 }
 
@@ -91,7 +133,8 @@ QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
     checkParameters(QStringLiteral("cancel_order_with_admin_passcode"), params,
                     {QStringLiteral("p_order_id"), QStringLiteral("p_admin_passcode")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
-    const Rows orders = selectRows(transaction, QStringLiteral("orders"), QStringLiteral("id, restaurant_id, payment_completed"),
+    const Rows orders = selectRows(transaction, QStringLiteral("orders"),
+                                   QStringLiteral("id, restaurant_id, order_number, status, order_completed, payment_completed"),
                                    {{QStringLiteral("id"), orderId}});
     const StoreCaller& caller = transaction.caller();
     const QString restaurantId = orders.value(0).value(QStringLiteral("restaurant_id")).toString();
@@ -107,6 +150,14 @@ QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
         transaction.failAfterCommit(refusal(QStringLiteral("Invalid admin passcode.")));
     if (check != Check::Accepted)
         return {};
+    // Food the kitchen never accepted is still there: it goes back on sale.
+    const Row& order = orders.first();
+    if (order.value(QStringLiteral("status")).toString() == QLatin1String("pending") && !order.value(QStringLiteral("order_completed")).toBool()) {
+        QList<MenuStockChange> returned;
+        for (const MenuStockChange& line : orderLineUnits(transaction, restaurantId, orderId))
+            returned.append({line.menuItemId, -line.units});
+        moveOrderStock(transaction, restaurantId, orderId, order.value(QStringLiteral("order_number")), OrderStockReason::cancelled, returned);
+    }
     updateRows(transaction, QStringLiteral("orders"), {{QStringLiteral("status"), QStringLiteral("cancelled")}},
                {{QStringLiteral("id"), orderId}});
     return {};
@@ -119,6 +170,9 @@ QVariant verifyPasscode(const QString& name, StoreTransaction& transaction, cons
     const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
     if (!callerHolds(transaction.caller(), restaurantId, role::member))
         throw refusal(QString::fromLatin1(notMemberText));
+    // Only the roles whose screens ask for the passcode may try one.
+    if (!callerHolds(transaction.caller(), restaurantId, role::admin | role::manager))
+        throw refusal(QStringLiteral("Only Owner/Admin or Manager can unlock branding."));
     const QString candidate = params.value(QStringLiteral("p_passcode")).toString().trimmed();
     const Check check = checkPasscode(transaction, name, restaurantId, candidate);
     return check == Check::Locked ? QVariant() : QVariant(check == Check::Accepted);
@@ -150,6 +204,7 @@ QVariant changePasscode(StoreTransaction& transaction, const QVariantMap& params
         insertRow(transaction, QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId}});
     transaction.sql(QStringLiteral("UPDATE restaurant_branding SET cancel_override_passcode = ?, updated_at = ? WHERE restaurant_id = ?"),
                     {hashPasscode(next), transaction.now(), restaurantId});
+    forgetPasscodeTries(transaction, restaurantId);
     return true;
 }
 

@@ -56,6 +56,12 @@ bool storedPasscodeMatches(StoreTransaction& transaction, const QString& restaur
     return passcodeMatches(hash, candidate);
 }
 
+void forgetPasscodeTries(StoreTransaction& transaction, const QString& restaurantId)
+{
+    transaction.sql(QStringLiteral("DELETE FROM passcode_attempts WHERE restaurant_id = ?"), {restaurantId});
+    transaction.sql(QStringLiteral("DELETE FROM passcode_locks WHERE restaurant_id = ?"), {restaurantId});
+}
+
 namespace {
 
 // The stored membership role as the audit trail names it ("owner" is admin).

@@ -31,6 +31,10 @@ QString defaultAdminPasscode();
 // the default while it has none. Counts nothing; callers throttle.
 bool storedPasscodeMatches(StoreTransaction& transaction, const QString& restaurantId, const QString& candidate);
 
+// Forgets the restaurant's counted wrong passcode tries and lifts its lock:
+// the passcode they were aimed at is gone.
+void forgetPasscodeTries(StoreTransaction& transaction, const QString& restaurantId);
+
 // Plain writes and reads as the store itself, inside the procedure's
 // transaction; writes record their change events.
 Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row);
@@ -47,9 +51,11 @@ Rows selectRows(StoreTransaction& transaction, const QString& table, const QStri
 void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, Row entry);
 
 // Makes the e-mail an active member of the restaurant with the role (signed
-// up or not), under the caller's rights to manage that role.
-void assignRestaurantMember(StoreTransaction& transaction, const QString& restaurantId, const QString& email,
-                            const QString& role);
+// up or not), under the caller's rights to manage that role. A row not yet
+// bound to an account gets an invitation code when it has no live one: the
+// procedure's answer (invitations::answer), else null.
+QVariant assignRestaurantMember(StoreTransaction& transaction, const QString& restaurantId, const QString& email,
+                                const QString& role);
 
 // The procedures and the server function the store offers.
 void registerBuiltInProcedures(EmbeddedBackend& backend);

@@ -134,7 +134,8 @@ bool Schema::isInternalTable(const QString& name)
     static const QStringList internal{QStringLiteral("auth_users"), QStringLiteral("auth_sessions"),
                                       QStringLiteral("storage_objects"), QStringLiteral("velor_applied_orders"),
                                       QStringLiteral("passcode_attempts"), QStringLiteral("store_settings"),
-                                      QStringLiteral("sign_in_failures")};
+                                      QStringLiteral("sign_in_failures"), QStringLiteral("invitation_codes"),
+                                      QStringLiteral("passcode_locks")};
     return internal.contains(name);
 }
 

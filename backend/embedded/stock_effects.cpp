@@ -23,6 +23,10 @@ struct StockItem {
     QString currency;
     double lastUnitCost = 0;
     double averageUnitCost = 0;
+
+    // What a unit taken out of stock is worth: the average cost, else the
+    // last purchase cost; 0 when neither is known.
+    double unitCost() const { return averageUnitCost > 0 ? averageUnitCost : lastUnitCost; }
 };
 
 std::optional<StockItem> loadItem(StoreTransaction& transaction, const QString& itemId, const QString& restaurantId)
@@ -54,6 +58,14 @@ QString quantityText(double value)
     return QString::number(value, 'g', 12);
 }
 
+// Stored quantities keep six decimals, so sums of entries never carry
+// binary noise such as -0.3000000000000007 into the ledger.
+double storedQuantity(double value)
+{
+    const double rounded = std::round(value * 1e6) / 1e6;
+    return rounded == 0 ? 0.0 : rounded;
+}
+
 double number(const Row& row, const char* column)
 {
     return row.value(QLatin1String(column)).toDouble();
@@ -62,12 +74,15 @@ double number(const Row& row, const char* column)
 // The snapshot columns every movement carries, and the item's new stock.
 Row withItemColumns(Row movement, const StockItem& item, double previous, double next)
 {
+    previous = storedQuantity(previous);
+    next = storedQuantity(next);
     movement.insert(QStringLiteral("previous_quantity"), previous);
     movement.insert(QStringLiteral("new_quantity"), next);
-    if (!movement.contains(QStringLiteral("quantity_delta_base")) || movement.value(QStringLiteral("quantity_delta_base")).isNull())
-        movement.insert(QStringLiteral("quantity_delta_base"), next - previous);
-    if (!movement.contains(QStringLiteral("base_quantity_abs")) || movement.value(QStringLiteral("base_quantity_abs")).isNull())
-        movement.insert(QStringLiteral("base_quantity_abs"), std::abs(next - previous));
+    for (const QString& column : {QStringLiteral("quantity_delta_base"), QStringLiteral("base_quantity_abs")}) {
+        const QVariant sent = movement.value(column);
+        const double delta = sent.isNull() ? next - previous : sent.toDouble();
+        movement.insert(column, storedQuantity(column == QLatin1String("base_quantity_abs") ? std::abs(delta) : delta));
+    }
     if (movement.value(QStringLiteral("base_unit")).toString().isEmpty())
         movement.insert(QStringLiteral("base_unit"), item.baseUnit);
     movement.insert(QStringLiteral("inventory_item_name_snapshot"), item.name);
@@ -83,20 +98,30 @@ Row withItemColumns(Row movement, const StockItem& item, double previous, double
 void moveStock(StoreTransaction& transaction, const StockItem& item, double next, const Row& costs = {})
 {
     Row patch = costs;
-    patch.insert(QStringLiteral("current_quantity"), next);
+    patch.insert(QStringLiteral("current_quantity"), storedQuantity(next));
     updateRows(transaction, QStringLiteral("inventory_items"), patch, {{QStringLiteral("id"), item.id}});
 }
+
+// The entry a correction sets right, as stored.
+struct CorrectedEntry {
+    QString id;
+    QString type;
+    double unitCost = 0;
+    // What the entry did to the stock.
+    double effect = 0;
+};
 
 // A correction names the entry it sets right: a manual entry of the same
 // item, not tied to an order, that no other correction has taken yet. One
 // mistake can then be reversed only once.
-void checkCorrectedEntry(StoreTransaction& transaction, const Row& movement, const StockItem& item)
+CorrectedEntry checkCorrectedEntry(StoreTransaction& transaction, const Row& movement, const StockItem& item)
 {
     const QString target = movement.value(QStringLiteral("corrects_movement_id")).toString().trimmed();
     if (target.isEmpty())
         throw refusal(QStringLiteral("A correction must name the entry it corrects."));
     StoreStatement entry = transaction.sql(
-        QStringLiteral("SELECT source_type, movement_type, COALESCE(order_id, ''), COALESCE(order_item_id, '') FROM inventory_movements "
+        QStringLiteral("SELECT source_type, movement_type, COALESCE(order_id, ''), COALESCE(order_item_id, ''), COALESCE(unit_cost, 0), "
+                       "COALESCE(new_quantity, 0) - COALESCE(previous_quantity, 0) FROM inventory_movements "
                        "WHERE id = ? AND inventory_item_id = ? AND restaurant_id = ?"),
         {target, item.id, item.restaurantId});
     static const QStringList correctable{QStringLiteral("purchase"), QStringLiteral("reduce"), QStringLiteral("wastage"),
@@ -104,6 +129,7 @@ void checkCorrectedEntry(StoreTransaction& transaction, const Row& movement, con
     if (!entry.next() || entry.value(0).toString() != QLatin1String("manual") || !correctable.contains(entry.value(1).toString())
         || !entry.value(2).toString().isEmpty() || !entry.value(3).toString().isEmpty())
         throw refusal(QStringLiteral("That entry cannot be corrected."));
+    const CorrectedEntry corrected{target, entry.value(1).toString(), entry.value(4).toDouble(), entry.value(5).toDouble()};
     StoreStatement earlier = transaction.sql(
         QStringLiteral("SELECT 1 FROM inventory_movements WHERE corrects_movement_id = ? AND movement_type = 'correction' LIMIT 1"),
         {target});
@@ -112,6 +138,44 @@ void checkCorrectedEntry(StoreTransaction& transaction, const Row& movement, con
     const QVariant delta = movement.value(QStringLiteral("quantity_delta_base"));
     if (delta.isNull() || !std::isfinite(delta.toDouble()) || std::abs(delta.toDouble()) <= 0.0001)
         throw refusal(QStringLiteral("No correction is needed for that quantity."));
+    return corrected;
+}
+
+// The unit cost of the newest purchase or opening of the item that still
+// stands (no correction undid all of it), and of the one before it.
+QList<std::pair<QString, double>> standingCostedEntries(StoreTransaction& transaction, const StockItem& item)
+{
+    StoreStatement query = transaction.sql(
+        QStringLiteral("SELECT p.id, p.unit_cost FROM inventory_movements p WHERE p.inventory_item_id = ? AND p.restaurant_id = ? "
+                       "AND p.movement_type IN ('purchase', 'opening') AND p.unit_cost > 0 AND NOT EXISTS (SELECT 1 FROM "
+                       "inventory_movements c WHERE c.corrects_movement_id = p.id AND c.movement_type = 'correction' "
+                       "AND ABS(c.quantity_delta_base + (p.new_quantity - p.previous_quantity)) <= 0.0001) ORDER BY p.rowid DESC LIMIT 2"),
+        {item.id, item.restaurantId});
+    QList<std::pair<QString, double>> entries;
+    while (query.next())
+        entries.append({query.value(0).toString(), query.value(1).toDouble()});
+    return entries;
+}
+
+// A correction of a purchase takes back the part of its price that it
+// takes back in stock: the average without those units, and, when nothing
+// of the purchase is left and it was the newest, the price before it.
+Row correctedPurchaseCosts(StoreTransaction& transaction, const StockItem& item, const CorrectedEntry& corrected, double previous,
+                           double next)
+{
+    Row costs;
+    if (corrected.type != QLatin1String("purchase") || !(corrected.unitCost > 0))
+        return costs;
+    const double delta = next - previous;
+    if (next > 0)
+        costs.insert(QStringLiteral("average_unit_cost"),
+                     std::max(0.0, (previous * item.averageUnitCost + delta * corrected.unitCost) / next));
+    if (std::abs(delta + corrected.effect) > 0.0001)
+        return costs;
+    const QList<std::pair<QString, double>> standing = standingCostedEntries(transaction, item);
+    if (!standing.isEmpty() && standing.first().first == corrected.id)
+        costs.insert(QStringLiteral("last_purchase_unit_cost"), standing.size() > 1 ? QVariant(standing[1].second) : QVariant());
+    return costs;
 }
 
 } // namespace
@@ -134,13 +198,14 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
     const double previous = item->quantity;
     double next = previous;
     double baseQuantity = 0;
+    std::optional<CorrectedEntry> corrected;
     if (type == QLatin1String("adjustment")) {
         const QVariant target = movement.value(QStringLiteral("adjustment_target_quantity"));
         if (target.isNull())
             throw refusal(QStringLiteral("An adjustment needs the counted quantity."));
         next = target.toDouble();
     } else if (type == QLatin1String("correction")) {
-        checkCorrectedEntry(transaction, movement, *item);
+        corrected = checkCorrectedEntry(transaction, movement, *item);
         next = previous + number(movement, "quantity_delta_base");
     } else {
         const double entered = number(movement, "entered_quantity");
@@ -156,6 +221,7 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
     }
     if (!std::isfinite(next))
         throw refusal(QStringLiteral("Enter a valid quantity."));
+    next = storedQuantity(next);
     if (next < 0)
         throw refusal(QStringLiteral("Not enough stock: only %1 %2 available.").arg(quantityText(previous), item->baseUnit));
     Row filled = withItemColumns(movement, *item, previous, next);
@@ -170,6 +236,15 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
         costs.insert(QStringLiteral("average_unit_cost"),
                      fresh ? unitCost : (previous * item->averageUnitCost + totalCost) / next);
     }
+    // What left the shelf by hand is worth what a recipe deduction of it would be.
+    const bool takenOut = type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment");
+    if (takenOut && next < previous) {
+        const double unitCost = item->unitCost();
+        filled.insert(QStringLiteral("unit_cost"), unitCost > 0 ? QVariant(unitCost) : QVariant());
+        filled.insert(QStringLiteral("total_cost"), unitCost > 0 ? QVariant(unitCost * storedQuantity(previous - next)) : QVariant());
+    }
+    if (corrected)
+        costs = correctedPurchaseCosts(transaction, *item, *corrected, previous, next);
     moveStock(transaction, *item, next, costs);
     return filled;
 }
@@ -184,7 +259,7 @@ void recordOpeningStock(StoreTransaction& transaction, const QString& itemId, do
         return;
     if (!std::isfinite(item->quantity) || item->quantity < 0)
         throw refusal(QStringLiteral("Enter an opening quantity of 0 or more."));
-    const double cost = item->averageUnitCost > 0 ? item->averageUnitCost : item->lastUnitCost;
+    const double cost = item->unitCost();
     Row movement{{QStringLiteral("restaurant_id"), item->restaurantId},
                  {QStringLiteral("inventory_item_id"), item->id},
                  {QStringLiteral("source_type"), QStringLiteral("manual")},
@@ -261,10 +336,10 @@ void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
                 : std::optional<double>(use.baseQuantity.toDouble());
             if (!perSale || !(*perSale > 0))
                 continue;
-            const double quantity = *perSale * double(line.quantity);
+            const double quantity = storedQuantity(*perSale * double(line.quantity));
             // Completing an order never fails for want of stock: it stops at zero.
             const double next = std::max(0.0, item->quantity - quantity);
-            const double unitCost = item->averageUnitCost > 0 ? item->averageUnitCost : item->lastUnitCost;
+            const double unitCost = item->unitCost();
             Row movement{{QStringLiteral("restaurant_id"), restaurantId},
                          {QStringLiteral("inventory_item_id"), item->id},
                          {QStringLiteral("source_type"), QStringLiteral("velor")},

@@ -48,11 +48,19 @@ int statusFor(const BackendError& error, bool signedIn)
         return signedIn ? 403 : 401;
     if (code == QLatin1String(errorcode::unknownTable) || code == QLatin1String(errorcode::unknownProcedure))
         return 404;
-    if (code == QLatin1String(errorcode::unreachable))
+    if (code == QLatin1String(errorcode::unreachable) || code == QLatin1String(errorcode::busy))
         return 503;
     if (code.isEmpty())
         return 500;
     return 400;
+}
+
+HttpResponse errorAnswer(const BackendError& error, bool signedIn)
+{
+    HttpResponse response;
+    response.status = statusFor(error, signedIn);
+    response.body = wire::encodeError(error);
+    return response;
 }
 
 QString bearerToken(const HttpRequest& request)
@@ -81,6 +89,15 @@ QVariantMap bodyObject(const HttpRequest& request)
     if (request.body.trimmed().isEmpty())
         return {};
     return wire::objectFromJson(request.body);
+}
+
+// A JSON body {"message": ..., "code": ...} with this status.
+HttpResponse jsonError(int status, const QString& message, const QString& code)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = wire::encodeError(BackendError(message, code));
+    return response;
 }
 
 BackendError unknownAddress(const HttpRequest& request)
@@ -145,21 +162,14 @@ KobuServer::KobuServer(EmbeddedBackend& store, QObject* parent)
             m_events->adopt(socket, clientId);
         }
     });
-    m_http = std::make_unique<HttpServer>(
-        [this](HttpRequest request) { return handle(std::move(request)); },
-        [](const HttpRequest& head) {
-            HttpServer::BodyLimit limit;
-            if (head.path == QLatin1String("/v1/storage/object")) {
-                limit.bytes = EmbeddedStorage::maximumBytes;
-                limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
-                                          QString::fromLatin1(errorcode::refused));
-            } else {
-                limit.bytes = maximumCallBytes;
-                limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),
-                                          QString::fromLatin1(errorcode::badRequest));
-            }
-            return limit;
-        });
+    HttpRoutes routes;
+    routes.answer = [this](HttpRequest request) { return handle(std::move(request)); };
+    routes.limit = [this](HttpRequest head) { return bodyLimit(std::move(head)); };
+    routes.refusal = [](int status, const QString& message) {
+        return jsonError(status, message, status >= 500 ? QString() : QString::fromLatin1(errorcode::badRequest));
+    };
+    routes.upgrades = true;
+    m_http = std::make_unique<HttpServer>(std::move(routes));
     connect(m_http.get(), &HttpServer::upgradeRequested, this, &KobuServer::upgrade);
 }
 
@@ -172,6 +182,7 @@ QString KobuServer::listen(const ServerSettings& settings)
     if (!error.isEmpty())
         return error;
     m_events->setMaximumConnections(settings.maximumEventConnections);
+    m_http->setConnectionLimits(settings.connections);
     if (!m_http->listen(settings.address, settings.port, tls))
         return QStringLiteral("Could not listen on %1 port %2: %3")
             .arg(settings.address.toString())
@@ -196,6 +207,8 @@ QString KobuServer::url() const { return m_url; }
 
 int KobuServer::eventConnectionCount() const { return m_events->connectionCount(); }
 
+int KobuServer::connectionCount() const { return m_http->connectionCount(); }
+
 void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
 {
     if (path != QLatin1String("/v1/events")) {
@@ -205,6 +218,45 @@ void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
         return;
     }
     m_webSockets->handleConnection(socket);
+}
+
+// What a request may bring, from its head. Without a session a caller
+// brings a few KB at the most; a larger body is read only once the session
+// its head names is known to be live, so nobody unknown fills the memory.
+QCoro::Task<HttpBodyLimit> KobuServer::bodyLimit(HttpRequest head)
+{
+    const HttpRequest request = std::move(head);
+    const QString token = bearerToken(request);
+    const bool call = request.path.startsWith(apiPrefix);
+    const bool signingIn = request.path.startsWith(apiPrefix + QStringLiteral("auth/"));
+    HttpBodyLimit limit;
+    if (token.isEmpty() || signingIn || !call) {
+        limit.bytes = maximumAnonymousBytes;
+        limit.refusal = call && !signingIn
+                            ? jsonError(401, QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed))
+                            : jsonError(413, QStringLiteral("The request body is too large."), QString::fromLatin1(errorcode::badRequest));
+        co_return limit;
+    }
+    if (request.path == QLatin1String("/v1/storage/object")) {
+        limit.bytes = EmbeddedStorage::maximumBytes;
+        limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
+                                  QString::fromLatin1(errorcode::refused));
+    } else {
+        limit.bytes = maximumCallBytes;
+        limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),
+                                  QString::fromLatin1(errorcode::badRequest));
+    }
+    if (request.contentLength <= maximumAnonymousBytes || request.contentLength > limit.bytes)
+        co_return limit;
+    try {
+        QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+        if ((co_await std::move(lookup)).isNull())
+            throw accounts::sessionEndedError();
+    } catch (const BackendError& error) {
+        limit.bytes = 0;
+        limit.refusal = errorAnswer(error, false);
+    }
+    co_return limit;
 }
 
 // A token that names no live session is refused outright; no token acts as
@@ -259,11 +311,7 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
         response.body = wire::encodeError(error);
         co_return response;
     } catch (const BackendError& error) {
-        const int status = statusFor(error, actor.kind == Actor::Kind::User);
-        HttpResponse response;
-        response.status = status;
-        response.body = wire::encodeError(error);
-        co_return response;
+        co_return errorAnswer(error, actor.kind == Actor::Kind::User);
     }
 }
 
@@ -309,13 +357,20 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         co_return jsonAnswer(wire::toJson(QVariantMap{{QStringLiteral("status"), response.status}, {QStringLiteral("body"), response.body}}));
     }
     if (path == QLatin1String("auth/sign-in") || path == QLatin1String("auth/sign-up")) {
+        const bool creating = path.endsWith(QLatin1String("sign-up"));
+        const qint64 wait = (creating ? m_signUps : m_signIns).secondsToWait(request.peer);
+        if (wait > 0) {
+            const QString refusal = creating ? QStringLiteral("Too many sign-ups from this device. Try again in %1 seconds.")
+                                             : QStringLiteral("Too many sign-in attempts from this device. Try again in %1 seconds.");
+            co_return jsonError(429, refusal.arg(wait), QStringLiteral("auth"));
+        }
         const QVariantMap body = bodyObject(request);
         const QVariantMap arguments{
             {QStringLiteral("email"), body.value(QStringLiteral("email")).toString().trimmed().toLower()},
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
             {QStringLiteral("metadata"), body.value(QStringLiteral("metadata")).toMap()},
-            {QStringLiteral("creating"), path.endsWith(QLatin1String("sign-up"))}};
-        QCoro::Task<QVariant> open = m_store.runAsStore(authjobs::openPasswordSession, arguments);
+            {QStringLiteral("creating"), creating}};
+        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments);
         const QVariant session = co_await std::move(open);
         co_return answerWith("session", session);
     }
@@ -323,9 +378,8 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         if (token.isEmpty())
             throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
         const QVariantMap body = bodyObject(request);
-        QCoro::Task<QVariant> change = m_store.runAsStore(
-            authjobs::changePassword,
-            {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}});
+        QCoro::Task<> change = authjobs::changePasswordAside(
+            m_store, {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}});
         co_await std::move(change);
         co_return jsonAnswer("{}");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "backend/server/http_server.h"
+#include "backend/http/http_server.h"
+#include "backend/server/address_pace.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -27,6 +28,9 @@ struct ServerSettings {
     // Change-event connections beyond this are closed at once, so that one
     // client opening sockets in a loop cannot use up the server.
     int maximumEventConnections = 512;
+    // Open connections (calls and change events) in all and from one
+    // address of the network; one more is closed at once.
+    HttpServer::ConnectionLimits connections;
 };
 
 // The whole client interface of one store for other programs: calls as
@@ -38,6 +42,8 @@ class KobuServer : public QObject {
 public:
     // JSON call bodies above this are refused before they are read.
     static constexpr qint64 maximumCallBytes = 2 * 1024 * 1024;
+    // All a caller without a session may send, signing in included.
+    static constexpr qint64 maximumAnonymousBytes = 8 * 1024;
 
     explicit KobuServer(EmbeddedBackend& store, QObject* parent = nullptr);
     ~KobuServer() override;
@@ -50,8 +56,11 @@ public:
     // "http://127.0.0.1:8420", or https with TLS.
     QString url() const;
     int eventConnectionCount() const;
+    // Every open connection, change events included.
+    int connectionCount() const;
 
 private:
+    QCoro::Task<HttpBodyLimit> bodyLimit(HttpRequest head);
     QCoro::Task<HttpResponse> handle(HttpRequest request);
     QCoro::Task<HttpResponse> route(const HttpRequest& request, const Actor& actor, const QString& token);
     QCoro::Task<HttpResponse> serveObject(HttpRequest request);
@@ -63,6 +72,10 @@ private:
     std::unique_ptr<QWebSocketServer> m_webSockets;
     std::unique_ptr<EventHub> m_events;
     QString m_url;
+    // Each sign-in and sign-up costs a password hash: one device gets a
+    // few at once, then one in a while.
+    AddressPace m_signIns{10, 6 * 1000};
+    AddressPace m_signUps{5, 60 * 1000};
 };
 
 // The TLS set-up of the settings: none without files, or why it cannot be

@@ -80,7 +80,7 @@ protected:
     AnalyticsTab& showTab()
     {
         const UserAccess access = signInAs(QStringLiteral("manager"));
-        tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr, true);
+        tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr);
         tab->resize(1440, 900);
         tab->show();
         EXPECT_TRUE(waitUntil([this] { return tab->state()->initialLoadDone() && !tab->state()->isLoading(); }));

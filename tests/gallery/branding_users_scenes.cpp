@@ -1,6 +1,7 @@
 #include "app/features/settings/admin_passcode_work.h"
 #include "app/features/settings/branding_work.h"
 #include "app/features/settings/restaurant_users_work.h"
+#include "app/shared/widgets/invitation_code_dialog.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/password_reset_dialog.h"
 #include "app/features/settings/ui/settings_tab.h"
@@ -118,6 +119,27 @@ TEST_F(BrandingUsersScenes, UsersOfAManager)
     test::await(shownState().tool<SettingsRestaurantUsersWork>()->openUsersView());
     test::processEvents();
     shoot(tab.get(), QStringLiteral("settings/users-manager"), {.height = 1300});
+}
+
+TEST_F(BrandingUsersScenes, UsersWaitingForTheirCode)
+{
+    seedOne(QStringLiteral("restaurant_members"),
+            {{"restaurant_id", restaurantId}, {"email", "new.waiter.with.a.long.address@example.test"}, {"role", "waiter"}});
+    showTab(QStringLiteral("admin"));
+    test::await(shownState().tool<SettingsRestaurantUsersWork>()->openUsersView());
+    test::processEvents();
+    hideKobuTopActivitySnack();
+    shoot(tab.get(), QStringLiteral("settings/users-waiting"), {.height = 1900});
+    auto* dialog = new InvitationCodeDialog(InvitationCode{QStringLiteral("new.waiter.with.a.long.address@example.test"),
+                                                           QStringLiteral("K7QM-9XPD-3FHT"),
+                                                           QStringLiteral("2026-12-21T04:00:00.000Z")},
+                                            QStringLiteral("Waiter access saved for new.waiter.with.a.long.address@example.test."),
+                                            tab.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    test::processEvents();
+    shoot(dialog, QStringLiteral("settings/invitation-code"), {.atBothWidths = false});
+    dialog->close();
 }
 
 TEST_F(BrandingUsersScenes, PasswordResetDialog)

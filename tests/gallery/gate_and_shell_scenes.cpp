@@ -9,6 +9,7 @@
 #include "tests/gallery/gallery_data.h"
 #include "tests/support/test_support.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -77,6 +78,18 @@ TEST_F(GateScenes, SplashAndNoAccess)
     open();
     passTheSplash();
     shoot(app.get(), QStringLiteral("auth/no-access"));
+    app.reset();
+
+    // An address someone added, signed up without the code: asked for it.
+    seedOne(QStringLiteral("restaurant_members"),
+            {{"restaurant_id", restaurant}, {"email", "waiter@example.test"}, {"role", "waiter"}});
+    actAs(createUser(QStringLiteral("waiter@example.test")));
+    open();
+    passTheSplash();
+    QDialog* prompt = app->findChild<QDialog*>(QStringLiteral("invitationPrompt"));
+    ASSERT_NE(prompt, nullptr);
+    shoot(prompt, QStringLiteral("auth/invitation-prompt"), {.atBothWidths = false});
+    prompt->reject();
 }
 
 TEST_F(GateScenes, ShellOnEachTab)

@@ -103,6 +103,18 @@ TEST_F(StockReportScenes, VelorPages)
     shoot(tab.get(), QStringLiteral("stock-reports/velor-report"), {.height = 1100});
 }
 
+TEST_F(StockReportScenes, LedgerPastTheMovementCap)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Rows more;
+    for (int i = 0; i < 1000; ++i)
+        more << entry(oil, "purchase", 1, 160, now.addSecs(-60 * (30 + 40 * i)), "Daily top-up");
+    seed(QStringLiteral("inventory_movements"), more);
+    showTab(QStringLiteral("admin"));
+    openPage(QStringLiteral("stockLedger"));
+    shoot(tab.get(), QStringLiteral("stock-reports/ledger-capped"), {.height = 1900});
+}
+
 TEST_F(StockReportScenes, CookSeesDimmedReportButtons)
 {
     showTab(QStringLiteral("cook"));

@@ -145,6 +145,12 @@ TEST_F(SuperAdminScenes, Dialogs)
     runDetached(answered(state().prompts().showTemporaryPassword(QStringLiteral("cook@spicegarden.in"), QStringLiteral("k7PqR2mXw9Ta"))),
                 QStringLiteral("[gallery]"));
     shootDialogOf(QStringLiteral("Temporary Password"), QStringLiteral("super_admin/dialog-temporary-password"));
+    runDetached(answered(state().prompts().showInvitationCode(
+                    InvitationCode{QStringLiteral("waiter@spicegarden.in"), QStringLiteral("K7QM-9XPD-3FHT"),
+                                   clock->nowUtc().addDays(7).toString(Qt::ISODateWithMs)},
+                    QStringLiteral("Waiter added for waiter@spicegarden.in."))),
+                QStringLiteral("[gallery]"));
+    shootDialogOf(QStringLiteral("Invitation Code"), QStringLiteral("super_admin/dialog-invitation-code"));
     runDetached(answered(state().prompts().showGeneratedPasswords(QStringLiteral("Manager • manager@spicegarden.in • k7PqR2mXw9Ta\n\nFailed:\n"
                                                                         "waiter@spicegarden.in: User has not signed up yet."))),
                 QStringLiteral("[gallery]"));

@@ -107,7 +107,7 @@ TEST_F(WorkforceScenes, LedgerDialogs)
                                         {QStringLiteral("Additions: INR 1,500")},
                                         {QStringLiteral("Deductions: INR 250")},
                                         {QStringLiteral("Final paid amount: INR 19,750"), true, 8}},
-                                       QStringLiteral("Save & Print"), tab.get()),
+                                       QStringLiteral("Save && Print"), tab.get()),
                 QStringLiteral("workforce/confirm-payment"));
 }
 

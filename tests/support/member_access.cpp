@@ -10,6 +10,19 @@ RestaurantSummary storedRestaurantSummary(BackendFixture& fixture, const QString
         await(fixture.service(QStringLiteral("restaurants")).eq(QStringLiteral("id"), restaurantId).single()));
 }
 
+void guessPasscodeAsNewManagers(BackendFixture& fixture, const QString& restaurantId, int managers)
+{
+    for (int m = 0; m < managers; ++m) {
+        fixture.actAs(fixture.createMember(restaurantId, QStringLiteral("manager")));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QVariant answer = await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"),
+                                                        {{QStringLiteral("p_restaurant_id"), restaurantId},
+                                                         {QStringLiteral("p_passcode"), QStringLiteral("0000")}}));
+            EXPECT_EQ(answer, QVariant(false));
+        }
+    }
+}
+
 SignedInMember signInNewMember(BackendFixture& fixture, const QString& restaurantId, const QString& role)
 {
     SignedInMember member;

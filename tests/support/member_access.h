@@ -20,4 +20,9 @@ struct SignedInMember {
 // the shell would hold for them.
 SignedInMember signInNewMember(BackendFixture& fixture, const QString& restaurantId, const QString& role);
 
+// New managers of the restaurant, each signed in in turn trying a wrong
+// admin passcode five times (four of them lock the restaurant's checks);
+// the last one stays signed in.
+void guessPasscodeAsNewManagers(BackendFixture& fixture, const QString& restaurantId, int managers);
+
 } // namespace kobu::test

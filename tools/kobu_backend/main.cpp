@@ -3,6 +3,7 @@
 
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
+#include "backend/embedded/invitations.h"
 #include "backend/postgres/postgres_connection.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,8 @@ void printUsage(QTextStream& out)
 {
     out << "Usage: kobu-backend COMMAND\n"
            "  migrate                   create the database or bring its schema up to date\n"
-           "  add-platform-admin EMAIL  make EMAIL a platform administrator\n"
+           "  add-platform-admin EMAIL  make EMAIL a platform administrator; prints the one-time\n"
+           "                            invitation code that account enters (run again for a new one)\n"
            "  backup FILE               write a consistent copy of the database to FILE\n"
            "                            (PostgreSQL: a pg_dump script)\n"
            "  storage-port [PORT]       show the port images are served on, or move them to PORT\n"
@@ -33,26 +35,13 @@ void printUsage(QTextStream& out)
 
 QCoro::Task<QString> addPlatformAdmin(kobu::EmbeddedBackend* backend, QString email)
 {
-    kobu::ServiceAccess& service = backend->service();
-    const std::optional<kobu::Row> user =
-        co_await service.from(QStringLiteral("auth_users")).select(QStringLiteral("id")).eqIgnoreCase(QStringLiteral("email"), email).maybeSingle();
-    const QVariant userId = user ? user->value(QStringLiteral("id")) : QVariant();
-    const std::optional<kobu::Row> existing = co_await service.from(QStringLiteral("platform_admins"))
-                                                  .select(QStringLiteral("id"))
-                                                  .eqIgnoreCase(QStringLiteral("email"), email)
-                                                  .maybeSingle();
-    kobu::Row values{{QStringLiteral("email"), email},
-                     {QStringLiteral("role"), QStringLiteral("super_admin")},
-                     {QStringLiteral("is_active"), true}};
-    if (!userId.isNull())
-        values.insert(QStringLiteral("user_id"), userId);
-    if (existing) {
-        co_await service.from(QStringLiteral("platform_admins")).eq(QStringLiteral("id"), existing->value(QStringLiteral("id"))).update(values);
-        co_return QStringLiteral("%1 is an active platform administrator again.").arg(email);
-    }
-    co_await service.from(QStringLiteral("platform_admins")).insert(values);
-    co_return userId.isNull() ? QStringLiteral("%1 is a platform administrator; the account binds when it signs up.").arg(email)
-                              : QStringLiteral("%1 is a platform administrator.").arg(email);
+    QCoro::Task<QVariant> adding = backend->runAsStore(
+        [](kobu::StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+            return kobu::invitations::addPlatformAdmin(transaction, args.value(QStringLiteral("email")).toString());
+        },
+        {{QStringLiteral("email"), email}});
+    const QVariant message = co_await std::move(adding);
+    co_return message.toString();
 }
 
 // QCoro::waitFor never returns from a task that throws; settle it first.

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         "Serves the Kobu store to the terminals of a restaurant. The database is the setting \"database\" (an SQLite "
         "file, or a PostgreSQL connection string such as postgresql://kobu@dbhost/kobu that several servers may share), "
         "else KOBU_DATABASE, else kobu.sqlite3 in the user's application-data folder. Options override the settings file "
-        "(keys: database, listen, port, certificate, key)."));
+        "(keys: database, listen, port, certificate, key, connections, connections-per-address)."));
     parser.addOption({QStringLiteral("database"), QStringLiteral("SQLite file or PostgreSQL connection string."),
                       QStringLiteral("location")});
     parser.addHelpOption();
@@ -67,6 +67,14 @@ int main(int argc, char** argv)
                       QStringLiteral("port")});
     parser.addOption({QStringLiteral("certificate"), QStringLiteral("TLS certificate (PEM)."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("connections"),
+                      QStringLiteral("Open connections in all (default %1); one more is closed at once.")
+                          .arg(kobu::ServerSettings().connections.total),
+                      QStringLiteral("count")});
+    parser.addOption({QStringLiteral("connections-per-address"),
+                      QStringLiteral("Open connections from one address of the network (default %1).")
+                          .arg(kobu::ServerSettings().connections.perAddress),
+                      QStringLiteral("count")});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file (INI)."), QStringLiteral("file")});
     if (!parser.parse(application.arguments())) {
         err << "kobu-server: " << parser.errorText() << "\n";
@@ -92,7 +100,7 @@ int main(int argc, char** argv)
         for (const QString& key : settings.allKeys())
             values.insert(key, settings.value(key));
     }
-    for (const char* key : {"database", "listen", "port", "certificate", "key"}) {
+    for (const char* key : {"database", "listen", "port", "certificate", "key", "connections", "connections-per-address"}) {
         if (parser.isSet(QLatin1String(key)))
             values.insert(QLatin1String(key), parser.value(QLatin1String(key)));
     }
@@ -113,6 +121,18 @@ int main(int argc, char** argv)
             return Usage;
         }
         settings.port = quint16(port);
+    }
+    for (const auto& [key, target] : {std::pair{"connections", &settings.connections.total},
+                                      std::pair{"connections-per-address", &settings.connections.perAddress}}) {
+        if (!values.contains(QLatin1String(key)))
+            continue;
+        bool ok = false;
+        const int count = values.value(QLatin1String(key)).toString().toInt(&ok);
+        if (!ok || count < 1) {
+            err << "kobu-server: " << key << " \"" << values.value(QLatin1String(key)).toString() << "\" is not a count of 1 or more\n";
+            return Usage;
+        }
+        *target = count;
     }
     settings.certificateFile = values.value(QStringLiteral("certificate")).toString();
     settings.keyFile = values.value(QStringLiteral("key")).toString();

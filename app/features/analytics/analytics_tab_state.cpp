@@ -6,6 +6,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
@@ -47,8 +48,11 @@ void AnalyticsTabState::setRestaurant(const RestaurantSummary& restaurant)
 {
     const bool otherRestaurant = restaurant.id != m_restaurant.id;
     m_restaurant = restaurant;
-    if (otherRestaurant)
+    if (otherRestaurant) {
         m_brandingName.clear();
+        // A report of the other restaurant still being made ends on its own.
+        m_isGeneratingPdf = false;
+    }
     emit changed();
     if (otherRestaurant)
         runDetached(initialLoad(), kAnalyticsTag);
@@ -242,14 +246,14 @@ QCoro::Task<> AnalyticsTabState::downloadPdfReport()
 {
     if (!canDownloadPdf())
         co_return;
-    QPointer<AnalyticsTabState> self(this);
+    const RestaurantAction action(*this);
     m_isGeneratingPdf = true;
     emit changed();
 
     // The report is of the rows on hand, under the period they were loaded for.
     const AnalyticsLoadedPeriod period = *m_loadedPeriod;
     const UserAccess access = m_access;
-    const RestaurantSummary restaurant = m_restaurant;
+    const RestaurantSummary restaurant = action.restaurant();
     AnalyticsReportContent content {displayRestaurantName(), period.range, clock().nowLocal(), analytics(), QImage()};
     QString failure;
     try {
@@ -259,13 +263,15 @@ QCoro::Task<> AnalyticsTabState::downloadPdfReport()
         content.logo = co_await std::move(image);
         auto build = buildAnalyticsReportPdf(std::move(content));
         const AnalyticsReportPdf pdf = co_await std::move(build);
+        if (!action.current())
+            co_return;
         auto share = shareKobuPdfTemporarily(pdf.bytes, pdf.fileName);
         co_await std::move(share);
         recordPdfAudit(access, restaurant, period, pdf.fileName);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     if (failure.isNull())
         showSnack(QStringLiteral("Analytics PDF generated."));

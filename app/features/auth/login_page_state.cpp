@@ -162,13 +162,26 @@ QCoro::Task<> LoginPageState::signIn()
     co_await std::move(work);
 }
 
-QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString email, QString password)
+namespace {
+
+QVariantMap signUpMetadata(const QString& name, const QString& invitationCode)
+{
+    QVariantMap metadata{
+        {QStringLiteral("restaurant_name"), name},
+        {QStringLiteral("restaurant_slug"), LoginPageState::normalizedSignupRestaurantSlug(name)},
+    };
+    // The store binds the invitation with it and keeps it nowhere.
+    if (!invitationCode.trimmed().isEmpty())
+        metadata.insert(QString::fromLatin1(signUpInvitationCodeKey), invitationCode.trimmed());
+    return metadata;
+}
+
+} // namespace
+
+QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString email, QString password, QString invitationCode)
 {
     try {
-        const QVariantMap metadata{
-            {QStringLiteral("restaurant_name"), name},
-            {QStringLiteral("restaurant_slug"), LoginPageState::normalizedSignupRestaurantSlug(name)},
-        };
+        const QVariantMap metadata = signUpMetadata(name, invitationCode);
         const QString redirect = kobuSignupRedirectUrl();
         auto signingUp = backend().auth().signUp(email, password, metadata, redirect);
         const std::optional<Session> session = co_await std::move(signingUp);
@@ -219,7 +232,7 @@ QCoro::Task<> LoginPageState::signUpUser()
     m_errorMessage.clear();
     m_infoMessage.clear();
     emit changed();
-    auto work = runSignUp(QPointer<LoginPageState>(this), name, e, p);
+    auto work = runSignUp(QPointer<LoginPageState>(this), name, e, p, signupInvitationCode);
     co_await std::move(work);
 }
 

@@ -25,6 +25,8 @@ public:
     QString signupEmail;
     QString signupPassword;
     QString signupConfirmPassword;
+    // Optional: the one-time code of whoever invited this address.
+    QString signupInvitationCode;
     QString changeEmail;
     QString currentPassword;
     QString newPassword;
@@ -57,7 +59,8 @@ signals:
 private:
     void fail(const QString& message, bool clearInfo);
     friend QCoro::Task<> runSignIn(QPointer<LoginPageState> page, QString email, QString password);
-    friend QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString email, QString password);
+    friend QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString email, QString password,
+                                   QString invitationCode);
     friend QCoro::Task<> runPasswordChange(QPointer<LoginPageState> page, QString email, QString current,
         QString next);
 

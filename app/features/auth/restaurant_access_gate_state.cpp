@@ -59,14 +59,32 @@ QCoro::Task<UserAccess> loadUserAccess(QPointer<RestaurantAccessGateState> gate)
     co_return access;
 }
 
+// How many invitations wait for the signed-in address; none when the store
+// cannot say.
+QCoro::Task<int> waitingInvitationCount()
+{
+    if (!backend().auth().currentSession())
+        co_return 0;
+    try {
+        auto asking = backend().rpc(QStringLiteral("kobu_waiting_invitations"));
+        const QVariant answer = co_await std::move(asking);
+        co_return int(intValue(answer));
+    } catch (const std::exception&) {
+        co_return 0;
+    }
+}
+
 QCoro::Task<> runAccessLoad(QPointer<RestaurantAccessGateState> gate, int sequence)
 {
     UserAccess access;
     QString failure;
     bool failed = false;
+    int waiting = 0;
     try {
         auto loading = loadUserAccess(gate);
         access = co_await std::move(loading);
+        auto counting = waitingInvitationCount();
+        waiting = co_await std::move(counting);
     } catch (const std::exception& error) {
         failed = true;
         failure = cleanSupabaseErrorText(error);
@@ -77,6 +95,8 @@ QCoro::Task<> runAccessLoad(QPointer<RestaurantAccessGateState> gate, int sequen
     gate->m_stage = failed ? RestaurantAccessGateState::Stage::Failed : RestaurantAccessGateState::Stage::Done;
     gate->m_access = access;
     gate->m_failure = failure;
+    gate->m_waitingInvitations = waiting;
+    gate->m_invitationPromptDue = waiting > 0;
     ++gate->m_generation;
     emit gate->changed();
 }
@@ -130,6 +150,31 @@ RestaurantSummary RestaurantAccessGateState::summaryFromSuperAdminRestaurant(con
     summary.is_active = restaurant.is_active;
     summary.app_appearance = restaurant.app_appearance;
     return summary;
+}
+
+bool RestaurantAccessGateState::takeInvitationPrompt()
+{
+    const bool due = m_invitationPromptDue && m_stage == Stage::Done;
+    m_invitationPromptDue = false;
+    return due;
+}
+
+QCoro::Task<QString> RestaurantAccessGateState::acceptInvitation(QString code)
+{
+    QPointer<RestaurantAccessGateState> self(this);
+    if (code.trimmed().isEmpty())
+        co_return QStringLiteral("Enter the invitation code.");
+    try {
+        QVariantMap params;
+        params.insert(QStringLiteral("p_code"), code.trimmed());
+        auto accepting = backend().rpc(QStringLiteral("kobu_accept_invitation"), params);
+        co_await std::move(accepting);
+    } catch (const std::exception& error) {
+        co_return cleanSupabaseErrorText(error);
+    }
+    if (self)
+        self->reload();
+    co_return QString();
 }
 
 void RestaurantAccessGateState::openSuperAdminRestaurantControl(const SuperAdminRestaurant& restaurant)

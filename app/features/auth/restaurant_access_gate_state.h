@@ -37,6 +37,15 @@ public:
     // Raised by every finished load, so views know a new access arrived.
     int accessGeneration() const { return m_generation; }
 
+    // Invitations waiting for the signed-in address, as the last load found
+    // them; true once per load when there are some, for the view to ask for
+    // the code.
+    int waitingInvitations() const { return m_waitingInvitations; }
+    bool takeInvitationPrompt();
+    // Binds the invitation of this code and loads the access again; the
+    // store's refusal otherwise (empty on success).
+    QCoro::Task<QString> acceptInvitation(QString code);
+
     void openSuperAdminRestaurantControl(const SuperAdminRestaurant& restaurant);
     static RestaurantSummary summaryFromSuperAdminRestaurant(const SuperAdminRestaurant& restaurant);
     void returnToSuperAdminPanel();
@@ -61,6 +70,8 @@ private:
     std::optional<QPoint> m_bubblePosition;
     int m_sequence = 0;
     int m_generation = 0;
+    int m_waitingInvitations = 0;
+    bool m_invitationPromptDue = false;
 };
 
 // Reads the signed-in user's access; the gate (when still there) learns as

@@ -11,6 +11,7 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/features/menu/smart_csv_importer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -91,8 +92,13 @@ void AdminMenuTabState::setInputs(const RestaurantSummary& restaurant, const Use
         }
     }
     if (restaurantChanged) {
-        // Another restaurant's menu is never shown under this one's name.
+        // Another restaurant's menu is never shown under this one's name,
+        // and its actions still under way hold nothing here.
         clearLoadedMenu();
+        m_saving = false;
+        m_uploadingImage = false;
+        m_exportingCsv = false;
+        m_importingCsv = false;
         if (m_started) {
             syncMenuRealtimeSubscription();
             if (m_visible) {
@@ -475,7 +481,7 @@ void AdminMenuTabState::exportMenuCsv()
 
 QCoro::Task<> AdminMenuTabState::runExportMenuCsv()
 {
-    QPointer<AdminMenuTabState> self(this);
+    const RestaurantAction action(*this);
     try {
         const QList<QStringList> rows = menuCsvRows(m_menuItems, m_inHouseCategoryName);
         if (rows.size() <= 1) {
@@ -485,15 +491,15 @@ QCoro::Task<> AdminMenuTabState::runExportMenuCsv()
             const QString name = menuCsvFileName(displayRestaurantName(), clock().nowLocal());
             auto saving = fileSaver().saveFile(QStringLiteral("Export Kobu Menu CSV"), name, QStringLiteral("csv"), bytes);
             const std::optional<QString> path = co_await std::move(saving);
-            if (!self)
+            if (!action.current())
                 co_return;
             showSnack(path ? QStringLiteral("Menu CSV exported.") : QStringLiteral("CSV export cancelled."));
         }
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             showSnack(QStringLiteral("Could not export CSV: ") + cleanSupabaseErrorText(error), true);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     m_exportingCsv = false;
     emit changed();

@@ -5,6 +5,7 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -33,7 +34,7 @@ bool InHouseFacilityEditor::canUse() const
 
 QCoro::Task<> InHouseFacilityEditor::addInHouseFacility()
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!canUse())
         co_return;
     const QString name = m_facilityNameInput.trimmed();
@@ -42,13 +43,13 @@ QCoro::Task<> InHouseFacilityEditor::addInHouseFacility()
         co_return;
     }
     m_tab.setSaving(true);
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     const QString categoryName = m_tab.inHouseCategoryName();
     try {
         auto categoryLookup = m_tab.categoryEditor().getOrCreateCategoryId(categoryName, true);
         const QString categoryId = co_await std::move(categoryLookup);
-        if (!tab)
+        if (!action.current())
             co_return;
         auto insert = backend()
                           .from(QStringLiteral("menu_items"))
@@ -73,22 +74,22 @@ QCoro::Task<> InHouseFacilityEditor::addInHouseFacility()
                                       restaurant, QStringLiteral("In House Facility ") + name + QStringLiteral(" added."),
                                       details),
                     kAuditTag);
-        if (tab) {
+        if (action.current()) {
             m_facilityNameInput.clear();
             m_tab.showSnack(QStringLiteral("Facility added."));
             co_await m_tab.loadMenu();
         }
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not add facility: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab)
+    if (action.current())
         m_tab.setSaving(false);
 }
 
 QCoro::Task<> InHouseFacilityEditor::saveInHouseCategoryName()
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!canUse())
         co_return;
     const QString next = normalizeCategoryName(m_categoryNameInput);
@@ -107,7 +108,7 @@ QCoro::Task<> InHouseFacilityEditor::saveInHouseCategoryName()
             }
         }
     }
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     try {
         // One store transaction: naming the category, filing the untracked
@@ -124,7 +125,7 @@ QCoro::Task<> InHouseFacilityEditor::saveInHouseCategoryName()
         QStringList retired;
         for (const QVariant& id : answer.value(QStringLiteral("retired_category_ids")).toList())
             retired << stringValue(id);
-        if (tab)
+        if (action.current())
             applySavedCategory(categoryId, next, previous, retired);
         AuditLogDetails details;
         details.entityId = categoryId;
@@ -136,15 +137,15 @@ QCoro::Task<> InHouseFacilityEditor::saveInHouseCategoryName()
                                           + next + QLatin1Char('.'),
                                       details),
                     kAuditTag);
-        if (tab) {
+        if (action.current()) {
             m_tab.showSnack(QStringLiteral("Fixed in-house category renamed."));
             co_await m_tab.loadMenu();
         }
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not save category: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab)
+    if (action.current())
         m_tab.setSaving(false);
 }
 

@@ -4,6 +4,7 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -36,11 +37,11 @@ MenuCategoryEditor::MenuCategoryEditor(AdminMenuTabState& tab)
 
 QCoro::Task<QString> MenuCategoryEditor::getOrCreateCategoryId(QString name, bool isInHouse)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     const QString normalized = normalizeCategoryName(name);
     if (normalized.isEmpty())
         throw BackendError(QStringLiteral("Category name is empty."));
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     if (const std::optional<MenuCategorySummary> found = loadedCategoryNamed(m_tab.categories(), normalized)) {
         if (isInHouse && !found->is_in_house) {
@@ -54,7 +55,7 @@ QCoro::Task<QString> MenuCategoryEditor::getOrCreateCategoryId(QString name, boo
             const Rows changed = co_await std::move(update);
             if (changed.isEmpty())
                 throw BackendError(QStringLiteral("Category not found."));
-            if (tab) {
+            if (action.current()) {
                 QList<MenuCategorySummary> categories = m_tab.categories();
                 for (MenuCategorySummary& category : categories) {
                     if (category.id == found->id) {
@@ -80,7 +81,7 @@ QCoro::Task<QString> MenuCategoryEditor::getOrCreateCategoryId(QString name, boo
     if (inserted.size() != 1)
         throw BackendError(QStringLiteral("The category was not created."));
     const MenuCategorySummary created = MenuCategorySummary::fromRow(inserted.first());
-    if (tab) {
+    if (action.current()) {
         QList<MenuCategorySummary> categories = m_tab.categories();
         categories.append(created);
         m_tab.replaceCategories(std::move(categories));
@@ -97,7 +98,7 @@ QCoro::Task<QString> MenuCategoryEditor::getOrCreateCategoryId(QString name, boo
 
 QCoro::Task<> MenuCategoryEditor::renameCategory(QString oldName)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!m_tab.canEditMenu()) {
         m_tab.showSnack(kRoleRefusal, true);
         co_return;
@@ -107,7 +108,7 @@ QCoro::Task<> MenuCategoryEditor::renameCategory(QString oldName)
     const QString previous = normalizeCategoryName(oldName);
     auto ask = m_tab.prompts()->askCategoryName(oldName);
     const std::optional<QString> answer = co_await std::move(ask);
-    if (!tab)
+    if (!action.current())
         co_return;
     const QString next = normalizeCategoryName(answer.value_or(QString()));
     if (next.isEmpty() || next == previous)
@@ -128,7 +129,7 @@ QCoro::Task<> MenuCategoryEditor::renameCategory(QString oldName)
     }
 
     m_tab.setSaving(true);
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     try {
         auto update = backend()
@@ -150,21 +151,21 @@ QCoro::Task<> MenuCategoryEditor::renameCategory(QString oldName)
                                           + QLatin1Char('.'),
                                       details),
                     kAuditTag);
-        if (tab) {
+        if (action.current()) {
             m_tab.showSnack(QStringLiteral("Category renamed."));
             co_await m_tab.loadMenu();
         }
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not rename category: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab)
+    if (action.current())
         m_tab.setSaving(false);
 }
 
 QCoro::Task<> MenuCategoryEditor::deleteCategory(QString name)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!m_tab.canEditMenu()) {
         m_tab.showSnack(kRoleRefusal, true);
         co_return;
@@ -177,7 +178,7 @@ QCoro::Task<> MenuCategoryEditor::deleteCategory(QString name)
     const std::optional<MenuCategorySummary> target = loadedCategoryNamed(m_tab.categories(), normalized);
     if (!target || !m_tab.prompts())
         co_return;
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
 
     // The confirmation counts what the store will remove: every tracked item
@@ -200,7 +201,7 @@ QCoro::Task<> MenuCategoryEditor::deleteCategory(QString name)
     } catch (const std::exception& error) {
         countFailure = cleanSupabaseErrorText(error);
     }
-    if (!tab)
+    if (!action.current())
         co_return;
     if (countFailure) {
         m_tab.showSnack(QStringLiteral("Could not permanently delete category: ") + *countFailure, true);
@@ -211,7 +212,7 @@ QCoro::Task<> MenuCategoryEditor::deleteCategory(QString name)
                                                   + QStringLiteral("\" permanently from the system? ") + QString::number(count)
                                                   + QStringLiteral(" item(s) in this category will also be permanently deleted."));
     const bool confirmed = co_await std::move(ask);
-    if (!tab || !confirmed)
+    if (!action.current() || !confirmed)
         co_return;
 
     m_tab.setSaving(true);
@@ -233,15 +234,15 @@ QCoro::Task<> MenuCategoryEditor::deleteCategory(QString name)
                                           + QString::number(removed) + QStringLiteral(" item(s)."),
                                       details),
                     kAuditTag);
-        if (tab) {
+        if (action.current()) {
             m_tab.showSnack(QStringLiteral("Category permanently deleted."));
             co_await m_tab.loadMenu();
         }
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not permanently delete category: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab)
+    if (action.current())
         m_tab.setSaving(false);
 }
 

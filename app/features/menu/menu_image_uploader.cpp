@@ -4,6 +4,7 @@
 #include "app/features/menu/menu_item_rules.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/image_picker.h"
 #include "app/shared/utils/menu_image_compression.h"
 #include "app/shared/utils/row_values.h"
@@ -40,16 +41,16 @@ MenuImageUploader::MenuImageUploader(AdminMenuTabState& tab)
 
 QCoro::Task<std::optional<QString>> MenuImageUploader::pickAndUpload(QString itemId)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     m_tab.setUploadingImage(true);
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     std::optional<QString> url;
     try {
         auto picking = kobuPickImageBytesForPlatform(QStringLiteral("Select menu image"));
         const std::optional<KobuPickedImageBytes> picked = co_await std::move(picking);
         if (!picked || picked->bytes.isEmpty()) {
-            if (tab)
+            if (action.current())
                 m_tab.setUploadingImage(false);
             co_return std::nullopt;
         }
@@ -74,14 +75,14 @@ QCoro::Task<std::optional<QString>> MenuImageUploader::pickAndUpload(QString ite
                                                : QStringLiteral("Image uploaded for a new menu item."),
                                       details),
                     QStringLiteral("[Kobu Audit]"));
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Image compressed and uploaded. %1 KB -> %2 KB.").arg(before).arg(after));
     } catch (const std::exception& error) {
         url.reset();
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Image upload failed: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab)
+    if (action.current())
         m_tab.setUploadingImage(false);
     co_return url;
 }

@@ -5,6 +5,7 @@
 #include "app/features/menu/menu_item_editor.h"
 #include "app/features/menu/menu_item_rules.h"
 #include "app/features/menu/menu_variant_editor.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 
 namespace kobu {
@@ -12,6 +13,7 @@ namespace kobu {
 MenuItemEditSheetState::MenuItemEditSheetState(AdminMenuTabState& tab, MenuItemEditSheetInputs inputs, QObject* parent)
     : QObject(parent)
     , m_tab(&tab)
+    , m_action(tab)
     , m_inputs(std::move(inputs))
 {
     const MenuItemSummary& item = m_inputs.item;
@@ -89,7 +91,7 @@ void MenuItemEditSheetState::syncPriceFromVariants()
 
 QCoro::Task<> MenuItemEditSheetState::pickImage()
 {
-    if (!m_tab || m_pickingImage)
+    if (!m_action.current() || m_pickingImage)
         co_return;
     QPointer<MenuItemEditSheetState> self(this);
     m_pickingImage = true;
@@ -131,8 +133,14 @@ std::optional<MenuItemEditResult> MenuItemEditSheetState::save()
             return std::nullopt;
         }
     }
+    const std::optional<double> typedPrice = isCook() ? std::optional<double>(item.base_price) : typedMenuPrice(price);
+    if (!typedPrice) {
+        if (m_tab)
+            m_tab->showSnack(QLatin1String(kInvalidPriceMessage), true);
+        return std::nullopt;
+    }
     result.description = isCook() ? item.description : description.trimmed();
-    result.price = isCook() ? item.base_price : std::max(0.0, doubleValue(price));
+    result.price = *typedPrice;
     result.stockCount = std::max<qint64>(0, intValue(stock));
     result.imageUrl = isCook() ? item.image_url : imageUrl.trimmed();
     result.imageRemoved = isCook() ? false : m_imageRemoved;
@@ -145,7 +153,7 @@ std::optional<MenuItemEditResult> MenuItemEditSheetState::save()
 
 QCoro::Task<> MenuItemEditSheetState::addVariant(VariantEditDraft draft)
 {
-    if (!m_tab || m_savingVariant)
+    if (!m_action.current() || m_savingVariant)
         co_return;
     QPointer<MenuItemEditSheetState> self(this);
     m_savingVariant = true;
@@ -166,7 +174,7 @@ QCoro::Task<> MenuItemEditSheetState::addVariant(VariantEditDraft draft)
 QCoro::Task<> MenuItemEditSheetState::updateVariant(QString variantId, MenuVariantSummary::Changes changes)
 {
     const MenuVariantSummary* shown = variant(variantId);
-    if (!m_tab || m_savingVariant || !shown)
+    if (!m_action.current() || m_savingVariant || !shown)
         co_return;
     if (changes.name) {
         changes.name = changes.name->trimmed();
@@ -211,7 +219,14 @@ QCoro::Task<> MenuItemEditSheetState::saveVariantEdits(QString variantId)
             co_return;
         }
         changes.name = typed;
-        changes.price = variantPrices.contains(variantId) ? doubleValue(variantPrices.value(variantId)) : shown->price;
+        const std::optional<double> typedPrice =
+            variantPrices.contains(variantId) ? typedMenuPrice(variantPrices.value(variantId)) : std::optional<double>(shown->price);
+        if (!typedPrice) {
+            if (m_tab)
+                m_tab->showSnack(QLatin1String(kInvalidPriceMessage), true);
+            co_return;
+        }
+        changes.price = *typedPrice;
     }
     co_await updateVariant(variantId, changes);
 }
@@ -219,7 +234,7 @@ QCoro::Task<> MenuItemEditSheetState::saveVariantEdits(QString variantId)
 QCoro::Task<> MenuItemEditSheetState::removeVariant(QString variantId)
 {
     const MenuVariantSummary* shown = variant(variantId);
-    if (!m_tab || m_savingVariant || !shown)
+    if (!m_action.current() || m_savingVariant || !shown)
         co_return;
     QPointer<MenuItemEditSheetState> self(this);
     m_savingVariant = true;
@@ -244,20 +259,21 @@ QList<MenuInventoryRecipeDraft>& MenuItemEditSheetState::velorLines(const QStrin
 
 QCoro::Task<> MenuItemEditSheetState::saveVelorRecipes(QString variantId)
 {
-    if (!m_tab || !m_inputs.canConfigureVelor || m_savingVelorRecipes)
+    if (!m_action.current() || !m_inputs.canConfigureVelor || m_savingVelorRecipes)
         co_return;
     QPointer<MenuItemEditSheetState> self(this);
     QPointer<AdminMenuTabState> tab = m_tab;
+    const RestaurantAction action = m_action;
     m_savingVelorRecipes = true;
     emit changed();
     const QList<MenuInventoryRecipeDraft> lines = velorLines(variantId);
     try {
         auto replace = m_tab->itemEditor().replaceVelorRecipes(m_inputs.item.id, lines, variantId);
         co_await std::move(replace);
-        if (tab)
+        if (action.current())
             tab->showSnack(QStringLiteral("Velor ingredients saved."));
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             tab->showSnack(QStringLiteral("Could not save Velor ingredients: ") + cleanSupabaseErrorText(error), true);
     }
     if (!self)

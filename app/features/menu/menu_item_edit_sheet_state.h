@@ -3,6 +3,7 @@
 #include "app/features/menu/menu_item_edit_changes.h"
 #include "app/shared/models/inventory_records.h"
 #include "app/shared/models/menu_records.h"
+#include "app/shared/utils/restaurant_action.h"
 
 #include <QHash>
 #include <QObject>
@@ -102,6 +103,9 @@ private:
     const MenuVariantSummary* variant(const QString& id) const;
 
     QPointer<AdminMenuTabState> m_tab;
+    // The item is one of the restaurant shown as the sheet opened; after a
+    // restaurant change the sheet writes nothing.
+    RestaurantAction m_action;
     MenuItemEditSheetInputs m_inputs;
     bool m_pickingImage = false;
     bool m_imageRemoved = false;

@@ -5,6 +5,7 @@
 #include "app/features/menu/menu_item_edit_sheet_state.h"
 #include "app/features/menu/menu_item_rules.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -29,7 +30,7 @@ MenuItemEditor::MenuItemEditor(AdminMenuTabState& tab)
 
 QCoro::Task<> MenuItemEditor::openEditSheet(MenuItemSummary item)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!m_tab.canManageExistingMenuItems() || !m_tab.prompts())
         co_return;
     MenuItemEditSheetInputs inputs;
@@ -46,15 +47,15 @@ QCoro::Task<> MenuItemEditor::openEditSheet(MenuItemSummary item)
     auto sheet = std::make_unique<MenuItemEditSheetState>(m_tab, std::move(inputs));
     auto asking = m_tab.prompts()->showEditSheet(sheet.get());
     const std::optional<MenuItemEditResult> result = co_await std::move(asking);
-    if (!tab || !result)
+    if (!action.current() || !result)
         co_return;
     co_await applyEditResult(item, *result);
 }
 
 QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEditResult result)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantAction action(m_tab);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     const bool compliance = m_tab.canEditMenu();
     const QString inHouseName = m_tab.inHouseCategoryName();
@@ -65,7 +66,7 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
         if (!newCategory.isEmpty() && newCategory != normalizeCategoryName(item.category)) {
             auto finding = m_tab.categoryEditor().getOrCreateCategoryId(newCategory);
             categoryId = co_await std::move(finding);
-            if (!tab)
+            if (!action.current())
                 co_return;
         }
         std::optional<QString> newImage;
@@ -124,7 +125,7 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
                 update.eq(QStringLiteral("stock_count"), item.stock_count);
             auto writing = update.update(patch);
             Rows written = co_await std::move(writing);
-            if (!tab)
+            if (!action.alive() || (written.isEmpty() && !action.current()))
                 co_return;
             if (written.isEmpty() && changes.stock) {
                 // Only the stock was overtaken by the sale; the rest of the
@@ -136,14 +137,14 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
                 if (!patch.isEmpty()) {
                     auto rewriting = itemUpdate().update(patch);
                     written = co_await std::move(rewriting);
-                    if (!tab)
+                    if (!action.alive() || (written.isEmpty() && !action.current()))
                         co_return;
                 }
             }
             if (written.isEmpty()) {
                 m_tab.showSnack(QStringLiteral("This item was changed on another device. Reloaded."), true);
                 co_await m_tab.loadMenu();
-                if (tab)
+                if (action.current())
                     m_tab.setSaving(false);
                 co_return;
             }
@@ -153,6 +154,8 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
                                           entry.summary, entry.details),
                         kAuditTag);
         }
+        if (!action.current())
+            co_return;
         if (stockRefused)
             m_tab.showSnack(QStringLiteral("Stock changed by a sale since you opened this item; your other changes were saved, "
                                            "stock was not."),
@@ -161,22 +164,22 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
             m_tab.showSnack(QStringLiteral("Item saved."));
         co_await m_tab.loadMenu();
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not save item: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab)
+    if (action.current())
         m_tab.setSaving(false);
 }
 
 QCoro::Task<> MenuItemEditor::replaceVelorRecipes(QString menuItemId, QList<MenuInventoryRecipeDraft> lines, QString variantId)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!m_tab.canConfigureVelor()) {
         m_tab.showSnack(QStringLiteral("Only Admin and Manager can configure Velor recipes."), true);
         co_return;
     }
     variantId = variantId.trimmed();
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     const QList<InventoryItemSummary> stockItems = m_tab.inventoryItems();
     std::optional<MenuItemSummary> item;
@@ -224,7 +227,7 @@ QCoro::Task<> MenuItemEditor::replaceVelorRecipes(QString menuItemId, QList<Menu
                                   variantId.isEmpty() ? QStringLiteral("menu_item_recipe") : QStringLiteral("menu_variant_recipe"),
                                   restaurant, target + QStringLiteral(" Velor ingredients changed."), details),
                 kAuditTag);
-    if (tab)
+    if (action.current())
         co_await m_tab.loadMenu(true);
 }
 

@@ -4,6 +4,7 @@
 #include "app/features/menu/new_menu_item_form.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -25,7 +26,7 @@ MenuItemQuickActions::MenuItemQuickActions(AdminMenuTabState& tab)
 
 QCoro::Task<> MenuItemQuickActions::toggleAvailability(MenuItemSummary item)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (item.stock_enabled && !item.is_available && item.stock_count == 0) {
         m_tab.showSnack(QStringLiteral("This item has zero stock. Restock before making it available."), true);
         co_return;
@@ -38,7 +39,7 @@ QCoro::Task<> MenuItemQuickActions::toggleAvailability(MenuItemSummary item)
             entry.is_available = next;
     }
     m_tab.replaceMenuItems(std::move(shown));
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     std::optional<QString> failure;
     try {
@@ -51,7 +52,7 @@ QCoro::Task<> MenuItemQuickActions::toggleAvailability(MenuItemSummary item)
         failure = cleanSupabaseErrorText(error);
     }
     if (failure) {
-        if (!tab)
+        if (!action.current())
             co_return;
         // The load brings back what is stored.
         m_tab.showSnack(QStringLiteral("Could not update availability: ") + *failure, true);
@@ -68,24 +69,24 @@ QCoro::Task<> MenuItemQuickActions::toggleAvailability(MenuItemSummary item)
                                       + QLatin1Char('.'),
                                   details),
                 kAuditTag);
-    if (!tab)
+    if (!action.current())
         co_return;
     co_await m_tab.loadMenu();
 }
 
 QCoro::Task<> MenuItemQuickActions::deleteItem(MenuItemSummary item)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!m_tab.prompts())
         co_return;
     auto ask = m_tab.prompts()->confirmDelete(
         QStringLiteral("Delete menu item?"),
         QStringLiteral("Delete \"") + item.name + QStringLiteral("\"? It will be hidden from the customer and POS menus."));
     const bool confirmed = co_await std::move(ask);
-    if (!tab || !confirmed)
+    if (!action.current() || !confirmed)
         co_return;
     m_tab.setSaving(true);
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     try {
         auto call = backend().rpc(QStringLiteral("soft_delete_menu_item"),
@@ -98,15 +99,15 @@ QCoro::Task<> MenuItemQuickActions::deleteItem(MenuItemSummary item)
         runDetached(kobuWriteAuditLog(access, QStringLiteral("menu.item.deleted"), item.name, QStringLiteral("menu_item"),
                                       restaurant, QStringLiteral("Menu item ") + item.name + QStringLiteral(" removed."), details),
                     kAuditTag);
-        if (tab) {
+        if (action.current()) {
             m_tab.showSnack(QStringLiteral("Menu item deleted."));
             co_await m_tab.loadMenu();
         }
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not delete item: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab)
+    if (action.current())
         m_tab.setSaving(false);
 }
 

@@ -5,6 +5,7 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -74,13 +75,13 @@ QCoro::Task<> MenuVariantEditor::syncBasePrice(QString itemId, QList<MenuVariant
 QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::addVariant(MenuItemSummary item, QString name, double price,
                                                                             bool available, QString vavuType)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     name = name.trimmed();
     if (name.isEmpty()) {
         m_tab.showSnack(QStringLiteral("Enter the variant name."), true);
         co_return std::nullopt;
     }
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     const MenuItemSummary current = currentItem(item);
     try {
@@ -98,7 +99,7 @@ QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::addVariant(Men
         if (rows.size() != 1)
             throw std::runtime_error("The store did not confirm the new variant.");
         const MenuVariantSummary added = MenuVariantSummary::fromRow(rows.first());
-        if (!tab)
+        if (!action.current())
             co_return added;
         QList<MenuVariantSummary> variants = currentItem(item).variants;
         variants.append(added);
@@ -116,11 +117,11 @@ QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::addVariant(Men
                                           + QLatin1Char('.'),
                                       details),
                     kAuditTag);
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Variant added."));
         co_return added;
     } catch (const std::exception& error) {
-        if (tab) {
+        if (action.current()) {
             m_tab.showSnack(QStringLiteral("Could not add variant: ") + cleanSupabaseErrorText(error), true);
             runDetached(m_tab.loadMenu(), QStringLiteral("[Kobu Menu]"));
         }
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::addVariant(Men
 QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::updateVariant(MenuItemSummary item, MenuVariantSummary variant,
                                                                                MenuVariantSummary::Changes changes)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (changes.vavuType)
         changes.vavuType = normalizeVavuType(*changes.vavuType);
     if (changes.price && *changes.price < 0)
@@ -148,7 +149,7 @@ QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::updateVariant(
         patch.insert(QStringLiteral("vavu_type"), *changes.vavuType);
     if (patch.isEmpty())
         co_return updated;
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     QList<MenuVariantSummary> variants = currentItem(item).variants;
     for (MenuVariantSummary& entry : variants) {
@@ -166,7 +167,7 @@ QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::updateVariant(
         const Rows written = co_await std::move(write);
         if (written.isEmpty())
             throw std::runtime_error("Variant not found.");
-        if (tab)
+        if (action.current())
             co_await syncBasePrice(item.id, variants);
         const bool priceChanged = changes.price && std::fabs(*changes.price - variant.price) > kPriceTolerance;
         AuditLogDetails details;
@@ -182,7 +183,7 @@ QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::updateVariant(
                     kAuditTag);
         co_return updated;
     } catch (const std::exception& error) {
-        if (tab) {
+        if (action.current()) {
             m_tab.showSnack(QStringLiteral("Could not update variant: ") + cleanSupabaseErrorText(error), true);
             runDetached(m_tab.loadMenu(), QStringLiteral("[Kobu Menu]"));
         }
@@ -192,16 +193,16 @@ QCoro::Task<std::optional<MenuVariantSummary>> MenuVariantEditor::updateVariant(
 
 QCoro::Task<bool> MenuVariantEditor::removeVariant(MenuItemSummary item, MenuVariantSummary variant)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!m_tab.prompts())
         co_return false;
     const QString shown = variant.name.trimmed().isEmpty() ? QStringLiteral("this variant") : variant.name;
     auto ask = m_tab.prompts()->confirmDelete(QStringLiteral("Delete variant?"),
                                               QStringLiteral("Delete \"") + shown + QStringLiteral("\" permanently?"));
     const bool confirmed = co_await std::move(ask);
-    if (!tab || !confirmed)
+    if (!action.current() || !confirmed)
         co_return false;
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     QList<MenuVariantSummary> variants = currentItem(item).variants;
     variants.removeIf([&](const MenuVariantSummary& entry) { return entry.id == variant.id; });
@@ -214,7 +215,7 @@ QCoro::Task<bool> MenuVariantEditor::removeVariant(MenuItemSummary item, MenuVar
                           .eq(QStringLiteral("restaurant_id"), restaurant.id)
                           .remove();
         co_await std::move(remove);
-        if (tab)
+        if (action.current())
             co_await syncBasePrice(item.id, variants);
         AuditLogDetails details;
         details.entityId = variant.id;
@@ -227,11 +228,11 @@ QCoro::Task<bool> MenuVariantEditor::removeVariant(MenuItemSummary item, MenuVar
                                           + QLatin1Char('.'),
                                       details),
                     kAuditTag);
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Variant deleted."));
         co_return true;
     } catch (const std::exception& error) {
-        if (tab) {
+        if (action.current()) {
             m_tab.showSnack(QStringLiteral("Could not delete variant: ") + cleanSupabaseErrorText(error), true);
             runDetached(m_tab.loadMenu(), QStringLiteral("[Kobu Menu]"));
         }

@@ -6,11 +6,13 @@
 #include "app/features/menu/menu_item_rules.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
 #include <QPointer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kobu {
@@ -115,10 +117,10 @@ bool NewMenuItemForm::syncPriceFromVariantDrafts()
 
 QCoro::Task<> NewMenuItemForm::pickImage()
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     auto upload = m_tab.imageUploader().pickAndUpload();
     const std::optional<QString> url = co_await std::move(upload);
-    if (!tab || !url)
+    if (!action.current() || !url)
         co_return;
     imageUrl = *url;
     m_tab.notifyChanged();
@@ -127,7 +129,7 @@ QCoro::Task<> NewMenuItemForm::pickImage()
 
 QCoro::Task<bool> NewMenuItemForm::addMenuItem()
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (m_tab.isSaving())
         co_return false;
     const QString itemName = name.trimmed();
@@ -144,6 +146,15 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
         m_tab.showSnack(QStringLiteral("Use Add In House Facility for the fixed in-house category."), true);
         co_return false;
     }
+    // A price that is not a number would save the dish at 0 and sell it so.
+    const QList<NewMenuVariantDraft> typedVariants = variantInputs();
+    const bool pricesValid = typedMenuPrice(price)
+        && std::all_of(typedVariants.cbegin(), typedVariants.cend(),
+                       [](const NewMenuVariantDraft& draft) { return typedMenuPrice(draft.price).has_value(); });
+    if (!pricesValid) {
+        m_tab.showSnack(QLatin1String(kInvalidPriceMessage), true);
+        co_return false;
+    }
     std::optional<QString> image;
     try {
         image = readStorageImageInput(imageUrl);
@@ -156,7 +167,7 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
     const bool configuresVelor = m_tab.canConfigureVelor();
     const QString sac = kobuCleanSacCode(sacCode);
     const double gst = kobuCleanGstPercent(gstPercent);
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     const QList<InventoryItemSummary> stockItems = m_tab.inventoryItems();
     const int itemCount = int(m_tab.menuItems().size());
@@ -165,7 +176,7 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
     try {
         auto categoryId = m_tab.categoryEditor().getOrCreateCategoryId(categoryName);
         const QString categoryIdValue = co_await std::move(categoryId);
-        if (!tab)
+        if (!action.current())
             co_return false;
         const qint64 stockCount = std::max<qint64>(0, intValue(stock));
         const QList<NewMenuVariantDraft> inputs = variantInputs();
@@ -256,15 +267,15 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
                                       restaurant, QStringLiteral("Menu item ") + itemName + QStringLiteral(" added."), details),
                     kAuditTag);
         saved = true;
-        if (!tab)
+        if (!action.current())
             co_return true;
         m_tab.showSnack(QStringLiteral("Menu item added."));
         co_await m_tab.loadMenu();
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not add item: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab) {
+    if (action.current()) {
         if (saved)
             clear(); // the reload may have changed the category names
         m_tab.setSaving(false);

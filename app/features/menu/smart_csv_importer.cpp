@@ -7,6 +7,7 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/menu_image_compression.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
@@ -68,7 +69,7 @@ SmartMenuCsvParseResult SmartCsvImporter::parseSmartMenuCsv(const QString& text,
 
 QCoro::Task<> SmartCsvImporter::startSmartCsvImport()
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (!m_tab.inHouseFacility().canUse() || m_tab.isImportingCsv() || m_tab.isExportingCsv())
         co_return;
     const QString remembered = m_tab.statusText();
@@ -78,7 +79,7 @@ QCoro::Task<> SmartCsvImporter::startSmartCsvImport()
     try {
         auto picking = filePicker().pickFile(QStringLiteral("Select menu CSV"), {QStringLiteral("csv")});
         const std::optional<QString> path = co_await std::move(picking);
-        if (!tab)
+        if (!action.current())
             co_return;
         if (path && !path->trimmed().isEmpty()) {
             QFile file(*path);
@@ -94,24 +95,24 @@ QCoro::Task<> SmartCsvImporter::startSmartCsvImport()
                 if (m_tab.isVisible() && m_tab.prompts()) {
                     auto asking = m_tab.prompts()->confirmSmartCsvImport(keep, replace);
                     const std::optional<SmartMenuCsvImportMode> mode = co_await std::move(asking);
-                    if (!tab)
+                    if (!action.current())
                         co_return;
                     if (mode) {
                         imported = true;
                         const bool replacing = *mode == SmartMenuCsvImportMode::replaceCurrentMenu;
                         auto importing = importSmartMenuCsv(replacing ? std::move(replace) : std::move(keep), replacing);
                         co_await std::move(importing);
-                        if (!tab)
+                        if (!action.current())
                             co_return;
                     }
                 }
             }
         }
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("Could not import CSV: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab && m_tab.isImportingCsv()) {
+    if (action.current() && m_tab.isImportingCsv()) {
         if (!imported)
             m_tab.setStatusText(remembered);
         m_tab.setImportingCsv(false);
@@ -120,12 +121,12 @@ QCoro::Task<> SmartCsvImporter::startSmartCsvImport()
 
 QCoro::Task<> SmartCsvImporter::importSmartMenuCsv(SmartMenuCsvParseResult result, bool replaceCurrentMenu)
 {
-    QPointer<AdminMenuTabState> tab(&m_tab);
+    const RestaurantAction action(m_tab);
     if (result.items.isEmpty()) {
         m_tab.showSnack(QStringLiteral("No valid menu items to import."), true);
         co_return;
     }
-    const RestaurantSummary restaurant = m_tab.restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     // Replacing keeps only the in-house facilities ahead of the new items.
     int itemCount = 0;
@@ -147,7 +148,7 @@ QCoro::Task<> SmartCsvImporter::importSmartMenuCsv(SmartMenuCsvParseResult resul
             if (!item.imageReference.trimmed().isEmpty()) {
                 auto uploading = uploadImportedMenuImage(item.imageReference, item.name);
                 imageUrl = co_await std::move(uploading);
-                if (!tab)
+                if (!action.current())
                     co_return;
                 ++(imageUrl ? imagesImported : imagesSkipped);
             }
@@ -185,10 +186,10 @@ QCoro::Task<> SmartCsvImporter::importSmartMenuCsv(SmartMenuCsvParseResult resul
                                                          : QStringLiteral("Menu imported from CSV."),
                                       details),
                     kAuditTag);
-        if (!tab)
+        if (!action.current())
             co_return;
         co_await m_tab.loadMenu();
-        if (!tab)
+        if (!action.current())
             co_return;
         QString message = QStringLiteral("CSV import complete. Items: %1, variants: %2.").arg(items).arg(variants);
         if (result.imageReferences > 0) {
@@ -199,10 +200,10 @@ QCoro::Task<> SmartCsvImporter::importSmartMenuCsv(SmartMenuCsvParseResult resul
         }
         m_tab.showSnack(message);
     } catch (const std::exception& error) {
-        if (tab)
+        if (action.current())
             m_tab.showSnack(QStringLiteral("CSV import failed: ") + cleanSupabaseErrorText(error), true);
     }
-    if (tab) {
+    if (action.current()) {
         m_tab.setImportingCsv(false);
         m_tab.setSaving(false);
     }

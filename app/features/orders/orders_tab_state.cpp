@@ -135,6 +135,11 @@ void OrdersTabState::setRestaurant(const RestaurantSummary& restaurant)
         return;
     }
     removeOrdersChannel();
+    // An action of the other restaurant still under way ends on its own.
+    m_isSaving = false;
+    m_quietWindowTimer->stop();
+    m_ignoreRealtimeUntil.reset();
+    m_droppedDuringQuietWindow = false;
     m_orders.clear();
     m_mergedOrders.clear();
     m_billLines.clear();
@@ -292,14 +297,14 @@ void OrdersTabState::handleShellBackButton()
 
 QCoro::Task<> OrdersTabState::openOrderFromNotification(QString orderId, QString orderNumber)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     const QString id = orderId.trimmed();
     if (id.isEmpty())
         co_return;
     std::optional<OrderSummary> found = findOrderForNotification(m_orders, id, orderNumber);
     if (!found) {
         co_await loadOrders();
-        if (!self)
+        if (!action.current())
             co_return;
         found = findOrderForNotification(m_orders, id, orderNumber);
     }
@@ -466,13 +471,13 @@ QCoro::Task<> OrdersTabState::openOrdersDatePicker()
 {
     if (!m_prompts)
         co_return;
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     const QDate today = clock().nowLocal().date();
     QDate initial = activeOrdersDate();
     if (initial > today)
         initial = today;
     const std::optional<QDate> picked = co_await m_prompts->pickOrdersDate(initial, QDate(2020, 1, 1), today);
-    if (!self || !picked)
+    if (!action.current() || !picked)
         co_return;
     co_await loadOrders(*picked);
 }
@@ -519,7 +524,14 @@ void OrdersTabState::openEdit(const OrderSummary& order)
     m_editItems = order.items;
     m_editCharges = order.charges;
     m_editFields = {};
+    // The stored labels, so a save that does not touch them keeps them; the
+    // defaults a blank field saves anyway leave its placeholder showing.
+    const auto storedLabel = [](const QString& label, const QString& fallback) {
+        return label.trimmed() == fallback ? QString() : label;
+    };
+    m_editFields.percentDiscountLabel = storedLabel(order.discount_percent_label, QStringLiteral("Discount"));
     m_editFields.percentDiscount = editorNumberText(order.discount_percent);
+    m_editFields.flatDiscountLabel = storedLabel(order.flat_discount_label, QStringLiteral("Amount"));
     m_editFields.flatDiscount = editorNumberText(order.flat_discount);
     showView(QStringLiteral("edit"), 1);
 }
@@ -567,7 +579,8 @@ void OrdersTabState::showSnack(const QString& message, bool isError)
 
 // ---- audit entries ----
 
-void OrdersTabState::recordStatusAudit(const OrderSummary& order, const QString& previousStatus, const QString& target) const
+void OrdersTabState::recordStatusAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& previousStatus,
+                                       const QString& target) const
 {
     const bool accepted = target == QLatin1String("Accepted");
     AuditLogDetails details;
@@ -575,14 +588,14 @@ void OrdersTabState::recordStatusAudit(const OrderSummary& order, const QString&
     details.oldData = QVariantMap{{QStringLiteral("status"), previousStatus}};
     details.newData = QVariantMap{{QStringLiteral("status"), target}, {QStringLiteral("order_number"), order.order_number}};
     runDetached(kobuWriteAuditLog(m_access, QLatin1String(accepted ? "order.status.accepted" : "order.status.updated"),
-                                  order.order_number, QStringLiteral("order"), m_restaurant,
+                                  order.order_number, QStringLiteral("order"), restaurant,
                                   order.order_number + QStringLiteral(" moved from ") + previousStatus + QStringLiteral(" to ")
                                       + target + QStringLiteral("."),
                                   details),
                 kAuditTag);
 }
 
-void OrdersTabState::recordCancelAudit(const OrderSummary& order) const
+void OrdersTabState::recordCancelAudit(const RestaurantSummary& restaurant, const OrderSummary& order) const
 {
     AuditLogDetails details;
     details.entityId = order.id;
@@ -590,11 +603,12 @@ void OrdersTabState::recordCancelAudit(const OrderSummary& order) const
     details.newData = QVariantMap{{QStringLiteral("status"), QStringLiteral("Cancelled")},
                                   {QStringLiteral("order_number"), order.order_number}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.cancelled"), order.order_number, QStringLiteral("order"),
-                                  m_restaurant, order.order_number + QStringLiteral(" cancelled."), details),
+                                  restaurant, order.order_number + QStringLiteral(" cancelled."), details),
                 kAuditTag);
 }
 
-void OrdersTabState::recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount, double tabTotal) const
+void OrdersTabState::recordOwnerTabAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const Row& owner,
+                                         qint64 itemCount, double tabTotal) const
 {
     const QString ownerName = stringValue(owner.value(QStringLiteral("name")), QStringLiteral("Owner"));
     AuditLogDetails details;
@@ -612,7 +626,7 @@ void OrdersTabState::recordOwnerTabAudit(const OrderSummary& order, const Row& o
                                   {QStringLiteral("item_count"), itemCount}};
     details.metadata = QVariantMap{{QStringLiteral("ledger_area"), QStringLiteral("ownership")}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.owner_tabbed"), order.order_number,
-                                  QStringLiteral("ownership_owner_tab"), m_restaurant,
+                                  QStringLiteral("ownership_owner_tab"), restaurant,
                                   order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName
                                       + QStringLiteral(". Amount: ") + formatCurrency(tabTotal) + QStringLiteral("."),
                                   details),
@@ -664,7 +678,7 @@ QCoro::Task<> OrdersTabState::refuseStaleWrite(QList<OrderSummary> previous)
 
 QCoro::Task<> OrdersTabState::updateOrderStatus(OrderSummary order, QString target)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     if (m_isSaving)
         co_return;
     if (order.isCancelled() && target != QLatin1String("Cancelled"))
@@ -695,12 +709,16 @@ QCoro::Task<> OrdersTabState::updateOrderStatus(OrderSummary order, QString targ
         const Rows changedRows = co_await update.update(patch);
         written = !changedRows.isEmpty();
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         rollbackOptimisticWrite(previous, QStringLiteral("Could not update order: ") + errorText(error));
         co_return;
     }
-    if (!self)
+    if (!action.alive())
+        co_return;
+    if (written)
+        recordStatusAudit(action.restaurant(), order, previousStatus, target);
+    if (!action.current())
         co_return;
     if (!written) {
         co_await refuseStaleWrite(previous);
@@ -708,37 +726,36 @@ QCoro::Task<> OrdersTabState::updateOrderStatus(OrderSummary order, QString targ
     }
 
     const bool accepted = target == QLatin1String("Accepted");
-    recordStatusAudit(order, previousStatus, target);
-
     if (accepted && previousStatus != QLatin1String("Accepted")) {
-        co_await autoPrintKotAfterAccept(moved);
-        if (!self)
+        co_await autoPrintKotAfterAccept(moved, action);
+        if (!action.current())
             co_return;
     }
     m_isSaving = false;
     emit changed();
 }
 
-QCoro::Task<> OrdersTabState::autoPrintKotAfterAccept(OrderSummary acceptedOrder)
+QCoro::Task<> OrdersTabState::autoPrintKotAfterAccept(OrderSummary acceptedOrder, RestaurantAction action)
 {
-    QPointer<OrdersTabState> self(this);
     QString failure;
     try {
-        const bool enabled = co_await loadNexaAutoPrintKotOnAcceptSetting(m_restaurant.id);
-        if (!self)
+        // The switch of the restaurant the order belongs to.
+        auto read = loadNexaAutoPrintKotOnAcceptSetting(action.id());
+        const bool enabled = co_await std::move(read);
+        if (!action.current())
             co_return;
         if (enabled)
             co_await printKotOnAccept(acceptedOrder);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (self && !failure.isNull())
+    if (action.current() && !failure.isNull())
         showSnack(QStringLiteral("Order accepted, but Auto Print KOT failed: ") + failure, true);
 }
 
 QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     if (!order.canCancel()) {
         showSnack(QStringLiteral("Payment completed orders cannot be cancelled."), true);
         co_return;
@@ -746,7 +763,7 @@ QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
     if (!m_prompts)
         co_return;
     const std::optional<QString> typed = co_await m_prompts->askCancelPasscode();
-    if (!self || !typed || typed->trimmed().isEmpty())
+    if (!action.current() || !typed || typed->trimmed().isEmpty())
         co_return;
     const QString passcode = sanitizeSettingsPasscode(*typed);
     if (passcode.size() != 4) {
@@ -762,7 +779,7 @@ QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
         const QVariantMap params{{QStringLiteral("p_order_id"), order.id}, {QStringLiteral("p_admin_passcode"), passcode}};
         co_await backend().rpc(QStringLiteral("cancel_order_with_admin_passcode"), params);
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         const QString fallback = QStringLiteral("Cancel failed: ") + errorText(error);
         // The procedure's own name holds "passcode"; a store without it has
@@ -774,11 +791,20 @@ QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
         emit changed();
         co_return;
     }
-    if (!self)
+    if (!action.alive())
         co_return;
+    if (!action.current()) {
+        // The procedure refuses by failing, so the order is cancelled.
+        recordCancelAudit(action.restaurant(), order);
+        co_return;
+    }
     co_await loadOrders();
-    if (!self)
+    if (!action.alive())
         co_return;
+    if (!action.current()) {
+        recordCancelAudit(action.restaurant(), order);
+        co_return;
+    }
 
     // The procedure reports a refusal by failing; an answer that left the
     // order as it was is a failure all the same.
@@ -788,7 +814,7 @@ QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
                       + QStringLiteral("."),
                   true);
     } else {
-        recordCancelAudit(order);
+        recordCancelAudit(action.restaurant(), order);
         showSnack(QStringLiteral("Order cancelled."));
     }
     m_isSaving = false;
@@ -799,7 +825,7 @@ QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
 
 QCoro::Task<> OrdersTabState::openOwnerTabDialog(OrderSummary order)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     if (m_isSaving)
         co_return;
     if (!canUseOwnerTabs()) {
@@ -814,16 +840,16 @@ QCoro::Task<> OrdersTabState::openOwnerTabDialog(OrderSummary order)
         owners = co_await backend()
                      .from(QStringLiteral("kobu_restaurant_owners"))
                      .select(QStringLiteral("id, name, share_percent"))
-                     .eq(QStringLiteral("restaurant_id"), m_restaurant.id)
+                     .eq(QStringLiteral("restaurant_id"), action.id())
                      .eq(QStringLiteral("is_active"), true)
                      .order(QStringLiteral("name"), true)
                      .execute();
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             showSnack(QStringLiteral("Could not load owner records: ") + errorText(error), true);
         co_return;
     }
-    if (!self)
+    if (!action.current())
         co_return;
     if (owners.isEmpty()) {
         showSnack(QStringLiteral("Add owner records in Workforce & Ownership Ledger before using Owner Tab."), true);
@@ -832,14 +858,14 @@ QCoro::Task<> OrdersTabState::openOwnerTabDialog(OrderSummary order)
     if (!m_prompts)
         co_return;
     const std::optional<Row> chosen = co_await m_prompts->pickOwner(owners);
-    if (!self || !chosen)
+    if (!action.current() || !chosen)
         co_return;
     co_await markOrderAsOwnerTab(order, *chosen);
 }
 
 QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     const QString ownerId = stringValue(owner.value(QStringLiteral("id")));
     const QString ownerName = stringValue(owner.value(QStringLiteral("name")), QStringLiteral("Owner"));
     if (ownerId.isEmpty() || m_isSaving)
@@ -859,8 +885,9 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
     bool written = false;
     QString failure;
     try {
-        auto decide = loadOrderBill(order, m_restaurant.id);
+        auto decide = loadOrderBill(order, action.id());
         bill = co_await std::move(decide);
+        action.ensureCurrent();
         // The order and its ledger row in one store step, on the copy the
         // screen showed: neither is written without the other.
         billColumns = billColumnsToRecord(order, bill);
@@ -877,7 +904,11 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!self)
+    if (!action.alive())
+        co_return;
+    if (written)
+        recordOwnerTabAudit(action.restaurant(), order, owner, itemCount, bill.grandTotal);
+    if (!action.current())
         co_return;
     if (!failure.isNull()) {
         rollbackOptimisticWrite(previous, QStringLiteral("Could not mark Owner Tab: ") + failure);
@@ -898,7 +929,6 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
         }
         replaceOrder(recorded);
     }
-    recordOwnerTabAudit(order, owner, itemCount, bill.grandTotal);
     showSnack(order.order_number + QStringLiteral(" marked as Owner Tab for ") + ownerName + QStringLiteral("."));
     m_isSaving = false;
     emit changed();

@@ -5,11 +5,13 @@
 #include "app/shared/models/order_summary.h"
 #include "app/shared/models/restaurant_summary.h"
 #include "app/shared/models/user_access.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "backend/client/types.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -95,7 +97,8 @@ public:
     const OrderEditFields& editFields() const { return m_editFields; }
     bool isLoading() const { return m_isLoading; }
     bool isSaving() const { return m_isSaving; }
-    bool isDocumentBusy() const { return m_isDocumentBusy; }
+    // A document job runs or waits its turn.
+    bool isDocumentBusy() const { return m_documentJobs > 0; }
     std::optional<QDate> historyDate() const { return m_historyDate; }
     const QString& loadError() const { return m_loadError; }
     const QString& statusFilter() const { return m_statusFilter; }
@@ -185,10 +188,13 @@ private:
     QCoro::Task<> refuseStaleWrite(QList<OrderSummary> previous);
     // A failed optimistic write: the list as it was before, and the message.
     void rollbackOptimisticWrite(const QList<OrderSummary>& previous, const QString& message);
-    QCoro::Task<> autoPrintKotAfterAccept(OrderSummary acceptedOrder);
-    void recordStatusAudit(const OrderSummary& order, const QString& previousStatus, const QString& target) const;
-    void recordCancelAudit(const OrderSummary& order) const;
-    void recordOwnerTabAudit(const OrderSummary& order, const Row& owner, qint64 itemCount, double tabTotal) const;
+    QCoro::Task<> autoPrintKotAfterAccept(OrderSummary acceptedOrder, RestaurantAction action);
+    // Each entry names the restaurant its action started with.
+    void recordStatusAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& previousStatus,
+                           const QString& target) const;
+    void recordCancelAudit(const RestaurantSummary& restaurant, const OrderSummary& order) const;
+    void recordOwnerTabAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const Row& owner, qint64 itemCount,
+                             double tabTotal) const;
 
     RestaurantSummary m_restaurant;
     UserAccess m_access;
@@ -214,7 +220,6 @@ private:
     bool m_droppedDuringQuietWindow = false;
     bool m_isLoading = true;
     bool m_isSaving = false;
-    bool m_isDocumentBusy = false;
     std::optional<QDate> m_historyDate;
     QString m_loadError;
     QString m_statusFilter = QStringLiteral("All");
@@ -245,25 +250,35 @@ public:
     virtual void requestOrderDocument(const OrderSummary& order, const QString& kind, const QString& action);
 
 private:
-    void recordCompletionAudit(const OrderSummary& order) const;
-    void recordPaymentMethodAudit(const OrderSummary& order, const QString& method, double upi, double cash) const;
-    void recordPaymentCompletedAudit(const OrderSummary& order, double total) const;
+    void recordCompletionAudit(const RestaurantSummary& restaurant, const OrderSummary& order) const;
+    void recordPaymentMethodAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& method,
+                                  double upi, double cash) const;
+    void recordPaymentCompletedAudit(const RestaurantSummary& restaurant, const OrderSummary& order, double total) const;
     AmountPrompt m_amountPrompt;
     // ---- end of order detail block ----
 
     // ---- Order documents: PDF share and thermal print (orders_tab_state_documents.cpp) ----
 public:
-    // One document job at a time per tab: a request while one runs does
-    // nothing. Neither flow fails its caller; each reports in the snack.
-    QCoro::Task<> shareGeneratedOrderPdf(std::function<QCoro::Task<GeneratedOrderPdf>()> builder);
+    // Document jobs run one at a time, in the order asked: a request while
+    // one runs waits its turn. Neither flow fails its caller; each reports
+    // in the snack and tells whether the document went out. A job whose
+    // restaurant is no longer shown when it gets its turn does nothing.
+    QCoro::Task<bool> shareGeneratedOrderPdf(RestaurantAction action, std::function<QCoro::Task<GeneratedOrderPdf>()> builder);
     QCoro::Task<> shareOrderDocument(OrderSummary order, OrderPdfDocumentType kind);
-    QCoro::Task<> printEscPosOrderBytes(std::function<QCoro::Task<QByteArray>()> builder);
+    QCoro::Task<bool> printEscPosOrderBytes(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder);
     QCoro::Task<> printOrderDocument(OrderSummary order, OrderPdfDocumentType kind);
     bool canPrintOrderDocumentType(OrderPdfDocumentType kind) const;
 
 private:
-    void setDocumentBusy(bool busy);
-    void recordDocumentAudit(const OrderSummary& order, OrderPdfDocumentType kind, bool printed) const;
+    // Runs the job once every document job asked before it has ended, and
+    // only while its restaurant is still the one shown.
+    QCoro::Task<bool> runDocumentJob(RestaurantAction action, std::function<QCoro::Task<bool>()> job);
+    QCoro::Task<bool> sharePdfInTurn(RestaurantAction action, std::function<QCoro::Task<GeneratedOrderPdf>()> builder);
+    QCoro::Task<bool> printBytesInTurn(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder);
+    void recordDocumentAudit(const RestaurantSummary& restaurant, const OrderSummary& order, OrderPdfDocumentType kind,
+                             bool printed) const;
+    QFuture<void> m_documentJobsDone;
+    int m_documentJobs = 0;
 
     // ---- Daily closing report and merged bills (orders_tab_state_merged.cpp) ----
 public:
@@ -271,13 +286,15 @@ public:
     void handleDailyClosingReportAction(DailyClosingReportAction action);
     QCoro::Task<> printDailyClosingReport();
     QCoro::Task<> shareDailyClosingReport();
-    // Either flow reports its own outcome; the audit entry follows either way.
+    // Either flow reports its own outcome; the audit entry follows only a
+    // document that went out.
     QCoro::Task<> printMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind);
     QCoro::Task<> shareMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind);
 
 private:
-    void recordDailyClosingAudit(bool printed) const;
-    void recordMergedDocumentAudit(const MergedOrderSummary& bill, OrderPdfDocumentType kind, bool printed) const;
+    void recordDailyClosingAudit(const RestaurantSummary& restaurant, QDate day, bool printed) const;
+    void recordMergedDocumentAudit(const RestaurantSummary& restaurant, const MergedOrderSummary& bill, OrderPdfDocumentType kind,
+                                   bool printed) const;
     // ---- end of daily closing report and merged bills block ----
 
     // ---- order editing and merging (orders_tab_state_editing.cpp, orders_tab_state_merging.cpp) ----
@@ -302,7 +319,7 @@ public:
 private:
     // The order's money columns and lines in one store step; false when the
     // order was changed elsewhere since it was loaded.
-    QCoro::Task<bool> replaceOrderItems(OrderSummary loaded, QList<OrderItemSummary> lines, Row columns);
+    QCoro::Task<bool> replaceOrderItems(QString restaurantId, OrderSummary loaded, QList<OrderItemSummary> lines, Row columns);
     // ---- end of order editing and merging ----
 };
 

@@ -8,6 +8,11 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
 
+#include <QPromise>
+#include <QScopeGuard>
+
+#include <QCoro/QCoroFuture>
+
 namespace kobu {
 
 namespace {
@@ -28,84 +33,125 @@ QCoro::Task<QByteArray> orderPrintJob(OrderSummary order, OrderPdfDocumentType k
 
 } // namespace
 
-void OrdersTabState::setDocumentBusy(bool busy)
+QCoro::Task<bool> OrdersTabState::runDocumentJob(RestaurantAction action, std::function<QCoro::Task<bool>()> job)
 {
-    m_isDocumentBusy = busy;
+    QPointer<OrdersTabState> self(this);
+    const auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    if (!m_documentJobsDone.isValid())
+        m_documentJobsDone = QtFuture::makeReadyFuture();
+    const QFuture<void> before = std::exchange(m_documentJobsDone, done->future());
+    ++m_documentJobs;
     emit changed();
+    // The next job starts only once this one ended, however it ends.
+    const auto release = qScopeGuard([self, done] {
+        done->finish();
+        if (self) {
+            --self->m_documentJobs;
+            emit self->changed();
+        }
+    });
+    co_await before;
+    if (!action.current())
+        co_return false;
+    auto running = job();
+    co_return co_await std::move(running);
 }
 
-QCoro::Task<> OrdersTabState::shareGeneratedOrderPdf(std::function<QCoro::Task<GeneratedOrderPdf>()> builder)
+QCoro::Task<bool> OrdersTabState::shareGeneratedOrderPdf(RestaurantAction action,
+                                                         std::function<QCoro::Task<GeneratedOrderPdf>()> builder)
 {
-    if (m_isDocumentBusy)
-        co_return;
-    QPointer<OrdersTabState> self(this);
-    setDocumentBusy(true);
+    return runDocumentJob(action, [this, action, builder] { return sharePdfInTurn(action, builder); });
+}
+
+QCoro::Task<bool> OrdersTabState::sharePdfInTurn(RestaurantAction action, std::function<QCoro::Task<GeneratedOrderPdf>()> builder)
+{
     QString failure;
     try {
         auto build = builder();
         const GeneratedOrderPdf pdf = co_await std::move(build);
+        action.ensureCurrent();
         const QByteArray bytes = pdf.bytes;
         const QString fileName = pdf.fileName;
         auto share = shareKobuPdfTemporarily(bytes, fileName);
         co_await std::move(share);
+    } catch (const RestaurantChanged&) {
+        co_return false;
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
-        co_return;
+    if (!action.current())
+        co_return failure.isNull();
     if (!failure.isNull())
         showSnack(QStringLiteral("Could not share PDF: ") + failure, true);
-    setDocumentBusy(false);
+    co_return failure.isNull();
 }
 
 QCoro::Task<> OrdersTabState::shareOrderDocument(OrderSummary order, OrderPdfDocumentType kind)
 {
-    QPointer<OrdersTabState> self(this);
-    const RestaurantSummary restaurant = m_restaurant;
+    const RestaurantAction action(*this);
+    const RestaurantSummary restaurant = action.restaurant();
     // The job owns copies of what it reads: the tab may change restaurant meanwhile.
-    auto job = shareGeneratedOrderPdf([order, kind, restaurant] {
+    auto job = shareGeneratedOrderPdf(action, [order, kind, restaurant] {
         return orderPdfJob(order, kind, restaurant.id, restaurant.name);
     });
-    co_await std::move(job);
-    if (self)
-        recordDocumentAudit(order, kind, false);
+    const bool shared = co_await std::move(job);
+    if (shared && action.alive())
+        recordDocumentAudit(restaurant, order, kind, false);
 }
 
-QCoro::Task<> OrdersTabState::printEscPosOrderBytes(std::function<QCoro::Task<QByteArray>()> builder)
+namespace {
+
+// The bytes only while the job's restaurant is still the one shown.
+QCoro::Task<QByteArray> bytesWhileCurrent(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder)
 {
-    if (m_isDocumentBusy)
-        co_return;
-    QPointer<OrdersTabState> self(this);
-    setDocumentBusy(true);
-    const QString restaurantId = m_restaurant.id;
+    auto build = builder();
+    QByteArray bytes = co_await std::move(build);
+    action.ensureCurrent();
+    co_return bytes;
+}
+
+} // namespace
+
+QCoro::Task<bool> OrdersTabState::printEscPosOrderBytes(RestaurantAction action,
+                                                        std::function<QCoro::Task<QByteArray>()> builder)
+{
+    return runDocumentJob(action, [this, action, builder] { return printBytesInTurn(action, builder); });
+}
+
+QCoro::Task<bool> OrdersTabState::printBytesInTurn(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder)
+{
     QString sentThrough;
     QString failure;
     try {
-        auto job = printThroughActiveThermalPrinterRoute(restaurantId, std::move(builder));
+        auto job = printThroughActiveThermalPrinterRoute(action.id(), [action, builder] { return bytesWhileCurrent(action, builder); });
         const KobuThermalPrinterRoute route = co_await std::move(job);
         sentThrough = route.label();
+    } catch (const RestaurantChanged&) {
+        co_return false;
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
-        co_return;
+    if (!action.current())
+        co_return failure.isNull();
     if (failure.isNull())
         showSnack(QStringLiteral("Print sent through ") + sentThrough + QStringLiteral("."));
     else
         showSnack(QStringLiteral("Could not print through selected printer mode: ") + failure, true);
-    setDocumentBusy(false);
+    co_return failure.isNull();
 }
 
 QCoro::Task<> OrdersTabState::printOrderDocument(OrderSummary order, OrderPdfDocumentType kind)
 {
-    QPointer<OrdersTabState> self(this);
-    const RestaurantSummary restaurant = m_restaurant;
-    auto job = printEscPosOrderBytes([order, kind, restaurant] {
+    const RestaurantAction action(*this);
+    const RestaurantSummary restaurant = action.restaurant();
+    auto job = printEscPosOrderBytes(action, [order, kind, restaurant] {
         return orderPrintJob(order, kind, restaurant.id, restaurant.name);
     });
-    co_await std::move(job);
-    if (self)
-        recordDocumentAudit(order, kind, true);
+    const bool printed = co_await std::move(job);
+    // Printed only once the printer took the job.
+    if (printed && action.alive())
+        recordDocumentAudit(restaurant, order, kind, true);
 }
 
 QCoro::Task<> OrdersTabState::printKotOnAccept(OrderSummary acceptedOrder)
@@ -121,7 +167,8 @@ bool OrdersTabState::canPrintOrderDocumentType(OrderPdfDocumentType kind) const
     return kind == OrderPdfDocumentType::kot && isCook();
 }
 
-void OrdersTabState::recordDocumentAudit(const OrderSummary& order, OrderPdfDocumentType kind, bool printed) const
+void OrdersTabState::recordDocumentAudit(const RestaurantSummary& restaurant, const OrderSummary& order, OrderPdfDocumentType kind,
+                                         bool printed) const
 {
     const QString label = orderPdfDocumentTypeLabel(kind);
     AuditLogDetails details;
@@ -129,7 +176,7 @@ void OrdersTabState::recordDocumentAudit(const OrderSummary& order, OrderPdfDocu
     details.newData = QVariantMap {{QStringLiteral("document_type"), label},
                                    {QStringLiteral("order_number"), order.order_number}};
     runDetached(kobuWriteAuditLog(m_access, QLatin1String(printed ? "order.bill_printed" : "order.bill_shared"),
-                                  order.order_number, QStringLiteral("order"), m_restaurant,
+                                  order.order_number, QStringLiteral("order"), restaurant,
                                   label + QLatin1String(printed ? " printed for " : " shared for ") + order.order_number +
                                       QStringLiteral("."),
                                   details),

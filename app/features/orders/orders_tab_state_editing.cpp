@@ -87,7 +87,7 @@ void OrdersTabState::addChargeLine()
         showSnack(QStringLiteral("Enter Charge Label."), true);
         return;
     }
-    if (amount <= 0) {
+    if (amount <= 0 || orderEditAmountTooLarge(m_editFields.chargeAmount)) {
         showSnack(QStringLiteral("Enter a valid charge amount."), true);
         return;
     }
@@ -115,11 +115,12 @@ void OrdersTabState::requestSaveEditedOrder()
     runDetached(saveEditedOrder(), QStringLiteral("[Kobu Orders]"));
 }
 
-QCoro::Task<bool> OrdersTabState::replaceOrderItems(OrderSummary loaded, QList<OrderItemSummary> lines, Row columns)
+QCoro::Task<bool> OrdersTabState::replaceOrderItems(QString restaurantId, OrderSummary loaded, QList<OrderItemSummary> lines,
+                                                    Row columns)
 {
     QVariantList rows;
     for (const OrderItemSummary& line : lines)
-        rows.append(line.toInsertRow(m_restaurant.id, loaded.id));
+        rows.append(line.toInsertRow(restaurantId, loaded.id));
     QVariantList loadedIds;
     for (const OrderItemSummary& line : loaded.items)
         loadedIds.append(line.id);
@@ -136,12 +137,16 @@ QCoro::Task<bool> OrdersTabState::replaceOrderItems(OrderSummary loaded, QList<O
 
 QCoro::Task<> OrdersTabState::saveEditedOrder()
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     const std::optional<OrderSummary> editing = editingOrder();
     if (!editing || m_isSaving)
         co_return;
     if (m_editItems.isEmpty()) {
         showSnack(QStringLiteral("An order must have at least one item."), true);
+        co_return;
+    }
+    if (orderEditAmountTooLarge(m_editFields.percentDiscount) || orderEditAmountTooLarge(m_editFields.flatDiscount)) {
+        showSnack(QStringLiteral("Enter a valid charge amount."), true);
         co_return;
     }
     const OrderSummary order = *editing;
@@ -163,11 +168,13 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
     m_isSaving = true;
     emit changed();
     try {
-        auto replace = replaceOrderItems(order, items, columns);
+        auto replace = replaceOrderItems(action.id(), order, items, columns);
         const bool written = co_await std::move(replace);
-        if (!self)
+        if (!action.alive())
             co_return;
         if (!written) {
+            if (!action.current())
+                co_return;
             showSnack(QStringLiteral("This order was changed on another device. Reloaded."), true);
             auto reload = loadOrders();
             co_await std::move(reload);
@@ -179,22 +186,25 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
             details.entityId = order.id;
             details.oldData = auditFigures(order, order.items, order.charges_total, order.discount_percent, order.flat_discount, order.grand_total);
             details.newData = newData;
-            runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.edited"), order.order_number, QStringLiteral("order"), m_restaurant,
+            runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.edited"), order.order_number, QStringLiteral("order"),
+                                          action.restaurant(),
                                           order.order_number + QStringLiteral(" edited: ") + summary + QLatin1Char('.'), details),
                         QStringLiteral("[Kobu Audit]"));
+            if (!action.current())
+                co_return;
             auto reload = loadOrders();
             co_await std::move(reload);
-            if (!self)
+            if (!action.current())
                 co_return;
             showSnack(QStringLiteral("Order updated."));
             closeEdit();
         }
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         showSnack(QStringLiteral("Could not save order: ") + cleanSupabaseErrorText(error), true);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     m_isSaving = false;
     emit changed();

@@ -45,31 +45,32 @@ QCoro::Task<QByteArray> mergedPrintJob(MergedOrderSummary bill, OrderPdfDocument
 
 QCoro::Task<> OrdersTabState::printMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
 {
-    QPointer<OrdersTabState> self(this);
-    const RestaurantSummary restaurant = m_restaurant;
-    auto job = printEscPosOrderBytes([bill, kind, restaurant] {
+    const RestaurantAction action(*this);
+    const RestaurantSummary restaurant = action.restaurant();
+    auto job = printEscPosOrderBytes(action, [bill, kind, restaurant] {
         return mergedPrintJob(bill, kind, restaurant.id, restaurant.name);
     });
-    co_await std::move(job);
-    if (self)
-        recordMergedDocumentAudit(bill, kind, true);
+    const bool printed = co_await std::move(job);
+    if (printed && action.alive())
+        recordMergedDocumentAudit(restaurant, bill, kind, true);
 }
 
 QCoro::Task<> OrdersTabState::shareMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
 {
-    QPointer<OrdersTabState> self(this);
-    const RestaurantSummary restaurant = m_restaurant;
+    const RestaurantAction action(*this);
+    const RestaurantSummary restaurant = action.restaurant();
     // The source charges come from the orders loaded now.
     const QList<OrderSummary> loaded = m_orders;
-    auto job = shareGeneratedOrderPdf([bill, kind, loaded, restaurant] {
+    auto job = shareGeneratedOrderPdf(action, [bill, kind, loaded, restaurant] {
         return mergedPdfJob(bill, kind, loaded, restaurant.id, restaurant.name);
     });
-    co_await std::move(job);
-    if (self)
-        recordMergedDocumentAudit(bill, kind, false);
+    const bool shared = co_await std::move(job);
+    if (shared && action.alive())
+        recordMergedDocumentAudit(restaurant, bill, kind, false);
 }
 
-void OrdersTabState::recordMergedDocumentAudit(const MergedOrderSummary& bill, OrderPdfDocumentType kind, bool printed) const
+void OrdersTabState::recordMergedDocumentAudit(const RestaurantSummary& restaurant, const MergedOrderSummary& bill,
+                                               OrderPdfDocumentType kind, bool printed) const
 {
     const QString label = orderPdfDocumentTypeLabel(kind);
     AuditLogDetails details;
@@ -77,7 +78,7 @@ void OrdersTabState::recordMergedDocumentAudit(const MergedOrderSummary& bill, O
     details.newData = QVariantMap {{QStringLiteral("document_type"), label},
                                    {QStringLiteral("merged_order_number"), bill.merged_order_number}};
     runDetached(kobuWriteAuditLog(m_access, QLatin1String(printed ? "merged_order.bill_printed" : "merged_order.bill_shared"),
-                                  bill.merged_order_number, QStringLiteral("merged_order"), m_restaurant,
+                                  bill.merged_order_number, QStringLiteral("merged_order"), restaurant,
                                   label + QLatin1String(printed ? " printed for merged order " : " shared for merged order ") +
                                       bill.merged_order_number + QStringLiteral("."),
                                   details),
@@ -98,34 +99,34 @@ void OrdersTabState::handleDailyClosingReportAction(DailyClosingReportAction act
 
 QCoro::Task<> OrdersTabState::printDailyClosingReport()
 {
-    QPointer<OrdersTabState> self(this);
-    const RestaurantSummary restaurant = m_restaurant;
+    const RestaurantAction action(*this);
+    const RestaurantSummary restaurant = action.restaurant();
     const QDate day = activeOrdersDate();
-    auto job = printEscPosOrderBytes([restaurant, day] { return dailyClosingPrintJob(restaurant.id, restaurant.name, day); });
-    co_await std::move(job);
-    if (self)
-        recordDailyClosingAudit(true);
+    auto job = printEscPosOrderBytes(action, [restaurant, day] { return dailyClosingPrintJob(restaurant.id, restaurant.name, day); });
+    const bool printed = co_await std::move(job);
+    if (printed && action.alive())
+        recordDailyClosingAudit(restaurant, day, true);
 }
 
 QCoro::Task<> OrdersTabState::shareDailyClosingReport()
 {
-    QPointer<OrdersTabState> self(this);
-    const RestaurantSummary restaurant = m_restaurant;
+    const RestaurantAction action(*this);
+    const RestaurantSummary restaurant = action.restaurant();
     const QDate day = activeOrdersDate();
-    auto job = shareGeneratedOrderPdf([restaurant, day] { return dailyClosingPdfJob(restaurant.id, restaurant.name, day); });
-    co_await std::move(job);
-    if (self)
-        recordDailyClosingAudit(false);
+    auto job = shareGeneratedOrderPdf(action, [restaurant, day] { return dailyClosingPdfJob(restaurant.id, restaurant.name, day); });
+    const bool shared = co_await std::move(job);
+    if (shared && action.alive())
+        recordDailyClosingAudit(restaurant, day, false);
 }
 
-void OrdersTabState::recordDailyClosingAudit(bool printed) const
+void OrdersTabState::recordDailyClosingAudit(const RestaurantSummary& restaurant, QDate day, bool printed) const
 {
-    const QString date = QLocale(QLocale::English, QLocale::UnitedStates).toString(activeOrdersDate(), QStringLiteral("dd/MM/yyyy"));
+    const QString date = QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("dd/MM/yyyy"));
     AuditLogDetails details;
     details.newData = QVariantMap {{QStringLiteral("report_date"), date}};
     runDetached(kobuWriteAuditLog(m_access,
                                   QLatin1String(printed ? "daily_closing_report.printed" : "daily_closing_report.shared"),
-                                  QStringLiteral("Daily Closing Report"), QStringLiteral("report"), m_restaurant,
+                                  QStringLiteral("Daily Closing Report"), QStringLiteral("report"), restaurant,
                                   QStringLiteral("Daily Closing Report ") + QLatin1String(printed ? "printed" : "shared") +
                                       QStringLiteral(" for ") + date + QStringLiteral("."),
                                   details),

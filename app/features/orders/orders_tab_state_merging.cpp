@@ -31,7 +31,7 @@ void OrdersTabState::requestMergeSelectedOrders()
 
 QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     if (m_isSaving)
         co_return;
     if (m_selectedMergeOrderIds.size() < 2) {
@@ -56,12 +56,12 @@ QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
     try {
         // The store counts the day's bills and writes this one in one step.
         const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(clock().nowUtc().toLocalTime().date(), QStringLiteral("yyyyMMdd"));
-        const QVariantMap params{{QStringLiteral("p_restaurant_id"), m_restaurant.id},
+        const QVariantMap params{{QStringLiteral("p_restaurant_id"), action.id()},
                                  {QStringLiteral("p_day"), day},
                                  {QStringLiteral("p_merged_order"), columns}};
         auto work = backend().rpc(QStringLiteral("kobu_create_merged_order"), params);
         const QVariant answer = co_await std::move(work);
-        if (!self)
+        if (!action.alive())
             co_return;
         const QString number = answer.toList().value(0).toMap().value(QStringLiteral("merged_order_number")).toString();
         if (number.isEmpty())
@@ -70,21 +70,23 @@ QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
         details.newData = QVariantMap{{QStringLiteral("merged_order_number"), number},
                                       {QStringLiteral("source_order_count"), qint64(sources.size())},
                                       {QStringLiteral("grand_total"), grandTotal}};
-        runDetached(kobuWriteAuditLog(m_access, QStringLiteral("merged_order.created"), number, QStringLiteral("merged_order"), m_restaurant,
+        runDetached(kobuWriteAuditLog(m_access, QStringLiteral("merged_order.created"), number, QStringLiteral("merged_order"), action.restaurant(),
                                       QStringLiteral("Merged order %1 created from %2 order(s).").arg(number, QString::number(sources.size())), details),
                     QStringLiteral("[Kobu Audit]"));
+        if (!action.current())
+            co_return;
         auto reload = loadOrders();
         co_await std::move(reload);
-        if (!self)
+        if (!action.current())
             co_return;
         closeMergeView();
         showSnack(QStringLiteral("Merged order %1 created. Source orders kept intact.").arg(number));
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         showSnack(QStringLiteral("Could not merge orders: ") + cleanSupabaseErrorText(error), true);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     m_isSaving = false;
     emit changed();

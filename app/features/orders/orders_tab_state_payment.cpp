@@ -59,7 +59,7 @@ void OrdersTabState::requestOrderDocument(const OrderSummary& order, const QStri
 
 QCoro::Task<> OrdersTabState::completeOrder(OrderSummary order)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     if (m_isSaving)
         co_return;
     if (order.status == QLatin1String("Cancelled")) {
@@ -87,7 +87,11 @@ QCoro::Task<> OrdersTabState::completeOrder(OrderSummary order)
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
+    if (!action.alive())
+        co_return;
+    if (written)
+        recordCompletionAudit(action.restaurant(), order);
+    if (!action.current())
         co_return;
     if (!failure.isNull()) {
         rollbackOptimisticWrite(previous, QStringLiteral("Could not complete order: ") + failure);
@@ -97,7 +101,6 @@ QCoro::Task<> OrdersTabState::completeOrder(OrderSummary order)
         co_await refuseStaleWrite(previous);
         co_return;
     }
-    recordCompletionAudit(order);
     showSnack(QStringLiteral("Order completed. Velor will deduct mapped stock if recipes are configured."));
     m_isSaving = false;
     emit changed();
@@ -113,15 +116,15 @@ QCoro::Task<std::optional<double>> OrdersTabState::askAmount(QString initialText
 
 QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString method)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     if (m_isSaving || !order.order_completed || order.payment_completed || !isOpenForPayment(order))
         co_return;
     // What the customer is asked now: the receipt's and the UPI code's amount.
     m_isSaving = true;
     emit changed();
-    auto decide = loadOrderBill(order, m_restaurant.id);
+    auto decide = loadOrderBill(order, action.id());
     const OrderBill bill = co_await std::move(decide);
-    if (!self)
+    if (!action.current())
         co_return;
     double enteredUpi = 0;
     if (method == QLatin1String(kPaymentMethodSplit)) {
@@ -129,7 +132,7 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
         emit changed();
         const QString initial = cleanPaymentNumber(bill.grandTotal / 2);
         const std::optional<double> entered = co_await askAmount(initial);
-        if (!self || !entered)
+        if (!action.current() || !entered)
             co_return;
         // The dialog was open meanwhile; another action may have started.
         if (m_isSaving)
@@ -159,14 +162,14 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
         }
         const Rows changedRows = co_await update.update(patch);
         written = !changedRows.isEmpty();
-        if (written) {
-            recordPaymentMethodAudit(order, method, amounts.upi, amounts.cash);
+        if (written && action.alive()) {
+            recordPaymentMethodAudit(action.restaurant(), order, method, amounts.upi, amounts.cash);
             co_await loadOrders();
         }
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     if (!failure.isNull())
         showSnack(QStringLiteral("Could not update payment: ") + failure, true);
@@ -180,14 +183,14 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
 
 QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
 {
-    QPointer<OrdersTabState> self(this);
+    const RestaurantAction action(*this);
     if (m_isSaving)
         co_return;
     m_isSaving = true;
     emit changed();
-    auto decide = loadOrderBill(order, m_restaurant.id);
+    auto decide = loadOrderBill(order, action.id());
     const OrderBill bill = co_await std::move(decide);
-    if (!self)
+    if (!action.current())
         co_return;
     const QString reason = paymentCompletionBlockReason(order, bill.grandTotal);
     if (!reason.isEmpty()) {
@@ -211,14 +214,14 @@ QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
                         {QStringLiteral("updated_at"), isoUtc(clock().nowUtc())}};
         const Rows changedRows = co_await update.update(patch);
         written = !changedRows.isEmpty();
-        if (written) {
-            recordPaymentCompletedAudit(order, bill.grandTotal);
+        if (written && action.alive()) {
+            recordPaymentCompletedAudit(action.restaurant(), order, bill.grandTotal);
             co_await loadOrders();
         }
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     if (!failure.isNull()) {
         showSnack(QStringLiteral("Could not complete payment: ") + failure, true);
@@ -232,7 +235,7 @@ QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
     emit changed();
 }
 
-void OrdersTabState::recordCompletionAudit(const OrderSummary& order) const
+void OrdersTabState::recordCompletionAudit(const RestaurantSummary& restaurant, const OrderSummary& order) const
 {
     AuditLogDetails details;
     details.entityId = order.id;
@@ -242,11 +245,12 @@ void OrdersTabState::recordCompletionAudit(const OrderSummary& order) const
                                   {QStringLiteral("status"), QStringLiteral("Served")},
                                   {QStringLiteral("order_number"), order.order_number}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.completed"), order.order_number, QStringLiteral("order"),
-                                  m_restaurant, order.order_number + QStringLiteral(" marked complete."), details),
+                                  restaurant, order.order_number + QStringLiteral(" marked complete."), details),
                 kAuditTag);
 }
 
-void OrdersTabState::recordPaymentMethodAudit(const OrderSummary& order, const QString& method, double upi, double cash) const
+void OrdersTabState::recordPaymentMethodAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& method,
+                                              double upi, double cash) const
 {
     AuditLogDetails details;
     details.entityId = order.id;
@@ -254,21 +258,21 @@ void OrdersTabState::recordPaymentMethodAudit(const OrderSummary& order, const Q
                                   {QStringLiteral("upi_amount"), upi},
                                   {QStringLiteral("cash_amount"), cash}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.payment_method_set"), order.order_number,
-                                  QStringLiteral("order"), m_restaurant,
+                                  QStringLiteral("order"), restaurant,
                                   QStringLiteral("Payment method selected for ") + order.order_number + QStringLiteral(": ")
                                       + method + QStringLiteral("."),
                                   details),
                 kAuditTag);
 }
 
-void OrdersTabState::recordPaymentCompletedAudit(const OrderSummary& order, double total) const
+void OrdersTabState::recordPaymentCompletedAudit(const RestaurantSummary& restaurant, const OrderSummary& order, double total) const
 {
     AuditLogDetails details;
     details.entityId = order.id;
     details.newData = QVariantMap{{QStringLiteral("payment_method"), order.payment_method},
                                   {QStringLiteral("total_amount"), total}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("order.payment_completed"), order.order_number,
-                                  QStringLiteral("order"), m_restaurant,
+                                  QStringLiteral("order"), restaurant,
                                   QStringLiteral("Payment completed for ") + order.order_number + QStringLiteral("."), details),
                 kAuditTag);
 }

@@ -4,6 +4,7 @@
 #include "app/features/pos/pos_order_create.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "backend/client/realtime.h"
@@ -87,6 +88,8 @@ void POSTabState::setInputs(const RestaurantSummary& restaurant, const UserAcces
         m_gst = kobuDefaultOrderBillGstSetting;
         m_lightRefreshRunning = false;
         m_refreshAfterBusy = false;
+        // An order still being placed for the other restaurant ends on its own.
+        m_placingOrder = false;
         hideSnack();
         if (m_started) {
             syncRealtimeSubscription();
@@ -648,7 +651,7 @@ QCoro::Task<> POSTabState::submitOrder()
         showSnack(QStringLiteral("Enter delivery address."), true);
         co_return;
     }
-    QPointer<POSTabState> self(this);
+    const RestaurantAction action(*this);
     m_placingOrder = true;
     emit changed();
     QString failure;
@@ -658,7 +661,7 @@ QCoro::Task<> POSTabState::submitOrder()
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     if (!failure.isEmpty())
         showSnack(QStringLiteral("Could not place POS order: ") + failure, true);
@@ -669,14 +672,14 @@ QCoro::Task<> POSTabState::submitOrder()
 
 QCoro::Task<> POSTabState::placeOrder()
 {
-    QPointer<POSTabState> self(this);
+    const RestaurantAction action(*this);
     // Only the cart's items matter here; the store checks stock again.
     QStringList placedIds;
     for (const auto& [itemId, quantity] : requiredQuantities(m_cartItems))
         placedIds << itemId;
     auto reload = reloadItems(placedIds);
     const QList<MenuItemSummary> latest = co_await std::move(reload);
-    if (!self || !validateCartAgainstLatestStock(latest))
+    if (!action.current() || !validateCartAgainstLatestStock(latest))
         co_return;
     // The store prices the lines from the menu as it is now; the cashier
     // must see that bill before it is placed.
@@ -692,7 +695,7 @@ QCoro::Task<> POSTabState::placeOrder()
     const PosBill placedBill = bill();
     const QString name = m_orderName.trimmed();
     PosOrderRequest request;
-    request.restaurantId = m_restaurant.id;
+    request.restaurantId = action.id();
     request.orderType = m_orderType;
     request.name = name;
     request.phone = m_phone.trimmed();
@@ -713,10 +716,12 @@ QCoro::Task<> POSTabState::placeOrder()
 
     auto create = createPosOrderWithRpcOrFallback(std::move(request));
     const QVariantMap result = co_await std::move(create);
-    if (!self)
+    if (!action.alive())
         co_return;
     const QString orderId = stringValue(result.value(QStringLiteral("id"))).trimmed();
     if (orderId.isEmpty()) {
+        if (!action.current())
+            co_return;
         // Whether the order exists is unknown: placing it again could
         // double it, so the cart stays for the user to check first.
         showSnack(QStringLiteral("Could not confirm the POS order. Check the Orders tab before placing it again."), true);
@@ -734,16 +739,18 @@ QCoro::Task<> POSTabState::placeOrder()
                                   {QStringLiteral("grand_total"), placedBill.grandTotal}};
     runDetached(kobuWriteAuditLog(m_access, QStringLiteral("pos.order.created"),
                                   number.isEmpty() ? QStringLiteral("POS Order") : QStringLiteral("Order #") + number,
-                                  QStringLiteral("order"), m_restaurant,
+                                  QStringLiteral("order"), action.restaurant(),
                                   number.isEmpty() ? QStringLiteral("POS order created.")
                                                    : QStringLiteral("POS order #") + number + QStringLiteral(" created."),
                                   details),
                 QStringLiteral("[Kobu Audit]"));
+    if (!action.current())
+        co_return;
     resetPosState(true);
     // The order moved only its own items' stock.
     auto reloadAfter = reloadItems(placedIds);
     co_await std::move(reloadAfter);
-    if (!self)
+    if (!action.current())
         co_return;
     m_statusMessage = message;
     showSnack(message);

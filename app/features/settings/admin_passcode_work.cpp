@@ -2,6 +2,9 @@
 
 #include "app/features/settings/branding_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -14,11 +17,6 @@ bool isFourDigits(const QString& passcode)
     return passcode.size() == 4;
 }
 
-QString lockedText(const QString& error)
-{
-    return error.contains(QLatin1String("Too many wrong passcode attempts")) ? error : QString();
-}
-
 QVariantMap verifyParams(const QString& restaurantId, const QString& passcode)
 {
     return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_passcode"), passcode}};
@@ -29,6 +27,19 @@ QVariantMap changeParams(const QString& restaurantId, const QString& current, co
     return {{QStringLiteral("p_restaurant_id"), restaurantId},
             {QStringLiteral("p_current_passcode"), current},
             {QStringLiteral("p_new_passcode"), next}};
+}
+
+// The entry a passcode change is on record with, as its branding save
+// writes it.
+void recordPasscodeAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const RestaurantBrandingSettings& branding)
+{
+    for (const BrandingAuditEntry& entry : brandingSaveAuditEntries(branding, branding, QStringLiteral("Admin passcode saved."))) {
+        AuditLogDetails details;
+        details.oldData = entry.oldData;
+        details.newData = entry.newData;
+        runDetached(kobuWriteAuditLog(tab.access(), entry.action, entry.entityLabel, entry.entityType, restaurant, entry.summary, details),
+                    QStringLiteral("[Kobu Branding]"));
+    }
 }
 
 } // namespace
@@ -47,13 +58,12 @@ void SettingsAdminPasscodeWork::restaurantChanged()
 
 QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verifyAdminPasscode(QString passcode)
 {
-    QPointer<SettingsAdminPasscodeWork> self(this);
+    const RestaurantAction action(frame(), this);
     Verdict verdict;
     const QString digits = sanitizeSettingsPasscode(passcode);
     if (!isFourDigits(digits))
         co_return verdict;
-    const QString restaurantId = frame().restaurant().id;
-    const QVariantMap params = verifyParams(restaurantId, digits);
+    const QVariantMap params = verifyParams(action.id(), digits);
     std::optional<QString> firstError;
     try {
         const QVariant answer = co_await backend().rpc(QStringLiteral("verify_branding_admin_passcode"), params);
@@ -64,16 +74,16 @@ QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verif
     } catch (const std::exception& error) {
         firstError = cleanSupabaseErrorText(error);
     }
-    if (!self)
+    if (!action.current())
         co_return verdict;
     try {
         const QVariant answer = co_await backend().rpc(QStringLiteral("verify_restaurant_admin_passcode"), params);
         verdict.confirmed = answer.typeId() == QMetaType::Bool && answer.toBool();
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return verdict;
         const QString text = cleanSupabaseErrorText(error);
-        verdict.lockedMessage = lockedText(text);
+        verdict.lockedMessage = isAdminPasscodeLock(error) ? text : QString();
         if (firstError)
             frame().showSnack(QStringLiteral("Could not verify admin passcode through the server."), true);
         else
@@ -84,8 +94,8 @@ QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verif
 
 QCoro::Task<> SettingsAdminPasscodeWork::unlockBranding()
 {
-    QPointer<SettingsAdminPasscodeWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     const QString passcode = sanitizeSettingsPasscode(tab.brandingPasscode());
     if (!isFourDigits(passcode)) {
         tab.showSnack(QStringLiteral("Enter the 4-digit admin passcode."), true);
@@ -95,7 +105,7 @@ QCoro::Task<> SettingsAdminPasscodeWork::unlockBranding()
         co_return;
     tab.setBusy(true);
     const Verdict verdict = co_await verifyAdminPasscode(passcode);
-    if (!self)
+    if (!action.current())
         co_return;
     tab.setBusy(false);
     if (!verdict.confirmed) {
@@ -110,8 +120,8 @@ QCoro::Task<> SettingsAdminPasscodeWork::unlockBranding()
 
 QCoro::Task<> SettingsAdminPasscodeWork::saveCancelOverridePasscode()
 {
-    QPointer<SettingsAdminPasscodeWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     const QString current = sanitizeSettingsPasscode(m_current);
     const QString next = sanitizeSettingsPasscode(m_new);
     const QString confirm = sanitizeSettingsPasscode(m_confirm);
@@ -123,7 +133,7 @@ QCoro::Task<> SettingsAdminPasscodeWork::saveCancelOverridePasscode()
         co_return;
     tab.setBusy(true);
     const Verdict verdict = co_await verifyAdminPasscode(current);
-    if (!self)
+    if (!action.current())
         co_return;
     tab.setBusy(false);
     QString refusal;
@@ -141,24 +151,29 @@ QCoro::Task<> SettingsAdminPasscodeWork::saveCancelOverridePasscode()
     }
     // The new passcode goes only to the procedure that checks the current
     // one; the rest of the form follows as a branding save.
+    const RestaurantBrandingSettings branding = tab.values().branding;
     bool stored = false;
     {
         SettingsBusyScope busy(tab);
         try {
-            co_await backend().rpc(QStringLiteral("kobu_change_admin_passcode"), changeParams(tab.restaurant().id, current, next));
+            co_await backend().rpc(QStringLiteral("kobu_change_admin_passcode"), changeParams(action.id(), current, next));
             stored = true;
         } catch (const std::exception& error) {
-            if (self)
+            if (action.current())
                 tab.showSnack(QStringLiteral("Could not save branding: ") + cleanSupabaseErrorText(error), true);
         }
     }
-    if (!self)
+    if (!action.current()) {
+        // The new passcode stands; it is on record under its restaurant.
+        if (stored && action.alive())
+            recordPasscodeAudit(tab, action.restaurant(), branding);
         co_return;
-    if (stored) {
-        if (SettingsBrandingWork* branding = tab.tool<SettingsBrandingWork>())
-            co_await branding->saveBranding(std::nullopt, QStringLiteral("Admin passcode saved."));
     }
-    if (!self)
+    if (stored) {
+        if (SettingsBrandingWork* work = tab.tool<SettingsBrandingWork>())
+            co_await work->saveBranding(std::nullopt, QStringLiteral("Admin passcode saved."));
+    }
+    if (!action.current())
         co_return;
     m_current.clear();
     m_new.clear();

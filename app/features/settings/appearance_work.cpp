@@ -4,6 +4,7 @@
 #include "app/shared/app/appearance.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -20,13 +21,14 @@ Row appearancePatch(const QString& next)
     return {{QStringLiteral("app_appearance"), next}, {QStringLiteral("updated_at"), clock().nowUtc().toString(Qt::ISODateWithMs)}};
 }
 
-void recordAppearanceAudit(const SettingsTabState& tab, const QString& previous, const QString& next)
+void recordAppearanceAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const QString& previous,
+                           const QString& next)
 {
     AuditLogDetails details;
     details.oldData = QVariantMap{{QStringLiteral("app_appearance"), previous}};
     details.newData = QVariantMap{{QStringLiteral("app_appearance"), next}};
     runDetached(kobuWriteAuditLog(tab.access(), QStringLiteral("settings.app_appearance.updated"), QStringLiteral("App Appearance"),
-                                  QStringLiteral("restaurant_settings"), tab.restaurant(),
+                                  QStringLiteral("restaurant_settings"), restaurant,
                                   QStringLiteral("App appearance changed from %1 to %2.").arg(previous, next), details),
                 kAppearanceTag);
 }
@@ -60,13 +62,13 @@ void SettingsAppearanceWork::clearLocalAppearanceRefreshHold()
 
 QCoro::Task<> SettingsAppearanceWork::saveAppAppearance(QString value)
 {
-    QPointer<SettingsAppearanceWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     const QString previous = appearance();
     const QString next = normalizeSettingsAppearance(value);
     if (next == previous || tab.isBusy())
         co_return;
-    const QString restaurantId = tab.restaurant().id;
+    const QString restaurantId = action.id();
     SettingsBusyScope busy(tab);
     tab.values().savingAppearance = true;
     tab.values().restaurant.appAppearance = next;
@@ -75,27 +77,30 @@ QCoro::Task<> SettingsAppearanceWork::saveAppAppearance(QString value)
     applyKobuSettingsAppearance(next);
     try {
         co_await cacheKobuAppearanceForCurrentSession(next);
-        if (!self)
+        // The other restaurant's look is its own now.
+        if (!action.current())
             co_return;
         Query write = backend().from(QStringLiteral("restaurants"));
         write.select(QStringLiteral("id")).eq(QStringLiteral("id"), restaurantId);
         const Rows written = co_await write.update(appearancePatch(next));
-        if (!self)
+        if (!action.alive())
             co_return;
         // An update that reached no row saved nothing.
         if (written.isEmpty())
             throw BackendError(QStringLiteral("The restaurant was not found."));
-        recordAppearanceAudit(tab, previous, next);
+        recordAppearanceAudit(tab, action.restaurant(), previous, next);
+        if (!action.current())
+            co_return;
         holdLocalAppearanceRefreshBriefly();
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         clearLocalAppearanceRefreshHold();
         tab.values().restaurant.appAppearance = previous;
         applyKobuSettingsAppearance(previous);
         tab.showSnack(QStringLiteral("Could not save appearance: ") + cleanSupabaseErrorText(error), true);
     }
-    if (!self)
+    if (!action.current())
         co_return;
     tab.values().savingAppearance = false;
     tab.refreshSettingsState();

@@ -6,6 +6,7 @@
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -66,7 +67,8 @@ QList<AuditAccessArea> buildAreas()
                "stock.item.created", "stock.item.deleted", "stock.item.reconnected", "stock.item.updated",
                "stock.item.tax_updated", "stock.item.hsn_changed", "stock.item.gst_changed", "stock.movement.adjustment",
                "stock.movement.corrected", "stock.movement.low_stock_report", "stock.movement.purchase",
-               "stock.movement.reduce", "stock.movement.wastage", "users.role.assigned", "users.role.removed"})},
+               "stock.movement.reduce", "stock.movement.wastage", "users.role.assigned", "users.role.removed",
+               "users.invitation.renewed"})},
     };
 }
 
@@ -185,6 +187,7 @@ void SettingsAuditLogWork::restaurantChanged()
     ++m_loadSequence;
     m_loading = false;
     m_logs.clear();
+    m_sharingArea.clear();
 }
 
 bool SettingsAuditLogWork::canUseAuditLogs() const
@@ -400,36 +403,40 @@ QCoro::Task<> SettingsAuditLogWork::shareAuditAccessLogsPdf(QString areaKey)
         frame().showSnack(QStringLiteral("Select a valid From and To date first."), true);
         co_return;
     }
-    QPointer<SettingsAuditLogWork> self(this);
-    QPointer<SettingsTabState> tab(&frame());
+    const RestaurantAction action(frame(), this);
+    // The PDF is named and headed for the restaurant whose entries it holds.
+    const QString restaurantName = frame().displayRestaurantName();
+    const QString logo = frame().values().branding.logoImage.trimmed();
+    const QString headerLogo = logo.isEmpty() ? frame().values().branding.billLogoImage : logo;
+    const QString rangeLabel = accessShareDateRangeLabel();
     m_sharingArea = areaKey;
     emit changed();
     QString failure;
     try {
         AuditAccessPdfContent content;
         content.rows = co_await fetchAuditAccessLogs(areaKey);
-        if (!self)
+        if (!action.current())
             co_return;
         content.areaTitle = area;
         content.generatedAt = clock().nowUtc().toLocalTime();
-        content.rangeLabel = accessShareDateRangeLabel();
-        content.restaurantName = frame().displayRestaurantName();
-        const QString logo = frame().values().branding.logoImage.trimmed();
-        const QString headerLogo = logo.isEmpty() ? frame().values().branding.billLogoImage : logo;
+        content.rangeLabel = rangeLabel;
+        content.restaurantName = restaurantName;
         content.appLogo = co_await loadPdfAssetImageProvider();
-        if (!self)
+        if (!action.current())
             co_return;
         content.logo = co_await loadPdfImageProvider(headerLogo);
-        if (!self)
+        if (!action.current())
             co_return;
         const QString fileName = auditAccessLogsFileName(content.restaurantName, area, range->first.date(),
                                                          range->second.date(), content.generatedAt);
         const QByteArray bytes = co_await buildAuditAccessLogsPdf(content);
+        if (!action.current())
+            co_return;
         co_await shareKobuPdfTemporarily(bytes, fileName);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self || !tab)
+    if (!action.current())
         co_return;
     m_sharingArea.clear();
     emit changed();

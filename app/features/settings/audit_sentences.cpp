@@ -461,6 +461,8 @@ std::optional<QString> settingsSentence(const AuditRowView& r)
         return QStringLiteral("User access assigned: ") + auditRoleEmailText(n) + QLatin1Char('.');
     if (a == QLatin1String("users.role.removed"))
         return QStringLiteral("User access removed: ") + auditRoleEmailText(o) + QLatin1Char('.');
+    if (a == QLatin1String("users.invitation.renewed"))
+        return QStringLiteral("New invitation code made: ") + auditRoleEmailText(n) + QLatin1Char('.');
     return std::nullopt;
 }
 

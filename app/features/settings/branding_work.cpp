@@ -97,15 +97,14 @@ Row brandingPatch(const QString& restaurantId, const RestaurantBrandingSettings&
     return row;
 }
 
-void recordAudit(const SettingsTabState& tab, const BrandingAuditEntry& entry)
+void recordAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const BrandingAuditEntry& entry)
 {
     AuditLogDetails details;
     if (!entry.oldData.isEmpty())
         details.oldData = entry.oldData;
     if (!entry.newData.isEmpty())
         details.newData = entry.newData;
-    runDetached(kobuWriteAuditLog(tab.access(), entry.action, entry.entityLabel, entry.entityType, tab.restaurant(), entry.summary,
-                                  details),
+    runDetached(kobuWriteAuditLog(tab.access(), entry.action, entry.entityLabel, entry.entityType, restaurant, entry.summary, details),
                 kBrandingTag);
 }
 
@@ -278,7 +277,8 @@ QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBra
     after.billLogoImage = storageImageValue(after.billLogoImage);
     after.cancelOverridePasscode.clear();
     const QStringList columns = changedBrandingColumns(before, after);
-    const QString restaurantId = tab.restaurant().id;
+    const RestaurantSummary restaurant = tab.restaurant();
+    const QString restaurantId = restaurant.id;
     SettingsBusyScope busy(tab);
     try {
         Rows rows;
@@ -286,9 +286,15 @@ QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBra
         Query write = backend().from(QStringLiteral("restaurant_branding"));
         write.select(QStringLiteral("restaurant_id"));
         const Rows written = co_await write.upsert(rows, QStringLiteral("restaurant_id"));
-        // The tab may show another restaurant by now: its branding stays.
-        if (!self || tab.restaurant().id != restaurantId)
+        // The tab may show another restaurant by now: its branding stays,
+        // and this one's change is audited under this one.
+        if (!self || tab.restaurant().id != restaurantId) {
+            if (self && !written.isEmpty()) {
+                for (const BrandingAuditEntry& entry : brandingSaveAuditEntries(before, after, successMessage))
+                    recordAudit(tab, restaurant, entry);
+            }
             co_return false;
+        }
         if (written.isEmpty())
             throw BackendError(QStringLiteral("The branding was not stored."));
         // Only what this save wrote replaces the stored values, so a save
@@ -302,7 +308,7 @@ QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBra
         emit formEdited();
         emit changed();
         for (const BrandingAuditEntry& entry : brandingSaveAuditEntries(before, after, successMessage))
-            recordAudit(tab, entry);
+            recordAudit(tab, restaurant, entry);
         tab.showSnack(successMessage);
         co_return true;
     } catch (const std::exception& error) {
@@ -347,7 +353,7 @@ QCoro::Task<> SettingsBrandingWork::uploadBrandingImage(QString kindKey)
                     images.billLogo = url;
                 const bool saved = co_await saveBranding(brandingFromForm(images), kind->label + QStringLiteral(" uploaded."));
                 if (self && saved)
-                    recordAudit(tab, brandingImageAuditEntry(kindKey, true));
+                    recordAudit(tab, tab.restaurant(), brandingImageAuditEntry(kindKey, true));
             }
         }
     } catch (const std::exception& error) {
@@ -375,7 +381,7 @@ QCoro::Task<> SettingsBrandingWork::removeBrandingImage(QString kindKey)
     SettingsTabState& tab = frame();
     const bool saved = co_await saveBranding(brandingFromForm(images), kind->label + QStringLiteral(" removed."));
     if (self && saved)
-        recordAudit(tab, brandingImageAuditEntry(kindKey, false));
+        recordAudit(tab, tab.restaurant(), brandingImageAuditEntry(kindKey, false));
 }
 
 SettingsToolDescriptor brandingToolDescriptor()

@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_dates.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -57,8 +58,8 @@ void SettingsClearOrderDataWork::setEndDate(const QString& text)
 
 QCoro::Task<bool> SettingsClearOrderDataWork::clearOrderData()
 {
-    QPointer<SettingsClearOrderDataWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     const std::optional<QDateTime> start = settingsDateFromInput(m_startDate, false);
     const std::optional<QDateTime> end = settingsDateFromInput(m_endDate, true);
     if (!start || !end) {
@@ -80,8 +81,8 @@ QCoro::Task<bool> SettingsClearOrderDataWork::clearOrderData()
     SettingsBusyScope busy(tab);
     try {
         const QVariant answer = co_await backend().rpc(QStringLiteral("clear_restaurant_order_data"),
-                                                       clearParameters(tab.restaurant().id, *start, *end, passcode));
-        if (!self)
+                                                       clearParameters(action.id(), *start, *end, passcode));
+        if (!action.current())
             co_return false;
         // Only an answer that says what happened counts as done.
         const QVariantMap result = answer.toMap();
@@ -103,7 +104,7 @@ QCoro::Task<bool> SettingsClearOrderDataWork::clearOrderData()
         tab.showSnack(QStringLiteral("Deleted %1 order(s) and %2 order item(s).").arg(orders).arg(items));
         co_return true;
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return false;
         tab.showSnack(adminPasscodeFailureMessage(error, QStringLiteral("Could not clear order data: ") + cleanSupabaseErrorText(error)),
                       true);

@@ -7,6 +7,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -52,7 +53,9 @@ Query periodRead(const QString& table, const QString& columns, const QString& re
     Query read = restaurantRead(table, columns, restaurantId);
     read.gte(QStringLiteral("created_at"), midnightUtc(start))
         .lt(QStringLiteral("created_at"), midnightUtc(end))
-        .order(QStringLiteral("created_at"), false);
+        .order(QStringLiteral("created_at"), false)
+        // Rows of one instant keep their place from page to page.
+        .order(QStringLiteral("id"), false);
     return read;
 }
 
@@ -320,7 +323,15 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
 
 QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstReportExportFormat format)
 {
-    QPointer<SettingsTavinGstReportWork> self(this);
+    const RestaurantAction action(frame(), this);
+    // After a restaurant change the report ends here, showing nothing.
+    const auto stopped = [this, &action] {
+        if (action.current())
+            return false;
+        if (action.alive())
+            setBusy(false);
+        return true;
+    };
     if (m_busy)
         co_return;
     if (!frame().settingsRoleCanSeeOwnerTools()) {
@@ -339,13 +350,13 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
     }
     const QString extension = tavinGstFormatExtension(format);
     const QString upper = extension.toUpper();
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     const QString workspaceName = restaurant.name;
     setBusy(true);
     try {
         TavinGstCalculatorData data = co_await loadTavinGstCalculatorData(from, to);
-        if (!self)
+        if (stopped())
             co_return;
         if (data.rateCandidates.isEmpty()) {
             frame().showSnack(QStringLiteral("No SAC/HSN codes were found for this restaurant. Add SAC/HSN and GST values first."), true);
@@ -355,7 +366,7 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
         std::optional<TavinGstConfirmedRates> rates;
         if (m_reviewer)
             rates = co_await m_reviewer(data);
-        if (!self)
+        if (stopped())
             co_return;
         if (!rates) {
             setBusy(false);
@@ -366,7 +377,11 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
         QByteArray bytes;
         if (format == TavinGstReportExportFormat::Pdf) {
             const QImage logo = co_await loadPdfImageProvider(data.branding.logoImage);
+            if (stopped())
+                co_return;
             bytes = co_await buildTavinGstReportPdfBytes(table, data, workspaceName, logo, clock().nowLocal());
+            if (stopped())
+                co_return;
         } else {
             bytes = format == TavinGstReportExportFormat::Xlsx ? buildTavinGstReportXlsxBytes(table) : buildTavinGstReportCsvBytes(table);
         }
@@ -375,15 +390,17 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
         } else {
             const std::optional<QString> path
                 = co_await fileSaver().saveFile(QStringLiteral("Download GST-Ready Report ") + upper, fileName, extension, bytes);
-            if (!self)
+            if (!action.alive())
                 co_return;
             if (!path) {
+                if (stopped())
+                    co_return;
                 frame().showSnack(QStringLiteral("GST-Ready Report export cancelled."));
                 setBusy(false);
                 co_return;
             }
         }
-        if (!self)
+        if (!action.alive())
             co_return;
         const QString range = tavinAuditDateRangeText(data.from, data.to);
         const QString summary = QStringLiteral("GST-Ready Report %1 generated for %2 with %3 SAC/HSN rate confirmation(s).")
@@ -394,13 +411,16 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
         runDetached(kobuWriteAuditLog(access, QStringLiteral("tavin.gst_ready_report.") + extension + QStringLiteral("_generated"), range,
                                       QStringLiteral("gst_ready_report"), restaurant, summary, details),
                     kTag);
+        if (stopped())
+            co_return;
         frame().showSnack(format == TavinGstReportExportFormat::Pdf ? QStringLiteral("GST-Ready Report PDF generated.")
                                                                     : QStringLiteral("GST-Ready Report %1 downloaded.").arg(upper));
     } catch (const std::exception& error) {
-        if (self)
-            frame().showSnack(QStringLiteral("Could not generate GST-Ready Report %1: ").arg(upper) + cleanSupabaseErrorText(error), true);
+        if (stopped())
+            co_return;
+        frame().showSnack(QStringLiteral("Could not generate GST-Ready Report %1: ").arg(upper) + cleanSupabaseErrorText(error), true);
     }
-    if (self)
+    if (action.alive())
         setBusy(false);
 }
 

@@ -5,6 +5,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -146,10 +147,13 @@ QCoro::Task<> SettingsMenuExportWork::exportMenuPdf()
 {
     if (frame().isBusy())
         co_return;
-    QPointer<SettingsMenuExportWork> self(this);
+    const RestaurantAction action(frame(), this);
     SettingsBusyScope busy(frame());
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
+    // The name and logo of the restaurant whose menu this is.
+    const QString label = restaurantLabel();
+    const QString logoAddress = frame().values().branding.billLogoImage;
     QString failure;
     QString fileName;
     try {
@@ -163,38 +167,40 @@ QCoro::Task<> SettingsMenuExportWork::exportMenuPdf()
         };
         const Query categoryQuery = read("menu_categories", "id, name, sort_order", true);
         const Rows categories = co_await categoryQuery.execute();
-        if (!self)
+        if (!action.current())
             co_return;
         const Query itemQuery = read("menu_items", "id, category_id, name, base_price, is_available, sort_order", true);
         const Rows items = co_await itemQuery.execute();
-        if (!self)
+        if (!action.current())
             co_return;
         const Query variantQuery = read("menu_variants", "id, menu_item_id, name, price, is_available, sort_order", false);
         const Rows variants = co_await variantQuery.execute();
-        if (!self)
+        if (!action.current())
             co_return;
 
         MenuPdfContent content;
         content.menu = buildMenuPdfWorkingSet(categories, items, variants);
-        content.restaurantLabel = restaurantLabel();
+        content.restaurantLabel = label;
         const QDateTime now = clock().nowUtc().toLocalTime();
-        content.logo = co_await loadPdfImageProvider(frame().values().branding.billLogoImage);
-        if (!self)
+        content.logo = co_await loadPdfImageProvider(logoAddress);
+        if (!action.current())
             co_return;
         content.footerLogo = co_await loadPdfAssetImageProvider();
-        if (!self)
+        if (!action.current())
             co_return;
         fileName = menuPdfFileName(content.restaurantLabel, now);
         const QByteArray bytes = co_await buildMenuPdf(content);
-        if (!self)
+        if (!action.current())
             co_return;
         co_await shareKobuPdfTemporarily(bytes, fileName);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!self)
+    if (!action.alive())
         co_return;
     if (!failure.isEmpty()) {
+        if (!action.current())
+            co_return;
         frame().showSnack(QStringLiteral("Could not export menu PDF: ") + failure, true);
         co_return;
     }
@@ -203,7 +209,8 @@ QCoro::Task<> SettingsMenuExportWork::exportMenuPdf()
     runDetached(kobuWriteAuditLog(access, QStringLiteral("settings.menu_pdf_generated"), QStringLiteral("Export Menu"),
                                   QStringLiteral("report"), restaurant, QStringLiteral("Menu PDF generated."), details),
                 kExportTag);
-    frame().showSnack(QStringLiteral("Menu PDF generated."));
+    if (action.current())
+        frame().showSnack(QStringLiteral("Menu PDF generated."));
 }
 
 SettingsToolDescriptor menuExportToolDescriptor()

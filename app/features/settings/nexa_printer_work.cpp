@@ -7,6 +7,7 @@
 #include "app/shared/printer/thermal_printer_transport.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "platform/preferences.h"
 #include "platform/printing/acknowledged_send.h"
 #include "platform/printing/raw_printing.h"
@@ -175,18 +176,19 @@ QCoro::Task<> SettingsNexaPrinterWork::load()
     }
 }
 
-void SettingsNexaPrinterWork::recordProfileAudit(const QString& label, const QString& summary, const QVariantMap& newData) const
+void SettingsNexaPrinterWork::recordProfileAudit(const RestaurantSummary& restaurant, const QString& label, const QString& summary,
+                                                 const QVariantMap& newData) const
 {
     AuditLogDetails details;
     details.newData = newData;
     runDetached(kobuWriteAuditLog(frame().access(), QStringLiteral("settings.printer.updated"), label, QStringLiteral("printer"),
-                                  frame().restaurant(), summary, details),
+                                  restaurant, summary, details),
                 kPrinterTag);
 }
 
 QCoro::Task<> SettingsNexaPrinterWork::saveNetworkPrinterProfile(NexaNetworkProfile profile, bool showSuccess)
 {
-    QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
     const NetworkProfileTexts& texts = textsFor(profile);
     const NexaNetworkForm typed = form(profile);
     const QString host = typed.host.trimmed();
@@ -196,83 +198,91 @@ QCoro::Task<> SettingsNexaPrinterWork::saveNetworkPrinterProfile(NexaNetworkProf
     }
     const int port = parsePrinterPort(typed.port);
     const QString mode = QLatin1String(texts.mode);
-    const QString restaurantId = frame().restaurant().id;
+    const QString restaurantId = action.id();
     // g++ 12 destroys a temporary made inside a co_await expression twice, so
     // every argument is named first.
     const NexaNetworkPrinterProfile profileToSave {typed.name.trimmed(), host, port, typed.paper};
     co_await saveNexaNetworkPrinterProfile(restaurantId, mode, profileToSave);
     co_await saveActivePrinterConnectionMode(restaurantId, mode);
-    if (!self)
+    if (!action.alive())
+        co_return;
+    if (showSuccess) {
+        recordProfileAudit(action.restaurant(), QLatin1String(texts.auditLabel), QLatin1String(texts.auditSummary),
+                           {{QStringLiteral("name"), typed.name.trimmed()},
+                            {QStringLiteral("host"), host},
+                            {QStringLiteral("port"), port},
+                            {QStringLiteral("paper_size"), typed.paper}});
+    }
+    if (!action.current())
         co_return;
     m_activeMode = mode;
     emit changed();
     if (!showSuccess)
         co_return;
-    recordProfileAudit(QLatin1String(texts.auditLabel), QLatin1String(texts.auditSummary),
-                       {{QStringLiteral("name"), typed.name.trimmed()},
-                        {QStringLiteral("host"), host},
-                        {QStringLiteral("port"), port},
-                        {QStringLiteral("paper_size"), typed.paper}});
     frame().showSnack(QLatin1String(texts.saved));
 }
 
 QCoro::Task<> SettingsNexaPrinterWork::saveUsbPrinterProfile(bool showSuccess)
 {
-    QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
     const NexaUsbForm typed = m_usb;
-    const QString restaurantId = frame().restaurant().id;
+    const QString restaurantId = action.id();
     const NexaUsbPrinterProfile profileToSave {typed.name, typed.paper, typed.device, typed.deviceName};
     co_await saveNexaUsbPrinterProfile(restaurantId, profileToSave);
     const QString usbMode = QStringLiteral("usb");
     co_await saveActivePrinterConnectionMode(restaurantId, usbMode);
-    if (!self)
+    if (!action.alive())
+        co_return;
+    if (showSuccess) {
+        recordProfileAudit(action.restaurant(), QStringLiteral("USB Printer"), QStringLiteral("USB printer profile changed."),
+                           {{QStringLiteral("name"), typed.name.trimmed()},
+                            {QStringLiteral("device"), typed.device.trimmed()},
+                            {QStringLiteral("device_name"), typed.deviceName.trimmed()},
+                            {QStringLiteral("paper_size"), typed.paper}});
+    }
+    if (!action.current())
         co_return;
     m_activeMode = QStringLiteral("usb");
     emit changed();
     if (!showSuccess)
         co_return;
-    recordProfileAudit(QStringLiteral("USB Printer"), QStringLiteral("USB printer profile changed."),
-                       {{QStringLiteral("name"), typed.name.trimmed()},
-                        {QStringLiteral("device"), typed.device.trimmed()},
-                        {QStringLiteral("device_name"), typed.deviceName.trimmed()},
-                        {QStringLiteral("paper_size"), typed.paper}});
     frame().showSnack(QStringLiteral("USB printer profile saved."));
 }
 
 QCoro::Task<> SettingsNexaPrinterWork::saveNetworkPrinterProfileFromButton(NexaNetworkProfile profile)
 {
-    QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
     try {
         co_await saveNetworkPrinterProfile(profile);
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QLatin1String(textsFor(profile).saveFailed) + errorText(error), true);
     }
 }
 
 QCoro::Task<> SettingsNexaPrinterWork::saveUsbPrinterProfileFromButton()
 {
-    QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
     try {
         co_await saveUsbPrinterProfile();
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not save USB printer profile: ") + errorText(error), true);
     }
 }
 
 QCoro::Task<> SettingsNexaPrinterWork::setActivePrinterConnectionMode(QString mode)
 {
-    QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
     const QString normalized = kobuNormalizePrinterConnectionMode(mode);
     try {
-        const QString restaurantId = frame().restaurant().id;
+        const QString restaurantId = action.id();
         co_await saveActivePrinterConnectionMode(restaurantId, normalized);
     } catch (const std::exception&) {
         // The chips keep showing the route in use.
         co_return;
     }
-    if (!self)
+    if (!action.current())
         co_return;
     m_activeMode = normalized;
     emit changed();
@@ -286,12 +296,11 @@ QString SettingsNexaPrinterWork::testPageTitle() const
     return branded.isEmpty() ? frame().restaurant().name : branded;
 }
 
-QCoro::Task<> SettingsNexaPrinterWork::sendNetworkPrinterTest(QString host, QString profileName, QString paperSize, int port,
-                                                              QString message)
+QCoro::Task<> SettingsNexaPrinterWork::sendNetworkPrinterTest(QString title, QString host, QString profileName, QString paperSize,
+                                                              int port, QString message)
 {
     const QString name = profileName.trimmed().isEmpty() ? host : profileName.trimmed();
     const ThermalPrinterSettings profile {name, host + QLatin1Char(':') + QString::number(port), paperSize};
-    const QString title = testPageTitle();
     const QByteArray bytes = co_await buildThermalPrinterTestBytes(title, profile, message);
     try {
         // Printed only once the printer acknowledged every byte; one that
@@ -312,6 +321,8 @@ QCoro::Task<> SettingsNexaPrinterWork::testNetworkPrinter(NexaNetworkProfile pro
     if (testing)
         co_return;
     QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
+    const QString title = testPageTitle();
     const NetworkProfileTexts& texts = textsFor(profile);
     setFlag(testing, true);
     const NexaNetworkForm typed = form(profile);
@@ -324,14 +335,17 @@ QCoro::Task<> SettingsNexaPrinterWork::testNetworkPrinter(NexaNetworkProfile pro
     try {
         const int port = parsePrinterPort(typed.port);
         co_await saveNetworkPrinterProfile(profile, false);
-        if (!self)
+        if (!action.current()) {
+            if (self)
+                setFlag(testing, false);
             co_return;
+        }
         const QString message = QLatin1String(texts.testMessage);
-        co_await sendNetworkPrinterTest(host, typed.name, typed.paper, port, message);
-        if (self)
+        co_await sendNetworkPrinterTest(title, host, typed.name, typed.paper, port, message);
+        if (action.current())
             frame().showSnack(QLatin1String(texts.testSent) + host + QLatin1Char(':') + QString::number(port) + QLatin1Char('.'));
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QLatin1String(texts.testFailed) + errorText(error), true);
     }
     if (self)
@@ -343,25 +357,29 @@ QCoro::Task<> SettingsNexaPrinterWork::testUsbPrinter()
     if (m_testingUsb)
         co_return;
     QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
+    const QString title = testPageTitle();
+    const NexaUsbForm typed = m_usb;
     setFlag(m_testingUsb, true);
     try {
         co_await saveUsbPrinterProfile(false);
-        if (!self)
+        if (!action.current()) {
+            if (self)
+                setFlag(m_testingUsb, false);
             co_return;
-        const NexaUsbForm typed = m_usb;
+        }
         const QString name = typed.name.trimmed().isEmpty() ? QStringLiteral("USB ESC/POS Printer") : typed.name.trimmed();
         const QString printer = typed.deviceName.trimmed().isEmpty() ? typed.device.trimmed() : typed.deviceName.trimmed();
         const ThermalPrinterSettings profile {name, printer, typed.paper};
-        const QString title = testPageTitle();
         const QString message = QStringLiteral("If you can read this, Windows USB ESC/POS printing is working.");
         const QByteArray bytes = co_await buildThermalPrinterTestBytes(title, profile, message);
         const bool sent = co_await sendBytesToConfiguredWindowsUsbPrinter(bytes, profile);
         if (!sent)
             throw PrintError(QStringLiteral("USB printer rejected the test print."));
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("USB test print sent."));
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not test USB printer: ") + errorText(error), true);
     }
     if (self)
@@ -373,7 +391,7 @@ QCoro::Task<> SettingsNexaPrinterWork::detectUsbPrinter()
     if (m_detectingUsb)
         co_return;
     QPointer<SettingsNexaPrinterWork> self(this);
-    const QString restaurantId = frame().restaurant().id;
+    const RestaurantAction action(frame(), this);
     setFlag(m_detectingUsb, true);
     try {
         const QStringList installed = co_await rawPrinting().installedPrinters();
@@ -383,7 +401,7 @@ QCoro::Task<> SettingsNexaPrinterWork::detectUsbPrinter()
                 "No installed Windows receipt printer was found. Install the printer driver, then try Detect USB again."));
         // A listing that ends after the tab moved to another restaurant
         // must not become that restaurant's printer.
-        if (!self || frame().restaurant().id != restaurantId) {
+        if (!action.current()) {
             if (self)
                 setFlag(m_detectingUsb, false);
             co_return;
@@ -395,10 +413,10 @@ QCoro::Task<> SettingsNexaPrinterWork::detectUsbPrinter()
             m_usb.name = *detected;
         emit changed();
         co_await saveUsbPrinterProfile(false);
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Windows USB printer detected: ") + *detected + QLatin1Char('.'));
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not detect USB printer: ") + errorText(error), true);
     }
     if (self)
@@ -407,17 +425,17 @@ QCoro::Task<> SettingsNexaPrinterWork::detectUsbPrinter()
 
 QCoro::Task<> SettingsNexaPrinterWork::setNexaAutoPrintKotOnAccept(bool value)
 {
-    QPointer<SettingsNexaPrinterWork> self(this);
+    const RestaurantAction action(frame(), this);
     const bool previous = m_autoPrintKotOnAccept;
     setFlag(m_autoPrintKotOnAccept, value);
     try {
-        const QString restaurantId = frame().restaurant().id;
+        const QString restaurantId = action.id();
         co_await saveNexaAutoPrintKotOnAcceptSetting(restaurantId, value);
-        if (self)
+        if (action.current())
             frame().showSnack(value ? QStringLiteral("Nexa Auto Print KOT on Accept enabled.")
                                     : QStringLiteral("Nexa Auto Print KOT on Accept disabled."));
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         setFlag(m_autoPrintKotOnAccept, previous);
         frame().showSnack(QStringLiteral("Could not save Nexa Auto Print KOT setting: ") + errorText(error), true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/settings/settings_tool.h"
+#include "app/shared/models/restaurant_summary.h"
 
 #include <QByteArray>
 #include <QString>
@@ -87,8 +88,10 @@ public:
 private:
     NexaNetworkForm& form(NexaNetworkProfile profile);
     QString testPageTitle() const;
-    QCoro::Task<> sendNetworkPrinterTest(QString host, QString profileName, QString paperSize, int port, QString message);
-    void recordProfileAudit(const QString& label, const QString& summary, const QVariantMap& newData) const;
+    QCoro::Task<> sendNetworkPrinterTest(QString title, QString host, QString profileName, QString paperSize, int port,
+                                         QString message);
+    void recordProfileAudit(const RestaurantSummary& restaurant, const QString& label, const QString& summary,
+                            const QVariantMap& newData) const;
     void setFlag(bool& flag, bool value);
 
     NexaNetworkForm m_lan;

@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -20,8 +21,8 @@ Row hoursPatch(bool enabled, const QString& opening, const QString& closing)
             {QStringLiteral("updated_at"), clock().nowUtc().toString(Qt::ISODateWithMs)}};
 }
 
-void recordHoursAudit(const SettingsTabState& tab, const SettingsRestaurantRow& before, bool enabled, const QString& opening,
-                      const QString& closing)
+void recordHoursAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const SettingsRestaurantRow& before,
+                      bool enabled, const QString& opening, const QString& closing)
 {
     AuditLogDetails details;
     details.oldData = QVariantMap{{QStringLiteral("auto_access_enabled"), before.autoAccessEnabled},
@@ -31,7 +32,7 @@ void recordHoursAudit(const SettingsTabState& tab, const SettingsRestaurantRow& 
                                   {QStringLiteral("opening_time"), opening},
                                   {QStringLiteral("closing_time"), closing}};
     runDetached(kobuWriteAuditLog(tab.access(), QStringLiteral("settings.opening_hours.updated"), QStringLiteral("Opening and Closing Hours"),
-                                  QStringLiteral("restaurant_settings"), tab.restaurant(),
+                                  QStringLiteral("restaurant_settings"), restaurant,
                                   QStringLiteral("Opening hours changed to %1 - %2.").arg(opening, closing), details),
                 QStringLiteral("[Kobu Opening Hours]"));
 }
@@ -115,8 +116,8 @@ QString SettingsOpeningHoursWork::scheduleSentence() const
 
 QCoro::Task<> SettingsOpeningHoursWork::saveOpeningHours()
 {
-    QPointer<SettingsOpeningHoursWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     if (tab.isBusy())
         co_return;
     SettingsBusyScope busy(tab);
@@ -126,25 +127,28 @@ QCoro::Task<> SettingsOpeningHoursWork::saveOpeningHours()
     const SettingsRestaurantRow before = tab.values().restaurant;
     try {
         Query write = backend().from(QStringLiteral("restaurants"));
-        write.select(QStringLiteral("id")).eq(QStringLiteral("id"), tab.restaurant().id);
+        write.select(QStringLiteral("id")).eq(QStringLiteral("id"), action.id());
         const Rows written = co_await write.update(hoursPatch(enabled, opening, closing));
-        if (!self)
+        if (!action.alive())
             co_return;
         if (written.isEmpty())
             throw BackendError(QStringLiteral("The restaurant was not found."));
+        recordHoursAudit(tab, action.restaurant(), before, enabled, opening, closing);
+        // The other restaurant's fields are not these hours.
+        if (!action.current())
+            co_return;
         tab.values().openingTimeField = opening;
         tab.values().closingTimeField = closing;
         tab.values().restaurant.autoAccessEnabled = enabled;
         tab.values().restaurant.openingTime = opening;
         tab.values().restaurant.closingTime = closing;
-        recordHoursAudit(tab, before, enabled, opening, closing);
         tab.showSnack(QStringLiteral("Opening hours saved."));
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         tab.showSnack(QStringLiteral("Could not save opening hours: ") + cleanSupabaseErrorText(error), true);
     }
-    if (self)
+    if (action.current())
         tab.refreshSettingsState();
 }
 

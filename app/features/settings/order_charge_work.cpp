@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -80,7 +81,8 @@ QVariantMap auditValues(const Row& row)
             {QStringLiteral("sgst_split_percent"), kobuCleanTaxSplitPercent(row.value(QStringLiteral("sgst_split_percent")))}};
 }
 
-void recordChargesAudit(const SettingsTabState& tab, const ChargeValues& v, const std::optional<QVariantMap>& oldData)
+void recordChargesAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const ChargeValues& v,
+                        const std::optional<QVariantMap>& oldData)
 {
     AuditLogDetails details;
     details.entityId = v.restaurantId;
@@ -91,7 +93,7 @@ void recordChargesAudit(const SettingsTabState& tab, const ChargeValues& v, cons
     next.remove(QStringLiteral("updated_at"));
     details.newData = next;
     runDetached(kobuWriteAuditLog(tab.access(), QStringLiteral("settings.preassigned_charges.updated"), QStringLiteral("Pre-assigned Charges"),
-                                  kTable, tab.restaurant(), QStringLiteral("Pre-assigned charges changed."), details),
+                                  kTable, restaurant, QStringLiteral("Pre-assigned charges changed."), details),
                 QStringLiteral("[Kobu Charges]"));
 }
 
@@ -225,8 +227,8 @@ std::optional<QString> SettingsOrderChargeWork::splitRefusal() const
 
 QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
 {
-    QPointer<SettingsOrderChargeWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     if (tab.isBusy())
         co_return;
     // A split that is not the whole GST would bill more or less than the
@@ -236,7 +238,7 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
         co_return;
     }
     ChargeValues values;
-    values.restaurantId = tab.restaurant().id;
+    values.restaurantId = action.id();
     values.packaging = chargeValue(m_packaging);
     values.delivery = chargeValue(m_delivery);
     values.gst = m_gstBillEnabled;
@@ -252,15 +254,25 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
             .eq(QStringLiteral("restaurant_id"), restaurantId)
             .limit(1);
         const std::optional<Row> row = co_await previous.maybeSingle();
-        if (!self)
+        if (!action.current())
             co_return;
         if (row)
             oldData = auditValues(*row);
     } catch (const std::exception&) {
-        if (!self)
+        if (!action.current())
             co_return;
     }
 
+    // Once stored, the change is audited under its own restaurant, even when
+    // the tab shows another one by the time the store answers.
+    const auto storedElsewhere = [&] {
+        if (!action.alive())
+            return true;
+        if (action.current())
+            return false;
+        recordChargesAudit(tab, action.restaurant(), values, oldData);
+        return true;
+    };
     SettingsBusyScope busy(tab);
     bool stored = values.gst;
     try {
@@ -268,20 +280,20 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
         try {
             const QVariant answer =
                 co_await backend().rpc(QStringLiteral("kobu_save_order_charge_settings"), procedureParameters(values));
-            if (!self)
-                co_return;
             const QList<Row> rows = asRows(answer);
             if (!rows.isEmpty()) {
                 stored = isTrue(rows.first().value(QStringLiteral("gst_enabled")));
                 saved = true;
             }
+            if (saved ? storedElsewhere() : !action.current())
+                co_return;
         } catch (const BackendError& error) {
             // Only a store without the procedure gets the direct write; a
             // refusal stands.
             if (error.code() != QLatin1String(errorcode::unknownProcedure))
                 throw;
         }
-        if (!self)
+        if (!action.current())
             co_return;
         bool upserted = saved;
         if (!saved) {
@@ -290,7 +302,7 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
                 upserted = true;
             } catch (const std::exception&) {
             }
-            if (!self)
+            if (upserted ? storedElsewhere() : !action.current())
                 co_return;
         }
         // Last resort: a plain insert or update; only its failure is shown.
@@ -298,7 +310,7 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
             Query existing = backend().from(kTable);
             existing.select(QStringLiteral("restaurant_id")).eq(QStringLiteral("restaurant_id"), restaurantId).limit(1);
             const std::optional<Row> row = co_await existing.maybeSingle();
-            if (!self)
+            if (!action.current())
                 co_return;
             if (!row) {
                 co_await backend().from(kTable).insert(direct);
@@ -309,19 +321,19 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
                 update.eq(QStringLiteral("restaurant_id"), restaurantId);
                 co_await update.update(patch);
             }
-            if (!self)
+            if (storedElsewhere())
                 co_return;
         }
         try {
             Query readBack = backend().from(kTable);
             readBack.select(QStringLiteral("gst_enabled")).eq(QStringLiteral("restaurant_id"), restaurantId).limit(1);
             const std::optional<Row> row = co_await readBack.maybeSingle();
-            if (!self)
+            if (storedElsewhere())
                 co_return;
             if (row)
                 stored = isTrue(row->value(QStringLiteral("gst_enabled")));
         } catch (const std::exception&) {
-            if (!self)
+            if (storedElsewhere())
                 co_return;
         }
         m_gstBillEnabled = stored;
@@ -329,14 +341,14 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
         m_delivery = settingsMoneyInputText(values.delivery);
         m_cgst = kobuPercentInputText(values.cgst);
         m_sgst = kobuPercentInputText(values.sgst);
-        recordChargesAudit(tab, values, oldData);
+        recordChargesAudit(tab, action.restaurant(), values, oldData);
         tab.showSnack(QStringLiteral("Pre-assigned charges saved."));
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         tab.showSnack(QStringLiteral("Could not save pre-assigned charges: ") + cleanSupabaseErrorText(error), true);
     }
-    if (self)
+    if (action.current())
         tab.refreshSettingsState();
 }
 

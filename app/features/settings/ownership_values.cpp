@@ -1,5 +1,6 @@
 #include "app/features/settings/ownership_values.h"
 
+#include "app/features/orders/bill_tax.h"
 #include "app/features/settings/workforce_values.h"
 #include "app/shared/utils/row_values.h"
 
@@ -79,8 +80,7 @@ void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, 
     const bool manual = !automatic
         && (type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment"));
     if (!automatic && type == QLatin1String("purchase")) {
-        if (inputs.includeStockPurchases)
-            summary.stockPurchaseLines.append(detail);
+        summary.stockPurchaseLines.append(detail);
         return;
     }
     if ((inputs.deductionMode == kTavinDeductionVelor && automatic) || (inputs.deductionMode == kTavinDeductionManual && manual))
@@ -211,7 +211,8 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         const QString status = dbStatusToUi(text(order, "status"));
         if (status == QLatin1String("Cancelled") || status == QLatin1String("Tabbed"))
             continue;
-        summary.salesTotal += doubleValue(order.value(QStringLiteral("grand_total")));
+        const double tax = kobuStoredAutoGstChargeTotal(decodeOrderCharges(order.value(QStringLiteral("charges"))));
+        summary.salesTotal += std::max(0.0, doubleValue(order.value(QStringLiteral("grand_total"))) - tax);
     }
     if (inputs.includeOwnerTabs) {
         for (const Row& tab : rows.ownerTabs) {
@@ -238,7 +239,9 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
     summary.salaryPaidTotal = tavinLinesTotal(summary.salaryLines);
     summary.stockPurchaseTotal = tavinLinesTotal(summary.stockPurchaseLines);
     summary.stockDeductionTotal = tavinLinesTotal(summary.stockDeductionLines);
-    summary.profitPool = summary.salesTotal - summary.salaryPaidTotal - summary.stockPurchaseTotal - summary.stockDeductionTotal;
+    summary.stockPurchasesTakenOff = inputs.includeStockPurchases;
+    summary.profitPool = summary.salesTotal - summary.salaryPaidTotal
+        - (summary.stockPurchasesTakenOff ? summary.stockPurchaseTotal : summary.stockDeductionTotal);
 
     const QList<TavinOwnerRecord>& owners = rows.owners;
     QList<double> shares;
@@ -280,6 +283,20 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
     }
     settle(summary);
     return summary;
+}
+
+QString tavinStockCostNote(const TavinPayoutSummary& summary)
+{
+    if (summary.stockPurchasesTakenOff)
+        return QStringLiteral("Stock purchases are taken off the profit pool; the %1 is shown for reference only.").arg(summary.deductionLabel);
+    return QStringLiteral("The %1 is taken off the profit pool; stock purchases are shown for reference only.").arg(summary.deductionLabel);
+}
+
+bool tavinNobodyToSettleWith(const TavinPayoutSummary& summary)
+{
+    const auto& lines = summary.ownerShareLines;
+    return std::any_of(lines.begin(), lines.end(), [](const TavinOwnerShareLine& line) { return line.finalPayout < -0.005; })
+        && std::none_of(lines.begin(), lines.end(), [](const TavinOwnerShareLine& line) { return line.finalPayout > 0.005; });
 }
 
 QList<QStringList> tavinPayoutDateSummaryRows(const QList<TavinPayoutDetailLine>& lines)

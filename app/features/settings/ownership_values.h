@@ -85,6 +85,9 @@ struct TavinPayoutSummary {
     double salaryPaidTotal = 0;
     double stockPurchaseTotal = 0;
     double stockDeductionTotal = 0;
+    // Which stock cost the pool took off: the purchases, else the chosen
+    // deductions; the other total is shown beside it for reference.
+    bool stockPurchasesTakenOff = false;
     double profitPool = 0;
     QList<TavinOwnerShareLine> ownerShareLines;
     QList<TavinOwnerSettlementLine> settlementLines;
@@ -100,7 +103,9 @@ struct TavinPayoutInputs {
     QDate to;
     bool includeOwnerTabs = true;
     bool includeSalaryPayments = true;
-    bool includeStockPurchases = true;
+    // Purchases in place of the deductions: both measure the stock the
+    // month used, so the pool takes off one of them, never both.
+    bool includeStockPurchases = false;
 };
 
 // The rows a payout is computed from, as read for the range.
@@ -118,7 +123,14 @@ QDateTime tavinRangeStart(const QDate& from);
 QDateTime tavinRangeEnd(const QDate& to);
 
 // Reads nothing and rounds nothing; the rows are those of the inputs' range.
+// Sales are each counted order's grand total less the automatic GST it
+// stored, which belongs to the tax authority.
 TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, const TavinPayoutRows& rows);
+// Which stock cost the pool took off, and that the other is for reference.
+QString tavinStockCostNote(const TavinPayoutSummary& summary);
+// Some owner's final payout is negative and no owner's is positive, so
+// there is nobody to settle with.
+bool tavinNobodyToSettleWith(const TavinPayoutSummary& summary);
 // One row per local day (in the lines' order): day, count, amount.
 QList<QStringList> tavinPayoutDateSummaryRows(const QList<TavinPayoutDetailLine>& lines);
 double tavinLinesTotal(const QList<TavinPayoutDetailLine>& lines);

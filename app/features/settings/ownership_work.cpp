@@ -6,6 +6,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -112,7 +113,9 @@ Query rangeRead(const QString& table, const QString& columns, const QString& res
         .eq(QStringLiteral("restaurant_id"), restaurantId)
         .gte(column, instantText(tavinRangeStart(inputs.from)))
         .lt(column, instantText(tavinRangeEnd(inputs.to)))
-        .order(column);
+        .order(column)
+        // Rows of one instant keep their place from page to page.
+        .order(QStringLiteral("id"));
     return read;
 }
 
@@ -150,6 +153,7 @@ void SettingsTavinOwnershipWork::restaurantChanged()
     m_selectedOwnerName.clear();
     m_lastSummary.reset();
     ++m_payoutSequence;
+    m_payoutBusy = false;
     invalidateTavinOwnersCache(std::nullopt);
 }
 
@@ -209,8 +213,8 @@ void SettingsTavinOwnershipWork::invalidateTavinOwnersCache(const std::optional<
 
 QCoro::Task<bool> SettingsTavinOwnershipWork::saveOwner(std::optional<TavinOwnerRecord> owner, QString name, double share)
 {
-    QPointer<SettingsTavinOwnershipWork> self(this);
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantAction action(frame(), this);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     name = name.trimmed();
     if (name.isEmpty()) {
@@ -228,7 +232,7 @@ QCoro::Task<bool> SettingsTavinOwnershipWork::saveOwner(std::optional<TavinOwner
             co_await backend().from(kOwnersTable).insert(ownerRow(restaurant.id, name, share));
         }
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack((owner ? QStringLiteral("Could not update owner record: ") : QStringLiteral("Could not save owner record: "))
                                   + cleanSupabaseErrorText(error),
                               true);
@@ -250,7 +254,7 @@ QCoro::Task<bool> SettingsTavinOwnershipWork::saveOwner(std::optional<TavinOwner
                                       summary, ownershipDetails(std::nullopt, std::nullopt, newData)),
                     kTag);
     }
-    if (!self)
+    if (!action.current())
         co_return true;
     invalidateTavinOwnersCache(owner ? std::optional<QString>(owner->id) : std::nullopt);
     if (owner && m_selectedOwnerId == owner->id)
@@ -262,8 +266,8 @@ QCoro::Task<bool> SettingsTavinOwnershipWork::saveOwner(std::optional<TavinOwner
 
 QCoro::Task<bool> SettingsTavinOwnershipWork::deleteOwner(TavinOwnerRecord owner)
 {
-    QPointer<SettingsTavinOwnershipWork> self(this);
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantAction action(frame(), this);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     try {
         Query write = backend().from(kOwnersTable);
@@ -271,7 +275,7 @@ QCoro::Task<bool> SettingsTavinOwnershipWork::deleteOwner(TavinOwnerRecord owner
         if ((co_await write.update(ownerDeletion())).isEmpty())
             throw std::runtime_error("record not found");
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not delete owner record: ") + cleanSupabaseErrorText(error), true);
         co_return false;
     }
@@ -282,7 +286,7 @@ QCoro::Task<bool> SettingsTavinOwnershipWork::deleteOwner(TavinOwnerRecord owner
     runDetached(kobuWriteAuditLog(access, QStringLiteral("tavin.owner.deleted"), owner.name, QStringLiteral("ownership_owner"), restaurant,
                                   summary, ownershipDetails(owner.id, tavinOwnerAuditData(owner), newData)),
                 kTag);
-    if (!self)
+    if (!action.current())
         co_return true;
     if (m_selectedOwnerId == owner.id) {
         m_selectedOwnerId.clear();
@@ -431,7 +435,7 @@ QCoro::Task<TavinPayoutSummary> SettingsTavinOwnershipWork::loadTavinPayoutSumma
     const QString restaurantId = frame().restaurant().id;
     TavinPayoutRows rows;
     rows.orders = co_await readAllTavinRows(
-        rangeRead(QStringLiteral("orders"), QStringLiteral("id, order_number, grand_total, status, created_at"), restaurantId,
+        rangeRead(QStringLiteral("orders"), QStringLiteral("id, order_number, grand_total, charges, status, created_at"), restaurantId,
                   QStringLiteral("created_at"), inputs));
     if (inputs.includeOwnerTabs) {
         rows.ownerTabs = co_await readAllTavinRows(rangeRead(
@@ -464,7 +468,7 @@ QCoro::Task<TavinPayoutSummary> SettingsTavinOwnershipWork::loadTavinPayoutSumma
 
 QCoro::Task<> SettingsTavinOwnershipWork::calculateAndPrintTavinPayout(QString deductionMode)
 {
-    QPointer<SettingsTavinOwnershipWork> self(this);
+    const RestaurantAction action(frame(), this);
     if (m_payoutBusy)
         co_return;
     const QString refusal = payoutRangeRefusal();
@@ -479,7 +483,7 @@ QCoro::Task<> SettingsTavinOwnershipWork::calculateAndPrintTavinPayout(QString d
     inputs.includeOwnerTabs = m_includeOwnerTabs;
     inputs.includeSalaryPayments = m_includeSalary;
     inputs.includeStockPurchases = m_includeStock;
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     const QString name = frame().displayRestaurantName();
     const QString logoAddress = frame().values().branding.logoImage;
@@ -487,7 +491,7 @@ QCoro::Task<> SettingsTavinOwnershipWork::calculateAndPrintTavinPayout(QString d
     setPayoutBusy(true);
     try {
         const TavinPayoutSummary summary = co_await loadTavinPayoutSummary(inputs);
-        if (!self)
+        if (!action.current())
             co_return;
         if (sequence != m_payoutSequence) {
             setPayoutBusy(false);
@@ -497,7 +501,11 @@ QCoro::Task<> SettingsTavinOwnershipWork::calculateAndPrintTavinPayout(QString d
         ++m_resultSerial;
         emit changed();
         const QImage logo = co_await loadPdfImageProvider(logoAddress);
-        co_await outputTavinPdfDocument(co_await buildTavinPayoutReport(name, logo, summary, clock().nowLocal()));
+        action.ensureCurrent();
+        auto build = buildTavinPayoutReport(name, logo, summary, clock().nowLocal());
+        const auto document = co_await std::move(build);
+        action.ensureCurrent();
+        co_await outputTavinPdfDocument(document);
         const QString range = tavinAuditDateRangeText(summary.from, summary.to);
         const QString text = QStringLiteral("Ownership payout report generated for %1. Profit pool: %2. Owner tabs applied: %3.")
                                  .arg(range, tavinFormatSignedCurrency(summary.profitPool), formatCurrency(summary.ownerTabTotal));
@@ -505,10 +513,10 @@ QCoro::Task<> SettingsTavinOwnershipWork::calculateAndPrintTavinPayout(QString d
                                       restaurant, text, ownershipDetails(std::nullopt, std::nullopt, payoutAuditData(summary))),
                     kTag);
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not generate payout report: ") + cleanSupabaseErrorText(error), true);
     }
-    if (self)
+    if (action.current())
         setPayoutBusy(false);
 }
 

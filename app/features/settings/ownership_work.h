@@ -99,7 +99,7 @@ private:
     QDate m_payoutTo;
     bool m_includeOwnerTabs = true;
     bool m_includeSalary = true;
-    bool m_includeStock = true;
+    bool m_includeStock = false;
     bool m_payoutBusy = false;
     std::optional<TavinPayoutSummary> m_lastSummary;
     quint64 m_payoutSequence = 0;

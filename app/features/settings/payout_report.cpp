@@ -62,11 +62,15 @@ PdfElements ownerShareTable(const TavinPayoutSummary& summary)
     return content;
 }
 
-PdfElements settlementTable(const QList<TavinOwnerSettlementLine>& lines)
+PdfElements settlementTable(const TavinPayoutSummary& summary)
 {
+    const QList<TavinOwnerSettlementLine>& lines = summary.settlementLines;
     if (lines.isEmpty()) {
         return pdfBlockSection(QStringLiteral("Settlement Statement"),
-                               {pdfEmptyBlock(QStringLiteral("No negative owner settlement is present for this period."))});
+                               {pdfEmptyBlock(tavinNobodyToSettleWith(summary)
+                                                  ? QStringLiteral("No owner has a positive payout to settle with for this period, so the "
+                                                                   "negative final payouts are not settled between owners.")
+                                                  : QStringLiteral("No negative owner settlement is present for this period."))});
     }
     PdfElements content = pdfBlockSection(
         QStringLiteral("Settlement Statement"),
@@ -98,11 +102,15 @@ QCoro::Task<TavinPdfFile> buildTavinPayoutReport(QString restaurantName, QImage 
                                     + QStringLiteral("\nGenerated: ") + us.toString(generatedAt, QStringLiteral("dd MMM yyyy, hh:mm AP")),
                                 restaurantName));
     content.push_back(pdfElement(PdfSpacer {0, 12}));
+    const QString takenOff = QStringLiteral("Taken off the profit pool");
+    const QString reference = QStringLiteral("For reference, not taken off");
     content.push_back(pdfSummaryGrid({
-        {QStringLiteral("Sales Revenue"), tavinPdfCurrency(summary.salesTotal), QStringLiteral("All orders except cancelled and tabbed")},
+        {QStringLiteral("Sales Revenue"), tavinPdfCurrency(summary.salesTotal),
+         QStringLiteral("Net of GST; cancelled and tabbed excluded")},
         {QStringLiteral("Salary Paid"), tavinPdfCurrency(summary.salaryPaidTotal), QStringLiteral("Staff payments")},
-        {QStringLiteral("Stock Purchases"), tavinPdfCurrency(summary.stockPurchaseTotal), QStringLiteral("Purchase value")},
-        {summary.deductionLabel, tavinPdfCurrency(summary.stockDeductionTotal), QStringLiteral("Selected stock deduction")},
+        {QStringLiteral("Stock Purchases"), tavinPdfCurrency(summary.stockPurchaseTotal),
+         summary.stockPurchasesTakenOff ? takenOff : reference},
+        {summary.deductionLabel, tavinPdfCurrency(summary.stockDeductionTotal), summary.stockPurchasesTakenOff ? reference : takenOff},
         {QStringLiteral("Owner Tabs"), tavinPdfCurrency(summary.ownerTabTotal), QStringLiteral("Recorded separately by owner")},
         {QStringLiteral("Profit Pool"), tavinPdfCurrency(summary.profitPool, true),
          QStringLiteral("Owner tabs are not added to or subtracted from this pool")},
@@ -111,7 +119,8 @@ QCoro::Task<TavinPdfFile> buildTavinPayoutReport(QString restaurantName, QImage 
                                     {pdfEmptyBlock(QStringLiteral(
                                         "Owner Tab orders are not added to the profit pool and are not subtracted from the profit pool. Each "
                                         "owner tab is deducted from the owner who created it, then redistributed only to the other owners "
-                                        "according to their ownership ratio."))}));
+                                        "according to their ownership ratio.")),
+                                     pdfEmptyBlock(tavinStockCostNote(summary))}));
     append(content, dateSummaryTable(QStringLiteral("Salary Paid Records"), summary.salaryLines,
                                      QStringLiteral("No salary payments found for this period.")));
     append(content, dateSummaryTable(QStringLiteral("Stock Purchase Value"), summary.stockPurchaseLines,
@@ -120,7 +129,7 @@ QCoro::Task<TavinPdfFile> buildTavinPayoutReport(QString restaurantName, QImage 
                                      QStringLiteral("No selected stock deduction records found for this period.")));
     append(content, ownerTabDetailTable(summary.ownerTabLines));
     append(content, ownerShareTable(summary));
-    append(content, settlementTable(summary.settlementLines));
+    append(content, settlementTable(summary));
     document.addMultiPage({595.28, 841.89, QMarginsF(28, 28, 28, 28)}, content,
                           [appLogo](const PdfPageContext& context) { return pdfPageFooter(context, appLogo); });
     co_return TavinPdfFile {document.save(), QStringLiteral("payout-calculation-") + tavinFileDate(summary.from) + QStringLiteral("-")

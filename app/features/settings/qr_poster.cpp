@@ -5,6 +5,7 @@
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/qr_image.h"
+#include "app/shared/utils/restaurant_action.h"
 
 #include <exception>
 
@@ -240,15 +241,19 @@ QCoro::Task<> downloadPoster(QPointer<SettingsTabState> frame, SettingsQrItem it
 {
     if (!frame)
         co_return;
+    const RestaurantAction action(*frame);
     QString error;
     try {
         const QString name = fileName(*frame, item);
-        const QByteArray bytes = co_await build(*frame, item);
+        auto making = build(*frame, item);
+        const QByteArray bytes = co_await std::move(making);
+        if (!action.current())
+            co_return;
         co_await shareKobuPdfTemporarily(bytes, name);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!frame)
+    if (!action.current())
         co_return;
     if (error.isEmpty())
         frame->showSnack(done);

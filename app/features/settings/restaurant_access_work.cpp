@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -17,15 +18,15 @@ Row accessPatch(bool active)
             {QStringLiteral("updated_at"), clock().nowUtc().toString(Qt::ISODateWithMs)}};
 }
 
-void recordAccessAudit(const SettingsTabState& tab, bool before, bool after)
+void recordAccessAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, bool before, bool after)
 {
     AuditLogDetails details;
-    details.entityId = tab.restaurant().id;
+    details.entityId = restaurant.id;
     details.oldData = QVariantMap{{QStringLiteral("is_active"), before}};
     details.newData = QVariantMap{{QStringLiteral("is_active"), after}};
     const QString summary = after ? QStringLiteral("Restaurant access turned on.") : QStringLiteral("Restaurant access turned off.");
-    runDetached(kobuWriteAuditLog(tab.access(), QStringLiteral("settings.restaurant_access.updated"), tab.restaurant().name,
-                                  QStringLiteral("restaurant"), tab.restaurant(), summary, details),
+    runDetached(kobuWriteAuditLog(tab.access(), QStringLiteral("settings.restaurant_access.updated"), restaurant.name,
+                                  QStringLiteral("restaurant"), restaurant, summary, details),
                 QStringLiteral("[Kobu Restaurant Access]"));
 }
 
@@ -43,8 +44,8 @@ bool SettingsRestaurantAccessWork::restaurantActive() const
 
 QCoro::Task<> SettingsRestaurantAccessWork::toggleRestaurantAccess()
 {
-    QPointer<SettingsRestaurantAccessWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     if (tab.isBusy())
         co_return;
     const bool before = restaurantActive();
@@ -54,17 +55,19 @@ QCoro::Task<> SettingsRestaurantAccessWork::toggleRestaurantAccess()
     emit changed();
     try {
         Query write = backend().from(QStringLiteral("restaurants"));
-        write.select(QStringLiteral("id")).eq(QStringLiteral("id"), tab.restaurant().id);
+        write.select(QStringLiteral("id")).eq(QStringLiteral("id"), action.id());
         const Rows written = co_await write.update(accessPatch(after));
-        if (!self)
+        if (!action.alive())
             co_return;
         // A write that reached no row changed nothing.
         if (written.isEmpty())
             throw BackendError(QStringLiteral("The restaurant was not found."));
-        recordAccessAudit(tab, before, after);
+        recordAccessAudit(tab, action.restaurant(), before, after);
+        if (!action.current())
+            co_return;
         tab.showSnack(after ? QStringLiteral("Restaurant is online.") : QStringLiteral("Restaurant is offline."));
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         tab.values().restaurant.restaurantActive = before;
         emit changed();

@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -24,7 +25,8 @@ QVariantMap memberParams(const QString& restaurantId, const QString& email, cons
     return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_email"), email}, {QStringLiteral("p_role"), role}};
 }
 
-void recordMemberAudit(const SettingsTabState& tab, const QString& role, const QString& email, bool assigned)
+void recordMemberAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const QString& role, const QString& email,
+                       bool assigned)
 {
     const QString label = restaurantUserRoleLabel(role);
     const QVariantMap data{{QStringLiteral("role"), role}, {QStringLiteral("email"), email}};
@@ -34,8 +36,24 @@ void recordMemberAudit(const SettingsTabState& tab, const QString& role, const Q
     else
         details.oldData = data;
     runDetached(kobuWriteAuditLog(tab.access(), assigned ? QStringLiteral("users.role.assigned") : QStringLiteral("users.role.removed"),
-                                  label, QStringLiteral("restaurant_member"), tab.restaurant(),
+                                  label, QStringLiteral("restaurant_member"), restaurant,
                                   label + (assigned ? QStringLiteral(" access assigned.") : QStringLiteral(" access removed.")), details),
+                kUsersTag);
+}
+
+QVariantMap renewParams(const QString& restaurantId, const QString& email)
+{
+    return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_email"), email}};
+}
+
+void recordInvitationRenewal(const UserAccess& access, const RestaurantSummary& restaurant, const QString& role,
+                             const QString& email)
+{
+    AuditLogDetails details;
+    details.newData = QVariantMap{{QStringLiteral("role"), role}, {QStringLiteral("email"), email}};
+    runDetached(kobuWriteAuditLog(access, QStringLiteral("users.invitation.renewed"), restaurantUserRoleLabel(role),
+                                  QStringLiteral("restaurant_member"), restaurant,
+                                  QStringLiteral("New invitation code made for %1.").arg(email), details),
                 kUsersTag);
 }
 
@@ -48,6 +66,7 @@ RestaurantUserAssignment RestaurantUserAssignment::fromRow(const Row& row)
     user.role = normalizeRestaurantUserRole(row.value(QStringLiteral("role")));
     const QVariant active = row.value(QStringLiteral("is_active"));
     user.isActive = !(active.typeId() == QMetaType::Bool && !active.toBool());
+    user.signedUp = !row.contains(QStringLiteral("user_id")) || !row.value(QStringLiteral("user_id")).isNull();
     return user;
 }
 
@@ -68,6 +87,7 @@ void SettingsRestaurantUsersWork::restaurantChanged()
     m_users.clear();
     m_emailFields.clear();
     m_loading = false;
+    m_saving = false;
     emit changed();
 }
 
@@ -133,7 +153,7 @@ QCoro::Task<> SettingsRestaurantUsersWork::loadRestaurantUsers()
     emit changed();
     try {
         Query read = backend().from(QStringLiteral("restaurant_members"));
-        read.select(QStringLiteral("id, email, role, is_active"))
+        read.select(QStringLiteral("id, email, role, is_active, user_id"))
             .eq(QStringLiteral("restaurant_id"), restaurantId)
             .in(QStringLiteral("role"), QVariant(restaurantUserRoles()).toList())
             .order(QStringLiteral("created_at"), true);
@@ -206,30 +226,75 @@ QCoro::Task<> SettingsRestaurantUsersWork::removeRestaurantUserEmail(QString rol
 
 QCoro::Task<> SettingsRestaurantUsersWork::changeMember(QString role, QString email, bool assign)
 {
-    QPointer<SettingsRestaurantUsersWork> self(this);
     SettingsTabState& tab = frame();
+    const RestaurantAction action(tab, this);
     const QString procedure = assign ? QStringLiteral("kobu_assign_restaurant_member") : QStringLiteral("kobu_remove_restaurant_member");
     setSaving(true);
     try {
-        co_await backend().rpc(procedure, memberParams(tab.restaurant().id, email, role));
-        if (!self)
+        const QVariant answer = co_await backend().rpc(procedure, memberParams(action.id(), email, role));
+        if (!action.alive())
+            co_return;
+        recordMemberAudit(tab, action.restaurant(), role, email, assign);
+        if (!action.current())
             co_return;
         if (assign || cleanEmail(emailField(role)) == email)
             setEmailField(role, QString());
         co_await loadRestaurantUsers();
-        if (!self)
+        if (!action.current())
             co_return;
-        recordMemberAudit(tab, role, email, assign);
-        tab.showSnack(assign ? QStringLiteral("%1 access saved for %2.").arg(restaurantUserRoleLabel(role), email)
-                             : QStringLiteral("Access removed for %1.").arg(email));
+        const QString done = assign ? QStringLiteral("%1 access saved for %2.").arg(restaurantUserRoleLabel(role), email)
+                                    : QStringLiteral("Access removed for %1.").arg(email);
+        tab.showSnack(done);
+        if (const std::optional<InvitationCode> invitation = InvitationCode::fromAnswer(answer))
+            emit invitationCodeMade(*invitation, done);
     } catch (const std::exception& error) {
-        if (!self)
+        if (!action.current())
             co_return;
         tab.showSnack((assign ? QStringLiteral("Could not save user: ") : QStringLiteral("Could not remove user: "))
                           + cleanSupabaseErrorText(error),
                       true);
     }
     setSaving(false);
+}
+
+QCoro::Task<> SettingsRestaurantUsersWork::renewInvitationCode(QString role, QString email)
+{
+    QPointer<SettingsRestaurantUsersWork> self(this);
+    if (m_saving)
+        co_return;
+    SettingsTabState& tab = frame();
+    role = normalizeRestaurantUserRole(role);
+    email = cleanEmail(email);
+    if (!manageableRestaurantUserRoles().contains(role)) {
+        tab.showSnack(QStringLiteral("This role cannot be assigned from this login."), true);
+        co_return;
+    }
+    // The code belongs to this restaurant's member, whatever is shown later.
+    const RestaurantSummary restaurant = tab.restaurant();
+    const UserAccess access = tab.access();
+    setSaving(true);
+    std::optional<InvitationCode> invitation;
+    QString failure;
+    try {
+        const QVariant answer = co_await backend().rpc(QStringLiteral("kobu_renew_invitation_code"), renewParams(restaurant.id, email));
+        invitation = InvitationCode::fromAnswer(answer);
+        if (!invitation)
+            failure = QStringLiteral("the store gave no code.");
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (invitation)
+        recordInvitationRenewal(access, restaurant, role, email);
+    if (!self)
+        co_return;
+    setSaving(false);
+    if (tab.restaurant().id != restaurant.id)
+        co_return;
+    if (!invitation) {
+        tab.showSnack(QStringLiteral("Could not make a new invitation code: ") + failure, true);
+        co_return;
+    }
+    emit invitationCodeMade(*invitation, QStringLiteral("New invitation code made for %1.").arg(email));
 }
 
 SettingsToolDescriptor restaurantUsersToolDescriptor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/settings/settings_tool.h"
+#include "app/shared/models/invitation_code.h"
 #include "backend/client/types.h"
 
 #include <QHash>
@@ -12,6 +13,8 @@ struct RestaurantUserAssignment {
     QString email;
     QString role;
     bool isActive = true;
+    // False while the row waits for its invitation code.
+    bool signedUp = true;
 
     static RestaurantUserAssignment fromRow(const Row& row);
     bool operator==(const RestaurantUserAssignment&) const = default;
@@ -44,6 +47,13 @@ public:
     QCoro::Task<> loadRestaurantUsers();
     QCoro::Task<> saveRestaurantUserEmail(QString role);
     QCoro::Task<> removeRestaurantUserEmail(QString role, QString email);
+    // A new invitation code for a member who has not signed up; the old one
+    // stops working.
+    QCoro::Task<> renewInvitationCode(QString role, QString email);
+
+signals:
+    // A code to show once, with what was just done.
+    void invitationCodeMade(const InvitationCode& invitation, const QString& headline);
 
 private:
     void setSaving(bool saving);

@@ -164,7 +164,11 @@ QString lineName(const QVariant& itemName, const QString& variant)
     QString name = stringValue(itemName).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Unnamed item");
-    return variant.isEmpty() ? name : name + QStringLiteral(" - ") + variant;
+    // The POS stores a variant's line already named "Item - Variant".
+    const QString shownVariant = variant.trimmed();
+    if (shownVariant.isEmpty() || name.endsWith(shownVariant))
+        return name;
+    return name + QStringLiteral(" - ") + shownVariant;
 }
 
 void addSale(PdfSalesAggregate& tally, const QString& name, int quantity, double revenue)

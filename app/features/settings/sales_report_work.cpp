@@ -8,6 +8,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -190,6 +191,11 @@ SettingsSalesReportWork::SettingsSalesReportWork(SettingsTabState& frame)
     selectAllReportSections(true);
 }
 
+void SettingsSalesReportWork::restaurantChanged()
+{
+    setProgress(QString());
+}
+
 void SettingsSalesReportWork::setStartDate(const QString& day)
 {
     m_start = day;
@@ -271,9 +277,12 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         co_return;
     }
 
-    QPointer<SettingsSalesReportWork> self(this);
+    const RestaurantAction action(frame(), this);
     SettingsBusyScope busy(frame());
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantSummary restaurant = action.restaurant();
+    // The report is named and headed for the restaurant it reads.
+    const QString restaurantName = frame().displayRestaurantName();
+    const QString logo = frame().values().branding.logoImage.trimmed();
     const UserAccess access = frame().access();
     const QString restaurantId = restaurant.id;
     // The range ends no later than now, fixed before the first page.
@@ -285,7 +294,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         setProgress(QStringLiteral("Reading orders..."));
         auto ordersRead = readTable(QStringLiteral("orders"), QLatin1String(kOrderColumns), restaurantId, range);
         rows.orders = co_await std::move(ordersRead);
-        if (!self)
+        if (!action.current())
             co_return;
         QVariantList ids;
         const qsizetype idColumn = rows.orders.columnIndex(u"id");
@@ -298,7 +307,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
             auto linesRead = readOrderLines(ids);
             rows.orderItems = co_await std::move(linesRead);
         }
-        if (!self)
+        if (!action.current())
             co_return;
         setProgress(QStringLiteral("Reading menu, stock and audit data..."));
         Rows* targets[] = {&rows.menuItems, &rows.menuVariants, &rows.menuCategories, &rows.inventoryItems,
@@ -320,7 +329,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
                 if (needed)
                     throw;
             }
-            if (!self)
+            if (!action.current())
                 co_return;
         }
         rows.auditRows.removeIf([](const Row& row) { return !isUserVisibleAuditRow(row); });
@@ -328,7 +337,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         setProgress(QStringLiteral("Working out the bills..."));
         auto settingRead = loadOrderBillGstSetting(restaurantId);
         const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
-        if (!self)
+        if (!action.current())
             co_return;
         // Each bill from the order's stored figures; only bills that tax
         // their lines carry them to be prepared.
@@ -339,31 +348,30 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
             lineLists << order.items;
         auto prepare = billLinesForMany(restaurantId, lineLists, setting);
         const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
-        if (!self)
+        if (!action.current())
             co_return;
         const SalesReportBills bills = salesReportBills(billOrders, setting, prepared);
         const SalesReport report(std::move(rows), bills);
 
         setProgress(QStringLiteral("Writing the PDF..."));
         SalesReportDocument document;
-        document.restaurantName = frame().displayRestaurantName();
+        document.restaurantName = restaurantName;
         document.start = *start;
         document.end = *end;
         document.sections = selected;
         document.generatedAt = clock().nowUtc().toLocalTime();
-        const QString logo = frame().values().branding.logoImage.trimmed();
         auto logoRead = loadPdfImageProvider(logo);
         document.logo = co_await std::move(logoRead);
-        if (!self)
+        if (!action.current())
             co_return;
         auto appLogoRead = loadPdfAssetImageProvider();
         document.appLogo = co_await std::move(appLogoRead);
-        if (!self)
+        if (!action.current())
             co_return;
         fileName = salesReportFileName(document.restaurantName, document.generatedAt);
         auto build = buildSalesReportPdf(salesReportSections(report, selected), document);
         const QByteArray bytes = co_await std::move(build);
-        if (!self)
+        if (!action.current())
             co_return;
         setProgress(QStringLiteral("Sharing the PDF..."));
         auto shared = shareKobuPdfTemporarily(bytes, fileName);
@@ -371,9 +379,12 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    if (!self)
+    if (!action.alive())
         co_return;
-    setProgress(QString());
+    if (!action.current() && !failure.isEmpty())
+        co_return;
+    if (action.current())
+        setProgress(QString());
     if (!failure.isEmpty()) {
         frame().showSnack(QStringLiteral("Could not generate PDF report: ") + failure, true);
         co_return;
@@ -388,7 +399,8 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
     runDetached(kobuWriteAuditLog(access, QStringLiteral("settings.custom_report_pdf_generated"), QStringLiteral("Generate PDF Report"),
                                   QStringLiteral("report"), restaurant, QStringLiteral("Custom Settings PDF report generated."), details),
                 kTag);
-    frame().showSnack(QStringLiteral("PDF report generated."));
+    if (action.current())
+        frame().showSnack(QStringLiteral("PDF report generated."));
 }
 
 SettingsToolDescriptor salesReportToolDescriptor()

@@ -25,6 +25,8 @@ public:
     static constexpr int kOrderIdsPerRead = 400;
 
     explicit SettingsSalesReportWork(SettingsTabState& frame);
+    // A report of the previous restaurant still running shows no progress here.
+    void restaurantChanged() override;
 
     const QString& startDate() const { return m_start; }
     const QString& endDate() const { return m_end; }

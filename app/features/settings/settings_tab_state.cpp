@@ -37,6 +37,11 @@ QCoro::Task<> SettingsTool::load()
     co_return;
 }
 
+RestaurantAction SettingsTool::startAction() const
+{
+    return RestaurantAction(m_frame, this);
+}
+
 SettingsTabState::SettingsTabState(RestaurantSummary restaurant, UserAccess access, QObject* parent)
     : QObject(parent)
     , m_restaurant(std::move(restaurant))
@@ -76,6 +81,8 @@ void SettingsTabState::setInputs(const RestaurantSummary& restaurant, const User
         return;
     }
     m_brandingUnlocked = false;
+    // An action of the other restaurant still under way holds nothing here.
+    m_busy = false;
     m_viewDirection = -1;
     m_currentView = kMainView;
     m_selectedFaqIndex = -1;
@@ -86,6 +93,9 @@ void SettingsTabState::setInputs(const RestaurantSummary& restaurant, const User
     // while its own loads.
     m_values.branding = RestaurantBrandingSettings();
     m_values.applyBrandingToFields(m_values.branding);
+    // An appearance chosen for the other restaurant is not this one's.
+    m_values.savingAppearance = false;
+    m_values.appearanceHoldUntil.reset();
     for (SettingsTool* tool : std::as_const(m_tools))
         tool->restaurantChanged();
     emit changed();
@@ -385,13 +395,14 @@ QColor SettingsTabState::settingsSwitchActiveTrackColor(bool dark)
 
 SettingsBusyScope::SettingsBusyScope(SettingsTabState& frame)
     : m_frame(&frame)
+    , m_restaurantId(frame.restaurant().id)
 {
     frame.setBusy(true);
 }
 
 SettingsBusyScope::~SettingsBusyScope()
 {
-    if (m_frame)
+    if (m_frame && m_frame->restaurant().id == m_restaurantId)
         m_frame->setBusy(false);
 }
 

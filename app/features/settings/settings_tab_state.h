@@ -176,7 +176,8 @@ private:
     quint64 m_loadSequence = 0;
 };
 
-// Holds the tab's busy flag for one action, however it ends.
+// Holds the tab's busy flag for one action, however it ends; a restaurant
+// change drops it at once.
 class SettingsBusyScope {
 public:
     explicit SettingsBusyScope(SettingsTabState& frame);
@@ -186,6 +187,7 @@ public:
 
 private:
     QPointer<SettingsTabState> m_frame;
+    QString m_restaurantId;
 };
 
 } // namespace kobu

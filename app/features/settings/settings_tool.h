@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/utils/restaurant_action.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -71,6 +73,9 @@ public:
     virtual QCoro::Task<> load();
     // The tab was handed another restaurant; the load follows.
     virtual void restaurantChanged() { }
+    // What an action of this tool acts on, taken as it starts; a flow that
+    // waits on a dialog takes it before opening the dialog.
+    RestaurantAction startAction() const;
 
 signals:
     // The tool's fields changed; the tab redraws what shows them.

@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -249,8 +250,8 @@ void SettingsTavinOperationsWork::staffWritten(const QString& message)
 
 QCoro::Task<bool> SettingsTavinOperationsWork::saveStaff(std::optional<TavinStaffMember> member, StaffEntry entry)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantAction action(frame(), this);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     entry.name = entry.name.trimmed();
     if (entry.name.isEmpty()) {
@@ -268,7 +269,7 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveStaff(std::optional<TavinStaf
             co_await backend().from(kStaffTable).insert(staffRow(restaurant.id, entry));
         }
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack((member ? QStringLiteral("Could not update staff record: ") : QStringLiteral("Could not save staff record: "))
                                   + errorText(error),
                               true);
@@ -289,7 +290,7 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveStaff(std::optional<TavinStaf
                                       restaurant, summary, auditDetails(std::nullopt, std::nullopt, newData)),
                     kTag);
     }
-    if (!self)
+    if (!action.current())
         co_return true;
     staffWritten(member ? QStringLiteral("Staff record updated.") : QStringLiteral("Staff record saved."));
     co_return true;
@@ -297,15 +298,15 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveStaff(std::optional<TavinStaf
 
 QCoro::Task<bool> SettingsTavinOperationsWork::deleteStaff(TavinStaffMember member)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantAction action(frame(), this);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     try {
         Query write = backend().from(kStaffTable);
         write.eq(QStringLiteral("id"), member.id).eq(QStringLiteral("restaurant_id"), restaurant.id);
         requireChangedRow(co_await write.update(deletionPatch(nowUtcText())));
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not delete staff record: ") + errorText(error), true);
         co_return false;
     }
@@ -316,15 +317,15 @@ QCoro::Task<bool> SettingsTavinOperationsWork::deleteStaff(TavinStaffMember memb
     runDetached(kobuWriteAuditLog(access, QStringLiteral("tavin.staff.deleted"), member.name, QStringLiteral("workforce_staff"),
                                   restaurant, summary, auditDetails(member.id, tavinStaffAuditData(member), newData)),
                 kTag);
-    if (self)
+    if (action.current())
         staffWritten(QStringLiteral("Staff record deleted."));
     co_return true;
 }
 
 QCoro::Task<bool> SettingsTavinOperationsWork::saveAttendance(TavinStaffMember member, QString status, QDate day, QString remarks)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantAction action(frame(), this);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     remarks = remarks.trimmed();
     if (status.trimmed().isEmpty())
@@ -332,7 +333,7 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveAttendance(TavinStaffMember m
     try {
         co_await backend().from(QStringLiteral("kobu_staff_attendance")).insert(attendanceRow(restaurant.id, member, status, day, remarks));
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not save attendance: ") + errorText(error), true);
         co_return false;
     }
@@ -342,7 +343,7 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveAttendance(TavinStaffMember m
                                   QStringLiteral("workforce_attendance"), restaurant, summary,
                                   auditDetails(member.id, std::nullopt, attendanceData(member, status, day, remarks))),
                 kTag);
-    if (self)
+    if (action.current())
         frame().showSnack(QStringLiteral("Attendance saved."));
     co_return true;
 }
@@ -350,8 +351,8 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveAttendance(TavinStaffMember m
 QCoro::Task<bool> SettingsTavinOperationsWork::saveAdjustment(TavinStaffMember member, QString type, double amount, QString reason,
                                                               QDate day)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantAction action(frame(), this);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     reason = reason.trimmed();
     if (type != QLatin1String("deduction"))
@@ -368,7 +369,7 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveAdjustment(TavinStaffMember m
         co_await backend().from(QStringLiteral("kobu_staff_salary_adjustments"))
             .insert(adjustmentRow(restaurant.id, member, type, amount, reason, day));
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not save salary adjustment: ") + errorText(error), true);
         co_return false;
     }
@@ -378,7 +379,7 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveAdjustment(TavinStaffMember m
                                   QStringLiteral("workforce_salary_adjustment"), restaurant, summary,
                                   auditDetails(member.id, std::nullopt, adjustmentData(member, type, amount, reason, day))),
                 kTag);
-    if (self)
+    if (action.current())
         frame().showSnack(QStringLiteral("Salary adjustment saved."));
     co_return true;
 }
@@ -414,8 +415,8 @@ QCoro::Task<TavinAdjustmentTotals> SettingsTavinOperationsWork::loadTavinSalaryA
 QCoro::Task<bool> SettingsTavinOperationsWork::saveTavinSalaryPayment(TavinStaffMember member, QDate from, QDate to,
                                                                       TavinAdjustmentTotals totals, double finalAmount)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
-    const RestaurantSummary restaurant = frame().restaurant();
+    const RestaurantAction action(frame(), this);
+    const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = frame().access();
     TavinSalaryReceipt receipt;
     receipt.restaurantName = restaurantName();
@@ -429,7 +430,7 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveTavinSalaryPayment(TavinStaff
     try {
         co_await backend().from(kPaymentsTable).insert(paymentRow(restaurant.id, member, from, to, totals, finalAmount));
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not save salary payment: ") + errorText(error), true);
         co_return false;
     }
@@ -440,49 +441,59 @@ QCoro::Task<bool> SettingsTavinOperationsWork::saveTavinSalaryPayment(TavinStaff
                                   auditDetails(member.id, std::nullopt, paymentData(member, from, to, totals, finalAmount))),
                 kTag);
     try {
-        co_await outputTavinPdfDocument(co_await buildTavinSalaryReceipt(receipt));
+        auto build = buildTavinSalaryReceipt(receipt);
+        const auto document = co_await std::move(build);
+        // The receipt goes out only while its restaurant is shown.
+        if (!action.current())
+            co_return true;
+        co_await outputTavinPdfDocument(document);
     } catch (const std::exception& error) {
         // The payment stands; only its receipt is missing.
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Salary payment saved, but the receipt could not be shared: ") + errorText(error), true);
         co_return true;
     }
-    if (self)
+    if (action.current())
         frame().showSnack(QStringLiteral("Salary payment saved."));
     co_return true;
 }
 
 QCoro::Task<> SettingsTavinOperationsWork::exportAttendanceHistory(QDate from, QDate to)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
+    const RestaurantAction action(frame(), this);
     const QString name = restaurantName();
     const QDate day = today();
     try {
         Query read = backend().from(QStringLiteral("kobu_staff_attendance"));
         read.select(QStringLiteral("attendance_date, status, remarks, kobu_workforce_staff(name, role_category)"))
-            .eq(QStringLiteral("restaurant_id"), frame().restaurant().id)
+            .eq(QStringLiteral("restaurant_id"), action.id())
             .gte(QStringLiteral("attendance_date"), tavinDateKey(from))
             .lte(QStringLiteral("attendance_date"), tavinDateKey(to))
             .order(QStringLiteral("attendance_date"), false);
         const Rows rows = co_await read.execute();
+        action.ensureCurrent();
         QList<TavinAttendanceHistoryRecord> records;
         for (const Row& row : rows)
             records.append(TavinAttendanceHistoryRecord::fromRow(row, day));
-        co_await outputTavinPdfDocument(co_await buildTavinAttendanceHistoryReport(name, from, to, records, clock().nowLocal()));
+        auto build = buildTavinAttendanceHistoryReport(name, from, to, records, clock().nowLocal());
+        const auto document = co_await std::move(build);
+        action.ensureCurrent();
+        co_await outputTavinPdfDocument(document);
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not export staff attendance history: ") + errorText(error), true);
     }
 }
 
-QCoro::Task<QList<TavinSalaryPaymentRecord>> SettingsTavinOperationsWork::readPaymentRecords(QString staffId, QDate from, QDate to)
+QCoro::Task<QList<TavinSalaryPaymentRecord>> SettingsTavinOperationsWork::readPaymentRecords(QString restaurantId, QString staffId,
+                                                                                             QDate from, QDate to)
 {
     const QDate day = today();
     Query read = backend().from(kPaymentsTable);
     // One staff member's report names the member; the restaurant's names
     // each payment's staff record.
     read.select(staffId.isEmpty() ? kPaymentColumns + QStringLiteral(", kobu_workforce_staff(name, role_category)") : kPaymentColumns)
-        .eq(QStringLiteral("restaurant_id"), frame().restaurant().id);
+        .eq(QStringLiteral("restaurant_id"), restaurantId);
     if (!staffId.isEmpty())
         read.eq(QStringLiteral("staff_id"), staffId);
     read.gte(QStringLiteral("paid_to"), tavinDateKey(from))
@@ -497,27 +508,34 @@ QCoro::Task<QList<TavinSalaryPaymentRecord>> SettingsTavinOperationsWork::readPa
 
 QCoro::Task<> SettingsTavinOperationsWork::exportSalaryHistory(TavinStaffMember member, QDate from, QDate to)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
+    const RestaurantAction action(frame(), this);
     const QString name = restaurantName();
     try {
-        const QList<TavinSalaryPaymentRecord> records = co_await readPaymentRecords(member.id, from, to);
-        co_await outputTavinPdfDocument(co_await buildTavinSalaryHistoryReport(name, member, from, to, records));
+        const QList<TavinSalaryPaymentRecord> records = co_await readPaymentRecords(action.id(), member.id, from, to);
+        action.ensureCurrent();
+        auto build = buildTavinSalaryHistoryReport(name, member, from, to, records);
+        const auto document = co_await std::move(build);
+        action.ensureCurrent();
+        co_await outputTavinPdfDocument(document);
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not export salary history: ") + errorText(error), true);
     }
 }
 
 QCoro::Task<> SettingsTavinOperationsWork::exportAllStaffPaymentHistory(QDate from, QDate to)
 {
-    QPointer<SettingsTavinOperationsWork> self(this);
+    const RestaurantAction action(frame(), this);
     const QString name = restaurantName();
     try {
-        const QList<TavinSalaryPaymentRecord> records = co_await readPaymentRecords(QString(), from, to);
-        co_await outputTavinPdfDocument(
-            co_await buildTavinAllStaffPaymentHistoryReport(name, from, to, records, clock().nowLocal()));
+        const QList<TavinSalaryPaymentRecord> records = co_await readPaymentRecords(action.id(), QString(), from, to);
+        action.ensureCurrent();
+        auto build = buildTavinAllStaffPaymentHistoryReport(name, from, to, records, clock().nowLocal());
+        const auto document = co_await std::move(build);
+        action.ensureCurrent();
+        co_await outputTavinPdfDocument(document);
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(QStringLiteral("Could not export complete staff payment history: ") + errorText(error), true);
     }
 }

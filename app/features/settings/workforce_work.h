@@ -68,7 +68,7 @@ private:
     QCoro::Task<> loadStaff();
     // Payments whose period meets the range; every staff member's when
     // staffId is empty.
-    QCoro::Task<QList<TavinSalaryPaymentRecord>> readPaymentRecords(QString staffId, QDate from, QDate to);
+    QCoro::Task<QList<TavinSalaryPaymentRecord>> readPaymentRecords(QString restaurantId, QString staffId, QDate from, QDate to);
     void staffWritten(const QString& message);
 
     StaffLoad m_staffLoad = StaffLoad::Idle;

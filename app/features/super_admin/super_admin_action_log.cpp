@@ -106,6 +106,13 @@ SuperAdminAction userRemoved(const SuperAdminRestaurantMember& member)
     return entry;
 }
 
+SuperAdminAction invitationRenewed(const SuperAdminRestaurantMember& member)
+{
+    SuperAdminAction entry = memberEntry(QStringLiteral("super_admin.user.invitation_renewed"), member);
+    entry.summary = QStringLiteral("Super Admin made a new invitation code for %1.").arg(member.email);
+    return entry;
+}
+
 SuperAdminAction passwordReset(const SuperAdminRestaurantMember& member)
 {
     SuperAdminAction entry = memberEntry(QStringLiteral("super_admin.user.password_reset"), member);

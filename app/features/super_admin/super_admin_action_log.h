@@ -40,6 +40,7 @@ SuperAdminAction userAssigned(const QString& email, const QString& role);
 SuperAdminAction userActiveChanged(const SuperAdminRestaurantMember& member, bool active, int activeCountBefore);
 SuperAdminAction userRemoved(const SuperAdminRestaurantMember& member);
 SuperAdminAction passwordReset(const SuperAdminRestaurantMember& member);
+SuperAdminAction invitationRenewed(const SuperAdminRestaurantMember& member);
 SuperAdminAction passwordsResetAll(const SuperAdminRestaurant& restaurant, int succeeded, int failed);
 SuperAdminAction adminPasscodeReset(const SuperAdminRestaurant& restaurant);
 } // namespace superadmin_entries

@@ -4,6 +4,7 @@
 #include "app/features/super_admin/super_admin_page_state.h"
 #include "app/features/super_admin/super_admin_restaurant_editor.h"
 #include "app/features/super_admin/super_admin_values.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -164,13 +165,21 @@ QCoro::Task<> SuperAdminAuditLogsState::loadAuditLogs(bool showToast)
     const std::optional<SuperAdminRestaurant> restaurant = selectedRestaurant();
     if (!restaurant || m_loading)
         co_return;
-    QPointer<SuperAdminAuditLogsState> self(this);
+    RestaurantSummary shown;
+    shown.id = restaurant->id;
+    const RestaurantAction action(shown, this, [this] { return m_auditRestaurantId; });
     m_loading = true;
     m_logsRestaurantId = restaurant->id;
     m_page.notifyChanged();
     const SuperAdminAuditFetch fetched = co_await fetchAuditLogsForRestaurant(*restaurant, std::nullopt, std::nullopt, 50);
-    if (!self)
+    if (!action.alive())
         co_return;
+    if (!action.current()) {
+        // Another restaurant's logs were opened meanwhile; they load now.
+        m_loading = false;
+        co_await loadAuditLogs(false);
+        co_return;
+    }
     m_logs = fetched.logs;
     m_loadError = fetched.failures.join(QStringLiteral("; "));
     QSet<QString> loadedIds;

@@ -4,6 +4,7 @@
 #include "app/features/super_admin/super_admin_page_state.h"
 #include "app/features/super_admin/super_admin_values.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/secret_clipboard.h"
 #include "backend/client/backend.h"
 
 #include <QPointer>
@@ -48,12 +49,13 @@ QCoro::Task<> SuperAdminMemberActions::addRestaurantUser(SuperAdminRestaurant re
     m_addingUser = true;
     m_page.notifyChanged();
     QString failure;
+    std::optional<InvitationCode> invitation;
     try {
         const QVariantMap params{{QStringLiteral("p_restaurant_id"), restaurant.id},
                                  {QStringLiteral("p_email"), email},
                                  {QStringLiteral("p_role"), role},
                                  {QStringLiteral("p_audit"), superadmin_entries::userAssigned(email, role).toAuditParam()}};
-        co_await backend().rpc(QStringLiteral("kobu_assign_restaurant_member"), params);
+        invitation = InvitationCode::fromAnswer(co_await backend().rpc(QStringLiteral("kobu_assign_restaurant_member"), params));
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
@@ -70,7 +72,11 @@ QCoro::Task<> SuperAdminMemberActions::addRestaurantUser(SuperAdminRestaurant re
     co_await m_page.loadRestaurants();
     if (!self)
         co_return;
-    co_await prompts.showMessage(QStringLiteral("%1 added for %2.").arg(superAdminRoleLabel(role), email), QStringLiteral("User added"));
+    const QString added = QStringLiteral("%1 added for %2.").arg(superAdminRoleLabel(role), email);
+    if (invitation)
+        co_await presentInvitationCode(prompts, *invitation, added);
+    else
+        co_await prompts.showMessage(added, QStringLiteral("User added"));
 }
 
 QCoro::Task<> SuperAdminMemberActions::setRestaurantMemberActive(SuperAdminRestaurant restaurant,
@@ -137,6 +143,42 @@ QCoro::Task<> SuperAdminMemberActions::removeRestaurantMember(SuperAdminRestaura
         co_await finishChange(QStringLiteral("User access removed."), QStringLiteral("User removed"));
     else
         co_await finishChange(QStringLiteral("Could not remove user: ") + failure, QStringLiteral("Remove failed"), false);
+}
+
+QCoro::Task<> SuperAdminMemberActions::renewInvitationCode(SuperAdminRestaurant restaurant, SuperAdminRestaurantMember member)
+{
+    QPointer<SuperAdminMemberActions> self(this);
+    SuperAdminPrompts& prompts = m_page.prompts();
+    m_page.setBusyKey(QStringLiteral("%1:invite:%2").arg(restaurant.id, member.id));
+    QString failure;
+    std::optional<InvitationCode> invitation;
+    try {
+        const QVariantMap params{{QStringLiteral("p_restaurant_id"), restaurant.id},
+                                 {QStringLiteral("p_email"), member.email},
+                                 {QStringLiteral("p_audit"), superadmin_entries::invitationRenewed(member).toAuditParam()}};
+        invitation = InvitationCode::fromAnswer(co_await backend().rpc(QStringLiteral("kobu_renew_invitation_code"), params));
+        if (!invitation)
+            failure = QStringLiteral("the store gave no code.");
+    } catch (const std::exception& error) {
+        failure = cleanSupabaseErrorText(error);
+    }
+    if (!self)
+        co_return;
+    m_page.setBusyKey({});
+    if (!invitation) {
+        co_await prompts.showMessage(QStringLiteral("Could not make a new invitation code: ") + failure, QStringLiteral("Invitation failed"));
+        co_return;
+    }
+    co_await presentInvitationCode(prompts, *invitation, QStringLiteral("New invitation code made for %1.").arg(member.email));
+}
+
+QCoro::Task<> presentInvitationCode(SuperAdminPrompts& prompts, InvitationCode invitation, QString headline)
+{
+    const bool copy = co_await prompts.showInvitationCode(invitation, headline);
+    if (copy) {
+        copySecretToClipboard(invitation.code);
+        prompts.showToast(QStringLiteral("Invitation code copied."), false);
+    }
 }
 
 QCoro::Task<> SuperAdminMemberActions::finishChange(QString message, QString title, bool succeeded)

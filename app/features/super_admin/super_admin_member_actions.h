@@ -2,6 +2,7 @@
 
 #include "app/features/super_admin/super_admin_member.h"
 #include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/invitation_code.h"
 
 #include <QObject>
 
@@ -12,6 +13,10 @@
 namespace kobu {
 
 class SuperAdminPageState;
+class SuperAdminPrompts;
+
+// Shows the code once; "Copy" puts it on the clipboard for a minute.
+QCoro::Task<> presentInvitationCode(SuperAdminPrompts& prompts, InvitationCode invitation, QString headline);
 
 // Adding a person to a restaurant, locking and unlocking a member, and
 // removing one. Every change goes through one store call that also writes
@@ -33,6 +38,9 @@ public:
     QCoro::Task<> addRestaurantUser(SuperAdminRestaurant restaurant, QString emailText, std::function<void()> closeDialog);
     QCoro::Task<> setRestaurantMemberActive(SuperAdminRestaurant restaurant, SuperAdminRestaurantMember member, bool active);
     QCoro::Task<> removeRestaurantMember(SuperAdminRestaurant restaurant, SuperAdminRestaurantMember member);
+    // A new invitation code for a member who has not signed up; the old one
+    // stops working.
+    QCoro::Task<> renewInvitationCode(SuperAdminRestaurant restaurant, SuperAdminRestaurantMember member);
 
 private:
     // After a lock or removal: reload and report, or report the failure;

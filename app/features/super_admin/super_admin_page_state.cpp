@@ -31,6 +31,7 @@ public:
     QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
     QCoro::Task<bool> confirmDataDeletion(SuperAdminRestaurant) override { co_return false; }
     QCoro::Task<bool> showTemporaryPassword(QString, QString) override { co_return false; }
+    QCoro::Task<bool> showInvitationCode(InvitationCode, QString) override { co_return false; }
     QCoro::Task<bool> showGeneratedPasswords(QString) override { co_return false; }
     QCoro::Task<> openAddUserDialog(SuperAdminRestaurant) override { co_return; }
     QCoro::Task<std::optional<QDate>> pickDate(QDate, QDate, QDate) override { co_return std::nullopt; }

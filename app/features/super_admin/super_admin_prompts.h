@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/invitation_code.h"
 
 #include <QDate>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     virtual QCoro::Task<bool> confirmDataDeletion(SuperAdminRestaurant restaurant) = 0;
     // The one-time password dialog; true when "Copy" closed it.
     virtual QCoro::Task<bool> showTemporaryPassword(QString email, QString password) = 0;
+    // A new invitation code, shown once under what was just done; true
+    // when "Copy" closed it.
+    virtual QCoro::Task<bool> showInvitationCode(InvitationCode invitation, QString headline) = 0;
     // The reset-all result; true when "Copy All" closed it.
     virtual QCoro::Task<bool> showGeneratedPasswords(QString text) = 0;
     // The add-user dialog; completes when it closes.

@@ -1,6 +1,7 @@
 #include "app/features/super_admin/super_admin_restaurant_editor.h"
 
 #include "app/features/super_admin/super_admin_action_log.h"
+#include "app/features/super_admin/super_admin_member_actions.h"
 #include "app/features/super_admin/super_admin_member.h"
 #include "app/features/super_admin/super_admin_page_state.h"
 #include "app/features/super_admin/super_admin_values.h"
@@ -193,6 +194,8 @@ QCoro::Task<> SuperAdminRestaurantEditor::save()
     QString failure;
     QString failureTitle = QStringLiteral("Save failed");
     bool saved = false;
+    // The first user's invitation code, when the store made one.
+    std::optional<InvitationCode> invitation;
     try {
         if (creating) {
             params.insert(QStringLiteral("p_phone"), phone);
@@ -200,12 +203,13 @@ QCoro::Task<> SuperAdminRestaurantEditor::save()
             const QVariant result = co_await backend().rpc(QStringLiteral("kobu_super_admin_create_restaurant"), params);
             if (superAdminNormalizeText(result.toMap().value(QStringLiteral("id"))).isEmpty())
                 throw std::runtime_error(std::string("Exception: Restaurant was created, but no ID was returned."));
+            invitation = InvitationCode::fromAnswer(result);
         } else {
             // Each contact goes back where it was read from.
             params.insert(QStringLiteral("p_restaurant_id"), form.restaurantId);
             params.insert(form.phoneIsBillContact ? QStringLiteral("p_bill_phone") : QStringLiteral("p_phone"), phone);
             params.insert(form.addressIsBillContact ? QStringLiteral("p_bill_address") : QStringLiteral("p_address"), address);
-            co_await backend().rpc(QStringLiteral("kobu_super_admin_save_restaurant_settings"), params);
+            invitation = InvitationCode::fromAnswer(co_await backend().rpc(QStringLiteral("kobu_super_admin_save_restaurant_settings"), params));
         }
         saved = true;
     } catch (const BackendError& error) {
@@ -226,9 +230,11 @@ QCoro::Task<> SuperAdminRestaurantEditor::save()
         co_return;
     m_saving = false;
     close();
-    co_await prompts.showMessage(creating ? QStringLiteral("Restaurant created successfully.")
-                                          : QStringLiteral("Restaurant updated successfully."),
-                                 creating ? QStringLiteral("Restaurant created") : QStringLiteral("Restaurant updated"));
+    const QString done = creating ? QStringLiteral("Restaurant created successfully.") : QStringLiteral("Restaurant updated successfully.");
+    if (invitation)
+        co_await presentInvitationCode(prompts, *invitation, done);
+    else
+        co_await prompts.showMessage(done, creating ? QStringLiteral("Restaurant created") : QStringLiteral("Restaurant updated"));
 }
 
 QCoro::Task<> SuperAdminRestaurantEditor::deleteRestaurantData(SuperAdminRestaurant restaurant)

@@ -63,6 +63,7 @@ const QHash<QString, QString>& auditLabels()
         {QStringLiteral("settings.custom_report_pdf_generated"), QStringLiteral("PDF Report Shared")},
         {QStringLiteral("settings.menu_pdf_generated"), QStringLiteral("Menu PDF Shared")},
         {QStringLiteral("users.role.assigned"), QStringLiteral("User Role Assigned")},
+        {QStringLiteral("users.invitation.renewed"), QStringLiteral("Invitation Code Renewed")},
         {QStringLiteral("users.role.removed"), QStringLiteral("User Role Removed")},
         {QStringLiteral("pos.order.created"), QStringLiteral("POS Order Created")},
         {QStringLiteral("stock.movement.low_stock_report"), QStringLiteral("Low Stock Reported")},
@@ -209,8 +210,16 @@ bool isAdminPasscodeFailure(const std::exception& error)
     return isAdminPasscodeFailure(QString::fromUtf8(error.what()));
 }
 
+bool isAdminPasscodeLock(const std::exception& error)
+{
+    const auto* backendError = dynamic_cast<const BackendError*>(&error);
+    return backendError && backendError->code() == QLatin1String(errorcode::passcodeLocked);
+}
+
 QString adminPasscodeFailureMessage(const std::exception& error, const QString& fallbackMessage)
 {
+    if (isAdminPasscodeLock(error))
+        return static_cast<const BackendError&>(error).message();
     return isAdminPasscodeFailure(error) ? QStringLiteral("Wrong Passcode") : fallbackMessage;
 }
 

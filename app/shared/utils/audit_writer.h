@@ -31,6 +31,11 @@ QString kobuAuditActorRoleValue(const UserAccess& access, const RestaurantSummar
 
 bool isAdminPasscodeFailure(const std::exception& error);
 bool isAdminPasscodeFailure(const QString& errorText);
+// A check the store locked after too many wrong tries: its message says
+// until when, and the passcode typed may well be right.
+bool isAdminPasscodeLock(const std::exception& error);
+// The store's text for a locked check, "Wrong Passcode" for a refused
+// passcode, else the fallback.
 QString adminPasscodeFailureMessage(const std::exception& error, const QString& fallbackMessage);
 QString resultPasscodeMessage(const QVariantMap& result);
 

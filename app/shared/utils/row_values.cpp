@@ -250,6 +250,14 @@ double doubleValue(const QVariant& value)
     return *parsed == 0 ? 0 : *parsed;
 }
 
+std::optional<double> typedFiniteNumber(const QString& text)
+{
+    const std::optional<double> parsed = parseReal(text);
+    if (!parsed || !std::isfinite(*parsed))
+        return std::nullopt;
+    return *parsed == 0 ? 0 : *parsed;
+}
+
 qint64 intValue(const QVariant& value)
 {
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)

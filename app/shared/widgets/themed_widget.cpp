@@ -4,6 +4,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/theme/typography.h"
+#include "app/shared/widgets/plain_text_labels.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +15,9 @@ namespace kobu {
 KobuThemedWidget::KobuThemedWidget(QWidget* parent)
     : QWidget(parent)
 {
+    // Every screen is built of themed widgets: the first one puts the
+    // label rule in place for the whole application.
+    installPlainTextLabels();
     connect(&KobuThemeController::instance(), &KobuThemeController::changed, this,
         &KobuThemedWidget::refreshTheme);
 }

@@ -174,6 +174,11 @@ void showKobuTopActivitySnack(QWidget* context, const QString& message,
     hideTimer()->start(kKobuTopActivitySnackMs, [] { hideKobuTopActivitySnack(); });
 }
 
+void showTabSnack(QWidget* tab, const QString& message, bool isError)
+{
+    showKobuTopActivitySnack(tab ? tab->window() : nullptr, message, std::nullopt, isError);
+}
+
 void showLaunchSnack(QWidget* context, const QString& message)
 {
     showKobuTopActivitySnack(context, message, kobuPrimary(context));

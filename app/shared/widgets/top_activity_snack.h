@@ -24,6 +24,9 @@ QColor kobuTopActivitySnackColor(const std::optional<QColor>& backgroundColor, b
 void showKobuTopActivitySnack(QWidget* context, const QString& message,
     const std::optional<QColor>& backgroundColor = std::nullopt, bool isError = false);
 void hideKobuTopActivitySnack();
+// A tab's message: shown for as long as the tab exists, also while another
+// tab is in front, since the notice belongs to the tab's window.
+void showTabSnack(QWidget* tab, const QString& message, bool isError);
 // The notice in the theme's primary colour (customer contact buttons).
 void showLaunchSnack(QWidget* context, const QString& message);
 

@@ -102,7 +102,9 @@ TEST_F(AccountsTest, SignUpCreatesTheOwnersWorkspaceAndSignInWorksAfterwards)
     EXPECT_EQ(second.value("slug"), QStringLiteral("spice-route-2"));
 }
 
-TEST_F(AccountsTest, InvitedStaffAreBoundInsteadOfGettingARestaurant)
+// Rows that wait for an address (an older database's, made before codes)
+// are bound by no sign-up: an address proves nothing.
+TEST_F(AccountsTest, RowsWaitingForAnAddressAreNotBoundBySigningUpWithIt)
 {
     EmbeddedBackend& store = open();
     const QString restaurant = await(store.service().from(QStringLiteral("restaurants")).insert(Row{{"name", "Kitchen"}, {"slug", "kitchen"}}))
@@ -113,13 +115,14 @@ TEST_F(AccountsTest, InvitedStaffAreBoundInsteadOfGettingARestaurant)
     await(store.service().from(QStringLiteral("platform_admins")).insert(Row{{"email", "cook@example.test"}, {"role", "admin"}}));
     const Session session = signUp(QStringLiteral("Cook@example.test"), QStringLiteral("secret1"), {{"restaurant_name", "Ignored"}});
 
+    EXPECT_FALSE(session.user.id.isEmpty());
     const Rows restaurants = await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute());
     EXPECT_EQ(restaurants.size(), 1);
     const Row member = await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("user_id, role")).single());
-    EXPECT_EQ(member.value("user_id"), session.user.id);
-    EXPECT_EQ(member.value("role"), QStringLiteral("cook"));
+    EXPECT_TRUE(member.value("user_id").isNull());
     const Row admin = await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single());
-    EXPECT_EQ(admin.value("user_id"), session.user.id);
+    EXPECT_TRUE(admin.value("user_id").isNull());
+    EXPECT_TRUE(await(backend().from(QStringLiteral("restaurants")).execute()).isEmpty());
 }
 
 TEST_F(AccountsTest, PlatformAdministratorsSignUpCreatesNoRestaurant)
@@ -131,8 +134,10 @@ TEST_F(AccountsTest, PlatformAdministratorsSignUpCreatesNoRestaurant)
 
     EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).isEmpty());
     EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("id")).execute()).isEmpty());
+    // Without its invitation code the row is not bound.
     const Row admin = await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single());
-    EXPECT_EQ(admin.value("user_id"), session.user.id);
+    EXPECT_TRUE(admin.value("user_id").isNull());
+    EXPECT_FALSE(session.user.id.isEmpty());
 }
 
 TEST_F(AccountsTest, RefusalsDoNotTellWhichPartWasWrong)

@@ -1,6 +1,8 @@
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QSet>
+
 namespace kobu::test {
 namespace {
 
@@ -126,6 +128,80 @@ TEST_F(ChangeEventsTest, FiltersAndAccessRulesChooseWhoHears)
     seed(QStringLiteral("orders"), {order("other"), order("wanted"), order("hidden", restaurantB)});
     drainEvents();
     EXPECT_EQ(log, QStringList({"INSERT orders other", "INSERT orders wanted", "INSERT orders wanted"}));
+}
+
+// One row of every published table in the restaurant, written by the store
+// (the restaurant itself is updated); gives the ids by table.
+QHash<QString, QStringList> writeEveryPublishedTable(BackendFixture& fixture, const QString& restaurantId)
+{
+    QHash<QString, QStringList> written;
+    const auto add = [&](const QString& table, Row row) {
+        row.insert(QStringLiteral("restaurant_id"), restaurantId);
+        const QString id = fixture.seedOne(table, row).value(QStringLiteral("id")).toString();
+        written[table].append(id);
+        return id;
+    };
+    await(fixture.service(QStringLiteral("restaurants")).eq(QStringLiteral("id"), restaurantId).update({{"app_appearance", "dark"}}));
+    written[QStringLiteral("restaurants")].append(restaurantId);
+    const QString order = add(QStringLiteral("orders"), {});
+    add(QStringLiteral("order_items"), {{"order_id", order}, {"item_name", "Tea"}});
+    add(QStringLiteral("merged_orders"), {});
+    add(QStringLiteral("menu_categories"), {{"name", "Drinks"}});
+    const QString item = add(QStringLiteral("menu_items"), {{"name", "Tea"}});
+    add(QStringLiteral("menu_variants"), {{"menu_item_id", item}, {"name", "Large"}});
+    const QString stock = add(QStringLiteral("inventory_items"), {{"name", "Milk"}, {"base_unit", "ml"}});
+    add(QStringLiteral("menu_inventory_recipes"), {{"menu_item_id", item}, {"inventory_item_id", stock}});
+    add(QStringLiteral("inventory_movements"), {{"inventory_item_id", stock}, {"movement_type", "low_stock_report"}});
+    add(QStringLiteral("audit_logs"), {{"action", "workforce.salary.paid"}, {"summary", "Paid Asha 18000."}});
+    add(QStringLiteral("restaurant_branding"), {{"restaurant_name", "Kitchen"}});
+    add(QStringLiteral("restaurant_order_settings"), {});
+    return written;
+}
+
+// For every role and every published table, the rows a session hears are
+// exactly the rows it may read: a cook hears no audit entry, a waiter no
+// stock movement.
+TEST_F(ChangeEventsTest, EachRoleHearsExactlyTheRowsItMayRead)
+{
+    const QStringList roles{QStringLiteral("admin"), QStringLiteral("owner"), QStringLiteral("manager"), QStringLiteral("waiter"),
+                            QStringLiteral("cook"), QStringLiteral("platform admin")};
+    for (const QString& role : roles) {
+        SCOPED_TRACE(role.toStdString());
+        const QString own = createRestaurant(QStringLiteral("Own"));
+        const QString other = createRestaurant(QStringLiteral("Other"));
+        QString user;
+        if (role == QLatin1String("platform admin")) {
+            user = createUser(QStringLiteral("pa-%1@example.test").arg(own));
+            addPlatformAdmin(user);
+        } else {
+            user = createMember(own, role);
+        }
+        actAs(user);
+        QHash<QString, QSet<QString>> heard;
+        RealtimeChannel* channel = backend().channel(QStringLiteral("everything-") + role);
+        for (const char* table : {"restaurants", "orders", "order_items", "merged_orders", "menu_categories", "menu_items",
+                                  "menu_variants", "inventory_items", "menu_inventory_recipes", "inventory_movements",
+                                  "audit_logs", "restaurant_branding", "restaurant_order_settings"}) {
+            channel->onChange(QStringLiteral("*"), QLatin1String(table), {}, [&heard](const ChangeEvent& change) {
+                heard[change.table].insert(change.newRow.value(QStringLiteral("id")).toString());
+            });
+        }
+        channel->subscribe();
+
+        QHash<QString, QStringList> written = writeEveryPublishedTable(*this, own);
+        for (auto [table, ids] : writeEveryPublishedTable(*this, other).asKeyValueRange())
+            written[table] += ids;
+        drainEvents();
+        EXPECT_EQ(written.size(), 13);
+        for (auto [table, ids] : written.asKeyValueRange()) {
+            QSet<QString> readable;
+            for (const Row& row : await(backend().from(table).select(QStringLiteral("id")).in(QStringLiteral("id"), QVariant(ids).toList()).execute()))
+                readable.insert(row.value(QStringLiteral("id")).toString());
+            EXPECT_EQ(heard.value(table), readable) << table.toStdString() << " heard " << heard.value(table).size() << " readable "
+                                                    << readable.size();
+        }
+        backend().removeChannel(channel);
+    }
 }
 
 TEST_F(ChangeEventsTest, RemovedChannelHearsNothingMore)

@@ -74,18 +74,26 @@ TEST_F(MemberProceduresTest, WhoMayAssignWhichRole)
     EXPECT_EQ(refusalText(assign(adminEmail, QStringLiteral("waiter"))), QLatin1String(denied));
 }
 
-TEST_F(MemberProceduresTest, AssigningBindsAnExistingAccountAndReactivatesALockedRow)
+// The account that holds an address is bound only by the code the
+// assignment makes, never by the address.
+TEST_F(MemberProceduresTest, AssigningReactivatesALockedRowButNeverBindsAnAccountByItsAddress)
 {
     const QString cook = createUser(QStringLiteral("cook@spice.test"));
     const QString memberId = addMember(restaurant, cook, QStringLiteral("cook"), false);
     await(service(QStringLiteral("restaurant_members")).eq("id", memberId).update({{"user_id", QVariant()}}));
     actAs(platformAdmin);
-    await(assign(QStringLiteral("COOK@spice.test"), QStringLiteral("waiter")));
+    const QVariantMap answer = await(assign(QStringLiteral("COOK@spice.test"), QStringLiteral("waiter"))).toMap();
     const Row row = memberByEmail(QStringLiteral("cook@spice.test"));
     EXPECT_EQ(row.value("id"), memberId);
     EXPECT_EQ(row.value("role"), QStringLiteral("waiter"));
     EXPECT_EQ(row.value("is_active"), true);
-    EXPECT_EQ(row.value("user_id"), cook);
+    EXPECT_TRUE(row.value("user_id").isNull());
+    EXPECT_EQ(answer.value("email"), QStringLiteral("cook@spice.test"));
+    EXPECT_EQ(answer.value("invitation_code").toString().size(), 14);
+    // A bound member gets no code.
+    const QString waiter = createMember(restaurant, QStringLiteral("waiter"));
+    const QString waiterEmail = await(service(QStringLiteral("restaurant_members")).eq("user_id", waiter).single()).value("email").toString();
+    EXPECT_TRUE(await(assign(waiterEmail, QStringLiteral("cook"))).isNull());
 }
 
 TEST_F(MemberProceduresTest, RemovalIsByRowAndRemovingNothingFails)

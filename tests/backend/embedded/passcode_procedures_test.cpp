@@ -1,5 +1,6 @@
 #include "backend/embedded/store.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonDocument>
@@ -27,6 +28,19 @@ QString refusalOf(QCoro::Task<QVariant> task)
         return error.message();
     }
     ADD_FAILURE() << "the call was not refused";
+    return {};
+}
+
+// The refusal of a locked check: its own code, and a text saying how long.
+QString lockOf(QCoro::Task<QVariant> task)
+{
+    try {
+        await(std::move(task));
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QLatin1String(errorcode::passcodeLocked)) << error.message().toStdString();
+        return error.message();
+    }
+    ADD_FAILURE() << "the check was not locked";
     return {};
 }
 
@@ -146,17 +160,16 @@ TEST_F(PasscodeProceduresTest, BrandingWritesNeverSetOrClearThePasscode)
 
 TEST_F(PasscodeProceduresTest, WrongTriesLockOnlyThatUserInThatRestaurantForFifteenMinutes)
 {
-    const QString cook = createMember(restaurant, QStringLiteral("cook"));
-    actAs(cook);
+    const QString manager = createMember(restaurant, QStringLiteral("manager"));
+    actAs(manager);
     for (int attempt = 0; attempt < 5; ++attempt)
         EXPECT_EQ(verify(QStringLiteral("2222")), QVariant(false));
     // The sixth try is locked even with the right passcode.
-    const QString locked = refusalOf(backend().rpc(QStringLiteral("verify_branding_admin_passcode"),
-                                                   {{"p_restaurant_id", restaurant}, {"p_passcode", "7316"}}));
-    EXPECT_TRUE(readsAsPasscodeFailure(locked)) << locked.toStdString();
-    EXPECT_TRUE(locked.contains(QStringLiteral("Too many"))) << locked.toStdString();
+    const QString locked = lockOf(backend().rpc(QStringLiteral("verify_branding_admin_passcode"),
+                                                {{"p_restaurant_id", restaurant}, {"p_passcode", "7316"}}));
+    EXPECT_EQ(locked, QStringLiteral("Too many wrong passcode attempts. Try again in 15 minutes."));
 
-    // The admin of the same restaurant is not locked out by the cook.
+    // The admin of the same restaurant is not locked out by the manager.
     actAs(admin);
     const QString order = newOrder();
     for (int attempt = 0; attempt < 4; ++attempt)
@@ -164,23 +177,24 @@ TEST_F(PasscodeProceduresTest, WrongTriesLockOnlyThatUserInThatRestaurantForFift
     await(cancel(order, QStringLiteral("7316")));
     EXPECT_EQ(status(order), QStringLiteral("cancelled"));
 
-    // The cook's own tries elsewhere are not locked either.
+    // The manager's own tries elsewhere are not locked either.
     const QString other = createRestaurant(QStringLiteral("Other"));
-    addMember(other, cook, QStringLiteral("cook"));
-    actAs(cook);
+    addMember(other, manager, QStringLiteral("manager"));
+    actAs(manager);
     EXPECT_EQ(await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), {{"p_restaurant_id", other}, {"p_passcode", "7316"}})),
               QVariant(true));
 
     useManualClock().advance(14 * 60 * 1000);
-    EXPECT_THROW(verify(QStringLiteral("7316")), BackendError);
+    EXPECT_EQ(lockOf(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), {{"p_restaurant_id", restaurant}, {"p_passcode", "7316"}})),
+              QStringLiteral("Too many wrong passcode attempts. Try again in 1 minute."));
     useManualClock().advance(61 * 1000);
     EXPECT_EQ(verify(QStringLiteral("7316")), QVariant(true));
 }
 
 TEST_F(PasscodeProceduresTest, EveryFailedPasscodeCheckIsAudited)
 {
-    const QString waiter = createMember(restaurant, QStringLiteral("waiter"));
-    actAs(waiter);
+    const QString manager = createMember(restaurant, QStringLiteral("manager"));
+    actAs(manager);
     for (int attempt = 0; attempt < 6; ++attempt) {
         try {
             verify(QStringLiteral("5555"));
@@ -197,8 +211,8 @@ TEST_F(PasscodeProceduresTest, EveryFailedPasscodeCheckIsAudited)
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Row& entry = entries.at(i);
         EXPECT_EQ(entry.value("action"), QStringLiteral("security.admin_passcode.failed"));
-        EXPECT_EQ(entry.value("user_id"), i < 6 ? waiter : admin);
-        EXPECT_EQ(entry.value("actor_role"), i < 6 ? QStringLiteral("waiter") : QStringLiteral("admin"));
+        EXPECT_EQ(entry.value("user_id"), i < 6 ? manager : admin);
+        EXPECT_EQ(entry.value("actor_role"), i < 6 ? QStringLiteral("manager") : QStringLiteral("admin"));
         const QByteArray written = QJsonDocument::fromVariant(QVariantList{entry.value("summary"), entry.value("old_data"),
                                                                            entry.value("new_data"), entry.value("metadata"),
                                                                            entry.value("details")})
@@ -238,6 +252,96 @@ TEST_F(PasscodeProceduresTest, OtherRefusalsAvoidThePasscodeWords)
     const QString verifyRefusal = refusalOf(backend().rpc(QStringLiteral("verify_branding_admin_passcode"),
                                                           {{"p_restaurant_id", restaurant}, {"p_passcode", "7316"}}));
     EXPECT_FALSE(readsAsPasscodeFailure(verifyRefusal)) << verifyRefusal.toStdString();
+}
+
+// Only the screens of admins and managers ask for the passcode, so only
+// they may try one: a cook or waiter account is no extra guesser.
+TEST_F(PasscodeProceduresTest, OnlyTheRolesWhoseScreensAskMayTryThePasscode)
+{
+    const QString platformAdmin = createUser(QStringLiteral("ops@example.test"));
+    addPlatformAdmin(platformAdmin);
+    struct Case {
+        QString user;
+        const char* outcome;
+    } cases[] = {
+        {admin, "<accepted>"},
+        {createMember(restaurant, QStringLiteral("manager")), "<accepted>"},
+        {createMember(restaurant, QStringLiteral("owner")), "<accepted>"},
+        {platformAdmin, "<accepted>"},
+        {createMember(restaurant, QStringLiteral("cook")), "Only Owner/Admin or Manager can unlock branding."},
+        {createMember(restaurant, QStringLiteral("waiter")), "Only Owner/Admin or Manager can unlock branding."},
+    };
+    for (const Case& c : cases) {
+        actAs(c.user);
+        for (const char* name : {"verify_branding_admin_passcode", "verify_restaurant_admin_passcode"}) {
+            const QString outcome = refusalText(backend().rpc(QLatin1String(name), {{"p_restaurant_id", restaurant}, {"p_passcode", "1111"}}));
+            EXPECT_EQ(outcome, QLatin1String(c.outcome)) << name;
+            EXPECT_FALSE(readsAsPasscodeFailure(outcome)) << outcome.toStdString();
+        }
+    }
+    // The refused calls tried nothing: four callers, two wrong tries each.
+    EXPECT_EQ(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("security.admin_passcode.failed")).execute())
+                  .size(),
+              8);
+}
+
+// Many members guessing together lock the check for the whole restaurant,
+// whoever asks next and with the right passcode too, until the lock ends or
+// a platform administrator resets the passcode.
+TEST_F(PasscodeProceduresTest, WrongTriesOfAllMembersTogetherLockTheRestaurant)
+{
+    const QString platformAdmin = createUser(QStringLiteral("ops@example.test"));
+    addPlatformAdmin(platformAdmin);
+    const QString otherRestaurant = createRestaurant(QStringLiteral("Elsewhere"));
+    const QString otherAdmin = createMember(otherRestaurant, QStringLiteral("admin"));
+    const QString restaurantText = QStringLiteral("Too many wrong passcode attempts at this restaurant. Try again in %1 minutes.");
+    const auto guessTogether = [&](int managers) { guessPasscodeAsNewManagers(*this, restaurant, managers); };
+    struct Case {
+        const char* lifted;
+        std::function<void()> lift;
+    } cases[] = {
+        {"by fifteen minutes", [&] { useManualClock().advance(15 * 60 * 1000); }},
+        {"by a platform administrator's reset", [&] {
+             actAs(platformAdmin);
+             await(backend().rpc(QStringLiteral("kobu_super_admin_reset_admin_passcode"), {{"p_restaurant_id", restaurant}}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lifted);
+        guessTogether(4);
+        actAs(admin);
+        const QString order = newOrder();
+        EXPECT_EQ(lockOf(cancel(order, QStringLiteral("7316"))), restaurantText.arg(15));
+        useManualClock().advance(60 * 1000);
+        EXPECT_EQ(lockOf(backend().rpc(QStringLiteral("verify_restaurant_admin_passcode"), {{"p_restaurant_id", restaurant}, {"p_passcode", "7316"}})),
+                  restaurantText.arg(14));
+        EXPECT_EQ(lockOf(backend().rpc(QStringLiteral("clear_restaurant_order_data"),
+                                       {{"p_restaurant_id", restaurant}, {"p_start_date", "2020-01-01T00:00:00.000Z"},
+                                        {"p_end_date", "2020-01-02T00:00:00.000Z"}, {"p_admin_passcode", "7316"}})),
+                  restaurantText.arg(14));
+        EXPECT_EQ(status(order), QStringLiteral("pending"));
+        // Another restaurant's check is its own.
+        actAs(otherAdmin);
+        EXPECT_EQ(await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), {{"p_restaurant_id", otherRestaurant}, {"p_passcode", "7316"}})),
+                  QVariant(true));
+        c.lift();
+        actAs(admin);
+        EXPECT_EQ(verify(QStringLiteral("7316")), QVariant(true));
+        await(cancel(order, QStringLiteral("7316")));
+        EXPECT_EQ(status(order), QStringLiteral("cancelled"));
+    }
+
+    // A new passcode starts the count again: 19 wrong tries, a change, and
+    // the next wrong ones are counted afresh.
+    guessTogether(3);
+    actAs(createMember(restaurant, QStringLiteral("manager")));
+    for (int attempt = 0; attempt < 4; ++attempt)
+        EXPECT_EQ(verify(QStringLiteral("0000")), QVariant(false));
+    actAs(admin);
+    EXPECT_EQ(change(QStringLiteral("7316"), QStringLiteral("2580")), QVariant(true));
+    guessTogether(1);
+    actAs(admin);
+    EXPECT_EQ(verify(QStringLiteral("2580")), QVariant(true));
 }
 
 TEST_F(PasscodeProceduresTest, AuditEntryCarriesTheStoresActorColumns)

@@ -141,6 +141,100 @@ TEST_F(StockLedgerTest, CorrectionsNameTheirEntryAndTakeItOnce)
     EXPECT_DOUBLE_EQ(ledgerSum(id), 13.0);
 }
 
+TEST_F(StockLedgerTest, HandMadeReductionsCarryTheItemsCost)
+{
+    const QString costed = createItem({{"current_quantity", 10.0}, {"average_unit_cost", 40.0}, {"last_purchase_unit_cost", 50.0}})
+                               .value("id")
+                               .toString();
+    const QString lastOnly = createItem({{"name", "Dal"}, {"current_quantity", 5.0}, {"last_purchase_unit_cost", 30.0}}).value("id").toString();
+    const QString uncosted = createItem({{"name", "Salt"}, {"current_quantity", 5.0}}).value("id").toString();
+    const struct {
+        const char* name;
+        QString item;
+        Row entry;
+        QVariant unitCost, totalCost;
+    } cases[] = {
+        {"a reduction entered in grams is costed per kilogram", costed,
+         {{"movement_type", "reduce"}, {"entered_quantity", 500.0}, {"entered_unit", "g"}}, 40.0, 20.0},
+        {"wastage", costed, {{"movement_type", "wastage"}, {"entered_quantity", 0.3}, {"entered_unit", "kg"}}, 40.0, 12.0},
+        {"a count below the stock", costed,
+         {{"movement_type", "adjustment"}, {"entered_quantity", 8.2}, {"entered_unit", "kg"}, {"adjustment_target_quantity", 8.2}}, 40.0, 40.0},
+        {"a count above the stock costs nothing", costed,
+         {{"movement_type", "adjustment"}, {"entered_quantity", 9.0}, {"entered_unit", "kg"}, {"adjustment_target_quantity", 9.0}}, QVariant(),
+         QVariant()},
+        {"without an average the last purchase cost", lastOnly,
+         {{"movement_type", "wastage"}, {"entered_quantity", 1.0}, {"entered_unit", "kg"}}, 30.0, 30.0},
+        {"no cost known", uncosted, {{"movement_type", "reduce"}, {"entered_quantity", 1.0}, {"entered_unit", "kg"}}, QVariant(), QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row entry = c.entry;
+        entry.insert("inventory_item_id", c.item);
+        const Row stored = enter(entry);
+        const Row reread = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), stored.value("id")).single());
+        for (const auto& [column, expected] : {std::pair {"unit_cost", c.unitCost}, std::pair {"total_cost", c.totalCost}}) {
+            if (expected.isNull())
+                EXPECT_TRUE(reread.value(column).isNull()) << column << " " << reread.value(column).toString().toStdString();
+            else
+                EXPECT_NEAR(reread.value(column).toDouble(), expected.toDouble(), 1e-9) << column;
+        }
+    }
+}
+
+TEST_F(StockLedgerTest, AReversedPurchaseTakesItsPriceOutOfTheCosts)
+{
+    const QString id = createItem({}).value("id").toString();
+    const auto buy = [&](double quantity, double total) {
+        return enter({{"inventory_item_id", id}, {"movement_type", "purchase"}, {"entered_quantity", quantity}, {"entered_unit", "kg"},
+                      {"total_cost", total}});
+    };
+    const auto correct = [&](const Row& entry, double delta) {
+        enter({{"inventory_item_id", id}, {"movement_type", "correction"}, {"entered_quantity", std::abs(delta)}, {"entered_unit", "kg"},
+               {"base_quantity_abs", std::abs(delta)}, {"base_unit", "kg"}, {"quantity_delta_base", delta},
+               {"corrects_movement_id", entry.value("id")}});
+    };
+    const auto value = [&] { return item(id).value("current_quantity").toDouble() * item(id).value("average_unit_cost").toDouble(); };
+
+    const Row first = buy(20, 4400);
+    const Row second = buy(2, 720);
+    EXPECT_NEAR(value(), 5120, 1e-6);
+    correct(second, -2);
+    EXPECT_NEAR(item(id).value("current_quantity").toDouble(), 20, 1e-9);
+    EXPECT_NEAR(item(id).value("average_unit_cost").toDouble(), 220, 1e-9);
+    EXPECT_NEAR(value(), 4400, 1e-6);
+    // The reversed purchase was the latest: the one before it sets the price again.
+    EXPECT_NEAR(item(id).value("last_purchase_unit_cost").toDouble(), 220, 1e-9);
+
+    // A purchase corrected to a smaller quantity still happened at its price.
+    const Row third = buy(10, 3000);
+    correct(third, -2);
+    EXPECT_NEAR(item(id).value("current_quantity").toDouble(), 28, 1e-9);
+    EXPECT_NEAR(value(), 4400 + 8 * 300, 1e-6);
+    EXPECT_NEAR(item(id).value("last_purchase_unit_cost").toDouble(), 300, 1e-9);
+
+    // Reversing an older purchase leaves the latest price alone.
+    correct(first, -20);
+    EXPECT_NEAR(item(id).value("current_quantity").toDouble(), 8, 1e-9);
+    EXPECT_NEAR(item(id).value("average_unit_cost").toDouble(), 300, 1e-9);
+    EXPECT_NEAR(item(id).value("last_purchase_unit_cost").toDouble(), 300, 1e-9);
+}
+
+TEST_F(StockLedgerTest, QuantitiesAreKeptToSixDecimals)
+{
+    const QString id = createItem({{"current_quantity", 10.2}}).value("id").toString();
+    const Row wasted = enter({{"inventory_item_id", id}, {"movement_type", "wastage"}, {"entered_quantity", 300.0}, {"entered_unit", "g"}});
+    const Row reread = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), wasted.value("id")).single());
+    EXPECT_EQ(reread.value("previous_quantity").toDouble(), 10.2);
+    EXPECT_EQ(reread.value("new_quantity").toDouble(), 9.9);
+    EXPECT_EQ(reread.value("quantity_delta_base").toDouble(), -0.3);
+    EXPECT_EQ(reread.value("base_quantity_abs").toDouble(), 0.3);
+    EXPECT_EQ(item(id).value("current_quantity").toDouble(), 9.9);
+    const Row counted = enter({{"inventory_item_id", id}, {"movement_type", "adjustment"}, {"entered_quantity", 1.0 / 3},
+                               {"entered_unit", "kg"}, {"adjustment_target_quantity", 1.0 / 3}});
+    EXPECT_EQ(counted.value("new_quantity").toDouble(), 0.333333);
+    EXPECT_EQ(item(id).value("current_quantity").toDouble(), 0.333333);
+}
+
 TEST_F(StockLedgerTest, DeletingKeepsHistoryAndReconnectingExplainsTheNewStock)
 {
     const QString id = createItem({{"current_quantity", 3.0}}).value("id").toString();

@@ -6,9 +6,11 @@
 #include "tests/backend/remote/pos_order.h"
 #include "tests/support/test_support.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace kobu::test {
@@ -36,14 +38,15 @@ public:
         return startProgram(*server, folder.filePath(QStringLiteral("kobu.sqlite3")), port, QStringLiteral("data"));
     }
     // One more kobu-server program over the database, with its own data folder.
-    QString startProgram(QProcess& program, const QString& database, quint16 port, const QString& dataFolder)
+    QString startProgram(QProcess& program, const QString& database, quint16 port, const QString& dataFolder,
+                         const QStringList& options = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KOBU_DATABASE"), database);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(dataFolder));
         environment.remove(QStringLiteral("KOBU_SERVER_SETTINGS"));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(KOBU_SERVER_PROGRAM), {QStringLiteral("--port"), QString::number(port)});
+        program.start(QStringLiteral(KOBU_SERVER_PROGRAM), QStringList{QStringLiteral("--port"), QString::number(port)} + options);
         static const QRegularExpression served(QStringLiteral(" at (http://127\\.0\\.0\\.1:\\d+)"));
         QString url;
         QString printed;
@@ -134,6 +137,50 @@ TEST_F(ServerProcessTest, TwoTerminalsShareOneServerAndOutliveItsRestart)
     EXPECT_EQ(heard, (QStringList{"Table 1", "Table 2"}));
     EXPECT_EQ(gaps, 1);
     EXPECT_EQ(kitchenDown.count(), 1);
+}
+
+// The caps on connections come from the settings file or the command line;
+// a value that is no count stops the program at start.
+TEST_F(ServerProcessTest, ConnectionCapsComeFromTheSettings)
+{
+    for (const QString& wrong : {QStringLiteral("0"), QStringLiteral("many")}) {
+        QProcess refused;
+        refused.start(QStringLiteral(KOBU_SERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                           QStringLiteral("--connections-per-address"), wrong});
+        ASSERT_TRUE(refused.waitForFinished(20000));
+        EXPECT_EQ(refused.exitCode(), 2) << wrong.toStdString();
+        EXPECT_TRUE(refused.readAllStandardError().contains("is not a count of 1 or more")) << wrong.toStdString();
+    }
+
+    QFile ini(folder.filePath(QStringLiteral("kobu-server.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("connections-per-address=2\n");
+    ini.close();
+    server = std::make_unique<QProcess>();
+    const QString url = startProgram(*server, folder.filePath(QStringLiteral("kobu.sqlite3")), 0, QStringLiteral("data"),
+                                     {QStringLiteral("--settings"), ini.fileName()});
+    ASSERT_FALSE(url.isEmpty());
+    QList<QByteArray> answers;
+    QList<bool> closed;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets; // after what its signals write to
+    for (int i = 0; i < 3; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        const qsizetype at = answers.size();
+        answers << QByteArray();
+        closed << false;
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, [&answers, &sockets, at] { answers[at] += sockets[size_t(at)]->readAll(); });
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, [&closed, at] { closed[at] = true; });
+        socket->connectToHost(QHostAddress::LocalHost, quint16(QUrl(url).port()));
+        socket->write("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
+        sockets.push_back(std::move(socket));
+        ASSERT_TRUE(waitUntil([&] { return !answers[at].isEmpty() || closed[at]; }));
+    }
+    EXPECT_TRUE(answers[0].startsWith("HTTP/1.1 ")) << answers[0].toStdString();
+    EXPECT_TRUE(answers[1].startsWith("HTTP/1.1 ")) << answers[1].toStdString();
+    EXPECT_FALSE(closed[0] || closed[1]);
+    // The third from the same address is closed unanswered.
+    EXPECT_TRUE(closed[2]);
+    EXPECT_TRUE(answers[2].isEmpty());
 }
 
 struct Placements {

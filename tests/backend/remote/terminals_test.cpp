@@ -8,7 +8,7 @@
 #include "backend/embedded/store.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
-#include "backend/server/http_server.h"
+#include "backend/http/http_server.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/backend/remote/pos_order.h"
 #include "tests/support/test_support.h"

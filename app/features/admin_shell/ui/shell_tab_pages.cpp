@@ -69,7 +69,7 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
 {
     QPointer<AdminShellState> shellPointer(&shell);
     const ShellTabInputs inputs = shell.tabInputs(kOrdersTab);
-    auto* tab = new OrdersTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.visible,
+    auto* tab = new OrdersTab(inputs.restaurant, inputs.access, std::move(selectRestaurant),
                               [shellPointer] {
                                   if (shellPointer)
                                       shellPointer->notifyInternalViewChanged();
@@ -79,7 +79,7 @@ QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant 
     ShellTabHooks hooks = innerPageHooks(view);
     hooks.setInputs = [view](const ShellTabInputs& next) {
         if (view)
-            view->setInputs(next.restaurant, next.access, next.visible);
+            view->setInputs(next.restaurant, next.access);
     };
     hooks.openOrderFromNotification = [view](QString orderId, QString orderNumber) -> QCoro::Task<> {
         if (!view)
@@ -95,7 +95,6 @@ QWidget* buildSettingsTabPage(AdminShellState& shell, SettingsSelectRestaurant s
     QPointer<AdminShellState> shellPointer(&shell);
     const ShellTabInputs inputs = shell.tabInputs(kSettingsTab);
     auto* tab = new SettingsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.settingsOpenCount,
-                                inputs.visible,
                                 [shellPointer] {
                                     if (shellPointer)
                                         shellPointer->notifyInternalViewChanged();
@@ -105,7 +104,7 @@ QWidget* buildSettingsTabPage(AdminShellState& shell, SettingsSelectRestaurant s
     ShellTabHooks hooks = innerPageHooks(view);
     hooks.setInputs = [view](const ShellTabInputs& next) {
         if (view)
-            view->setInputs(next.restaurant, next.access, next.settingsOpenCount, next.visible);
+            view->setInputs(next.restaurant, next.access, next.settingsOpenCount);
     };
     hooks.refreshAppearanceFromShell = [view] {
         SettingsAppearanceWork* work = view ? view->state()->tool<SettingsAppearanceWork>() : nullptr;
@@ -119,7 +118,7 @@ QWidget* buildSettingsTabPage(AdminShellState& shell, SettingsSelectRestaurant s
 QWidget* buildAnalyticsTabPage(AdminShellState& shell, AnalyticsTab::SelectRestaurant selectRestaurant, QWidget* parent)
 {
     const ShellTabInputs inputs = shell.tabInputs(kAnalyticsTab);
-    auto* tab = new AnalyticsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.visible, parent);
+    auto* tab = new AnalyticsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), parent);
     QPointer<AnalyticsTab> view(tab);
     // Analytics has one page: no back, reset or inner view for the shell.
     ShellTabHooks hooks;
@@ -128,7 +127,7 @@ QWidget* buildAnalyticsTabPage(AdminShellState& shell, AnalyticsTab::SelectResta
     };
     hooks.setInputs = [view](const ShellTabInputs& next) {
         if (view)
-            view->setInputs(next.restaurant, next.access, next.visible);
+            view->setInputs(next.restaurant, next.access);
     };
     shell.registerTab(kAnalyticsTab, hooks);
     return tab;

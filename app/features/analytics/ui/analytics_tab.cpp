@@ -61,10 +61,9 @@ std::optional<int> analyticsPageMaxWidth(int windowWidth, bool desktop)
 }
 
 AnalyticsTab::AnalyticsTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant,
-                           bool visibleInShell, QWidget* parent)
+                           QWidget* parent)
     : QWidget(parent)
     , m_selectRestaurant(std::move(selectRestaurant))
-    , m_visibleInShell(visibleInShell)
     , m_state(new AnalyticsTabState(std::move(restaurant), std::move(access), this))
     , m_scroll(new QScrollArea(this))
     , m_page(new QWidget)
@@ -96,9 +95,8 @@ AnalyticsTab::~AnalyticsTab()
     delete m_state;
 }
 
-void AnalyticsTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visibleInShell)
+void AnalyticsTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access)
 {
-    m_visibleInShell = visibleInShell;
     m_state->setAccess(access);
     if (!(restaurant == m_state->restaurant()))
         m_state->setRestaurant(restaurant);
@@ -228,8 +226,7 @@ QWidget* AnalyticsTab::buildContent()
 
 void AnalyticsTab::showSnack(const QString& message, bool isError)
 {
-    if (m_visibleInShell)
-        showKobuTopActivitySnack(this, message, std::nullopt, isError);
+    showTabSnack(this, message, isError);
 }
 
 } // namespace kobu

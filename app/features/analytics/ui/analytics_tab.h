@@ -29,11 +29,11 @@ class AnalyticsTab : public QWidget {
 public:
     using SelectRestaurant = std::function<void(const RestaurantSummary&)>;
 
-    AnalyticsTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant, bool visibleInShell,
+    AnalyticsTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant,
                  QWidget* parent = nullptr);
     ~AnalyticsTab() override;
 
-    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visibleInShell);
+    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access);
 
     AnalyticsTabState* state() const { return m_state; }
     // The page drawn now (the previous one is hidden until it goes).
@@ -57,7 +57,6 @@ private:
     void showSnack(const QString& message, bool isError);
 
     SelectRestaurant m_selectRestaurant;
-    bool m_visibleInShell;
     AnalyticsTabState* m_state;
     QScrollArea* m_scroll;
     QWidget* m_page;

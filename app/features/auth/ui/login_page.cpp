@@ -59,7 +59,9 @@ const QList<CardLayout>& cardLayouts()
                 {QStringLiteral("signupEmail"), QStringLiteral("Email address"), &LoginPageState::signupEmail, false},
                 {QStringLiteral("signupPassword"), QStringLiteral("Password"), &LoginPageState::signupPassword, true},
                 {QStringLiteral("signupConfirmPassword"), QStringLiteral("Confirm password"),
-                    &LoginPageState::signupConfirmPassword, true}},
+                    &LoginPageState::signupConfirmPassword, true},
+                {QStringLiteral("signupInvitationCode"), QStringLiteral("Invitation code"),
+                    &LoginPageState::signupInvitationCode, false}},
             QStringLiteral("Confirm Sign-Up"), QStringLiteral("Signing up..."), QStringLiteral("Back to login")},
         {QStringLiteral("kobu-change-password-card"),
             {{QStringLiteral("changeEmail"), QStringLiteral("Email address"), &LoginPageState::changeEmail, false},
@@ -222,6 +224,12 @@ QWidget* LoginPage::buildCard(int mode)
         if (fieldLayout.name == QLatin1String("signupRestaurantName")) {
             limitCharacters(edit, 80);
             auto* helper = new QLabel(QStringLiteral("Used for branding and the customer ordering link."), card);
+            kobuStyleLabel(helper, kobuWindowsFont(600, 12), TextTone::Muted);
+            layout->addWidget(edit);
+            layout->addWidget(helper);
+        } else if (fieldLayout.name == QLatin1String("signupInvitationCode")) {
+            auto* helper = new QLabel(QStringLiteral("Optional: the code you were given when someone added you to a restaurant."), card);
+            helper->setWordWrap(true);
             kobuStyleLabel(helper, kobuWindowsFont(600, 12), TextTone::Muted);
             layout->addWidget(edit);
             layout->addWidget(helper);

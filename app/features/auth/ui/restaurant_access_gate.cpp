@@ -1,10 +1,12 @@
 #include "app/features/auth/ui/restaurant_access_gate.h"
 
 #include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/auth/ui/invitation_prompt_dialog.h"
 #include "app/features/auth/ui/splash_screen.h"
 #include "app/features/super_admin/ui/super_admin_page.h"
 #include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/dialog_answer.h"
 
 #include <QVBoxLayout>
 
@@ -108,6 +110,18 @@ void RestaurantAccessGate::syncFromState()
             this));
         break;
     }
+    askForWaitingInvitation();
+}
+
+void RestaurantAccessGate::askForWaitingInvitation()
+{
+    if (!m_state->takeInvitationPrompt())
+        return;
+    // On the gate, not the page: a joined invitation reloads the page.
+    auto* dialog = new InvitationPromptDialog(*m_state, m_state->waitingInvitations(), this);
+    dialog->setObjectName(QStringLiteral("invitationPrompt"));
+    auto wait = [](QDialog* shown) -> QCoro::Task<> { co_await openDialog(shown); };
+    runDetached(wait(dialog), kGateLogTag);
 }
 
 } // namespace kobu

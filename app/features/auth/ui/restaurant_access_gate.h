@@ -21,6 +21,7 @@ public:
 private:
     void syncFromState();
     void showPage(QWidget* page);
+    void askForWaitingInvitation();
 
     RestaurantAccessGateState* m_state;
     QVBoxLayout* m_layout;

@@ -89,8 +89,7 @@ void AdminMenuTab::applyTheme()
 
 void AdminMenuTab::showSnack(const QString& message, bool isError)
 {
-    if (m_state->isVisible())
-        showKobuTopActivitySnack(this, message, std::nullopt, isError);
+    showTabSnack(this, message, isError);
 }
 
 } // namespace kobu

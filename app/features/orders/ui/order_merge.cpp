@@ -134,6 +134,7 @@ QWidget* OrderMergeView::buildContent()
         QLabel* text = styledLabel(QStringLiteral("<b>%1</b><br>%2 - %3").arg(order.order_number.toHtmlEscaped(),
                                                                               order.order_type.toHtmlEscaped(), order.reference.toHtmlEscaped()),
                                    600, 14, TextTone::Strong, row);
+        text->setTextFormat(Qt::RichText);
         QLabel* amount = styledLabel(QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, order.grand_total)), 800, 15,
                                      TextTone::Strong, row);
         amount->setWordWrap(false);

@@ -14,11 +14,10 @@
 
 namespace kobu {
 
-OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant, bool visibleInShell,
+OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant,
                      std::function<void()> viewChanged, QWidget* parent)
     : QWidget(parent)
     , m_selectRestaurant(std::move(selectRestaurant))
-    , m_visibleInShell(visibleInShell)
     , m_dialogs(std::make_unique<OrdersTabDialogs>(this))
     , m_state(new OrdersTabState(std::move(restaurant), std::move(access), this))
     , m_pages(new QStackedWidget(this))
@@ -70,9 +69,8 @@ OrdersTab::~OrdersTab()
     delete m_state;
 }
 
-void OrdersTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visibleInShell)
+void OrdersTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access)
 {
-    m_visibleInShell = visibleInShell;
     m_state->setAccess(access);
     if (!(restaurant == m_state->restaurant()))
         m_state->setRestaurant(restaurant);
@@ -97,8 +95,7 @@ void OrdersTab::showCurrentView()
 
 void OrdersTab::showSnack(const QString& message, bool isError)
 {
-    if (m_visibleInShell)
-        showKobuTopActivitySnack(this, message, std::nullopt, isError);
+    showTabSnack(this, message, isError);
 }
 
 } // namespace kobu

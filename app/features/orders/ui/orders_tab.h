@@ -24,12 +24,12 @@ class OrdersTab : public QWidget {
 public:
     using SelectRestaurant = std::function<void(const RestaurantSummary&)>;
 
-    OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant, bool visibleInShell,
+    OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant,
               std::function<void()> viewChanged, QWidget* parent = nullptr);
     ~OrdersTab() override;
 
     // The shell hands new inputs; another restaurant reloads the tab.
-    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visibleInShell);
+    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access);
 
     OrdersTabState* state() const { return m_state; }
     QWidget* currentPage() const;
@@ -41,7 +41,6 @@ private:
     void showSnack(const QString& message, bool isError);
 
     SelectRestaurant m_selectRestaurant;
-    bool m_visibleInShell;
     std::unique_ptr<OrdersTabDialogs> m_dialogs;
     OrdersTabState* m_state;
     QStackedWidget* m_pages;

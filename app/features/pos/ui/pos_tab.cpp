@@ -72,7 +72,7 @@ void POSTab::showSnack()
     if (!isVisible()) {
         // Nothing of the tab is on screen to carry the message.
         if (!m_state->snackMessage().isEmpty())
-            showKobuTopActivitySnack(this, m_state->snackMessage(), std::nullopt, m_state->snackIsError());
+            showTabSnack(this, m_state->snackMessage(), m_state->snackIsError());
         return;
     }
     m_snack->showMessage(m_state->snackMessage(), m_state->snackIsError(), kobuIsDesktopLayout(this) ? 760 : 430);

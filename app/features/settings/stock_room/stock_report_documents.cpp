@@ -159,13 +159,13 @@ QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, 
     QList<QStringList> table;
     table.reserve(movements.size());
     for (const InventoryMovementSummary& movement : movements) {
-        const QString unit = stockLedgerMovementUnit(movement, byId);
+        const QString baseUnit = stockLedgerMovementBaseUnit(movement, byId);
         QStringList row{stockLedgerMovementDateTimeLabel(movement), stockLedgerMovementItemName(movement, byId)};
         if (withComplianceCodes)
             row << stockMovementHsnCode(movement, byId) << kobuPercentDisplayText(stockMovementGstPercent(movement, byId));
         row << stockLedgerMovementTypeLabel(movement) << stockLedgerMovementSourceLabel(movement)
-            << stockLedgerSignedQuantityLabel(movement, byId) << quantityWithUnit(movement.previous_quantity, unit)
-            << quantityWithUnit(movement.new_quantity, unit) << formatCurrency(std::abs(movement.total_cost));
+            << stockLedgerSignedQuantityLabel(movement, byId) << quantityWithUnit(movement.previous_quantity, baseUnit)
+            << quantityWithUnit(movement.new_quantity, baseUnit) << formatCurrency(std::abs(movement.total_cost));
         table << row;
     }
     append(content, pdfTableSections(QStringLiteral("No stock ledger movement history found."), headers, table, QStringLiteral("Movement History")));

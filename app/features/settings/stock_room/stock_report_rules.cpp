@@ -92,9 +92,10 @@ QString stockLedgerExportQuantity(double quantity)
 {
     if (!std::isfinite(quantity))
         return QStringLiteral("0");
-    // The shortest text that reads back as the same number, never in
-    // exponent form.
-    QString text = QString::number(quantity, 'f', QLocale::FloatingPointShortest);
+    // Six decimals, as the store keeps them (older rows may carry binary
+    // noise), in the shortest text that reads back as that number, never
+    // in exponent form.
+    QString text = QString::number(std::round(quantity * 1e6) / 1e6, 'f', QLocale::FloatingPointShortest);
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 

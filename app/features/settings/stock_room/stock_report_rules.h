@@ -41,7 +41,7 @@ struct StockUsageBarFractions {
 StockUsageBarFractions stockRoomUsageBarFractions(const StockRoomUsageComparisonRow& row);
 
 // ---- full ledger export ----
-// Quantities in the export: every digit the number holds.
+// Quantities in the export: rounded to six decimals, in their shortest form.
 QString stockLedgerExportQuantity(double quantity);
 QString stockMovementHsnCode(const InventoryMovementSummary& movement, const StockItemsById& items);
 // The snapshot when above 0, else the loaded item's, else 5.

@@ -108,28 +108,39 @@ QString StockRoomReportsWork::restaurantLabel() const
     return name.isEmpty() ? QStringLiteral("Restaurant") : name;
 }
 
-QCoro::Task<QList<InventoryMovementSummary>> StockRoomReportsWork::fetchHistory()
+QCoro::Task<QList<InventoryMovementSummary>> StockRoomReportsWork::fetchHistory(RestaurantAction action)
 {
     QPointer<StockRoomReportsWork> self(this);
     setProgress(QStringLiteral("Reading stock movements..."));
-    const auto progress = [self](qsizetype read) {
-        if (self)
+    const auto progress = [self, action](qsizetype read) {
+        if (self && action.current())
             self->setProgress(QStringLiteral("Reading stock movements: ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(read));
     };
-    auto fetch = fetchFullStockLedgerMovementHistory(m_frame.restaurant().id, m_stock.rangeStartUtcIso(), m_stock.rangeEndExclusiveUtcIso(),
-                                                     progress);
-    co_return co_await std::move(fetch);
+    auto fetch = fetchFullStockLedgerMovementHistory(action.id(), m_stock.rangeStartUtcIso(), m_stock.rangeEndExclusiveUtcIso(), progress);
+    QList<InventoryMovementSummary> movements = co_await std::move(fetch);
+    action.ensureCurrent();
+    co_return movements;
 }
 
-QCoro::Task<StockReportPdfFrame> StockRoomReportsWork::pdfFrame()
+StockReportPdfFrame StockRoomReportsWork::pdfFrameHead() const
 {
-    QPointer<StockRoomReportsWork> self(this);
     StockReportPdfFrame frame;
     frame.restaurantLabel = restaurantLabel();
     frame.rangeLabel = m_stock.rangeLabel();
     frame.generatedAt = clock().nowLocal();
-    const RestaurantBrandingSettings branding = m_frame.values().branding;
-    const QString logo = branding.logoImage.trimmed().isEmpty() ? branding.billLogoImage : branding.logoImage;
+    return frame;
+}
+
+QString StockRoomReportsWork::reportLogo() const
+{
+    const RestaurantBrandingSettings& branding = m_frame.values().branding;
+    return branding.logoImage.trimmed().isEmpty() ? branding.billLogoImage : branding.logoImage;
+}
+
+QCoro::Task<StockReportPdfFrame> StockRoomReportsWork::pdfFrame(StockReportPdfFrame head, QString logo)
+{
+    QPointer<StockRoomReportsWork> self(this);
+    StockReportPdfFrame frame = std::move(head);
     frame.headerLogo = co_await loadPdfImageProvider(logo);
     frame.footerLogo = co_await loadPdfAssetImageProvider();
     if (!self)
@@ -140,21 +151,31 @@ QCoro::Task<StockReportPdfFrame> StockRoomReportsWork::pdfFrame()
 QCoro::Task<QByteArray> StockRoomReportsWork::reportPdfBytes(StockReportKind kind)
 {
     QPointer<StockRoomReportsWork> self(this);
-    const QList<InventoryMovementSummary> movements = co_await fetchHistory();
+    const RestaurantAction action(m_frame, this);
+    const StockReportPdfFrame head = pdfFrameHead();
+    const QString logo = reportLogo();
+    const QList<InventoryItemSummary> items = m_stock.items();
+    const QList<MenuInventoryRecipeSummary> recipes = m_stock.velorRecipes();
+    const QList<InventoryMovementSummary> movements = co_await fetchHistory(action);
     if (!self)
         throw std::runtime_error("the stock room was closed");
-    StockReportPdfFrame frame = co_await pdfFrame();
+    StockReportPdfFrame frame = co_await pdfFrame(head, logo);
+    action.ensureCurrent();
     setProgress(buildingText(movements.size()));
-    const QList<InventoryItemSummary> items = m_stock.items();
+    QByteArray bytes;
     switch (kind) {
     case StockReportKind::Comparison:
-        co_return co_await buildStockRoomComparisonPdfBytes(std::move(frame), movements, items);
+        bytes = co_await buildStockRoomComparisonPdfBytes(std::move(frame), movements, items);
+        break;
     case StockReportKind::Velor:
-        co_return co_await buildVelorPdfBytes(std::move(frame), movements, items, m_stock.velorRecipes());
+        bytes = co_await buildVelorPdfBytes(std::move(frame), movements, items, recipes);
+        break;
     case StockReportKind::StockLedger:
+        bytes = co_await buildStockLedgerPdfBytes(std::move(frame), movements, items);
         break;
     }
-    co_return co_await buildStockLedgerPdfBytes(std::move(frame), movements, items);
+    action.ensureCurrent();
+    co_return bytes;
 }
 
 QCoro::Task<> StockRoomReportsWork::printReport(StockReportKind kind)
@@ -165,7 +186,7 @@ QCoro::Task<> StockRoomReportsWork::printReport(StockReportKind kind)
         co_return;
     }
     QPointer<StockRoomReportsWork> self(this);
-    QPointer<SettingsTabState> tab(&m_frame);
+    const RestaurantAction action(m_frame, this);
     RunningJob job(self.data(), m_running, [this] { emit changed(); });
     QString failure;
     try {
@@ -174,8 +195,8 @@ QCoro::Task<> StockRoomReportsWork::printReport(StockReportKind kind)
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (tab && !failure.isEmpty())
-        tab->showSnack(texts.printFailure + failure, true);
+    if (action.current() && !failure.isEmpty())
+        m_frame.showSnack(texts.printFailure + failure, true);
 }
 
 QCoro::Task<> StockRoomReportsWork::shareReport(StockReportKind kind)
@@ -186,7 +207,7 @@ QCoro::Task<> StockRoomReportsWork::shareReport(StockReportKind kind)
         co_return;
     }
     QPointer<StockRoomReportsWork> self(this);
-    QPointer<SettingsTabState> tab(&m_frame);
+    const RestaurantAction action(m_frame, this);
     RunningJob job(self.data(), m_running, [this] { emit changed(); });
     // Named for the moment of the request, before the reading.
     const QString fileName = stockReportFileName(m_frame.restaurant().name, texts.fileSuffix, clock().nowLocal(), QStringLiteral("pdf"));
@@ -197,8 +218,8 @@ QCoro::Task<> StockRoomReportsWork::shareReport(StockReportKind kind)
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (tab && !failure.isEmpty())
-        tab->showSnack(texts.shareFailure + failure, true);
+    if (action.current() && !failure.isEmpty())
+        m_frame.showSnack(texts.shareFailure + failure, true);
 }
 
 QCoro::Task<> StockRoomReportsWork::runExport(QString failurePrefix, ExportStep step)
@@ -210,7 +231,7 @@ QCoro::Task<> StockRoomReportsWork::runExport(QString failurePrefix, ExportStep 
     if (m_exportBusy)
         co_return;
     QPointer<StockRoomReportsWork> self(this);
-    QPointer<SettingsTabState> tab(&m_frame);
+    const RestaurantAction action(m_frame, this);
     m_exportBusy = true;
     RunningJob job(self.data(), m_running, [this] {
         m_exportBusy = false;
@@ -220,7 +241,7 @@ QCoro::Task<> StockRoomReportsWork::runExport(QString failurePrefix, ExportStep 
     QString message;
     bool error = false;
     try {
-        const QList<InventoryMovementSummary> movements = co_await fetchHistory();
+        const QList<InventoryMovementSummary> movements = co_await fetchHistory(action);
         if (!self)
             co_return;
         if (movements.isEmpty()) {
@@ -234,15 +255,20 @@ QCoro::Task<> StockRoomReportsWork::runExport(QString failurePrefix, ExportStep 
         message = failurePrefix + cleanSupabaseErrorText(failure);
         error = true;
     }
-    if (tab)
-        tab->showSnack(message, error);
+    if (action.current())
+        m_frame.showSnack(message, error);
 }
 
 QCoro::Task<> StockRoomReportsWork::downloadFullStockLedgerCsv()
 {
-    const auto step = [this](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
-        const QByteArray bytes = csvDocument(fullStockLedgerCsvRows(movements, m_stock.items(), m_stock.canUseComplianceCodes()));
-        const QString fileName = stockReportFileName(m_frame.restaurant().name, kExportSuffix, clock().nowLocal(), QStringLiteral("csv"));
+    // The file is named and filled for the restaurant shown now, whatever
+    // is shown once the reading ends.
+    const QString name = m_frame.restaurant().name;
+    const QList<InventoryItemSummary> items = m_stock.items();
+    const bool withCodes = m_stock.canUseComplianceCodes();
+    const auto step = [this, name, items, withCodes](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
+        const QByteArray bytes = csvDocument(fullStockLedgerCsvRows(movements, items, withCodes));
+        const QString fileName = stockReportFileName(name, kExportSuffix, clock().nowLocal(), QStringLiteral("csv"));
         setProgress(QStringLiteral("Saving CSV..."));
         auto save = fileSaver().saveFile(QStringLiteral("Download Stock Ledger CSV"), fileName, QStringLiteral("csv"), bytes);
         const std::optional<QString> path = co_await std::move(save);
@@ -254,12 +280,20 @@ QCoro::Task<> StockRoomReportsWork::downloadFullStockLedgerCsv()
 
 QCoro::Task<> StockRoomReportsWork::downloadFullStockLedgerPdf()
 {
-    const auto step = [this](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
-        const QString fileName = stockReportFileName(m_frame.restaurant().name, kExportSuffix, clock().nowLocal(), QStringLiteral("pdf"));
-        StockReportPdfFrame frame = co_await pdfFrame();
+    const RestaurantAction action(m_frame, this);
+    const QString name = m_frame.restaurant().name;
+    const StockReportPdfFrame head = pdfFrameHead();
+    const QString logo = reportLogo();
+    const QList<InventoryItemSummary> items = m_stock.items();
+    const bool withCodes = m_stock.canUseComplianceCodes();
+    const auto step = [this, action, name, head, logo, items, withCodes](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
+        const QString fileName = stockReportFileName(name, kExportSuffix, clock().nowLocal(), QStringLiteral("pdf"));
+        StockReportPdfFrame frame = co_await pdfFrame(head, logo);
+        action.ensureCurrent();
         setProgress(buildingText(movements.size()));
-        auto build = buildFullStockLedgerPdfBytes(std::move(frame), movements, m_stock.items(), m_stock.canUseComplianceCodes());
+        auto build = buildFullStockLedgerPdfBytes(std::move(frame), movements, items, withCodes);
         const QByteArray bytes = co_await std::move(build);
+        action.ensureCurrent();
         auto share = shareKobuPdfTemporarily(bytes, fileName);
         co_await std::move(share);
         co_return QStringLiteral("Full Stock Ledger PDF ready.");

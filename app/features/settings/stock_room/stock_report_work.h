@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/settings/stock_room/stock_report_documents.h"
+#include "app/shared/utils/restaurant_action.h"
 
 #include <QObject>
 
@@ -63,8 +64,12 @@ private:
     // became of it.
     using ExportStep = std::function<QCoro::Task<QString>(QList<InventoryMovementSummary>)>;
     QCoro::Task<> runExport(QString failurePrefix, ExportStep step);
-    QCoro::Task<QList<InventoryMovementSummary>> fetchHistory();
-    QCoro::Task<StockReportPdfFrame> pdfFrame();
+    // The reads and the PDF are for the restaurant the action started with;
+    // its name, logo and loaded lists are taken before the first read.
+    QCoro::Task<QList<InventoryMovementSummary>> fetchHistory(RestaurantAction action);
+    StockReportPdfFrame pdfFrameHead() const;
+    QString reportLogo() const;
+    QCoro::Task<StockReportPdfFrame> pdfFrame(StockReportPdfFrame head, QString logo);
     QString restaurantLabel() const;
     void setProgress(const QString& text);
 

@@ -54,6 +54,22 @@ QVariant positiveOrNull(double value)
     return value > 0 ? QVariant(value) : QVariant();
 }
 
+// A text of the entry's item as loaded, trimmed; empty when it is not loaded.
+QString loadedItemText(const InventoryMovementSummary& movement, const StockItemsById& items, QString InventoryItemSummary::*field)
+{
+    const auto item = items.constFind(movement.inventory_item_id);
+    return item == items.constEnd() ? QString() : ((*item).*field).trimmed();
+}
+
+QString firstFilled(std::initializer_list<QString> texts, const QString& fallback)
+{
+    for (const QString& text : texts) {
+        if (!text.trimmed().isEmpty())
+            return text.trimmed();
+    }
+    return fallback;
+}
+
 } // namespace
 
 StockItemsById stockRoomInventoryItemsById(const QList<InventoryItemSummary>& items)
@@ -204,24 +220,22 @@ QString stockLedgerMovementSourceLabel(const InventoryMovementSummary& movement)
 
 QString stockLedgerMovementUnit(const InventoryMovementSummary& movement, const StockItemsById& items)
 {
-    for (const QString& unit : {movement.entered_unit.trimmed(), movement.inventory_item_unit_snapshot.trimmed()}) {
-        if (!unit.isEmpty())
-            return unit;
-    }
-    const auto item = items.constFind(movement.inventory_item_id);
-    if (item != items.constEnd() && !item->base_unit.trimmed().isEmpty())
-        return item->base_unit.trimmed();
-    return QStringLiteral("unit");
+    return firstFilled({movement.entered_unit, movement.inventory_item_unit_snapshot,
+                        loadedItemText(movement, items, &InventoryItemSummary::base_unit)},
+                       QStringLiteral("unit"));
+}
+
+QString stockLedgerMovementBaseUnit(const InventoryMovementSummary& movement, const StockItemsById& items)
+{
+    return firstFilled({movement.inventory_item_unit_snapshot, loadedItemText(movement, items, &InventoryItemSummary::base_unit),
+                        movement.entered_unit},
+                       QStringLiteral("unit"));
 }
 
 QString stockLedgerMovementItemName(const InventoryMovementSummary& movement, const StockItemsById& items)
 {
-    if (!movement.inventory_item_name_snapshot.trimmed().isEmpty())
-        return movement.inventory_item_name_snapshot.trimmed();
-    const auto item = items.constFind(movement.inventory_item_id);
-    if (item != items.constEnd() && !item->name.trimmed().isEmpty())
-        return item->name.trimmed();
-    return QStringLiteral("Deleted stock item");
+    return firstFilled({movement.inventory_item_name_snapshot, loadedItemText(movement, items, &InventoryItemSummary::name)},
+                       QStringLiteral("Deleted stock item"));
 }
 
 QString stockLedgerMovementDateTimeLabel(const InventoryMovementSummary& movement)

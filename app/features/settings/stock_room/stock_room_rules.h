@@ -58,6 +58,8 @@ QList<StockLedgerAction> stockLedgerActionsForRole(const QString& role, bool can
 QString stockLedgerMovementTypeLabel(const InventoryMovementSummary& movement);
 QString stockLedgerMovementSourceLabel(const InventoryMovementSummary& movement);
 QString stockLedgerMovementUnit(const InventoryMovementSummary& movement, const StockItemsById& items);
+// The item's base unit, in which the stock before and after an entry is kept.
+QString stockLedgerMovementBaseUnit(const InventoryMovementSummary& movement, const StockItemsById& items);
 QString stockLedgerMovementItemName(const InventoryMovementSummary& movement, const StockItemsById& items);
 QString stockLedgerMovementDateTimeLabel(const InventoryMovementSummary& movement);
 QString stockLedgerMovementReferenceLabel(const InventoryMovementSummary& movement);

@@ -4,6 +4,7 @@
 #include "app/features/settings/stock_room/stock_report_work.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -373,6 +374,7 @@ void SettingsStockRoomWork::restaurantChanged()
 {
     // A load of the previous restaurant no longer applies.
     ++m_loadSequence;
+    m_reportReloading = false;
 }
 
 QDate SettingsStockRoomWork::today() const
@@ -400,6 +402,21 @@ QString SettingsStockRoomWork::lastUpdateText() const
         return QStringLiteral("No logs");
     const QDateTime moment = m_movements.first().created_at.value_or(clock().nowLocal());
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(moment.toLocalTime(), QStringLiteral("dd MMM"));
+}
+
+QString SettingsStockRoomWork::movementCapNotice() const
+{
+    if (!m_movementsCapped || m_movements.isEmpty())
+        return {};
+    // Newest first: the last loaded entry is where the figures begin.
+    QString from;
+    for (auto it = m_movements.crbegin(); it != m_movements.crend() && from.isEmpty(); ++it) {
+        if (it->created_at)
+            from = QLocale(QLocale::English, QLocale::UnitedStates).toString(it->created_at->toLocalTime(), QStringLiteral("dd MMM yyyy"));
+    }
+    return QStringLiteral("The figures on this page cover only the latest %1 movements of the report range%2. The PDF covers the whole range.")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(kMovementCap),
+             from.isEmpty() ? QString() : QStringLiteral(", from ") + from);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
@@ -434,10 +451,14 @@ QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
                             .gte(QStringLiteral("created_at"), start)
                             .lt(QStringLiteral("created_at"), end)
                             .order(QStringLiteral("created_at"), false)
-                            .limit(1000)
+                            .limit(kMovementCap + 1)
                             .execute();
             movementRows = co_await std::move(read);
         }
+        // One row past the cap tells whether the range held more.
+        const bool capped = movementRows.size() > kMovementCap;
+        if (capped)
+            movementRows.resize(kMovementCap);
         QStringList orderIds;
         QStringList orderItemIds;
         for (const Row& row : movementRows) {
@@ -534,6 +555,7 @@ QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
         m_movements.clear();
         for (const Row& row : movementRows)
             m_movements << InventoryMovementSummary::fromRow(row);
+        m_movementsCapped = capped;
         m_recipes = recipes;
         m_menuItemNames = menuItemNames;
         m_variantNames = variantNames;
@@ -586,7 +608,7 @@ QCoro::Task<> SettingsStockRoomWork::pickReportDate(bool start, QDate picked)
 
 QCoro::Task<> SettingsStockRoomWork::applyReportDateFields()
 {
-    QPointer<SettingsStockRoomWork> self(this);
+    const RestaurantAction action(frame(), this);
     const QDate start = QDate::fromString(m_startField.trimmed(), QStringLiteral("yyyy-MM-dd"));
     const QDate end = QDate::fromString(m_endField.trimmed(), QStringLiteral("yyyy-MM-dd"));
     const auto restore = [this] {
@@ -609,7 +631,7 @@ QCoro::Task<> SettingsStockRoomWork::applyReportDateFields()
     m_reportReloading = true;
     emit changed();
     const bool loaded = co_await loadStockRoomData();
-    if (!self)
+    if (!action.current())
         co_return;
     // Said only when the new range's data is what the pages show.
     if (loaded)
@@ -734,26 +756,27 @@ void SettingsStockRoomWork::finishWrite(const QString& message)
     startLoad();
 }
 
-QCoro::Task<> SettingsStockRoomWork::writeAudit(StockAuditEntry entry)
+QCoro::Task<> SettingsStockRoomWork::writeAudit(RestaurantSummary restaurant, StockAuditEntry entry)
 {
     AuditLogDetails details;
     details.entityId = entry.entityId;
     details.newData = entry.newData;
     details.oldData = entry.oldData;
     details.metadata = entry.metadata;
-    auto write = kobuWriteAuditLog(frame().access(), entry.action, entry.entityLabel, entry.entityType, frame().restaurant(),
-                                   entry.summary, details);
+    auto write = kobuWriteAuditLog(frame().access(), entry.action, entry.entityLabel, entry.entityType, restaurant, entry.summary,
+                                   details);
     co_await std::move(write);
 }
 
-void SettingsStockRoomWork::startAudit(StockAuditEntry entry)
+void SettingsStockRoomWork::startAudit(const RestaurantSummary& restaurant, StockAuditEntry entry)
 {
-    runDetached(writeAudit(std::move(entry)), kStockTag);
+    runDetached(writeAudit(restaurant, std::move(entry)), kStockTag);
 }
 
 QCoro::Task<bool> SettingsStockRoomWork::runWrite(std::function<QCoro::Task<StockWriteAudits>()> steps, QString done, QString failure)
 {
     QPointer<SettingsStockRoomWork> self(this);
+    const RestaurantAction action(frame(), this);
     if (m_writing)
         co_return false;
     WritingScope writing(self.data(), m_writing);
@@ -763,17 +786,20 @@ QCoro::Task<bool> SettingsStockRoomWork::runWrite(std::function<QCoro::Task<Stoc
         if (!self)
             co_return false;
         if (audits.awaited) {
-            auto audit = writeAudit(*audits.awaited);
+            auto audit = writeAudit(action.restaurant(), *audits.awaited);
             co_await std::move(audit);
             if (!self)
                 co_return false;
         }
         for (const StockAuditEntry& entry : audits.started)
-            startAudit(entry);
+            startAudit(action.restaurant(), entry);
+        // Written for a restaurant no longer shown: its screens stay as they are.
+        if (!action.current())
+            co_return true;
         finishWrite(done);
         co_return true;
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frame().showSnack(failure + cleanSupabaseErrorText(error), true);
     }
     co_return false;

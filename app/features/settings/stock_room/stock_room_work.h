@@ -86,6 +86,13 @@ public:
     int velorMappedCount() const;
     // The newest entry's day ("dd MMM"), or "No logs".
     QString lastUpdateText() const;
+    // Pages load at most the newest kMovementCap entries of the range.
+    static constexpr qsizetype kMovementCap = 1000;
+    // The range held more entries than the load kept.
+    bool movementsCapped() const { return m_movementsCapped; }
+    // What a page showing range totals must say when the load was cut
+    // short; empty when it covers the whole range.
+    QString movementCapNotice() const;
 
     // ---- the loader ----
     // Never throws; true unless it failed. Only the newest load for the
@@ -166,8 +173,9 @@ private:
     // One write at a time: the steps, their audit entries, then the message
     // and a reload; a failure is reported after the failure text.
     QCoro::Task<bool> runWrite(std::function<QCoro::Task<StockWriteAudits>()> steps, QString done, QString failure);
-    QCoro::Task<> writeAudit(StockAuditEntry entry);
-    void startAudit(StockAuditEntry entry);
+    // Each entry names the restaurant its write was made for.
+    QCoro::Task<> writeAudit(RestaurantSummary restaurant, StockAuditEntry entry);
+    void startAudit(const RestaurantSummary& restaurant, StockAuditEntry entry);
     void finishWrite(const QString& message);
 
     QList<InventoryItemSummary> m_items;
@@ -178,6 +186,7 @@ private:
     QHash<QString, VelorOrderInfo> m_orders;
     QHash<QString, VelorOrderItemInfo> m_orderItems;
     int m_deductionsReloadCount = 0;
+    bool m_movementsCapped = false;
     quint64 m_loadSequence = 0;
 
     QDate m_reportStart;

@@ -11,6 +11,7 @@
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/theme/ui/sharp_icon.h"
@@ -88,8 +89,9 @@ private:
 
 QCoro::Task<> editOwner(QPointer<SettingsTavinOwnershipWork> work, std::optional<TavinOwnerRecord> owner, QWidget* parent)
 {
+    const RestaurantAction action = work->startAction();
     const std::optional<TavinOwnerEditorDialog::Answer> entry = co_await askDialog(new TavinOwnerEditorDialog(owner, parent));
-    if (!work || !entry)
+    if (!action.current() || !entry)
         co_return;
     co_await work->saveOwner(owner, entry->name, entry->share);
 }
@@ -98,9 +100,10 @@ QCoro::Task<> confirmDeleteOwner(QPointer<SettingsTavinOwnershipWork> work, Tavi
 {
     const QList<TavinConfirmDialog::Line> lines {
         {QStringLiteral("Delete %1 from the active owners list? Existing owner tab records remain available in the database.").arg(owner.name)}};
+    const RestaurantAction action = work->startAction();
     auto* dialog = new TavinConfirmDialog(QStringLiteral("Delete Owner Record"), lines, QStringLiteral("Delete"), parent);
     const bool confirmed = co_await openDialog(dialog);
-    if (work && confirmed)
+    if (action.current() && confirmed)
         co_await work->deleteOwner(owner);
 }
 
@@ -127,8 +130,9 @@ QCoro::Task<> calculatePayout(QPointer<SettingsTavinOwnershipWork> work, QPointe
         frame->showSnack(refusal, true);
         co_return;
     }
+    const RestaurantAction action = work->startAction();
     const std::optional<QString> mode = co_await askDialog(new TavinDeductionModeDialog(parent));
-    if (!work || !mode)
+    if (!action.current() || !mode)
         co_return;
     co_await work->calculateAndPrintTavinPayout(*mode);
 }
@@ -151,6 +155,10 @@ QWidget* payoutSummaryCard(const TavinPayoutSummary& summary, QWidget* parent)
     column->addWidget(amountLine(QStringLiteral("Salary paid records"), formatCurrency(summary.salaryPaidTotal), card));
     column->addWidget(amountLine(QStringLiteral("Stock purchases"), formatCurrency(summary.stockPurchaseTotal), card));
     column->addWidget(amountLine(summary.deductionLabel, formatCurrency(summary.stockDeductionTotal), card));
+    QLabel* stockNote = settingsLabel(tavinStockCostNote(summary), 600, 12, TextTone::Muted, card);
+    stockNote->setObjectName(QStringLiteral("tavinStockCostNote"));
+    stockNote->setWordWrap(true);
+    column->addWidget(stockNote);
     column->addWidget(amountLine(QStringLiteral("Profit pool"), signedMoney(summary.profitPool), card));
     column->addWidget(heading(QStringLiteral("Owner Profit Sharing"), card));
     if (summary.ownerShareLines.isEmpty()) {

@@ -10,10 +10,9 @@
 namespace kobu {
 
 SettingsTab::SettingsTab(RestaurantSummary restaurant, UserAccess access, SettingsSelectRestaurant selectRestaurant,
-                         int settingsOpenCount, bool visibleInShell, std::function<void()> viewChanged, QWidget* parent)
+                         int settingsOpenCount, std::function<void()> viewChanged, QWidget* parent)
     : QWidget(parent)
     , m_selectRestaurant(std::move(selectRestaurant))
-    , m_visibleInShell(visibleInShell)
     , m_state(new SettingsTabState(restaurant, access, this))
     , m_switcher(new KobuDirectionalViewSwitcher(this))
 {
@@ -34,10 +33,8 @@ SettingsTab::~SettingsTab()
     delete m_state;
 }
 
-void SettingsTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, int settingsOpenCount,
-                            bool visibleInShell)
+void SettingsTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, int settingsOpenCount)
 {
-    m_visibleInShell = visibleInShell;
     m_state->setInputs(restaurant, access, settingsOpenCount);
 }
 
@@ -88,8 +85,7 @@ void SettingsTab::showCurrentView()
 
 void SettingsTab::showSnack(const QString& message, bool isError)
 {
-    if (m_visibleInShell)
-        showKobuTopActivitySnack(this, message, std::nullopt, isError);
+    showTabSnack(this, message, isError);
 }
 
 } // namespace kobu

@@ -17,11 +17,11 @@ class SettingsTab : public QWidget {
     Q_OBJECT
 public:
     SettingsTab(RestaurantSummary restaurant, UserAccess access, SettingsSelectRestaurant selectRestaurant, int settingsOpenCount,
-                bool visibleInShell, std::function<void()> viewChanged, QWidget* parent = nullptr);
+                std::function<void()> viewChanged, QWidget* parent = nullptr);
     ~SettingsTab() override;
 
     // The shell hands new inputs; another restaurant reloads the tab.
-    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, int settingsOpenCount, bool visibleInShell);
+    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, int settingsOpenCount);
 
     SettingsTabState* state() const { return m_state; }
     QWidget* currentPage() const;
@@ -32,7 +32,6 @@ private:
     void showSnack(const QString& message, bool isError);
 
     SettingsSelectRestaurant m_selectRestaurant;
-    bool m_visibleInShell;
     SettingsTabState* m_state;
     KobuDirectionalViewSwitcher* m_switcher;
     QPointer<SettingsMainPage> m_mainPage;

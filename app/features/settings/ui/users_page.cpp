@@ -8,7 +8,9 @@
 #include "app/shared/models/user_access.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/secret_clipboard.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/invitation_code_dialog.h"
 #include "app/shared/widgets/state_cards.h"
 
 #include <QFrame>
@@ -70,6 +72,18 @@ QPushButton* pageButton(const QString& text, const QString& icon, bool filled, Q
     return button;
 }
 
+// A text button on a member's line.
+QPushButton* memberButton(const QString& text, const QString& accessibleName, bool enabled, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(kobuWindowsFont(800, 12));
+    button->setAccessibleName(accessibleName);
+    button->setEnabled(enabled);
+    return button;
+}
+
 } // namespace
 
 SettingsUsersPage::SettingsUsersPage(SettingsTabState& state, QWidget* parent)
@@ -90,6 +104,7 @@ SettingsUsersPage::SettingsUsersPage(SettingsTabState& state, QWidget* parent)
     m_page->column()->addSpacing(12);
     m_page->column()->addStretch(1);
     connect(&m_work, &SettingsTool::changed, this, &SettingsUsersPage::rebuildIfChanged);
+    connect(&m_work, &SettingsRestaurantUsersWork::invitationCodeMade, this, &SettingsUsersPage::showInvitationCode);
     refreshTheme();
 }
 
@@ -103,7 +118,7 @@ QString SettingsUsersPage::shape() const
 {
     QStringList parts{QString::number(m_work.isLoading()), QString::number(m_work.isSaving()), QString::number(isDesktop())};
     for (const RestaurantUserAssignment& user : m_work.restaurantUsers())
-        parts << user.role + QLatin1Char(':') + user.email;
+        parts << user.role + QLatin1Char(':') + user.email + (user.signedUp ? QString() : QStringLiteral(":waiting"));
     for (const QString& role : restaurantUserRoles())
         parts << m_work.emailField(role);
     return parts.join(QLatin1Char('|'));
@@ -234,15 +249,25 @@ QWidget* SettingsUsersPage::roleCard(const QString& role, QWidget* parent)
         email->setText(email->fontMetrics().elidedText(member.email, Qt::ElideRight, 320));
         email->setToolTip(member.email);
         line->addWidget(email, 1);
-        auto* remove = new QPushButton(QStringLiteral("Remove"), card);
-        remove->setFlat(true);
-        remove->setCursor(Qt::PointingHandCursor);
-        remove->setFont(kobuWindowsFont(800, 12));
-        remove->setAccessibleName(QStringLiteral("Remove ") + member.email);
+        const QString address = member.email;
+        if (!member.signedUp) {
+            // Waiting for its invitation code: a new one replaces a lost one.
+            auto* waiting = new QLabel(QStringLiteral("Not signed up"), card);
+            waiting->setObjectName(QStringLiteral("memberWaiting"));
+            kobuStyleLabel(waiting, kobuWindowsFont(700, 11), TextTone::Muted);
+            line->addWidget(waiting);
+            QPushButton* renew = memberButton(QStringLiteral("New Code"), QStringLiteral("New invitation code for ") + address,
+                                              !saving, card);
+            renew->setToolTip(QStringLiteral("Make a new invitation code for ") + address);
+            connect(renew, &QPushButton::clicked, renew, [work, role, address] {
+                if (work)
+                    runDetached(work->renewInvitationCode(role, address), kUsersTag);
+            });
+            line->addWidget(renew);
+        }
+        QPushButton* remove = memberButton(QStringLiteral("Remove"), QStringLiteral("Remove ") + address, !saving, card);
         setTextTone(remove, TextTone::Danger);
         setToneIcon(remove, QStringLiteral(":/icons/settings/close.svg"), 14, TextTone::Danger);
-        remove->setEnabled(!saving);
-        const QString address = member.email;
         connect(remove, &QPushButton::clicked, remove, [work, role, address] {
             if (work)
                 runDetached(work->removeRestaurantUserEmail(role, address), kUsersTag);
@@ -252,6 +277,21 @@ QWidget* SettingsUsersPage::roleCard(const QString& role, QWidget* parent)
     }
     column->addStretch(1);
     return card;
+}
+
+void SettingsUsersPage::showInvitationCode(const InvitationCode& invitation, const QString& headline)
+{
+    QPointer<SettingsTabState> frame(&m_state);
+    auto* dialog = new InvitationCodeDialog(invitation, headline, window());
+    auto wait = [](QDialog* shown, QPointer<SettingsTabState> tab, QString code) -> QCoro::Task<> {
+        const bool copy = co_await openDialog(shown);
+        if (copy) {
+            copySecretToClipboard(code);
+            if (tab)
+                tab->showSnack(QStringLiteral("Invitation code copied."));
+        }
+    };
+    runDetached(wait(dialog, frame, invitation.code), kUsersTag);
 }
 
 void SettingsUsersPage::openPasswordReset(const QString& role)

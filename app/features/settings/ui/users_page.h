@@ -7,6 +7,7 @@ class QVBoxLayout;
 namespace kobu {
 
 class SettingsRestaurantUsersWork;
+struct InvitationCode;
 class SettingsScrollPage;
 class SettingsTabState;
 
@@ -27,6 +28,7 @@ private:
     QWidget* roleCard(const QString& role, QWidget* parent);
     QWidget* desktopGrid(const QStringList& roles, QWidget* parent);
     void openPasswordReset(const QString& role);
+    void showInvitationCode(const InvitationCode& invitation, const QString& headline);
 
     SettingsTabState& m_state;
     SettingsRestaurantUsersWork& m_work;

@@ -3,6 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/workforce_dialogs.h"
 #include "app/features/settings/workforce_work.h"
+#include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
 
@@ -17,8 +18,9 @@ SettingsTabState* frameOf(SettingsTavinOperationsWork* work)
 
 QCoro::Task<> editStaff(QPointer<SettingsTavinOperationsWork> work, std::optional<TavinStaffMember> member, QWidget* parent)
 {
+    const RestaurantAction action = work->startAction();
     const std::optional<TavinStaffEditorDialog::Answer> entry = co_await askDialog(new TavinStaffEditorDialog(member, parent));
-    if (!work || !entry)
+    if (!action.current() || !entry)
         co_return;
     co_await work->saveStaff(member, *entry);
 }
@@ -72,49 +74,57 @@ QCoro::Task<> showEditTavinStaffDialog(SettingsTavinOperationsWork* work, TavinS
 QCoro::Task<> confirmDeleteTavinStaff(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
 {
     QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
     auto* dialog = new TavinConfirmDialog(QStringLiteral("Delete Staff Record"), deletionLines(member), QStringLiteral("Delete"), parent);
     const bool confirmed = co_await openDialog(dialog);
-    if (self && confirmed)
+    if (action.current() && confirmed)
         co_await self->deleteStaff(member);
 }
 
 QCoro::Task<> showTavinAttendanceDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
 {
     QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
     auto* dialog = new TavinAttendanceDialog(frameOf(work), member, work->today(), parent);
     const std::optional<TavinAttendanceDialog::Entry> entry = co_await askDialog(dialog);
-    if (self && entry)
+    if (action.current() && entry)
         co_await self->saveAttendance(member, entry->status, entry->day, entry->remarks);
 }
 
 QCoro::Task<> showTavinSalaryAdjustmentDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
 {
     QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
     auto* dialog = new TavinAdjustmentDialog(frameOf(work), member, work->today(), parent);
     const std::optional<TavinAdjustmentDialog::Entry> entry = co_await askDialog(dialog);
-    if (self && entry)
+    if (action.current() && entry)
         co_await self->saveAdjustment(member, entry->type, entry->amount, entry->reason, entry->day);
 }
 
 QCoro::Task<> showTavinSalaryPaymentDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
 {
     QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
     QPointer<QWidget> owner(parent);
     const QString failure = QStringLiteral("Could not prepare salary payment: ");
     TavinPaidPeriods paid;
     try {
         paid = co_await work->loadTavinSalaryPaidPeriods(member);
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frameOf(self)->showSnack(failure + cleanSupabaseErrorText(error), true);
         co_return;
     }
-    if (!self || !owner)
+    if (!action.current() || !owner)
         co_return;
     auto* rangeDialog = new TavinRangeDialog(frameOf(self), salarySetup(QStringLiteral("Select Salary Period"), member, paid),
                                              self->today(), owner);
     const std::optional<TavinDateRange> range = co_await askDialog(rangeDialog);
-    if (!self || !range)
+    if (!action.current() || !range)
         co_return;
     if (tavinRangeOverlapsPaid(range->from, range->to, paid)) {
         frameOf(self)->showSnack(QStringLiteral("This salary period has already been paid."), true);
@@ -124,52 +134,58 @@ QCoro::Task<> showTavinSalaryPaymentDialog(SettingsTavinOperationsWork* work, Ta
     try {
         totals = co_await self->loadTavinSalaryAdjustmentTotals(member, range->from, range->to);
     } catch (const std::exception& error) {
-        if (self)
+        if (action.current())
             frameOf(self)->showSnack(failure + cleanSupabaseErrorText(error), true);
         co_return;
     }
-    if (!self || !owner)
+    if (!action.current() || !owner)
         co_return;
     const double finalAmount = tavinFinalPaidAmount(member.salaryAmount, totals);
     auto* confirm = new TavinConfirmDialog(QStringLiteral("Confirm Salary Payment"), paymentLines(member, *range, totals, finalAmount),
-                                           QStringLiteral("Save & Print"), owner);
+                                           QStringLiteral("Save && Print"), owner);
     const bool confirmed = co_await openDialog(confirm);
-    if (self && confirmed)
+    if (action.current() && confirmed)
         co_await self->saveTavinSalaryPayment(member, range->from, range->to, totals, finalAmount);
 }
 
 QCoro::Task<> showTavinSalaryHistoryDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
 {
     QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
     auto* dialog = new TavinRangeDialog(frameOf(work), salarySetup(QStringLiteral("Salary History Date Range"), member, {}),
                                         work->today(), parent);
     const std::optional<TavinDateRange> range = co_await askDialog(dialog);
-    if (self && range)
+    if (action.current() && range)
         co_await self->exportSalaryHistory(member, range->from, range->to);
 }
 
 QCoro::Task<> showTavinAllStaffAttendanceHistoryDialog(SettingsTavinOperationsWork* work, QWidget* parent)
 {
     QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
     auto* dialog = new TavinRangeDialog(
         frameOf(work),
         reportSetup(QStringLiteral("Staff Attendance History"), QStringLiteral("Export all staff attendance records within the selected date range.")),
         work->today(), parent);
     const std::optional<TavinDateRange> range = co_await askDialog(dialog);
-    if (self && range)
+    if (action.current() && range)
         co_await self->exportAttendanceHistory(range->from, range->to);
 }
 
 QCoro::Task<> showTavinAllStaffPaymentHistoryDialog(SettingsTavinOperationsWork* work, QWidget* parent)
 {
     QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
     auto* dialog = new TavinRangeDialog(
         frameOf(work),
         reportSetup(QStringLiteral("Complete Staff Payment History"),
                     QStringLiteral("Export all completed staff salary payments within the selected date range.")),
         work->today(), parent);
     const std::optional<TavinDateRange> range = co_await askDialog(dialog);
-    if (self && range)
+    if (action.current() && range)
         co_await self->exportAllStaffPaymentHistory(range->from, range->to);
 }
 

@@ -7,6 +7,7 @@
 #include "app/features/super_admin/ui/super_admin_message_dialog.h"
 #include "app/features/super_admin/ui/super_admin_temporary_password_dialog.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/invitation_code_dialog.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
 
@@ -49,6 +50,14 @@ QCoro::Task<bool> SuperAdminDialogs::showTemporaryPassword(QString email, QStrin
     if (!m_page)
         co_return false;
     QDialog* dialog = new SuperAdminTemporaryPasswordDialog(email, password, m_page);
+    co_return co_await openDialog(dialog);
+}
+
+QCoro::Task<bool> SuperAdminDialogs::showInvitationCode(InvitationCode invitation, QString headline)
+{
+    if (!m_page)
+        co_return false;
+    QDialog* dialog = new InvitationCodeDialog(invitation, headline, m_page);
     co_return co_await openDialog(dialog);
 }
 

@@ -19,6 +19,7 @@ public:
     QCoro::Task<bool> confirm(QString message, QString title) override;
     QCoro::Task<bool> confirmDataDeletion(SuperAdminRestaurant restaurant) override;
     QCoro::Task<bool> showTemporaryPassword(QString email, QString password) override;
+    QCoro::Task<bool> showInvitationCode(InvitationCode invitation, QString headline) override;
     QCoro::Task<bool> showGeneratedPasswords(QString text) override;
     QCoro::Task<> openAddUserDialog(SuperAdminRestaurant restaurant) override;
     QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate last, QDate initial) override;

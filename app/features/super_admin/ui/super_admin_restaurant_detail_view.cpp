@@ -158,6 +158,7 @@ QWidget* SuperAdminRestaurantDetailView::usersCard(const SuperAdminRestaurant& r
             },
             [this, restaurant, member] { runDetached(m_state.resets().openResetSingleUserPassword(restaurant, member), kLogTag); },
             [this, restaurant, member] { runDetached(m_state.memberActions().removeRestaurantMember(restaurant, member), kLogTag); },
+            [this, restaurant, member] { runDetached(m_state.memberActions().renewInvitationCode(restaurant, member), kLogTag); },
         };
         list->addWidget(entry(QStringLiteral("users:") + restaurant.id, i, new SuperAdminUserTile(member, m_state.busyKey(), actions)));
     }

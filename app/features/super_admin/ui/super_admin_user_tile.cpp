@@ -24,6 +24,7 @@ SuperAdminUserTile::SuperAdminUserTile(const SuperAdminRestaurantMember& member,
     const bool resetBusy = busyKey.endsWith(QStringLiteral(":reset:") + member.id);
     const bool removeBusy = busyKey.endsWith(QStringLiteral(":remove:") + member.id);
     const bool lockBusy = busyKey.endsWith(QStringLiteral(":member-active:") + member.id);
+    const bool inviteBusy = busyKey.endsWith(QStringLiteral(":invite:") + member.id);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -52,6 +53,12 @@ SuperAdminUserTile::SuperAdminUserTile(const SuperAdminRestaurantMember& member,
     connect(remove, &QPushButton::clicked, this, actions.remove);
     buttons->addWidget(superAdminPressScale(remove, !removeBusy), 1);
     column->addLayout(buttons);
+    if (!member.isSignedUp() && actions.newInvitationCode) {
+        auto* invite = new SuperAdminSmallButton(inviteBusy ? QStringLiteral("Making code...") : QStringLiteral("New Invitation Code"),
+                                                 "person_add", inviteBusy);
+        connect(invite, &QPushButton::clicked, this, actions.newInvitationCode);
+        column->addWidget(superAdminPressScale(invite, !inviteBusy));
+    }
 }
 
 } // namespace kobu

@@ -9,8 +9,9 @@
 namespace kobu {
 
 // One member in a restaurant's users card: e-mail, role, the lock button
-// and a status pill, then lock, reset-password and remove buttons, each
-// busy while its own operation runs.
+// and a status pill, then lock, reset-password and remove buttons (and a
+// new invitation code while the member has not signed up), each busy while
+// its own operation runs.
 class SuperAdminUserTile : public SuperAdminPanel {
     Q_OBJECT
 public:
@@ -18,6 +19,8 @@ public:
         std::function<void()> toggleLock;
         std::function<void()> resetPassword;
         std::function<void()> remove;
+        // Offered while the member has not signed up.
+        std::function<void()> newInvitationCode;
     };
 
     SuperAdminUserTile(const SuperAdminRestaurantMember& member, const QString& busyKey, Actions actions, QWidget* parent = nullptr);

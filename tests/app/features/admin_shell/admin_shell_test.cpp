@@ -2,11 +2,18 @@
 #include "app/features/analytics/ui/analytics_tab.h"
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
+#include "app/features/menu/ui/menu_cards.h"
+#include "app/features/orders/ui/orders_list_card.h"
+#include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/ui/orders_tab.h"
+#include "app/features/orders/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/pos/pos_tab_state.h"
 #include "app/features/pos/ui/pos_tab.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "app/features/settings/ui/settings_tab.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/features/footer/ui/animated_admin_footer.h"
 #include "app/shared/theme/theme_mode.h"
@@ -14,9 +21,13 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/header_bottom_row.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/auth/app_fixture.h"
+#include "tests/support/drawn_text.h"
+#include "tests/support/menu_seeding.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace kobu::test {
@@ -349,6 +360,181 @@ TEST_F(AdminShellTest, TheContentPanelIsRoundedAndTheHeaderRowLiesOnTheHeroCard)
     EXPECT_EQ(picture.pixelColor(corner), kobuArgb(0xFF0D0E12));
     EXPECT_NE(picture.pixelColor(edge), kobuArgb(0xFF0D0E12));
     koBuThemeModeNotifier().setValue(ThemeMode::System);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// A tab's messages reach the top of the window whichever tab is in front: a
+// user who accepts an order and moves on to the POS still learns it failed.
+TEST_F(AdminShellTest, ATabsMessageIsSeenWhileAnotherTabIsShown)
+{
+    const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
+    seedOne(QStringLiteral("orders"), {{QStringLiteral("restaurant_id"), kitchen},
+                                       {QStringLiteral("order_number"), 7},
+                                       {QStringLiteral("order_type"), QStringLiteral("dine_in")},
+                                       {QStringLiteral("status"), QStringLiteral("pending")},
+                                       {QStringLiteral("grand_total"), 250.0},
+                                       {QStringLiteral("created_at"), isoUtc(clock->nowUtc())}});
+    AdminShell shell(staffWith({{kitchen, QStringLiteral("admin")}}), {});
+    showAt(shell, 1280);
+    shell.tapTab(kOrdersTab);
+    settle();
+    OrdersTab* orders = ordersTab(shell);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(waitUntil([orders] { return orders->listView()->cards().size() == 1; }));
+    QPushButton* accept = orders->listView()->cards().first()->actionButton(QStringLiteral("Accept"));
+    ASSERT_NE(accept, nullptr);
+
+    // The write fails after the user has moved on.
+    hideKobuTopActivitySnack();
+    actAs(QString());
+    QTest::mouseClick(accept, Qt::LeftButton);
+    shell.tapTab(kPosTab);
+    settle();
+    EXPECT_FALSE(orders->isVisible());
+    KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->message(), QStringLiteral("Could not update order: Not signed in."));
+    EXPECT_EQ(notice->background(), kobuTopActivitySnackColor(std::nullopt, true));
+    actAs(staff);
+    settle();
+
+    auto* settings = qobject_cast<SettingsTab*>(shell.tabView(kSettingsTab));
+    ASSERT_NE(settings, nullptr);
+    const struct {
+        const char* tab;
+        int shown;
+        std::function<void(const QString&)> raise;
+    } cases[] = {
+        {"menu", kOrdersTab, [&](const QString& message) { menuTab(shell)->state()->showSnack(message, true); }},
+        {"settings", kMenuTab, [&](const QString& message) { settings->state()->showSnack(message, true); }},
+        {"analytics", kPosTab, [&](const QString& message) { analyticsTab(shell)->state()->showSnack(message, true); }},
+        {"pos", kSettingsTab, [&](const QString& message) { posTab(shell)->state()->showSnack(message, true); }},
+        {"orders", kAnalyticsTab, [&](const QString& message) { ordersTab(shell)->state()->showSnack(message, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        shell.tapTab(c.shown);
+        settle();
+        hideKobuTopActivitySnack();
+        const QString message = QStringLiteral("Could not save: refused by the %1 tab").arg(QLatin1String(c.tab));
+        c.raise(message);
+        notice = currentKobuTopActivityNotice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->message(), message);
+        EXPECT_TRUE(notice->isVisible());
+    }
+    hideKobuTopActivitySnack();
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// Whatever a user typed is drawn as typed on every screen it reaches, the
+// way it went in: a customer who calls themselves a big "PAID" shows up
+// with their tags, not as a big PAID.
+TEST_F(AdminShellTest, TypedTextWithTagsIsDrawnAsTypedOnEveryTab)
+{
+    const QString paid = QStringLiteral("<span style=\"font-size:60px\">PAID</span>");
+    const QString bold = QStringLiteral("<b>x</b>");
+    const QString kitchen = createRestaurant(bold + QStringLiteral(" Kitchen"));
+    const QString category = seedMenuCategory(*this, kitchen, paid);
+    seedMenuItem(*this, kitchen, bold, category);
+    const Row order = seedOne(QStringLiteral("orders"), {{QStringLiteral("restaurant_id"), kitchen},
+                                                        {QStringLiteral("order_number"), 7},
+                                                        {QStringLiteral("order_type"), QStringLiteral("dine_in")},
+                                                        {QStringLiteral("customer_note"), QStringLiteral("Table 4")},
+                                                        {QStringLiteral("customer_name"), paid},
+                                                        {QStringLiteral("customer_phone"), QStringLiteral("9876543210")},
+                                                        {QStringLiteral("customer_request"), bold},
+                                                        {QStringLiteral("status"), QStringLiteral("pending")},
+                                                        {QStringLiteral("grand_total"), 250.0},
+                                                        {QStringLiteral("created_at"), isoUtc(clock->nowUtc())}});
+    seedOne(QStringLiteral("order_items"), {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
+                                            {QStringLiteral("restaurant_id"), kitchen},
+                                            {QStringLiteral("item_name"), bold},
+                                            {QStringLiteral("unit_price"), 125.0},
+                                            {QStringLiteral("quantity"), 2}});
+    seedOne(QStringLiteral("kobu_workforce_staff"), {{QStringLiteral("restaurant_id"), kitchen},
+                                                     {QStringLiteral("name"), paid},
+                                                     {QStringLiteral("role_category"), QStringLiteral("Waiter")},
+                                                     {QStringLiteral("salary_amount"), 12000.0}});
+    AdminShell shell(staffWith({{kitchen, QStringLiteral("admin")}}), {});
+    showAt(shell, 1440);
+
+    const auto press = [this](QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, 10));
+        settle();
+    };
+    // A shown widget under the tab by its object and accessible names.
+    const auto shownPart = [&shell](int tab, const QStringList& objectNames, const QString& name) -> QWidget* {
+        for (QWidget* part : shell.tabView(tab)->findChildren<QWidget*>()) {
+            if (objectNames.contains(part->objectName()) && part->accessibleName() == name && part->isVisibleTo(&shell))
+                return part;
+        }
+        return nullptr;
+    };
+    const auto shownButton = [&shell](QWidget* within, const QString& text) -> QWidget* {
+        for (QPushButton* button : within->findChildren<QPushButton*>()) {
+            if (button->text() == text && button->isVisibleTo(&shell))
+                return button;
+        }
+        return nullptr;
+    };
+    const QStringList toolCards{QStringLiteral("settingsActionToolCard"), QStringLiteral("settingsCollapsibleToolCard")};
+    const auto ordersPage = [&shell] { return ordersTab(shell)->currentPage(); };
+    const struct {
+        const char* where;
+        std::function<void()> reach;
+        std::function<QWidget*()> page;
+        QStringList drawn;
+    } steps[] = {
+        {"header card", [] {}, [&] { return headerOf(shell, kMenuTab); }, {bold + QStringLiteral(" Kitchen")}},
+        {"menu categories",
+         [&] {
+             for (MenuActionCard* card : shell.tabView(kMenuTab)->findChildren<MenuActionCard*>()) {
+                 if (card->title() == QStringLiteral("Menu") && card->isVisibleTo(&shell))
+                     press(card);
+             }
+         },
+         [&] { return shell.tabView(kMenuTab); }, {paid}},
+        {"order card", [&] { shell.tapTab(kOrdersTab); }, ordersPage,
+         {paid + QStringLiteral(" / 9876543210"), QStringLiteral("Request: ") + bold}},
+        {"order detail", [&] { press(ordersTab(shell)->listView()->cards().value(0)); }, ordersPage, {paid, bold}},
+        {"order editor", [&] { press(shownButton(ordersPage(), QStringLiteral("Edit Order"))); }, ordersPage, {bold}},
+        {"POS", [&] { shell.tapTab(kPosTab); }, [&] { return shell.tabView(kPosTab); }, {bold}},
+        {"staff list",
+         [&] {
+             shell.tapTab(kSettingsTab);
+             settle();
+             press(shownPart(kSettingsTab, toolCards, QStringLiteral("Workforce & Ownership Ledger")));
+             press(shownPart(kSettingsTab, toolCards, QStringLiteral("Staff Payroll")));
+         },
+         [&] { return shell.tabView(kSettingsTab); }, {paid}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.where);
+        step.reach();
+        settle();
+        QWidget* page = step.page();
+        ASSERT_NE(page, nullptr);
+        // Lists fill in their cards over a few turns of the loop.
+        QStringList drawn;
+        waitUntil([&] {
+            drawn = drawnTexts(page);
+            return std::all_of(step.drawn.begin(), step.drawn.end(), [&drawn](const QString& text) { return drawn.contains(text); });
+        }, 3000);
+        for (const QString& text : step.drawn)
+            EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << " is not among " << drawn.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 } // namespace

@@ -53,7 +53,7 @@ protected:
     AnalyticsTab& showTab(int width = 1440)
     {
         const UserAccess access = signInAs(QStringLiteral("manager"));
-        tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr, true);
+        tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr);
         tab->resize(width, 900);
         tab->show();
         EXPECT_TRUE(waitUntil([this] { return tab->state()->initialLoadDone() && !tab->state()->isLoading(); }));
@@ -253,7 +253,7 @@ TEST_F(AnalyticsPageTest, ButtonsFollowTheLoadAndTheReport)
 {
     seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
     const UserAccess access = signInAs(QStringLiteral("manager"));
-    tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr, true);
+    tab = std::make_unique<AnalyticsTab>(restaurantSummary(), access, nullptr);
     tab->resize(1440, 900);
     tab->show();
     // Before the first load ends: the loading card above the report card,

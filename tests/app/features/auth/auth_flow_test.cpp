@@ -1,5 +1,6 @@
 #include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/auth/ui/auth_gate.h"
+#include "app/features/auth/ui/invitation_prompt_dialog.h"
 #include "app/features/auth/ui/login_page.h"
 #include "app/features/auth/login_page_state.h"
 #include "app/features/auth/ui/restaurant_access_gate.h"
@@ -28,6 +29,8 @@ protected:
         return access ? qobject_cast<T*>(access->page()) : nullptr;
     }
 
+    Rows rows(const QString& table) { return await(service(table).execute()); }
+
     static void type(LoginPage* page, const QString& field, const QString& text)
     {
         QLineEdit* edit = page->field(field);
@@ -43,6 +46,19 @@ protected:
         auto* target = box->findChild<QPushButton*>(button);
         ASSERT_NE(target, nullptr) << button.toStdString();
         target->click();
+    }
+
+    // The sign-up card filled in as a user does, from the login card.
+    static void signUpWith(LoginPage* page, const QString& restaurantName, const QString& email, const QString& invitationCode = {})
+    {
+        press(page, QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
+        type(page, QStringLiteral("signupRestaurantName"), restaurantName);
+        type(page, QStringLiteral("signupEmail"), email);
+        type(page, QStringLiteral("signupPassword"), QStringLiteral("secret12"));
+        type(page, QStringLiteral("signupConfirmPassword"), QStringLiteral("secret12"));
+        if (!invitationCode.isEmpty())
+            type(page, QStringLiteral("signupInvitationCode"), invitationCode);
+        press(page, QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
     }
 
     // From a fresh sign-in: the splash holds for the minimum, then the shell.
@@ -97,12 +113,7 @@ TEST_F(AuthFlowTest, SignUpThenSignInReachTheWorkspaceAfterTheMinimumSplash)
     settle();
     auto* login = qobject_cast<LoginPage*>(gate.page());
     ASSERT_NE(login, nullptr);
-    press(login, QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
-    type(login, QStringLiteral("signupRestaurantName"), QStringLiteral("Blue Door Cafe"));
-    type(login, QStringLiteral("signupEmail"), QStringLiteral("Owner@BlueDoor.test"));
-    type(login, QStringLiteral("signupPassword"), QStringLiteral("secret12"));
-    type(login, QStringLiteral("signupConfirmPassword"), QStringLiteral("secret12"));
-    press(login, QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
+    signUpWith(login, QStringLiteral("Blue Door Cafe"), QStringLiteral("Owner@BlueDoor.test"));
 
     AdminShell* shell = shellAfterMinimumSplash(gate);
     ASSERT_NE(shell, nullptr);
@@ -213,6 +224,79 @@ TEST_F(AuthFlowTest, PlatformAdministratorReachesTheConsoleWithoutTheMinimumWait
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->title(), QStringLiteral("Super Admin"));
     EXPECT_EQ(koBuThemeModeNotifier().value(), ThemeMode::System);
+}
+
+// The code a platform administrator's "Add" showed for this address.
+QString inviteAs(BackendFixture& fixture, const QString& restaurant, const QString& email, const QString& role)
+{
+    const QString platformAdmin = fixture.createUser(QStringLiteral("ops-%1@kobu.test").arg(role));
+    fixture.addPlatformAdmin(platformAdmin);
+    fixture.actAs(platformAdmin);
+    const QVariantMap answer = await(backend().rpc(QStringLiteral("kobu_assign_restaurant_member"),
+                                                   {{"p_restaurant_id", restaurant}, {"p_email", email}, {"p_role", role}}))
+                                   .toMap();
+    fixture.actAs({});
+    return answer.value(QStringLiteral("invitation_code")).toString();
+}
+
+TEST_F(AuthFlowTest, AnInvitedCookSigningUpWithTheCodeLandsInTheirRestaurant)
+{
+    const QString restaurant = createRestaurant(QStringLiteral("Spice Route"));
+    const QString code = inviteAs(*this, restaurant, QStringLiteral("cook@spiceroute.test"), QStringLiteral("cook"));
+    ASSERT_FALSE(code.isEmpty());
+    AuthGate gate;
+    settle();
+    auto* login = qobject_cast<LoginPage*>(gate.page());
+    ASSERT_NE(login, nullptr);
+    // As read out over the phone: lower case, spaces for dashes.
+    signUpWith(login, QStringLiteral("My Own Place"), QStringLiteral("cook@spiceroute.test"),
+               code.toLower().replace(QLatin1Char('-'), QLatin1Char(' ')));
+
+    AdminShell* shell = shellAfterMinimumSplash(gate);
+    ASSERT_NE(shell, nullptr) << login->errorText().toStdString();
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Spice Route"));
+    EXPECT_EQ(shell->state().profileLabel(), QStringLiteral("Cook Profile"));
+    EXPECT_EQ(rows(QStringLiteral("restaurants")).size(), 1);
+    EXPECT_EQ(gate.findChild<QDialog*>(QStringLiteral("invitationPrompt")), nullptr);
+}
+
+TEST_F(AuthFlowTest, ASignedInPersonWithAWaitingInvitationIsAskedForItsCode)
+{
+    const QString restaurant = createRestaurant(QStringLiteral("Spice Route"));
+    const QString code = inviteAs(*this, restaurant, QStringLiteral("waiter@spiceroute.test"), QStringLiteral("waiter"));
+    AuthGate gate;
+    settle();
+    auto* login = qobject_cast<LoginPage*>(gate.page());
+    ASSERT_NE(login, nullptr);
+    signUpWith(login, QStringLiteral("My Own Place"), QStringLiteral("waiter@spiceroute.test"));
+    settle();
+    clock->advance(3000);
+    settle();
+
+    // Without the code: an account with nothing, asked for the code.
+    auto* error = accessPage<ErrorPage>(gate);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->title(), QStringLiteral("No restaurant access"));
+    EXPECT_EQ(rows(QStringLiteral("restaurants")).size(), 1);
+    auto* prompt = gate.findChild<InvitationPromptDialog*>(QStringLiteral("invitationPrompt"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisible());
+
+    QTest::keyClicks(prompt->codeField(), QStringLiteral("AAAA-BBBB-CCCC"));
+    prompt->joinButton()->click();
+    settle();
+    EXPECT_EQ(prompt->errorText(),
+              QStringLiteral("This invitation code is not valid for this email address, or it has expired or been used."));
+    EXPECT_TRUE(prompt->isVisible());
+
+    prompt->codeField()->clear();
+    QTest::keyClicks(prompt->codeField(), code);
+    QTest::keyClick(prompt->codeField(), Qt::Key_Return);
+    AdminShell* shell = shellAfterMinimumSplash(gate);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Spice Route"));
+    EXPECT_EQ(shell->state().profileLabel(), QStringLiteral("Waiter Profile"));
+    EXPECT_EQ(gate.findChild<InvitationPromptDialog*>(), nullptr);
 }
 
 TEST_F(AuthFlowTest, UserWithoutRestaurantsSeesNoAccessWithRetryAndSignOut)

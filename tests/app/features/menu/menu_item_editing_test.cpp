@@ -333,6 +333,10 @@ TEST_F(MenuItemEditingTest, AStockEditAfterASaleIsRefusedAndNeverUndoesTheSale)
     const MenuItemSummary opened = shown(tikka);
     sellOne(tikka); // at the counter while the sheet is open
     ASSERT_EQ(storedItem(tikka).value("stock_count").toLongLong(), 4);
+    processEvents();
+    // The sale's own stock entry.
+    const QStringList saleEntries = auditActions().filter(QStringLiteral("menu."));
+    EXPECT_EQ(saleEntries, QStringList{QStringLiteral("menu.item.stock_count_changed")});
     answerSheetWith([](MenuItemEditSheetState& sheet) { sheet.stock = QStringLiteral("9"); });
     await(tab.itemEditor().openEditSheet(opened));
     EXPECT_EQ(errors.last(), QStringLiteral("This item was changed on another device. Reloaded."));
@@ -340,7 +344,7 @@ TEST_F(MenuItemEditingTest, AStockEditAfterASaleIsRefusedAndNeverUndoesTheSale)
     EXPECT_EQ(shown(tikka).stock_count, 4); // reloaded
     EXPECT_FALSE(tab.isSaving());
     processEvents();
-    EXPECT_TRUE(auditActions().filter(QStringLiteral("menu.")).isEmpty());
+    EXPECT_EQ(auditActions().filter(QStringLiteral("menu.")), saleEntries);
 }
 
 TEST_F(MenuItemEditingTest, ACooksSaveKeepsOnlyWhatACookMayChange)

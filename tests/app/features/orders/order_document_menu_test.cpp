@@ -32,7 +32,7 @@ protected:
     OrdersTabState& show(const QString& role)
     {
         const UserAccess access = signInAs(role);
-        tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, true, [] {});
+        tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, [] {});
         tab->resize(1200, 900);
         tab->show();
         EXPECT_TRUE(waitUntil([this] { return !tab->state()->isLoading() && tab->state()->ordersChannel(); }));
@@ -50,14 +50,9 @@ protected:
         return shown;
     }
 
-    int auditEntries()
+    int printedEntries()
     {
-        Rows rows;
-        waitUntil([&] {
-            rows = await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.bill_printed")).execute());
-            return !rows.isEmpty();
-        });
-        return int(rows.size());
+        return int(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.bill_printed")).execute()).size());
     }
 
     std::unique_ptr<OrdersTab> tab;
@@ -95,10 +90,12 @@ TEST_F(OrderDocumentMenuTest, AChosenKindRunsTheDocumentAndBusyFadesEveryMenu)
     OrdersTabState& state = show(QStringLiteral("cook"));
     auto* card = tab->findChild<OrdersListCard*>();
     ASSERT_NE(card, nullptr);
-    // No printer is set up: the print flow runs, reports and ends idle.
+    // No printer is set up: the print flow runs, reports and ends idle, and
+    // nothing is on record as printed.
     ASSERT_TRUE(card->documentMenu(QStringLiteral("Print"))->choose(QStringLiteral("KOT")));
     EXPECT_TRUE(waitUntil([&] { return !state.isDocumentBusy(); }));
-    EXPECT_EQ(auditEntries(), 1);
+    drainEvents();
+    EXPECT_EQ(printedEntries(), 0);
     // The list was rebuilt meanwhile.
     card = tab->findChild<OrdersListCard*>();
     ASSERT_NE(card, nullptr);

@@ -16,6 +16,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoro/QCoroFuture>
 
 #include <gtest/gtest.h>
@@ -43,6 +47,66 @@ public:
 
 private:
     QTcpServer m_server;
+};
+
+// A receipt printer on 127.0.0.1 that takes a job but reads nothing until
+// released, as a slow printer holds the sender: its receive buffer is as
+// small as a printer's, so a job does not fit in it. From then on it reads
+// every job whole.
+class HeldPrinter : public QTcpServer {
+public:
+    HeldPrinter()
+    {
+        const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int receiveBuffer = 1024;
+        ::setsockopt(listening, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool listens = ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            && ::listen(listening, 16) == 0 && setSocketDescriptor(listening);
+        EXPECT_TRUE(listens) << "no listener on 127.0.0.1";
+    }
+    ~HeldPrinter() override
+    {
+        for (const qintptr descriptor : std::as_const(m_held))
+            ::close(int(descriptor));
+    }
+    int held() const { return int(m_held.size()); }
+    void release()
+    {
+        m_holding = false;
+        for (const qintptr descriptor : std::exchange(m_held, {}))
+            take(descriptor);
+    }
+    QList<QByteArray> jobs;
+    int closed = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (m_holding)
+            m_held << descriptor;
+        else
+            take(descriptor);
+    }
+
+private:
+    void take(qintptr descriptor)
+    {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        const qsizetype index = jobs.size();
+        jobs << QByteArray();
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, index] { jobs[index] += socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket, index] {
+            jobs[index] += socket->readAll();
+            ++closed;
+        });
+    }
+
+    bool m_holding = true;
+    QList<qintptr> m_held;
 };
 
 struct PdfText {
@@ -185,7 +249,7 @@ TEST_F(OrderDocumentsTest, KotPdfIsAsWideAsThePaperTheNotifierHolds)
     }
 }
 
-TEST_F(OrderDocumentsTest, ASecondDocumentJobWhileOneRunsDoesNothing)
+TEST_F(OrderDocumentsTest, ASecondDocumentJobWaitsForTheRunningOne)
 {
     openRealTab(QStringLiteral("manager"));
     const OrderSummary order = loadedOrder(seedOrder(8, QStringLiteral("accepted"), manualClock->nowUtc()));
@@ -196,22 +260,106 @@ TEST_F(OrderDocumentsTest, ASecondDocumentJobWhileOneRunsDoesNothing)
 
     QCoro::Task<> first = tab->shareOrderDocument(order, OrderPdfDocumentType::receipt);
     ASSERT_TRUE(waitUntil([this] { return share.shared.size() == 1; }));
+    QCoro::Task<> second = tab->shareOrderDocument(order, OrderPdfDocumentType::kot);
+    QCoro::Task<> third = tab->printOrderDocument(order, OrderPdfDocumentType::kot);
+    settle();
     EXPECT_TRUE(tab->isDocumentBusy());
-    await(tab->shareOrderDocument(order, OrderPdfDocumentType::kot));
-    await(tab->printOrderDocument(order, OrderPdfDocumentType::kot));
     EXPECT_EQ(share.shared.size(), 1);
+    EXPECT_TRUE(printer.jobs.isEmpty());
+    // Nothing is on record before it happened.
+    EXPECT_EQ(auditEntries(QStringLiteral("order.bill_shared")), 0);
+    EXPECT_EQ(auditEntries(QStringLiteral("order.bill_printed")), 0);
 
     share.gate.finish();
     await(std::move(first));
+    await(std::move(second));
+    await(std::move(third));
     EXPECT_FALSE(tab->isDocumentBusy());
-    EXPECT_EQ(share.shared.size(), 1);
-    EXPECT_TRUE(printer.jobs.isEmpty());
-    EXPECT_TRUE(errors.isEmpty());
-    EXPECT_TRUE(snacks.isEmpty());
-    // Requests that did nothing are still on record.
+    ASSERT_EQ(share.shared.size(), 2);
+    EXPECT_EQ(share.shared.at(1).second, QStringLiteral("kobu-document_ord-8_kot.pdf"));
+    ASSERT_TRUE(waitUntil([&printer] { return printer.jobs.size() == 1 && printer.jobs.first().contains("KITCHEN ORDER TICKET"); }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(waitUntil([this] {
         return auditEntries(QStringLiteral("order.bill_shared")) == 2 && auditEntries(QStringLiteral("order.bill_printed")) == 1;
     }));
+}
+
+TEST_F(OrderDocumentsTest, AKitchenTicketWaitsForASlowPrintAndPrintsAfterIt)
+{
+    openRealTab(QStringLiteral("manager"));
+    HeldPrinter printer;
+    useLanPrinter(printer.serverPort());
+    await(saveNexaAutoPrintKotOnAcceptSetting(restaurantId, true));
+    const OrderSummary paid = loadedOrder(seedOrder(21, QStringLiteral("ready"), manualClock->nowUtc()));
+    const OrderSummary pending = loadedOrder(seedOrder(22, QStringLiteral("pending"), manualClock->nowUtc()));
+
+    // A receipt is at a printer that takes its time.
+    QCoro::Task<> receipt = tab->printOrderDocument(paid, OrderPdfDocumentType::receipt);
+    ASSERT_TRUE(waitUntil([&printer] { return printer.held() == 1; }));
+    QCoro::Task<> accept = tab->updateOrderStatus(pending, QStringLiteral("Accepted"));
+    ASSERT_TRUE(waitUntil([&] { return storedStatus(pending.id) == QLatin1String("accepted"); }));
+    settle();
+    // The ticket waits its turn, and nothing says it was printed.
+    EXPECT_EQ(printer.held(), 1);
+    EXPECT_TRUE(tab->isDocumentBusy());
+    EXPECT_EQ(auditEntries(QStringLiteral("order.bill_printed")), 0);
+
+    printer.release();
+    await(std::move(receipt));
+    await(std::move(accept));
+    ASSERT_TRUE(waitUntil([&printer] { return printer.jobs.size() == 2 && printer.closed == 2; }));
+    EXPECT_TRUE(printer.jobs.at(0).contains("ORD-21"));
+    EXPECT_FALSE(printer.jobs.at(0).contains("KITCHEN ORDER TICKET"));
+    EXPECT_TRUE(printer.jobs.at(1).contains("KITCHEN ORDER TICKET"));
+    EXPECT_TRUE(printer.jobs.at(1).contains("ORD-22"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(snacks, QStringList(2, QStringLiteral("Print sent through LAN / Ethernet.")));
+    EXPECT_TRUE(waitUntil([this] { return auditEntries(QStringLiteral("order.bill_printed")) == 2; }));
+    QStringList summaries;
+    for (const Row& row : await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.bill_printed")).execute()))
+        summaries << row.value(QStringLiteral("summary")).toString();
+    summaries.sort();
+    EXPECT_EQ(summaries, QStringList({QStringLiteral("KOT printed for ORD-22."), QStringLiteral("Receipt printed for ORD-21.")}));
+}
+
+TEST_F(OrderDocumentsTest, ADocumentThatFailedIsNotRecordedAsPrintedOrShared)
+{
+    openRealTab(QStringLiteral("manager"));
+    useLanPrinter(closedLoopbackPort());
+    share.failWith = QStringLiteral("The disk is full.");
+    await(saveNexaAutoPrintKotOnAcceptSetting(restaurantId, true));
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(const OrderSummary&)> run;
+        const char* status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"receipt print", [this](const OrderSummary& order) { return tab->printOrderDocument(order, OrderPdfDocumentType::receipt); },
+         "ready", "Could not print through selected printer mode: "},
+        {"ticket on acceptance", [this](const OrderSummary& order) { return tab->updateOrderStatus(order, QStringLiteral("Accepted")); },
+         "pending", "Could not print through selected printer mode: "},
+        {"daily closing print", [this](const OrderSummary&) { return tab->printDailyClosingReport(); }, "ready",
+         "Could not print through selected printer mode: "},
+        {"receipt share", [this](const OrderSummary& order) { return tab->shareOrderDocument(order, OrderPdfDocumentType::receipt); },
+         "ready", "Could not share PDF: The disk is full."},
+        {"daily closing share", [this](const OrderSummary&) { return tab->shareDailyClosingReport(); }, "ready",
+         "Could not share PDF: The disk is full."},
+    };
+    qint64 number = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        const OrderSummary order = loadedOrder(seedOrder(++number, QLatin1String(c.status), manualClock->nowUtc()));
+        await(c.run(order));
+        settle();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().startsWith(QLatin1String(c.error))) << errors.first().toStdString();
+    }
+    for (const char* printedOrShared : {"order.bill_printed", "order.bill_shared", "daily_closing_report.printed",
+                                        "daily_closing_report.shared"})
+        EXPECT_EQ(auditEntries(QLatin1String(printedOrShared)), 0) << printedOrShared;
+    EXPECT_EQ(auditEntries(QStringLiteral("order.status.accepted")), 1);
 }
 
 TEST_F(OrderDocumentsTest, FirstAcceptancePrintsOneKotWhenTheSwitchIsOn)
@@ -275,7 +423,7 @@ TEST_F(OrderDocumentsTest, WhoMayPrintWhichDocument)
     }
 }
 
-TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
+TEST_F(OrderDocumentsTest, PrintedPaidReceiptCarriesPaymentAndNoUpiCode)
 {
     signInAs(QStringLiteral("manager"));
     seedOne(QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId},
@@ -299,8 +447,8 @@ TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
     const Case cases[] = {
         {OrderPdfDocumentType::receipt,
          {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "GST Amount", "INR 10", "Discount (10%)",
-          "- INR 20", "Grand Total", "INR 190", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
-         {"Customer ", "Adjustment", "INR 210"}},
+          "- INR 20", "Grand Total", "INR 190", "Payment Method", "Paid", "Thank you"},
+         {"Customer ", "Adjustment", "INR 210", "Scan to Pay", "Payable Amount", "spice@upi"}},
         {OrderPdfDocumentType::kot, {"KITCHEN ORDER TICKET", "No item rows found.", "Lotus Kitchen"},
          {"INR", "Scan to Pay", "Payment Method"}},
     };

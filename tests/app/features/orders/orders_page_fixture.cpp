@@ -23,7 +23,7 @@ void OrdersPageFixture::TearDown()
 OrdersTabState& OrdersPageFixture::showTab(const QString& role)
 {
     const UserAccess access = signInAs(role);
-    tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, true, [] {});
+    tab = std::make_unique<OrdersTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, [] {});
     QObject::connect(tab->state(), &OrdersTabState::snackRequested, tab.get(), [this](const QString& message, bool isError) {
         (isError ? errors : snacks) << message;
     });

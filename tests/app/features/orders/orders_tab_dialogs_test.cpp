@@ -6,6 +6,7 @@
 #include "app/shared/widgets/top_activity_snack.h"
 #include "backend/embedded/store.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractItemView>
@@ -132,6 +133,48 @@ TEST_F(OrdersTabDialogsTest, CancellingWithThePasscodeDialog)
         EXPECT_FALSE(tab->state()->isSaving());
         tab->state()->handleShellBackButton();
         processEvents();
+    }
+}
+
+// A manager with the right passcode during a lock is told about the lock,
+// not that the passcode is wrong: for their own tries and the restaurant's.
+TEST_F(OrdersTabDialogsTest, CancellingDuringALockShowsTheStoresText)
+{
+    struct Case {
+        const char* whose;
+        int otherManagers; // five wrong tries each
+        int ownWrongTries;
+        const char* notice;
+    } cases[] = {
+        {"own tries", 0, 5, "Too many wrong passcode attempts. Try again in 15 minutes."},
+        {"the restaurant's", 4, 0, "Too many wrong passcode attempts at this restaurant. Try again in 15 minutes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whose);
+        actAs({});
+        restaurantId = createRestaurant(QStringLiteral("Kitchen %1").arg(c.otherManagers));
+        const QString order = seedOrder(41, QStringLiteral("preparing"), manualClock->nowUtc()).value(QStringLiteral("id")).toString();
+        guessPasscodeAsNewManagers(*this, restaurantId, c.otherManagers);
+        showTab(QStringLiteral("manager"));
+        settle();
+        for (int attempt = 0; attempt < c.ownWrongTries; ++attempt)
+            await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), {{"p_restaurant_id", restaurantId}, {"p_passcode", "0000"}}));
+
+        hideKobuTopActivitySnack();
+        openOrder(QStringLiteral("ORD-41"));
+        QTest::mouseClick(buttonWithText(tab->detailView(), QStringLiteral("Cancel")), Qt::LeftButton);
+        QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Admin Passcode"));
+        ASSERT_TRUE(dialog);
+        fromInsideTheLoop([dialog] {
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(), QStringLiteral("7316"));
+            QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Confirm")), Qt::LeftButton);
+        });
+        EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+        EXPECT_TRUE(waitUntil([&] { return shownNotice() == QLatin1String(c.notice); })) << shownNotice().toStdString();
+        EXPECT_EQ(errors.last(), QLatin1String(c.notice));
+        EXPECT_EQ(storedStatus(order), QStringLiteral("preparing"));
+        hideKobuTopActivitySnack();
+        tab.reset();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/file_picker.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
@@ -20,7 +21,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -154,6 +157,18 @@ protected:
     {
         QWidget* field = named(QStringLiteral("brandingField-") + column);
         return field ? field->findChild<QLineEdit*>() : nullptr;
+    }
+    // The code the dialog shows, read as the user reads it; "Copy" or
+    // "Close" then closes it.
+    QString closeInvitationDialog(const QString& press = QStringLiteral("Close"))
+    {
+        QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Invitation Code"));
+        if (!dialog)
+            return {};
+        const QString code = dialog->findChild<QLineEdit*>(QStringLiteral("invitationCode"))->text();
+        fromInsideTheLoop([dialog, press] { button(dialog, press)->click(); });
+        EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+        return code;
     }
     QTemporaryDir pictures;
     QueuedPicker picker;
@@ -352,6 +367,7 @@ TEST_F(AccessBrandingUsersTest, ACookIsAddedByEmailAndTheLastAdminStays)
     typeInto(cook->findChild<QLineEdit*>(), QStringLiteral("  Ravi.Cook@Example.TEST "));
     click(button(cook, QStringLiteral("Add / Save")));
     ASSERT_TRUE(noticeIs(QStringLiteral("Cook access saved for ravi.cook@example.test.")));
+    closeInvitationDialog();
     const Rows members = await(service(QStringLiteral("restaurant_members"))
                                    .eq(QStringLiteral("restaurant_id"), restaurantId)
                                    .eq(QStringLiteral("email"), QStringLiteral("ravi.cook@example.test"))
@@ -368,6 +384,69 @@ TEST_F(AccessBrandingUsersTest, ACookIsAddedByEmailAndTheLastAdminStays)
     const QVariantMap params{{"p_restaurant_id", restaurantId}, {"p_email", adminEmail}, {"p_role", "admin"}};
     EXPECT_THROW(await(backend().rpc(QStringLiteral("kobu_remove_restaurant_member"), params)), BackendError);
     EXPECT_EQ(users.usersOfRole(QStringLiteral("admin")).size(), 1);
+}
+
+// The code is shown once, to whoever added the person, and a lost one is
+// replaced from the member's line; only the code shown last binds.
+TEST_F(AccessBrandingUsersTest, AnAddedWaiterGetsACodeShownOnceAndANewOneOnRequest)
+{
+    showTab(QStringLiteral("manager"));
+    click(card(tab.get(), QStringLiteral("Users")));
+    auto& users = *shownState().tool<SettingsRestaurantUsersWork>();
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("roleCard-waiter")) != nullptr && !users.isLoading(); }));
+    typeInto(named(QStringLiteral("roleCard-waiter"))->findChild<QLineEdit*>(), QStringLiteral("asha@example.test"));
+    click(button(named(QStringLiteral("roleCard-waiter")), QStringLiteral("Add / Save")));
+    QPointer<QDialog> shown = awaitDialog(QStringLiteral("Invitation Code"));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(labelTexts(shown).contains(QStringLiteral("Waiter access saved for asha@example.test.")));
+    const QString first = closeInvitationDialog(QStringLiteral("Copy"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z2-9]{4}-[A-Z2-9]{4}-[A-Z2-9]{4}$")).match(first).hasMatch()) << first.toStdString();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), first);
+    ASSERT_TRUE(noticeIs(QStringLiteral("Invitation code copied.")));
+
+    // Waiting for the code, the member's line offers a new one.
+    QWidget* waiter = named(QStringLiteral("roleCard-waiter"));
+    ASSERT_NE(waiter, nullptr);
+    EXPECT_TRUE(labelTexts(waiter).contains(QStringLiteral("Not signed up")));
+    click(button(waiter, QStringLiteral("New Code")));
+    const QString second = closeInvitationDialog();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(waitUntil([&] { return audit(QStringLiteral("users.invitation.renewed")).size() == 1; }));
+
+    // The first code no longer binds; the second does, and the line then
+    // shows a member who signed up.
+    tab.reset();
+    await(backend().auth().signOut());
+    const QVariantMap withFirst{{"restaurant_name", "Asha"}, {QString::fromLatin1(signUpInvitationCodeKey), first}};
+    EXPECT_THROW(await(backend().auth().signUp(QStringLiteral("asha@example.test"), QStringLiteral("secret12"), withFirst)), BackendError);
+    const QVariantMap withSecond{{"restaurant_name", "Asha"}, {QString::fromLatin1(signUpInvitationCodeKey), second}};
+    const Session asha = *await(backend().auth().signUp(QStringLiteral("asha@example.test"), QStringLiteral("secret12"), withSecond));
+    EXPECT_EQ(await(service(QStringLiteral("restaurant_members")).eq(QStringLiteral("email"), QStringLiteral("asha@example.test")).single())
+                  .value("user_id"),
+              asha.user.id);
+    showTab(QStringLiteral("manager"));
+    click(card(tab.get(), QStringLiteral("Users")));
+    auto& again = *shownState().tool<SettingsRestaurantUsersWork>();
+    ASSERT_TRUE(waitUntil([&] { return !again.isLoading() && again.usersOfRole(QStringLiteral("waiter")).size() == 1; }));
+    EXPECT_TRUE(again.usersOfRole(QStringLiteral("waiter")).first().signedUp);
+    EXPECT_EQ(button(named(QStringLiteral("roleCard-waiter")), QStringLiteral("New Code")), nullptr);
+}
+
+// The branding lock card says what the store says while the check is
+// locked, not that the passcode is wrong.
+TEST_F(AccessBrandingUsersTest, BrandingDuringARestaurantLockShowsTheStoresText)
+{
+    guessPasscodeAsNewManagers(*this, restaurantId, 4);
+    showTab(QStringLiteral("admin"));
+    click(card(tab.get(), QStringLiteral("Branding")));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("brandingLockCard")) != nullptr; }));
+    QWidget* lock = named(QStringLiteral("brandingLockCard"));
+    typeInto(lock->findChild<QLineEdit*>(), QStringLiteral("7316"));
+    click(button(lock, QStringLiteral("Unlock Branding")));
+    ASSERT_TRUE(noticeIs(QStringLiteral("Too many wrong passcode attempts at this restaurant. Try again in 15 minutes.")))
+        << shownNotice().toStdString();
+    EXPECT_TRUE(tab->findChildren<QWidget*>(QStringLiteral("brandingForm")).isEmpty());
 }
 
 TEST_F(AccessBrandingUsersTest, TheResetDialogKeepsARefusalAndDropsALateAnswer)

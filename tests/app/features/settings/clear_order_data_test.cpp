@@ -2,6 +2,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
 #include <QCalendarWidget>
@@ -143,21 +144,48 @@ TEST_F(ClearOrderDataTest, EntriesAreRefusedBeforeTheStoreIsAsked)
     EXPECT_EQ(orderIds(), QStringList{order});
 }
 
-TEST_F(ClearOrderDataTest, AfterFiveWrongPasscodesEvenTheRightOneIsRefused)
+// A locked check is no wrong passcode: the dialog says what the store says,
+// for the user's own wrong tries and for the restaurant's together.
+TEST_F(ClearOrderDataTest, DuringALockTheDialogShowsTheStoresTextNotWrongPasscode)
 {
-    showTab(QStringLiteral("admin"));
-    const QString order = orderAt(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
-    auto* work = tab->state()->tool<SettingsClearOrderDataWork>();
-    work->setStartDate(QStringLiteral("2026-03-10"));
-    work->setEndDate(QStringLiteral("2026-03-10"));
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        work->setPasscode(QStringLiteral("0000"));
-        EXPECT_FALSE(await(work->clearOrderData()));
+    struct Case {
+        const char* whose;
+        int managers; // who guess besides the user, five wrong tries each
+        int ownWrongTries;
+        const char* shown;
+    } cases[] = {
+        {"own tries", 0, 5, "Too many wrong passcode attempts. Try again in 15 minutes."},
+        {"the restaurant's", 4, 0, "Too many wrong passcode attempts at this restaurant. Try again in 15 minutes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whose);
+        showTab(QStringLiteral("admin"));
+        const QString order = orderAt(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+        guessPasscodeAsNewManagers(*this, restaurantId, c.managers);
+        actAs(userId);
+        ClearOrderDataDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        pickDay(dialog, QStringLiteral("Starting Date"), QDate(2026, 3, 10));
+        pickDay(dialog, QStringLiteral("Ending Date"), QDate(2026, 3, 10));
+        for (int attempt = 0; attempt < c.ownWrongTries; ++attempt) {
+            errors.clear();
+            pressDelete(dialog, QStringLiteral("0000"));
+            ASSERT_TRUE(waitUntil([this] { return !errors.isEmpty(); }));
+            EXPECT_EQ(errors.last(), QStringLiteral("Wrong Passcode"));
+        }
+        errors.clear();
+        pressDelete(dialog, QStringLiteral("7316"));
+        ASSERT_TRUE(waitUntil([this] { return !errors.isEmpty(); }));
+        EXPECT_EQ(errors.last(), QLatin1String(c.shown));
+        EXPECT_EQ(shownNotice(), QLatin1String(c.shown));
+        EXPECT_EQ(shownDialog(QStringLiteral("Clear Order Data")), dialog);
+        EXPECT_TRUE(orderIds().contains(order));
+        fromInsideTheLoop([dialog] { dialog->reject(); });
+        ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Clear Order Data")) == nullptr; }));
+        tab.reset();
+        // The next case's restaurant starts with no tries counted.
+        restaurantId = createRestaurant(QStringLiteral("Next Kitchen"));
     }
-    work->setPasscode(QStringLiteral("7316"));
-    EXPECT_FALSE(await(work->clearOrderData()));
-    EXPECT_EQ(shownNotice(), QStringLiteral("Wrong Passcode"));
-    EXPECT_EQ(orderIds(), QStringList{order});
 }
 
 } // namespace

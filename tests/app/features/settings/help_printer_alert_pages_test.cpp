@@ -249,6 +249,36 @@ TEST_F(SupportPagesTest, TheFaqListsEveryEntryAndAnAnswerOpensFreshEachTime)
     EXPECT_EQ(introTitles(), QStringList {QStringLiteral("FAQ 1")});
 }
 
+TEST_F(SupportPagesTest, TheGstAnswersTakeRatesFromMenuItemsNotFromPreAssignedCharges)
+{
+    showTab(QStringLiteral("admin"));
+    click(card(tab.get(), QStringLiteral("FAQ")));
+    ASSERT_EQ(view(), QStringLiteral("faqList"));
+    // Pre-assigned Charges holds the bill's GST switch and the CGST/SGST
+    // shares; it has no GST percent to enter.
+    for (const char* question : {"Windows FAQ: What are Pre-assigned Charges?", "Windows FAQ: How do I turn GST on?"}) {
+        SCOPED_TRACE(question);
+        SettingsHelpRow* entry = nullptr;
+        for (SettingsHelpRow* row : shown<SettingsHelpRow>(page()))
+            entry = row->title() == QLatin1String(question) ? row : entry;
+        ASSERT_NE(entry, nullptr);
+        click(entry);
+        ASSERT_EQ(view(), QStringLiteral("faqDetail"));
+        QString answer;
+        for (QLabel* label : shown<QLabel>(page())) {
+            if (label->objectName() == QLatin1String("settingsLongText"))
+                answer = plain(label->text()).simplified();
+        }
+        EXPECT_TRUE(answer.contains(QStringLiteral("Add GST in Bill"))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QStringLiteral("GST percent set on each menu item"))) << answer.toStdString();
+        EXPECT_FALSE(answer.contains(QRegularExpression(QStringLiteral("enter the (GST )?percent|the GST percent with"),
+                                                        QRegularExpression::CaseInsensitiveOption)))
+            << answer.toStdString();
+        back();
+        ASSERT_EQ(view(), QStringLiteral("faqList"));
+    }
+}
+
 TEST_F(SupportPagesTest, LegalDocumentsOpenFromTheirCardsAndReturnToThem)
 {
     showTab(QStringLiteral("waiter"), 800);

@@ -6,6 +6,7 @@
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,10 +69,36 @@ protected:
                                                     {"tabbed_at", stamp(at)}});
     }
 
-    void seedOrder(const QString& status, double total, const QDateTime& at)
+    void seedOrder(const QString& status, double total, const QDateTime& at, double autoGst = 0)
     {
-        seedOne(QStringLiteral("orders"),
-                {{"restaurant_id", restaurantId}, {"status", status}, {"grand_total", total}, {"created_at", stamp(at)}});
+        QVariantList charges;
+        if (autoGst > 0)
+            charges << QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", autoGst}};
+        seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"status", status}, {"grand_total", total},
+                                           {"charges", charges}, {"created_at", stamp(at)}});
+    }
+
+    // Presses Calculate, picks the method and waits for the shared PDF.
+    void calculate(TavinPayoutPage* payout, const QString& method = QStringLiteral("Generate PDF"))
+    {
+        const qsizetype before = documents.shared.size();
+        payout->calculateButton()->click();
+        QDialog* dialog = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
+        ASSERT_NE(dialog, nullptr);
+        fromInsideTheLoop([dialog, method] { button(dialog, method)->click(); });
+        ASSERT_TRUE(waitUntil([&] { return documents.shared.size() > before; })) << shownNotice().toStdString();
+        ASSERT_TRUE(waitUntil([this] { return !ownership()->isPayoutBusy(); }));
+    }
+
+    QWidget* summaryCard()
+    {
+        QWidget* card = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QWidget* candidate : shown<QWidget>(tab->currentPage()))
+                card = candidate->objectName() == QLatin1String("tavinPayoutSummary") ? candidate : card;
+            return card != nullptr;
+        }));
+        return card;
     }
 
     // Fills the owner dialog and presses Save.
@@ -208,7 +235,8 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     const QDate march(2026, 3, 1);
     const QDate last = today();
     // The month runs from local midnight of the 1st to the midnight after today.
-    seedOrder(QStringLiteral("completed"), 1000, march.startOfDay());
+    // 50 of the first bill is GST owed to the tax authority, never profit.
+    seedOrder(QStringLiteral("completed"), 1050, march.startOfDay(), 50);
     seedOrder(QStringLiteral("pending"), 500, QDateTime(last, QTime(23, 59, 59, 500)));
     seedOrder(QStringLiteral("served"), 7000, last.addDays(1).startOfDay());
     seedOrder(QStringLiteral("completed"), 7000, QDateTime(march.addDays(-1), QTime(23, 59, 59, 500)));
@@ -246,30 +274,25 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Select Stock Deduction Method")) == nullptr; }));
     EXPECT_FALSE(ownership()->lastPayoutSummary().has_value());
 
-    payout->calculateButton()->click();
-    method = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
-    ASSERT_NE(method, nullptr);
-    fromInsideTheLoop([method] { button(method, QStringLiteral("Generate PDF"))->click(); });
-    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
-    ASSERT_TRUE(waitUntil([this] { return !ownership()->isPayoutBusy(); }));
+    calculate(payout);
 
-    // Sales 1500; costs 200 salary + 150 purchase + 50 Velor; pool 1100.
+    // Sales 1500 without GST; costs 200 salary + 50 Velor (the purchase of
+    // 150 measures the same stock and is not ticked); pool 1250.
     const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
     EXPECT_DOUBLE_EQ(summary.salesTotal, 1500);
-    EXPECT_DOUBLE_EQ(summary.profitPool, 1100);
+    EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 150);
+    EXPECT_DOUBLE_EQ(summary.profitPool, 1250);
     ASSERT_EQ(summary.ownerShareLines.size(), 2);
-    EXPECT_DOUBLE_EQ(summary.ownerShareLines[0].finalPayout, 660 - 120);
-    EXPECT_DOUBLE_EQ(summary.ownerShareLines[1].finalPayout, 440 + 120);
+    EXPECT_DOUBLE_EQ(summary.ownerShareLines[0].finalPayout, 750 - 120);
+    EXPECT_DOUBLE_EQ(summary.ownerShareLines[1].finalPayout, 500 + 120);
 
-    QWidget* card = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* candidate : shown<QWidget>(tab->currentPage()))
-            card = candidate->objectName() == QLatin1String("tavinPayoutSummary") ? candidate : card;
-        return card != nullptr;
-    }));
+    QWidget* card = summaryCard();
+    ASSERT_NE(card, nullptr);
     const QStringList texts = labelTexts(card);
-    for (const char* expected : {"Velor Automatic Deduction - 01 Mar 2026 to 20 Mar 2026", "Asha base share (60%)", "INR 1,100",
-                                 "Asha own owner tabs", "-INR 120", "Ravi recovery from other owner tabs", "INR 560"})
+    for (const char* expected : {"Velor Automatic Deduction - 01 Mar 2026 to 20 Mar 2026", "Stock purchases", "INR 150", "INR 50",
+                                 "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
+                                 "Asha base share (60%)", "INR 1,250", "Asha own owner tabs", "-INR 120",
+                                 "Ravi recovery from other owner tabs", "INR 620"})
         EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
 
     EXPECT_EQ(documents.shared.last().second, QStringLiteral("payout-calculation-20260301-20260320.pdf"));
@@ -278,10 +301,12 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     EXPECT_NEAR(pdf.firstPageSize.width(), 595.28, 1);
     const QString text = pdf.layoutText.normalized(QString::NormalizationForm_KC).simplified();
     for (const char* expected : {"Payout Calculation Report", "Period: 01 Mar 2026 to 20 Mar 2026", "Sales Revenue", "INR 1,500",
-                                 "All orders except cancelled and tabbed", "Profit Pool", "INR 1,100",
+                                 "Net of GST; cancelled and tabbed excluded", "Profit Pool", "INR 1,250",
+                                 "For reference, not taken off", "Taken off the profit pool",
+                                 "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
                                  "Salary Paid Records - INR 200", "05 Mar 2026 1 INR 200", "Stock Purchase Value - INR 150",
                                  "Velor Automatic Deduction - INR 50", "Owner Tab Orders - INR 120", "04 Mar 2026 Asha 42 INR 120",
-                                 "Asha 60% INR 660 INR 120 INR 0 INR 540", "Ravi 40% INR 440 INR 0 INR 120 INR 560",
+                                 "Asha 60% INR 750 INR 120 INR 0 INR 630", "Ravi 40% INR 500 INR 0 INR 120 INR 620",
                                  "No negative owner settlement is present for this period."})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 
@@ -292,8 +317,56 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     }));
     EXPECT_EQ(audit.last().value("action").toString(), QStringLiteral("tavin.payout.report_generated"));
     EXPECT_EQ(audit.last().value("summary").toString(),
-              QStringLiteral("Ownership payout report generated for 01 Mar 2026 to 20 Mar 2026. Profit pool: INR 1,100. Owner tabs "
+              QStringLiteral("Ownership payout report generated for 01 Mar 2026 to 20 Mar 2026. Profit pool: INR 1,250. Owner tabs "
                              "applied: INR 120."));
+
+    // Ticked, the purchases are taken off in place of the deductions.
+    QCheckBox* purchases = nullptr;
+    for (QCheckBox* box : shown<QCheckBox>(page))
+        purchases = box->text() == QLatin1String("Include stock purchase value") ? box : purchases;
+    ASSERT_NE(purchases, nullptr);
+    EXPECT_FALSE(purchases->isChecked());
+    purchases->click();
+    EXPECT_FALSE(ownership()->lastPayoutSummary().has_value());
+    calculate(payout);
+    EXPECT_DOUBLE_EQ(ownership()->lastPayoutSummary()->profitPool, 1500 - 200 - 150);
+    EXPECT_TRUE(labelTexts(summaryCard())
+                    .contains(QStringLiteral("Stock purchases are taken off the profit pool; the Velor Automatic Deduction is shown for "
+                                             "reference only.")));
+}
+
+TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSettleWith)
+{
+    for (const auto& [name, share] : {std::pair {"Asha", 50.0}, std::pair {"Ravi", 30.0}, std::pair {"Meera", 20.0}})
+        seedOwner(QLatin1String(name), share);
+    const QDate march(2026, 3, 1);
+    seedOrder(QStringLiteral("served"), 300, QDateTime(march.addDays(2), QTime(12, 0)));
+    const QString staff = seedStaff(QStringLiteral("Kiran"), QStringLiteral("cook"), 1300);
+    seedOne(QStringLiteral("kobu_staff_salary_payments"),
+            {{"restaurant_id", restaurantId}, {"staff_id", staff}, {"paid_from", "2026-02-01"}, {"paid_to", "2026-02-28"},
+             {"base_salary_snapshot", 1300.0}, {"additions_total", 0.0}, {"deductions_total", 0.0}, {"final_paid_amount", 1300.0},
+             {"paid_at", stamp(QDateTime(march.addDays(4), QTime(10, 0)))}});
+
+    auto* payout = qobject_cast<TavinPayoutPage*>(openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-"));
+    ASSERT_NE(payout, nullptr);
+    button(payout, QStringLiteral("Monthly"))->click();
+    calculate(payout);
+
+    const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
+    EXPECT_DOUBLE_EQ(summary.profitPool, -1000);
+    ASSERT_EQ(summary.ownerShareLines.size(), 3);
+    for (const TavinOwnerShareLine& line : summary.ownerShareLines)
+        EXPECT_LT(line.finalPayout, 0) << line.ownerName.toStdString();
+    EXPECT_TRUE(summary.settlementLines.isEmpty());
+    PdfReading pdf = readPdf(documents.shared.last().first);
+    ASSERT_TRUE(pdf.loaded);
+    const QString text = pdf.layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("No owner has a positive payout to settle with for this period, so the negative final payouts "
+                                             "are not settled between owners.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("No negative owner settlement is present for this period."))) << text.toStdString();
+    for (const char* expected : {"Asha 50% -INR 500", "Ravi 30% -INR 300", "Meera 20% -INR 200"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
 }
 
 TEST_F(OwnershipPagesTest, ARangeOverNinetyDaysIsRefusedBeforeAnythingIsRead)

@@ -21,9 +21,14 @@ Row tab(const char* ownerId, const char* ownerName, double total, const char* at
             {"kobu_restaurant_owners", QVariantMap {{"name", QLatin1String(ownerName)}}}};
 }
 
-Row order(const char* status, QVariant total)
+Row order(const char* status, QVariant total, QVariantList charges = {})
 {
-    return {{"status", QLatin1String(status)}, {"grand_total", total}, {"created_at", "2026-03-10T06:00:00Z"}};
+    return {{"status", QLatin1String(status)}, {"grand_total", total}, {"charges", charges}, {"created_at", "2026-03-10T06:00:00Z"}};
+}
+
+QVariantMap charge(const char* id, const char* label, double amount)
+{
+    return {{"id", QLatin1String(id)}, {"label", QLatin1String(label)}, {"amount", amount}};
 }
 
 Row movement(const char* type, const char* source, double total, double unitCost = 0, double quantity = 0)
@@ -52,11 +57,11 @@ TavinPayoutRows withPool(double pool, QList<TavinOwnerRecord> owners, Rows tabs 
     return rows;
 }
 
-// A pool of minus `costs`, from stock purchases alone.
+// A pool of minus `costs`, from recipe deductions alone.
 TavinPayoutRows withCosts(double costs, QList<TavinOwnerRecord> owners)
 {
     TavinPayoutRows rows;
-    rows.movements = {movement("purchase", "", costs)};
+    rows.movements = {movement("serve_deduction", "velor", costs)};
     rows.owners = std::move(owners);
     return rows;
 }
@@ -143,25 +148,61 @@ TEST(OwnershipPayout, EachStockMovementFallsIntoOneBucket)
                       movement("low_stock_report", "", 1000)};
     const struct {
         QString mode;
-        bool purchases;
-        double purchaseTotal, deductionTotal;
+        double deductionTotal;
     } cases[] = {
-        {kTavinDeductionVelor, true, 50, 27},
-        {kTavinDeductionManual, true, 50, 30},
-        {kTavinDeductionVelor, false, 0, 27},
+        {kTavinDeductionVelor, 27},
+        {kTavinDeductionManual, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode.toStdString());
-        TavinPayoutInputs in = inputs(c.mode);
-        in.includeStockPurchases = c.purchases;
-        const TavinPayoutSummary summary = tavinComputePayoutSummary(in, rows);
-        EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, c.purchaseTotal);
+        const TavinPayoutSummary summary = tavinComputePayoutSummary(inputs(c.mode), rows);
+        EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 50);
         EXPECT_DOUBLE_EQ(summary.stockDeductionTotal, c.deductionTotal);
-        EXPECT_DOUBLE_EQ(summary.profitPool, -c.purchaseTotal - c.deductionTotal);
     }
     const TavinPayoutSummary summary = tavinComputePayoutSummary(inputs(), rows);
     EXPECT_EQ(summary.stockPurchaseLines.value(0).reference, QStringLiteral("abcdef12"));
     EXPECT_EQ(summary.stockPurchaseLines.value(0).description, QStringLiteral("purchase - manual"));
+}
+
+TEST(OwnershipPayout, ThePoolTakesOffOneMeasureOfStockAndNoTax)
+{
+    // 1,050 billed with 50 of automatic GST; 400 billed without GST (prices
+    // include tax); a cancelled bill with GST counts nothing.
+    const Rows withGst {order("served", 1050, {charge("packing", "Packing", 20), charge("kobu-auto-gst", "GST Amount", 50)}),
+                        order("completed", 400, {charge("packing", "Packing", 10)}),
+                        order("cancelled", 999, {charge("kobu-auto-gst", "GST Amount", 99)})};
+    const Rows withoutGst {order("served", 1050), order("completed", 400)};
+    const Rows stock {movement("purchase", "manual", 300), movement("serve_deduction", "velor", 120), movement("wastage", "manual", 45)};
+    const struct {
+        const char* name;
+        Rows orders;
+        Rows movements;
+        QString mode;
+        bool purchases;
+        double sales, purchaseTotal, deductionTotal, pool;
+    } cases[] = {
+        {"deductions only, GST taken out", withGst, stock, kTavinDeductionVelor, false, 1400, 300, 120, 1280},
+        {"manual deductions only", withGst, stock, kTavinDeductionManual, false, 1400, 300, 45, 1355},
+        {"purchases instead of the deduction", withGst, stock, kTavinDeductionVelor, true, 1400, 300, 120, 1100},
+        {"purchases ticked without any purchase", withGst, {movement("serve_deduction", "velor", 120)}, kTavinDeductionVelor, true, 1400, 0,
+         120, 1400},
+        {"bills without GST stay whole", withoutGst, stock, kTavinDeductionVelor, false, 1450, 300, 120, 1330},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TavinPayoutRows rows;
+        rows.orders = c.orders;
+        rows.movements = c.movements;
+        TavinPayoutInputs in = inputs(c.mode);
+        in.includeStockPurchases = c.purchases;
+        const TavinPayoutSummary summary = tavinComputePayoutSummary(in, rows);
+        EXPECT_DOUBLE_EQ(summary.salesTotal, c.sales);
+        EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, c.purchaseTotal);
+        EXPECT_DOUBLE_EQ(summary.stockDeductionTotal, c.deductionTotal);
+        EXPECT_EQ(summary.stockPurchasesTakenOff, c.purchases);
+        EXPECT_DOUBLE_EQ(summary.profitPool, c.pool);
+    }
+    EXPECT_FALSE(TavinPayoutInputs().includeStockPurchases);
 }
 
 TEST(OwnershipPayout, ExcludedFactorsAreNotRead)

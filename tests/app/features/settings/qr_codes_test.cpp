@@ -186,7 +186,7 @@ TEST_F(QrCodesTest, AnotherRestaurantEmptiesTheCodesButKeepsTheNames)
 
     const QString other = createRestaurant(QStringLiteral("Harbour Cafe"), QStringLiteral("harbour-cafe"));
     const UserAccess access = signInAs(QStringLiteral("manager"), other);
-    tab->setInputs(restaurantSummary(other), access, 1, true);
+    tab->setInputs(restaurantSummary(other), access, 1);
     ASSERT_TRUE(waitUntil([&] { return !tab->state()->isLoading(); }));
     SettingsTableQrPanel* again = openTablePanel(800, false);
     ASSERT_NE(again, nullptr);

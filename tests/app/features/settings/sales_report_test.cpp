@@ -471,6 +471,31 @@ TEST_F(SalesReportWorkTest, TheSharedReportCoversTheLocalDaysAndIsRecorded)
     EXPECT_EQ(data.value("end_date").toString(), QStringLiteral("2026-01-31T23:59:59.999"));
 }
 
+TEST_F(SalesReportWorkTest, AVariantLineIsNamedWithItsVariantOnce)
+{
+    const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Butter Chicken"}, {"base_price", 320.0}, {"stock_enabled", false}})
+                             .value("id")
+                             .toString();
+    const QString full = seedOne(QStringLiteral("menu_variants"),
+                                 {{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"name", "Full"}, {"price", 320.0}})
+                             .value("id")
+                             .toString();
+    openState(QStringLiteral("admin"));
+    // Placed as the POS places it: the store names the line with its variant.
+    await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
+                        {{"p_restaurant_id", restaurantId},
+                         {"p_order_type", "dine_in"},
+                         {"p_items", QVariantList {QVariantMap {{"menu_item_id", dish}, {"variant_id", full}, {"quantity", 2}}}}}));
+    EXPECT_EQ(await(service(QStringLiteral("order_items")).single()).value("item_name").toString(), QStringLiteral("Butter Chicken - Full"));
+    work().selectAllReportSections(false);
+    work().setSectionSelected(QStringLiteral("menuPerformance"), true);
+    generate(QStringLiteral("2026-02-10"), QStringLiteral("2026-02-10"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    const QString text = plain(readPdf(share.shared[0].first).text).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Butter Chicken - Full 2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Full - Full"))) << text.toStdString();
+}
+
 TEST_F(SalesReportWorkTest, AFailedReadOfAShownTableFailsTheReport)
 {
     openState(QStringLiteral("admin"));

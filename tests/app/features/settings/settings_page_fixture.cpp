@@ -39,7 +39,7 @@ void SettingsPageFixture::showWidget(QWidget* window, int width)
 SettingsTab& SettingsPageFixture::showTab(const QString& role, int width)
 {
     const UserAccess access = signInAs(role);
-    tab = std::make_unique<SettingsTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, 1, true,
+    tab = std::make_unique<SettingsTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, 1,
                                         [this] { ++viewChanges; });
     QObject::connect(tab->state(), &SettingsTabState::snackRequested,
                      [this](const QString& message, bool isError) { (isError ? errors : snacks) << message; });
@@ -52,7 +52,7 @@ SettingsTab& SettingsPageFixture::showTab(const QString& role, int width)
 SettingsTab& SettingsPageFixture::showTabWithoutRole(int width)
 {
     const UserAccess stranger {false, {restaurantSummary()}, {}};
-    tab = std::make_unique<SettingsTab>(restaurantSummary(), stranger, [](const RestaurantSummary&) {}, 1, true, [] {});
+    tab = std::make_unique<SettingsTab>(restaurantSummary(), stranger, [](const RestaurantSummary&) {}, 1, [] {});
     showWidget(tab.get(), width);
     EXPECT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
     return *tab;
@@ -112,7 +112,9 @@ void SettingsPageFixture::fromInsideTheLoop(std::function<void()> steps)
 QPushButton* SettingsPageFixture::button(const QWidget* within, const QString& text)
 {
     for (QPushButton* candidate : shown<QPushButton>(within)) {
-        if (candidate->text() == text)
+        QString read = candidate->text();
+        read.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        if (read == text)
             return candidate;
     }
     return nullptr;

@@ -55,6 +55,8 @@ protected:
     static QStringList restaurantToolTitles(const QWidget* within);
     // A shown card (action, collapsible or support entry) by its title.
     static QWidget* card(const QWidget* within, const QString& title);
+    // A shown button by the text the user reads on it ("&&" shows as "&",
+    // a lone "&" marks a shortcut and is not shown).
     static QPushButton* button(const QWidget* within, const QString& text);
     // Replaces what a field holds, typing as the user does.
     static void typeInto(QLineEdit* edit, const QString& text);

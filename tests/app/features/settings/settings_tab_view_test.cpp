@@ -187,7 +187,7 @@ TEST_F(SettingsTabViewTest, TheMainPageKeepsItsPlaceAcrossSubPagesAndStartsAtThe
     EXPECT_EQ(tab->mainPage()->scrollArea()->verticalScrollBar()->value(), place);
 
     // The shell raises the open count when Settings is entered again.
-    tab->setInputs(shownState().restaurant(), shownState().access(), shownState().settingsOpenCount() + 1, true);
+    tab->setInputs(shownState().restaurant(), shownState().access(), shownState().settingsOpenCount() + 1);
     processEvents();
     EXPECT_EQ(tab->mainPage()->scrollArea()->verticalScrollBar()->value(), 0);
 }

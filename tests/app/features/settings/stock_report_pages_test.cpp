@@ -298,5 +298,118 @@ TEST_F(StockReportPagesTest, VelorHomeLeadsToTheMirrorTheDeductionsAndTheReport)
     }
 }
 
+TEST_F(StockReportPagesTest, TheFullExportShowsBaseUnitsAndSixDecimals)
+{
+    const QString paneer = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Paneer"}, {"category", "dairy"},
+                                                                      {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 9.55}})
+                               .value("id")
+                               .toString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Rows as an older store wrote them: 2000 g bought onto 7.85 kg, and a
+    // wastage whose quantities carry binary noise.
+    seed(QStringLiteral("inventory_movements"),
+         {Row{{"restaurant_id", restaurantId}, {"inventory_item_id", paneer}, {"movement_type", "purchase"}, {"source_type", "manual"},
+              {"entered_quantity", 2000.0}, {"entered_unit", "g"}, {"previous_quantity", 7.85}, {"new_quantity", 9.85},
+              {"inventory_item_name_snapshot", "Paneer"}, {"inventory_item_unit_snapshot", "kg"}, {"reason", "Dairy run"},
+              {"created_at", now.addSecs(-7200).toString(Qt::ISODateWithMs)}},
+          Row{{"restaurant_id", restaurantId}, {"inventory_item_id", paneer}, {"movement_type", "wastage"}, {"source_type", "manual"},
+              {"entered_quantity", 0.30000000000000071}, {"entered_unit", "kg"}, {"previous_quantity", 9.85},
+              {"new_quantity", 9.85 - 0.30000000000000071}, {"inventory_item_name_snapshot", "Paneer"},
+              {"inventory_item_unit_snapshot", "kg"}, {"reason", "Soured"}, {"created_at", now.addSecs(-3600).toString(Qt::ISODateWithMs)}}});
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    ASSERT_EQ(saver.paths.size(), 1);
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    ASSERT_EQ(rows.size(), 3);
+    // entered_quantity, signed_quantity, previous_quantity, new_quantity
+    const auto quantities = [](const QJsonArray& row) {
+        return QStringList {row[7].toString(), row[9].toString(), row[10].toString(), row[11].toString()};
+    };
+    EXPECT_EQ(quantities(rows[1].toArray()), (QStringList {"0.3", "-0.3", "9.85", "9.55"}));
+    EXPECT_EQ(quantities(rows[2].toArray()), (QStringList {"2000", "2000", "7.85", "9.85"}));
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportPdf")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportPdf"))->click(); });
+    ASSERT_EQ(share.shared.size(), 1);
+    const QString text = readPdf(share.shared[0].first).layoutText.normalized(QString::NormalizationForm_KC);
+    // The quantity keeps the unit it was entered in; the stock before and
+    // after is in the item's base unit.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\+2000 g\\s+7.85 kg\\s+9.85 kg")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("-0.30? kg\\s+9.85 kg\\s+9.55 kg")))) << text.toStdString();
+}
+
+TEST_F(StockReportPagesTest, PagesSayWhenTheirTotalsCoverOnlyTheLatestThousandMovements)
+{
+    seedWeek();
+    // Purchases of 10 each, 40 minutes apart, all inside the 30-day range,
+    // on top of the week's 3 entries and 4 recipe deductions.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto purchases = [&](int from, int count) {
+        Rows rows;
+        for (int i = from; i < from + count; ++i) {
+            rows << Row{{"restaurant_id", restaurantId}, {"inventory_item_id", oil}, {"movement_type", "purchase"}, {"source_type", "manual"},
+                        {"entered_quantity", 1.0}, {"entered_unit", "kg"}, {"total_cost", 10.0}, {"reason", "Top-up"},
+                        {"created_at", now.addSecs(-60 * (30 + 40 * i)).toString(Qt::ISODateWithMs)}};
+        }
+        seed(QStringLiteral("inventory_movements"), rows);
+    };
+    const QStringList pages {QStringLiteral("stockRoom"), QStringLiteral("stockLedger"), QStringLiteral("stockLedgerReport"),
+                             QStringLiteral("stockRoomComparisonReport"), QStringLiteral("velor"), QStringLiteral("velorReport"),
+                             QStringLiteral("velorIngredients")};
+    const auto notices = [&] {
+        QStringList shownOn;
+        for (const QString& key : pages) {
+            work().openPage(key);
+            await(work().loadStockRoomData());
+            processEvents();
+            if (named(QStringLiteral("stockMovementCapNotice")))
+                shownOn << key;
+        }
+        return shownOn;
+    };
+    showTab(QStringLiteral("admin"));
+    openHub();
+
+    purchases(0, 999 - 7);
+    EXPECT_TRUE(notices().isEmpty());
+    ASSERT_EQ(work().movements().size(), 999);
+    EXPECT_FALSE(work().movementsCapped());
+
+    // At exactly 1,000 the load still holds the whole range.
+    purchases(999 - 7, 1);
+    await(work().loadStockRoomData());
+    ASSERT_EQ(work().movements().size(), 1000);
+    EXPECT_FALSE(work().movementsCapped());
+
+    purchases(1000 - 7, 1);
+    EXPECT_EQ(notices(), pages);
+    ASSERT_EQ(work().movements().size(), 1000);
+    // The figures start at the oldest entry kept, the 1,000th newest.
+    const QString from = QLocale(QLocale::English, QLocale::UnitedStates)
+                             .toString(work().movements().last().created_at->toLocalTime(), QStringLiteral("dd MMM yyyy"));
+    work().openPage(QStringLiteral("stockLedgerReport"));
+    processEvents();
+    ASSERT_NE(named(QStringLiteral("stockMovementCapNotice")), nullptr);
+    const QStringList texts = labelTexts(named(QStringLiteral("stockMovementCapNotice")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Latest 1,000 movements only"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("The figures on this page cover only the latest 1,000 movements of the report range, from ") + from
+                               + QStringLiteral(". The PDF covers the whole range.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+
+    // The page sums what it loaded; the PDF reads every row of the range.
+    const double loadedPurchases = stockLedgerManualValueSum(work().movements(), QStringLiteral("purchase"));
+    EXPECT_DOUBLE_EQ(loadedPurchases, 800 + 10 * 993);
+    EXPECT_TRUE(labelTexts(page()).contains(formatCurrency(loadedPurchases)));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(formatCurrency(800 + 10 * 994))) << pdf.layoutText.toStdString();
+}
+
 } // namespace
 } // namespace kobu::test

@@ -162,6 +162,7 @@ TEST_F(WorkforcePayTest, AMonthIsPaidWithItsAdjustmentsAndThosePaidDaysAreLocked
                                  "Additions: INR 1,500", "Deductions: INR 250", "Final paid amount: INR 19,750"})
         EXPECT_TRUE(lines.contains(QLatin1String(expected))) << expected;
     const qsizetype before = documents.shared.size();
+    ASSERT_NE(button(confirm, QStringLiteral("Save & Print")), nullptr) << "the button reads as the user should see it";
     fromInsideTheLoop([confirm] { button(confirm, QStringLiteral("Save & Print"))->click(); });
     QString fileName;
     const PdfReading receipt = sharedPdf(before, &fileName);

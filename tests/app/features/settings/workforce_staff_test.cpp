@@ -205,7 +205,7 @@ TEST_F(WorkforceStaffTest, AnotherRestaurantShowsItsOwnStaff)
     access.restaurants << restaurantSummary() << restaurantSummary(other);
     access.rolesByRestaurantId.insert(restaurantId, QStringLiteral("admin"));
     access.rolesByRestaurantId.insert(other, QStringLiteral("admin"));
-    tab->setInputs(restaurantSummary(other), access, 1, true);
+    tab->setInputs(restaurantSummary(other), access, 1);
     EXPECT_EQ(tab->state()->currentView(), SettingsTabState::kMainView);
     ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
     work()->openTavinOperationsView();

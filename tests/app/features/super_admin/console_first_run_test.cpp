@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +69,17 @@ protected:
         ASSERT_NE(box, nullptr) << card.toStdString();
         click(box->findChild<QPushButton*>(button));
     }
+    // The sign-up card filled in from the login card, with the invitation code.
+    void signUp(const QString& restaurantName, const QString& email, const QString& code)
+    {
+        pressOnCard(QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
+        type(QStringLiteral("signupRestaurantName"), restaurantName);
+        type(QStringLiteral("signupEmail"), email);
+        type(QStringLiteral("signupPassword"), QStringLiteral("secret12"));
+        type(QStringLiteral("signupConfirmPassword"), QStringLiteral("secret12"));
+        type(QStringLiteral("signupInvitationCode"), code);
+        pressOnCard(QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
+    }
     // The restaurant's card shown now (a rebuild replaces the cards).
     static QWidget* shownCard(const QWidget* root, const QString& slug)
     {
@@ -94,6 +106,11 @@ protected:
         return false;
     }
 
+    static QString inviteCodeIn(const QString& text)
+    {
+        return QRegularExpression(QStringLiteral("\\b[A-Z2-9]{4}-[A-Z2-9]{4}-[A-Z2-9]{4}\\b")).match(text).captured();
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<EmbeddedBackend> fileStore;
     std::unique_ptr<AuthGate> gate;
@@ -109,6 +126,10 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     tool.start(QStringLiteral(KOBU_BACKEND_TOOL), {QStringLiteral("add-platform-admin"), QStringLiteral("Ops@Kobu.test")});
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    // The tool prints the operator's one-time invitation code.
+    const QString said = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString operatorCode = inviteCodeIn(said);
+    ASSERT_FALSE(operatorCode.isEmpty()) << said.toStdString();
 
     fileStore = std::make_unique<EmbeddedBackend>(database);
     setBackend(fileStore.get());
@@ -117,13 +138,8 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     gate->show();
     ASSERT_TRUE(waitUntil([this] { return qobject_cast<LoginPage*>(gate->page()) != nullptr; }));
 
-    // The operator signs up with the address the tool was given.
-    pressOnCard(QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
-    type(QStringLiteral("signupRestaurantName"), QStringLiteral("Kobu Operations"));
-    type(QStringLiteral("signupEmail"), QStringLiteral("ops@kobu.test"));
-    type(QStringLiteral("signupPassword"), QStringLiteral("secret12"));
-    type(QStringLiteral("signupConfirmPassword"), QStringLiteral("secret12"));
-    pressOnCard(QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
+    // The operator signs up with the address the tool was given, and its code.
+    signUp(QStringLiteral("Kobu Operations"), QStringLiteral("ops@kobu.test"), operatorCode);
     SuperAdminPage* page = consoleReady();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->state().errorText().isEmpty()) << page->state().errorText().toStdString();
@@ -136,8 +152,9 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     QTest::keyClicks(form->nameField(), QStringLiteral("Spice Garden"));
     QTest::keyClicks(form->adminEmailField(), QStringLiteral("owner@spicegarden.in"));
     click(form->saveButton());
-    EXPECT_EQ(answerMessage({QStringLiteral("Restaurant created"), QStringLiteral("Save failed")}).second,
-              QStringLiteral("Restaurant created successfully."));
+    const auto [created, ownerCode] = answerInvitationCode();
+    EXPECT_EQ(created, QStringLiteral("Restaurant created successfully."));
+    ASSERT_FALSE(ownerCode.isEmpty());
     // The operator's sign-up made no restaurant of its own.
     EXPECT_EQ(page->state().restaurants().size(), 1);
 
@@ -153,8 +170,7 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     QTest::keyClick(add->roleField(), Qt::Key_Down);
     EXPECT_EQ(add->roleField()->currentText(), QStringLiteral("Cook"));
     pressInDialog(QStringLiteral("Add User"), QStringLiteral("Add"));
-    EXPECT_EQ(answerMessage({QStringLiteral("User added"), QStringLiteral("Add user failed")}).second,
-              QStringLiteral("Cook added for cook@spicegarden.in."));
+    EXPECT_EQ(answerInvitationCode().first, QStringLiteral("Cook added for cook@spicegarden.in."));
 
     // Into the restaurant's workspace as its Owner/Admin, and back.
     click(visibleButton(QStringLiteral("Back"), page));
@@ -192,6 +208,19 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
         EXPECT_EQ(row(i, 1), QStringLiteral("Spice Garden"));
         EXPECT_EQ(row(i, 2), QStringLiteral("ops@kobu.test"));
     }
+
+    // The owner signs up with their address and the code the console showed.
+    await(qobject_cast<RestaurantAccessGate*>(gate->page())->state().signOut());
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<LoginPage*>(gate->page()) != nullptr; }));
+    signUp(QStringLiteral("Spice Garden"), QStringLiteral("owner@spicegarden.in"), ownerCode);
+    AdminShell* shell = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        clock->advance(500);
+        return (shell = gatePage<AdminShell>()) != nullptr;
+    }));
+    ASSERT_TRUE(shell->state().selectedRestaurant().has_value());
+    EXPECT_EQ(shell->state().selectedRestaurant()->name, QStringLiteral("Spice Garden"));
+    EXPECT_EQ(shell->state().profileLabel(), QStringLiteral("Owner/Admin Profile"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -172,6 +173,18 @@ std::pair<QString, QString> ConsoleFixture::answerMessage(const QStringList& tit
         return {};
     const std::pair<QString, QString> read{dialog->windowTitle(), dialogMessage(dialog)};
     pressInDialog(read.first, QStringLiteral("OK"));
+    return read;
+}
+
+std::pair<QString, QString> ConsoleFixture::answerInvitationCode()
+{
+    QDialog* dialog = awaitDialog(QStringLiteral("Invitation Code"));
+    if (!dialog)
+        return {};
+    auto* headline = dialog->findChild<QLabel*>(QStringLiteral("invitationHeadline"));
+    auto* code = dialog->findChild<QLineEdit*>(QStringLiteral("invitationCode"));
+    const std::pair<QString, QString> read{headline ? headline->text() : QString(), code ? code->text() : QString()};
+    pressInDialog(QStringLiteral("Invitation Code"), QStringLiteral("Close"));
     return read;
 }
 

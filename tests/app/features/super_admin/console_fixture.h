@@ -74,6 +74,9 @@ protected:
     // Waits for the first of these message dialogs, reads its title and
     // message and closes it with OK.
     std::pair<QString, QString> answerMessage(const QStringList& titles);
+    // Waits for the invitation code dialog, reads what it says was done and
+    // the code, and closes it.
+    std::pair<QString, QString> answerInvitationCode();
     static QString shownNotice();
     static bool shownNoticeIsError();
     // The CSV file as Python's csv module reads it (rows of texts), after

@@ -96,9 +96,10 @@ TEST_F(ConsoleMembersTest, AddingAPersonWithEachRoleThroughTheDialog)
         for (int i = 0; i < std::abs(steps); ++i)
             QTest::keyClick(dialog->roleField(), steps < 0 ? Qt::Key_Up : Qt::Key_Down);
         pressInDialog(QStringLiteral("Add User"), QStringLiteral("Add"));
-        QDialog* added = awaitDialog(QStringLiteral("User added"));
-        EXPECT_EQ(dialogMessage(added), QLatin1String(message));
-        pressInDialog(QStringLiteral("User added"), QStringLiteral("OK"));
+        // Each new address gets its invitation code, shown once.
+        const auto [headline, code] = answerInvitationCode();
+        EXPECT_EQ(headline, QLatin1String(message));
+        EXPECT_EQ(code.size(), 14);
     }
     for (const auto& [email, role] : {std::pair{"owner2@spice.test", "admin"}, std::pair{"manager@spice.test", "manager"},
                                       std::pair{"cook@spice.test", "cook"}, std::pair{"waiter@spice.test", "waiter"}}) {
@@ -125,6 +126,44 @@ TEST_F(ConsoleMembersTest, AddingAPersonWithEachRoleThroughTheDialog)
     EXPECT_EQ(entries(QStringLiteral("super_admin.user.assigned")).size(), 4);
 }
 
+// A member who has not signed up gets a new code from their tile; the old
+// one stops working and the console records it. A signed-up member has no
+// such button.
+TEST_F(ConsoleMembersTest, ANewInvitationCodeReplacesALostOne)
+{
+    createMember(restaurant, QStringLiteral("admin"));
+    const QString invited = seedOne(QStringLiteral("restaurant_members"),
+                                    {{"restaurant_id", restaurant}, {"email", "cook@spice.test"}, {"role", "cook"}})
+                                .value("id")
+                                .toString();
+    openUsers();
+    QWidget* shown = tile(QStringLiteral("cook@spice.test"));
+    ASSERT_NE(shown, nullptr);
+    click(visibleButton(QStringLiteral("New Invitation Code"), shown));
+    const auto [headline, code] = answerInvitationCode();
+    EXPECT_EQ(headline, QStringLiteral("New invitation code made for cook@spice.test."));
+    ASSERT_EQ(code.size(), 14);
+    const Rows recorded = entries(QStringLiteral("super_admin.user.invitation_renewed"));
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded.at(0).value("entity_id"), invited);
+    EXPECT_EQ(recorded.at(0).value("summary"), QStringLiteral("Super Admin made a new invitation code for cook@spice.test."));
+    int signedUpTiles = 0;
+    for (QWidget* signedUp : page->findChildren<SuperAdminUserTile*>()) {
+        if (!signedUp->isVisibleTo(page.get()) || signedUp->objectName() == QLatin1String("userTile:cook@spice.test"))
+            continue;
+        ++signedUpTiles;
+        for (QPushButton* button : signedUp->findChildren<QPushButton*>())
+            EXPECT_NE(button->text(), QStringLiteral("New Invitation Code")) << signedUp->objectName().toStdString();
+    }
+    EXPECT_EQ(signedUpTiles, 1);
+
+    // The code shown binds the row.
+    await(backend().auth().signOut());
+    const Session cook = *await(backend().auth().signUp(QStringLiteral("cook@spice.test"), QStringLiteral("secret12"),
+                                                        {{"restaurant_name", "Cook"}, {QString::fromLatin1(signUpInvitationCodeKey), code}}));
+    EXPECT_EQ(memberRow(QStringLiteral("cook@spice.test")).value("user_id"), cook.user.id);
+}
+
 TEST_F(ConsoleMembersTest, AddIsDisabledWhileItRunsSoADoublePressAddsOnce)
 {
     openUsers();
@@ -138,7 +177,7 @@ TEST_F(ConsoleMembersTest, AddIsDisabledWhileItRunsSoADoublePressAddsOnce)
         disabledWhileRunning = !dialog->addButton()->isEnabled();
         QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
     });
-    EXPECT_EQ(answerMessage({QStringLiteral("User added"), QStringLiteral("Add user failed")}).first, QStringLiteral("User added"));
+    EXPECT_EQ(answerInvitationCode().first, QStringLiteral("Manager added for cook@spice.test."));
     EXPECT_TRUE(disabledWhileRunning);
     EXPECT_FALSE(dialog && dialog->isVisible());
     EXPECT_EQ(entries(QStringLiteral("super_admin.user.assigned")).size(), 1);

@@ -62,9 +62,11 @@ TEST_F(ConsoleRestaurantsTest, CreatingThroughTheFormMakesTheRestaurantItsOwnerA
     QTest::keyClicks(form()->phoneField(), QStringLiteral(" 98450 12345 "));
     QTest::keyClicks(form()->adminEmailField(), QStringLiteral(" Owner@Spice.TEST "));
     EXPECT_EQ(form()->roleField()->currentText(), QStringLiteral("Owner/Admin"));
-    const auto [title, message] = saveAndRead({QStringLiteral("Restaurant created"), QStringLiteral("Save failed")});
-    EXPECT_EQ(title, QStringLiteral("Restaurant created"));
-    EXPECT_EQ(message, QStringLiteral("Restaurant created successfully."));
+    click(form()->saveButton());
+    // The owner's invitation code is shown once, with what was done.
+    const auto [headline, code] = answerInvitationCode();
+    EXPECT_EQ(headline, QStringLiteral("Restaurant created successfully."));
+    EXPECT_FALSE(code.isEmpty());
     EXPECT_EQ(state().viewKey(), QStringLiteral("restaurant-list"));
     EXPECT_NE(restaurantCard(QStringLiteral("spice-garden")), nullptr);
 
@@ -84,9 +86,10 @@ TEST_F(ConsoleRestaurantsTest, CreatingThroughTheFormMakesTheRestaurantItsOwnerA
     EXPECT_EQ(entries.at(0).value("details"),
               QVariant(QVariantMap{{"name", "Spice Garden"}, {"slug", "spice-garden"}, {"primary_email", "owner@spice.test"}, {"primary_role", "admin"}}));
 
-    // The owner signs up with that address and the restaurant is theirs.
+    // The owner signs up with that address and code and the restaurant is theirs.
     await(backend().auth().signUp(QStringLiteral("owner@spice.test"), QStringLiteral("secret12"),
-                                  {{"restaurant_name", "Something Else"}, {"restaurant_slug", "something-else"}}));
+                                  {{"restaurant_name", "Something Else"}, {"restaurant_slug", "something-else"},
+                                   {QString::fromLatin1(signUpInvitationCodeKey), code}}));
     const Session session = *backend().auth().currentSession();
     const RestaurantRoleList roles = await(fetchRestaurantRolesForUser(session.user.id, session.user.email));
     ASSERT_EQ(roles.size(), 1);
@@ -147,7 +150,8 @@ TEST_F(ConsoleRestaurantsTest, ARefusedCreateLeavesNothingAndTheFormOpenForTheNe
     EXPECT_TRUE(rows(QStringLiteral("platform_audit_logs")).isEmpty());
 
     retype(form()->slugField(), QStringLiteral("late-comer-2"));
-    EXPECT_EQ(saveAndRead({QStringLiteral("Restaurant created"), QStringLiteral("Save failed")}).first, QStringLiteral("Restaurant created"));
+    click(form()->saveButton());
+    EXPECT_EQ(answerInvitationCode().first, QStringLiteral("Restaurant created successfully."));
     EXPECT_EQ(rows(QStringLiteral("restaurants")).size(), 2);
     EXPECT_EQ(rows(QStringLiteral("restaurant_members")).size(), 1);
 }

@@ -236,6 +236,35 @@ TEST_F(LiveAlertsTest, ManualReportArrivingAsMovementAndAuditEntryAlertsOnce)
     EXPECT_EQ(shown.last().message, QStringLiteral("Basmati Rice • Current: 3 kg • Alert: 5 kg • sacks torn"));
 }
 
+// A cook's or waiter's cards come only from rows they may read: the new
+// order, never an audit entry (whose text may hold what they may not read).
+TEST_F(LiveAlertsTest, CooksAndWaitersGetOrderCardsButHearNoAuditEntries)
+{
+    for (const QString& role : {QStringLiteral("cook"), QStringLiteral("waiter")}) {
+        SCOPED_TRACE(role.toStdString());
+        detachKobuForegroundOrderRealtimeNotifications();
+        actAs(createMember(restaurantId, role));
+        attachKobuForegroundOrderRealtimeNotifications(restaurant);
+        shown.clear();
+        clock->advance(10000);
+
+        seedOne(QStringLiteral("audit_logs"),
+                {{"restaurant_id", restaurantId},
+                 {"action", "stock.movement.low_stock_report"},
+                 {"entity_label", "Basmati Rice"},
+                 {"summary", "Paid Asha 18000 in cash."},
+                 {"new_data", QVariantMap{{"inventory_item_name", "Basmati Rice"}, {"current_quantity", 3}}}});
+        settle();
+        EXPECT_TRUE(shown.isEmpty()) << shown.value(0).message.toStdString();
+
+        seedOrder({{"order_number", role == QLatin1String("cook") ? "21" : "22"}, {"order_type", "dine_in"}});
+        ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+        settle();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().kind, KobuWindowsInAppAlertKind::newOrder);
+    }
+}
+
 TEST_F(LiveAlertsTest, RefusedReportWritesNoAuditEntry)
 {
     const InventoryItemSummary item = InventoryItemSummary::fromRow(seedItem(3, 5));

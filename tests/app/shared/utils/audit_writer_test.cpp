@@ -118,6 +118,12 @@ TEST(PasscodeFailureTest, RecognisesRefusalWords)
               QStringLiteral("Could not cancel"));
     EXPECT_EQ(resultPasscodeMessage({{QStringLiteral("message"), QStringLiteral(" Wrong ")}, {QStringLiteral("status"), QStringLiteral("DENIED")}}),
               QStringLiteral("wrong   denied"));
+    // A locked check names the passcode too, but is told as the store says it.
+    const QString locked = QStringLiteral("Too many wrong passcode attempts. Try again in 3 minutes.");
+    EXPECT_EQ(adminPasscodeFailureMessage(BackendError(locked, QLatin1String(errorcode::passcodeLocked)), QStringLiteral("Could not cancel")),
+              locked);
+    EXPECT_EQ(adminPasscodeFailureMessage(BackendError(locked, QLatin1String(errorcode::refused)), QStringLiteral("Could not cancel")),
+              QStringLiteral("Wrong Passcode"));
 }
 
 } // namespace

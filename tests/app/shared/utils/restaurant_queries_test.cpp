@@ -13,12 +13,16 @@ protected:
         userId = createUser(QStringLiteral("Sam_Lee@Example.com"));
     }
 
-    void addEmailMembership(const QString& restaurantId, const QString& email, const QString& role, bool active = true)
+    // A membership row by address; bound to the account when its invitation
+    // code was entered.
+    void addEmailMembership(const QString& restaurantId, const QString& email, const QString& role, bool active = true,
+                            const QString& boundTo = {})
     {
         seedOne(QStringLiteral("restaurant_members"), {{QStringLiteral("restaurant_id"), restaurantId},
                                                        {QStringLiteral("email"), email},
                                                        {QStringLiteral("role"), role},
-                                                       {QStringLiteral("is_active"), active}});
+                                                       {QStringLiteral("is_active"), active},
+                                                       {QStringLiteral("user_id"), boundTo.isEmpty() ? QVariant() : QVariant(boundTo)}});
     }
 
     QString userId;
@@ -73,7 +77,9 @@ TEST_F(RestaurantQueriesTest, AllRestaurantsNewestFirstAndFailuresReachTheCaller
     EXPECT_THROW(test::await(fetchAllRestaurants()), BackendError);
 }
 
-TEST_F(RestaurantQueriesTest, RolesMergeUserIdAndEmailRowsInFirstSeenOrder)
+// Rows merge in the order first seen; a row that only names the address
+// (waiting for its invitation code) counts for nobody.
+TEST_F(RestaurantQueriesTest, RolesMergeInFirstSeenOrderAndOnlyBoundRowsCount)
 {
     const QString a = createRestaurant(QStringLiteral("A"), QStringLiteral("a"));
     const QString b = createRestaurant(QStringLiteral("B"), QStringLiteral("b"));
@@ -84,15 +90,17 @@ TEST_F(RestaurantQueriesTest, RolesMergeUserIdAndEmailRowsInFirstSeenOrder)
                                                    {QStringLiteral("user_id"), userId},
                                                    {QStringLiteral("email"), QStringLiteral("old@example.com")},
                                                    {QStringLiteral("role"), QStringLiteral("Owner")}});
-    addEmailMembership(a, QStringLiteral("sam_lee@example.com"), QStringLiteral("manager"));
-    addEmailMembership(b, QStringLiteral("SAM_LEE@EXAMPLE.COM"), QStringLiteral(" Cook"));
-    addEmailMembership(c, QStringLiteral("sam_lee@example.com"), QStringLiteral("Waiter "));
+    addEmailMembership(a, QStringLiteral("sam_lee@example.com"), QStringLiteral("manager"), true, userId);
+    addEmailMembership(b, QStringLiteral("SAM_LEE@EXAMPLE.COM"), QStringLiteral(" Cook"), true, userId);
+    addEmailMembership(c, QStringLiteral("sam_lee@example.com"), QStringLiteral("Waiter "), true, userId);
     // The store keeps no role outside the vocabulary.
     EXPECT_THROW(addEmailMembership(d, QStringLiteral("sam_lee@example.com"), QStringLiteral("waiter-")), BackendError);
-    // Neither a wildcard match nor an inactive row counts.
+    // Neither a wildcard match, an inactive row nor a row still waiting counts.
     addEmailMembership(d, QStringLiteral("samXlee@example.com"), QStringLiteral("admin"));
     const QString e = createRestaurant(QStringLiteral("E"), QStringLiteral("e"));
-    addEmailMembership(e, QStringLiteral("sam_lee@example.com"), QStringLiteral("admin"), false);
+    addEmailMembership(e, QStringLiteral("sam_lee@example.com"), QStringLiteral("admin"), false, userId);
+    const QString f = createRestaurant(QStringLiteral("F"), QStringLiteral("f"));
+    addEmailMembership(f, QStringLiteral("sam_lee@example.com"), QStringLiteral("admin"));
     actAs(userId);
 
     const RestaurantRoleList roles = test::await(fetchRestaurantRolesForUser(userId, QStringLiteral("sam_lee@example.com")));
@@ -102,7 +110,7 @@ TEST_F(RestaurantQueriesTest, RolesMergeUserIdAndEmailRowsInFirstSeenOrder)
     const QStringList ids = test::await(fetchRestaurantIdsForUser(userId, QStringLiteral("sam_lee@example.com")));
     EXPECT_EQ(ids, (QStringList{a, b, c}));
 
-    EXPECT_EQ(test::await(fetchRestaurantRolesForUser(userId, QString())), (RestaurantRoleList{{a, QStringLiteral("admin")}}));
+    EXPECT_EQ(test::await(fetchRestaurantRolesForUser(userId, QString())), expected);
 }
 
 TEST_F(RestaurantQueriesTest, PercentInAnEmailIsLiteral)
@@ -114,16 +122,23 @@ TEST_F(RestaurantQueriesTest, PercentInAnEmailIsLiteral)
     EXPECT_TRUE(test::await(fetchRestaurantIdsForUser(other, QStringLiteral("a%@example.com"))).isEmpty());
 }
 
-TEST_F(RestaurantQueriesTest, PlatformAdminFallsBackToTheEmailRow)
+// The e-mail read finds only the user's own row: a row that names the
+// address but waits for its invitation code makes nobody an administrator.
+TEST_F(RestaurantQueriesTest, PlatformAdminRowsAreFoundOnlyOnceBoundToTheUser)
 {
     actAs(userId);
     EXPECT_FALSE(test::await(fetchPlatformAdmin(userId, QString())).has_value());
 
-    seedOne(QStringLiteral("platform_admins"), {{QStringLiteral("email"), QStringLiteral("sam_lee@example.com")},
-                                                {QStringLiteral("role"), QStringLiteral("Super_Admin")}});
-    const auto byEmail = test::await(fetchPlatformAdmin(userId, QStringLiteral("sam_lee@example.com")));
-    ASSERT_TRUE(byEmail.has_value());
-    EXPECT_TRUE(isPlatformAdmin(*byEmail));
+    const QString rowId = seedOne(QStringLiteral("platform_admins"), {{QStringLiteral("email"), QStringLiteral("sam_lee@example.com")},
+                                                                      {QStringLiteral("role"), QStringLiteral("Super_Admin")}})
+                              .value(QStringLiteral("id"))
+                              .toString();
+    EXPECT_FALSE(test::await(fetchPlatformAdmin(userId, QStringLiteral("sam_lee@example.com"))).has_value());
+
+    test::await(service(QStringLiteral("platform_admins")).eq(QStringLiteral("id"), rowId).update({{QStringLiteral("user_id"), userId}}));
+    const auto bound = test::await(fetchPlatformAdmin(userId, QStringLiteral("sam_lee@example.com")));
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_TRUE(isPlatformAdmin(*bound));
 }
 
 TEST(IsPlatformAdminTest, ActiveFlagAndRole)

@@ -377,6 +377,7 @@ StockReportPage::StockReportPage(SettingsTabState& state, const QString& viewKey
 
 void StockReportPage::build(QWidget* content, QVBoxLayout* column, bool)
 {
+    addMovementCapNotice(column, content);
     if (m_view == kLedgerReportView)
         column->addWidget(stockLedgerReportPanel(m_work, content));
     else if (m_view == kComparisonView)
@@ -397,6 +398,7 @@ VelorHomePage::VelorHomePage(SettingsTabState& state, QWidget* parent)
 
 void VelorHomePage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
+    addMovementCapNotice(column, content);
     SettingsStockRoomWork* work = &m_work;
     const bool tappable = !m_state.isBusy();
     const QList<MenuInventoryRecipeSummary>& recipes = m_work.velorRecipes();
@@ -479,6 +481,7 @@ VelorIngredientsPage::VelorIngredientsPage(SettingsTabState& state, QWidget* par
 
 void VelorIngredientsPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
+    addMovementCapNotice(column, content);
     StockRoomReportsWork& reports = m_work.reports();
     followFilters(reports.velorIngredientsSearch() + QLatin1Char('|') + QString::number(reports.velorIngredientsUsedOnly()));
     QPointer<StockRoomReportsWork> guard(&reports);

@@ -493,6 +493,7 @@ void StockItemFormDialog::save()
                 auto update = work->updateItem(*existing, typed);
                 co_return co_await std::move(update);
             }
+            const RestaurantAction action = work->startAction();
             std::optional<Row> deleted;
             try {
                 auto lookup = work->deletedNamesake(typed);
@@ -502,7 +503,7 @@ void StockItemFormDialog::save()
                     work->reportItemFormFailure(cleanSupabaseErrorText(error));
                 co_return false;
             }
-            if (!work || !self)
+            if (!action.current() || !self)
                 co_return false;
             if (deleted) {
                 const QString name = stringValue(deleted->value(QStringLiteral("name")), typed.name.trimmed());
@@ -511,7 +512,7 @@ void StockItemFormDialog::save()
                 auto* ask = new StockDeletedItemChoiceDialog(name, category, unit, self);
                 auto choice = askDialog(ask);
                 const std::optional<QString> chosen = co_await std::move(choice);
-                if (!work || !chosen)
+                if (!action.current() || !chosen)
                     co_return false;
                 if (*chosen == QLatin1String("reconnect")) {
                     auto reconnect = work->reconnectItem(*deleted, typed);

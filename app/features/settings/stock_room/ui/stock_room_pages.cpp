@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
@@ -143,6 +144,18 @@ void StockRoomPage::rebuild()
     m_scrollToTop = false;
 }
 
+void StockRoomPage::addMovementCapNotice(QVBoxLayout* column, QWidget* content) const
+{
+    const QString notice = m_work.movementCapNotice();
+    if (notice.isEmpty())
+        return;
+    auto* card = new WarningCard(QStringLiteral("Latest %1 movements only").arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(
+                                     SettingsStockRoomWork::kMovementCap)),
+                                 notice, content);
+    card->setObjectName(QStringLiteral("stockMovementCapNotice"));
+    column->addWidget(card);
+}
+
 StockRoomHubPage::StockRoomHubPage(SettingsTabState& state, QWidget* parent)
     : StockRoomPage(state, QStringLiteral("settings-stock-room-view"), parent)
 {
@@ -153,6 +166,7 @@ StockRoomHubPage::StockRoomHubPage(SettingsTabState& state, QWidget* parent)
 
 void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
+    addMovementCapNotice(column, content);
     SettingsStockRoomWork* work = &m_work;
     const bool tappable = !m_state.isBusy();
     const QString items = QString::number(m_work.items().size());
@@ -217,6 +231,7 @@ StockLedgerPage::StockLedgerPage(SettingsTabState& state, QWidget* parent)
 
 void StockLedgerPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
+    addMovementCapNotice(column, content);
     SettingsStockRoomWork* work = &m_work;
     const double wastage = stockRoomWastageValue(m_work.movements());
     column->addWidget(new StockRoomSummaryGrid(
@@ -535,9 +550,10 @@ void StockRoomReportRangeCard::pick(bool start)
     auto* picker = new SettingsDatePickerDialog(start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date"), initial, today,
                                                 window());
     const auto ask = [](QPointer<SettingsStockRoomWork> work, SettingsDatePickerDialog* picker, bool start) -> QCoro::Task<> {
+        const RestaurantAction action = work->startAction();
         auto answer = askDialog(picker);
         const std::optional<QString> chosen = co_await std::move(answer);
-        if (!work || !chosen)
+        if (!action.current() || !chosen)
             co_return;
         auto apply = work->pickReportDate(start, QDate::fromString(*chosen, QStringLiteral("yyyy-MM-dd")));
         co_await std::move(apply);
@@ -587,9 +603,11 @@ void startStockItemAction(SettingsStockRoomWork& work, const QString& action, co
             dialog = new StockCorrectionDialog(work, item, window);
     } else if (action == QLatin1String("delete") && work.canManageStockLedger()) {
         const auto ask = [](QPointer<SettingsStockRoomWork> work, StockDeleteItemDialog* dialog, InventoryItemSummary item) -> QCoro::Task<> {
+            // The item is one of the restaurant shown as the dialog opened.
+            const RestaurantAction action = work->startAction();
             auto answer = askDialog(dialog);
             const std::optional<QString> reason = co_await std::move(answer);
-            if (!work || !reason)
+            if (!action.current() || !reason)
                 co_return;
             auto remove = work->deleteItem(item, *reason);
             co_await std::move(remove);

@@ -32,6 +32,9 @@ protected:
     virtual void build(QWidget* content, QVBoxLayout* column, bool desktop) = 0;
     // Widgets built once above the redrawn part (the search field).
     QVBoxLayout* fixedColumn() const { return m_fixed; }
+    // Pages showing totals of the report range say when the load kept
+    // only part of it.
+    void addMovementCapNotice(QVBoxLayout* column, QWidget* content) const;
 
     SettingsTabState& m_state;
     SettingsStockRoomWork& m_work;

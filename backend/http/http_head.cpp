@@ -1,4 +1,4 @@
-#include "backend/embedded/http_head.h"
+#include "backend/http/http_head.h"
 
 #include <QList>
 
@@ -16,9 +16,11 @@ QByteArray httpReason(int status)
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 413: return "Content Too Large";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     }
     return "Error";
 }

@@ -1,0 +1,439 @@
+// kobu-server against a hostile device on the restaurant's network: each
+// attack, kept small and short, is bounded by the server, and a terminal's
+// calls are still answered while it lasts.
+#include "backend/embedded/password_hashing.h"
+#include "backend/http/http_server.h"
+#include "backend/remote/remote_auth.h"
+#include "backend/server/kobu_server.h"
+#include "tests/backend/remote/pos_order.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+namespace kobu::test {
+namespace {
+
+// A terminal's call answered within this while an attack lasts: far more
+// than a server at rest needs, and about what a person notices.
+constexpr qint64 promptMs = 1000;
+
+QString fixture(const char* name) { return QDir(QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures")).filePath(QLatin1String(name)); }
+
+struct Answer {
+    int status = 0;
+    QString message;
+};
+
+QByteArray requestHead(const QByteArray& path, qint64 length, const QByteArray& token = {})
+{
+    QByteArray head = "POST /v1/" + path + " HTTP/1.1\r\nHost: kobu\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(length) + "\r\n";
+    if (!token.isEmpty())
+        head += "Authorization: Bearer " + token + "\r\n";
+    return head + "\r\n";
+}
+
+// One connection of a device of the network, spoken to byte by byte. Each
+// device has a loopback address of its own (127.0.0.N), as it would have
+// its own address on the restaurant's network.
+class RawConnection {
+public:
+    RawConnection(int device, quint16 port)
+        : device(device)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, [this] { closed = true; });
+        socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(device)));
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    void send(const QByteArray& bytes) { socket.write(bytes); }
+    bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    // The next whole answer received, read by hand.
+    std::optional<Answer> takeAnswer()
+    {
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return std::nullopt;
+        const QByteArray head = received.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+        if (received.size() < end + 4 + length)
+            return std::nullopt;
+        Answer answer;
+        answer.status = received.mid(9, 3).toInt();
+        answer.message = QJsonDocument::fromJson(received.mid(end + 4, length)).object().value(QStringLiteral("message")).toString();
+        received.remove(0, end + 4 + length);
+        return answer;
+    }
+
+    const int device;
+    QTcpSocket socket;
+    QByteArray received;
+    bool closed = false;
+    int sent = 0;
+};
+
+class HostileDevicesTest : public BackendFixture {
+public:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        setPreferences(&prefs);
+        clock = &useManualClock();
+        restaurant = createRestaurant(QStringLiteral("Lotus Kitchen"));
+        waiter = createMember(restaurant, QStringLiteral("waiter"));
+        tea = seedOne(QStringLiteral("menu_items"),
+                      {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 500}})
+                  .value("id")
+                  .toString();
+    }
+    void TearDown() override
+    {
+        connections.clear();
+        terminal.reset();
+        processEvents();
+        server.reset();
+        processEvents();
+        BackendFixture::TearDown();
+        setPreferences(nullptr);
+    }
+
+    void serve(ServerSettings settings = {})
+    {
+        settings.port = 0;
+        server = std::make_unique<KobuServer>(store());
+        ASSERT_EQ(server->listen(settings), QString());
+    }
+    void serveOverTls()
+    {
+        ServerSettings settings;
+        settings.certificateFile = fixture("server-cert.pem");
+        settings.keyFile = fixture("server-key.pem");
+        serve(settings);
+    }
+    // The waiter's terminal, started and signed in.
+    void startTerminal()
+    {
+        RemoteOptions options = quickRemoteOptions();
+        if (server->url().startsWith(QLatin1String("https:")))
+            options.certificateFile = fixture("server-cert.pem");
+        terminal = std::make_unique<RemoteBackend>(server->url(), options);
+        await(terminal->settle());
+        terminal->remoteAuth().useSession(issueSession(store(), waiter));
+    }
+    void placeOrder()
+    {
+        const QVariant placed = await(terminal->rpc(QStringLiteral("create_pos_order_with_stock"),
+                                                    posOrderParams(restaurant, tea, QStringLiteral("Table 4"))));
+        EXPECT_FALSE(placed.toList().value(0).toMap().value(QStringLiteral("id")).toString().isEmpty());
+    }
+    // What the terminal does is answered promptly.
+    void expectPrompt(const std::function<void()>& work)
+    {
+        QElapsedTimer took;
+        took.start();
+        work();
+        EXPECT_LT(took.elapsed(), promptMs) << "the terminal waited";
+    }
+    RawConnection& connectFrom(int device)
+    {
+        connections.push_back(std::make_unique<RawConnection>(device, server->port()));
+        return *connections.back();
+    }
+    // The connection was taken in and is served.
+    void expectServed(RawConnection& raw)
+    {
+        raw.send("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
+        std::optional<Answer> answer;
+        EXPECT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 5000));
+        EXPECT_TRUE(answer.has_value());
+        EXPECT_FALSE(raw.closed);
+    }
+    // One call from a device on a connection of its own, and its answer.
+    Answer call(int device, const QByteArray& path, const QByteArray& body)
+    {
+        RawConnection& raw = connectFrom(device);
+        raw.send(requestHead(path, body.size()) + body);
+        std::optional<Answer> answer;
+        EXPECT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 10000));
+        return answer.value_or(Answer{});
+    }
+    // The attack's connections are all open until their deadline, due in
+    // dueMs, and all closed once it passed; the terminal is served after.
+    void expectCutWhenDue(const std::vector<RawConnection*>& attack, int dueMs)
+    {
+        const auto closed = [](RawConnection* raw) { return raw->closed; };
+        EXPECT_FALSE(std::any_of(attack.begin(), attack.end(), closed));
+        clock->advance(dueMs);
+        EXPECT_TRUE(waitUntil([&] { return std::all_of(attack.begin(), attack.end(), closed); }, 5000));
+        expectPrompt([this] { placeOrder(); });
+    }
+
+    MemoryPreferences prefs;
+    ManualClock* clock = nullptr;
+    std::unique_ptr<KobuServer> server;
+    std::unique_ptr<RemoteBackend> terminal;
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    QString restaurant;
+    QString waiter;
+    QString tea;
+};
+
+// No session is needed to start a request: whatever arrives, the whole of
+// it must within its deadline.
+TEST_F(HostileDevicesTest, RequestsThatStallOrTrickleAreCutAtTheirDeadline)
+{
+    serve();
+    startTerminal();
+    const QByteArray head = requestHead("query", 1000);
+    struct Case {
+        const char* what;
+        QByteArray opening;
+        QByteArray trickle; // sent every 5 seconds
+    };
+    const QList<Case> cases{
+        {"a body that stalls", head + "{\"kind\":", {}},
+        {"a body that trickles", head + "{\"kind\":", " "},
+        {"a head that trickles", "POST /v1/query HTTP/1.1\r\nX-Filler: ", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RawConnection*> attack;
+        for (int i = 0; i < 8; ++i) {
+            attack.push_back(&connectFrom(2));
+            attack.back()->send(c.opening);
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(attack.begin(), attack.end(), [](RawConnection* raw) { return raw->connected() && raw->socket.bytesToWrite() == 0; });
+        }));
+        processEvents(5);
+        expectPrompt([this] { placeOrder(); });
+        for (int second = 5; second <= 25; second += 5) {
+            clock->advance(5000);
+            for (RawConnection* raw : attack)
+                raw->send(c.trickle);
+            processEvents(5);
+        }
+        expectCutWhenDue(attack, 6000);
+    }
+}
+
+TEST_F(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedAtOnce)
+{
+    ServerSettings settings;
+    settings.connections.total = 6;
+    settings.connections.perAddress = 2;
+    serve(settings);
+
+    // One device at its own cap: its next connection is closed unanswered,
+    // and the waiter's terminal is served as ever.
+    RawConnection& first = connectFrom(2);
+    RawConnection& second = connectFrom(2);
+    expectServed(first);
+    expectServed(second);
+    RawConnection& third = connectFrom(2);
+    third.send("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
+    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 5000));
+    EXPECT_TRUE(third.received.isEmpty());
+    expectPrompt([this] {
+        startTerminal();
+        placeOrder();
+    });
+    EXPECT_EQ(server->connectionCount(), 4) << "the terminal's calls and its change events count too";
+
+    // Every place taken: one more, from any device, is closed at once.
+    expectServed(connectFrom(3));
+    expectServed(connectFrom(4));
+    RawConnection& beyond = connectFrom(5);
+    EXPECT_TRUE(waitUntil([&] { return beyond.closed; }, 5000));
+
+    // A place given back is taken again.
+    first.socket.disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == settings.connections.total - 1; }, 5000));
+    expectServed(connectFrom(5));
+    expectPrompt([this] { placeOrder(); });
+}
+
+TEST_F(HostileDevicesTest, ConnectionsThatNeverStartTheirTlsHandshakeHoldUpNoTerminal)
+{
+    serveOverTls();
+    // Forty connections from four devices, none of which ever says a word.
+    std::vector<RawConnection*> attack;
+    for (int device = 2; device < 6; ++device) {
+        for (int i = 0; i < 10; ++i)
+            attack.push_back(&connectFrom(device));
+    }
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(attack.begin(), attack.end(), [](RawConnection* raw) { return raw->connected(); }); }));
+    processEvents(5);
+
+    // A terminal starting now connects, signs in and places an order.
+    expectPrompt([this] {
+        startTerminal();
+        placeOrder();
+    });
+    clock->advance(HttpServer::handshakeTimeoutMs - 1000);
+    processEvents(5);
+    expectCutWhenDue(attack, 1000);
+}
+
+// A body is read only once the head showed whose it is: a caller without
+// a session brings a few KB at the most, and a refusal needs none of it.
+TEST_F(HostileDevicesTest, AnAnonymousOversizedRequestIsRefusedFromItsHead)
+{
+    serve();
+    startTerminal();
+    const QByteArray upload = "storage/object?bucket=restaurant-menu-images&path=" + restaurant.toLatin1() + "/menu/tea/1.jpg";
+    struct Case {
+        const char* what;
+        QByteArray path;
+        QByteArray token;
+        qint64 length;
+        int status;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"an upload without a session", upload, {}, 15 * 1024 * 1024, 401, "Not signed in."},
+        {"an upload with a made-up token", upload, "not-a-session", 15 * 1024 * 1024, 401, "Your session has ended. Sign in again."},
+        {"a call without a session", "query", {}, 100 * 1024, 401, "Not signed in."},
+        {"a sign-in of 100 KB", "auth/sign-in", {}, 100 * 1024, 413, "The request body is too large."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RawConnection*> attack;
+        for (int i = 0; i < 10; ++i) {
+            attack.push_back(&connectFrom(2));
+            attack.back()->send(requestHead(c.path, c.length, c.token));
+        }
+        for (RawConnection* raw : attack) {
+            std::optional<Answer> answer;
+            EXPECT_TRUE(waitUntil([&] { return (answer = raw->takeAnswer()) || raw->closed; }, 5000));
+            EXPECT_EQ(answer.value_or(Answer{}).status, c.status);
+            EXPECT_EQ(answer.value_or(Answer{}).message.toStdString(), c.message.toStdString());
+        }
+        expectPrompt([this] { placeOrder(); });
+        // The device hangs up, and its places are free for the next case.
+        for (RawConnection* raw : attack)
+            raw->socket.abort();
+        ASSERT_TRUE(waitUntil([this] { return server->connectionCount() == 2; }));
+    }
+}
+
+TEST_F(HostileDevicesTest, WrongPasswordSignInsFromManyConnectionsDoNotHoldUpOrders)
+{
+    serve();
+    startTerminal();
+    placeOrder();
+    // Each device signs in again and again, as soon as it is answered, for
+    // addresses nobody has: each of them costs a full password check.
+    constexpr int devices = 40;
+    constexpr int attemptsEach = 30;
+    QList<int> statuses;
+    bool stopping = false;
+    const auto attempt = [](RawConnection& raw) {
+        const QByteArray body = R"({"email":"nobody-)" + QByteArray::number(raw.device) + '-' + QByteArray::number(raw.sent++)
+                                + R"(@example.test","password":"guess-1"})";
+        raw.send(requestHead("auth/sign-in", body.size()) + body);
+    };
+    for (int device = 2; device < 2 + devices; ++device) {
+        RawConnection& raw = connectFrom(device);
+        QObject::connect(&raw.socket, &QTcpSocket::readyRead, [&, connection = &raw] {
+            while (const std::optional<Answer> answer = connection->takeAnswer()) {
+                statuses << answer->status;
+                if (!stopping && connection->sent < attemptsEach)
+                    attempt(*connection);
+            }
+        });
+        attempt(raw);
+    }
+    processEvents(5);
+    for (int order = 0; order < 3; ++order)
+        expectPrompt([this] { placeOrder(); });
+    stopping = true;
+    qint64 sent = 0;
+    for (const auto& raw : connections)
+        sent += raw->sent;
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() == sent; }));
+    EXPECT_GE(sent, devices);
+    // Refused as a wrong password, as too many from one device, or as too
+    // many waiting for their check.
+    for (const int status : std::as_const(statuses))
+        EXPECT_TRUE(status == 400 || status == 429 || status == 503) << status;
+}
+
+TEST_F(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
+{
+    serve();
+    struct Case {
+        const char* what;
+        QByteArray path;
+        std::function<QByteArray(int)> body;
+        int free;
+        int waitSeconds;
+        int allowed; // the status of one let through
+        QString refusal;
+    };
+    const QList<Case> cases{
+        {"wrong sign-ins", "auth/sign-in",
+         [](int n) { return R"({"email":"guess)" + QByteArray::number(n) + R"(@example.test","password":"guess-1"})"; }, 10, 6, 400,
+         "Too many sign-in attempts from this device. Try again in 6 seconds."},
+        {"sign-ups", "auth/sign-up",
+         [](int n) {
+             return R"({"email":"owner)" + QByteArray::number(n) + R"(@example.test","password":"secret1","metadata":{"restaurant_name":"R)"
+                    + QByteArray::number(n) + R"("}})";
+         },
+         5, 60, 200, "Too many sign-ups from this device. Try again in 60 seconds."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 restaurantsBefore = await(service(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size();
+        for (int i = 0; i < c.free; ++i)
+            EXPECT_EQ(call(2, c.path, c.body(++n)).status, c.allowed) << i;
+        const Answer slowed = call(2, c.path, c.body(++n));
+        EXPECT_EQ(slowed.status, 429);
+        EXPECT_EQ(slowed.message.toStdString(), c.refusal.toStdString());
+        // Another device is not held up.
+        EXPECT_EQ(call(3, c.path, c.body(++n)).status, c.allowed);
+        const qint64 made = await(service(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size() - restaurantsBefore;
+        EXPECT_EQ(made, c.allowed == 200 ? c.free + 1 : 0);
+
+        clock->advance(c.waitSeconds * 1000);
+        EXPECT_EQ(call(2, c.path, c.body(++n)).status, c.allowed);
+        EXPECT_EQ(call(2, c.path, c.body(++n)).status, 429);
+    }
+}
+
+TEST_F(HostileDevicesTest, PasswordsWaitForTheirCheckInABoundedQueue)
+{
+    PasswordHashing& hashing = store().passwordHashing();
+    std::vector<QCoro::Task<QString>> hashes;
+    for (int i = 0; i < PasswordHashing::maximumWaiting + 2; ++i)
+        hashes.push_back(hashing.hash(QStringLiteral("secret%1").arg(i)));
+    int made = 0;
+    QStringList refusals;
+    for (QCoro::Task<QString>& hash : hashes) {
+        try {
+            if (!await(std::move(hash)).isEmpty())
+                ++made;
+        } catch (const BackendError& error) {
+            refusals << error.message();
+        }
+    }
+    EXPECT_EQ(made, PasswordHashing::maximumWaiting);
+    EXPECT_EQ(refusals.join(QLatin1Char('|')).toStdString(),
+              QStringList(2, QStringLiteral("The server is busy checking passwords. Try again in a moment.")).join(QLatin1Char('|')).toStdString());
+    // Room again once those are done.
+    EXPECT_TRUE(await(hashing.matches(await(hashing.hash(QStringLiteral("secret1"))), QStringLiteral("secret1"))));
+}
+
+} // namespace
+} // namespace kobu::test
