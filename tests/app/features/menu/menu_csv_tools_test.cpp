@@ -255,6 +255,36 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     EXPECT_TRUE(mapValue(replaced.first().value("new_data")).value("replace_current_menu").toBool());
 }
 
+TEST_F(MenuCsvToolsTest, FiveThousandRowsGoThroughKobuServerInOneImport)
+{
+    showTab(QStringLiteral("manager"));
+    // From here this terminal reaches the store only through kobu-server.
+    ServedBackend terminal(store());
+    terminal.actAs(terminal.client(), userId);
+    setBackend(&terminal.client());
+    const QByteArray description = "\"Slow-cooked, served with rice, salad and a choice of two chutneys; " + QByteArray(140, 'x') + "\"";
+    QByteArray text = "category,item_name,description,price,stock,variant,variant_price\n";
+    for (int i = 1; i <= 4000; ++i)
+        text += "Section " + QByteArray::number(i % 12) + ",Dish " + QByteArray::number(i) + "," + description + ","
+            + QByteArray::number(40 + i % 50) + ",10,,\n";
+    for (int i = 1; i <= 500; ++i) {
+        for (const char* size : {"Half", "Full"})
+            text += "Thalis,Thali " + QByteArray::number(i) + "," + description + ",,8," + size + ","
+                + (qstrcmp(size, "Half") == 0 ? "90" : "150") + "\n";
+    }
+    csvFile(text);
+    importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
+    EXPECT_EQ(prompts.importResults.first().second.rowsScanned, 5000);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 4500, variants: 1000."));
+    const Rows stored = restaurantRows(QStringLiteral("menu_items"));
+    // The new items, and the in-house facility kept; the dosa was never ordered.
+    EXPECT_EQ(stored.size(), 4501);
+    EXPECT_EQ(active->menuItems().size(), 4501);
+    EXPECT_EQ(restaurantRows(QStringLiteral("menu_variants")).size(), 1000);
+    setBackend(&store());
+}
+
 TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
 {
     LoopbackWebServer web(404, "missing");
