@@ -1,3 +1,4 @@
+#include "backend/client/stock_units.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/menu_store_support.h"
 #include "backend/embedded/procedure_support.h"
@@ -97,7 +98,7 @@ Row recipeRow(StoreTransaction& transaction, const QString& restaurantId, const 
         throw refusal(QStringLiteral("Stock item not found."));
     const QString stockName = stock.value(0).toString();
     const QString baseUnit = stock.value(1).toString();
-    const std::optional<double> baseQuantity = convertUnit(quantity, unit, baseUnit);
+    const std::optional<double> baseQuantity = convertStockUnit(quantity, unit, baseUnit);
     if (!baseQuantity)
         throw refusal(QStringLiteral("Unit %1 cannot be converted to %2 for %3.").arg(unit, baseUnit, stockName));
 

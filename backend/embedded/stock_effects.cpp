@@ -1,37 +1,15 @@
 #include "backend/embedded/stock_effects.h"
 
+#include "backend/client/stock_units.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
-#include <QHash>
 
 #include <cmath>
 
 namespace kobu {
 
 namespace {
-
-struct UnitInfo {
-    QString dimension;
-    double factor;
-};
-
-const QHash<QString, UnitInfo>& units()
-{
-    static const QHash<QString, UnitInfo> table{
-        {QStringLiteral("mg"), {QStringLiteral("mass"), 0.001}},
-        {QStringLiteral("g"), {QStringLiteral("mass"), 1}},
-        {QStringLiteral("kg"), {QStringLiteral("mass"), 1000}},
-        {QStringLiteral("oz"), {QStringLiteral("mass"), 28.349523125}},
-        {QStringLiteral("lb"), {QStringLiteral("mass"), 453.59237}},
-        {QStringLiteral("ml"), {QStringLiteral("volume"), 1}},
-        {QStringLiteral("l"), {QStringLiteral("volume"), 1000}},
-        {QStringLiteral("litre"), {QStringLiteral("volume"), 1000}},
-        {QStringLiteral("pcs"), {QStringLiteral("count"), 1}},
-        {QStringLiteral("dozen"), {QStringLiteral("count"), 12}},
-    };
-    return table;
-}
 
 struct StockItem {
     QString id;
@@ -202,19 +180,6 @@ Row correctedPurchaseCosts(StoreTransaction& transaction, const StockItem& item,
 
 } // namespace
 
-std::optional<double> convertUnit(double quantity, const QString& from, const QString& to)
-{
-    const QString source = from.trimmed().toLower();
-    const QString target = to.trimmed().toLower();
-    if (source == target)
-        return quantity;
-    const auto a = units().constFind(source);
-    const auto b = units().constFind(target);
-    if (a == units().constEnd() || b == units().constEnd() || a->dimension != b->dimension)
-        return std::nullopt;
-    return quantity * a->factor / b->factor;
-}
-
 Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
 {
     static const QStringList enterable{QStringLiteral("purchase"), QStringLiteral("add"), QStringLiteral("opening"),
@@ -247,7 +212,7 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
         if (!(entered > 0))
             throw refusal(QStringLiteral("Enter a quantity above zero."));
         const QString unit = movement.value(QStringLiteral("entered_unit")).toString();
-        const std::optional<double> converted = convertUnit(entered, unit.isEmpty() ? item->baseUnit : unit, item->baseUnit);
+        const std::optional<double> converted = convertStockUnit(entered, unit.isEmpty() ? item->baseUnit : unit, item->baseUnit);
         if (!converted)
             throw refusal(QStringLiteral("Unit %1 cannot be converted to %2.").arg(unit, item->baseUnit));
         baseQuantity = *converted;
@@ -367,7 +332,7 @@ void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
             if (!item)
                 continue;
             const std::optional<double> perSale = use.baseQuantity.isNull()
-                ? convertUnit(use.quantity, use.unit.isEmpty() ? item->baseUnit : use.unit, item->baseUnit)
+                ? convertStockUnit(use.quantity, use.unit.isEmpty() ? item->baseUnit : use.unit, item->baseUnit)
                 : std::optional<double>(use.baseQuantity.toDouble());
             if (!perSale || !(*perSale > 0))
                 continue;

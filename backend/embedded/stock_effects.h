@@ -8,10 +8,6 @@ namespace kobu {
 
 class StoreTransaction;
 
-// A quantity in one unit expressed in another; nothing when the two units
-// measure different things.
-std::optional<double> convertUnit(double quantity, const QString& from, const QString& to);
-
 // A stock movement entered by a user: checked, its derived columns filled
 // and the item's stock moved. Gives the row to store.
 Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement);

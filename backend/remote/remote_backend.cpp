@@ -183,7 +183,8 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
     }
     if (request.body.size() > request.maximumBody) {
         co_await nextTurn();
-        throw BackendError(QStringLiteral("The request body is larger than 2 MB."), QString::fromLatin1(errorcode::badRequest));
+        throw BackendError(QStringLiteral("The request body is larger than %1 MB.").arg(request.maximumBody / (1024 * 1024)),
+                           QString::fromLatin1(errorcode::badRequest));
     }
     QUrl url;
     url.setPath(m_base.path() + QStringLiteral("/v1/") + request.path);
@@ -260,6 +261,8 @@ QCoro::Task<QVariant> RemoteBackend::rpc(const QString& name, const QVariantMap&
     Call call;
     call.path = QStringLiteral("rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
     call.body = wire::toJson(params);
+    if (name == QLatin1String(wire::menuImportProcedure))
+        call.maximumBody = wire::maximumMenuImportBytes;
     QCoro::Task<QVariantMap> sent = send(std::move(call));
     const QVariantMap answer = co_await std::move(sent);
     co_return answer.value(QStringLiteral("result"));

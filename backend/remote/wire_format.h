@@ -37,6 +37,12 @@ QVariant fromJsonValue(const QJsonValue& value);
 // The same for a body that must be an object.
 QVariantMap objectFromJson(const QByteArray& text);
 
+// The one call that may bring more than a call's 2 MB: a menu import of
+// thousands of items, written whole in one transaction or not at all. The
+// server takes it only from a caller whose session it has checked.
+inline constexpr char menuImportProcedure[] = "kobu_import_menu_csv";
+constexpr qint64 maximumMenuImportBytes = 32 * 1024 * 1024;
+
 QByteArray encodeQuery(const QueryRequest& request);
 // Throws BackendError (badRequest) naming what is wrong.
 QueryRequest decodeQuery(const QVariantMap& body);

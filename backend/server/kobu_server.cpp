@@ -241,6 +241,10 @@ QCoro::Task<HttpBodyLimit> KobuServer::bodyLimit(HttpRequest head)
         limit.bytes = EmbeddedStorage::maximumBytes;
         limit.refusal = jsonError(413, QStringLiteral("The object exceeded the maximum allowed size"),
                                   QString::fromLatin1(errorcode::refused));
+    } else if (request.path == apiPrefix + QStringLiteral("rpc/") + QLatin1String(wire::menuImportProcedure)) {
+        limit.bytes = wire::maximumMenuImportBytes;
+        limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 32 MB."),
+                                  QString::fromLatin1(errorcode::badRequest));
     } else {
         limit.bytes = maximumCallBytes;
         limit.refusal = jsonError(413, QStringLiteral("The request body is larger than 2 MB."),

@@ -11,6 +11,7 @@
 #include "app/features/settings/ui/settings_tab.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/gallery/gallery_camera.h"
+#include "app/shared/constants/kobu_constants.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "backend/embedded/embedded_backend.h"
 #include "tests/support/test_support.h"
@@ -44,6 +45,15 @@ TEST_F(SettingsScenes, MainPageOfEachRole)
               {.height = QLatin1String(role) == QLatin1String("admin") ? 3500 : 1700});
         tab.reset();
     }
+}
+
+TEST_F(SettingsScenes, MainPageWithSupportContacts)
+{
+    prefs.setValue(QLatin1String(kobuSupportEmailPreference), QStringLiteral("help@lotuslake.example"));
+    prefs.setValue(QLatin1String(kobuSupportPhonePreference), QStringLiteral("+91 98450 12345"));
+    prefs.setValue(QLatin1String(kobuSupportWhatsAppPreference), QStringLiteral("+91 98450 67890"));
+    showTab(QStringLiteral("waiter"));
+    shoot(tab.get(), QStringLiteral("settings/main-support-contacts"), {.height = 1300});
 }
 
 TEST_F(SettingsScenes, MainPageWithoutARole)

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -63,6 +66,26 @@ private:
     QHash<QTcpSocket*, QByteArray> m_pending;
     int m_requests = 0;
 };
+
+// What a GET of the address answered.
+struct HttpAnswer {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+inline HttpAnswer httpGet(const QString& url)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"),
+                      reply->readAll()};
+    delete reply;
+    return answer;
+}
 
 // A port on 127.0.0.1 where nothing listens.
 inline quint16 closedLoopbackPort()

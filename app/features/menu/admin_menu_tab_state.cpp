@@ -114,6 +114,8 @@ void AdminMenuTabState::setInputs(const RestaurantSummary& restaurant, const Use
 
 void AdminMenuTabState::clearLoadedMenu()
 {
+    // Loads started before now read what is no longer shown.
+    m_appliedLoadSequence = m_loadSequence;
     m_brandingName.clear();
     m_brandingLogo.clear();
     m_categories.clear();
@@ -195,7 +197,7 @@ QCoro::Task<> AdminMenuTabState::refreshFromShell()
         m_menuStale = true;
         co_return;
     }
-    co_await loadMenu(true);
+    co_await loadMenu(true, true);
 }
 
 void AdminMenuTabState::resetToMainPageFromFooter()
@@ -266,7 +268,7 @@ void AdminMenuTabState::handleMenuInternalBack()
 
 // ---- loading ----
 
-QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh)
+QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh, bool announceFailure)
 {
     QPointer<AdminMenuTabState> self(this);
     const quint64 sequence = ++m_loadSequence;
@@ -292,9 +294,14 @@ QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh)
         co_return;
     --m_loadsRunning;
     const bool sameRestaurant = m_restaurant.id == restaurant.id;
-    // An older load finishing late must not bring back its menu.
-    if (snapshot && sameRestaurant && sequence == m_loadSequence)
+    // An older load finishing late must not bring back its menu over a
+    // newer one; ahead of a newer one still running, it is the freshest.
+    if (snapshot && sameRestaurant && sequence > m_appliedLoadSequence) {
+        m_appliedLoadSequence = sequence;
         applySnapshot(std::move(*snapshot), !lightRefresh);
+    }
+    if (lightRefresh && announceFailure && sameRestaurant && !failure.isEmpty())
+        showSnack(QStringLiteral("Could not load menu: ") + failure, true);
     if (!lightRefresh && sameRestaurant && sequence == m_fullLoadSequence) {
         if (failure.isEmpty()) {
             m_statusText = QStringLiteral("Menu loaded.");

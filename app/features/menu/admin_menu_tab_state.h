@@ -124,8 +124,10 @@ public:
     void closeMenuToolView();
     void handleMenuInternalBack();
 
-    // Loading and the live refresh. A load never fails its caller.
-    QCoro::Task<> loadMenu(bool lightRefresh = false);
+    // Loading and the live refresh. A load never fails its caller; it
+    // applies unless a newer one was applied first. A light load fails
+    // quietly unless announceFailure (the user asked for it).
+    QCoro::Task<> loadMenu(bool lightRefresh = false, bool announceFailure = false);
     void lightRefreshMenu();
     void syncMenuRealtimeSubscription();
     void handleMenuRealtimeChange();
@@ -219,6 +221,7 @@ private:
     // Only the newest load for the current restaurant is applied.
     quint64 m_loadSequence = 0;
     quint64 m_fullLoadSequence = 0;
+    quint64 m_appliedLoadSequence = 0;
     int m_loadsRunning = 0;
 
     MenuItemQuickActions* m_itemActions;

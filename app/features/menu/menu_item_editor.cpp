@@ -58,6 +58,7 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
     const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     const bool compliance = m_tab.canEditMenu();
+    const QString inHouseName = m_tab.inHouseCategoryName();
     m_tab.setSaving(true);
     try {
         const QString newCategory = normalizeCategoryName(result.category);
@@ -80,46 +81,66 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
                 co_return;
             }
         }
-        const MenuItemEditChanges changes =
-            menuItemEditChanges(item, result, m_tab.inHouseCategoryName(), compliance, newImage);
+        MenuItemEditChanges changes = menuItemEditChanges(item, result, inHouseName, compliance, newImage);
+        const auto patchOf = [&](const MenuItemEditResult& edit, const MenuItemEditChanges& changed) {
+            Row patch;
+            if (changed.name)
+                patch.insert(QStringLiteral("name"), edit.name);
+            if (changed.description)
+                patch.insert(QStringLiteral("description"), textOrNull(edit.description.trimmed()));
+            if (changed.price)
+                patch.insert(QStringLiteral("base_price"), edit.price);
+            if (categoryId && *categoryId != item.category_id.value_or(QString()))
+                patch.insert(QStringLiteral("category_id"), *categoryId);
+            if (changed.availability)
+                patch.insert(QStringLiteral("is_available"), changed.writtenAvailable);
+            if (changed.vavuType)
+                patch.insert(QStringLiteral("vavu_type"), normalizeVavuType(edit.vavuType));
+            if (changed.stock)
+                patch.insert(QStringLiteral("stock_count"), edit.stockCount);
+            if (changed.sac)
+                patch.insert(QStringLiteral("sac_code"), edit.sacCode);
+            if (changed.gst)
+                patch.insert(QStringLiteral("gst_percent"), edit.gstPercent);
+            if (changed.imageRemoved)
+                patch.insert(QStringLiteral("image_url"), QVariant::fromValue(nullptr));
+            else if (changed.imageUploaded)
+                patch.insert(QStringLiteral("image_url"), *changed.newImage);
+            return patch;
+        };
+        const auto itemUpdate = [&] {
+            return backend()
+                .from(QStringLiteral("menu_items"))
+                .select(QStringLiteral("id"))
+                .eq(QStringLiteral("id"), item.id)
+                .eq(QStringLiteral("restaurant_id"), restaurant.id);
+        };
 
-        Row patch;
-        if (changes.name)
-            patch.insert(QStringLiteral("name"), result.name);
-        if (changes.description)
-            patch.insert(QStringLiteral("description"), textOrNull(result.description.trimmed()));
-        if (changes.price)
-            patch.insert(QStringLiteral("base_price"), result.price);
-        if (categoryId && *categoryId != item.category_id.value_or(QString()))
-            patch.insert(QStringLiteral("category_id"), *categoryId);
-        if (changes.availability)
-            patch.insert(QStringLiteral("is_available"), changes.writtenAvailable);
-        if (changes.vavuType)
-            patch.insert(QStringLiteral("vavu_type"), normalizeVavuType(result.vavuType));
-        if (changes.stock)
-            patch.insert(QStringLiteral("stock_count"), result.stockCount);
-        if (changes.sac)
-            patch.insert(QStringLiteral("sac_code"), result.sacCode);
-        if (changes.gst)
-            patch.insert(QStringLiteral("gst_percent"), result.gstPercent);
-        if (changes.imageRemoved)
-            patch.insert(QStringLiteral("image_url"), QVariant::fromValue(nullptr));
-        else if (changes.imageUploaded)
-            patch.insert(QStringLiteral("image_url"), *changes.newImage);
-
+        Row patch = patchOf(result, changes);
+        bool stockRefused = false;
         if (!patch.isEmpty()) {
-            Query update = backend()
-                               .from(QStringLiteral("menu_items"))
-                               .select(QStringLiteral("id"))
-                               .eq(QStringLiteral("id"), item.id)
-                               .eq(QStringLiteral("restaurant_id"), restaurant.id);
+            Query update = itemUpdate();
             // A sale since the sheet opened must not be undone.
             if (changes.stock)
                 update.eq(QStringLiteral("stock_count"), item.stock_count);
             auto writing = update.update(patch);
-            const Rows written = co_await std::move(writing);
+            Rows written = co_await std::move(writing);
             if (!action.alive() || (written.isEmpty() && !action.current()))
                 co_return;
+            if (written.isEmpty() && changes.stock) {
+                // Only the stock was overtaken by the sale; the rest of the
+                // edit is saved as if the stock had been left alone.
+                stockRefused = true;
+                result.stockCount = item.stock_count;
+                changes = menuItemEditChanges(item, result, inHouseName, compliance, newImage);
+                patch = patchOf(result, changes);
+                if (!patch.isEmpty()) {
+                    auto rewriting = itemUpdate().update(patch);
+                    written = co_await std::move(rewriting);
+                    if (!action.alive() || (written.isEmpty() && !action.current()))
+                        co_return;
+                }
+            }
             if (written.isEmpty()) {
                 m_tab.showSnack(QStringLiteral("This item was changed on another device. Reloaded."), true);
                 co_await m_tab.loadMenu();
@@ -135,7 +156,12 @@ QCoro::Task<> MenuItemEditor::applyEditResult(MenuItemSummary item, MenuItemEdit
         }
         if (!action.current())
             co_return;
-        m_tab.showSnack(QStringLiteral("Item saved."));
+        if (stockRefused)
+            m_tab.showSnack(QStringLiteral("Stock changed by a sale since you opened this item; your other changes were saved, "
+                                           "stock was not."),
+                            true);
+        else
+            m_tab.showSnack(QStringLiteral("Item saved."));
         co_await m_tab.loadMenu();
     } catch (const std::exception& error) {
         if (action.current())

@@ -20,7 +20,8 @@ public:
 
     QCoro::Task<> openEditSheet(MenuItemSummary item);
     // Writes only what changed. A stock change holds only while the stored
-    // count is still the one the sheet showed.
+    // count is still the one the sheet showed; when a sale moved it, the
+    // other changes are saved without it and the message says so.
     QCoro::Task<> applyEditResult(MenuItemSummary item, MenuItemEditResult result);
     // Replaces the lines of the item (variantId empty) or of one variant,
     // records the change and refreshes lightly. Failures reach the caller.

@@ -1,6 +1,7 @@
 #include "app/features/menu/menu_item_rules.h"
 
 #include "app/shared/utils/row_values.h"
+#include "backend/client/stock_units.h"
 
 #include <QLocale>
 
@@ -126,7 +127,8 @@ QStringList velorUnitsFor(const QString& baseUnit)
         QStringLiteral("crate"),  QStringLiteral("cylinder")};
     QStringList units{baseUnit};
     for (const QString& unit : fixedUnits) {
-        if (unit != baseUnit)
+        // A unit the store cannot turn into the base unit would fail the save.
+        if (unit != baseUnit && convertStockUnit(1, unit, baseUnit))
             units.append(unit);
     }
     return units;

@@ -26,7 +26,8 @@ qint64 roundedKilobytes(qint64 bytes);
 
 // A line is sent only with a stock item, a quantity above 0 and a unit.
 bool isValidVelorLine(const MenuInventoryRecipeDraft& line);
-// What the line dialog offers: the base unit first, then the fixed units.
+// What the line dialog offers: the base unit first, then those of the fixed
+// units the store converts to it (its dimension: mass, volume or count).
 QStringList velorUnitsFor(const QString& baseUnit);
 QString inventoryItemName(const QList<InventoryItemSummary>& items, const QString& id);
 const InventoryItemSummary* findInventoryItem(const QList<InventoryItemSummary>& items, const QString& id);

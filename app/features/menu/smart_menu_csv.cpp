@@ -52,11 +52,32 @@ const std::array<QStringList, fieldCount>& aliases()
     return list;
 }
 
-// The first number of a cell as text ("-12.5", "99", ".5"), or empty.
-// A "." counts as a decimal point only between digits, or before digits at
-// the start of the cell or after a blank, so "Rs.99" reads 99, not 0.99.
-QString firstNumberToken(const QString& text)
+// Digits split at a grouping mark: a lead of one to three digits and groups
+// of three ("1,250", "1.250"), or with pairs the Indian lead of one or two
+// digits, pairs, and three at the end ("12,34,567").
+bool wellGrouped(const QStringList& groups, bool pairs)
 {
+    const qsizetype lead = groups.first().size();
+    const qsizetype inner = pairs && groups.size() > 2 ? groups.at(1).size() : 3;
+    if (lead < 1 || lead > (inner == 2 ? 2 : 3) || (inner != 3 && inner != 2) || groups.last().size() != 3)
+        return groups.size() == 1 && lead > 0;
+    for (qsizetype i = 1; i + 1 < groups.size(); ++i) {
+        if (groups.at(i).size() != inner)
+            return false;
+    }
+    return true;
+}
+
+// The first number of a cell as plain text ("-12.5", "99", ".5"), its commas
+// and dots read per cell: a comma before one or two final digits is the
+// decimal mark ("12,50", "1.250,50"); commas before groups of three digits
+// group them ("1,250.50", also the Indian "12,34,567"). A "." belongs to the
+// number only between digits, or before digits at the start of the cell or
+// after a blank, so "Rs.99" reads 99, not 0.99. Any other mix of marks sets
+// unclear and gives nothing rather than a guess.
+QString firstNumberToken(const QString& text, bool* unclear)
+{
+    *unclear = false;
     const qsizetype size = text.size();
     qsizetype digit = 0;
     while (digit < size && !text.at(digit).isDigit())
@@ -67,29 +88,33 @@ QString firstNumberToken(const QString& text)
     if (start > 0 && text.at(start - 1) == QLatin1Char('.')
         && (start == 1 || text.at(start - 2).isSpace() || text.at(start - 2) == QLatin1Char('-')))
         --start;
-    const bool negative = start > 0 && text.at(start - 1) == QLatin1Char('-');
+    const QString sign = start > 0 && text.at(start - 1) == QLatin1Char('-') ? QStringLiteral("-") : QString();
     qsizetype end = digit;
-    while (end < size && text.at(end).isDigit())
+    while (end < size) {
+        const QChar c = text.at(end);
+        const bool mark = c == QLatin1Char(',') || c == QLatin1Char('.');
+        if (!c.isDigit() && !(mark && end + 1 < size && text.at(end + 1).isDigit()))
+            break;
         ++end;
-    if (text.at(start) != QLatin1Char('.') && end + 1 < size && text.at(end) == QLatin1Char('.') && text.at(end + 1).isDigit()) {
-        ++end;
-        while (end < size && text.at(end).isDigit())
-            ++end;
     }
-    return (negative ? QStringLiteral("-") : QString()) + text.mid(start, end - start);
-}
-
-// The cell with its grouping marks gone and "." as the decimal point.
-QString plainNumberText(const QString& text, bool decimalComma)
-{
-    QString plain = text.trimmed();
-    if (decimalComma && plain.contains(QLatin1Char(','))) {
-        plain.remove(QLatin1Char('.'));
-        plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    } else {
-        plain.remove(QLatin1Char(','));
+    const QString raw = text.mid(start, end - start);
+    const qsizetype commas = raw.count(QLatin1Char(','));
+    const qsizetype dots = raw.count(QLatin1Char('.'));
+    const qsizetype lastComma = raw.lastIndexOf(QLatin1Char(','));
+    const qsizetype point = raw.indexOf(QLatin1Char('.'));
+    if (commas == 0 && dots <= 1)
+        return sign + raw;
+    if (commas == 1 && raw.size() - lastComma - 1 <= 2) {
+        const QStringList groups = raw.left(lastComma).split(QLatin1Char('.'));
+        if (wellGrouped(groups, false))
+            return sign + groups.join(QString()) + QLatin1Char('.') + raw.mid(lastComma + 1);
+    } else if (commas > 0 && dots <= 1 && (point < 0 || point > lastComma)) {
+        const QStringList groups = (point < 0 ? raw : raw.left(point)).split(QLatin1Char(','));
+        if (wellGrouped(groups, true))
+            return sign + groups.join(QString()) + (point < 0 ? QString() : raw.mid(point));
     }
-    return plain;
+    *unclear = true;
+    return {};
 }
 
 QString cell(const QStringList& row, std::optional<int> column)
@@ -167,9 +192,12 @@ std::optional<int> findCsvColumn(const QStringList& headers, const QStringList& 
     return std::nullopt;
 }
 
-std::optional<double> csvDoubleValue(const QString& text, bool decimalComma)
+std::optional<double> csvDoubleValue(const QString& text, bool* unclear)
 {
-    const QString token = firstNumberToken(plainNumberText(text, decimalComma));
+    bool mixed = false;
+    const QString token = firstNumberToken(text, &mixed);
+    if (unclear)
+        *unclear = mixed;
     if (token.isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -179,11 +207,14 @@ std::optional<double> csvDoubleValue(const QString& text, bool decimalComma)
     return value == 0 ? 0.0 : value;
 }
 
-std::optional<qint64> csvStockValue(const QString& text, bool decimalComma, bool* fractional)
+std::optional<qint64> csvStockValue(const QString& text, bool* fractional, bool* unclear)
 {
     if (fractional)
         *fractional = false;
-    const QString token = firstNumberToken(plainNumberText(text, decimalComma));
+    bool mixed = false;
+    const QString token = firstNumberToken(text, &mixed);
+    if (unclear)
+        *unclear = mixed;
     if (token.isEmpty() || token.startsWith(QLatin1Char('-')))
         return std::nullopt;
     const qsizetype point = token.indexOf(QLatin1Char('.'));
@@ -231,7 +262,6 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
         result.warnings << QStringLiteral("The CSV file is empty.");
         return result;
     }
-    const bool decimalComma = table.delimiter == QLatin1Char(';');
     const QStringList& header = table.rows.first();
     std::array<std::optional<int>, fieldCount> columns;
     QSet<int> claimed;
@@ -282,8 +312,25 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
         if (skipExistingItems && existing)
             continue;
 
+        // A number whose marks read two ways refuses its row: a guess could
+        // sell at a thousandth of the price.
+        std::optional<int> unclearColumn;
+        for (const int field : {price, variantPrice, stockCount, gstPercent}) {
+            bool unclear = false;
+            csvDoubleValue(cell(row, columns[field]), &unclear);
+            if (unclear && !unclearColumn)
+                unclearColumn = columns[field];
+        }
+        if (unclearColumn) {
+            warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: ") + header.at(*unclearColumn).trimmed()
+                    + QStringLiteral(" \"") + cell(row, unclearColumn)
+                    + QStringLiteral("\" is not a clear number; write decimals with a dot, e.g. 1250.50.");
+            ++result.skippedRows;
+            continue;
+        }
+
         bool fractional = false;
-        const std::optional<qint64> stock = csvStockValue(cell(row, columns[stockCount]), decimalComma, &fractional);
+        const std::optional<qint64> stock = csvStockValue(cell(row, columns[stockCount]), &fractional);
         const qint64 rowStock = stock.value_or(0);
         if (!stock) {
             ++result.missingStockRows;
@@ -291,9 +338,9 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
                 warnings << QStringLiteral("Row ") + number + QStringLiteral(": stock must be a whole number.");
         }
         const bool rowAvailable = rowStock >= 1 && csvBoolValue(cell(row, columns[availability])) != std::optional<bool>(false);
-        const std::optional<double> rowPrice = csvDoubleValue(cell(row, columns[price]), decimalComma);
+        const std::optional<double> rowPrice = csvDoubleValue(cell(row, columns[price]));
         const QString variant = cell(row, columns[variantName]);
-        const std::optional<double> ownVariantPrice = csvDoubleValue(cell(row, columns[variantPrice]), decimalComma);
+        const std::optional<double> ownVariantPrice = csvDoubleValue(cell(row, columns[variantPrice]));
         const std::optional<double> variantPriceValue = ownVariantPrice ? ownVariantPrice : rowPrice;
         if (variant.isEmpty() && !rowPrice) {
             warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: missing or invalid price.");
@@ -313,7 +360,7 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
         const QString sac = sacCell.isEmpty() ? QStringLiteral("996331") : kobuCleanSacCode(sacCell);
         double gst = 5;
         if (!gstCell.isEmpty()) {
-            const std::optional<double> percent = csvDoubleValue(gstCell, decimalComma);
+            const std::optional<double> percent = csvDoubleValue(gstCell);
             gst = percent ? kobuClampPercent(*percent, 5) : 5;
         }
         const QString imageReference = cell(row, columns[image]);

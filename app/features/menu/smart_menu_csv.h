@@ -76,13 +76,15 @@ QString normalizedCsvHeader(const QString& text);
 // The leftmost header matching any alias; none when no header does.
 std::optional<int> findCsvColumn(const QStringList& headers, const QStringList& aliases);
 
-// The first number in the cell ("Rs. 99" is 99, "1,250.50" is 1250.5); with
-// decimalComma, "," is the decimal mark and "." groups digits ("12,50" is
-// 12.5). None for no number or a negative one.
-std::optional<double> csvDoubleValue(const QString& text, bool decimalComma = false);
+// The first number in the cell ("Rs. 99" is 99, "1,250.50" is 1250.5,
+// "12,50" is 12.5); none for no number or a negative one. A number whose
+// commas and dots read neither as grouping nor as a decimal comma ("1,2345",
+// "1.250.000") is none with unclear set.
+std::optional<double> csvDoubleValue(const QString& text, bool* unclear = nullptr);
 // A stock cell: the whole number, or none; fractional is set for a number
-// with a fractional part, which is never rounded into a stock count.
-std::optional<qint64> csvStockValue(const QString& text, bool decimalComma, bool* fractional = nullptr);
+// with a fractional part, which is never rounded into a stock count, and
+// unclear as for csvDoubleValue.
+std::optional<qint64> csvStockValue(const QString& text, bool* fractional = nullptr, bool* unclear = nullptr);
 std::optional<bool> csvBoolValue(const QString& text);
 // A cell as read: trimmed, and without the "'" an export puts before text
 // starting with "=", "+", "-" or "@".

@@ -46,14 +46,4 @@ QString callablePhoneNumber(const QString& text)
     return trimmed.startsWith(QLatin1Char('+')) ? trimmed : digits;
 }
 
-QString whatsappWebChatBase()
-{
-    QString base = qEnvironmentVariable("KOBU_WHATSAPP_WEB_CHAT").trimmed();
-    if (base.isEmpty())
-        base = QStringLiteral("https://wa.me/");
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base;
-}
-
 } // namespace kobu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/constants/kobu_constants.h"
+
 #include <QString>
 
 namespace kobu {
@@ -9,9 +11,5 @@ namespace kobu {
 QString phoneDigits(const QString& text);
 QString whatsappPhoneNumber(const QString& text);
 QString callablePhoneNumber(const QString& text);
-
-// The WhatsApp web chat address the number is appended to when the app is
-// not installed (KOBU_WHATSAPP_WEB_CHAT, default https://wa.me/).
-QString whatsappWebChatBase();
 
 } // namespace kobu

@@ -1,5 +1,10 @@
 #include "app/features/pos/pos_cart.h"
 
+#include <QHash>
+
+#include <cmath>
+#include <optional>
+
 namespace kobu {
 
 PosCartItem PosCartItem::copyWith(qint64 newQuantity) const
@@ -71,6 +76,33 @@ QList<std::pair<QString, qint64>> requiredQuantities(const QList<PosCartItem>& c
             it->second += line.quantity;
     }
     return required;
+}
+
+QStringList takeLatestPrices(QList<PosCartItem>& cart, const QList<MenuItemSummary>& latest)
+{
+    QHash<QString, const MenuItemSummary*> byId;
+    for (const MenuItemSummary& item : latest)
+        byId.insert(item.id, &item);
+    QStringList changed;
+    for (PosCartItem& line : cart) {
+        const MenuItemSummary* item = byId.value(line.menuItemId);
+        if (!item)
+            continue;
+        std::optional<double> price;
+        if (line.variantId.isEmpty()) {
+            price = item->base_price;
+        } else {
+            for (const MenuVariantSummary& variant : item->variants) {
+                if (variant.id == line.variantId)
+                    price = variant.price;
+            }
+        }
+        if (!price || std::llround(*price * 100) == std::llround(line.unitPrice * 100))
+            continue;
+        line.unitPrice = *price;
+        changed << line.itemName;
+    }
+    return changed;
 }
 
 } // namespace kobu

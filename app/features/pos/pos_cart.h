@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -41,5 +42,9 @@ qint64 cartTotalItems(const QList<PosCartItem>& cart);
 double cartSubtotal(const QList<PosCartItem>& cart);
 // Menu item id to summed quantity, in the order items first appear.
 QList<std::pair<QString, qint64>> requiredQuantities(const QList<PosCartItem>& cart);
+// Lines whose item (or variant) now sells at another price, to the paisa,
+// take that price; gives their names in cart order. Lines whose item or
+// variant is gone are left as they are.
+QStringList takeLatestPrices(QList<PosCartItem>& cart, const QList<MenuItemSummary>& latest);
 
 } // namespace kobu

@@ -79,7 +79,9 @@ void POSTabState::setInputs(const RestaurantSummary& restaurant, const UserAcces
     }
     if (restaurantChanged) {
         resetPosState(false);
-        // Another restaurant's menu is never offered under this one's name.
+        // Another restaurant's menu is never offered under this one's name,
+        // nor by a load started before now.
+        m_appliedLoadSequence = m_loadSequence;
         m_brandingName.clear();
         m_menuItems.clear();
         m_inHouseCategoryName = kDefaultInHouseCategoryName;
@@ -444,7 +446,7 @@ QCoro::Task<> POSTabState::refreshFromShell()
         m_refreshPending = true;
         co_return;
     }
-    co_await runLightRefresh();
+    co_await runLightRefresh(true);
 }
 
 void POSTabState::resetToMainPageFromFooter()
@@ -460,7 +462,7 @@ void POSTabState::handleShellBackButton()
 
 // ---- loading and the live refresh ----
 
-QCoro::Task<QList<MenuItemSummary>> POSTabState::loadMenu(bool quiet)
+QCoro::Task<QList<MenuItemSummary>> POSTabState::loadMenu(bool quiet, bool announceFailure)
 {
     QPointer<POSTabState> self(this);
     const quint64 sequence = ++m_loadSequence;
@@ -485,9 +487,14 @@ QCoro::Task<QList<MenuItemSummary>> POSTabState::loadMenu(bool quiet)
     --m_loadsRunning;
     const bool sameRestaurant = m_restaurant.id == restaurant.id;
     QList<MenuItemSummary> result = menu && sameRestaurant ? menu->items : m_menuItems;
-    // An older load finishing late must not bring back its menu.
-    if (menu && sameRestaurant && sequence == m_loadSequence)
+    // An older load finishing late must not bring back its menu over a
+    // newer one; ahead of a newer one still running, it is the freshest.
+    if (menu && sameRestaurant && sequence > m_appliedLoadSequence) {
+        m_appliedLoadSequence = sequence;
         applyMenu(std::move(*menu));
+    }
+    if (quiet && announceFailure && sameRestaurant && !failure.isEmpty())
+        showSnack(QStringLiteral("Could not load POS menu: ") + failure, true);
     if (!quiet && sameRestaurant && sequence == m_fullLoadSequence) {
         m_loading = false;
         if (failure.isEmpty()) {
@@ -517,7 +524,7 @@ bool POSTabState::isBusy() const
     return m_loading || m_placingOrder || m_lightRefreshRunning;
 }
 
-QCoro::Task<> POSTabState::runLightRefresh()
+QCoro::Task<> POSTabState::runLightRefresh(bool announceFailure)
 {
     if (!m_visible)
         co_return;
@@ -528,7 +535,7 @@ QCoro::Task<> POSTabState::runLightRefresh()
     }
     QPointer<POSTabState> self(this);
     m_lightRefreshRunning = true;
-    auto load = loadMenu(true);
+    auto load = loadMenu(true, announceFailure);
     co_await std::move(load);
     if (!self)
         co_return;
@@ -674,6 +681,16 @@ QCoro::Task<> POSTabState::placeOrder()
     const QList<MenuItemSummary> latest = co_await std::move(reload);
     if (!action.current() || !validateCartAgainstLatestStock(latest))
         co_return;
+    // The store prices the lines from the menu as it is now; the cashier
+    // must see that bill before it is placed.
+    const QStringList repriced = takeLatestPrices(m_cartItems, latest);
+    if (!repriced.isEmpty()) {
+        cartChanged();
+        showSnack(QStringLiteral("Prices changed for: ") + repriced.join(QStringLiteral(", "))
+                      + QStringLiteral(". Check the bill and place the order again."),
+                  true);
+        co_return;
+    }
 
     const PosBill placedBill = bill();
     const QString name = m_orderName.trimmed();

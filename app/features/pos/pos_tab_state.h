@@ -134,10 +134,12 @@ public:
     void handleShellBackButton();
     bool hasInnerPage() const { return m_currentView != QLatin1String("menu"); }
 
-    // Loading. A quiet load reports nothing; either way the result is the
-    // newest menu it could read, else the one already held.
-    QCoro::Task<QList<MenuItemSummary>> loadMenu(bool quiet = false);
-    QCoro::Task<> runLightRefresh();
+    // Loading. A quiet load reports nothing unless announceFailure (the user
+    // asked for it); either way the result is the newest menu it could read,
+    // else the one already held. A load applies unless a newer one was
+    // applied first.
+    QCoro::Task<QList<MenuItemSummary>> loadMenu(bool quiet = false, bool announceFailure = false);
+    QCoro::Task<> runLightRefresh(bool announceFailure = false);
     QCoro::Task<> refreshPos();
     void resetPosState(bool keepStatus);
     void syncRealtimeSubscription();
@@ -216,6 +218,7 @@ private:
     // Only the newest load for the current restaurant is applied.
     quint64 m_loadSequence = 0;
     quint64 m_fullLoadSequence = 0;
+    quint64 m_appliedLoadSequence = 0;
     int m_loadsRunning = 0;
 };
 

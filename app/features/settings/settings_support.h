@@ -5,11 +5,12 @@
 
 namespace kobu {
 
-// Where the Support section sends people.
-inline const QString kSettingsSupportEmail = QStringLiteral("support@kobu.example");
-inline const QString kSettingsSupportPhoneDisplay = QStringLiteral("+91 80 4718 2600");
-inline const QString kSettingsSupportPhoneInternational = QStringLiteral("+918047182600");
-
+// Where the Support section sends people: the deployment's support contacts
+// (kobu_constants.h), read on each use. A contact not set gives an empty
+// text and an invalid link.
+QString settingsSupportEmail();
+QString settingsSupportPhone();
+QString settingsSupportWhatsApp();
 QUrl settingsSupportEmailUrl();
 QUrl settingsSupportPhoneUrl();
 QUrl settingsSupportWhatsAppUrl();

@@ -26,9 +26,39 @@ QString kobuOrderingSiteOrigin()
                              kobuDefaultOrderingSiteOrigin);
 }
 
+bool kobuOrderingSiteIsPlaceholder()
+{
+    return kobuOrderingSiteOrigin() == QLatin1String(kobuDefaultOrderingSiteOrigin);
+}
+
 QString kobuQrImageServiceAddress()
 {
     return configuredAddress(kobuQrImageServiceVariable, kobuQrImageServicePreference, "");
+}
+
+QString kobuSupportEmail()
+{
+    return configuredAddress(kobuSupportEmailVariable, kobuSupportEmailPreference, "");
+}
+
+QString kobuSupportPhone()
+{
+    return configuredAddress(kobuSupportPhoneVariable, kobuSupportPhonePreference, "");
+}
+
+QString kobuSupportWhatsApp()
+{
+    return configuredAddress(kobuSupportWhatsAppVariable, kobuSupportWhatsAppPreference, "");
+}
+
+QString whatsappWebChatBase()
+{
+    QString base = qEnvironmentVariable("KOBU_WHATSAPP_WEB_CHAT").trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("https://wa.me/");
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
 }
 
 } // namespace kobu

@@ -21,7 +21,28 @@ inline constexpr const char* kobuDefaultOrderingSiteOrigin = "https://order.kobu
 inline constexpr const char* kobuQrImageServiceVariable = "KOBU_QR_IMAGE_SERVICE";
 inline constexpr const char* kobuQrImageServicePreference = "kobu_qr_image_service";
 
+// Support contacts the Settings screen offers, none by default:
+// KOBU_SUPPORT_EMAIL, KOBU_SUPPORT_PHONE and KOBU_SUPPORT_WHATSAPP (a number),
+// or the preferences "kobu_support_email", "kobu_support_phone" and
+// "kobu_support_whatsapp".
+inline constexpr const char* kobuSupportEmailVariable = "KOBU_SUPPORT_EMAIL";
+inline constexpr const char* kobuSupportEmailPreference = "kobu_support_email";
+inline constexpr const char* kobuSupportPhoneVariable = "KOBU_SUPPORT_PHONE";
+inline constexpr const char* kobuSupportPhonePreference = "kobu_support_phone";
+inline constexpr const char* kobuSupportWhatsAppVariable = "KOBU_SUPPORT_WHATSAPP";
+inline constexpr const char* kobuSupportWhatsAppPreference = "kobu_support_whatsapp";
+
 QString kobuOrderingSiteOrigin();
+// The ordering site is still the built-in placeholder: links and QR codes
+// lead nowhere until it is set.
+bool kobuOrderingSiteIsPlaceholder();
 QString kobuQrImageServiceAddress();
+QString kobuSupportEmail();
+QString kobuSupportPhone();
+QString kobuSupportWhatsApp();
+
+// The WhatsApp web chat address a number is appended to, ending in "/":
+// the environment's KOBU_WHATSAPP_WEB_CHAT only, default https://wa.me/.
+QString whatsappWebChatBase();
 
 } // namespace kobu

@@ -9,6 +9,7 @@
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
 #include "backend/http/http_server.h"
+#include "backend/server/kobu_server.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/backend/remote/pos_order.h"
 #include "tests/support/test_support.h"
@@ -17,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 
 namespace kobu::test {
 namespace {
@@ -358,6 +360,74 @@ TEST_F(TerminalsTest, AKeptSessionTheServerNoLongerKnowsEndsAtStart)
     EXPECT_TRUE(RemoteBackend(server->server().url(), keeping).auth().currentSession() == std::nullopt);
 }
 
+// A menu import of thousands of items is one call, well above a call's
+// usual 2 MB: the server takes it from a manager's session and writes all of
+// it in one transaction, or none of it.
+TEST_F(TerminalsTest, AMenuImportOfThousandsGoesThroughWholeOrNotAtAll)
+{
+    std::unique_ptr<RemoteBackend> office = server->newClient();
+    server->actAs(*office, createMember(restaurant, QStringLiteral("manager")));
+    const QString description(300, QLatin1Char('d'));
+    QVariantList entries;
+    for (int i = 1; i <= 5000; ++i) {
+        QVariantList variants;
+        if (i % 10 == 0)
+            variants = {QVariantMap{{"name", "Half"}, {"price", 40.0}, {"is_available", true}, {"vavu_type", "veg"}, {"sort_order", 1}},
+                        QVariantMap{{"name", "Full"}, {"price", 70.0}, {"is_available", true}, {"vavu_type", "veg"}, {"sort_order", 2}}};
+        entries.append(QVariantMap{
+            {"category", QStringLiteral("Section %1").arg(i % 12)},
+            {"item", QVariantMap{{"name", QStringLiteral("Dish %1").arg(i)}, {"description", description}, {"image_url", QVariant()},
+                                 {"base_price", 40.0 + i % 50}, {"stock_enabled", true}, {"stock_count", 10}, {"is_available", true},
+                                 {"vavu_type", "veg"}, {"sac_code", "996331"}, {"gst_percent", 5.0}, {"is_active", true},
+                                 {"sort_order", i}}},
+            {"variants", variants}});
+    }
+    const auto params = [this](const QVariantList& items) {
+        return QVariantMap{{"p_restaurant_id", restaurant}, {"p_replace", true}, {"p_items", items}};
+    };
+    ASSERT_GT(wire::toJson(params(entries)).size(), KobuServer::maximumCallBytes);
+    const auto itemsStored = [this] {
+        return await(service(QStringLiteral("menu_items")).select(QStringLiteral("id")).eq(QStringLiteral("restaurant_id"), restaurant).execute())
+            .size();
+    };
+    const qsizetype before = itemsStored();
+
+    // The last item is refused: the 4,999 before it are not written either.
+    QVariantList broken = entries;
+    QVariantMap last = broken.last().toMap();
+    QVariantMap nameless = last.value("item").toMap();
+    nameless.insert("name", "  ");
+    last.insert("item", nameless);
+    broken.last() = last;
+    EXPECT_EQ(refusalText(office->rpc(QString::fromLatin1(wire::menuImportProcedure), params(broken))),
+              QStringLiteral("Enter the item name."));
+    EXPECT_EQ(itemsStored(), before);
+
+    const QVariantMap answer = await(office->rpc(QString::fromLatin1(wire::menuImportProcedure), params(entries))).toMap();
+    EXPECT_EQ(answer.value("item_ids").toList().size(), 5000);
+    EXPECT_EQ(answer.value("variant_count").toLongLong(), 1000);
+    EXPECT_EQ(answer.value("created_categories").toList().size(), 12);
+    // The tea was never ordered: replacing removed it.
+    EXPECT_EQ(itemsStored(), 5000);
+    EXPECT_EQ(await(service(QStringLiteral("menu_variants")).select(QStringLiteral("id")).eq(QStringLiteral("restaurant_id"), restaurant).execute())
+                  .size(),
+              1000);
+
+    // Beyond the import's own limit it is refused before it is sent.
+    QVariantList huge = entries;
+    const QString padding(7000, QLatin1Char('p'));
+    for (QVariant& entry : huge) {
+        QVariantMap fields = entry.toMap();
+        QVariantMap item = fields.value("item").toMap();
+        item.insert("description", padding);
+        fields.insert("item", item);
+        entry = fields;
+    }
+    EXPECT_EQ(refusalText(office->rpc(QString::fromLatin1(wire::menuImportProcedure), params(huge))),
+              QStringLiteral("The request body is larger than 32 MB."));
+    EXPECT_EQ(itemsStored(), 5000);
+}
+
 // Requests no client of ours would send, straight to the server.
 TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
 {
@@ -395,6 +465,8 @@ TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
         {"not an object", "query", "[1,2]", token, 400, "Malformed request: the body must be a JSON object"},
         {"unknown table", "query", R"({"kind":"select","table":"secrets","columns":"*"})", token, 404, {}},
         {"oversized body", "query", oversized, token, 413, "The request body is larger than 2 MB."},
+        {"menu import without a session", QStringLiteral("rpc/") + QLatin1String(wire::menuImportProcedure),
+         QByteArray(3 * 1024 * 1024, ' '), {}, 401, {}},
         {"missing token", "query", insert, {}, 401, {}},
         {"unknown token", "query", insert, QStringLiteral("not-a-session"), 401, "Your session has ended. Sign in again."},
         {"missing token, procedure", "rpc/create_pos_order_with_stock", wire::toJson(posOrderParams(restaurant, tea, "T")), {}, 401, {}},
@@ -424,6 +496,20 @@ TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
         }
     }
     EXPECT_EQ(ordersStored(), before);
+    // A menu import above its own limit is refused from its head alone.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server->server().port());
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    raw.write("POST /v1/rpc/" + QByteArray(wire::menuImportProcedure) + " HTTP/1.1\r\nHost: kobu\r\nAuthorization: Bearer "
+              + token.toLatin1() + "\r\nContent-Type: application/json\r\nContent-Length: "
+              + QByteArray::number(wire::maximumMenuImportBytes + 1) + "\r\n\r\n");
+    QByteArray refused;
+    ASSERT_TRUE(waitUntil([&] {
+        refused += raw.readAll();
+        return refused.contains("larger than 32 MB");
+    })) << refused.toStdString();
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 413")) << refused.toStdString();
+    raw.abort();
     // The expired session is gone; the live one still works.
     EXPECT_EQ(sessionsOf(expired), 0);
     EXPECT_EQ(sessionsOf(token), 1);

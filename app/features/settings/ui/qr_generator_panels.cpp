@@ -7,6 +7,7 @@
 #include "app/features/settings/ui/settings_page_table.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/constants/kobu_constants.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
@@ -34,6 +35,19 @@ QPushButton* qrButton(const QString& text, bool filled, QWidget* parent)
     button->setMinimumHeight(42);
     button->setFont(kobuWindowsFont(800, 13));
     return button;
+}
+
+// Said while the ordering site is the built-in placeholder: printed codes
+// would lead customers nowhere.
+void addPlaceholderSiteNotice(QBoxLayout* column, QWidget* parent)
+{
+    if (!kobuOrderingSiteIsPlaceholder())
+        return;
+    QLabel* notice = settingsLabel(QStringLiteral("These QR codes point to no ordering site until its address is set "
+                                                  "(KOBU_ORDERING_SITE_ORIGIN)."),
+                                   800, 12, TextTone::Danger, parent);
+    notice->setObjectName(QStringLiteral("qrNoOrderingSite"));
+    column->addWidget(notice);
 }
 
 // Copy Link and Download QR for an item, in the order given.
@@ -174,6 +188,7 @@ void SettingsRestaurantQrPanel::rebuild()
     name->setAlignment(align);
     infoColumn->addWidget(title);
     infoColumn->addWidget(name);
+    addPlaceholderSiteNotice(infoColumn, info);
     if (!desktop) {
         auto* preview = new SettingsQrImage(item, 72, 10, 20, info);
         preview->setFixedSize(220, 220);
@@ -230,6 +245,7 @@ SettingsTableQrPanel::SettingsTableQrPanel(SettingsTabState& state, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    addPlaceholderSiteNotice(column, this);
     column->addWidget(settingsLabel(QStringLiteral("Table Names"), 800, 12, TextTone::Muted, this));
     m_names = new QPlainTextEdit(this);
     m_names->setObjectName(QStringLiteral("qrTableNames"));

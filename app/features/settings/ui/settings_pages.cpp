@@ -193,23 +193,37 @@ QWidget* SettingsMainPage::restaurantToolsSection(bool desktop, QWidget* parent)
 QWidget* SettingsMainPage::supportSection(bool desktop, QWidget* parent)
 {
     SettingsTabState* frame = &m_state;
-    const QList<QWidget*> entries {
+    QList<QWidget*> entries {
         new SettingsSupportButton(settings_icon::faq, QStringLiteral("FAQ"), QStringLiteral("Common questions and setup help"),
                                   [frame] { frame->openFaqList(); }, desktop, 34),
         new SettingsSupportButton(settings_icon::policyTerms, QStringLiteral("Privacy Policy + Terms and Conditions"),
                                   QStringLiteral("Read Kobu policies, legal safeguards, data rules, and usage terms"),
                                   [frame] { frame->openPolicyTermsView(); }, desktop, 34),
-        new SettingsSupportButton(settings_icon::whatsapp, QStringLiteral("WhatsApp"), kSettingsSupportPhoneDisplay,
-                                  [] { openSupportWhatsApp(); }, desktop, 42),
-        new SettingsSupportButton(settings_icon::phone, QStringLiteral("Phone"), kSettingsSupportPhoneDisplay,
-                                  [] { openSupportPhone(); }, desktop, 30),
-        new SettingsSupportButton(settings_icon::email, QStringLiteral("Email"), kSettingsSupportEmail,
-                                  [] { openSupportEmail(); }, desktop, 30),
-        settingsActionCard(m_state, QStringLiteral("Recommended Printers"),
-                           QStringLiteral("Recommended thermal receipt printers and where to buy them online."),
-                           settings_icon::print, QStringLiteral("Open Printers"),
-                           [frame] { frame->openRecommendedPrintersView(); }, nullptr),
     };
+    // Only the contacts this installation set: a made-up one would reach
+    // nobody, or a stranger.
+    const QString whatsApp = settingsSupportWhatsApp();
+    const QString phone = settingsSupportPhone();
+    const QString email = settingsSupportEmail();
+    if (!whatsApp.isEmpty())
+        entries << new SettingsSupportButton(settings_icon::whatsapp, QStringLiteral("WhatsApp"), whatsApp,
+                                             [] { openSupportWhatsApp(); }, desktop, 42);
+    if (!phone.isEmpty())
+        entries << new SettingsSupportButton(settings_icon::phone, QStringLiteral("Phone"), phone, [] { openSupportPhone(); },
+                                             desktop, 30);
+    if (!email.isEmpty())
+        entries << new SettingsSupportButton(settings_icon::email, QStringLiteral("Email"), email, [] { openSupportEmail(); },
+                                             desktop, 30);
+    if (whatsApp.isEmpty() && phone.isEmpty() && email.isEmpty()) {
+        auto* none = new EmptyStateCard(QStringLiteral("No support contact"),
+                                        QStringLiteral("No support contact is configured for this installation."));
+        none->setObjectName(QStringLiteral("supportContactMissing"));
+        entries << none;
+    }
+    entries << settingsActionCard(m_state, QStringLiteral("Recommended Printers"),
+                                  QStringLiteral("Recommended thermal receipt printers and where to buy them online."),
+                                  settings_icon::print, QStringLiteral("Open Printers"),
+                                  [frame] { frame->openRecommendedPrintersView(); }, nullptr);
     auto* section = new SettingsSection(QStringLiteral("Support"),
                                QStringLiteral("FAQ, Privacy Policy, Terms and Conditions, Recommended Printers, and help "
                                               "by WhatsApp, phone call, or e-mail."),

@@ -28,17 +28,6 @@
 namespace kobu::test {
 namespace {
 
-class PathPicker final : public FilePicker {
-public:
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override
-    {
-        titles << title + QLatin1Char(':') + extensions.join(QLatin1Char(','));
-        co_return path;
-    }
-    std::optional<QString> path;
-    QStringList titles;
-};
-
 QByteArray pngBytes()
 {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -243,10 +232,14 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order.value("id")}, {"menu_item_id", dosa},
                                             {"item_name", "Dosa"}, {"unit_price", 80.0}, {"quantity", 1}});
     showTab(QStringLiteral("admin"));
-    csvFile("category;item_name;price;stock\nSouth;Dosa;90,50;7\nSouth;Vada;30;0\n");
+    // A ";" file: "90,50" has a decimal comma, "1,250" and "1,200" group thousands.
+    csvFile("category;item_name;price;stock\nSouth;Dosa;90,50;7\nSouth;Vada;30;0\nSouth;Thali;1,250;1,200\n");
     importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 2, variants: 0."));
-    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.5", "South/Vada=INR 30"}));
+    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 3, variants: 0."));
+    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.5", "South/Thali=INR 1,250",
+                                        "South/Vada=INR 30"}));
+    EXPECT_EQ(itemNamed(QStringLiteral("Thali")).value("stock_count").toLongLong(), 1200);
+    EXPECT_TRUE(itemNamed(QStringLiteral("Thali")).value("is_available").toBool());
     QStringList categories;
     for (const Row& row : storedCategories())
         categories << row.value("name").toString();
@@ -262,10 +255,43 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     EXPECT_TRUE(mapValue(replaced.first().value("new_data")).value("replace_current_menu").toBool());
 }
 
+TEST_F(MenuCsvToolsTest, FiveThousandRowsGoThroughKobuServerInOneImport)
+{
+    showTab(QStringLiteral("manager"));
+    // From here this terminal reaches the store only through kobu-server.
+    ServedBackend terminal(store());
+    terminal.actAs(terminal.client(), userId);
+    setBackend(&terminal.client());
+    const QByteArray description = "\"Slow-cooked, served with rice, salad and a choice of two chutneys; " + QByteArray(140, 'x') + "\"";
+    QByteArray text = "category,item_name,description,price,stock,variant,variant_price\n";
+    for (int i = 1; i <= 4000; ++i)
+        text += "Section " + QByteArray::number(i % 12) + ",Dish " + QByteArray::number(i) + "," + description + ","
+            + QByteArray::number(40 + i % 50) + ",10,,\n";
+    for (int i = 1; i <= 500; ++i) {
+        for (const char* size : {"Half", "Full"})
+            text += "Thalis,Thali " + QByteArray::number(i) + "," + description + ",,8," + size + ","
+                + (qstrcmp(size, "Half") == 0 ? "90" : "150") + "\n";
+    }
+    csvFile(text);
+    importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
+    EXPECT_EQ(prompts.importResults.first().second.rowsScanned, 5000);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 4500, variants: 1000."));
+    const Rows stored = restaurantRows(QStringLiteral("menu_items"));
+    // The new items, and the in-house facility kept; the dosa was never ordered.
+    EXPECT_EQ(stored.size(), 4501);
+    EXPECT_EQ(active->menuItems().size(), 4501);
+    EXPECT_EQ(restaurantRows(QStringLiteral("menu_variants")).size(), 1000);
+    setBackend(&store());
+}
+
 TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
 {
     LoopbackWebServer web(404, "missing");
     web.route(QStringLiteral("/ok.png"), 200, pngBytes());
+    QFile webp(QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures/dish.webp"));
+    ASSERT_TRUE(webp.open(QIODevice::ReadOnly));
+    web.route(QStringLiteral("/dish.webp"), 200, webp.readAll());
     web.route(QStringLiteral("/huge.png"), 200, QByteArray(16 * 1024 * 1024, 'x'));
     web.route(QStringLiteral("/text.png"), 200, "<svg xmlns='http://www.w3.org/2000/svg'/>");
     const QString local = files.filePath(QStringLiteral("local.png"));
@@ -276,6 +302,7 @@ TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
     const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64());
     QString text = QStringLiteral("item_name,price,stock,image_url\n");
     text += QStringLiteral("Web,10,1,%1\n").arg(web.url(QStringLiteral("/ok.png")));
+    text += QStringLiteral("Webp,10,1,%1\n").arg(web.url(QStringLiteral("/dish.webp")));
     text += QStringLiteral("Inline,10,1,\"%1\"\n").arg(data);
     text += QStringLiteral("Missing,10,1,%1\n").arg(web.url(QStringLiteral("/gone.png")));
     text += QStringLiteral("Huge,10,1,%1\n").arg(web.url(QStringLiteral("/huge.png")));
@@ -285,10 +312,10 @@ TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
     showTab(QStringLiteral("manager"));
     csvFile(text.toUtf8());
     importWith(SmartMenuCsvImportMode::keepCurrentMenu);
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 7, variants: 0. Images imported: 2, skipped: 5."));
+    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 8, variants: 0. Images imported: 3, skipped: 5."));
     EXPECT_TRUE(prompts.importResults.first().second.warnings.contains(
-        QStringLiteral("Row 7: image skipped; only http(s) links and data: images are imported.")));
-    for (const char* name : {"Web", "Inline"}) {
+        QStringLiteral("Row 8: image skipped; only http(s) links and data: images are imported.")));
+    for (const char* name : {"Web", "Webp", "Inline"}) {
         const QString url = itemNamed(QLatin1String(name)).value("image_url").toString();
         EXPECT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1:"))) << name << url.toStdString();
         EXPECT_TRUE(url.contains(QStringLiteral("/%1/menu-import/%2/").arg(restaurantId, QString::fromLatin1(name).toLower())))

@@ -9,29 +9,16 @@
 #include "app/shared/utils/row_values.h"
 #include "platform/file_picker.h"
 #include "tests/app/features/menu/menu_test_support.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
 
 namespace kobu::test {
 namespace {
-
-class FilePickerStub final : public FilePicker {
-public:
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList) override
-    {
-        titles << title;
-        co_return answer;
-    }
-    std::optional<QString> answer;
-    QStringList titles;
-};
 
 class MenuItemEditingTest : public MenuFixture {
 protected:
@@ -232,12 +219,12 @@ TEST_F(MenuItemEditingTest, APickedPhotoIsShrunkUploadedAndServedOverHttp)
     photo.fill(QColor(30, 120, 60));
     const QString path = folder.filePath(QStringLiteral("dish.png"));
     ASSERT_TRUE(photo.save(path));
-    FilePickerStub picker;
-    picker.answer = path;
+    PathPicker picker;
+    picker.path = path;
     setFilePicker(&picker);
 
     await(tab.newItemForm().pickImage());
-    EXPECT_EQ(picker.titles, QStringList{QStringLiteral("Select menu image")});
+    EXPECT_EQ(picker.titles, QStringList{QStringLiteral("Select menu image:jpg,jpeg,png,webp")});
     const QString url = tab.newItemForm().imageUrl;
     ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:"))) << url.toStdString();
     EXPECT_TRUE(url.contains(restaurantId + QStringLiteral("/menu/new/")));
@@ -245,20 +232,14 @@ TEST_F(MenuItemEditingTest, APickedPhotoIsShrunkUploadedAndServedOverHttp)
     EXPECT_TRUE(snacks.value(snacks.size() - 2).startsWith(QStringLiteral("Image compressed and uploaded. ")));
     EXPECT_FALSE(tab.isUploadingImage());
 
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    EXPECT_EQ(reply->rawHeader("Content-Type"), "image/jpeg");
-    QByteArray body = reply->readAll();
-    QBuffer buffer(&body);
+    HttpAnswer served = httpGet(url);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.contentType, "image/jpeg");
+    QBuffer buffer(&served.body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     EXPECT_EQ(reader.format(), "jpeg");
     EXPECT_EQ(reader.size(), QSize(1200, 900));
-    reply->deleteLater();
     ASSERT_TRUE(waitUntil([&] { return auditActions().contains(QStringLiteral("menu.image.uploaded")); }));
 
     // Garbage keeps the earlier picture and says why.
@@ -267,7 +248,7 @@ TEST_F(MenuItemEditingTest, APickedPhotoIsShrunkUploadedAndServedOverHttp)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not an image");
     file.close();
-    picker.answer = broken;
+    picker.path = broken;
     await(tab.newItemForm().pickImage());
     EXPECT_EQ(tab.newItemForm().imageUrl, url);
     EXPECT_EQ(errors.last(),
@@ -350,34 +331,16 @@ TEST_F(MenuItemEditingTest, AStockEditAfterASaleIsRefusedAndNeverUndoesTheSale)
     const QString tikka = seedItem(QStringLiteral("Paneer Tikka"), mains, 220, 5);
     AdminMenuTabState& tab = openTab(QStringLiteral("manager"));
     const MenuItemSummary opened = shown(tikka);
-    // A sale at the counter while the sheet is open.
-    await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
-                        {{"p_restaurant_id", restaurantId},
-                         {"p_order_type", "dine_in"},
-                         {"p_customer_note", "Table 2"},
-                         {"p_customer_name", QVariant()},
-                         {"p_customer_phone", QVariant()},
-                         {"p_delivery_address", QVariant()},
-                         {"p_items", QVariantList{QVariantMap{{"menu_item_id", tikka}, {"variant_id", QVariant()}, {"quantity", 1}}}},
-                         {"p_charges", QVariantList{}},
-                         {"p_discount_percent", 0},
-                         {"p_discount_percent_label", "Discount"},
-                         {"p_flat_discount", 0},
-                         {"p_flat_discount_label", "Discount"}}));
+    sellOne(tikka); // at the counter while the sheet is open
     ASSERT_EQ(storedItem(tikka).value("stock_count").toLongLong(), 4);
     processEvents();
     // The sale's own stock entry.
     const QStringList saleEntries = auditActions().filter(QStringLiteral("menu."));
     EXPECT_EQ(saleEntries, QStringList{QStringLiteral("menu.item.stock_count_changed")});
-    answerSheetWith([](MenuItemEditSheetState& sheet) {
-        sheet.stock = QStringLiteral("9");
-        sheet.name = QStringLiteral("Paneer Tikka Dry");
-    });
+    answerSheetWith([](MenuItemEditSheetState& sheet) { sheet.stock = QStringLiteral("9"); });
     await(tab.itemEditor().openEditSheet(opened));
     EXPECT_EQ(errors.last(), QStringLiteral("This item was changed on another device. Reloaded."));
-    const Row stored = storedItem(tikka);
-    EXPECT_EQ(stored.value("stock_count").toLongLong(), 4);
-    EXPECT_EQ(stored.value("name").toString(), QStringLiteral("Paneer Tikka"));
+    EXPECT_EQ(storedItem(tikka).value("stock_count").toLongLong(), 4);
     EXPECT_EQ(shown(tikka).stock_count, 4); // reloaded
     EXPECT_FALSE(tab.isSaving());
     processEvents();

@@ -195,8 +195,16 @@ TEST(MenuItemRules, RecipeLinesReadAsTheirAuditTexts)
     const QVariantList sent = velorRecipeParams({invalid, box});
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent.first().toMap().value("notes").isNull());
-    EXPECT_EQ(velorUnitsFor(QStringLiteral("kg")).mid(0, 3), (QStringList{"kg", "mg", "g"}));
-    EXPECT_EQ(velorUnitsFor(QStringLiteral("tray")).size(), 19);
+    // Only units the store turns into the base unit.
+    const struct {
+        const char* base;
+        QStringList units;
+    } unitCases[] = {
+        {"kg", {"kg", "mg", "g", "oz", "lb"}}, {"litre", {"litre", "ml", "l"}}, {"pcs", {"pcs", "dozen"}},
+        {"box", {"box"}},                      {"tray", {"tray"}},
+    };
+    for (const auto& entry : unitCases)
+        EXPECT_EQ(velorUnitsFor(QLatin1String(entry.base)), entry.units) << entry.base;
     // The dialog shows the stored quantity exactly, not the short display form.
     for (double quantity : {0.125, 1.5, 2.0, 0.333})
         EXPECT_EQ(exactQuantityText(quantity).toDouble(), quantity);

@@ -17,10 +17,13 @@
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/state_cards.h"
 #include "tests/app/features/menu/menu_test_support.h"
+#include "tests/support/forwarding_backend.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +80,79 @@ protected:
         auto* page = qobject_cast<MenuCategoryItemsPage*>(shownPage());
         return page ? page->cardFor(itemId) : nullptr;
     }
+    // The line dialog of the first ingredient box under within, opened
+    // through its Add button.
+    VelorRecipeDialog* openLineDialog(QWidget* within)
+    {
+        QPushButton* add = nullptr;
+        for (QPushButton* button : within->findChildren<QPushButton*>()) {
+            if (!add && button->text() == QStringLiteral("Add"))
+                add = button;
+        }
+        click(add);
+        return static_cast<VelorRecipeDialog*>(waitForDialog(QStringLiteral("Velor Ingredient")));
+    }
+    static void choose(QComboBox* combo, const QString& textStart)
+    {
+        const int index = combo->findText(textStart, Qt::MatchStartsWith);
+        ASSERT_GE(index, 0) << textStart.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    // The units the dialog offers once this stock item is chosen.
+    static QStringList unitsOffered(VelorRecipeDialog* line, const QString& stockName)
+    {
+        choose(line->stockCombo(), stockName + QStringLiteral(" ("));
+        QStringList units;
+        for (int i = 0; i < line->unitCombo()->count(); ++i)
+            units << line->unitCombo()->itemText(i);
+        return units;
+    }
+    // Fills the open line dialog and presses its Save, from inside the loop.
+    void saveLine(VelorRecipeDialog* line, const QString& unit, const QString& quantity, const QString& notes)
+    {
+        actOn(line, [unit, quantity, notes](QDialog* open) {
+            auto* velor = static_cast<VelorRecipeDialog*>(open);
+            choose(velor->unitCombo(), unit);
+            velor->quantityField()->setText(quantity);
+            velor->notesField()->setPlainText(notes);
+            velor->saveButton()->click();
+        });
+    }
+    // Paneer in kg, milk in ml, boxes in pcs.
+    void seedStock()
+    {
+        for (const auto& [name, unit] : {std::pair{"Paneer", "kg"}, std::pair{"Milk", "ml"}, std::pair{"Takeaway box", "pcs"}})
+            seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", name}, {"base_unit", unit}});
+    }
+    Rows recipeLines(const QVariant& itemId)
+    {
+        return await(service(QStringLiteral("menu_inventory_recipes")).eq(QStringLiteral("menu_item_id"), itemId).execute());
+    }
+
+    // The samosa's edit sheet, opened by an admin through its card.
+    QDialog* openSamosaSheet()
+    {
+        seedMenu();
+        showTab(QStringLiteral("admin"));
+        openCategory(QStringLiteral("Starters"));
+        click(itemCard(samosa)->editButton());
+        return waitForDialog(QStringLiteral("Edit Menu Item"));
+    }
+    static void retype(QDialog* sheet, const QString& field, const QString& text)
+    {
+        auto* line = sheet->findChild<QLineEdit*>(field);
+        ASSERT_NE(line, nullptr) << field.toStdString();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+    }
+    // Presses the sheet's Save and waits for it to close.
+    bool saveSheet(QDialog* sheet)
+    {
+        QPointer<QDialog> shown(sheet);
+        actOn(sheet, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
+        return waitUntil([&] { return !shown || !shown->isVisible(); });
+    }
 
     QString house, mains, starters, wifi, dal, thali, samosa;
 };
@@ -118,6 +194,35 @@ TEST_F(MenuPagesTest, MainPageCountsAndLeadsIntoTheLists)
     active->handleShellBackButton();
     processEvents();
     EXPECT_EQ(shownPage(), main);
+}
+
+TEST_F(MenuPagesTest, AFailedShellRefreshDuringAFullLoadKeepsWhatTheLoadBrought)
+{
+    seedMenu();
+    // Its channels hear nothing, so only the loads below read the menu.
+    ProcedureRunningOut reads(store(), QStringLiteral("get_menu_items_safe"), QStringLiteral("disk full"));
+    setBackend(&reads);
+    showTab(QStringLiteral("manager"));
+    seedItem(QStringLiteral("Lassi"), starters, 60, 12); // from another terminal
+    reads.allowed = 1; // the full load's read; the refresh's fails
+    auto full = active->loadMenu();
+    auto refresh = active->refreshFromShell();
+    await(std::move(full));
+    await(std::move(refresh));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load menu: disk full")});
+    EXPECT_EQ(active->statusText(), QStringLiteral("Menu loaded."));
+    EXPECT_EQ(active->menuItems().size(), 5);
+    const QStringList texts = labelTexts(shownPage());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Open 3 categories and manage 5 menu items."))) << texts.join('|').toStdString();
+
+    // A refresh failing on its own keeps the menu and says why.
+    errors.clear();
+    await(active->refreshFromShell());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load menu: disk full")});
+    EXPECT_EQ(active->menuItems().size(), 5);
+    EXPECT_EQ(active->statusText(), QStringLiteral("Menu loaded."));
+    setBackend(&store());
 }
 
 TEST_F(MenuPagesTest, CookSeesNoPricesAndNoCategoryControls)
@@ -357,16 +462,9 @@ TEST_F(MenuPagesTest, AnItemIsAddedThroughTheFormWithAVariantAndItsIngredient)
     EXPECT_EQ(field(QStringLiteral("menu-form-price"))->text(), QStringLiteral("260"));
 
     // The variant's ingredient: Add opens the line dialog; a blank note keeps it open.
-    auto* variantCard = dialog->findChild<QWidget*>(QStringLiteral("menu-form-variant-new-variant-1"));
-    QPushButton* addLine = nullptr;
-    for (QPushButton* button : variantCard->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Add"))
-            addLine = button;
-    }
-    click(addLine);
-    QDialog* lineDialog = waitForDialog(QStringLiteral("Velor Ingredient"));
-    ASSERT_NE(lineDialog, nullptr);
-    auto* velor = static_cast<VelorRecipeDialog*>(lineDialog);
+    VelorRecipeDialog* velor = openLineDialog(dialog->findChild<QWidget*>(QStringLiteral("menu-form-variant-new-variant-1")));
+    ASSERT_NE(velor, nullptr);
+    QDialog* lineDialog = velor;
     actOn(lineDialog, [](QDialog* open) {
         auto* line = static_cast<VelorRecipeDialog*>(open);
         line->quantityField()->setText(QStringLiteral("0.125"));
@@ -398,26 +496,64 @@ TEST_F(MenuPagesTest, AnItemIsAddedThroughTheFormWithAVariantAndItsIngredient)
     EXPECT_EQ(snacks.last(), QStringLiteral("Menu item added."));
 }
 
-TEST_F(MenuPagesTest, TheEditSheetSavesPriceAndStockFromItsFields)
+TEST_F(MenuPagesTest, TheIngredientDialogOffersOnlyUnitsTheStoreConverts)
 {
     seedMenu();
-    showTab(QStringLiteral("admin"));
-    openCategory(QStringLiteral("Starters"));
+    seedStock();
+    showTab(QStringLiteral("manager"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+    click(qobject_cast<MenuCategoriesPage*>(shownPage())->addItemCard());
+    QDialog* dialog = waitForDialog(QStringLiteral("Add Menu Item"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("menu-form-name")), QStringLiteral("Paneer Meal"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("menu-form-price")), QStringLiteral("150"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("menu-form-stock")), QStringLiteral("5"));
+    VelorRecipeDialog* line = openLineDialog(dialog->findChild<QWidget*>(QStringLiteral("velor-recipe-editor")));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Paneer")), (QStringList{"kg", "mg", "g", "oz", "lb"}));
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Milk")), (QStringList{"ml", "l", "litre"}));
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Takeaway box")), (QStringList{"pcs", "dozen"}));
+    saveLine(line, QStringLiteral("dozen"), QStringLiteral("0.5"), QStringLiteral("Six boxes a meal"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(dialog).contains(QStringLiteral("Takeaway box • 0.5 dozen • Ingredient")); }));
+    QPointer<QDialog> shown(dialog);
+    actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(snacks.last(), QStringLiteral("Menu item added."));
+    const Row item = await(service(QStringLiteral("menu_items")).eq(QStringLiteral("name"), QStringLiteral("Paneer Meal")).single());
+    const Rows lines = recipeLines(item.value("id"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first().value("unit").toString(), QStringLiteral("dozen"));
+
+    // The edit sheet's box offers the same, and the store takes what it offers.
+    click(visibleCard<CategoryHeaderCard>(QStringLiteral("Starters")));
+    ASSERT_EQ(active->currentView(), QStringLiteral("categoryItems"));
     click(itemCard(samosa)->editButton());
     QDialog* sheet = waitForDialog(QStringLiteral("Edit Menu Item"));
     ASSERT_NE(sheet, nullptr);
-    auto* price = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-price"));
-    auto* stock = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-stock"));
-    ASSERT_NE(price, nullptr);
-    EXPECT_EQ(price->text(), QStringLiteral("30"));
-    EXPECT_EQ(stock->text(), QStringLiteral("20"));
-    price->selectAll();
-    QTest::keyClicks(price, QStringLiteral("35"));
-    stock->selectAll();
-    QTest::keyClicks(stock, QStringLiteral("25"));
-    QPointer<QDialog> shown(sheet);
-    actOn(sheet, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
-    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    line = openLineDialog(sheet->findChild<QWidget*>(QStringLiteral("velor-recipe-editor")));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(unitsOffered(line, QStringLiteral("Milk")), (QStringList{"ml", "l", "litre"}));
+    saveLine(line, QStringLiteral("l"), QStringLiteral("0.2"), QStringLiteral("Dip"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(sheet).contains(QStringLiteral("Milk • 0.2 l • Ingredient")); }));
+    click(sheet->findChild<QPushButton*>(QStringLiteral("velor-save")));
+    ASSERT_TRUE(waitUntil([&] { return recipeLines(samosa).size() == 1; }));
+    EXPECT_EQ(recipeLines(samosa).first().value("unit").toString(), QStringLiteral("l"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    QPointer<QDialog> open(sheet);
+    actOn(sheet, [](QDialog* edit) { edit->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+}
+
+TEST_F(MenuPagesTest, TheEditSheetSavesPriceAndStockFromItsFields)
+{
+    QDialog* sheet = openSamosaSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("sheet-price"))->text(), QStringLiteral("30"));
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("sheet-stock"))->text(), QStringLiteral("20"));
+    retype(sheet, QStringLiteral("sheet-price"), QStringLiteral("35"));
+    retype(sheet, QStringLiteral("sheet-stock"), QStringLiteral("25"));
+    ASSERT_TRUE(saveSheet(sheet));
     ASSERT_TRUE(waitUntil([&] { return storedItem(samosa).value("stock_count").toLongLong() == 25; }));
     ASSERT_TRUE(settle());
     EXPECT_DOUBLE_EQ(storedItem(samosa).value("base_price").toDouble(), 35);
@@ -425,6 +561,61 @@ TEST_F(MenuPagesTest, TheEditSheetSavesPriceAndStockFromItsFields)
     ASSERT_TRUE(waitUntil([&] {
         return !await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("menu.price.changed")).execute()).isEmpty();
     }));
+}
+
+TEST_F(MenuPagesTest, ASaleWhileTheSheetIsOpenKeepsTheOtherChangesButNotTheStock)
+{
+    QDialog* sheet = openSamosaSheet();
+    ASSERT_NE(sheet, nullptr);
+    sellOne(samosa); // 20 -> 19 at the counter
+    retype(sheet, QStringLiteral("sheet-name"), QStringLiteral("Punjabi Samosa"));
+    retype(sheet, QStringLiteral("sheet-stock"), QStringLiteral("30"));
+    ASSERT_TRUE(saveSheet(sheet));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(errors.last(),
+              QStringLiteral("Stock changed by a sale since you opened this item; your other changes were saved, stock was not."));
+    const Row stored = storedItem(samosa);
+    EXPECT_EQ(stored.value("name").toString(), QStringLiteral("Punjabi Samosa"));
+    EXPECT_EQ(stored.value("stock_count").toLongLong(), 19);
+    EXPECT_EQ(shownItem(samosa)->name, QStringLiteral("Punjabi Samosa"));
+    EXPECT_EQ(shownItem(samosa)->stock_count, 19);
+    // The record says what was saved: the new name, the stock as it was.
+    Rows updated;
+    ASSERT_TRUE(waitUntil([&] {
+        updated = await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("menu.item.updated")).execute());
+        return !updated.isEmpty();
+    }));
+    const QVariantMap newData = mapValue(updated.first().value("new_data"));
+    EXPECT_EQ(newData.value("name").toString(), QStringLiteral("Punjabi Samosa"));
+    EXPECT_EQ(newData.value("stock_count").toLongLong(), 20);
+    EXPECT_EQ(mapValue(updated.first().value("old_data")).value("stock_count").toLongLong(), 20);
+}
+
+TEST_F(MenuPagesTest, AWebpPhotoIsTakenThroughTheSheetsPickButton)
+{
+    PathPicker picker;
+    picker.path = QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures/dish.webp"); // red left half, blue right half
+    setFilePicker(&picker);
+    QDialog* sheet = openSamosaSheet();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-pick-image")));
+    ASSERT_TRUE(waitUntil([&] { return !active->isUploadingImage() && !(snacks.isEmpty() && errors.isEmpty()); }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(snacks.last().startsWith(QLatin1String("Image compressed and uploaded. "))) << snacks.last().toStdString();
+    ASSERT_TRUE(saveSheet(sheet));
+    ASSERT_TRUE(waitUntil([&] { return !storedItem(samosa).value("image_url").toString().isEmpty(); }));
+    setFilePicker(nullptr);
+
+    HttpAnswer served = httpGet(storedItem(samosa).value("image_url").toString());
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.contentType, "image/jpeg");
+    const QImage image = QImage::fromData(served.body, "JPEG");
+    ASSERT_EQ(image.size(), QSize(320, 200));
+    EXPECT_GT(image.pixelColor(40, 100).red(), 150);
+    EXPECT_LT(image.pixelColor(40, 100).blue(), 80);
+    EXPECT_GT(image.pixelColor(280, 100).blue(), 150);
+    EXPECT_LT(image.pixelColor(280, 100).red(), 80);
 }
 
 TEST_F(MenuPagesTest, TheEditSheetAddsAVariantThroughItsDialog)

@@ -4,6 +4,7 @@
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "tests/support/member_access.h"
+#include "tests/backend/remote/pos_order.h"
 #include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
 
@@ -150,6 +151,11 @@ QString MenuFixture::seedRecipe(const QString& itemId, const QString& variantId)
 Row MenuFixture::storedItem(const QString& itemId)
 {
     return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).maybeSingle()).value_or(Row());
+}
+
+void MenuFixture::sellOne(const QString& itemId)
+{
+    await(backend().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurantId, itemId, QStringLiteral("Table 2"))));
 }
 
 Rows MenuFixture::storedCategories()

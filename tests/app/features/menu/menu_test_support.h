@@ -2,6 +2,7 @@
 
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
+#include "platform/file_picker.h"
 #include "platform/preferences.h"
 #include "tests/support/backend_fixture.h"
 
@@ -15,6 +16,19 @@ class QPushButton;
 #include <memory>
 
 namespace kobu::test {
+
+// Answers every pick with one path (none cancels) and notes each title with
+// its extensions, as "title:ext,ext".
+class PathPicker final : public FilePicker {
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override
+    {
+        titles << title + QLatin1Char(':') + extensions.join(QLatin1Char(','));
+        co_return path;
+    }
+    std::optional<QString> path;
+    QStringList titles;
+};
 
 // Answers the tab's questions from queues the test fills; an empty queue
 // cancels.
@@ -60,6 +74,8 @@ protected:
     QString seedVariant(const QString& itemId, const QString& name, double price, bool available = true);
     QString seedRecipe(const QString& itemId, const QString& variantId = {});
     Row storedItem(const QString& itemId);
+    // One unit of the item sold at the counter by the signed-in member.
+    void sellOne(const QString& itemId);
     Rows storedCategories();
     const MenuItemSummary* shownItem(const QString& itemId) const;
 

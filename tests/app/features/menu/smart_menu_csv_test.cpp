@@ -96,36 +96,48 @@ TEST(SmartMenuCsvFile, DetectsTheDelimiterWithTheTieToTheEarlierCandidate)
 
 TEST(SmartMenuCsvCells, ReadNumbersWithoutSilentlyChangingThem)
 {
+    // Commas and dots are read per cell, whatever the file's delimiter.
     const struct {
         const char* cell;
-        bool decimalComma;
         std::optional<double> value;
+        bool unclear;
     } numbers[] = {
-        {"1,250.50", false, 1250.5}, {"Rs. 99", false, 99},  {"Rs.99", false, 99},      {"INR 99.5 only", false, 99.5},
-        {"-5", false, std::nullopt}, {"abc", false, std::nullopt}, {"", false, std::nullopt}, {".5", false, 0.5},
-        {"0", false, 0},             {"12,50", true, 12.5},  {"1.250,50", true, 1250.5}, {"12.50", true, 12.5},
-        {"2 x 99", false, 2},
+        {"1,250.50", 1250.5, false},   {"Rs. 99", 99, false},          {"Rs.99", 99, false},
+        {"INR 99.5 only", 99.5, false}, {"-5", std::nullopt, false},    {"abc", std::nullopt, false},
+        {"", std::nullopt, false},      {".5", 0.5, false},             {"0", 0, false},
+        {"12.50", 12.5, false},         {"2 x 99", 2, false},           {"99, incl. tax", 99, false},
+        {"12,50", 12.5, false},         {"12,5", 12.5, false},          {"1.250,50", 1250.5, false},
+        {"1,250", 1250, false},         {"Rs. 1,250 only", 1250, false}, {"1,250,000.75", 1250000.75, false},
+        {"12,34,567", 1234567, false},  {"12,34,567.50", 1234567.5, false},
+        {"1,2345", std::nullopt, true}, {"1,25.50", std::nullopt, true}, {"1.250.000", std::nullopt, true},
+        {"1,250,5", std::nullopt, true}, {"1.25,50", std::nullopt, true}, {"123,45,678", std::nullopt, true},
+        {"1,23,4567", std::nullopt, true}, {"12.345,678", std::nullopt, true},
     };
     for (const auto& entry : numbers) {
         SCOPED_TRACE(entry.cell);
-        EXPECT_EQ(csvDoubleValue(QLatin1String(entry.cell), entry.decimalComma), entry.value);
+        bool unclear = !entry.unclear;
+        EXPECT_EQ(csvDoubleValue(QLatin1String(entry.cell), &unclear), entry.value);
+        EXPECT_EQ(unclear, entry.unclear);
     }
 
     const struct {
         const char* cell;
-        bool decimalComma;
         std::optional<qint64> value;
         bool fractional;
+        bool unclear;
     } stocks[] = {
-        {"12", false, 12, false},    {"1,200 pcs", false, 1200, false}, {"12.0", false, 12, false},
-        {"12.5", false, std::nullopt, true}, {"12,5", true, std::nullopt, true}, {"-3", false, std::nullopt, false},
-        {"", false, std::nullopt, false},    {"none", false, std::nullopt, false},
+        {"12", 12, false, false},    {"1,200 pcs", 1200, false, false}, {"12.0", 12, false, false},
+        {"12.5", std::nullopt, true, false}, {"12,5", std::nullopt, true, false}, {"-3", std::nullopt, false, false},
+        {"", std::nullopt, false, false},    {"none", std::nullopt, false, false}, {"1,200", 1200, false, false},
+        {"1,00,000", 100000, false, false},  {"1,2,3", std::nullopt, false, true},
     };
     for (const auto& entry : stocks) {
         SCOPED_TRACE(entry.cell);
-        bool fractional = false;
-        EXPECT_EQ(csvStockValue(QLatin1String(entry.cell), entry.decimalComma, &fractional), entry.value);
+        bool fractional = !entry.fractional;
+        bool unclear = !entry.unclear;
+        EXPECT_EQ(csvStockValue(QLatin1String(entry.cell), &fractional, &unclear), entry.value);
         EXPECT_EQ(fractional, entry.fractional);
+        EXPECT_EQ(unclear, entry.unclear);
     }
 
     const struct {
@@ -193,6 +205,31 @@ TEST(SmartMenuCsvRows, MergeIntoItemsWithVariants)
             draft.variants.append(SmartMenuCsvVariantDraft{"V" + QString::number(price), price, true, "veg"});
         EXPECT_EQ(draft.resolvedBasePrice(), entry.resolved) << entry.price;
     }
+}
+
+TEST(SmartMenuCsvRows, ASemicolonFileKeepsItsThousandsAndRefusesUnclearNumbers)
+{
+    const SmartMenuCsvParseResult result = parse(
+        "item_name;Rate;stock;gst\n"
+        "Thali;1,250;1,200;5\n"
+        "Chai;12,50;3;\n"
+        "Biryani;1.250,50;12,34,567;\n"
+        "Odd;1,2345;4;\n"
+        "Soup;90;1,2,3;\n"
+        "Juice;60;2;5.5.1\n");
+    ASSERT_EQ(itemNames(result), (QStringList{"Uncategorised/Biryani", "Uncategorised/Chai", "Uncategorised/Thali"}));
+    EXPECT_EQ(result.items.at(0).price, 1250.5);
+    EXPECT_EQ(result.items.at(0).stockCount, 1234567);
+    EXPECT_EQ(result.items.at(1).price, 12.5);
+    EXPECT_EQ(result.items.at(2).price, 1250);
+    EXPECT_EQ(result.items.at(2).stockCount, 1200);
+    EXPECT_TRUE(result.items.at(2).isAvailable);
+    EXPECT_EQ(result.skippedRows, 3);
+    EXPECT_EQ(result.missingStockRows, 0);
+    EXPECT_EQ(result.warnings,
+              (QStringList{"Row 5 skipped: Rate \"1,2345\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
+                           "Row 6 skipped: stock \"1,2,3\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
+                           "Row 7 skipped: gst \"5.5.1\" is not a clear number; write decimals with a dot, e.g. 1250.50."}));
 }
 
 TEST(SmartMenuCsvRows, CountAndWarnAboutWhatTheyCouldNotTake)

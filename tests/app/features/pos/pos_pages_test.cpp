@@ -7,6 +7,7 @@
 #include "app/shared/widgets/collapsible.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "tests/app/features/pos/pos_test_support.h"
+#include "tests/support/forwarding_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QDialog>
@@ -161,6 +162,84 @@ TEST_F(PosPagesTest, TheCartBarSlidesAndFadesInWithTheCartAndAwayWhenItEmpties)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_DOUBLE_EQ(bar->opacity(), 0.0);
     EXPECT_DOUBLE_EQ(bar->slideProgress(), 0.0);
+}
+
+TEST_F(PosPagesTest, APriceChangedAtAnotherTerminalStopsTheOrderUntilTheBillIsSeen)
+{
+    updateItem(tea, {{QStringLiteral("stock_count"), 4}, {QStringLiteral("is_available"), true}});
+    POSTabState& pos = showTab();
+    QString large;
+    for (const MenuVariantSummary& variant : shownItem(thali)->variants) {
+        if (variant.name == QLatin1String("Large"))
+            large = variant.id;
+    }
+    add(thali, large);
+    add(tea);
+    pos.goToCheckout();
+    ASSERT_TRUE(waitUntil([&] { return visible<QLineEdit>(QStringLiteral("pos-order-name")) != nullptr; }));
+    type(visible<QLineEdit>(QStringLiteral("pos-order-name")), QStringLiteral("T4"));
+    ASSERT_TRUE(waitUntil([&] { return totalLines().contains(QStringLiteral("Total = ") + formatCurrency(200)); }));
+
+    // The manager's terminal, through kobu-server, changes two prices.
+    ServedBackend terminal(store());
+    std::unique_ptr<RemoteBackend> manager = terminal.newClient();
+    terminal.actAs(*manager, createMember(restaurantId, QStringLiteral("manager")));
+    await(manager->from(QStringLiteral("menu_items")).eq(QStringLiteral("id"), tea).update({{QStringLiteral("base_price"), 25.0}}));
+    await(manager->from(QStringLiteral("menu_variants")).eq(QStringLiteral("id"), large).update({{QStringLiteral("price"), 190.0}}));
+    ASSERT_TRUE(settle());
+    processEvents();
+
+    press(visible<QPushButton>(QStringLiteral("pos-place-order")));
+    const QString warning = QStringLiteral("Prices changed for: Thali - Large, Tea. Check the bill and place the order again.");
+    ASSERT_TRUE(waitUntil([&] { return tab->snackOverlay()->message() == warning; })) << tab->snackOverlay()->message().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !pos.isPlacingOrder(); }));
+    EXPECT_TRUE(storedOrders().isEmpty());
+    EXPECT_EQ(pos.currentView(), QStringLiteral("checkout"));
+    ASSERT_TRUE(waitUntil([&] { return totalLines().contains(QStringLiteral("Total = ") + formatCurrency(215)); }))
+        << totalLines().join('|').toStdString();
+
+    // Seen: placed at the prices shown.
+    press(visible<QPushButton>(QStringLiteral("pos-place-order")));
+    ASSERT_TRUE(waitUntil([&] { return tab->snackOverlay()->message() == QStringLiteral("ORD-1 placed successfully for T4."); }));
+    const Rows orders = storedOrders();
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_DOUBLE_EQ(orders.first().value("grand_total").toDouble(), 215);
+    QStringList lines;
+    for (const Row& line : storedLines(orders.first().value("id").toString()))
+        lines << line.value("item_name").toString() + QLatin1Char('=') + QString::number(line.value("unit_price").toDouble());
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"Tea=25", "Thali - Large=190"}));
+}
+
+TEST_F(PosPagesTest, ALoadAppliesUnlessANewerOneWasAppliedAndAFailedRefreshSaysSo)
+{
+    // Its channels hear nothing, so only the loads below read the menu.
+    ProcedureRunningOut reads(store(), QStringLiteral("get_menu_items_safe"), QStringLiteral("disk full"));
+    setBackend(&reads);
+    POSTabState& pos = showTab();
+    const QString lassi = seedItem(QStringLiteral("Lassi"), seedCategory(QStringLiteral("Drinks")), 60, 8);
+    // The shell's refresh reads first; a full reload started after it fails.
+    reads.allowed = 1;
+    auto refresh = pos.refreshFromShell();
+    auto reload = pos.refreshPos();
+    await(std::move(refresh));
+    await(std::move(reload));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load POS menu: disk full")});
+    ASSERT_TRUE(waitUntil([&] { return card(lassi) != nullptr; }));
+
+    // A refresh failing on its own keeps the menu and says why.
+    reads.allowed = 1;
+    await(pos.refreshPos());
+    EXPECT_EQ(pos.statusMessage(), QStringLiteral("POS menu loaded."));
+    errors.clear();
+    await(pos.refreshFromShell());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not load POS menu: disk full")});
+    EXPECT_EQ(pos.statusMessage(), QStringLiteral("POS menu loaded."));
+    processEvents();
+    EXPECT_NE(card(lassi), nullptr);
+    EXPECT_NE(card(thali), nullptr);
+    setBackend(&store());
 }
 
 } // namespace

@@ -152,5 +152,33 @@ TEST(PosMenuRulesTest, RequiredQuantitiesSumVariantsInCartOrder)
     EXPECT_EQ(c.key, QStringLiteral("item-x-variant-v"));
 }
 
+TEST(PosMenuRulesTest, LinesTakeTheLatestPricesToThePaisaAndSayWhich)
+{
+    MenuItemSummary tea = menuItem("Tea", "Drinks");
+    tea.base_price = 20.004; // the same to the paisa
+    MenuItemSummary thali = menuItem("Thali", "Mains");
+    thali.base_price = 120;
+    MenuVariantSummary large;
+    large.id = "large";
+    large.price = 190;
+    thali.variants = {large};
+    PosCartItem teaLine = line("Tea", 20, 2);
+    PosCartItem largeLine = line("Thali", 180, 1);
+    largeLine.variantId = "large";
+    largeLine.itemName = "Thali - Large";
+    PosCartItem smallLine = line("Thali", 100, 1); // its variant is off the menu
+    smallLine.variantId = "small";
+    PosCartItem goneLine = line("Soup", 50, 1);
+    QList<PosCartItem> cart{teaLine, largeLine, smallLine, goneLine};
+    EXPECT_EQ(takeLatestPrices(cart, {tea, thali}), QStringList{"Thali - Large"});
+    EXPECT_DOUBLE_EQ(cart.at(1).unitPrice, 190);
+    EXPECT_EQ(cart.at(0), teaLine);
+    EXPECT_EQ(cart.at(2), smallLine);
+    EXPECT_EQ(cart.at(3), goneLine);
+    tea.base_price = 25;
+    EXPECT_EQ(takeLatestPrices(cart, {tea, thali}), QStringList{"Tea"});
+    EXPECT_TRUE(takeLatestPrices(cart, {tea, thali}).isEmpty());
+}
+
 } // namespace
 } // namespace kobu::test

@@ -10,6 +10,7 @@
 #include "app/features/settings/ui/users_page.h"
 #include "platform/file_picker.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/loopback_http.h"
 #include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 
@@ -249,6 +250,30 @@ TEST_F(AccessBrandingUsersTest, TwoUploadsInFlightKeepBothPictures)
     ASSERT_TRUE(waitUntil([&] { return audit(QStringLiteral("settings.branding.image_uploaded")).size() == 2; }));
     // The typed GSTIN went along, so the branding entry was written too.
     EXPECT_FALSE(audit(QStringLiteral("settings.branding.updated")).isEmpty());
+}
+
+TEST_F(AccessBrandingUsersTest, AWebpLogoIsTakenWithItsSeeThroughPartsWhite)
+{
+    setFilePicker(&picker);
+    // A green square on a transparent field, lossless.
+    picker.paths = {QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures/logo.webp")};
+    showTab(QStringLiteral("admin"));
+    unlockedBranding();
+    auto& work = *shownState().tool<SettingsBrandingWork>();
+    click(namedAs<QPushButton>(QStringLiteral("upload-logo")));
+    ASSERT_TRUE(waitUntil([&] { return !work.isUploading(QStringLiteral("logo")) && !storedBranding().value("logo_image").toString().isEmpty(); }))
+        << shownNotice().toStdString();
+    const QString url = storedBranding().value("logo_image").toString();
+    EXPECT_TRUE(url.endsWith(QStringLiteral(".jpg"))) << url.toStdString();
+    HttpAnswer served = httpGet(url);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.contentType, "image/jpeg");
+    const QImage logo = QImage::fromData(served.body, "JPEG");
+    ASSERT_EQ(logo.size(), QSize(240, 240));
+    EXPECT_GT(logo.pixelColor(10, 10).lightness(), 240);
+    const QColor middle = logo.pixelColor(120, 120);
+    EXPECT_GT(middle.green(), 120);
+    EXPECT_LT(middle.red(), 60);
 }
 
 TEST_F(AccessBrandingUsersTest, AFailedImageSaveRecordsNoImageEntry)

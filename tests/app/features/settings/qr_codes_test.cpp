@@ -4,11 +4,13 @@
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/qr_poster_preview.h"
 #include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/constants/kobu_constants.h"
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "tests/support/recording_share.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/pdf_reading.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
@@ -218,6 +220,32 @@ TEST_F(QrCodesTest, TheRestaurantPanelCopiesAndDownloadsTheRestaurantsLink)
     ASSERT_EQ(share.shared.size(), 1);
     EXPECT_EQ(share.shared[0].second, QStringLiteral("spice-garden-restaurant-qr.pdf"));
     EXPECT_EQ(scannedQrText(share.shared[0].first), link);
+}
+
+TEST_F(QrCodesTest, WhileTheOrderingSiteIsThePlaceholderBothPagesSaySo)
+{
+    ScopedEnvironment environment;
+    environment.unset(kobuOrderingSiteOriginVariable);
+    const QString notice =
+        QStringLiteral("These QR codes point to no ordering site until its address is set (KOBU_ORDERING_SITE_ORIGIN).");
+    const auto restaurantPanel = [this] {
+        showTab(QStringLiteral("admin"));
+        click(card(tab.get(), QStringLiteral("Restaurant QR Generator")));
+        SettingsRestaurantQrPanel* panel = nullptr;
+        waitUntil([&] { return (panel = shown<SettingsRestaurantQrPanel>(tab.get()).value(0)) != nullptr; });
+        return panel;
+    };
+    for (const bool placeholder : {true, false}) {
+        SCOPED_TRACE(placeholder ? "placeholder" : "set");
+        if (!placeholder)
+            prefs.setValue(QLatin1String(kobuOrderingSiteOriginPreference), QStringLiteral("https://order.spicegarden.test"));
+        SettingsTableQrPanel* tables = openTablePanel(800);
+        ASSERT_NE(tables, nullptr);
+        EXPECT_EQ(labelTexts(tables).contains(notice), placeholder);
+        SettingsRestaurantQrPanel* restaurant = restaurantPanel();
+        ASSERT_NE(restaurant, nullptr);
+        EXPECT_EQ(labelTexts(restaurant).contains(notice), placeholder);
+    }
 }
 
 TEST_F(QrCodesTest, ATablePosterIsOneA5PageWhoseCodeScansToTheTablesLink)

@@ -2,7 +2,9 @@
 #include "app/features/settings/ui/nexa_printer_panel.h"
 #include "app/features/settings/ui/order_charges_panel.h"
 #include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/constants/kobu_constants.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -36,6 +38,10 @@ TEST_F(SettingsTabViewTest, EachRoleSeesItsToolCardsOnTheMainPage)
         {"cook", 1280, {"App Appearance", "Nexa Printer Connections", "Stock Room"}, false},
         {"waiter", 800, {"App Appearance", "Stock Room"}, false},
     };
+    // An installation with every support contact set.
+    prefs.setValue(QLatin1String(kobuSupportEmailPreference), QStringLiteral("help@spicegarden.test"));
+    prefs.setValue(QLatin1String(kobuSupportPhonePreference), QStringLiteral("+91 98450 12345"));
+    prefs.setValue(QLatin1String(kobuSupportWhatsAppPreference), QStringLiteral("+91 98450 12345"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
         showTab(QLatin1String(c.role), c.width);
@@ -118,18 +124,33 @@ TEST_F(SettingsTabViewTest, CompactCardsOpenInPlaceWhereTheDesktopOpensAPage)
     EXPECT_TRUE(waitUntil([&] { return !shown<SettingsOrderChargesPanel>(tab->currentPage()).isEmpty(); }));
 }
 
-TEST_F(SettingsTabViewTest, ContactEntriesHandTheirLinksToTheSystem)
+TEST_F(SettingsTabViewTest, ContactEntriesAreTheInstallationsOwnAndHandTheirLinksToTheSystem)
 {
+    ScopedEnvironment environment;
+    for (const char* name : {kobuSupportEmailVariable, kobuSupportPhoneVariable, kobuSupportWhatsAppVariable})
+        environment.unset(name);
+    environment.set("KOBU_WHATSAPP_WEB_CHAT", "https://chat.example.test/send");
+
+    // None set: no dead links, and the card says so.
     showTab(QStringLiteral("waiter"));
+    for (const char* entry : {"WhatsApp", "Phone", "Email"})
+        EXPECT_EQ(card(tab.get(), QLatin1String(entry)), nullptr) << entry;
+    EXPECT_TRUE(labelTexts(tab.get()).contains(QStringLiteral("No support contact is configured for this installation.")));
+
+    // From the environment and from the preferences alike.
+    environment.set(kobuSupportPhoneVariable, " +91 98450-12345 ");
+    environment.set(kobuSupportWhatsAppVariable, "+91 98450 67890");
+    prefs.setValue(QLatin1String(kobuSupportEmailPreference), QStringLiteral("help@spicegarden.test"));
+    showTab(QStringLiteral("waiter"));
+    EXPECT_FALSE(labelTexts(tab.get()).contains(QStringLiteral("No support contact is configured for this installation.")));
+    EXPECT_TRUE(labelTexts(card(tab.get(), QStringLiteral("Phone"))).contains(QStringLiteral("+91 98450-12345")));
     for (const char* entry : {"WhatsApp", "Phone", "Email"})
         click(card(tab.get(), QLatin1String(entry)));
     ASSERT_EQ(launcher.opened.size(), 3);
-    EXPECT_EQ(launcher.opened.at(0).scheme(), QStringLiteral("https"));
-    EXPECT_EQ(launcher.opened.at(0).host(), QStringLiteral("wa.me"));
-    EXPECT_EQ(launcher.opened.at(1).scheme(), QStringLiteral("tel"));
-    EXPECT_TRUE(launcher.opened.at(1).path().startsWith(QLatin1Char('+')));
-    EXPECT_EQ(launcher.opened.at(0).path().mid(1), launcher.opened.at(1).path().mid(1)) << "one number for both";
+    EXPECT_EQ(launcher.opened.at(0), QUrl(QStringLiteral("https://chat.example.test/send/919845067890")));
+    EXPECT_EQ(launcher.opened.at(1), QUrl(QStringLiteral("tel:+919845012345")));
     EXPECT_EQ(launcher.opened.at(2).scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(launcher.opened.at(2).path(), QStringLiteral("help@spicegarden.test"));
     EXPECT_EQ(QUrlQuery(launcher.opened.at(2)).queryItemValue(QStringLiteral("subject")), QStringLiteral("Kobu Support"));
     EXPECT_TRUE(snacks.isEmpty() && errors.isEmpty()) << "nothing is said either way";
 }

@@ -4,6 +4,7 @@
 #include "backend/client/backend.h"
 #include "platform/preferences.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/forwarding_backend.h"
 
 #include <QStringList>
 
@@ -11,26 +12,6 @@
 #include <memory>
 
 namespace kobu::test {
-
-// Hands every call to the store; tests override the calls they change.
-class ForwardingBackend : public Backend {
-public:
-    explicit ForwardingBackend(Backend& inner)
-        : m_inner(inner)
-    {
-    }
-    QCoro::Task<Rows> runQuery(QueryRequest request) override { return m_inner.runQuery(std::move(request)); }
-    QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params) override { return m_inner.rpc(name, params); }
-    QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override
-    {
-        return m_inner.functions(name, body);
-    }
-    Auth& auth() override { return m_inner.auth(); }
-    Storage& storage() override { return m_inner.storage(); }
-
-protected:
-    Backend& m_inner;
-};
 
 // The embedded store, keeping a copy of every query it is asked.
 class RecordingBackend final : public ForwardingBackend {
