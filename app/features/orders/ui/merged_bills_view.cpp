@@ -14,12 +14,12 @@
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/scroll_place.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -120,6 +120,7 @@ MergedBillsView::MergedBillsView(OrdersTabState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_scroll(addPageScroll(this))
+    , m_place(new KobuScrollPlace(m_scroll))
 {
     setObjectName(QStringLiteral("orders-merged-view"));
     // Drawn from the state with the colours of the theme in use.
@@ -130,15 +131,10 @@ MergedBillsView::MergedBillsView(OrdersTabState* state, QWidget* parent)
 void MergedBillsView::rebuild()
 {
     // The place is kept while the same opening of the view is shown.
-    const bool sameOpening = m_shownOpenCount == m_state->viewOpenCount();
-    const int position = sameOpening ? m_scroll->verticalScrollBar()->value() : 0;
+    if (m_shownOpenCount != m_state->viewOpenCount())
+        m_place->reset();
     m_shownOpenCount = m_state->viewOpenCount();
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(position);
+    m_place->setWidget(buildContent());
 }
 
 QWidget* MergedBillsView::buildContent()

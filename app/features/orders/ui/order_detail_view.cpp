@@ -21,6 +21,7 @@
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
@@ -32,7 +33,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -216,6 +216,7 @@ OrderDetailView::OrderDetailView(OrdersTabState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_scroll(addPageScroll(this))
+    , m_place(new KobuScrollPlace(m_scroll))
 {
     setObjectName(QStringLiteral("orders-detail-view"));
     // Drawn from the state with the colours of the theme in use.
@@ -231,10 +232,11 @@ void OrderDetailView::rebuild()
                               : QStringLiteral("orders-detail-empty-view-%1").arg(m_state->viewOpenCount());
     // Each opening starts at the top; a redraw of the same opening keeps
     // the reader's place.
-    const int position = key == m_scrollKey ? m_scroll->verticalScrollBar()->value() : 0;
+    const bool opening = key != m_scrollKey;
     m_scrollKey = key;
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(position);
+    if (opening)
+        m_place->reset();
+    m_place->setWidget(buildContent());
 }
 
 QWidget* OrderDetailView::buildContent()

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -234,6 +236,27 @@ TEST_F(AccessBrandingUsersTest, TwoUploadsInFlightKeepBothPictures)
     ASSERT_TRUE(waitUntil([&] { return audit(QStringLiteral("settings.branding.image_uploaded")).size() == 2; }));
     // The typed GSTIN went along, so the branding entry was written too.
     EXPECT_FALSE(audit(QStringLiteral("settings.branding.updated")).isEmpty());
+}
+
+// The page is drawn again when the logo arrives; the reader stays where
+// the upload was started.
+TEST_F(AccessBrandingUsersTest, ALogoUploadKeepsThePagesPlace)
+{
+    setFilePicker(&picker);
+    picker.paths = {picture(QStringLiteral("logo.png"), 600, 600, "PNG")};
+    showTab(QStringLiteral("admin"));
+    tab->resize(1280, 700);
+    SettingsBrandingPage* page = unlockedBranding();
+    ASSERT_NE(page, nullptr);
+    QScrollBar* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 900; }));
+    bar->setValue(900);
+    processEvents();
+    click(namedAs<QPushButton>(QStringLiteral("upload-logo")));
+    auto& work = *shownState().tool<SettingsBrandingWork>();
+    ASSERT_TRUE(waitUntil([&] { return !work.isUploading(QStringLiteral("logo")) && !work.branding().logoImage.isEmpty(); }));
+    processEvents();
+    EXPECT_EQ(bar->value(), 900);
 }
 
 TEST_F(AccessBrandingUsersTest, AFailedImageSaveRecordsNoImageEntry)

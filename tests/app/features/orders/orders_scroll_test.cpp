@@ -1,0 +1,107 @@
+#include "app/features/orders/orders_tab_state.h"
+#include "app/features/orders/ui/order_detail_view.h"
+#include "app/features/orders/ui/orders_list_card.h"
+#include "app/features/orders/ui/orders_list_view.h"
+#include "tests/app/features/orders/orders_page_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace kobu::test {
+namespace {
+
+class OrdersScrollTest : public OrdersPageFixture {
+protected:
+    static QScrollBar* barOf(QWidget* view) { return view->findChild<QScrollArea*>()->verticalScrollBar(); }
+
+    // The card of that order shown now.
+    OrdersListCard* shownCard(const QString& orderNumber) const
+    {
+        for (OrdersListCard* card : tab->listView()->cards()) {
+            if (card->order().order_number == orderNumber && card->isVisibleTo(tab.get()))
+                return card;
+        }
+        return nullptr;
+    }
+    // The first card whose top lies in the visible part of the list.
+    OrdersListCard* firstCardInView() const
+    {
+        QScrollArea* area = tab->listView()->findChild<QScrollArea*>();
+        for (OrdersListCard* card : tab->listView()->cards()) {
+            const int top = card->mapTo(area->viewport(), QPoint(0, 0)).y();
+            if (top >= 0 && top < area->viewport()->height() - card->height())
+                return card;
+        }
+        return nullptr;
+    }
+};
+
+// Accepting an order far down the board leaves the board where it was, so
+// the next order is where the eye left it.
+TEST_F(OrdersScrollTest, TheBoardKeepsItsPlaceAfterAnAccept)
+{
+    const QDateTime start = manualClock->nowUtc().addSecs(-3600);
+    for (int n = 1; n <= 30; ++n)
+        seedOrder(n, QStringLiteral("pending"), start.addSecs(n));
+    OrdersTabState& state = showTab(QStringLiteral("manager"));
+    tab->resize(1200, 700);
+    tab->listView()->finishCards();
+    processEvents();
+    QScrollBar* bar = barOf(tab->listView());
+    ASSERT_GT(bar->maximum(), 1500);
+    bar->setValue(1400);
+    processEvents();
+
+    OrdersListCard* card = firstCardInView();
+    ASSERT_NE(card, nullptr);
+    const QString id = card->order().id;
+    const int events = eventsSeen;
+    click(card->actionButton(QStringLiteral("Accept")));
+    ASSERT_TRUE(waitUntil([&state] { return !state.isSaving(); }));
+    processEvents();
+    ASSERT_EQ(storedStatus(id), QStringLiteral("accepted"));
+    EXPECT_EQ(bar->value(), 1400);
+    // The echo of the write, held back while it ran, reloads the day once
+    // the quiet window ends: the board shows its loading card meanwhile.
+    awaitEvents(events + 1);
+    bool reloading = false;
+    QObject::connect(&state, &OrdersTabState::changed, tab.get(), [&] { reloading = reloading || state.isLoading(); });
+    manualClock->advance(2000);
+    manualClock->advance(900);
+    ASSERT_TRUE(waitUntil([&] { return reloading && !state.isLoading(); }));
+    processEvents();
+    EXPECT_EQ(bar->value(), 1400);
+}
+
+// Choosing how an order is paid redraws the detail; the buttons stay under
+// the pointer.
+TEST_F(OrdersScrollTest, TheDetailKeepsItsPlaceAfterAPaymentMethod)
+{
+    seedOne(QStringLiteral("restaurant_branding"),
+            {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("upi_id"), QStringLiteral("lotus@upi")}});
+    seedOrder(3, QStringLiteral("served"), manualClock->nowUtc(),
+              {{QStringLiteral("order_completed"), true}, {QStringLiteral("grand_total"), 500.0}});
+    OrdersTabState& state = showTab(QStringLiteral("admin"));
+    tab->resize(1200, 600);
+    click(shownCard(QStringLiteral("ORD-3")), QPoint(20, 10));
+    ASSERT_EQ(tab->currentPage(), tab->detailView());
+    processEvents();
+    QScrollBar* bar = barOf(tab->detailView());
+    ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 400; }));
+    bar->setValue(bar->maximum());
+    const int place = bar->value();
+
+    // The payment QR is drawn again after the redraw, at its full height
+    // only once its code is made.
+    click(visibleButton(QStringLiteral("UPI")));
+    ASSERT_TRUE(waitUntil([&state] { return !state.isSaving() && state.detailOrder()->payment_method == QStringLiteral("UPI"); }));
+    ASSERT_TRUE(waitUntil([this] { return tab->detailView()->findChild<QWidget*>(QStringLiteral("orderUpiQrImage")) != nullptr; }));
+    processEvents();
+    EXPECT_EQ(bar->value(), place);
+}
+
+} // namespace
+} // namespace kobu::test
