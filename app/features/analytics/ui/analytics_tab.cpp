@@ -12,6 +12,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
@@ -77,6 +78,8 @@ AnalyticsTab::AnalyticsTab(RestaurantSummary restaurant, UserAccess access, Sele
     m_pageLayout->addStretch(1);
     m_scroll->setWidget(m_page);
     m_place = new KobuScrollPlace(m_scroll);
+    AnalyticsTabState* state = m_state;
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadAnalyticsReport(); });
 
     QPointer<QWidget> self(this);
     m_state->setDatePrompt([self](QString title, QDate initial, QDate first, QDate last) {

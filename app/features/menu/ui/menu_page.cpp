@@ -1,6 +1,8 @@
 #include "app/features/menu/ui/menu_page.h"
 
+#include "app/features/menu/admin_menu_tab_state.h"
 #include "app/shared/widgets/page_scroll.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/scroll_place.h"
 #include "app/shared/theme/ui/theme_access.h"
 
@@ -17,6 +19,8 @@ MenuPage::MenuPage(AdminMenuTabState* state, const QString& storageKey, QWidget*
     , m_pageLayout(new QVBoxLayout(m_page))
     , m_place(new KobuScrollPlace(m_scroll))
 {
+    // Every view of the tab pulls down to a full load.
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadMenu(); });
     setObjectName(storageKey);
     fillWithScrollArea(this, m_scroll);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

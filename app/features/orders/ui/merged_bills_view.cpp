@@ -14,6 +14,7 @@
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/scroll_place.h"
 
 #include <QHBoxLayout>
@@ -123,6 +124,8 @@ MergedBillsView::MergedBillsView(OrdersTabState* state, QWidget* parent)
     , m_place(new KobuScrollPlace(m_scroll))
 {
     setObjectName(QStringLiteral("orders-merged-view"));
+    // Pulled down, the view shows today's merged bills.
+    new KobuPullToRefresh(m_scroll, [state] { return state->resetOrdersToToday(); });
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
     rebuild();

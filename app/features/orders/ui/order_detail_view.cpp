@@ -21,6 +21,7 @@
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
@@ -219,6 +220,8 @@ OrderDetailView::OrderDetailView(OrdersTabState* state, QWidget* parent)
     , m_place(new KobuScrollPlace(m_scroll))
 {
     setObjectName(QStringLiteral("orders-detail-view"));
+    // Pulled down, the day shown loads again.
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadOrders(); });
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
     QPointer<OrderDetailView> self(this);

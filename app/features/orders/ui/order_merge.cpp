@@ -10,6 +10,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/scroll_place.h"
 
 #include <QCheckBox>
@@ -63,6 +64,8 @@ OrderMergeView::OrderMergeView(OrdersTabState* state, QWidget* parent)
     redrawOnThemeChange(this, [this] { rebuild(); });
     fillWithScrollArea(this, m_scroll);
     m_place = new KobuScrollPlace(m_scroll);
+    // Pulled down, the day shown loads again.
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadOrders(); });
 }
 
 void OrderMergeView::rebuild()

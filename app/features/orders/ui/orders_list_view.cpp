@@ -12,6 +12,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/horizontal_strip.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
@@ -62,6 +63,8 @@ OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
     m_scroll->setWidget(m_page);
     // The reader's place survives rebuilds and the loading card of a reload.
     m_place = new KobuScrollPlace(m_scroll);
+    // Pulled down, the list goes back to today.
+    new KobuPullToRefresh(m_scroll, [state] { return state->resetOrdersToToday(); });
     rebuild();
 }
 

@@ -11,6 +11,7 @@
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QGridLayout>
@@ -37,6 +38,8 @@ SuperAdminRestaurantDetailView::SuperAdminRestaurantDetailView(SuperAdminPageSta
     : SuperAdminScrollView(state, parent)
 {
     setObjectName(QStringLiteral("superAdminRestaurantDetail"));
+    SuperAdminPageState* page = &state;
+    new KobuPullToRefresh(this, [page] { return page->loadRestaurants(); });
     rebuild();
 }
 

@@ -9,6 +9,7 @@
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -86,6 +87,8 @@ SuperAdminRestaurantListView::SuperAdminRestaurantListView(SuperAdminPageState& 
     connect(add, &QPushButton::clicked, this, [this] { m_state.editor().openCreate(); });
     row->addWidget(superAdminPressScale(add));
     column()->addWidget(searchRow);
+    SuperAdminPageState* page = &state;
+    new KobuPullToRefresh(this, [page] { return page->loadRestaurants(); });
     rebuild();
 }
 

@@ -12,14 +12,17 @@
 #include "app/features/analytics/analytics_hourly_chart.h"
 #include "app/features/orders/daily_closing_report.h"
 #include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/drag_scroll.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/collapsible.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/analytics/analytics_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/pdf_reading.h"
+#include "tests/support/pointer_gestures.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -31,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -247,6 +251,23 @@ TEST_F(AnalyticsPageTest, ANewManagerOpensAnalyticsReadsTheDayAndSharesThePdf)
     EXPECT_TRUE(text.contains(QStringLiteral("Paneer Tikka")));
     EXPECT_EQ(currentKobuTopActivityNotice() ? currentKobuTopActivityNotice()->message() : QString(),
               QStringLiteral("Analytics PDF generated."));
+}
+
+// Pulled down, the page loads its period again: an order taken meanwhile
+// shows in the figures. The pull works while the page is scrolled down too.
+TEST_F(AnalyticsPageTest, APullDownLoadsThePeriodAgain)
+{
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
+    showTab();
+    new KobuDragScroll(tab.get());
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 500"));
+    seedOrder(2, localTime(2026, 1, 15, 11, 0), {{QStringLiteral("Lassi"), 80}});
+    auto* area = tab->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    area->verticalScrollBar()->setValue(300);
+    pullDown(area, KobuPullToRefresh::kThreshold + 20);
+    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
+    processEvents();
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 580"));
 }
 
 TEST_F(AnalyticsPageTest, ButtonsFollowTheLoadAndTheReport)

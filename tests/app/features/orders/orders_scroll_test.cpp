@@ -2,7 +2,10 @@
 #include "app/features/orders/ui/order_detail_view.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
+#include "app/shared/theme/ui/drag_scroll.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
+#include "tests/support/pointer_gestures.h"
 #include "tests/support/test_support.h"
 
 #include <QPushButton>
@@ -101,6 +104,75 @@ TEST_F(OrdersScrollTest, TheDetailKeepsItsPlaceAfterAPaymentMethod)
     ASSERT_TRUE(waitUntil([this] { return tab->detailView()->findChild<QWidget*>(QStringLiteral("orderUpiQrImage")) != nullptr; }));
     processEvents();
     EXPECT_EQ(bar->value(), place);
+}
+
+// Each view pulled down on a past day: the detail and the merge view load
+// that day again, the list and the merged bills go back to today. One pull
+// is one load.
+TEST_F(OrdersScrollTest, APullReloadsWhatEachViewShows)
+{
+    struct Case {
+        const char* view;
+        const char* opener; // the button that opens it from the list, or none
+        bool staysOnTheDay;
+    };
+    const Case cases[] = {
+        {"list", nullptr, false},
+        {"detail", nullptr, true},
+        {"merge", "Merge Orders", true},
+        {"merged", "Merged Orders (0)", false},
+    };
+    const QDate today = manualClock->nowLocal().date();
+    const QDate yesterday = today.addDays(-1);
+    const QDateTime yesterdayNoon = QDateTime(yesterday, QTime(12, 0)).toUTC();
+    qint64 number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        const Row shown = seedOrder(++number, QStringLiteral("pending"), yesterdayNoon);
+        OrdersTabState& state = showTab(QStringLiteral("admin"));
+        new KobuDragScroll(tab.get());
+        await(state.loadOrders(yesterday));
+        processEvents();
+        if (c.opener)
+            click(visibleButton(QLatin1String(c.opener)));
+        else if (QLatin1String(c.view) == QLatin1String("detail"))
+            click(shownCard(QStringLiteral("ORD-%1").arg(number)), QPoint(20, 10));
+        ASSERT_EQ(state.currentView(), QLatin1String(c.view));
+
+        // Meanwhile another terminal moves the order and takes two more, one
+        // of that day and one of today.
+        await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), shown.value(QStringLiteral("id"))).update({{"status", "accepted"}}));
+        const Row sameDay = seedOrder(++number, QStringLiteral("pending"), yesterdayNoon.addSecs(60));
+        const Row ofToday = seedOrder(++number, QStringLiteral("pending"), manualClock->nowUtc());
+
+        int loads = 0;
+        QObject::connect(&state, &OrdersTabState::changed, tab.get(), [&state, &loads, loading = false]() mutable {
+            if (state.isLoading() && !loading)
+                ++loads;
+            loading = state.isLoading();
+        });
+        auto* area = tab->currentPage()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(area, nullptr);
+        pullDown(area, KobuPullToRefresh::kThreshold + 20);
+        ASSERT_TRUE(waitUntil([&state] { return !state.isLoading(); }));
+        processEvents();
+
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(state.currentView(), QLatin1String(c.view));
+        EXPECT_EQ(state.historyDate(), c.staysOnTheDay ? std::optional<QDate>(yesterday) : std::nullopt);
+        const auto listed = [&state](const Row& order) {
+            for (const OrderSummary& loaded : state.orders()) {
+                if (loaded.id == order.value(QStringLiteral("id")).toString())
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_EQ(listed(sameDay), c.staysOnTheDay);
+        EXPECT_EQ(listed(ofToday), !c.staysOnTheDay);
+        if (QLatin1String(c.view) == QLatin1String("detail"))
+            EXPECT_EQ(state.detailOrder()->status, QStringLiteral("Accepted"));
+        tab.reset();
+    }
 }
 
 } // namespace
