@@ -3,6 +3,7 @@
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/shared/theme/ui/drag_scroll.h"
+#include "app/shared/widgets/directional_view_switcher.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/pointer_gestures.h"
@@ -16,7 +17,7 @@
 namespace kobu::test {
 namespace {
 
-class OrdersScrollTest : public OrdersPageFixture {
+class OrdersScrollAndSlideTest : public OrdersPageFixture {
 protected:
     static QScrollBar* barOf(QWidget* view) { return view->findChild<QScrollArea*>()->verticalScrollBar(); }
 
@@ -44,7 +45,7 @@ protected:
 
 // Accepting an order far down the board leaves the board where it was, so
 // the next order is where the eye left it.
-TEST_F(OrdersScrollTest, TheBoardKeepsItsPlaceAfterAnAccept)
+TEST_F(OrdersScrollAndSlideTest, TheBoardKeepsItsPlaceAfterAnAccept)
 {
     const QDateTime start = manualClock->nowUtc().addSecs(-3600);
     for (int n = 1; n <= 30; ++n)
@@ -81,7 +82,7 @@ TEST_F(OrdersScrollTest, TheBoardKeepsItsPlaceAfterAnAccept)
 
 // Choosing how an order is paid redraws the detail; the buttons stay under
 // the pointer.
-TEST_F(OrdersScrollTest, TheDetailKeepsItsPlaceAfterAPaymentMethod)
+TEST_F(OrdersScrollAndSlideTest, TheDetailKeepsItsPlaceAfterAPaymentMethod)
 {
     seedOne(QStringLiteral("restaurant_branding"),
             {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("upi_id"), QStringLiteral("lotus@upi")}});
@@ -109,7 +110,7 @@ TEST_F(OrdersScrollTest, TheDetailKeepsItsPlaceAfterAPaymentMethod)
 // Each view pulled down on a past day: the detail and the merge view load
 // that day again, the list and the merged bills go back to today. One pull
 // is one load.
-TEST_F(OrdersScrollTest, APullReloadsWhatEachViewShows)
+TEST_F(OrdersScrollAndSlideTest, APullReloadsWhatEachViewShows)
 {
     struct Case {
         const char* view;
@@ -172,6 +173,42 @@ TEST_F(OrdersScrollTest, APullReloadsWhatEachViewShows)
         if (QLatin1String(c.view) == QLatin1String("detail"))
             EXPECT_EQ(state.detailOrder()->status, QStringLiteral("Accepted"));
         tab.reset();
+    }
+}
+
+// The inner views slide in from the side of the move: opening from the
+// right, closing back from the left.
+TEST_F(OrdersScrollAndSlideTest, InnerViewsSlideInFromTheSideOfTheMove)
+{
+    seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc());
+    OrdersTabState& state = showTab(QStringLiteral("admin"));
+    KobuDirectionalViewSwitcher* switcher = tab->switcher();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* view;
+        int side;
+    };
+    const Step steps[] = {
+        {"a card opens the detail", [this] { QTest::mouseClick(shownCard(QStringLiteral("ORD-1")), Qt::LeftButton, {}, QPoint(20, 10)); },
+         "detail", 1},
+        {"Edit Order", [this] { QTest::mouseClick(visibleButton(QStringLiteral("Edit Order")), Qt::LeftButton); }, "edit", 1},
+        {"back to the detail", [&state] { state.handleShellBackButton(); }, "detail", -1},
+        {"back to the list", [&state] { state.handleShellBackButton(); }, "list", -1},
+        {"Merge Orders", [this] { QTest::mouseClick(visibleButton(QStringLiteral("Merge Orders")), Qt::LeftButton); }, "merge", 1},
+        {"the footer", [&state] { state.resetToMainPageFromFooter(); }, "list", -1},
+        {"merged bills", [this] { QTest::mouseClick(visibleButton(QStringLiteral("Merged Orders (0)")), Qt::LeftButton); }, "merged", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Read right after the step, before the slide moves on.
+        step.act();
+        EXPECT_EQ(switcher->viewKey(), QLatin1String(step.view));
+        EXPECT_TRUE(tab->currentPage()->isVisible());
+        ASSERT_TRUE(switcher->isSliding());
+        EXPECT_EQ(switcher->currentShift(), step.side * switcher->width() / 10);
+        ASSERT_TRUE(waitUntil([switcher] { return !switcher->isSliding(); }));
+        EXPECT_EQ(switcher->currentShift(), 0);
     }
 }
 
