@@ -11,6 +11,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/card_frame.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
@@ -84,9 +85,9 @@ QWidget* mergedBillCard(OrdersTabState* state, const MergedOrderSummary& bill)
 
     const QString sources = bill.sourceOrderNumbers.isEmpty() ? QStringLiteral("Source orders recorded")
                                                               : bill.sourceOrderNumbers.join(QStringLiteral(", "));
-    QLabel* from = styledLabel(QStringLiteral("From: ") + sources, 600, 13, TextTone::Muted, card);
+    auto* from = new KobuElidedLabel(QStringLiteral("From: ") + sources, 2, card);
+    kobuStyleLabel(from, kobuWindowsFont(600, 13), TextTone::Muted);
     from->setObjectName(QStringLiteral("mergedSources"));
-    from->setMaximumHeight(from->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(from);
 
     auto* totals = new QHBoxLayout;

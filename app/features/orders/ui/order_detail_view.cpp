@@ -19,6 +19,7 @@
 #include "app/shared/utils/qr_image.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/pull_to_refresh.h"
@@ -466,8 +467,9 @@ QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString r
     amountLabel->setObjectName(QStringLiteral("orderUpiQrAmount"));
     amountLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(amountLabel);
-    QLabel* idLabel = styledLabel(QStringLiteral("UPI ID: ") + upiId.trimmed(), 600, 13, TextTone::Muted, host);
-    idLabel->setWordWrap(false);
+    auto* idLabel = new KobuElidedLabel(QStringLiteral("UPI ID: ") + upiId.trimmed(), 1, host);
+    idLabel->setObjectName(QStringLiteral("orderUpiQrId"));
+    kobuStyleLabel(idLabel, kobuWindowsFont(600, 13), TextTone::Muted);
     idLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(idLabel);
 

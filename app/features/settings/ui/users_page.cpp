@@ -9,6 +9,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/state_cards.h"
 
 #include <QFrame>
@@ -228,11 +229,9 @@ QWidget* SettingsUsersPage::roleCard(const QString& role, QWidget* parent)
     for (const RestaurantUserAssignment& member : members) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        auto* email = new QLabel(card);
+        auto* email = new KobuElidedLabel(member.email, 1, card);
         email->setObjectName(QStringLiteral("memberEmail"));
         kobuStyleLabel(email, kobuWindowsFont(700, 13), TextTone::Body);
-        email->setText(email->fontMetrics().elidedText(member.email, Qt::ElideRight, 320));
-        email->setToolTip(member.email);
         line->addWidget(email, 1);
         auto* remove = new QPushButton(QStringLiteral("Remove"), card);
         remove->setFlat(true);

@@ -2,7 +2,6 @@
 #include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/features/analytics/analytics_tab_state.h"
-#include "app/features/analytics/ui/analytics_clamped_label.h"
 #include "app/features/analytics/ui/analytics_data_table.h"
 #include "app/features/analytics/ui/analytics_date_dialog.h"
 #include "app/features/analytics/ui/analytics_hourly_sales_chart.h"
@@ -16,6 +15,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/collapsible.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -72,7 +72,7 @@ protected:
         for (QLabel* label : within->findChildren<QLabel*>()) {
             if (!label->isVisibleTo(within->window()))
                 continue;
-            if (auto* clamped = qobject_cast<AnalyticsClampedLabel*>(label))
+            if (auto* clamped = qobject_cast<KobuElidedLabel*>(label))
                 texts << clamped->fullText();
             else
                 texts << label->text();
@@ -462,7 +462,7 @@ TEST(AnalyticsWrappedLinesTest, TableCellsBreakBetweenWordsAndCutAWordTooWideFor
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         SCOPED_TRACE(text.toStdString() + " at " + std::to_string(c.width));
-        const QStringList lines = analyticsWrappedLines(text, font, c.width, c.maxLines, AnalyticsWrap::words);
+        const QStringList lines = kobuWrappedLines(text, font, c.width, c.maxLines, KobuTextWrap::words);
         ASSERT_FALSE(lines.isEmpty());
         ASSERT_LE(lines.size(), c.maxLines);
         for (const QString& line : lines) {
@@ -475,12 +475,12 @@ TEST(AnalyticsWrappedLinesTest, TableCellsBreakBetweenWordsAndCutAWordTooWideFor
             EXPECT_EQ(lines, c.expected);
     }
     // Two lines at most: the second ends the text with an ellipsis.
-    const QStringList two = analyticsWrappedLines(QStringLiteral("Chef Special Thali"), font, width("Special"), 2,
-                                                  AnalyticsWrap::words);
+    const QStringList two = kobuWrappedLines(QStringLiteral("Chef Special Thali"), font, width("Special"), 2,
+                                                  KobuTextWrap::words);
     ASSERT_EQ(two.size(), 2);
     EXPECT_TRUE(two.at(1).endsWith(ellipsis)) << two.at(1).toStdString();
     // A label may still break a word it cannot fit: nothing of it is lost.
-    const QStringList anywhere = analyticsWrappedLines(QStringLiteral("Kothukuzhambuvaruval"), font, width("Kothuk"), 0);
+    const QStringList anywhere = kobuWrappedLines(QStringLiteral("Kothukuzhambuvaruval"), font, width("Kothuk"), 0);
     EXPECT_GT(anywhere.size(), 1);
     EXPECT_EQ(anywhere.join(QString()), QStringLiteral("Kothukuzhambuvaruval"));
 }

@@ -8,6 +8,8 @@
 #include "app/features/settings/ui/restaurant_access_card.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/features/settings/ui/users_page.h"
+#include "app/shared/theme/ui/theme_controller.h"
+#include "app/shared/widgets/elided_label.h"
 #include "platform/file_picker.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/test_support.h"
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +183,28 @@ TEST_F(AccessBrandingUsersTest, TheAccessSwitchStoresAndMovesBackWhenTheWriteFai
     EXPECT_FALSE(access->accessSwitch()->isChecked());
     EXPECT_EQ(access->statusPill()->text(), QStringLiteral("Offline"));
     EXPECT_FALSE(shownState().isBusy());
+}
+
+// The settings pill keeps one line 29 high; a text longer than its room
+// ends in an ellipsis instead of running past the pill.
+TEST(SettingsSmallBadgeTest, ALongTextIsCutOnOneLine)
+{
+    installKobuTheme();
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    line->setContentsMargins(0, 0, 0, 0);
+    const QString text = QStringLiteral("Offline until the kitchen reopens after the festival week");
+    QLabel* badge = settingsSmallBadge(text, QColor(0xFFFEE2E2), QColor(0xFFB91C1C), &row);
+    line->addWidget(badge);
+    line->addWidget(new QLabel(QStringLiteral("Admin pages remain accessible."), &row), 1);
+    row.resize(260, 60);
+    row.show();
+    processEvents();
+    EXPECT_EQ(badge->height(), 29);
+    EXPECT_FALSE(badge->text().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(badge->text().endsWith(QChar(0x2026))) << badge->text().toStdString();
+    EXPECT_LE(badge->fontMetrics().horizontalAdvance(badge->text()), badge->contentsRect().width());
+    EXPECT_EQ(badge->toolTip(), text);
 }
 
 TEST_F(AccessBrandingUsersTest, BrandingUnlocksOnlyWithThePasscodeAndSavesWhatChanged)

@@ -3,6 +3,7 @@
 #include "app/features/super_admin/ui/super_admin_kit.h"
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/theme/ui/drag_scroll.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "tests/app/features/super_admin/console_fixture.h"
@@ -252,7 +253,7 @@ TEST_F(ConsoleRestaurantsTest, TheListAndTheDetailPullDownToAReload)
     state().openRestaurantDetail(*loadedRestaurant(QStringLiteral("spice-garden")));
     processEvents();
     const auto summaryShown = [this](const QString& text) {
-        for (auto* label : page->currentView()->findChildren<SuperAdminElidedLabel*>()) {
+        for (auto* label : page->currentView()->findChildren<KobuElidedLabel*>()) {
             if (label->fullText() == text && label->isVisibleTo(page.get()))
                 return true;
         }
