@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace kobu::gallery {
@@ -132,6 +133,13 @@ TEST_F(AnalyticsScenes, DatePicker)
     shoot(dialog, QStringLiteral("analytics/date-picker"), {.atBothWidths = false});
     dialog->reject();
     test::processEvents();
+}
+
+TEST_F(AnalyticsScenes, PullToRefresh)
+{
+    seedDay();
+    showTab();
+    shootPulled(tab.get(), tab->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly), QStringLiteral("analytics/pull"));
 }
 
 } // namespace

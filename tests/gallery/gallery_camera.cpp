@@ -1,13 +1,18 @@
 #include "tests/gallery/gallery_camera.h"
 
 #include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/drag_scroll.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "tests/support/contrast.h"
+#include "tests/support/pointer_gestures.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractAnimation>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QWidget>
 
@@ -80,6 +85,20 @@ void shoot(QWidget* window, const QString& name, ShotOptions options)
     koBuThemeModeNotifier().setValue(mode);
     window->resize(size);
     letItSettle(window);
+}
+
+void shootPulled(QWidget* window, QScrollArea* area, const QString& name, ShotOptions options)
+{
+    ASSERT_NE(area, nullptr) << name.toStdString();
+    // The window's drag scroll, as the program's frame gives every page.
+    if (!window->findChild<KobuDragScroll*>())
+        new KobuDragScroll(window);
+    const QPointer<QWidget> pressed = test::pullDown(area, KobuPullToRefresh::kThreshold + 20, false);
+    shoot(window, name, options);
+    // A redraw may have taken the pressed widget; the next press ends the drag then.
+    if (pressed)
+        test::releasePointer(pressed);
+    test::processEvents();
 }
 
 } // namespace kobu::gallery

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QScrollArea;
 class QWidget;
 
 namespace kobu::gallery {
@@ -33,6 +34,11 @@ struct ShotOptions {
 // Draws the window in each theme (and at each width) and saves the pictures;
 // the window is left in the theme and size it had.
 void shoot(QWidget* window, const QString& name, ShotOptions options = {});
+
+// Pulls the area's content down past its top far enough to refresh and
+// holds it there while shooting the window: the pull-to-refresh ring shows.
+// Let go afterwards, the view reloads.
+void shootPulled(QWidget* window, QScrollArea* area, const QString& name, ShotOptions options = {});
 
 // Where the pictures go: KOBU_GALLERY_DIR, else "gallery" in the working
 // folder.

@@ -267,5 +267,21 @@ TEST_F(MenuScenes, EditSheetForACook)
     test::processEvents();
 }
 
+TEST_F(MenuScenes, PullToRefreshOnEachView)
+{
+    showMenu();
+    shootPulled(tab.get(), shownPage()->scrollArea(), QStringLiteral("menu/pull-list"), {.height = 700});
+    active->openExistingMenuCategoriesView();
+    letTheSlideEnd();
+    shootPulled(tab.get(), shownPage()->scrollArea(), QStringLiteral("menu/pull-categories"), {.height = 700});
+    active->openExistingMenuCategoryItemsView(QStringLiteral("Main Course"));
+    letTheSlideEnd();
+    shootPulled(tab.get(), shownPage()->scrollArea(), QStringLiteral("menu/pull-category-items"), {.height = 700});
+    active->resetToMainPageFromFooter();
+    active->openMenuToolView();
+    letTheSlideEnd();
+    shootPulled(tab.get(), shownPage()->scrollArea(), QStringLiteral("menu/pull-in-house-tool"), {.height = 700});
+}
+
 } // namespace
 } // namespace kobu::gallery

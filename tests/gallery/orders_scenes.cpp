@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace kobu::gallery {
@@ -144,6 +145,24 @@ TEST_F(OrdersScenes, MergedBills)
     settle();
     hideKobuTopActivitySnack();
     shoot(tab.get(), QStringLiteral("orders/merged-bills"));
+}
+
+TEST_F(OrdersScenes, PullToRefreshOnEachView)
+{
+    OrdersTabState& state = showDay();
+    const auto area = [this] { return tab->currentPage()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly); };
+    shootPulled(tab.get(), area(), QStringLiteral("orders/pull-list"), {.height = 700});
+    state.openDetail(loaded(2));
+    settle();
+    shootPulled(tab.get(), area(), QStringLiteral("orders/pull-detail"), {.height = 700});
+    state.handleShellBackButton();
+    state.openMergeView();
+    settle();
+    shootPulled(tab.get(), area(), QStringLiteral("orders/pull-merge"), {.height = 700});
+    state.handleShellBackButton();
+    state.openMergedOrdersView();
+    settle();
+    shootPulled(tab.get(), area(), QStringLiteral("orders/pull-merged-bills"), {.height = 700});
 }
 
 } // namespace

@@ -226,5 +226,16 @@ TEST_F(SuperAdminScenes, RestaurantWorkspaceWithTheReturnBubble)
     shoot(&scope, QStringLiteral("super_admin/workspace-bubble"));
 }
 
+TEST_F(SuperAdminScenes, PullToRefreshOnTheListAndTheDetail)
+{
+    seedPlatform();
+    openConsole();
+    letAnimationsEnd();
+    shootPulled(page.get(), page->currentView(), QStringLiteral("super_admin/pull-list"));
+    state().openRestaurantDetail(restaurantNamed(QStringLiteral("spice-garden")));
+    letAnimationsEnd();
+    shootPulled(page.get(), page->currentView(), QStringLiteral("super_admin/pull-detail"));
+}
+
 } // namespace
 } // namespace kobu::gallery

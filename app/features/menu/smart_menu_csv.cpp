@@ -133,8 +133,8 @@ bool startsWithGuardedFormula(const QString& text)
         ++marks;
     if (marks == 0 || marks >= text.size())
         return false;
-    const QChar next = text.at(marks);
-    return next == QLatin1Char('=') || next == QLatin1Char('+') || next == QLatin1Char('-') || next == QLatin1Char('@');
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    return formulaStarts.contains(text.at(marks));
 }
 
 bool isFetchableImageReference(const QString& reference)
@@ -249,8 +249,9 @@ std::optional<bool> csvBoolValue(const QString& text)
 QString csvCellText(const QString& cell)
 {
     QString text = stringValue(cell).trimmed();
+    // Without its mark the cell reads as it would have: trimmed.
     if (startsWithGuardedFormula(text))
-        text.remove(0, 1);
+        text = text.mid(1).trimmed();
     return text;
 }
 

@@ -8,8 +8,9 @@ QString csvFormulaSafe(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    const QChar first = text.front();
-    if (first != QLatin1Char('=') && first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char('@'))
+    // Spreadsheets also run a formula after a leading tab or carriage return.
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    if (!starts.contains(text.front()))
         return text;
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     return number.match(text).hasMatch() ? text : QLatin1Char('\'') + text;

@@ -8,8 +8,8 @@
 namespace kobu {
 
 // A cell of user text made safe for spreadsheets: text starting with "=",
-// "+", "-" or "@" gets a leading "'" so it is never run as a formula, unless
-// it is a plain number.
+// "+", "-", "@", a tab or a carriage return gets a leading "'" so it is never
+// run as a formula, unless it is a plain number.
 QString csvFormulaSafe(const QString& text);
 
 // One CSV field: quoted when it holds a comma, a quote or a line break, or

@@ -1,8 +1,8 @@
 #include "app/features/analytics/ui/analytics_data_table.h"
 
-#include "app/features/analytics/ui/analytics_clamped_label.h"
 #include "app/features/analytics/ui/analytics_page_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QFontMetricsF>
@@ -150,7 +150,7 @@ AnalyticsTableGrid::Layout AnalyticsTableGrid::computeLayout(int width) const
         const int look = style.header ? 0 : style.emphasised ? 2 : 1;
         const int limit = style.header ? m_look.headerMaxLines : m_look.bodyMaxLines;
         const QStringList lines =
-            analyticsWrappedLines(text, fonts[look], layout.widths.at(column) - 2 * kPadX, limit, AnalyticsWrap::words);
+            kobuWrappedLines(text, fonts[look], layout.widths.at(column) - 2 * kPadX, limit, KobuTextWrap::words);
         height = std::max(height, std::max<qsizetype>(1, lines.size()) * spacings[look] + 2 * kPadY);
         return lines;
     };

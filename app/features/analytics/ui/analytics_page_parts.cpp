@@ -1,10 +1,10 @@
 #include "app/features/analytics/ui/analytics_page_parts.h"
 
-#include "app/features/analytics/ui/analytics_clamped_label.h"
 #include "app/features/analytics/ui/analytics_data_table.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/elided_label.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -40,9 +40,9 @@ QLabel* label(const QString& text, int weight, double size, TextTone tone, QWidg
     return shown;
 }
 
-AnalyticsClampedLabel* clamped(const QString& text, int maxLines, int weight, double size, TextTone tone, QWidget* parent)
+KobuElidedLabel* clamped(const QString& text, int maxLines, int weight, double size, TextTone tone, QWidget* parent)
 {
-    auto* shown = new AnalyticsClampedLabel(text, maxLines, parent);
+    auto* shown = new KobuElidedLabel(text, maxLines, parent);
     shown->setFont(kobuWindowsFont(weight, size));
     setTextTone(shown, tone);
     return shown;
@@ -175,10 +175,10 @@ const AnalyticsBarList::Layout& AnalyticsBarList::layoutFor(int width) const
             valueMetrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignRight | Qt::AlignTop, formatCurrency(bar.value)).size();
         const double textWidth = std::max(0, width - kBarValueGap - valueSize.width());
         Placed placed;
-        placed.label = analyticsWrappedLines(bar.label, labelFont, textWidth, 1).value(0);
+        placed.label = kobuWrappedLines(bar.label, labelFont, textWidth, 1).value(0);
         double textHeight = labelHeight;
         if (!bar.caption.isEmpty()) {
-            placed.caption = analyticsWrappedLines(bar.caption, captionFont, textWidth, 2);
+            placed.caption = kobuWrappedLines(bar.caption, captionFont, textWidth, 2);
             textHeight += kBarTextGap + std::ceil(std::max<qsizetype>(1, placed.caption.size()) * captionSpacing);
         }
         const double rowHeight = std::max<double>(textHeight, valueSize.height());
@@ -305,7 +305,7 @@ const QList<AnalyticsKpiCardView::Drawn>& AnalyticsKpiCardView::layout() const
     QList<Drawn> drawn;
     for (const Text& text : m_texts) {
         Drawn placed;
-        placed.lines = analyticsWrappedLines(text.full, text.font, inner.width(), text.maxLines);
+        placed.lines = kobuWrappedLines(text.full, text.font, inner.width(), text.maxLines);
         const double height =
             std::ceil(std::max<qsizetype>(1, placed.lines.size()) * QFontMetricsF(text.font).lineSpacing());
         placed.box = QRectF(inner.left(), 0, inner.width(), height);

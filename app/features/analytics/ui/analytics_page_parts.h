@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace kobu {
 
-class AnalyticsClampedLabel;
+class KobuElidedLabel;
 
 // The cards of the Analytics page.
 class AnalyticsCard : public KobuCardFrame {

@@ -12,7 +12,9 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
@@ -21,7 +23,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -76,6 +77,9 @@ AnalyticsTab::AnalyticsTab(RestaurantSummary restaurant, UserAccess access, Sele
     m_pageLayout->setSpacing(0);
     m_pageLayout->addStretch(1);
     m_scroll->setWidget(m_page);
+    m_place = new KobuScrollPlace(m_scroll);
+    AnalyticsTabState* state = m_state;
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadAnalyticsReport(); });
 
     QPointer<QWidget> self(this);
     m_state->setDatePrompt([self](QString title, QDate initial, QDate first, QDate last) {
@@ -127,7 +131,6 @@ void AnalyticsTab::resizeEvent(QResizeEvent* event)
 void AnalyticsTab::rebuild()
 {
     m_arrangement = arrangementNow();
-    const int position = m_scroll->verticalScrollBar()->value();
     // The old page may hold the control whose signal led here.
     if (m_content) {
         m_content->hide();
@@ -136,7 +139,6 @@ void AnalyticsTab::rebuild()
     }
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
-    m_scroll->verticalScrollBar()->setValue(position);
 }
 
 QWidget* AnalyticsTab::buildContent()

@@ -18,6 +18,7 @@ namespace kobu {
 
 class AnalyticsReportCard;
 class AnalyticsTabState;
+class KobuScrollPlace;
 
 // The page's largest content width: unbounded on the desktop layout; on
 // mobile 430 in a window up to 462 wide, else the window less 32, at most 980.
@@ -59,6 +60,7 @@ private:
     SelectRestaurant m_selectRestaurant;
     AnalyticsTabState* m_state;
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place = nullptr;
     QWidget* m_page;
     QVBoxLayout* m_pageLayout;
     QPointer<QWidget> m_content;

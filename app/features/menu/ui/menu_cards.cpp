@@ -4,6 +4,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/theme/theme_colors.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/image_smart.h"
 #include "app/shared/widgets/wrap_layout.h"
 
@@ -70,14 +71,13 @@ QPushButton* menuIconButton(const QString& asset, const QString& tooltip, TextTo
 MenuInternalHeaderCard::MenuInternalHeaderCard(const QString& restaurantName, const QString& title, const QString& subtitle,
                                                QWidget* parent)
     : KobuCardFrame(parent)
-    , m_restaurant(oneLine(new QLabel(restaurantName, this)))
+    , m_restaurant(new KobuElidedLabel(restaurantName, 1, this))
     , m_title(new QLabel(title, this))
     , m_subtitle(new QLabel(subtitle, this))
 {
     setObjectName(QStringLiteral("menu-internal-header"));
     m_title->setWordWrap(true);
     m_subtitle->setWordWrap(true);
-    m_restaurant->setMinimumWidth(1);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(6);
@@ -105,11 +105,10 @@ MenuHeroCard::MenuHeroCard(MenuHeroCardInputs inputs, QWidget* parent)
     : KobuCardFrame(parent)
     , m_inputs(std::move(inputs))
     , m_title(oneLine(new QLabel(QStringLiteral("Menu Manager"), this)))
-    , m_status(new QLabel(m_inputs.statusText, this))
+    // At most two lines of status beside the logo on the desktop layout.
+    , m_status(new KobuElidedLabel(m_inputs.statusText, kobuIsDesktopLayout(parent) ? 2 : 0, this))
 {
     setObjectName(QStringLiteral("menu-hero-card"));
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
     const bool desktop = kobuIsDesktopLayout(parent);
     QList<QWidget*> controls;
     if (m_inputs.canEdit) {
@@ -139,8 +138,6 @@ MenuHeroCard::MenuHeroCard(MenuHeroCardInputs inputs, QWidget* parent)
     for (QWidget* control : std::as_const(controls))
         controlsRow->addWidget(control);
     if (desktop) {
-        // At most two lines of status beside the logo.
-        m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
         texts->insertStretch(0, 1);
         texts->addStretch(1);
         auto* row = new QHBoxLayout(this);

@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace kobu {
 
+class KobuElidedLabel;
 class KobuSharpSvgIcon;
 
 inline const QString kMenuIconEdit = QStringLiteral(":/icons/menu/edit_rounded.svg");
@@ -37,7 +38,7 @@ protected:
     void applyTheme() override;
 
 private:
-    QLabel* m_restaurant;
+    KobuElidedLabel* m_restaurant;
     QLabel* m_title;
     QLabel* m_subtitle;
 };
@@ -67,7 +68,7 @@ protected:
 private:
     MenuHeroCardInputs m_inputs;
     QLabel* m_title;
-    QLabel* m_status;
+    KobuElidedLabel* m_status;
     QPushButton* m_export = nullptr;
     QPushButton* m_import = nullptr;
 };

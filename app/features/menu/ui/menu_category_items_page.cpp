@@ -6,11 +6,11 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/responsive_grid.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
 
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -116,7 +116,7 @@ void MenuCategoryItemsPage::rebuild()
     // The cards start below the header; an item card is at least 160 high.
     QScrollArea* scroll = scrollArea();
     const int columns = kobuResponsiveGridColumns(std::max(m_grid->width(), scroll->viewport()->width() - 32), 430, 3).columns;
-    const int visibleBottom = scroll->verticalScrollBar()->value() + scroll->viewport()->height() - m_gridHolder->y();
+    const int visibleBottom = place()->place() + scroll->viewport()->height() - m_gridHolder->y();
     m_filler->fill(entries, KobuCardFiller::firstScreenCount(columns, visibleBottom, 160));
     m_gridHolder->setVisible(!entries.isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/image_smart.h"
+#include "app/shared/widgets/scroll_place.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -104,6 +104,7 @@ MenuItemEditSheet::MenuItemEditSheet(MenuItemEditSheetState* sheet, AdminMenuTab
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
+    m_place = new KobuScrollPlace(m_scroll);
     if (sheet)
         connect(sheet, &MenuItemEditSheetState::changed, this, &MenuItemEditSheet::rebuild);
     rebuild();
@@ -120,7 +121,6 @@ void MenuItemEditSheet::rebuild()
     if (!m_sheet)
         return;
     const FocusKeeper focus(this);
-    const int scrolled = m_scroll->widget() ? m_scroll->verticalScrollBar()->value() : 0;
     MenuItemEditSheetState& sheet = *m_sheet;
     QPointer<MenuItemEditSheetState> state = m_sheet;
     const bool cook = sheet.isCook();
@@ -286,11 +286,7 @@ void MenuItemEditSheet::rebuild()
     });
     column->addStretch(1);
 
-    QWidget* old = m_scroll->takeWidget();
-    m_scroll->setWidget(body);
-    if (old)
-        old->deleteLater();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_place->setWidget(body);
     focus.restore(this);
 }
 

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace kobu {
 
 class AdminMenuTabState;
+class KobuScrollPlace;
 
 // "Add New Variant": name, price (not for a cook), food type, availability.
 class AddVariantDialog : public QDialog {
@@ -58,6 +59,7 @@ private:
     QPointer<MenuItemEditSheetState> m_sheet;
     QPointer<AdminMenuTabState> m_tab;
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place = nullptr;
     MenuItemEditResult m_result;
 };
 

@@ -1,10 +1,12 @@
 #include "app/features/menu/ui/menu_page.h"
 
+#include "app/features/menu/admin_menu_tab_state.h"
 #include "app/shared/widgets/page_scroll.h"
+#include "app/shared/widgets/pull_to_refresh.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/theme/ui/theme_access.h"
 
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -15,7 +17,10 @@ MenuPage::MenuPage(AdminMenuTabState* state, const QString& storageKey, QWidget*
     , m_scroll(new QScrollArea(this))
     , m_page(new QWidget)
     , m_pageLayout(new QVBoxLayout(m_page))
+    , m_place(new KobuScrollPlace(m_scroll))
 {
+    // Every view of the tab pulls down to a full load.
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadMenu(); });
     setObjectName(storageKey);
     fillWithScrollArea(this, m_scroll);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,6 +30,11 @@ MenuPage::MenuPage(AdminMenuTabState* state, const QString& storageKey, QWidget*
     m_pageLayout->setSpacing(0);
     m_pageLayout->addStretch(1);
     m_scroll->setWidget(m_page);
+}
+
+bool MenuPage::isRestoringScroll() const
+{
+    return m_place->isRestoring();
 }
 
 bool MenuPage::desktop() const
@@ -49,8 +59,6 @@ void MenuPage::addLastingWidget(QWidget* widget)
 
 void MenuPage::replaceContent(QWidget* content)
 {
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    const int position = bar->value();
     if (m_content) {
         // Its own button may have led here: deleted once that signal returned.
         m_content->hide();
@@ -59,10 +67,6 @@ void MenuPage::replaceContent(QWidget* content)
     }
     m_content = content;
     m_pageLayout->insertWidget(0, content);
-    m_restoring = true;
-    m_page->adjustSize();
-    bar->setValue(position);
-    m_restoring = false;
 }
 
 } // namespace kobu

@@ -9,6 +9,7 @@ class QVBoxLayout;
 namespace kobu {
 
 class AdminMenuTabState;
+class KobuScrollPlace;
 
 // The margins with another bottom: content followed by a lasting widget
 // leaves only the gap between them.
@@ -27,6 +28,7 @@ public:
 
     virtual void rebuild() = 0;
     QScrollArea* scrollArea() const { return m_scroll; }
+    KobuScrollPlace* place() const { return m_place; }
 
 protected:
     // Replaces the page's content, keeping the reader's place.
@@ -36,8 +38,8 @@ protected:
     bool desktop() const;
     // A widget that stays below every content, kept across redraws.
     void addLastingWidget(QWidget* widget);
-    // True while replaceContent moves the scroll bar back.
-    bool isRestoringScroll() const { return m_restoring; }
+    // True while the reader's place is put back.
+    bool isRestoringScroll() const;
 
     AdminMenuTabState* m_state;
 
@@ -45,8 +47,8 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_page;
     QVBoxLayout* m_pageLayout;
+    KobuScrollPlace* m_place;
     QWidget* m_content = nullptr;
-    bool m_restoring = false;
 };
 
 } // namespace kobu

@@ -11,15 +11,17 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/card_frame.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/pull_to_refresh.h"
+#include "app/shared/widgets/scroll_place.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -83,9 +85,9 @@ QWidget* mergedBillCard(OrdersTabState* state, const MergedOrderSummary& bill)
 
     const QString sources = bill.sourceOrderNumbers.isEmpty() ? QStringLiteral("Source orders recorded")
                                                               : bill.sourceOrderNumbers.join(QStringLiteral(", "));
-    QLabel* from = styledLabel(QStringLiteral("From: ") + sources, 600, 13, TextTone::Muted, card);
+    auto* from = new KobuElidedLabel(QStringLiteral("From: ") + sources, 2, card);
+    kobuStyleLabel(from, kobuWindowsFont(600, 13), TextTone::Muted);
     from->setObjectName(QStringLiteral("mergedSources"));
-    from->setMaximumHeight(from->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(from);
 
     auto* totals = new QHBoxLayout;
@@ -120,8 +122,11 @@ MergedBillsView::MergedBillsView(OrdersTabState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_scroll(addPageScroll(this))
+    , m_place(new KobuScrollPlace(m_scroll))
 {
     setObjectName(QStringLiteral("orders-merged-view"));
+    // Pulled down, the view shows today's merged bills.
+    new KobuPullToRefresh(m_scroll, [state] { return state->resetOrdersToToday(); });
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
     rebuild();
@@ -130,15 +135,10 @@ MergedBillsView::MergedBillsView(OrdersTabState* state, QWidget* parent)
 void MergedBillsView::rebuild()
 {
     // The place is kept while the same opening of the view is shown.
-    const bool sameOpening = m_shownOpenCount == m_state->viewOpenCount();
-    const int position = sameOpening ? m_scroll->verticalScrollBar()->value() : 0;
+    if (m_shownOpenCount != m_state->viewOpenCount())
+        m_place->reset();
     m_shownOpenCount = m_state->viewOpenCount();
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(position);
+    m_place->setWidget(buildContent());
 }
 
 QWidget* MergedBillsView::buildContent()

@@ -6,6 +6,7 @@ class QScrollArea;
 
 namespace kobu {
 
+class KobuScrollPlace;
 class OrdersTabState;
 
 // The day's merged bills, each with its print and share menus. Rebuilt from
@@ -22,6 +23,7 @@ private:
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place = nullptr;
     int m_shownOpenCount = -1;
 };
 

@@ -19,8 +19,11 @@
 #include "app/shared/utils/qr_image.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pills.h"
+#include "app/shared/widgets/pull_to_refresh.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
@@ -32,7 +35,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -216,8 +218,11 @@ OrderDetailView::OrderDetailView(OrdersTabState* state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_scroll(addPageScroll(this))
+    , m_place(new KobuScrollPlace(m_scroll))
 {
     setObjectName(QStringLiteral("orders-detail-view"));
+    // Pulled down, the day shown loads again.
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadOrders(); });
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
     QPointer<OrderDetailView> self(this);
@@ -231,10 +236,11 @@ void OrderDetailView::rebuild()
                               : QStringLiteral("orders-detail-empty-view-%1").arg(m_state->viewOpenCount());
     // Each opening starts at the top; a redraw of the same opening keeps
     // the reader's place.
-    const int position = key == m_scrollKey ? m_scroll->verticalScrollBar()->value() : 0;
+    const bool opening = key != m_scrollKey;
     m_scrollKey = key;
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(position);
+    if (opening)
+        m_place->reset();
+    m_place->setWidget(buildContent());
 }
 
 QWidget* OrderDetailView::buildContent()
@@ -461,8 +467,9 @@ QCoro::Task<> OrderDetailView::fillUpiQrPanel(QPointer<QWidget> panel, QString r
     amountLabel->setObjectName(QStringLiteral("orderUpiQrAmount"));
     amountLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(amountLabel);
-    QLabel* idLabel = styledLabel(QStringLiteral("UPI ID: ") + upiId.trimmed(), 600, 13, TextTone::Muted, host);
-    idLabel->setWordWrap(false);
+    auto* idLabel = new KobuElidedLabel(QStringLiteral("UPI ID: ") + upiId.trimmed(), 1, host);
+    idLabel->setObjectName(QStringLiteral("orderUpiQrId"));
+    kobuStyleLabel(idLabel, kobuWindowsFont(600, 13), TextTone::Muted);
     idLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(idLabel);
 

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace kobu {
 
+class KobuScrollPlace;
 class OrdersTabState;
 
 // The QR code of a text drawn locally, black on white with a quiet zone,
@@ -49,6 +50,7 @@ private:
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place;
     QString m_scrollKey;
 };
 

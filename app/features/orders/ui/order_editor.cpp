@@ -13,6 +13,7 @@
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
+#include "app/shared/widgets/scroll_place.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,6 +83,7 @@ OrderEditView::OrderEditView(OrdersTabState* state, QWidget* parent)
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
     fillWithScrollArea(this, m_scroll);
+    m_place = new KobuScrollPlace(m_scroll);
 }
 
 void OrderEditView::rebuild()
@@ -105,10 +106,10 @@ void OrderEditView::rebuildNow()
     const std::optional<OrderSummary> order = m_state->editingOrder();
     const QString key = order ? QStringLiteral("orders-edit-view-%1-%2").arg(m_state->editOpenCount()).arg(order->id)
                               : QStringLiteral("orders-edit-empty-view-%1").arg(m_state->viewOpenCount());
-    const int position = key == m_scrollKey ? m_scroll->verticalScrollBar()->value() : 0;
+    if (key != m_scrollKey)
+        m_place->reset();
     m_scrollKey = key;
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(position);
+    m_place->setWidget(buildContent());
     if (!focusedName.isEmpty()) {
         if (auto* field = m_scroll->widget()->findChild<QLineEdit*>(focusedName)) {
             field->setFocus();

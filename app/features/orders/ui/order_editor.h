@@ -7,6 +7,7 @@ class QScrollArea;
 
 namespace kobu {
 
+class KobuScrollPlace;
 class OrdersTabState;
 
 // The "edit" page of the Orders tab.
@@ -26,6 +27,7 @@ private:
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place = nullptr;
     QString m_scrollKey;
 };
 

@@ -10,6 +10,8 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/pull_to_refresh.h"
+#include "app/shared/widgets/scroll_place.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -18,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,20 +63,19 @@ OrderMergeView::OrderMergeView(OrdersTabState* state, QWidget* parent)
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
     fillWithScrollArea(this, m_scroll);
+    m_place = new KobuScrollPlace(m_scroll);
+    // Pulled down, the day shown loads again.
+    new KobuPullToRefresh(m_scroll, [state] { return state->loadOrders(); });
 }
 
 void OrderMergeView::rebuild()
 {
     const QString key = QStringLiteral("orders-merge-view-%1").arg(m_state->viewOpenCount());
-    const int position = key == m_scrollKey ? m_scroll->verticalScrollBar()->value() : 0;
+    if (key != m_scrollKey)
+        m_place->reset();
     m_scrollKey = key;
     // The old content holds the row or checkbox whose tap led here.
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(position);
+    m_place->setWidget(buildContent());
 }
 
 QWidget* OrderMergeView::buildContent()

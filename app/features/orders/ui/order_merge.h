@@ -7,6 +7,7 @@ class QScrollArea;
 
 namespace kobu {
 
+class KobuScrollPlace;
 class OrdersTabState;
 
 // The "merge" page of the Orders tab.
@@ -21,6 +22,7 @@ private:
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place = nullptr;
     QString m_scrollKey;
 };
 

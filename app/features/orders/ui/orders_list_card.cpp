@@ -6,6 +6,7 @@
 #include "app/features/orders/ui/order_status_pill.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/wrap_layout.h"
 
@@ -104,8 +105,9 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
         layout->addLayout(contactRow);
     }
     if (!order.customer_request.isEmpty()) {
-        QLabel* request = addLabel(layout, QStringLiteral("Request: ") + order.customer_request, this, QStringLiteral("muted"));
-        request->setMaximumHeight(request->fontMetrics().lineSpacing() * 2 + 2);
+        auto* request = new KobuElidedLabel(QStringLiteral("Request: ") + order.customer_request, 2, this);
+        request->setObjectName(QStringLiteral("muted"));
+        layout->addWidget(request);
     }
 
     auto* totals = new QHBoxLayout;

@@ -12,7 +12,9 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/horizontal_strip.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 
@@ -24,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -60,13 +61,15 @@ OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
     m_pageLayout->addWidget(m_cardArea);
     m_pageLayout->addStretch(1);
     m_scroll->setWidget(m_page);
+    // The reader's place survives rebuilds and the loading card of a reload.
+    m_place = new KobuScrollPlace(m_scroll);
+    // Pulled down, the list goes back to today.
+    new KobuPullToRefresh(m_scroll, [state] { return state->resetOrdersToToday(); });
     rebuild();
 }
 
 void OrdersListView::rebuild()
 {
-    // Keep the reader's place across rebuilds.
-    const int position = m_scroll->verticalScrollBar()->value();
     // The old content may hold the switcher whose signal led here.
     if (m_content) {
         m_content->hide();
@@ -75,7 +78,6 @@ void OrdersListView::rebuild()
     }
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
-    m_scroll->verticalScrollBar()->setValue(position);
 }
 
 OrdersListView::CardLook OrdersListView::cardLook(const OrderSummary& order) const
@@ -175,7 +177,7 @@ void OrdersListView::updateCards(const QList<OrderSummary>& shown)
     m_cards = std::move(kept);
     // The cards start below the header; an order card is at least 150 high.
     const int columns = kobuResponsiveGridColumns(std::max(m_grid->width(), m_scroll->viewport()->width() - 32), 390, 3).columns;
-    const int visibleBottom = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() - m_cardArea->y();
+    const int visibleBottom = m_place->place() + m_scroll->viewport()->height() - m_cardArea->y();
     m_filler->fill(entries, KobuCardFiller::firstScreenCount(columns, visibleBottom, 150));
     m_cardArea->setVisible(!entries.isEmpty());
 }

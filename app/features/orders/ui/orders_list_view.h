@@ -16,6 +16,7 @@ namespace kobu {
 
 class KobuCardFiller;
 class KobuResponsiveGrid;
+class KobuScrollPlace;
 class OrdersListCard;
 class OrdersTabState;
 
@@ -66,6 +67,7 @@ private:
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place = nullptr;
     QWidget* m_page;
     QVBoxLayout* m_pageLayout = nullptr;
     QPointer<QWidget> m_content;

@@ -7,9 +7,9 @@
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/ui/orders_tab_dialogs.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/widgets/directional_view_switcher.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -20,29 +20,30 @@ OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRest
     , m_selectRestaurant(std::move(selectRestaurant))
     , m_dialogs(std::make_unique<OrdersTabDialogs>(this))
     , m_state(new OrdersTabState(std::move(restaurant), std::move(access), this))
-    , m_pages(new QStackedWidget(this))
+    , m_switcher(new KobuDirectionalViewSwitcher(this))
 {
     m_state->setViewChangedCallback(std::move(viewChanged));
     m_state->setPrompts(m_dialogs.get());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pages);
+    layout->addWidget(m_switcher);
 
-    m_listView = new OrdersListView(m_state, m_pages);
+    // Each page waits hidden in the switcher until its view is shown.
+    m_listView = new OrdersListView(m_state, m_switcher);
+    m_listView->hide();
     m_listView->setSelectRestaurant(m_selectRestaurant);
     m_listView->rebuild();
     m_pageByView.insert(QStringLiteral("list"), m_listView);
-    m_pages->addWidget(m_listView);
-    m_detailView = new OrderDetailView(m_state, m_pages);
+    m_detailView = new OrderDetailView(m_state, m_switcher);
+    m_detailView->hide();
     m_pageByView.insert(QStringLiteral("detail"), m_detailView);
-    m_pages->addWidget(m_detailView);
     // ---- order editing and merging ----
-    auto* editView = new OrderEditView(m_state, m_pages);
-    auto* mergeView = new OrderMergeView(m_state, m_pages);
+    auto* editView = new OrderEditView(m_state, m_switcher);
+    auto* mergeView = new OrderMergeView(m_state, m_switcher);
+    editView->hide();
+    mergeView->hide();
     m_pageByView.insert(QStringLiteral("edit"), editView);
     m_pageByView.insert(QStringLiteral("merge"), mergeView);
-    m_pages->addWidget(editView);
-    m_pages->addWidget(mergeView);
     connect(m_state, &OrdersTabState::changed, this, [this, editView, mergeView] {
         if (m_state->currentView() == QLatin1String("edit"))
             editView->rebuild();
@@ -52,9 +53,9 @@ OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRest
     // ---- end of order editing and merging ----
 
     // ---- merged bills view ----
-    auto* mergedView = new MergedBillsView(m_state, m_pages);
+    auto* mergedView = new MergedBillsView(m_state, m_switcher);
+    mergedView->hide();
     m_pageByView.insert(QStringLiteral("merged"), mergedView);
-    m_pages->addWidget(mergedView);
     // ---- end of merged bills view ----
 
     connect(m_state, &OrdersTabState::changed, this, &OrdersTab::showCurrentView);
@@ -78,7 +79,7 @@ void OrdersTab::setInputs(const RestaurantSummary& restaurant, const UserAccess&
 
 QWidget* OrdersTab::currentPage() const
 {
-    return m_pages->currentWidget();
+    return m_switcher->currentView();
 }
 
 void OrdersTab::showCurrentView()
@@ -90,7 +91,10 @@ void OrdersTab::showCurrentView()
         m_detailView->rebuild();
     else if (auto* merged = qobject_cast<MergedBillsView*>(page))
         merged->rebuild();
-    m_pages->setCurrentWidget(page);
+    // Opening slides the view in from the right, closing from the left.
+    const QString key = page == m_listView ? QStringLiteral("list") : m_state->currentView();
+    if (key != m_switcher->viewKey() || m_switcher->currentView() != page)
+        m_switcher->setView(key, m_state->viewDirection(), page);
 }
 
 void OrdersTab::showSnack(const QString& message, bool isError)

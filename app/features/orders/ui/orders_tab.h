@@ -8,17 +8,16 @@
 #include <functional>
 #include <memory>
 
-class QStackedWidget;
-
 namespace kobu {
 
+class KobuDirectionalViewSwitcher;
 class OrderDetailView;
 class OrdersListView;
 class OrdersTabDialogs;
 class OrdersTabState;
 
 // The Orders tab as the shell hosts it: one state for the tab's life and
-// one page per inner view.
+// one page per inner view, sliding in from the side of the move.
 class OrdersTab : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +34,7 @@ public:
     QWidget* currentPage() const;
     OrdersListView* listView() const { return m_listView; }
     OrderDetailView* detailView() const { return m_detailView; }
+    KobuDirectionalViewSwitcher* switcher() const { return m_switcher; }
 
 private:
     void showCurrentView();
@@ -43,7 +43,7 @@ private:
     SelectRestaurant m_selectRestaurant;
     std::unique_ptr<OrdersTabDialogs> m_dialogs;
     OrdersTabState* m_state;
-    QStackedWidget* m_pages;
+    KobuDirectionalViewSwitcher* m_switcher;
     OrdersListView* m_listView;
     OrderDetailView* m_detailView;
     QHash<QString, QWidget*> m_pageByView;

@@ -10,6 +10,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/image_smart.h"
 #include "app/shared/widgets/page_scroll.h"
 #include "app/shared/widgets/pills.h"
@@ -75,11 +76,9 @@ PosMenuItemCard::PosMenuItemCard(const MenuItemSummary& item, bool inHouse, bool
 
     auto* text = new QVBoxLayout;
     text->setSpacing(6);
-    auto* name = new QLabel(item.name, this);
+    auto* name = new KobuElidedLabel(item.name, desktop ? 2 : 4, this);
     name->setObjectName(QStringLiteral("pos-item-name"));
-    name->setWordWrap(true);
     kobuStyleLabel(name, kobuWindowsFont(800, 16), blocked ? TextTone::Faint : TextTone::Strong);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * (desktop ? 2 : 4) + 2);
     text->addWidget(name);
     if (!desktop && !item.description.trimmed().isEmpty()) {
         auto* description = new QLabel(item.description.trimmed(), this);

@@ -2,11 +2,11 @@
 
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/page_scroll.h"
+#include "app/shared/widgets/scroll_place.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace kobu {
 
@@ -17,6 +17,7 @@ PosPage::PosPage(POSTabState* state, const QString& name, QWidget* parent)
 {
     setObjectName(name);
     fillWithScrollArea(this, m_scroll);
+    m_place = new KobuScrollPlace(m_scroll);
     redrawOnThemeChange(this, [this] { rebuild(); });
 }
 
@@ -37,9 +38,7 @@ void PosPage::rebuildNow()
     const QString focusedName = focused && m_scroll->isAncestorOf(focused) ? focused->objectName() : QString();
     const int cursor = focused ? focused->cursorPosition() : 0;
     beforeRebuild();
-    const int position = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(position);
+    m_place->setWidget(buildContent());
     if (!focusedName.isEmpty()) {
         if (auto* field = m_scroll->widget()->findChild<QLineEdit*>(focusedName)) {
             field->setFocus();

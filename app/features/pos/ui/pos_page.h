@@ -6,6 +6,7 @@ class QScrollArea;
 
 namespace kobu {
 
+class KobuScrollPlace;
 class POSTabState;
 
 // One view of the POS tab: a scrolling page drawn from the state. Redraws
@@ -30,6 +31,7 @@ protected:
 
 private:
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place = nullptr;
     bool m_rebuildPending = false;
 };
 

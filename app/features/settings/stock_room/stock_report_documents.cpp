@@ -52,7 +52,7 @@ QString signOf(double difference)
 // summary's title.
 PdfElements reportHead(const StockReportPdfFrame& frame, const QString& title)
 {
-    const QString generated = QLocale(QLocale::English, QLocale::UnitedStates).toString(frame.generatedAt, QStringLiteral("dd MMM yyyy, h:mm a"));
+    const QString generated = QLocale(QLocale::English, QLocale::UnitedStates).toString(frame.generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP"));
     const QString subtitle = frame.restaurantLabel + QStringLiteral("\nReport range: ") + frame.rangeLabel + QStringLiteral("\nGenerated ") + generated;
     return {pdfHeader(frame.headerLogo, subtitle, title), pdfSectionTitle(QStringLiteral("Summary"))};
 }

@@ -10,6 +10,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/wrap_layout.h"
@@ -187,10 +188,8 @@ QWidget* NexaPrinterConnectionContent::buildKotCard()
     row->addWidget(new SettingsToolIcon(settings_icon::restaurantMenu, card, {}, {}, 42), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    auto* title = new QLabel(QStringLiteral("Auto Print KOT on Accept"), card);
+    auto* title = new KobuElidedLabel(QStringLiteral("Auto Print KOT on Accept"), 1, card);
     kobuStyleLabel(title, kobuWindowsFont(900, 15), TextTone::Strong);
-    title->setMinimumWidth(1);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(title);
     column->addWidget(settingsLabel(QStringLiteral("For Nexa printer routing."), 600, 12, TextTone::Muted, card));
     column->addSpacing(10);

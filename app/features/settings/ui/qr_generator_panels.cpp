@@ -11,6 +11,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QFrame>
@@ -69,20 +70,21 @@ QList<QPushButton*> itemButtons(SettingsTabState& state, const SettingsQrItem& i
     return {copy, download};
 }
 
-QLabel* elided(QLabel* label, int lines)
+KobuElidedLabel* elided(const QString& text, int lines, int weight, double size, QWidget* parent)
 {
-    label->setMaximumHeight(qCeil(label->fontMetrics().lineSpacing() * lines) + 2);
+    auto* label = new KobuElidedLabel(text, lines, parent);
+    kobuStyleLabel(label, kobuWindowsFont(weight, size), TextTone::Strong);
     return label;
 }
 
-QFrame* infoCard(const QString& label, const QString& value, QLabel** valueLabel, QWidget* parent)
+QFrame* infoCard(const QString& label, const QString& value, KobuElidedLabel** valueLabel, QWidget* parent)
 {
     QFrame* card = settingsSurface(SurfaceTone::Soft, parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
     column->addWidget(settingsLabel(label, 800, 11, TextTone::Muted, card));
-    *valueLabel = elided(settingsLabel(value, 900, 18, TextTone::Strong, card), 2);
+    *valueLabel = elided(value, 2, 900, 18, card);
     column->addWidget(*valueLabel);
     return card;
 }
@@ -143,7 +145,7 @@ QWidget* tableCard(SettingsTabState& state, const SettingsQrItem& item, bool des
         column->addWidget(poster, 1);
     } else {
         column->addWidget(settingsLabel(QStringLiteral("Scan to Order"), 700, 11, TextTone::Muted, card));
-        column->addWidget(elided(settingsLabel(item.tableName, 900, 15, TextTone::Strong, card), 2));
+        column->addWidget(elided(item.tableName, 2, 900, 15, card));
         column->addWidget(new SettingsQrImage(item, 48, 8, 12, card), 1);
     }
     const QList<QPushButton*> buttons = itemButtons(state, item, true, card);
@@ -294,8 +296,8 @@ void SettingsTableQrPanel::follow()
 {
     if (m_names->toPlainText() != m_work.tableNamesText())
         m_names->setPlainText(m_work.tableNamesText());
-    m_count->setText(QString::number(m_work.tableCount()));
-    m_restaurant->setText(m_work.infoCardName());
+    m_count->setFullText(QString::number(m_work.tableCount()));
+    m_restaurant->setFullText(m_work.infoCardName());
 }
 
 void SettingsTableQrPanel::rebuildCards()

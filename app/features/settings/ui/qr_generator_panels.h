@@ -9,6 +9,7 @@ class QVBoxLayout;
 
 namespace kobu {
 
+class KobuElidedLabel;
 class SettingsPageTable;
 class SettingsQrGeneratorWork;
 class SettingsTabState;
@@ -50,8 +51,8 @@ private:
     SettingsTabState& m_state;
     SettingsQrGeneratorWork& m_work;
     QPlainTextEdit* m_names;
-    QLabel* m_count;
-    QLabel* m_restaurant;
+    KobuElidedLabel* m_count;
+    KobuElidedLabel* m_restaurant;
     QVBoxLayout* m_cardsHolder;
     QWidget* m_cards = nullptr;
     bool m_cardsDesktop = false;

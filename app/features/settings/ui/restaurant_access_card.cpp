@@ -4,7 +4,9 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/shared/theme/application_style.h"
+#include "app/shared/theme/theme_colors.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/elided_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,16 +16,25 @@
 
 namespace kobu {
 
-QLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent)
+namespace {
+
+void paintSmallBadge(QLabel* badge, const QColor& fill, const QColor& textColor)
 {
-    auto* badge = new QLabel(parent);
+    badge->setStyleSheet(QStringLiteral("QLabel#settingsSmallBadge { background: %1; color: %2; border-radius: 14px; }")
+                             .arg(fill.name(QColor::HexArgb), textColor.name(QColor::HexArgb)));
+}
+
+} // namespace
+
+KobuElidedLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent)
+{
+    // One line, cut with an ellipsis when its space is short.
+    auto* badge = new KobuElidedLabel(text, 1, parent);
     badge->setObjectName(QStringLiteral("settingsSmallBadge"));
     badge->setFixedHeight(29);
+    badge->setContentsMargins(12, 0, 12, 0);
     badge->setFont(kobuWindowsFont(900, 12));
-    badge->setText(text);
-    badge->setTextInteractionFlags(Qt::NoTextInteraction);
-    badge->setStyleSheet(QStringLiteral("QLabel#settingsSmallBadge { background: %1; color: %2; border-radius: 14px; padding: 0 12px; }")
-                             .arg(fill.name(QColor::HexArgb), textColor.name(QColor::HexArgb)));
+    paintSmallBadge(badge, fill, textColor);
     return badge;
 }
 
@@ -71,10 +82,8 @@ void SettingsRestaurantAccessCard::follow()
     m_switch->setCheckable(true);
     m_switch->setChecked(online);
     m_switch->setEnabled(!m_state.isBusy());
-    m_status->setText(online ? QStringLiteral("Online") : QStringLiteral("Offline"));
-    m_status->setStyleSheet(QStringLiteral("QLabel#settingsSmallBadge { background: %1; color: %2; border-radius: 14px; padding: 0 12px; }")
-                                .arg(online ? QStringLiteral("#DCFCE7") : QStringLiteral("#FEE2E2"),
-                                     online ? QStringLiteral("#166534") : QStringLiteral("#B91C1C")));
+    m_status->setFullText(online ? QStringLiteral("Online") : QStringLiteral("Offline"));
+    paintSmallBadge(m_status, kobuArgb(online ? 0xFFDCFCE7 : 0xFFFEE2E2), kobuArgb(online ? 0xFF166534 : 0xFFB91C1C));
 }
 
 } // namespace kobu

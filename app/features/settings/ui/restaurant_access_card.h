@@ -2,16 +2,15 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace kobu {
 
+class KobuElidedLabel;
 class SettingsRestaurantAccessWork;
 class SettingsSwitch;
 class SettingsTabState;
 
 // The pill badge of the settings pages: one line, 29 high, fixed colours.
-QLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent);
+KobuElidedLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent);
 
 // The Restaurant Access card: the status pill and the switch that takes the
 // customer menu online or offline. It follows the state in place.
@@ -20,14 +19,14 @@ class SettingsRestaurantAccessCard : public QWidget {
 public:
     SettingsRestaurantAccessCard(SettingsTabState& state, QWidget* parent = nullptr);
     SettingsSwitch* accessSwitch() const { return m_switch; }
-    QLabel* statusPill() const { return m_status; }
+    KobuElidedLabel* statusPill() const { return m_status; }
 
 private:
     void follow();
 
     SettingsTabState& m_state;
     SettingsRestaurantAccessWork& m_work;
-    QLabel* m_status;
+    KobuElidedLabel* m_status;
     SettingsSwitch* m_switch;
 };
 

@@ -10,6 +10,7 @@
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
 
 #include <QFrame>
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -36,6 +36,8 @@ SettingsScrollPage::SettingsScrollPage(QWidget* parent)
     m_scroll->setWidget(content);
     // setWidget turns the fill on; the page shows the tab's background.
     content->setAutoFillBackground(false);
+    // Pages redraw parts of the column; the reader's place stays.
+    m_place = new KobuScrollPlace(m_scroll);
 }
 
 QWidget* buildSettingsHeroCard(SettingsTabState& state, const SettingsSelectRestaurant& onSelect, QWidget* parent)
@@ -138,7 +140,6 @@ void SettingsMainPage::rebuildIfReshaped()
     if (m_content && next == m_shape)
         return;
     m_shape = next;
-    const int position = m_page->scrollArea()->verticalScrollBar()->value();
     // The old content may hold the control whose signal led here.
     if (m_content) {
         m_content->hide();
@@ -150,7 +151,6 @@ void SettingsMainPage::rebuildIfReshaped()
     m_page->column()->insertWidget(0, m_content);
     if (m_page->column()->count() == 1)
         m_page->column()->addStretch(1);
-    m_page->scrollArea()->verticalScrollBar()->setValue(position);
 }
 
 QWidget* SettingsMainPage::buildContent(bool desktop)

@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace kobu {
 
+class KobuScrollPlace;
 class SettingsTabState;
 
 using SettingsSelectRestaurant = std::function<void(const RestaurantSummary&)>;
@@ -21,9 +22,11 @@ public:
     explicit SettingsScrollPage(QWidget* parent = nullptr);
     QVBoxLayout* column() const { return m_column; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    KobuScrollPlace* place() const { return m_place; }
 
 private:
     QScrollArea* m_scroll;
+    KobuScrollPlace* m_place;
     QVBoxLayout* m_column;
 };
 

@@ -8,6 +8,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/theme/application_style.h"
 #include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/responsive_grid.h"
 
 #include <QHBoxLayout>
@@ -280,11 +281,11 @@ bool SettingsCollapsibleToolCard::eventFilter(QObject* watched, QEvent* event)
 SettingsSupportButton::SettingsSupportButton(const QString& icon, const QString& title, const QString& subtitle,
                                              std::function<void()> onTap, bool desktop, int iconSize, QWidget* parent)
     : KobuCardFrame(parent)
-    , m_title(wrapped(title, this))
-    , m_subtitle(wrapped(subtitle, this))
+    // At most four lines each on the desktop layout, two on the compact one.
+    , m_title(new KobuElidedLabel(title, desktop ? 4 : 2, this))
+    , m_subtitle(new KobuElidedLabel(subtitle, desktop ? 4 : 2, this))
     , m_chevron(new KobuSharpSvgIcon(kKobuIconChevronRight, QColor(0xFFA7A7B0), 22, 22, this))
     , m_onTap(std::move(onTap))
-    , m_desktop(desktop)
 {
     setObjectName(QStringLiteral("settingsSupportButton"));
     setAccessibleName(title);
@@ -315,7 +316,7 @@ SettingsSupportButton::SettingsSupportButton(const QString& icon, const QString&
 
 QString SettingsSupportButton::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 void SettingsSupportButton::applyTheme()
@@ -323,10 +324,6 @@ void SettingsSupportButton::applyTheme()
     setCardLook(kobuSurface(this), kobuBorder(this), 24);
     kobuStyleLabel(m_title, kobuWindowsFont(900, 15), TextTone::Strong);
     kobuStyleLabel(m_subtitle, kobuWindowsFont(700, 12), TextTone::Muted);
-    // At most four lines each on the desktop layout, two on the compact one.
-    const int lines = m_desktop ? 4 : 2;
-    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * lines + 2);
-    m_subtitle->setMaximumHeight(QFontMetrics(m_subtitle->font()).lineSpacing() * lines + 2);
 }
 
 void SettingsSupportButton::mousePressEvent(QMouseEvent* event)

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace kobu {
 
 class KobuCollapsible;
+class KobuElidedLabel;
 class KobuSharpSvgIcon;
 
 // The building blocks of every settings page and tool.
@@ -187,11 +188,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    KobuElidedLabel* m_title;
+    KobuElidedLabel* m_subtitle;
     KobuSharpSvgIcon* m_chevron;
     std::function<void()> m_onTap;
-    bool m_desktop;
 };
 
 // An icon in its own colours: the application asset of the path, or for

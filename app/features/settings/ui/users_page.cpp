@@ -10,6 +10,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/secret_clipboard.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/invitation_code_dialog.h"
 #include "app/shared/widgets/state_cards.h"
 
@@ -243,11 +244,9 @@ QWidget* SettingsUsersPage::roleCard(const QString& role, QWidget* parent)
     for (const RestaurantUserAssignment& member : members) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        auto* email = new QLabel(card);
+        auto* email = new KobuElidedLabel(member.email, 1, card);
         email->setObjectName(QStringLiteral("memberEmail"));
         kobuStyleLabel(email, kobuWindowsFont(700, 13), TextTone::Body);
-        email->setText(email->fontMetrics().elidedText(member.email, Qt::ElideRight, 320));
-        email->setToolTip(member.email);
         line->addWidget(email, 1);
         const QString address = member.email;
         if (!member.signedUp) {

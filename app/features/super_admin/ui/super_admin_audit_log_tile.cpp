@@ -2,6 +2,7 @@
 
 #include "app/features/super_admin/super_admin_values.h"
 #include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,14 +65,14 @@ SuperAdminAuditLogTile::SuperAdminAuditLogTile(const SuperAdminAuditLogSummary& 
     row->addWidget(iconBox, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* label = new SuperAdminElidedLabel(superAdminAuditActionLabel(log.action), 1, header);
+    auto* label = new KobuElidedLabel(superAdminAuditActionLabel(log.action), 1, header);
     superAdminStyleLabel(label, kobuWindowsFont(900, 14), ink);
     texts->addWidget(label);
-    auto* summary = new SuperAdminElidedLabel(log.summary, expanded ? 8 : 4, header);
+    auto* summary = new KobuElidedLabel(log.summary, expanded ? 8 : 4, header);
     summary->setObjectName(QStringLiteral("auditSummary"));
     superAdminStyleLabel(summary, kobuWindowsFont(600, 13), muted);
     texts->addWidget(summary);
-    auto* when = new SuperAdminElidedLabel(superAdminAuditDateLabel(log.created_at) + QStringLiteral(" • ") + log.actorText, 1, header);
+    auto* when = new KobuElidedLabel(superAdminAuditDateLabel(log.created_at) + QStringLiteral(" • ") + log.actorText, 1, header);
     superAdminStyleLabel(when, kobuWindowsFont(600, 12), grey);
     texts->addWidget(when);
     row->addLayout(texts, 1);

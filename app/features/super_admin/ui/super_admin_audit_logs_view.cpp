@@ -8,6 +8,7 @@
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ QPushButton* dateRangeButton(const QString& label, const QString& value)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(superAdminLabel(label, 11, 700, superadmin::grey, button));
-    auto* shown = new SuperAdminElidedLabel(value, 1, button);
+    auto* shown = new KobuElidedLabel(value, 1, button);
     superAdminStyleLabel(shown, kobuWindowsFont(900, 14), superadmin::ink);
     texts->addWidget(shown);
     row->addLayout(texts, 1);

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -149,61 +148,6 @@ void SuperAdminTapArea::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (tap)
         emit tapped();
-}
-
-SuperAdminElidedLabel::SuperAdminElidedLabel(const QString& text, int maxLines, QWidget* parent)
-    : QLabel(parent)
-    , m_text(text)
-    , m_maxLines(maxLines)
-{
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setText(text);
-}
-
-QString SuperAdminElidedLabel::elided(int width, int* lines) const
-{
-    QString flat = m_text;
-    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(flat, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList shown;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        if (int(shown.size()) == m_maxLines - 1) {
-            const QString rest = flat.mid(line.textStart()).simplified();
-            shown << fontMetrics().elidedText(rest, Qt::ElideRight, std::max(1, width));
-            break;
-        }
-        shown << flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-    }
-    layout.endLayout();
-    if (lines)
-        *lines = std::max<int>(1, int(shown.size()));
-    return shown.join(QLatin1Char('\n'));
-}
-
-int SuperAdminElidedLabel::heightForWidth(int width) const
-{
-    int lines = 1;
-    elided(width - contentsMargins().left() - contentsMargins().right(), &lines);
-    return lines * fontMetrics().lineSpacing() + contentsMargins().top() + contentsMargins().bottom();
-}
-
-QSize SuperAdminElidedLabel::minimumSizeHint() const
-{
-    return QSize(0, fontMetrics().lineSpacing());
-}
-
-void SuperAdminElidedLabel::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    const QString shown = elided(contentsRect().width());
-    if (shown != text())
-        setText(shown);
 }
 
 SuperAdminSmallButton::SuperAdminSmallButton(const QString& label, const char* iconName, bool busy, QWidget* parent)

@@ -101,27 +101,6 @@ private:
     bool m_pressed = false;
 };
 
-// Text cut to at most maxLines lines at the label's width, the last ending
-// in an ellipsis.
-class SuperAdminElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    SuperAdminElidedLabel(const QString& text, int maxLines, QWidget* parent = nullptr);
-    QString fullText() const { return m_text; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QString elided(int width, int* lines = nullptr) const;
-
-    QString m_text;
-    int m_maxLines;
-};
-
 // A small outlined button with an icon; busy shows a spinner and disables it.
 class SuperAdminSmallButton : public QPushButton {
     Q_OBJECT

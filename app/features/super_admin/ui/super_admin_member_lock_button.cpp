@@ -2,6 +2,7 @@
 
 #include "app/features/super_admin/ui/super_admin_kit.h"
 #include "app/shared/theme/ui/sharp_icon.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QPainter>
@@ -31,7 +32,7 @@ QVBoxLayout* superAdminMemberTexts(const SuperAdminRestaurantMember& member, int
     using namespace superadmin;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* email = new SuperAdminElidedLabel(member.email, 1, parent);
+    auto* email = new KobuElidedLabel(member.email, 1, parent);
     superAdminStyleLabel(email, kobuWindowsFont(900, emailPixelSize), member.is_active ? ink : grey);
     texts->addWidget(email);
     const QString role = superAdminRoleLabel(member.role) + (member.is_active ? QString() : QStringLiteral(" • Locked manually"));

@@ -11,6 +11,8 @@
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/elided_label.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QGridLayout>
@@ -37,6 +39,8 @@ SuperAdminRestaurantDetailView::SuperAdminRestaurantDetailView(SuperAdminPageSta
     : SuperAdminScrollView(state, parent)
 {
     setObjectName(QStringLiteral("superAdminRestaurantDetail"));
+    SuperAdminPageState* page = &state;
+    new KobuPullToRefresh(this, [page] { return page->loadRestaurants(); });
     rebuild();
 }
 
@@ -129,7 +133,7 @@ QWidget* SuperAdminRestaurantDetailView::usersCard(const SuperAdminRestaurant& r
     headerRow->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     texts->addWidget(superAdminLabel(QStringLiteral("Users"), 16, 900, ink, header));
-    auto* summary = new SuperAdminElidedLabel(superAdminUsersSummary(active, int(members.size()) - active), 2, header);
+    auto* summary = new KobuElidedLabel(superAdminUsersSummary(active, int(members.size()) - active), 2, header);
     summary->setObjectName(QStringLiteral("usersSummary"));
     superAdminStyleLabel(summary, kobuWindowsFont(700, 13), grey);
     texts->addWidget(summary);

@@ -9,6 +9,8 @@
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/elided_label.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -86,6 +88,8 @@ SuperAdminRestaurantListView::SuperAdminRestaurantListView(SuperAdminPageState& 
     connect(add, &QPushButton::clicked, this, [this] { m_state.editor().openCreate(); });
     row->addWidget(superAdminPressScale(add));
     column()->addWidget(searchRow);
+    SuperAdminPageState* page = &state;
+    new KobuPullToRefresh(this, [page] { return page->loadRestaurants(); });
     rebuild();
 }
 
@@ -133,10 +137,10 @@ QWidget* SuperAdminRestaurantListView::restaurantCard(const SuperAdminRestaurant
     headerRow->setContentsMargins(0, 0, 0, 0);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* name = new SuperAdminElidedLabel(restaurant.name, 2, header);
+    auto* name = new KobuElidedLabel(restaurant.name, 2, header);
     superAdminStyleLabel(name, kobuWindowsFont(900, 20), ink);
     titles->addWidget(name);
-    auto* slug = new SuperAdminElidedLabel(QStringLiteral("/") + restaurant.slug, 1, header);
+    auto* slug = new KobuElidedLabel(QStringLiteral("/") + restaurant.slug, 1, header);
     superAdminStyleLabel(slug, kobuWindowsFont(700, 12), grey);
     titles->addWidget(slug);
     headerRow->addLayout(titles, 1);

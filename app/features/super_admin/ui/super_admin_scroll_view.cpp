@@ -3,6 +3,7 @@
 #include "app/features/super_admin/ui/super_admin_kit.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/widgets/collapsible.h"
+#include "app/shared/widgets/scroll_place.h"
 
 #include <QLayoutItem>
 #include <QVariantAnimation>
@@ -22,6 +23,8 @@ SuperAdminScrollView::SuperAdminScrollView(SuperAdminPageState& state, QWidget* 
     m_column->setContentsMargins(14, 10, 14, 28);
     m_column->setSpacing(12);
     setWidget(content);
+    // Every change of the state redraws the column; the reader stays put.
+    new KobuScrollPlace(this);
 }
 
 void SuperAdminScrollView::clearLayout(QBoxLayout* layout, int from)

@@ -46,6 +46,17 @@ void sendOutside(QWidget* widget, QEvent::Type type, Qt::MouseButtons buttons, Q
 
 } // namespace
 
+KobuPullPastTop::KobuPullPastTop(QScrollArea* area)
+    : QObject(area)
+    , m_area(area)
+{
+}
+
+KobuPullPastTop* KobuPullPastTop::of(const QScrollArea* area)
+{
+    return area ? area->findChild<KobuPullPastTop*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 KobuDragScroll::KobuDragScroll(QWidget* surface)
     : QObject(surface)
     , m_surface(surface)
@@ -74,10 +85,41 @@ bool KobuDragScroll::startsDragScroll(QWidget* pressed) const
 
 void KobuDragScroll::reset()
 {
+    // A drag that ends without its release leaves nothing pulled.
+    if (m_pull && m_pulled > 0) {
+        m_pull->pulled(0);
+        m_pull->released();
+    }
     m_pressed = nullptr;
     m_area = nullptr;
+    m_pull = nullptr;
+    m_pulled = 0;
     m_tracking = false;
     m_dragging = false;
+}
+
+void KobuDragScroll::follow(int step)
+{
+    QScrollBar* bar = barOf(m_area, m_axis);
+    if (m_pull && m_pulled > 0) {
+        // Pulled past the top: moving back takes the pull back first.
+        m_pulled += step;
+        if (m_pulled >= 0) {
+            m_pull->pulled(m_pulled);
+            return;
+        }
+        step = m_pulled;
+        m_pulled = 0;
+        m_pull->pulled(0);
+    }
+    const int target = bar->value() - step;
+    if (m_pull && target < bar->minimum()) {
+        m_pulled = bar->minimum() - target;
+        bar->setValue(bar->minimum());
+        m_pull->pulled(m_pulled);
+        return;
+    }
+    bar->setValue(target);
 }
 
 bool KobuDragScroll::eventFilter(QObject* watched, QEvent* event)
@@ -89,8 +131,9 @@ bool KobuDragScroll::eventFilter(QObject* watched, QEvent* event)
     if (!widget)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    // Touch screens scroll by themselves; this is for the mouse.
-    if (mouse->source() != Qt::MouseEventNotSynthesized)
+    // A finger comes as a mouse made by Qt from the touch; one made by the
+    // system beside the touch would move the content twice.
+    if (mouse->source() == Qt::MouseEventSynthesizedBySystem)
         return false;
 
     if (type == QEvent::MouseButtonPress) {
@@ -121,11 +164,17 @@ bool KobuDragScroll::eventFilter(QObject* watched, QEvent* event)
             if (moved.manhattanLength() < QApplication::startDragDistance())
                 return false;
             m_axis = std::abs(moved.x()) > std::abs(moved.y()) ? Qt::Horizontal : Qt::Vertical;
-            // The innermost scroll area that can move along the drag.
+            // The innermost scroll area that can move along the drag, or
+            // that takes a pull down past its top.
             for (QWidget* up = m_pressed; up && up != m_surface; up = up->parentWidget()) {
                 auto* area = qobject_cast<QScrollArea*>(up);
-                if (area && area->viewport()->isAncestorOf(m_pressed) && barOf(area, m_axis)->maximum() > 0) {
+                if (!area || !area->viewport()->isAncestorOf(m_pressed))
+                    continue;
+                QScrollBar* bar = barOf(area, m_axis);
+                KobuPullPastTop* pull = m_axis == Qt::Vertical ? KobuPullPastTop::of(area) : nullptr;
+                if (bar->maximum() > 0 || (pull && moved.y() > 0 && bar->value() == bar->minimum())) {
                     m_area = area;
+                    m_pull = pull;
                     break;
                 }
             }
@@ -146,14 +195,17 @@ bool KobuDragScroll::eventFilter(QObject* watched, QEvent* event)
         }
         const QPoint delta = global - m_lastGlobal;
         m_lastGlobal = global;
-        QScrollBar* bar = barOf(m_area, m_axis);
-        bar->setValue(bar->value() - (m_axis == Qt::Vertical ? delta.y() : delta.x()));
+        follow(m_axis == Qt::Vertical ? delta.y() : delta.x());
         return true;
     }
 
     // The release.
     const bool wasDragging = m_dragging;
     QPointer<QWidget> pressed = m_pressed;
+    if (QPointer<KobuPullPastTop> pull = m_pull; pull && m_pulled > 0) {
+        m_pulled = 0;
+        pull->released();
+    }
     reset();
     if (!wasDragging || !pressed)
         return false;

@@ -2,7 +2,6 @@
 #include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/features/analytics/analytics_tab_state.h"
-#include "app/features/analytics/ui/analytics_clamped_label.h"
 #include "app/features/analytics/ui/analytics_data_table.h"
 #include "app/features/analytics/ui/analytics_date_dialog.h"
 #include "app/features/analytics/ui/analytics_hourly_sales_chart.h"
@@ -12,14 +11,18 @@
 #include "app/features/analytics/analytics_hourly_chart.h"
 #include "app/features/orders/daily_closing_report.h"
 #include "app/shared/theme/theme_mode.h"
+#include "app/shared/theme/ui/drag_scroll.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/collapsible.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/elided_label.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/analytics/analytics_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/pdf_reading.h"
+#include "tests/support/pointer_gestures.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -31,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -68,7 +72,7 @@ protected:
         for (QLabel* label : within->findChildren<QLabel*>()) {
             if (!label->isVisibleTo(within->window()))
                 continue;
-            if (auto* clamped = qobject_cast<AnalyticsClampedLabel*>(label))
+            if (auto* clamped = qobject_cast<KobuElidedLabel*>(label))
                 texts << clamped->fullText();
             else
                 texts << label->text();
@@ -247,6 +251,23 @@ TEST_F(AnalyticsPageTest, ANewManagerOpensAnalyticsReadsTheDayAndSharesThePdf)
     EXPECT_TRUE(text.contains(QStringLiteral("Paneer Tikka")));
     EXPECT_EQ(currentKobuTopActivityNotice() ? currentKobuTopActivityNotice()->message() : QString(),
               QStringLiteral("Analytics PDF generated."));
+}
+
+// Pulled down, the page loads its period again: an order taken meanwhile
+// shows in the figures. The pull works while the page is scrolled down too.
+TEST_F(AnalyticsPageTest, APullDownLoadsThePeriodAgain)
+{
+    seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
+    showTab();
+    new KobuDragScroll(tab.get());
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 500"));
+    seedOrder(2, localTime(2026, 1, 15, 11, 0), {{QStringLiteral("Lassi"), 80}});
+    auto* area = tab->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    area->verticalScrollBar()->setValue(300);
+    pullDown(area, KobuPullToRefresh::kThreshold + 20);
+    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
+    processEvents();
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 580"));
 }
 
 TEST_F(AnalyticsPageTest, ButtonsFollowTheLoadAndTheReport)
@@ -441,7 +462,7 @@ TEST(AnalyticsWrappedLinesTest, TableCellsBreakBetweenWordsAndCutAWordTooWideFor
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         SCOPED_TRACE(text.toStdString() + " at " + std::to_string(c.width));
-        const QStringList lines = analyticsWrappedLines(text, font, c.width, c.maxLines, AnalyticsWrap::words);
+        const QStringList lines = kobuWrappedLines(text, font, c.width, c.maxLines, KobuTextWrap::words);
         ASSERT_FALSE(lines.isEmpty());
         ASSERT_LE(lines.size(), c.maxLines);
         for (const QString& line : lines) {
@@ -454,12 +475,12 @@ TEST(AnalyticsWrappedLinesTest, TableCellsBreakBetweenWordsAndCutAWordTooWideFor
             EXPECT_EQ(lines, c.expected);
     }
     // Two lines at most: the second ends the text with an ellipsis.
-    const QStringList two = analyticsWrappedLines(QStringLiteral("Chef Special Thali"), font, width("Special"), 2,
-                                                  AnalyticsWrap::words);
+    const QStringList two = kobuWrappedLines(QStringLiteral("Chef Special Thali"), font, width("Special"), 2,
+                                                  KobuTextWrap::words);
     ASSERT_EQ(two.size(), 2);
     EXPECT_TRUE(two.at(1).endsWith(ellipsis)) << two.at(1).toStdString();
     // A label may still break a word it cannot fit: nothing of it is lost.
-    const QStringList anywhere = analyticsWrappedLines(QStringLiteral("Kothukuzhambuvaruval"), font, width("Kothuk"), 0);
+    const QStringList anywhere = kobuWrappedLines(QStringLiteral("Kothukuzhambuvaruval"), font, width("Kothuk"), 0);
     EXPECT_GT(anywhere.size(), 1);
     EXPECT_EQ(anywhere.join(QString()), QStringLiteral("Kothukuzhambuvaruval"));
 }

@@ -12,13 +12,16 @@
 #include "app/features/menu/ui/menu_item_edit_sheet.h"
 #include "app/features/menu/ui/menu_item_form_parts.h"
 #include "app/features/menu/ui/menu_main_page.h"
+#include "app/shared/theme/ui/drag_scroll.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/mobile_section.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/state_cards.h"
 #include "tests/app/features/menu/menu_test_support.h"
 #include "tests/support/forwarding_backend.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/pointer_gestures.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
@@ -373,6 +376,40 @@ TEST_F(MenuPagesTest, InHouseToolAddsAFacilityAndRenamesTheCategory)
     active->handleShellBackButton();
     processEvents();
     EXPECT_EQ(active->currentView(), QStringLiteral("list"));
+}
+
+// Every view of the tab pulls down to a full load, whose failure is said
+// in the status line and as an error; light loads would stay quiet.
+TEST_F(MenuPagesTest, EachViewPullsDownToAFullLoad)
+{
+    seedMenu();
+    showTab(QStringLiteral("admin"));
+    new KobuDragScroll(tab.get());
+    store().registerProcedure(QStringLiteral("get_menu_items_safe"),
+                              [](StoreTransaction&, const QVariantMap&) -> QVariant { throw BackendError(QStringLiteral("disk full")); });
+    const std::function<void()> steps[] = {
+        [] {},
+        [this] { click(visibleCard<MenuActionCard>(QStringLiteral("Menu"))); },
+        [this] { click(visibleCard<CategoryHeaderCard>(QStringLiteral("Mains"))); },
+        [this] {
+            active->resetToMainPageFromFooter();
+            processEvents();
+            click(visibleCard<MenuActionCard>(QStringLiteral("Add In House Facility")));
+        },
+    };
+    const QStringList views{QStringLiteral("list"), QStringLiteral("categories"), QStringLiteral("categoryItems"),
+                            QStringLiteral("inHouseFacility")};
+    for (int i = 0; i < int(views.size()); ++i) {
+        SCOPED_TRACE(views.at(i).toStdString());
+        steps[i]();
+        ASSERT_EQ(active->currentView(), views.at(i));
+        pullDown(shownPage()->scrollArea(), KobuPullToRefresh::kThreshold + 20);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(errors.size(), i + 1);
+        EXPECT_EQ(errors.value(i), QStringLiteral("Could not load menu: disk full"));
+        EXPECT_EQ(active->statusText(), QStringLiteral("Could not load menu: disk full"));
+        EXPECT_EQ(active->currentView(), views.at(i));
+    }
 }
 
 TEST_F(MenuPagesTest, CompactInHouseSectionKeepsWhatIsTypedAcrossRedraws)

@@ -156,6 +156,11 @@ TEST(SmartMenuCsvCells, ReadNumbersWithoutSilentlyChangingThem)
     EXPECT_EQ(csvCellText(" '=SUM(A1) "), QStringLiteral("=SUM(A1)"));
     EXPECT_EQ(csvCellText("'-5"), QStringLiteral("-5"));
     EXPECT_EQ(csvCellText("''=x"), QStringLiteral("'=x"));
+    // The export's mark before a tab or carriage return goes, and the cell is
+    // read trimmed as it was before the mark.
+    EXPECT_EQ(csvCellText("'\t=x"), QStringLiteral("=x"));
+    EXPECT_EQ(csvCellText("'\rTea"), QStringLiteral("Tea"));
+    EXPECT_EQ(csvCellText("''\tx"), QStringLiteral("'\tx"));
     EXPECT_EQ(csvCellText("'quoted'"), QStringLiteral("'quoted'"));
     EXPECT_EQ(normalizedCsvHeader("Item-Name (1)"), QStringLiteral("itemname1"));
     EXPECT_EQ(findCsvColumn({"x", "Dish Name", "name"}, {"name", "dish_name"}), 1);

@@ -3,6 +3,7 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/directional_view_switcher.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
@@ -44,6 +45,8 @@ protected:
         processEvents();
         page = tab->findChild<OrderEditView*>();
         ASSERT_EQ(tab->currentPage(), page);
+        // The page slides in; pictures of it wait until it is in place.
+        ASSERT_TRUE(waitUntil([this] { return !tab->switcher()->isSliding(); }));
     }
 
     // After a save: the edit page of the reloaded order again.

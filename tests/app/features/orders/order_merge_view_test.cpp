@@ -4,6 +4,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/widgets/directional_view_switcher.h"
 #include "app/shared/widgets/pills.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/contrast.h"
@@ -47,6 +48,8 @@ protected:
         processEvents();
         page = tab->findChild<OrderMergeView*>();
         ASSERT_EQ(tab->currentPage(), page);
+        // The page slides in; pictures of it wait until it is in place.
+        ASSERT_TRUE(waitUntil([this] { return !tab->switcher()->isSliding(); }));
     }
 
     QString numberOf(const QString& orderId) const

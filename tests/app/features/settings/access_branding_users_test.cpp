@@ -8,6 +8,8 @@
 #include "app/features/settings/ui/restaurant_access_card.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/features/settings/ui/users_page.h"
+#include "app/shared/theme/ui/theme_controller.h"
+#include "app/shared/widgets/elided_label.h"
 #include "platform/file_picker.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
 #include "tests/support/loopback_http.h"
@@ -18,12 +20,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -196,6 +201,28 @@ TEST_F(AccessBrandingUsersTest, TheAccessSwitchStoresAndMovesBackWhenTheWriteFai
     EXPECT_FALSE(shownState().isBusy());
 }
 
+// The settings pill keeps one line 29 high; a text longer than its room
+// ends in an ellipsis instead of running past the pill.
+TEST(SettingsSmallBadgeTest, ALongTextIsCutOnOneLine)
+{
+    installKobuTheme();
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    line->setContentsMargins(0, 0, 0, 0);
+    const QString text = QStringLiteral("Offline until the kitchen reopens after the festival week");
+    QLabel* badge = settingsSmallBadge(text, QColor(0xFFFEE2E2), QColor(0xFFB91C1C), &row);
+    line->addWidget(badge);
+    line->addWidget(new QLabel(QStringLiteral("Admin pages remain accessible."), &row), 1);
+    row.resize(260, 60);
+    row.show();
+    processEvents();
+    EXPECT_EQ(badge->height(), 29);
+    EXPECT_FALSE(badge->text().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(badge->text().endsWith(QChar(0x2026))) << badge->text().toStdString();
+    EXPECT_LE(badge->fontMetrics().horizontalAdvance(badge->text()), badge->contentsRect().width());
+    EXPECT_EQ(badge->toolTip(), text);
+}
+
 TEST_F(AccessBrandingUsersTest, BrandingUnlocksOnlyWithThePasscodeAndSavesWhatChanged)
 {
     seedOne(QStringLiteral("restaurant_branding"), {{"restaurant_id", restaurantId}, {"restaurant_name", "Dosa Point"}});
@@ -274,6 +301,27 @@ TEST_F(AccessBrandingUsersTest, AWebpLogoIsTakenWithItsSeeThroughPartsWhite)
     const QColor middle = logo.pixelColor(120, 120);
     EXPECT_GT(middle.green(), 120);
     EXPECT_LT(middle.red(), 60);
+}
+
+// The page is drawn again when the logo arrives; the reader stays where
+// the upload was started.
+TEST_F(AccessBrandingUsersTest, ALogoUploadKeepsThePagesPlace)
+{
+    setFilePicker(&picker);
+    picker.paths = {picture(QStringLiteral("logo.png"), 600, 600, "PNG")};
+    showTab(QStringLiteral("admin"));
+    tab->resize(1280, 700);
+    SettingsBrandingPage* page = unlockedBranding();
+    ASSERT_NE(page, nullptr);
+    QScrollBar* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 900; }));
+    bar->setValue(900);
+    processEvents();
+    click(namedAs<QPushButton>(QStringLiteral("upload-logo")));
+    auto& work = *shownState().tool<SettingsBrandingWork>();
+    ASSERT_TRUE(waitUntil([&] { return !work.isUploading(QStringLiteral("logo")) && !work.branding().logoImage.isEmpty(); }));
+    processEvents();
+    EXPECT_EQ(bar->value(), 900);
 }
 
 TEST_F(AccessBrandingUsersTest, AFailedImageSaveRecordsNoImageEntry)

@@ -415,5 +415,20 @@ TEST_F(StockReportTest, LedgerAndVelorPdfsListTheRowsTheyComputed)
     EXPECT_FALSE(velor.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Rice\\s+3"))));
 }
 
+// Every stock report's head writes its time as the other reports do: "PM",
+// not "pm".
+TEST_F(StockReportTest, EachReportPdfWritesTheGeneratedTimeWithCapitalPm)
+{
+    useManualClock().setNowUtc(QDateTime(QDate(2026, 12, 15), QTime(23, 12)).toUTC());
+    openState(QStringLiteral("manager"));
+    EXPECT_TRUE(await(work().loadStockRoomData()));
+    for (const StockReportKind kind : {StockReportKind::StockLedger, StockReportKind::Comparison, StockReportKind::Velor}) {
+        SCOPED_TRACE(int(kind));
+        const PdfReading pdf = readPdf(await(work().reports().reportPdfBytes(kind)));
+        ASSERT_TRUE(pdf.loaded);
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Generated 15 Dec 2026, 11:12 PM"))) << pdf.text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace kobu::test

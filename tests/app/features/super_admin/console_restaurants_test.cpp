@@ -1,8 +1,13 @@
 #include "app/features/super_admin/ui/super_admin_deletion_dialog.h"
 #include "app/features/super_admin/ui/super_admin_restaurant_form_view.h"
+#include "app/features/super_admin/ui/super_admin_kit.h"
 #include "app/shared/constants/kobu_customer_links.h"
+#include "app/shared/theme/ui/drag_scroll.h"
+#include "app/shared/widgets/elided_label.h"
+#include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "tests/app/features/super_admin/console_fixture.h"
+#include "tests/support/pointer_gestures.h"
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
@@ -239,6 +244,40 @@ TEST_F(ConsoleRestaurantsTest, PasscodeResetNamesTheDefaultOnScreenButNeverInThe
     }
     EXPECT_FALSE(QJsonDocument(QJsonObject::fromVariantMap(said)).toJson().contains("7316"));
     EXPECT_TRUE(state().busyKey().isEmpty());
+}
+
+// The list and a restaurant's detail pull down to a reload of the console:
+// what another administrator did meanwhile shows.
+TEST_F(ConsoleRestaurantsTest, TheListAndTheDetailPullDownToAReload)
+{
+    const QString spice = createRestaurant(QStringLiteral("Spice Garden"), QStringLiteral("spice-garden"));
+    openConsole();
+    new KobuDragScroll(page.get());
+    createRestaurant(QStringLiteral("Lotus Kitchen"), QStringLiteral("lotus-kitchen"));
+    ASSERT_EQ(restaurantCard(QStringLiteral("lotus-kitchen")), nullptr);
+    pullDown(page->currentView(), KobuPullToRefresh::kThreshold + 20);
+    ASSERT_TRUE(waitUntil([this] { return !state().loadingRestaurants(); }));
+    processEvents();
+    EXPECT_NE(restaurantCard(QStringLiteral("lotus-kitchen")), nullptr);
+
+    state().openRestaurantDetail(*loadedRestaurant(QStringLiteral("spice-garden")));
+    processEvents();
+    const auto summaryShown = [this](const QString& text) {
+        for (auto* label : page->currentView()->findChildren<KobuElidedLabel*>()) {
+            if (label->fullText() == text && label->isVisibleTo(page.get()))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(summaryShown(QStringLiteral("No users assigned")));
+    seedOne(QStringLiteral("restaurant_members"), {{QStringLiteral("restaurant_id"), spice},
+                                                   {QStringLiteral("email"), QStringLiteral("waiter@spice.test")},
+                                                   {QStringLiteral("role"), QStringLiteral("waiter")},
+                                                   {QStringLiteral("is_active"), true}});
+    pullDown(page->currentView(), KobuPullToRefresh::kThreshold + 20);
+    ASSERT_TRUE(waitUntil([this] { return !state().loadingRestaurants(); }));
+    processEvents();
+    EXPECT_TRUE(summaryShown(QStringLiteral("1 active user")));
 }
 
 TEST_F(ConsoleRestaurantsTest, TheCustomerLinkIsCopiedAndOpened)

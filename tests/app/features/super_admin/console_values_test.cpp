@@ -133,7 +133,8 @@ TEST(ConsoleValues, CsvCellsCannotRunFormulas)
 {
     const std::pair<const char*, const char*> cells[] = {
         {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""}, {"+91 98450", "'+91 98450"}, {"-12.5", "-12.5"},
-        {"@cmd", "'@cmd"}, {"a, b", "\"a, b\""}, {" padded", "\" padded\""}, {"plain", "plain"}, {"", ""},
+        {"@cmd", "'@cmd"}, {"\tcmd", "'\tcmd"}, {"\r=cmd", "\"'\r=cmd\""}, {"a, b", "\"a, b\""},
+        {" padded", "\" padded\""}, {"plain", "plain"}, {"", ""},
     };
     for (const auto& [text, written] : cells)
         EXPECT_EQ(csvField(csvFormulaSafe(QLatin1String(text))), QLatin1String(written)) << text;

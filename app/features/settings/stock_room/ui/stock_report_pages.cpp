@@ -648,7 +648,7 @@ QWidget* VelorDeductionsPage::groupCard(const VelorDeductionOrderGroup& group, Q
     head->setSpacing(10);
     head->addWidget(new SettingsToolIcon(stock_icon::receipt, card, std::nullopt, std::nullopt, 46), 0, Qt::AlignTop);
     QWidget* titles = stockRoomTitleBlock(velorDeductionGroupTitle(group, m_work.velorMenuItemNames(), m_work.velorVariantNames()),
-                                          velorDeductionGroupSubtitle(group), 14, card);
+                                          velorDeductionGroupSubtitle(group), 14, card, 2);
     head->addWidget(titles, 1);
     head->addWidget(stockRoomTinyBadge(formatCurrency(value), false, card), 0, Qt::AlignTop);
     head->addWidget(stockRoomIconLabel(expanded ? QStringLiteral(":/icons/keyboard_arrow_down_rounded.svg") : stock_icon::chevron, 18, TextTone::Muted,

@@ -5,6 +5,7 @@
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/wrap_layout.h"
 
@@ -30,6 +31,14 @@ QLabel* oneLine(const QString& text, int weight, double size, TextTone tone, QWi
     return label;
 }
 
+// One line, cut with an ellipsis when its space is short.
+QLabel* oneLineCut(const QString& text, int weight, double size, TextTone tone, QWidget* parent)
+{
+    auto* label = new KobuElidedLabel(text, 1, parent);
+    kobuStyleLabel(label, kobuWindowsFont(weight, size), tone);
+    return label;
+}
+
 QLabel* iconLabel(const QString& icon, int size, TextTone tone, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -50,7 +59,7 @@ QWidget* statisticTile(const StockRoomSummaryCardData& entry, bool compact, QWid
     column->setContentsMargins(compact ? 10 : 14, compact ? 8 : 12, compact ? 10 : 14, compact ? 8 : 12);
     column->setSpacing(compact ? 2 : 4);
     column->addWidget(iconLabel(entry.icon.isEmpty() ? stock_icon::inventory : entry.icon, compact ? 16 : 20, TextTone::Muted, card));
-    QLabel* value = oneLine(entry.value, 900, compact ? 14 : 18, TextTone::Strong, card);
+    QLabel* value = oneLineCut(entry.value, 900, compact ? 14 : 18, TextTone::Strong, card);
     value->setObjectName(QStringLiteral("stockStatValue"));
     column->addWidget(value);
     column->addWidget(oneLine(entry.label, 700, compact ? 11 : 12, TextTone::Muted, card));
@@ -63,13 +72,19 @@ QWidget* toolTile(const QString& icon, int size, QWidget* parent)
     return new SettingsToolIcon(icon, parent, std::nullopt, std::nullopt, size);
 }
 
-QWidget* titleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent)
+QWidget* titleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent, int titleLines = 0)
 {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(settingsLabel(title, 900, titleSize, TextTone::Strong, box));
+    if (titleLines > 0) {
+        auto* cut = new KobuElidedLabel(title, titleLines, box);
+        kobuStyleLabel(cut, kobuWindowsFont(900, titleSize), TextTone::Strong);
+        column->addWidget(cut);
+    } else {
+        column->addWidget(settingsLabel(title, 900, titleSize, TextTone::Strong, box));
+    }
     if (!subtitle.isEmpty())
         column->addWidget(settingsLabel(subtitle, 600, 12, TextTone::Muted, box));
     return box;
@@ -94,9 +109,9 @@ QWidget* stockRoomToolTile(const QString& icon, int size, QWidget* parent)
     return toolTile(icon, size, parent);
 }
 
-QWidget* stockRoomTitleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent)
+QWidget* stockRoomTitleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent, int titleLines)
 {
-    return titleBlock(title, subtitle, titleSize, parent);
+    return titleBlock(title, subtitle, titleSize, parent, titleLines);
 }
 
 QLabel* stockRoomIconLabel(const QString& icon, int size, TextTone tone, QWidget* parent)
@@ -395,7 +410,7 @@ QWidget* stockRoomFormPreviewField(const QString& label, const QString& value, Q
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(2);
     column->addWidget(oneLine(label, 700, 11, TextTone::Muted, box));
-    column->addWidget(oneLine(value, 800, 14, TextTone::Strong, box));
+    column->addWidget(oneLineCut(value, 800, 14, TextTone::Strong, box));
     return box;
 }
 

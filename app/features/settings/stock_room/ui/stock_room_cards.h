@@ -88,7 +88,10 @@ private:
 };
 
 QWidget* stockRoomToolTile(const QString& icon, int size, QWidget* parent);
-QWidget* stockRoomTitleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent);
+// A title over its subtitle; with titleLines, a longer title is cut there
+// with an ellipsis.
+QWidget* stockRoomTitleBlock(const QString& title, const QString& subtitle, double titleSize, QWidget* parent,
+                             int titleLines = 0);
 QLabel* stockRoomIconLabel(const QString& icon, int size, TextTone tone, QWidget* parent);
 // A muted label at the left, its value at the right.
 QWidget* stockRoomInfoLine(const QString& label, const QString& value, QWidget* parent);

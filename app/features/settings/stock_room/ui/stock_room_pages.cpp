@@ -17,6 +17,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/responsive_grid.h"
+#include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/wrap_layout.h"
@@ -30,7 +31,6 @@
 #include <QToolButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -125,7 +125,6 @@ void StockRoomPage::resizeEvent(QResizeEvent* event)
 
 void StockRoomPage::rebuild()
 {
-    const int scroll = m_page->scrollArea()->verticalScrollBar()->value();
     auto* content = new QWidget(m_page->column()->parentWidget());
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 0);
@@ -140,7 +139,8 @@ void StockRoomPage::rebuild()
         m_page->column()->insertWidget(1, content);
     }
     m_content = content;
-    m_page->scrollArea()->verticalScrollBar()->setValue(m_scrollToTop ? 0 : scroll);
+    if (m_scrollToTop)
+        m_page->place()->reset();
     m_scrollToTop = false;
 }
 

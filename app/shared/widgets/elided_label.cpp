@@ -1,8 +1,9 @@
-#include "app/features/analytics/ui/analytics_clamped_label.h"
+#include "app/shared/widgets/elided_label.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <cmath>
@@ -30,7 +31,7 @@ struct WrapKey {
     QString font;
     double width;
     int maxLines;
-    AnalyticsWrap wrap;
+    KobuTextWrap wrap;
 
     bool operator==(const WrapKey&) const = default;
 };
@@ -40,11 +41,11 @@ size_t qHash(const WrapKey& key, size_t seed = 0)
     return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, int(key.wrap));
 }
 
-QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, AnalyticsWrap wrap);
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, KobuTextWrap wrap);
 
 } // namespace
 
-QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines, AnalyticsWrap wrap)
+QStringList kobuWrappedLines(const QString& text, const QFont& font, double width, int maxLines, KobuTextWrap wrap)
 {
     // The page is drawn again on every change of its state, with mostly the
     // same texts at the same widths; shaping them again was much of it.
@@ -62,7 +63,7 @@ QStringList analyticsWrappedLines(const QString& text, const QFont& font, double
 
 namespace {
 
-QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, AnalyticsWrap wrap)
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines, KobuTextWrap wrap)
 {
     const QFontMetricsF metrics(font);
     // Most cells fit on one line: that needs no line breaking at all. The
@@ -73,7 +74,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, font);
     QTextOption option;
-    option.setWrapMode(wrap == AnalyticsWrap::words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap == KobuTextWrap::words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
@@ -85,7 +86,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
             break;
         }
         QString shown = flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-        if (wrap == AnalyticsWrap::words && line.naturalTextWidth() > width)
+        if (wrap == KobuTextWrap::words && line.naturalTextWidth() > width)
             shown = metrics.elidedText(shown, Qt::ElideRight, std::max(1.0, width));
         lines << shown;
     }
@@ -95,7 +96,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
 
 } // namespace
 
-AnalyticsClampedLabel::AnalyticsClampedLabel(const QString& text, int maxLines, QWidget* parent)
+KobuElidedLabel::KobuElidedLabel(const QString& text, int maxLines, QWidget* parent)
     : QLabel(parent)
     , m_text(text)
     , m_maxLines(maxLines)
@@ -103,11 +104,24 @@ AnalyticsClampedLabel::AnalyticsClampedLabel(const QString& text, int maxLines, 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setToolTip(text);
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
     QLabel::setText(text);
 }
 
-void AnalyticsClampedLabel::setMaxLines(int maxLines)
+void KobuElidedLabel::setFullText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_heightFor = {-1, 0};
+    m_cut = false;
+    QLabel::setText(text);
+    relayout();
+    updateGeometry();
+}
+
+void KobuElidedLabel::setMaxLines(int maxLines)
 {
     m_maxLines = maxLines;
     m_heightFor = {-1, 0};
@@ -115,12 +129,12 @@ void AnalyticsClampedLabel::setMaxLines(int maxLines)
     updateGeometry();
 }
 
-int AnalyticsClampedLabel::heightForWidth(int width) const
+int KobuElidedLabel::heightForWidth(int width) const
 {
     // Layouts ask again and again for the same width.
     if (m_heightFor.first == width)
         return m_heightFor.second;
-    const QStringList lines = analyticsWrappedLines(m_text, font(), width - contentsMargins().left() - contentsMargins().right(),
+    const QStringList lines = kobuWrappedLines(m_text, font(), width - contentsMargins().left() - contentsMargins().right(),
                                                     m_maxLines);
     const int count = std::max<qsizetype>(1, lines.size());
     const int height =
@@ -129,26 +143,26 @@ int AnalyticsClampedLabel::heightForWidth(int width) const
     return height;
 }
 
-QSize AnalyticsClampedLabel::sizeHint() const
+QSize KobuElidedLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     const int natural = int(std::ceil(metrics.horizontalAdvance(m_text.section(QLatin1Char('\n'), 0, 0)))) + 2;
-    const int width = std::min(natural, 320);
+    const int width = std::min(natural, 320) + contentsMargins().left() + contentsMargins().right();
     return QSize(width, heightForWidth(width));
 }
 
-QSize AnalyticsClampedLabel::minimumSizeHint() const
+QSize KobuElidedLabel::minimumSizeHint() const
 {
     return QSize(0, int(std::ceil(QFontMetricsF(font()).lineSpacing())));
 }
 
-void AnalyticsClampedLabel::resizeEvent(QResizeEvent* event)
+void KobuElidedLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     relayout();
 }
 
-void AnalyticsClampedLabel::changeEvent(QEvent* event)
+void KobuElidedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange) {
@@ -158,14 +172,20 @@ void AnalyticsClampedLabel::changeEvent(QEvent* event)
     }
 }
 
-void AnalyticsClampedLabel::relayout()
+void KobuElidedLabel::relayout()
 {
     const int width = contentsRect().width();
     if (width <= 0)
         return;
-    const QString shown = analyticsWrappedLines(m_text, font(), width, m_maxLines).join(QLatin1Char('\n'));
+    const QStringList lines = kobuWrappedLines(m_text, font(), width, m_maxLines);
+    const QString shown = lines.join(QLatin1Char('\n'));
     if (shown != text())
         QLabel::setText(shown);
+    // Wrapping only moves blanks; a cut text lost letters.
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    const auto letters = [](QString text) { return text.remove(blanks); };
+    m_cut = letters(shown) != letters(m_text);
+    setToolTip(m_cut ? m_text : QString());
 }
 
 } // namespace kobu

@@ -10,21 +10,26 @@ namespace kobu {
 
 // Where a line may break: anywhere when a word is wider than the line, or
 // only between words, a word too wide for the line cut with an ellipsis.
-enum class AnalyticsWrap { wordsOrAnywhere, words };
+enum class KobuTextWrap { wordsOrAnywhere, words };
 
 // The text wrapped to width, at most maxLines lines (0: any number), the
 // last one cut with an ellipsis when the text goes on.
-QStringList analyticsWrappedLines(const QString& text, const QFont& font, double width, int maxLines,
-                                  AnalyticsWrap wrap = AnalyticsWrap::wordsOrAnywhere);
+QStringList kobuWrappedLines(const QString& text, const QFont& font, double width, int maxLines,
+                             KobuTextWrap wrap = KobuTextWrap::wordsOrAnywhere);
 
-// A label that wraps its text and shows at most a number of lines.
-class AnalyticsClampedLabel : public QLabel {
+// A text cut to at most a number of lines at the label's width, the last
+// ending in an ellipsis: the one label for every text a screen cuts so.
+// Drawn as plain text; the whole text is its tooltip while it is cut.
+class KobuElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    AnalyticsClampedLabel(const QString& text, int maxLines, QWidget* parent = nullptr);
+    KobuElidedLabel(const QString& text, int maxLines, QWidget* parent = nullptr);
 
     const QString& fullText() const { return m_text; }
+    void setFullText(const QString& text);
     void setMaxLines(int maxLines);
+    // Letters of the text are left out where it is shown now.
+    bool isCut() const { return m_cut; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -40,8 +45,8 @@ private:
 
     QString m_text;
     int m_maxLines;
+    bool m_cut = false;
     mutable std::pair<int, int> m_heightFor {-1, 0}; // width, height
-
 };
 
 } // namespace kobu
