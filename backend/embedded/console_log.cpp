@@ -3,6 +3,8 @@
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
+#include <QJsonDocument>
+
 namespace kobu {
 
 namespace {
@@ -40,7 +42,11 @@ void insertConsoleEntry(StoreTransaction& transaction, const QString& restaurant
         throw refusal(QStringLiteral("A console entry needs a restaurant and an action."));
     const QString entityType = entry.value(QStringLiteral("entity_type")).toString().trimmed();
     const QVariant details = entry.value(QStringLiteral("details"));
-    if (!details.isNull() && details.typeId() != QMetaType::QVariantMap)
+    // JSON text keeps the order the console wrote its fields in; a map
+    // would be stored with its keys sorted.
+    const bool objectText = details.typeId() == QMetaType::QString
+        && QJsonDocument::fromJson(details.toString().toUtf8()).isObject();
+    if (!details.isNull() && details.typeId() != QMetaType::QVariantMap && !objectText)
         throw refusal(QStringLiteral("A console entry's details must be a map."));
     insertRow(transaction, QStringLiteral("platform_audit_logs"),
               {{QStringLiteral("restaurant_id"), restaurantId.trimmed()},

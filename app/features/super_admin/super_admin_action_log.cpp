@@ -15,7 +15,7 @@ QVariantMap SuperAdminAction::toAuditParam() const
             {QStringLiteral("entity_id"), superAdminNullableTextOrNull(entityId)},
             {QStringLiteral("entity_label"), superAdminNullableTextOrNull(entityLabel)},
             {QStringLiteral("summary"), summary.trimmed()},
-            {QStringLiteral("details"), details}};
+            {QStringLiteral("details"), orderedJsonText(details)}};
 }
 
 QVariantMap superAdminActionLogParams(const QString& restaurantId, const SuperAdminAction& entry)
@@ -27,7 +27,7 @@ QVariantMap superAdminActionLogParams(const QString& restaurantId, const SuperAd
             {QStringLiteral("p_entity_id"), audit.value(QStringLiteral("entity_id"))},
             {QStringLiteral("p_entity_label"), audit.value(QStringLiteral("entity_label"))},
             {QStringLiteral("p_summary"), audit.value(QStringLiteral("summary"))},
-            {QStringLiteral("p_details"), entry.details},
+            {QStringLiteral("p_details"), orderedJsonText(entry.details)},
             {QStringLiteral("p_metadata"), QVariantMap{{QStringLiteral("client_source"), QStringLiteral("super_admin_app")}}}};
 }
 
@@ -91,8 +91,8 @@ SuperAdminAction userActiveChanged(const SuperAdminRestaurantMember& member, boo
 {
     SuperAdminAction entry =
         memberEntry(active ? QStringLiteral("super_admin.user.unlocked") : QStringLiteral("super_admin.user.locked"), member);
-    entry.details.insert(QStringLiteral("active"), active);
-    entry.details.insert(QStringLiteral("active_count_before_toggle"), activeCountBefore);
+    entry.details.append({QStringLiteral("active"), active});
+    entry.details.append({QStringLiteral("active_count_before_toggle"), activeCountBefore});
     const QString label = superAdminRoleLabel(member.role);
     entry.summary = active ? QStringLiteral("Super Admin unlocked %1 access for %2.").arg(label, member.email)
                            : QStringLiteral("Super Admin manually locked %1 access for %2.").arg(label, member.email);

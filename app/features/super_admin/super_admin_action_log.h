@@ -2,6 +2,7 @@
 
 #include "app/features/super_admin/super_admin_member.h"
 #include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/utils/ordered_json.h"
 
 #include <QVariantMap>
 
@@ -14,7 +15,8 @@ namespace kobu {
 // its record are written in one transaction; the rest log it on their own.
 struct SuperAdminAction {
     QString action;
-    QVariantMap details;
+    // Stored as JSON text in this order, which the console shows them in.
+    JsonFields details;
     QString entityLabel;
     QString summary;
     QString entityId;

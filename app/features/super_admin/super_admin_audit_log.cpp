@@ -4,7 +4,6 @@
 #include "app/shared/utils/row_values.h"
 
 #include <QHash>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -89,17 +88,18 @@ bool isBlankish(const QString& text)
 
 } // namespace
 
-QVariantMap superAdminAuditMap(const QVariant& value)
+JsonFields superAdminAuditMap(const QVariant& value)
 {
-    if (isMapValue(value))
-        return mapValue(value);
+    if (isMapValue(value)) {
+        const QVariantMap map = mapValue(value);
+        JsonFields fields;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            fields.append({it.key(), it.value()});
+        return fields;
+    }
     if (value.typeId() != QMetaType::QString)
         return {};
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty() || text == QLatin1String("{}") || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+    return orderedJsonFields(value.toString().trimmed());
 }
 
 QString superAdminCleanAuditText(const QVariant& value, int maxLength)
@@ -114,14 +114,14 @@ QString superAdminCleanAuditText(const QVariant& value, int maxLength)
     return text.size() > maxLength ? text.left(maxLength) + QStringLiteral("...") : text;
 }
 
-QString superAdminAuditDetailsText(const QVariantMap& map, int maxParts)
+QString superAdminAuditDetailsText(const JsonFields& fields, int maxParts)
 {
     QStringList parts;
-    for (auto it = map.constBegin(); it != map.constEnd() && parts.size() < maxParts; ++it) {
-        const QString key = it.key().trimmed();
+    for (auto it = fields.constBegin(); it != fields.constEnd() && parts.size() < maxParts; ++it) {
+        const QString key = it->first.trimmed();
         if (key.isEmpty() || key == QLatin1String("source") || key.endsWith(QLatin1String("_id")))
             continue;
-        const QVariant& value = it.value();
+        const QVariant& value = it->second;
         if (isNullValue(value) || isMapValue(value) || value.typeId() == QMetaType::QVariantList)
             continue;
         const QString cleaned = superAdminCleanAuditText(value, 80);
@@ -131,25 +131,25 @@ QString superAdminAuditDetailsText(const QVariantMap& map, int maxParts)
     return parts.join(QStringLiteral(" • "));
 }
 
-QString superAdminAuditSummary(const Row& row, const QVariantMap& details)
+QString superAdminAuditSummary(const Row& row, const JsonFields& details)
 {
     const QString summary = superAdminCleanAuditText(row.value(QStringLiteral("summary")));
     if (!summary.isEmpty())
         return summary;
-    const QString message = superAdminCleanAuditText(details.value(QStringLiteral("message")));
+    const QString message = superAdminCleanAuditText(jsonFieldValue(details, QStringLiteral("message")));
     if (!message.isEmpty())
         return message;
     const QString fromDetails = superAdminAuditDetailsText(details, 2);
     return fromDetails.isEmpty() ? QStringLiteral("Audit action recorded.") : fromDetails;
 }
 
-QString superAdminAuditActorRole(const Row& row, const QVariantMap& metadata)
+QString superAdminAuditActorRole(const Row& row, const JsonFields& metadata)
 {
     QString pick = superAdminCleanAuditText(row.value(QStringLiteral("actor_role")));
     if (pick.isEmpty())
-        pick = superAdminCleanAuditText(metadata.value(QStringLiteral("client_actor_role")));
+        pick = superAdminCleanAuditText(jsonFieldValue(metadata, QStringLiteral("client_actor_role")));
     if (pick.isEmpty())
-        pick = superAdminCleanAuditText(metadata.value(QStringLiteral("actor_role")));
+        pick = superAdminCleanAuditText(jsonFieldValue(metadata, QStringLiteral("actor_role")));
     if (pick.isEmpty())
         return {};
     QString key = pick.toLower();
@@ -228,8 +228,8 @@ const QList<SuperAdminAuditGroupChip>& superAdminAuditGroupChips()
 
 SuperAdminAuditLogSummary SuperAdminAuditLogSummary::fromRow(const Row& row)
 {
-    const QVariantMap details = superAdminAuditMap(row.value(QStringLiteral("details")));
-    const QVariantMap metadata = superAdminAuditMap(row.value(QStringLiteral("metadata")));
+    const JsonFields details = superAdminAuditMap(row.value(QStringLiteral("details")));
+    const JsonFields metadata = superAdminAuditMap(row.value(QStringLiteral("metadata")));
     SuperAdminAuditLogSummary log;
     log.id = superAdminNormalizeText(row.value(QStringLiteral("id")));
     log.action = superAdminNormalizeText(row.value(QStringLiteral("action")), QStringLiteral("action.recorded"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shared/utils/ordered_json.h"
 #include "backend/client/types.h"
 
 #include <QDateTime>
@@ -30,11 +31,13 @@ struct SuperAdminAuditLogSummary {
     QString actionGroup() const;
 };
 
-QVariantMap superAdminAuditMap(const QVariant& value);
+// The fields of a details or metadata value (a map, or JSON text of an
+// object), in the order they were stored.
+JsonFields superAdminAuditMap(const QVariant& value);
 QString superAdminCleanAuditText(const QVariant& value, int maxLength = 220);
-QString superAdminAuditDetailsText(const QVariantMap& map, int maxParts = 6);
-QString superAdminAuditSummary(const Row& row, const QVariantMap& details);
-QString superAdminAuditActorRole(const Row& row, const QVariantMap& metadata);
+QString superAdminAuditDetailsText(const JsonFields& fields, int maxParts = 6);
+QString superAdminAuditSummary(const Row& row, const JsonFields& details);
+QString superAdminAuditActorRole(const Row& row, const JsonFields& metadata);
 QString superAdminAuditActionLabel(const QString& action);
 // "orders", "menu", "stock", "super_admin", "settings", "users", "pos",
 // "reports" or "other": the first rule whose words the action and entity

@@ -110,6 +110,15 @@ TEST(ConsoleValues, AuditRowsReadAsTheConsoleShowsThem)
     EXPECT_EQ(counts.summary, QStringLiteral("Failed Count: 0 • Success Count: 3"));
     EXPECT_EQ(counts.actor_role, QStringLiteral("Head chef"));
     EXPECT_TRUE(counts.created_at.has_value());
+    // Stored JSON text is walked in its own order: with more than six fields
+    // the first six are shown, not the first six by name.
+    const SuperAdminAuditLogSummary ordered = SuperAdminAuditLogSummary::fromRow(
+        {{"id", "a3"}, {"action", "super_admin.user.password_reset_all"}, {"summary", ""},
+         {"details", QStringLiteral("{\"success_count\":3,\"failed_count\":0,\"zone\":\"hall\",\"note\":\"a, \\\"b\\\"\","
+                                    "\"list\":[{\"x\":1}],\"mode\":\"all\",\"by\":\"root\",\"area\":\"north\"}")}});
+    EXPECT_EQ(ordered.summary, QStringLiteral("Success Count: 3 • Failed Count: 0"));
+    EXPECT_EQ(ordered.detailsText,
+              QStringLiteral("Success Count: 3 • Failed Count: 0 • Zone: hall • Note: a, \"b\" • Mode: all • By: root"));
     EXPECT_EQ(superAdminCleanAuditText(QString(90, QLatin1Char('x')), 80), QString(80, QLatin1Char('x')) + QStringLiteral("..."));
     EXPECT_EQ(superAdminCleanAuditText(QStringLiteral("{\"a\":1}")), QString());
 
