@@ -43,11 +43,34 @@ QVariant writeAuditLog(StoreTransaction& transaction, const QVariantMap& params)
     return {};
 }
 
+// What database upgrades set aside (or kept with a safe value) that no
+// admin of the restaurant was told yet, with the rows of no restaurant,
+// counted per table; from now on they count as told. Others hear of none.
+QVariant takeSetAsideNotice(StoreTransaction& transaction, const QVariantMap& params)
+{
+    checkParameters(QStringLiteral("kobu_take_set_aside_notice"), params, {QStringLiteral("p_restaurant_id")});
+    const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
+    QVariantMap setAside;
+    QVariantMap kept;
+    if (!restaurantId.isEmpty() && callerHolds(transaction.caller(), restaurantId, role::admin)) {
+        StoreStatement told = transaction.sql(QStringLiteral("UPDATE migration_rejects SET reported_at = ? WHERE reported_at IS NULL "
+                                                             "AND (restaurant_id = ? OR restaurant_id IS NULL) RETURNING table_name, kept"),
+                                              {transaction.now(), restaurantId});
+        while (told.next()) {
+            QVariantMap& counts = told.value(1).toLongLong() != 0 ? kept : setAside;
+            const QString table = told.value(0).toString();
+            counts.insert(table, counts.value(table).toLongLong() + 1);
+        }
+    }
+    return QVariantMap{{QStringLiteral("set_aside"), setAside}, {QStringLiteral("kept"), kept}};
+}
+
 } // namespace
 
 void registerAuditProcedures(EmbeddedBackend& backend)
 {
     backend.registerProcedure(QStringLiteral("kobu_write_audit_log"), writeAuditLog);
+    backend.registerProcedure(QStringLiteral("kobu_take_set_aside_notice"), takeSetAsideNotice);
 }
 
 } // namespace kobu

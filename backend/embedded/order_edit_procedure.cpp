@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_stock.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
@@ -26,6 +27,13 @@ const QStringList kEditedLineColumns{
     QStringLiteral("line_total"),        QStringLiteral("sac_code_snapshot"),    QStringLiteral("gst_percent_snapshot"),
     QStringLiteral("cgst_percent_snapshot"), QStringLiteral("sgst_percent_snapshot")};
 
+qint64 lineQuantity(const QVariant& value)
+{
+    if (const std::optional<qint64> units = wholeUnits(value))
+        return *units;
+    throw refusal(QStringLiteral("Each order line needs a whole quantity of at least 1."));
+}
+
 QSet<QString> textSet(const QVariant& list)
 {
     QSet<QString> values;
@@ -44,7 +52,7 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
                      QStringLiteral("p_expected_item_ids"), QStringLiteral("p_expected_grand_total")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
     const Rows found = selectRows(transaction, QStringLiteral("orders"),
-                                  QStringLiteral("id, restaurant_id, status, order_completed, grand_total"),
+                                  QStringLiteral("id, restaurant_id, order_number, status, order_completed, grand_total"),
                                   {{QStringLiteral("id"), orderId}});
     if (found.isEmpty())
         throw refusal(QStringLiteral("Order not found."));
@@ -68,6 +76,22 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
                     - params.value(QStringLiteral("p_expected_grand_total")).toDouble()) <= 0.001;
     if (!unchanged)
         return QVariantList{};
+
+    // Added units come out of stock as at the till; units taken off go back
+    // only while the kitchen has not accepted the order.
+    const bool pending = order.value(QStringLiteral("status")).toString() == QLatin1String("pending");
+    QList<MenuStockChange> stock;
+    for (const MenuStockChange& was : orderLineUnits(transaction, restaurantId, orderId))
+        stock.append({was.menuItemId, -was.units});
+    for (const QVariant& value : items) {
+        const QVariantMap line = value.toMap();
+        if (!line.value(QStringLiteral("menu_item_id")).isNull())
+            stock.append({line.value(QStringLiteral("menu_item_id")).toString(), lineQuantity(line.value(QStringLiteral("quantity")))});
+    }
+    QList<MenuStockChange> moved = netStockChanges(stock);
+    if (!pending)
+        moved.removeIf([](const MenuStockChange& change) { return change.units < 0; });
+    moveOrderStock(transaction, restaurantId, orderId, order.value(QStringLiteral("order_number")), OrderStockReason::edited, moved);
 
     const QVariantMap sent = params.value(QStringLiteral("p_order")).toMap();
     Row patch;

@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_stock.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
@@ -10,8 +11,6 @@
 namespace kobu {
 
 namespace {
-
-constexpr qint64 stockCeiling = 999999;
 
 // Refusals of this procedure never name it nor say "function": the client
 // takes such words for a missing procedure and writes the order itself.
@@ -25,20 +24,11 @@ struct CartLine {
     QVariantMap taxes;
 };
 
-struct StockedItem {
-    QString name;
-    bool tracked = false;
-    qint64 stockCount = 0;
-    qint64 required = 0;
-};
-
 qint64 wholeQuantity(const QVariant& value)
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || number < 1 || number != std::floor(number) || number > 1e9)
-        throw refusal(QStringLiteral("Each cart line needs a whole quantity of at least 1."));
-    return qint64(number);
+    if (const std::optional<qint64> units = wholeUnits(value))
+        return *units;
+    throw refusal(QStringLiteral("Each cart line needs a whole quantity of at least 1."));
 }
 
 double finiteNumber(const QVariant& value)
@@ -156,7 +146,7 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
     return facts;
 }
 
-CartLine priceLine(const CartFacts& facts, const QVariantMap& entry, QHash<QString, StockedItem>& stock)
+CartLine priceLine(const CartFacts& facts, const QVariantMap& entry)
 {
     CartLine line;
     line.menuItemId = cartText(entry, "menu_item_id");
@@ -173,11 +163,6 @@ CartLine priceLine(const CartFacts& facts, const QVariantMap& entry, QHash<QStri
     }
     line.itemName = name;
     line.unitPrice = item->basePrice;
-    StockedItem& stocked = stock[line.menuItemId];
-    stocked.name = name;
-    stocked.tracked = item->tracked;
-    stocked.stockCount = item->stockCount;
-    stocked.required += line.quantity;
 
     const QString variantId = cartText(entry, "variant_id");
     if (!variantId.isEmpty()) {
@@ -222,32 +207,25 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     const QVariant address = textOrNull(params.value(QStringLiteral("p_delivery_address")));
     if (orderType == QLatin1String("delivery") && address.toString().isEmpty())
         throw refusal(QStringLiteral("Enter delivery address."));
+    // The store keeps at most this many charges on an order.
+    constexpr qsizetype maxCharges = 200;
+    if (params.value(QStringLiteral("p_charges")).toList().size() > maxCharges)
+        throw refusal(QStringLiteral("An order can carry at most %1 charges.").arg(maxCharges));
 
     CartFacts facts = readCart(transaction, restaurantId, items, true);
     if (!facts.underLock && facts.tracksStock())
         facts = readCart(transaction, restaurantId, items, false);
-    QHash<QString, StockedItem> stock;
     QList<CartLine> lines;
-    QStringList itemOrder;
+    QList<MenuStockChange> taken;
     for (const QVariant& entry : items) {
-        lines.append(priceLine(facts, entry.toMap(), stock));
-        if (!itemOrder.contains(lines.last().menuItemId))
-            itemOrder.append(lines.last().menuItemId);
+        lines.append(priceLine(facts, entry.toMap()));
+        taken.append({lines.last().menuItemId, lines.last().quantity});
     }
-    // Checked in cart order, so the item named is the first one short.
-    for (const QString& itemId : itemOrder) {
-        const StockedItem& item = stock[itemId];
-        if (item.tracked && item.required > item.stockCount)
-            throw refusal(QStringLiteral("Only %1 stock available for %2.").arg(std::max<qint64>(0, item.stockCount)).arg(item.name));
-    }
-    for (auto it = stock.constBegin(); it != stock.constEnd(); ++it) {
-        if (!it->tracked)
-            continue;
-        const qint64 left = std::clamp<qint64>(it->stockCount - it->required, 0, stockCeiling);
-        updateRows(transaction, QStringLiteral("menu_items"),
-                   {{QStringLiteral("stock_count"), left}, {QStringLiteral("is_available"), left > 0}},
-                   {{QStringLiteral("id"), it.key()}});
-    }
+    const qint64 orderNumber = facts.nextOrderNumber;
+    // The order and its lines go in together: the order's id is made here.
+    const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Tracked stock was read under the lock, so the number is final when stock moves.
+    moveOrderStock(transaction, restaurantId, orderId, orderNumber, OrderStockReason::placed, taken);
 
     double subtotal = 0;
     for (const CartLine& line : lines)
@@ -270,9 +248,6 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
         std::min(std::max(0.0, finiteNumber(params.value(QStringLiteral("p_flat_discount")))), std::max(0.0, beforeFlat));
     const double grandTotal = std::max(0.0, beforeFlat - flatDiscount);
 
-    const qint64 orderNumber = facts.nextOrderNumber;
-    // The order and its lines go in together: the order's id is made here.
-    const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QueryRequest order;
     order.kind = QueryRequest::Kind::Insert;
     order.table = QStringLiteral("orders");

@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_stock.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
@@ -132,7 +133,8 @@ QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
     checkParameters(QStringLiteral("cancel_order_with_admin_passcode"), params,
                     {QStringLiteral("p_order_id"), QStringLiteral("p_admin_passcode")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
-    const Rows orders = selectRows(transaction, QStringLiteral("orders"), QStringLiteral("id, restaurant_id, payment_completed"),
+    const Rows orders = selectRows(transaction, QStringLiteral("orders"),
+                                   QStringLiteral("id, restaurant_id, order_number, status, order_completed, payment_completed"),
                                    {{QStringLiteral("id"), orderId}});
     const StoreCaller& caller = transaction.caller();
     const QString restaurantId = orders.value(0).value(QStringLiteral("restaurant_id")).toString();
@@ -148,6 +150,14 @@ QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
         transaction.failAfterCommit(refusal(QStringLiteral("Invalid admin passcode.")));
     if (check != Check::Accepted)
         return {};
+    // Food the kitchen never accepted is still there: it goes back on sale.
+    const Row& order = orders.first();
+    if (order.value(QStringLiteral("status")).toString() == QLatin1String("pending") && !order.value(QStringLiteral("order_completed")).toBool()) {
+        QList<MenuStockChange> returned;
+        for (const MenuStockChange& line : orderLineUnits(transaction, restaurantId, orderId))
+            returned.append({line.menuItemId, -line.units});
+        moveOrderStock(transaction, restaurantId, orderId, order.value(QStringLiteral("order_number")), OrderStockReason::cancelled, returned);
+    }
     updateRows(transaction, QStringLiteral("orders"), {{QStringLiteral("status"), QStringLiteral("cancelled")}},
                {{QStringLiteral("id"), orderId}});
     return {};

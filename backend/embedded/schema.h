@@ -42,6 +42,24 @@ struct TableInfo {
     bool hasColumn(const QString& name) const { return column(name) != nullptr; }
 };
 
+// Ids of other tables' rows kept without a declared key, because history
+// must outlive the row; while the row exists it must be the restaurant's own.
+struct LooseReference {
+    const char* table;
+    const char* column;
+    const char* target;
+};
+inline constexpr LooseReference looseReferences[] = {
+    {"order_items", "menu_item_id", "menu_items"},
+    {"order_items", "variant_id", "menu_variants"},
+    {"kobu_owner_tabs", "order_id", "orders"},
+    {"inventory_movements", "order_id", "orders"},
+    {"inventory_movements", "order_item_id", "order_items"},
+    {"inventory_movements", "menu_item_id", "menu_items"},
+    {"inventory_movements", "menu_variant_id", "menu_variants"},
+    {"inventory_movements", "corrects_movement_id", "inventory_movements"},
+};
+
 // The tables and columns as the migrations declared them, read once at open.
 // STRICT tables declare only INTEGER, REAL and TEXT; the kinds beyond those
 // (boolean, JSON, timestamp, date) come from schema_column_kinds.

@@ -37,11 +37,12 @@ QHash<QString, QStringList> buildExpected(int version)
     QHash<QString, QStringList> tables;
     try {
         const bool shortcut = version >= strictTablesVersion;
+        SetAsideRows none;
         for (const Migration& migration : schemaMigrations()) {
             if (migration.version > version)
                 break;
             if (!shortcut || !skippedWhenNew(migration.version))
-                applyMigration(db, migration);
+                applyMigration(db, migration, none);
         }
         for (const QString& table : firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
@@ -76,14 +77,22 @@ int latestSchemaVersion() { return schemaMigrations().isEmpty() ? 0 : schemaMigr
 
 bool skippedWhenNew(int version) { return version < strictTablesVersion && version != storeSettingsVersion; }
 
-void applyMigration(sqlite3* db, const Migration& migration)
+void applyMigration(sqlite3* db, const Migration& migration, SetAsideRows& setAside)
 {
     if (migration.script.isEmpty())
         throw BackendError(QStringLiteral("Could not read migration %1").arg(migration.file));
-    if (migration.version == strictTablesVersion)
-        rebuildAsStrictTables(db, migration.script);
-    else
-        executeSql(db, QString::fromUtf8(migration.script));
+    if (migration.version == strictTablesVersion) {
+        rebuildAsStrictTables(db, migration.script, migration.file, setAside);
+    } else {
+        QString script = QString::fromUtf8(migration.script);
+        const QList<AddedCheck> checks = takeAddedChecks(script);
+        executeSql(db, script);
+        if (!checks.isEmpty()) {
+            SqliteMigrationDatabase upgrade(db);
+            settleRowsBreaking(upgrade, checks, migration.file, setAside);
+            addChecksToTables(db, checks);
+        }
+    }
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &statement, nullptr);
     QString dangling;

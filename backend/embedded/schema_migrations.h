@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/embedded/set_aside_rows.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -26,8 +28,11 @@ int latestSchemaVersion();
 bool skippedWhenNew(int version);
 
 // Runs one migration on db inside the caller's transaction, then checks every
-// foreign key; throws BackendError with the reason.
-void applyMigration(sqlite3* db, const Migration& migration);
+// foreign key; throws BackendError with the reason. Rows it cannot keep as
+// they were (see set_aside_rows.h) go to setAside. Checks the script adds
+// to existing tables ("ALTER TABLE t ADD CONSTRAINT n CHECK (e);") go on
+// after the rest of it.
+void applyMigration(sqlite3* db, const Migration& migration, SetAsideRows& setAside);
 
 // Plain statements on a raw connection, for the migrations; both throw
 // BackendError with SQLite's reason.

@@ -6,6 +6,7 @@
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
+#include "backend/embedded/strict_migration.h"
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
 #include "platform/clock.h"
@@ -27,8 +28,7 @@
 #include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #endif
 
 #include <algorithm>
@@ -115,24 +115,23 @@ QString rowKey(const QVariant& value)
 QAtomicInteger<quint64> connectionCounter;
 
 // The database holds password hashes and sessions: readable by its owner
-// only. A new file is made so before SQLite opens it (its WAL and shared
-// memory files take the same mode); one an earlier version left open to
-// others is closed up.
+// only. SQLite makes a new file as it opens it, under an owner-only mask
+// (its write-ahead log and shared memory files take the file's mode); no
+// empty file is made beforehand. Files an earlier version left open to
+// others are closed up.
+#ifdef Q_OS_UNIX
+struct OwnerOnlyFiles {
+    OwnerOnlyFiles() : previous(::umask(077)) {}
+    ~OwnerOnlyFiles() { ::umask(previous); }
+    mode_t previous;
+};
+#else
+struct OwnerOnlyFiles {};
+#endif
+
 void keepToOwner(const QString& path)
 {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFileInfo::exists(path)) {
-#ifdef Q_OS_UNIX
-        const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (created >= 0)
-            ::close(created);
-#else
-        QFile file(path);
-        if (file.open(QIODevice::NewOnly))
-            file.setPermissions(ownerOnly);
-#endif
-        return;
-    }
     for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         if (QFileInfo::exists(file) && QFile::permissions(file) != ownerOnly)
             QFile::setPermissions(file, ownerOnly);
@@ -141,24 +140,6 @@ void keepToOwner(const QString& path)
 
 const QString passcodeColumn = QStringLiteral("cancel_override_passcode");
 const QString restaurantColumn = QStringLiteral("restaurant_id");
-
-// Ids of other tables' rows kept without a declared key, because history
-// must outlive the row; while the row exists it must be the restaurant's own.
-struct LooseReference {
-    const char* table;
-    const char* column;
-    const char* target;
-};
-constexpr LooseReference looseReferences[] = {
-    {"order_items", "menu_item_id", "menu_items"},
-    {"order_items", "variant_id", "menu_variants"},
-    {"kobu_owner_tabs", "order_id", "orders"},
-    {"inventory_movements", "order_id", "orders"},
-    {"inventory_movements", "order_item_id", "order_items"},
-    {"inventory_movements", "menu_item_id", "menu_items"},
-    {"inventory_movements", "menu_variant_id", "menu_variants"},
-    {"inventory_movements", "corrects_movement_id", "inventory_movements"},
-};
 
 QVariantList rowidBinds(const QList<qint64>& rowids)
 {
@@ -189,17 +170,20 @@ Store::Store(const QString& path)
         const QFileInfo info(path);
         QDir().mkpath(info.absolutePath());
         existed = info.exists();
-        // SQLite would take an empty file for a new database.
-        if (existed && info.size() == 0 && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
-            throw unusable(QStringLiteral("The database file is empty."));
-        keepToOwner(path);
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     try {
-        if (!m_db.open())
+        bool opened = false;
+        {
+            const OwnerOnlyFiles mask;
+            opened = m_db.open();
+        }
+        if (!opened)
             throw BackendError(QStringLiteral("Could not open the database %1: %2").arg(path, m_db.lastError().text()));
+        if (!inMemory)
+            keepToOwner(path);
         sqlite3* handle = handleOf(m_db);
         if (!handle)
             throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
@@ -229,6 +213,7 @@ Store::~Store()
     // Kept statements would keep the connection from closing.
     m_statements.reset();
     m_listenRetry.reset();
+    m_unreadRetry.reset();
     m_notifier.reset();
     m_listener.reset();
     m_postgres.reset();
@@ -275,13 +260,16 @@ void Store::checkExistingDatabase()
     StoreStatement listed = exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     while (listed.next())
         tables.append(listed.value(0).toString());
-    // A file with no tables at all holds nothing to lose: it becomes a new database.
+    // A file with no tables (an empty one too: a first start cut short)
+    // holds nothing to lose: it becomes a new database.
     if (tables.isEmpty())
         return;
     if (!tables.contains(QStringLiteral("schema_migrations")))
         throw unusable(QStringLiteral("The file is not a Kobu database."));
     StoreStatement newest = exec(QStringLiteral("SELECT coalesce(max(version), 0) FROM schema_migrations"));
     const int version = newest.next() ? newest.value(0).toInt() : 0;
+    if (version == 0 && tables.size() == 1)
+        return;
     if (version > latestSchemaVersion())
         throw unusable(QStringLiteral("The database was made by a newer version of Kobu (schema %1; this version knows up to %2).")
                            .arg(version)
@@ -327,16 +315,20 @@ void Store::migrate()
         // the first migrations would only be rebuilt.
         const bool fresh = applied.isEmpty();
         sqlite3* handle = handleOf(m_db);
+        SetAsideRows setAside;
         for (const Migration& migration : schemaMigrations()) {
             if (applied.contains(migration.version))
                 continue;
             current = migration.file;
             if (!fresh || !skippedWhenNew(migration.version))
-                applyMigration(handle, migration);
+                applyMigration(handle, migration, setAside);
             exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
                  {migration.version, canonicalTimestamp(clock().nowUtc())});
             m_schemaVersion = std::max(m_schemaVersion, migration.version);
         }
+        current.clear();
+        SqliteMigrationDatabase upgrade(handle);
+        recordSetAside(upgrade, setAside);
         exec(QStringLiteral("COMMIT"));
     } catch (const BackendError& error) {
         rollbackQuietly();
@@ -834,7 +826,9 @@ void Store::listenToOtherServers()
     }
     m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_listener->socket()), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { hearOtherServers(); });
-    hearingChanged(true);
+    // Changes still unread keep the gap open until they are read.
+    if (m_unread.isEmpty())
+        hearingChanged(true);
 }
 
 void Store::listenAgainSoon()
@@ -867,6 +861,67 @@ void Store::hearOtherServers()
     }
     if (entries.isEmpty() || !m_commitObserver)
         return;
+    readAnnounced(std::move(entries));
+}
+
+// The rows other servers announced, read as they are now. A connection the
+// database ended shows only when used: reading fails once, and again it
+// goes on a new connection. When that fails too, the terminals hear of a
+// gap (they reload once it is back) and the changes are read again then.
+void Store::readAnnounced(QList<QJsonObject> entries)
+{
+    if (!m_unread.isEmpty())
+        entries = std::exchange(m_unread, {}) + entries;
+    for (int attempt = 0;; ++attempt) {
+        std::optional<QString> failure = readAndTell(entries);
+        if (!failure) {
+            m_unreadTries = 0;
+            if (m_unreadRetry)
+                m_unreadRetry->setInterval(0);
+            if (m_listener)
+                hearingChanged(true);
+            return;
+        }
+        if (attempt == 0 && !failure->isEmpty())
+            continue;
+        hearingChanged(false);
+        // A database that answers (it is listened to) yet never gives these
+        // rows: the terminals' reload reads them instead, so the gap closes.
+        constexpr int triesAtMost = 60;
+        if (m_listener && ++m_unreadTries >= triesAtMost) {
+            qWarning("Changes of other servers could not be read; the terminals reload instead: %s", qPrintable(*failure));
+            m_unreadTries = 0;
+            hearingChanged(true);
+            return;
+        }
+        qWarning("Changes of other servers could not be read yet; read again once the database answers: %s", qPrintable(*failure));
+        // Past this many the rows are read by the terminals' reload alone.
+        constexpr qsizetype keptAtMost = 10000;
+        m_unread = entries.size() > keptAtMost ? QList<QJsonObject>() : entries;
+        readAgainSoon();
+        return;
+    }
+}
+
+void Store::readAgainSoon()
+{
+    if (!m_unreadRetry) {
+        m_unreadRetry = std::make_unique<QTimer>();
+        m_unreadRetry->setSingleShot(true);
+        QObject::connect(m_unreadRetry.get(), &QTimer::timeout, m_unreadRetry.get(), [this] {
+            if (m_commitObserver)
+                readAnnounced({});
+        });
+    }
+    // Sooner at first, then once a second.
+    m_unreadRetry->setInterval(std::clamp(m_unreadRetry->interval() * 2, 100, 1000));
+    m_unreadRetry->start();
+}
+
+// Tells the commit observer of the changes entries name; the reason when
+// their rows could not be read.
+std::optional<QString> Store::readAndTell(const QList<QJsonObject>& entries)
+{
     QList<ChangeEvent> changes;
     try {
         StoreTransaction reader(*this, accessOf(Actor::service()));
@@ -927,12 +982,12 @@ void Store::hearOtherServers()
         }
     } catch (const BackendError& error) {
         m_callersRead.reset();
-        qWarning("Changes of other servers were not read: %s", qPrintable(error.message()));
-        return;
+        return error.message();
     }
     if (!changes.isEmpty())
         m_commitObserver(*this, Actor::service(), changes);
     m_callersRead.reset();
+    return std::nullopt;
 }
 
 bool Store::inTransaction()
@@ -1776,6 +1831,10 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
         }
     }
     insertBatch(table, full, waiting, written);
+    QList<qint64> rowids;
+    for (const Fetched& item : written)
+        rowids.append(item.rowid);
+    refuseLinesOfClosedOrders(table, rowids, access);
     return inserted(table, returning, full, written, access);
 }
 
@@ -2060,6 +2119,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     refusePasscodeWrite(table, request.patch, access);
     const Row stored = storedValues(table, request.patch, false);
     refuseMove(table, stored, rowids);
+    refuseLinesOfClosedOrders(table, rowids, access);
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -2089,6 +2149,8 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         updateRows(table, stored, rowids, published ? &full : nullptr, &changed);
     }
     checkRestaurantScope(table, written, stored.keys());
+    if (stored.contains(QStringLiteral("order_id")))
+        refuseLinesOfClosedOrders(table, written, access);
     settleCompletedOrders(table, written);
     if (!published)
         return inOrder(fetchByRowids(returning, rowids, access), rowids);
@@ -2124,6 +2186,7 @@ Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& ac
     const QList<qint64> rowids = matchingRowids(table, request.filters, Access::Delete, access);
     if (rowids.isEmpty())
         return {};
+    refuseLinesOfClosedOrders(table, rowids, access);
     const Rows removed = inOrder(fetchByRowids(returning, rowids, access), rowids);
     const Rows before = inOrder(fetchByRowids(allColumns(table), rowids, m_service), rowids);
     for (const Row& row : before)
@@ -2229,6 +2292,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
             continue;
         }
         const qint64 rowid = existing.value(0).toLongLong();
+        refuseLinesOfClosedOrders(table, {rowid}, access);
         const Row before = inOrder(fetchByRowids(full, {rowid}, m_service), {rowid}).value(0);
         Row stored = storedValues(table, row, false);
         refuseMove(table, stored, {rowid});
@@ -2256,6 +2320,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
                          before);
     }
     checkRestaurantScope(table, rowids);
+    refuseLinesOfClosedOrders(table, rowids, access);
     settleCompletedOrders(table, rowids);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
@@ -2288,6 +2353,30 @@ QStringList StoreTransaction::restaurantsOf(const TableInfo& table, const QList<
         }
     }
     return ids;
+}
+
+// A bill stands as it was settled: the lines of an order that is completed,
+// paid, cancelled or on an owner tab change only through the store's own
+// procedures. Checked on the lines as they stand, before a change and after.
+void StoreTransaction::refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("order_items") || rowids.isEmpty())
+        return;
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement closed = m_store.exec(
+            QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' "
+                           "WHEN o.status = 'tabbed' OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id) THEN 'on an owner tab' "
+                           "WHEN o.payment_completed = 1 THEN 'paid' ELSE 'completed' END "
+                           "FROM order_items AS c JOIN orders AS o ON o.id = c.order_id WHERE c.rowid IN (%1) "
+                           "AND (o.status IN ('completed', 'cancelled', 'tabbed') OR o.order_completed = 1 OR o.payment_completed = 1 "
+                           "OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id)) LIMIT 1")
+                .arg(marks(chunk.size())),
+            rowidBinds(chunk));
+        if (closed.next())
+            throw BackendError(QStringLiteral("This order is %1; its items can no longer change.").arg(closed.value(0).toString()),
+                               QString::fromLatin1(errorcode::notAllowed));
+    }
 }
 
 // Rows stay in the restaurant they were made in.

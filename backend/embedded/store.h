@@ -8,6 +8,7 @@
 #include "backend/embedded/select_list.h"
 #include "backend/embedded/store_statement.h"
 
+#include <QJsonObject>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -150,6 +151,7 @@ private:
     static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
+    void refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
                               const QStringList& written = {});
@@ -232,9 +234,10 @@ public:
     // database, as the service actor.
     using CommitObserver = std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)>;
     void setCommitObserver(CommitObserver observer);
-    // PostgreSQL: hears when the connection that listens for the other
-    // servers is lost (false) and when it listens again (true). The other
-    // servers' changes made in between are not heard.
+    // PostgreSQL: hears when the other servers' changes go unheard (false):
+    // the connection that listens for them was lost, or the rows they named
+    // could not be read; and when it listens again and has read them (true).
+    // Changes made while nobody listened are not heard.
     using HearingObserver = std::function<void(bool hearing)>;
     void setHearingObserver(HearingObserver observer);
 
@@ -260,6 +263,9 @@ private:
     void announce(const QList<ChangeEvent>& changes);
     void listenToOtherServers();
     void hearOtherServers();
+    void readAnnounced(QList<QJsonObject> entries);
+    std::optional<QString> readAndTell(const QList<QJsonObject>& entries);
+    void readAgainSoon();
     void listenAgainSoon();
     void hearingChanged(bool hearing);
 
@@ -286,6 +292,10 @@ private:
     std::unique_ptr<PostgresConnection> m_listener;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_listenRetry;
+    // Announced changes whose rows could not be read yet, in order.
+    QList<QJsonObject> m_unread;
+    int m_unreadTries = 0;
+    std::unique_ptr<QTimer> m_unreadRetry;
     HearingObserver m_hearingObserver;
     bool m_hearingLost = false;
 };

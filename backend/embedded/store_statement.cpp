@@ -22,7 +22,8 @@ void bindText(sqlite3_stmt* statement, int index, const QString& text)
     sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
-// Values bind the way Qt's SQLite driver binds them.
+} // namespace
+
 void bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) {
@@ -57,8 +58,6 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
         break;
     }
 }
-
-} // namespace
 
 BackendError sqliteFailure(int extendedCode, const QString& message)
 {

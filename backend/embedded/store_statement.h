@@ -41,6 +41,9 @@ private:
     int m_rows = 0;
 };
 
+// Binds a value the way Qt's SQLite driver binds it (index from 1).
+void bindValue(sqlite3_stmt* statement, int index, const QVariant& value);
+
 // The error a failed SQLite call stands for, with the codes callers tell apart.
 BackendError sqliteFailure(int extendedCode, const QString& message);
 

@@ -1,17 +1,42 @@
 #pragma once
 
+#include "backend/embedded/set_aside_rows.h"
+
 #include <QByteArray>
 
 struct sqlite3;
 
 namespace kobu {
 
+// An SQLite database as an upgrade sees it.
+class SqliteMigrationDatabase : public MigrationDatabase {
+public:
+    explicit SqliteMigrationDatabase(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    QList<QVariantList> select(const QString& sql, const QVariantList& binds = {}) override;
+    void write(const QString& sql, const QVariantList& binds = {}) override;
+    bool tryWrite(const QString& sql, const QVariantList& binds, QString* reason) override;
+    QList<UpgradeColumn> columns(const QString& table) override;
+    QList<RowReference> declaredReferencesTo(const QString& table) override;
+    bool hasTable(const QString& table) override;
+
+private:
+    sqlite3* m_db;
+};
+
 // Rebuilds every table that is not STRICT yet from script (which creates
 // them again, STRICT, under their own names) and copies the rows over with
 // their rowids, converting what loose typing let in: booleans written as
-// text, SQLite's own clock format in timestamps, numbers written as text. A
-// row that still does not fit throws BackendError naming the column. Runs
-// inside the caller's transaction with foreign keys off.
-void rebuildAsStrictTables(sqlite3* db, const QByteArray& script);
+// text or as yes/no, timestamps in other ISO forms, numbers written as
+// text, words of a vocabulary in other cases. A row that still breaks a
+// rule is set aside whole, or kept with the nearest safe value when other
+// rows name it. Runs inside the caller's transaction with foreign keys off.
+void rebuildAsStrictTables(sqlite3* db, const QByteArray& script, const QString& migration, SetAsideRows& setAside);
+
+// SQLite cannot add a check to a table: each table is made again with its
+// checks added and its rows (all of which pass them by now) copied over.
+void addChecksToTables(sqlite3* db, const QList<AddedCheck>& checks);
 
 } // namespace kobu

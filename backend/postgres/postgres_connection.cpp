@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 #include <libpq-fe.h>
@@ -96,6 +97,19 @@ bool isNumberType(Oid type)
     }
 }
 
+// PostgreSQL writes the doubles beyond numbers as words Qt does not read.
+double floatOf(const char* text, int length)
+{
+    const QByteArray number = QByteArray::fromRawData(text, length);
+    if (number == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (number == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    if (number == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    return number.toDouble();
+}
+
 QVariant cellValue(const PGresult* result, int row, int column)
 {
     if (PQgetisnull(result, row, column))
@@ -108,7 +122,7 @@ QVariant cellValue(const PGresult* result, int row, int column)
     case int4Oid:
     case int8Oid: return QVariant(integerOf(text, length));
     case float4Oid:
-    case float8Oid: return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case float8Oid: return QVariant(floatOf(text, length));
     case numericOid: {
         const QByteArray number = QByteArray::fromRawData(text, length);
         if (number.contains('.') || number.contains('e') || number.contains('N'))
@@ -172,7 +186,7 @@ void FetchedCells::packValueAs(int row, int column, ColumnKind kind, PackedRows&
         break;
     case ColumnKind::Real:
         if (type == float4Oid || type == float8Oid) {
-            packed.writeDouble(QByteArray::fromRawData(text, length).toDouble());
+            packed.writeDouble(floatOf(text, length));
             return;
         }
         break;

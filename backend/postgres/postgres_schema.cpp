@@ -2,9 +2,11 @@
 
 #include "backend/client/types.h"
 #include "backend/embedded/schema_migrations.h"
+#include "backend/embedded/set_aside_rows.h"
 #include "backend/embedded/values.h"
 #include "backend/postgres/postgres_connection.h"
 #include "platform/clock.h"
+
 
 #include <algorithm>
 
@@ -54,6 +56,9 @@ $f$;
 CREATE OR REPLACE FUNCTION json_extract(doc text, path text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
     SELECT doc::jsonb ->> kobu_json_key(path)
 $f$;
+CREATE OR REPLACE FUNCTION json_array_length(doc text) RETURNS integer LANGUAGE sql IMMUTABLE AS $f$
+    SELECT jsonb_array_length(doc::jsonb)
+$f$;
 CREATE OR REPLACE FUNCTION kobu_refuse(message text, code text) RETURNS boolean LANGUAGE plpgsql AS $f$
 BEGIN
     RAISE EXCEPTION USING MESSAGE = message, ERRCODE = code;
@@ -77,9 +82,104 @@ QString onDeleteName(const QString& code)
     return QStringLiteral("NO ACTION");
 }
 
+// The database as an upgrade sees it; statements in the store's SQL.
+class PostgresMigrationDatabase : public MigrationDatabase {
+public:
+    explicit PostgresMigrationDatabase(PostgresConnection& connection)
+        : m_connection(connection)
+    {
+    }
+    QList<QVariantList> select(const QString& sql, const QVariantList& binds) override
+    {
+        // Every statement of the upgrade names what it reads: the width of
+        // its rows is the count of its top-level commas.
+        StoreStatement statement = m_connection.run(sql, binds);
+        const int width = selectedColumns(sql);
+        QList<QVariantList> rows;
+        while (statement.next()) {
+            QVariantList row;
+            for (int i = 0; i < width; ++i)
+                row.append(statement.value(i));
+            rows.append(row);
+        }
+        return rows;
+    }
+    void write(const QString& sql, const QVariantList& binds) override { m_connection.run(sql, binds); }
+    bool tryWrite(const QString& sql, const QVariantList& binds, QString* reason) override
+    {
+        m_connection.runScript(QStringLiteral("SAVEPOINT kobu_try"));
+        try {
+            m_connection.run(sql, binds);
+        } catch (const BackendError& error) {
+            if (reason)
+                *reason = error.message();
+            m_connection.runScript(QStringLiteral("ROLLBACK TO SAVEPOINT kobu_try; RELEASE SAVEPOINT kobu_try"));
+            return false;
+        }
+        m_connection.runScript(QStringLiteral("RELEASE SAVEPOINT kobu_try"));
+        return true;
+    }
+    QList<UpgradeColumn> columns(const QString& table) override
+    {
+        QList<UpgradeColumn> columns;
+        const QList<QVariantList> rows = select(QStringLiteral(
+            "SELECT c.column_name, c.data_type, c.is_nullable, c.column_default, k.kind FROM information_schema.columns c "
+            "LEFT JOIN schema_column_kinds k ON k.table_name = c.table_name AND k.column_name = c.column_name "
+            "WHERE c.table_schema = current_schema() AND c.table_name = ? AND c.column_name <> 'rowid' ORDER BY c.ordinal_position"),
+            {table});
+        for (const QVariantList& row : rows) {
+            const QString type = row.value(1).toString();
+            columns.append(UpgradeColumn{row.value(0).toString(),
+                                         type == QLatin1String("bigint") || type == QLatin1String("integer") ? QStringLiteral("INTEGER")
+                                             : type == QLatin1String("double precision")                     ? QStringLiteral("REAL")
+                                                                                                             : QStringLiteral("TEXT"),
+                                         row.value(2).toString() == QLatin1String("NO"), constantDefault(row.value(3)),
+                                         row.value(4).toString()});
+        }
+        return columns;
+    }
+    QList<RowReference> declaredReferencesTo(const QString& table) override
+    {
+        QList<RowReference> references;
+        const QList<QVariantList> keys = select(QStringLiteral(
+            "SELECT cl.relname, a.attname, fa.attname FROM pg_constraint c "
+            "JOIN pg_class cl ON cl.oid = c.conrelid JOIN pg_class fcl ON fcl.oid = c.confrelid "
+            "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1] "
+            "JOIN pg_attribute fa ON fa.attrelid = c.confrelid AND fa.attnum = c.confkey[1] "
+            "WHERE c.contype = 'f' AND fcl.relname = ? AND cl.relnamespace = current_schema()::regnamespace"),
+            {table});
+        for (const QVariantList& key : keys)
+            references.append(RowReference{key.value(0).toString(), key.value(1).toString(), key.value(2).toString()});
+        return references;
+    }
+    bool hasTable(const QString& table) override
+    {
+        return !select(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?"),
+                       {table})
+                    .isEmpty();
+    }
+    QString dialect(const QString& expression) const override { return postgresMigration(expression); }
+
+private:
+    static int selectedColumns(const QString& sql)
+    {
+        const qsizetype from = sql.indexOf(QLatin1String(" FROM "));
+        int depth = 0;
+        int columns = 1;
+        for (qsizetype i = 7; i < from; ++i) {
+            const QChar c = sql.at(i);
+            depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+            if (depth == 0 && c == QLatin1Char(','))
+                ++columns;
+        }
+        return columns;
+    }
+    PostgresConnection& m_connection;
+};
+
 } // namespace
 
-int migratePostgres(PostgresConnection& connection)
+int migratePostgres(PostgresConnection& connection, int upTo)
 {
     connection.runScript(QStringLiteral("BEGIN"));
     QString current;
@@ -99,16 +199,28 @@ int migratePostgres(PostgresConnection& connection)
                                    .arg(latestSchemaVersion()),
                                QString::fromLatin1(errorcode::unusableDatabase));
         const bool fresh = applied.isEmpty();
+        PostgresMigrationDatabase upgrade(connection);
+        SetAsideRows setAside;
         for (const Migration& migration : schemaMigrations()) {
-            if (applied.contains(migration.version))
+            if (applied.contains(migration.version) || migration.version > upTo)
                 continue;
             current = migration.file;
-            if (!fresh || !skippedWhenNew(migration.version))
-                connection.runScript(postgresMigration(QString::fromUtf8(migration.script)));
+            if (!fresh || !skippedWhenNew(migration.version)) {
+                QString script = QString::fromUtf8(migration.script);
+                const QList<AddedCheck> checks = takeAddedChecks(script);
+                connection.runScript(postgresMigration(script));
+                // The rows that would break a check are settled before it goes on.
+                settleRowsBreaking(upgrade, checks, migration.file, setAside);
+                for (const AddedCheck& check : checks)
+                    connection.runScript(postgresMigration(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (%3);")
+                                                               .arg(check.table, check.name, check.expression)));
+            }
             connection.run(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
                            {migration.version, canonicalTimestamp(clock().nowUtc())});
             version = std::max(version, migration.version);
         }
+        current.clear();
+        recordSetAside(upgrade, setAside);
         connection.runScript(QStringLiteral("COMMIT"));
         return version;
     } catch (const BackendError& error) {

@@ -1,5 +1,7 @@
 #include "app/features/admin_shell/shell_tabs.h"
+#include "app/features/admin_shell/set_aside_notice.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/admin_shell/ui/set_aside_notice_dialog.h"
 #include "app/features/auth/ui/auth_gate.h"
 #include "app/features/auth/ui/login_page.h"
 #include "app/features/auth/ui/restaurant_access_gate.h"
@@ -109,6 +111,21 @@ TEST_F(GateScenes, ShellOnEachTab)
         QTest::qWait(400);
         shoot(app.get(), QStringLiteral("shell/") + QLatin1String(name));
     }
+}
+
+// What an admin is told once after an upgrade set rows aside.
+TEST_F(GateScenes, SetAsideNotice)
+{
+    open();
+    SetAsideNotice notice;
+    notice.setAside = {{QStringLiteral("menu_items"), 1}, {QStringLiteral("orders"), 3}};
+    notice.kept = {{QStringLiteral("orders"), 1}};
+    auto* dialog = new SetAsideNoticeDialog(notice, app.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    settle();
+    shoot(dialog, QStringLiteral("shell/set-aside-notice"), {.atBothWidths = false});
+    dialog->close();
 }
 
 } // namespace

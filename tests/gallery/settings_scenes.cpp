@@ -6,6 +6,7 @@
 #include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/ui/qr_poster_preview.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
+#include "app/features/settings/ui/gst_report_page.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
 #include "tests/app/features/settings/settings_page_fixture.h"
@@ -120,6 +121,36 @@ TEST_F(SettingsScenes, GstReportGeneratorPreparing)
     shoot(tab.get(), QStringLiteral("settings/gst-report-preparing"), {.height = 900});
     gate.finish();
     test::await(std::move(run));
+}
+
+// The review of a period with bills that charged GST and one that did not:
+// its lead says which sales keep their bills' rates.
+TEST_F(SettingsScenes, GstReportRateReview)
+{
+    seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"hsn_code", "1006"}, {"gst_percent", 5.0}});
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    const QString created = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
+    int number = 0;
+    for (const double gst : {10.0, 0.0}) {
+        Row order {{"restaurant_id", restaurantId}, {"order_number", ++number}, {"status", "completed"}, {"created_at", created},
+                   {"subtotal", 200.0}, {"grand_total", 200.0 + gst}, {"payment_completed", true}};
+        if (gst > 0)
+            order.insert("charges", QVariantList {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", gst}}});
+        const QVariant id = seedOne(QStringLiteral("orders"), order).value("id");
+        seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", id}, {"item_name", "Veg Biryani"}, {"unit_price", 200.0},
+                                                {"quantity", 1}, {"sac_code_snapshot", gst > 0 ? QVariant("996331") : QVariant()},
+                                                {"gst_percent_snapshot", gst > 0 ? QVariant(5.0) : QVariant()}});
+    }
+    showTab(QStringLiteral("admin"));
+    shownState().openView(QStringLiteral("tavinOperations"));
+    shownState().openView(QStringLiteral("tavinGstReport"));
+    test::processEvents();
+    auto* gst = shownState().tool<SettingsTavinGstReportWork>();
+    const TavinGstCalculatorData data = test::await(gst->loadTavinGstCalculatorData(gst->from(), gst->to()));
+    TavinGstRateReviewDialog dialog(data, tab.get());
+    dialog.show();
+    test::processEvents();
+    shoot(&dialog, QStringLiteral("settings/gst-report-rate-review"), {.atBothWidths = false});
 }
 
 TEST_F(SettingsScenes, OpeningHoursAcrossMidnight)

@@ -4,13 +4,23 @@
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/invitations.h"
+#include "backend/embedded/store.h"
 #include "backend/postgres/postgres_connection.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <QCoro/QCoroTask>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <exception>
 #include <optional>
@@ -29,6 +39,8 @@ void printUsage(QTextStream& out)
            "                            (PostgreSQL: a pg_dump script)\n"
            "  storage-port [PORT]       show the port images are served on, or move them to PORT\n"
            "                            (stored image addresses follow; takes effect at the next start)\n"
+           "  rejects [FILE]            list the rows an upgrade set aside, or kept with a safe value,\n"
+           "                            and why; with FILE, export them, each whole, as JSON to FILE\n"
            "The database is KOBU_DATABASE (an SQLite file, or a PostgreSQL connection string such as\n"
            "postgresql://kobu@dbhost/kobu), or kobu.sqlite3 in the user's application-data folder.\n";
 }
@@ -80,6 +92,73 @@ QCoro::Task<QString> backup(kobu::EmbeddedBackend* backend, QString file)
     co_return QStringLiteral("Backup written to %1.").arg(file);
 }
 
+QCoro::Task<QString> rejects(kobu::EmbeddedBackend* backend, QString file)
+{
+    QCoro::Task<QVariant> read = backend->runAsStore([](kobu::StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+        kobu::StoreStatement rows = transaction.sql(QStringLiteral(
+            "SELECT table_name, row_id, restaurant_id, kept, reason, migration, set_aside_at, row_data FROM migration_rejects "
+            "ORDER BY set_aside_at, table_name, row_id"));
+        QVariantList found;
+        while (rows.next()) {
+            QVariantList row;
+            for (int column = 0; column < 8; ++column)
+                row.append(rows.value(column));
+            found.append(QVariant(row));
+        }
+        return found;
+    });
+    const QVariantList found = (co_await std::move(read)).toList();
+    if (found.isEmpty())
+        co_return QStringLiteral("No upgrade set rows aside.");
+    QStringList lines;
+    QJsonArray exported;
+    int kept = 0;
+    for (const QVariant& entry : found) {
+        const QVariantList row = entry.toList();
+        const bool keptInPlace = row.value(3).toLongLong() != 0;
+        kept += keptInPlace ? 1 : 0;
+        lines.append(QStringLiteral("%1 row %2%3, %4 by %5 at %6: %7")
+                         .arg(row.value(0).toString())
+                         .arg(row.value(1).toLongLong())
+                         .arg(row.value(2).isNull() ? QString() : QStringLiteral(" (restaurant %1)").arg(row.value(2).toString()),
+                              keptInPlace ? QStringLiteral("kept with a safe value") : QStringLiteral("set aside"),
+                              row.value(5).toString(), row.value(6).toString(), row.value(4).toString()));
+        exported.append(QJsonObject{{QStringLiteral("table"), row.value(0).toString()},
+                                    {QStringLiteral("rowid"), row.value(1).toLongLong()},
+                                    {QStringLiteral("restaurant_id"), QJsonValue::fromVariant(row.value(2))},
+                                    {QStringLiteral("outcome"), keptInPlace ? QStringLiteral("kept") : QStringLiteral("set aside")},
+                                    {QStringLiteral("reason"), row.value(4).toString()},
+                                    {QStringLiteral("migration"), row.value(5).toString()},
+                                    {QStringLiteral("set_aside_at"), row.value(6).toString()},
+                                    {QStringLiteral("row"), QJsonDocument::fromJson(row.value(7).toString().toUtf8()).object()}});
+    }
+    const QString counts = QStringLiteral("%1 row(s) set aside, %2 kept with a safe value.").arg(found.size() - kept).arg(kept);
+    if (file.isEmpty())
+        co_return counts + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    // Whole rows, password hashes included: readable by the owner only.
+    QFile out;
+#ifdef Q_OS_UNIX
+    const int descriptor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0 || !out.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        throw kobu::BackendError(QStringLiteral("Could not create %1 (it must not exist yet).").arg(file));
+    }
+#else
+    out.setFileName(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw kobu::BackendError(QStringLiteral("Could not create %1 (it must not exist yet).").arg(file));
+#endif
+    const QByteArray bytes = QJsonDocument(exported).toJson(QJsonDocument::Indented);
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        out.close();
+        QFile::remove(file);
+        throw kobu::BackendError(QStringLiteral("Could not write %1.").arg(file));
+    }
+    out.close();
+    co_return counts + QStringLiteral(" Exported to %1.").arg(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,7 +178,8 @@ int main(int argc, char** argv)
     const bool known = (command == QLatin1String("migrate") && args.size() == 1)
         || (command == QLatin1String("add-platform-admin") && args.size() == 2)
         || (command == QLatin1String("backup") && args.size() == 2)
-        || (command == QLatin1String("storage-port") && args.size() <= 2);
+        || (command == QLatin1String("storage-port") && args.size() <= 2)
+        || (command == QLatin1String("rejects") && args.size() <= 2);
     if (!known) {
         err << "kobu-backend: unknown command or wrong arguments: " << args.join(QLatin1Char(' ')) << "\n";
         printUsage(err);
@@ -131,7 +211,9 @@ int main(int argc, char** argv)
         QCoro::Task<QString> task = command == QLatin1String("backup")
             ? backup(&backend, QFileInfo(args.at(1)).absoluteFilePath())
             : command == QLatin1String("storage-port") ? storagePort(&backend, args.value(1))
-                                                        : addPlatformAdmin(&backend, args.at(1).trimmed().toLower());
+            : command == QLatin1String("rejects")
+            ? rejects(&backend, args.size() == 2 ? QFileInfo(args.at(1)).absoluteFilePath() : QString())
+            : addPlatformAdmin(&backend, args.at(1).trimmed().toLower());
         QString message;
         std::exception_ptr error;
         QCoro::waitFor(settle(&task, &message, &error));

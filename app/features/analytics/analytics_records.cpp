@@ -211,6 +211,7 @@ AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItem
         billLine->gst_percent = cleaning.gstPercent(presentOrEmpty(at(C::gstPercent)));
         billLine->cgst_percent = cleaning.sharePercent(presentOrEmpty(at(C::cgstPercent)));
         billLine->sgst_percent = cleaning.sharePercent(presentOrEmpty(at(C::sgstPercent)));
+        billLine->tax_stored = !isNullValue(at(C::gstPercent));
     }
     return line;
 }

@@ -133,8 +133,14 @@ std::optional<MenuItemEditResult> MenuItemEditSheetState::save()
             return std::nullopt;
         }
     }
+    const std::optional<double> typedPrice = isCook() ? std::optional<double>(item.base_price) : typedMenuPrice(price);
+    if (!typedPrice) {
+        if (m_tab)
+            m_tab->showSnack(QLatin1String(kInvalidPriceMessage), true);
+        return std::nullopt;
+    }
     result.description = isCook() ? item.description : description.trimmed();
-    result.price = isCook() ? item.base_price : std::max(0.0, doubleValue(price));
+    result.price = *typedPrice;
     result.stockCount = std::max<qint64>(0, intValue(stock));
     result.imageUrl = isCook() ? item.image_url : imageUrl.trimmed();
     result.imageRemoved = isCook() ? false : m_imageRemoved;
@@ -213,7 +219,14 @@ QCoro::Task<> MenuItemEditSheetState::saveVariantEdits(QString variantId)
             co_return;
         }
         changes.name = typed;
-        changes.price = variantPrices.contains(variantId) ? doubleValue(variantPrices.value(variantId)) : shown->price;
+        const std::optional<double> typedPrice =
+            variantPrices.contains(variantId) ? typedMenuPrice(variantPrices.value(variantId)) : std::optional<double>(shown->price);
+        if (!typedPrice) {
+            if (m_tab)
+                m_tab->showSnack(QLatin1String(kInvalidPriceMessage), true);
+            co_return;
+        }
+        changes.price = *typedPrice;
     }
     co_await updateVariant(variantId, changes);
 }

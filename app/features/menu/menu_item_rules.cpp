@@ -252,4 +252,14 @@ double lowestPriceForVariants(const QList<MenuVariantSummary>& variants, double 
     return fallback;
 }
 
+std::optional<double> typedMenuPrice(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return 0.0;
+    const std::optional<double> price = typedFiniteNumber(text);
+    if (!price || *price < 0)
+        return std::nullopt;
+    return price;
+}
+
 } // namespace kobu

@@ -53,6 +53,11 @@ QList<MenuInventoryRecipeSummary> itemVelorRecipes(const QList<MenuInventoryReci
 QList<MenuInventoryRecipeSummary> variantVelorRecipes(const QList<MenuInventoryRecipeSummary>& recipes,
                                                       const QString& variantId);
 
+// A typed price: blank is 0, a number of 0 or more is itself; any other
+// text is no price, and the form refuses it with kInvalidPriceMessage.
+std::optional<double> typedMenuPrice(const QString& text);
+inline constexpr const char* kInvalidPriceMessage = "Enter a valid price.";
+
 // Price and percent changes of 0.001 or less do not count. The slack keeps
 // binary rounding out of it: 220.001 - 220 is a hair above 0.001.
 inline constexpr double kPriceTolerance = 0.001 + 1e-9;

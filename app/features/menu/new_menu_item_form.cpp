@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kobu {
@@ -143,6 +144,15 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
     }
     if (categoryName == normalizeCategoryName(m_tab.inHouseCategoryName())) {
         m_tab.showSnack(QStringLiteral("Use Add In House Facility for the fixed in-house category."), true);
+        co_return false;
+    }
+    // A price that is not a number would save the dish at 0 and sell it so.
+    const QList<NewMenuVariantDraft> typedVariants = variantInputs();
+    const bool pricesValid = typedMenuPrice(price)
+        && std::all_of(typedVariants.cbegin(), typedVariants.cend(),
+                       [](const NewMenuVariantDraft& draft) { return typedMenuPrice(draft.price).has_value(); });
+    if (!pricesValid) {
+        m_tab.showSnack(QLatin1String(kInvalidPriceMessage), true);
         co_return false;
     }
     std::optional<QString> image;

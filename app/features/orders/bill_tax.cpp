@@ -116,13 +116,16 @@ struct MenuRates {
 };
 using MenuRatesById = QHash<QString, MenuRates>;
 
-// Each menu item of the lines once, in the order the lines name them.
+// Each menu item of the lines without stored tax values once, in the
+// order the lines name them.
 QVariantList menuItemIdsOf(const QList<QList<OrderItemSummary>>& lineLists)
 {
     QVariantList menuItemIds;
     QSet<QString> seen;
     for (const QList<OrderItemSummary>& lines : lineLists) {
         for (const OrderItemSummary& line : lines) {
+            if (line.tax_stored)
+                continue;
             const QString id = line.menu_item_id.trimmed();
             if (!id.isEmpty() && !seen.contains(id)) {
                 seen.insert(id);
@@ -155,14 +158,15 @@ QCoro::Task<MenuRatesById> readMenuRates(QString restaurantId, QVariantList menu
     co_return menuRates;
 }
 
-// In place: the menu's rate and code for a line still on the menu, the
-// stored ones else, and the shares stored with the line or split from the
-// rate; every value cleaned as copyWith() cleans it.
+// In place: the rate and code a line stored when it was placed, else the
+// menu's for a line still on the menu, else its own; the shares stored
+// with the line or split from the rate; every value cleaned as copyWith()
+// cleans it. An issued bill so never follows a later menu change.
 void prepareLinesForBillTax(QList<OrderItemSummary>& lines, const MenuRatesById& menuRates,
                             const KobuOrderBillGstSetting& setting)
 {
     for (OrderItemSummary& line : lines) {
-        const auto rates = menuRates.constFind(line.menu_item_id.trimmed());
+        const auto rates = line.tax_stored ? menuRates.cend() : menuRates.constFind(line.menu_item_id.trimmed());
         const bool onMenu = rates != menuRates.cend();
         const double gst = onMenu ? rates->gstPercent : cleanPercent(line.gst_percent);
         const double cgst = line.cgst_percent > 0 ? line.cgst_percent : billTaxPercentFromSplit(gst, setting.cgstSplitPercent);
@@ -197,8 +201,8 @@ double billTaxPercentFromSplit(double gstPercent, double splitPercent)
 
 double kobuBillEffectiveGstPercent(const OrderItemSummary& line)
 {
-    const double percent = cleanPercent(line.gst_percent);
-    return percent > 0 ? percent : 5;
+    // A stored 0 is an exempt line; only a missing rate read as 5 on the way in.
+    return cleanPercent(line.gst_percent);
 }
 
 double kobuBillEffectiveCgstPercent(const OrderItemSummary& line, double gstPercent)
@@ -263,7 +267,9 @@ KobuBillTaxBreakdown kobuBuildBillTaxBreakdown(bool gstEnabled, const QList<Orde
         const double cgstAmount = kobuRoundBillMoney(taxable * cgstPercent / 100);
         const double sgstAmount = kobuRoundBillMoney(taxable * sgstPercent / 100);
         const double tax = kobuRoundBillMoney(cgstAmount + sgstAmount);
-        if (!(tax > 0))
+        // An exempt group stays, so its lines still print in the bill's
+        // item tables; a taxed group whose tax rounds to nothing does not.
+        if (!(tax > 0) && gst > 0)
             continue;
 
         KobuBillTaxGroup group;
@@ -385,6 +391,9 @@ QString kobuTaxBreakupLabel(double cgstPercent, double gstPercent, double sgstPe
         parts << QStringLiteral("CGST ") + kobuPercentDisplayText(cgstPercent);
     if (sgstPercent > 0)
         parts << QStringLiteral("SGST ") + kobuPercentDisplayText(sgstPercent);
+    // An exempt group says so rather than nothing.
+    if (parts.isEmpty())
+        return QStringLiteral("GST ") + kobuPercentDisplayText(0);
     return parts.join(QStringLiteral(" \u2022 "));
 }
 

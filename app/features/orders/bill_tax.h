@@ -58,9 +58,11 @@ inline constexpr const char* kobuAutoGstChargeLabel = "GST Amount";
 
 // The restaurant's setting; a missing or unreadable one is the default.
 QCoro::Task<KobuOrderBillGstSetting> loadOrderBillGstSetting(QString restaurantId);
-// The lines with the GST rate and SAC code the menu has now, and the CGST and
-// SGST rates stored with each line or else split from that rate. Lines are
-// returned unchanged when GST is off; an unreadable menu leaves them as stored.
+// The lines with the GST rate and SAC code each stored when it was placed
+// (the menu's current ones only for lines without stored values), and the
+// CGST and SGST rates stored with each line or else split from that rate.
+// Lines are returned unchanged when GST is off; an unreadable menu leaves
+// them as stored.
 QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restaurantId,
                                                                   QList<OrderItemSummary> lines,
                                                                   KobuOrderBillGstSetting setting);
@@ -77,7 +79,7 @@ double kobuRoundBillMoney(double amount);
 // The CGST or SGST share of a GST rate, rounded like money.
 double billTaxPercentFromSplit(double gstPercent, double splitPercent);
 
-// A line stored without a GST rate (or at 0) is billed at 5 %.
+// The line's own rate: 0 is exempt (a line read without a rate has 5).
 double kobuBillEffectiveGstPercent(const OrderItemSummary& line);
 // The line's own CGST/SGST rate, or half the GST rate when it has none.
 double kobuBillEffectiveCgstPercent(const OrderItemSummary& line, double gstPercent);
@@ -103,7 +105,8 @@ double kobuTaxAwareBillGrandTotal(const QList<OrderChargeLine>& charges,
                                   double percentDiscountAmount, double flatDiscount,
                                   double storedGrandTotal, double subtotal);
 
-// "GST 5% • CGST 2.5% • SGST 2.5%", leaving out rates that are 0.
+// "GST 5% • CGST 2.5% • SGST 2.5%", leaving out rates that are 0; "GST 0%"
+// when all are.
 QString kobuTaxBreakupLabel(double cgstPercent, double gstPercent, double sgstPercent);
 
 } // namespace kobu

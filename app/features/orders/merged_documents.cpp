@@ -341,8 +341,10 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
         }
     }
     const double grandTotal = tax.bill.grandTotal;
-    const QString upiText =
-        upiPaymentUri(branding, restaurantName, bill.merged_order_number + QStringLiteral(" payment"), grandTotal);
+    // A paid bill asks for nothing more: a code would invite a second payment.
+    const QString upiText = bill.payment_completed
+        ? QString()
+        : upiPaymentUri(branding, restaurantName, bill.merged_order_number + QStringLiteral(" payment"), grandTotal);
     if (!upiText.isEmpty())
         bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, grandTotal);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
@@ -413,7 +415,8 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
                                 QStringLiteral("Merged Receipt - ") + locale.toString(generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP")),
                                 branding.restaurantName));
     if (PdfElement info = billInfoWithPaymentQrBlock(branding, restaurantName,
-                                                     bill.merged_order_number + QStringLiteral(" payment"), tax.bill.grandTotal)) {
+                                                     bill.merged_order_number + QStringLiteral(" payment"),
+                                                     unpaidAmount(bill.payment_completed, tax.bill.grandTotal))) {
         content.push_back(pdfElement(PdfSpacer {0, 10}));
         content.push_back(info);
     }

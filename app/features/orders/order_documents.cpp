@@ -345,6 +345,11 @@ PdfElement upiPaymentQrBlock(const RestaurantBrandingSettings& branding, const Q
     return lightBox(pdfElement(std::move(row)), 126);
 }
 
+double unpaidAmount(bool paid, double grandTotal)
+{
+    return paid ? 0 : grandTotal;
+}
+
 PdfElement billInfoWithPaymentQrBlock(const RestaurantBrandingSettings& branding, const QString& fallbackName,
                                       const QString& note, double amount)
 {
@@ -426,7 +431,7 @@ QCoro::Task<GeneratedOrderPdf> buildOrderReceiptPdf(OrderSummary order, QString 
                               QStringLiteral("Receipt - ") + usLocale().toString(generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP")),
                               branding.restaurantName));
     if (PdfElement info = billInfoWithPaymentQrBlock(branding, restaurantName, order.order_number + QStringLiteral(" payment"),
-                                                     grandTotal)) {
+                                                     unpaidAmount(order.payment_completed, grandTotal))) {
         first.push_back(spacer(10));
         first.push_back(info);
     }

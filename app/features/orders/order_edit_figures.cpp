@@ -29,11 +29,17 @@ OrderEditFigures orderEditFigures(const QList<OrderItemSummary>& items, const QL
             figures.chargesTotal += charge.amount;
         }
     }
-    figures.percent = clampPercent(fields.percentDiscount);
+    // A discount too large to hold is refused on save; meanwhile it takes nothing off.
+    figures.percent = orderEditAmountTooLarge(fields.percentDiscount) ? 0 : clampPercent(fields.percentDiscount);
     figures.percentAmount = figures.percent > 0 ? figures.subtotal * figures.percent / 100 : 0;
-    figures.flatDiscount = doubleValue(fields.flatDiscount);
+    figures.flatDiscount = orderEditAmountTooLarge(fields.flatDiscount) ? 0 : doubleValue(fields.flatDiscount);
     figures.grandTotal = std::max(0.0, figures.subtotal + figures.chargesTotal - figures.percentAmount - figures.flatDiscount);
     return figures;
+}
+
+bool orderEditAmountTooLarge(const QString& text)
+{
+    return std::isinf(doubleValue(text));
 }
 
 QString cleanNumber(double number)

@@ -26,6 +26,10 @@ struct OrderEditFigures {
 OrderEditFigures orderEditFigures(const QList<OrderItemSummary>& items, const QList<OrderChargeLine>& charges,
                                   const OrderEditFields& fields);
 
+// A typed amount that reads as a number no bill can hold ("1e999",
+// "infinity"): refused, never shown or saved as another figure.
+bool orderEditAmountTooLarge(const QString& text);
+
 // 10 -> "10", 12.5 -> "12.50".
 QString cleanNumber(double number);
 // prefix-<microseconds since the epoch>-<unique token>

@@ -27,8 +27,12 @@ QList<OrderItemSummary> mergeOrderItems(const QList<OrderItemSummary>& lines)
     QList<OrderItemSummary> merged;
     QHash<QString, qsizetype> indexByKey;
     for (const OrderItemSummary& line : lines) {
-        const QString key = QStringList{line.menu_item_id, line.variant_id, line.item_name, QString::number(line.unit_price, 'g', 17)}
-                                .join(QStringLiteral("::"));
+        QStringList parts{line.menu_item_id, line.variant_id, line.item_name, QString::number(line.unit_price, 'g', 17)};
+        // Lines that stored different tax stay apart, so each keeps its rate.
+        if (line.tax_stored)
+            parts << line.sac_code << QString::number(line.gst_percent, 'f', 2) << QString::number(line.cgst_percent, 'f', 2)
+                  << QString::number(line.sgst_percent, 'f', 2);
+        const QString key = parts.join(QStringLiteral("::"));
         const auto found = indexByKey.constFind(key);
         if (found != indexByKey.constEnd()) {
             merged[*found].quantity += line.quantity;
@@ -42,14 +46,16 @@ QList<OrderItemSummary> mergeOrderItems(const QList<OrderItemSummary>& lines)
 
 QVariantMap mergedItemToJson(const OrderItemSummary& line)
 {
-    return {{QStringLiteral("id"), line.id},
-            {QStringLiteral("menuItemId"), line.menu_item_id},
-            {QStringLiteral("variantId"), line.variant_id.isEmpty() ? QVariant() : QVariant(line.variant_id)},
-            {QStringLiteral("variantName"), line.variant_name.isEmpty() ? QVariant() : QVariant(line.variant_name)},
-            {QStringLiteral("name"), line.item_name},
-            {QStringLiteral("price"), line.unit_price},
-            {QStringLiteral("quantity"), line.quantity},
-            {QStringLiteral("sacCode"), line.sac_code}};
+    QVariantMap json{{QStringLiteral("id"), line.id},
+                     {QStringLiteral("menuItemId"), line.menu_item_id},
+                     {QStringLiteral("variantId"), line.variant_id.isEmpty() ? QVariant() : QVariant(line.variant_id)},
+                     {QStringLiteral("variantName"), line.variant_name.isEmpty() ? QVariant() : QVariant(line.variant_name)},
+                     {QStringLiteral("name"), line.item_name},
+                     {QStringLiteral("price"), line.unit_price},
+                     {QStringLiteral("quantity"), line.quantity},
+                     {QStringLiteral("sacCode"), line.sac_code}};
+    insertStoredLineTax(json, line);
+    return json;
 }
 
 QList<OrderSummary> sortedMergeSources(QList<OrderSummary> sources)

@@ -162,7 +162,10 @@ QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfD
             bytes += escPosSummaryLineBytes(generator, QStringLiteral("Completed"), completed, width);
         }
     }
-    const QString upiText = upiPaymentUri(branding, restaurantName, order.order_number + QStringLiteral(" payment"), bill.grandTotal);
+    // A paid bill asks for nothing more: a code would invite a second payment.
+    const QString upiText = order.payment_completed
+        ? QString()
+        : upiPaymentUri(branding, restaurantName, order.order_number + QStringLiteral(" payment"), bill.grandTotal);
     if (!upiText.isEmpty())
         bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, bill.grandTotal);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));

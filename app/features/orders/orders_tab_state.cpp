@@ -524,7 +524,14 @@ void OrdersTabState::openEdit(const OrderSummary& order)
     m_editItems = order.items;
     m_editCharges = order.charges;
     m_editFields = {};
+    // The stored labels, so a save that does not touch them keeps them; the
+    // defaults a blank field saves anyway leave its placeholder showing.
+    const auto storedLabel = [](const QString& label, const QString& fallback) {
+        return label.trimmed() == fallback ? QString() : label;
+    };
+    m_editFields.percentDiscountLabel = storedLabel(order.discount_percent_label, QStringLiteral("Discount"));
     m_editFields.percentDiscount = editorNumberText(order.discount_percent);
+    m_editFields.flatDiscountLabel = storedLabel(order.flat_discount_label, QStringLiteral("Amount"));
     m_editFields.flatDiscount = editorNumberText(order.flat_discount);
     showView(QStringLiteral("edit"), 1);
 }

@@ -87,7 +87,7 @@ void OrdersTabState::addChargeLine()
         showSnack(QStringLiteral("Enter Charge Label."), true);
         return;
     }
-    if (amount <= 0) {
+    if (amount <= 0 || orderEditAmountTooLarge(m_editFields.chargeAmount)) {
         showSnack(QStringLiteral("Enter a valid charge amount."), true);
         return;
     }
@@ -143,6 +143,10 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
         co_return;
     if (m_editItems.isEmpty()) {
         showSnack(QStringLiteral("An order must have at least one item."), true);
+        co_return;
+    }
+    if (orderEditAmountTooLarge(m_editFields.percentDiscount) || orderEditAmountTooLarge(m_editFields.flatDiscount)) {
+        showSnack(QStringLiteral("Enter a valid charge amount."), true);
         co_return;
     }
     const OrderSummary order = *editing;

@@ -281,6 +281,41 @@ struct OrderSalesLines {
     qsizetype next = 0;
 };
 
+// The rates one SAC code's sales lines used: those of bills that charged
+// GST, and whether lines of bills without GST took the confirmed one.
+struct SalesRatesUsed {
+    QMap<qint64, double> billRates; // by the rate in hundredths
+    bool confirmed = false;
+
+    void note(double percent, bool fromBill)
+    {
+        if (fromBill)
+            billRates.insert(std::llround(percent * 100), percent);
+        else
+            confirmed = true;
+    }
+    // "5%", or "5%, 18%" when the bills and the confirmation differ.
+    QString text(double confirmedRate) const
+    {
+        QMap<qint64, double> used = billRates;
+        if (confirmed || billRates.isEmpty())
+            used.insert(std::llround(confirmedRate * 100), confirmedRate);
+        QStringList texts;
+        for (const double rate : std::as_const(used))
+            texts << tavinGstPercentText(rate) + QLatin1Char('%');
+        return texts.join(QStringLiteral(", "));
+    }
+    QString note() const
+    {
+        if (billRates.isEmpty())
+            return QStringLiteral("Owner/Manager confirmed this GST percentage before export.");
+        if (!confirmed)
+            return QStringLiteral("Taken from the bills: each sales line keeps the GST rate stored with it and the tax its bill charged.");
+        return QStringLiteral("Bills that charged GST keep the rate stored with each line and their tax; sales of bills without GST "
+                              "use the Owner/Manager confirmed percentage.");
+    }
+};
+
 QVariantList moneyCells(double gross, double taxable, double cgst, double sgst, double gst)
 {
     return {tavinCsvMoney(gross), tavinCsvMoney(taxable), tavinCsvMoney(cgst), tavinCsvMoney(sgst), tavinCsvMoney(gst)};
@@ -318,6 +353,44 @@ QString tavinGstFormatExtension(TavinGstReportExportFormat format)
 QString tavinGstRateBasisNote()
 {
     return QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values. Please confirm before export.");
+}
+
+TavinGstSalesRateSources tavinGstSalesRateSources(const TavinGstCalculatorData& data)
+{
+    TavinGstSalesRateSources sources;
+    for (const OrderBill& bill : data.bills) {
+        if (tavinGstBillCharged(bill) > 0)
+            sources.bills = true;
+        else if (!bill.lines.isEmpty())
+            sources.confirmation = true;
+    }
+    return sources;
+}
+
+QString tavinGstReviewLead(const TavinGstCalculatorData& data)
+{
+    const QString range = tavinAuditDateRangeText(data.from, data.to);
+    const TavinGstSalesRateSources sources = tavinGstSalesRateSources(data);
+    if (!sources.bills)
+        return QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values to calculate the GST-ready report for ")
+            + range + QLatin1Char('.');
+    return QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values in the GST-ready report for %1 for stock "
+                          "purchases%2. Sales of bills that charged GST keep the rate stored with each line and the tax the bill charged.")
+        .arg(range, sources.confirmation ? QStringLiteral(" and for sales of bills without GST (prices including tax)") : QString());
+}
+
+QString tavinGstPdfRateNote(const TavinGstCalculatorData& data)
+{
+    const TavinGstSalesRateSources sources = tavinGstSalesRateSources(data);
+    QString used = QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values and the values confirmed by the Owner/Manager "
+                                  "before export.");
+    if (sources.bills)
+        used = QStringLiteral("Sales of bills that charged GST keep the rate stored with each line and the tax the bill charged; the "
+                              "values confirmed by the Owner/Manager before export are used for %1stock purchases.")
+                   .arg(sources.confirmation ? QStringLiteral("sales of bills without GST and ") : QString());
+    return used
+        + QStringLiteral(" This report is not automatic GST filing. The CA should verify classification, GST rate, ITC eligibility, and "
+                         "filing treatment before use.");
 }
 
 QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
@@ -443,7 +516,9 @@ void TavinGstBillInputs::addLines(const RowTable& orderItems)
         const qint64 quantity = intValue(value(quantityAt));
         line.quantity = quantity > 0 ? quantity : 1;
         line.sac_code = cleanSac(sacCodes, firstStored(orderItems, row, sacSnapshotAt, sacAt));
-        line.gst_percent = gstPercents.of(firstStored(orderItems, row, gstSnapshotAt, gstAt));
+        const QVariant& storedGst = firstStored(orderItems, row, gstSnapshotAt, gstAt);
+        line.gst_percent = gstPercents.of(storedGst);
+        line.tax_stored = !isNullValue(storedGst);
         line.cgst_percent = sharePercents.of(firstStored(orderItems, row, cgstSnapshotAt, cgstAt));
         line.sgst_percent = sharePercents.of(firstStored(orderItems, row, sgstSnapshotAt, sgstAt));
         linesByOrder[line.order_id].append(std::move(line));
@@ -494,30 +569,37 @@ QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& o
     return inputs.orders(orders, rows);
 }
 
+double tavinGstBillCharged(const OrderBill& bill)
+{
+    if (bill.breakdown.hasTax())
+        return bill.tax;
+    double stored = 0;
+    for (const OrderChargeLine& charge : bill.storedGstLines)
+        stored += charge.amount;
+    return stored;
+}
+
 QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
 {
-    QList<TavinGstSalesLineTax> lines;
-    lines.reserve(bill.lines.size());
-    for (const OrderItemSummary& line : bill.lines)
-        lines.append({kobuCleanSacCode(line.sac_code), 0, line.unit_price * static_cast<double>(line.quantity), 0});
     // A bill that adds no tax now still charges the GST lines its order
     // stored (GST turned off after the order was placed): they go to the
     // lines by the rates stored with them.
-    double tax = bill.tax;
+    const double tax = tavinGstBillCharged(bill);
     KobuBillTaxBreakdown storedBreakdown;
     const KobuBillTaxBreakdown* breakdown = &bill.breakdown;
-    if (!bill.breakdown.hasTax()) {
-        tax = 0;
-        for (const OrderChargeLine& charge : bill.storedGstLines)
-            tax += charge.amount;
-        if (tax > 0) {
-            storedBreakdown = kobuBuildBillTaxBreakdown(true, bill.lines);
-            breakdown = &storedBreakdown;
-        }
+    if (!bill.breakdown.hasTax() && tax > 0) {
+        storedBreakdown = kobuBuildBillTaxBreakdown(true, bill.lines);
+        breakdown = &storedBreakdown;
     }
-    const QList<KobuBillTaxGroup>& groups = breakdown->groups;
-    if (!breakdown->hasTax() || !(tax > 0))
+    const bool charged = breakdown->hasTax() && tax > 0;
+    QList<TavinGstSalesLineTax> lines;
+    lines.reserve(bill.lines.size());
+    for (const OrderItemSummary& line : bill.lines)
+        lines.append({kobuCleanSacCode(line.sac_code), kobuBillEffectiveGstPercent(line),
+                      line.unit_price * static_cast<double>(line.quantity), 0, charged});
+    if (!charged)
         return lines;
+    const QList<KobuBillTaxGroup>& groups = breakdown->groups;
 
     // A group holds copies of its lines in bill order: each line is the next
     // one of its group (equal lines share a group).
@@ -556,17 +638,19 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
     return lines;
 }
 
-TavinTaxBreakup tavinTaxBreakupFromInclusiveGross(double gross, double gstPercent, double cgstSplit, double sgstSplit)
+// The SGST split is not read: SGST is what the CGST leaves of the GST, so
+// the halves always add up to it.
+TavinTaxBreakup tavinTaxBreakupFromInclusiveGross(double gross, double gstPercent, double cgstSplit, double)
 {
     const double g = std::max(0.0, std::isnan(gross) ? 0.0 : gross);
     const double p = std::max(0.0, std::isnan(gstPercent) ? 0.0 : gstPercent);
     const double c = kobuCleanTaxSplitPercent(cgstSplit);
-    const double s = kobuCleanTaxSplitPercent(sgstSplit);
     if (g <= 0 || p <= 0)
         return {g, 0, 0, 0};
     const double t = g / (1 + p / 100);
-    const double tax = g - t;
-    return {roundedMoney(t), roundedMoney(tax), roundedMoney(c / 100 * tax), roundedMoney(tax * s / 100)};
+    const double gst = roundedMoney(g - t);
+    const double cgst = roundedMoney(c / 100 * (g - t));
+    return {roundedMoney(t), gst, cgst, roundedMoney(gst - cgst)};
 }
 
 QString tavinGstPercentText(double percent)
@@ -661,7 +745,8 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
                     statusAt = orders.columnIndex(kStatusColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn);
     const RowTable& items = data.orderItems;
     const qsizetype itemOrderIdAt = items.columnIndex(kOrderIdColumn), quantityAt = items.columnIndex(kQuantityColumn),
-                    sacSnapshotAt = items.columnIndex(kSacSnapshotColumn), unitPriceAt = items.columnIndex(kUnitPriceColumn),
+                    sacSnapshotAt = items.columnIndex(kSacSnapshotColumn), gstSnapshotAt = items.columnIndex(kGstSnapshotColumn),
+                    unitPriceAt = items.columnIndex(kUnitPriceColumn),
                     itemNameAt = items.columnIndex(kItemNameColumn), variantNameAt = items.columnIndex(kVariantNameColumn);
 
     // What repeats is worded once: an order's cells and bill lines, a
@@ -684,6 +769,9 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
     QHash<QString, OrderCells> orderCells;
     orderCells.reserve(orders.rowCount);
     QHash<std::pair<QString, double>, RateCells> rateCells;
+    // A code's confirmed rate, or -1 when the review gave none.
+    QHash<QString, double> confirmedByCode;
+    QHash<QString, SalesRatesUsed> salesRates;
     const QString paid = QStringLiteral("Paid");
     const QString unpaid = QStringLiteral("Unpaid");
     const QString orderItem = QStringLiteral("Order item");
@@ -711,21 +799,36 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         }
         OrderSalesLines& orderLines = current->lines;
         const qint64 quantity = std::max<qint64>(1, intValue(item(quantityAt)));
-        // The bill's line, or an untaxed one when the order has no bill.
+        // The bill's line, or an untaxed one at its own rate when the order has no bill.
         const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
             ? orderLines.lines[orderLines.next++]
-            : TavinGstSalesLineTax {cleanSac(sacCodes, item(sacSnapshotAt)), 0,
-                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0};
-        const qint64 gstPaise = paise(line.gst);
-        const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
-        const TavinTaxBreakup tax {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100,
-                                   static_cast<double>(gstPaise - cgstPaise) / 100};
-        const double gross = line.taxable + line.gst;
-        auto rate = rateCells.find({line.sacCode, line.gstPercent});
+            : TavinGstSalesLineTax {cleanSac(sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
+                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
+        double percent = line.gstPercent;
+        double gross = line.taxable + line.gst;
+        TavinTaxBreakup tax;
+        if (line.fromBill) {
+            // The tax the bill charged, its halves adding up to it.
+            const qint64 gstPaise = paise(line.gst);
+            const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
+            tax = {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100, static_cast<double>(gstPaise - cgstPaise) / 100};
+        } else {
+            // A bill that charged no GST had it in its prices: the gross is
+            // split at the code's confirmed rate, else the line's own.
+            auto confirmed = confirmedByCode.constFind(line.sacCode);
+            if (confirmed == confirmedByCode.cend())
+                confirmed = confirmedByCode.insert(line.sacCode, rates.value(sacType + QLatin1Char(':') + line.sacCode, -1));
+            if (*confirmed >= 0)
+                percent = *confirmed;
+            gross = line.taxable;
+            tax = tavinTaxBreakupFromInclusiveGross(gross, percent, c, s);
+        }
+        if (gross > 0)
+            salesRates[line.sacCode].note(percent, line.fromBill);
+        auto rate = rateCells.find({line.sacCode, percent});
         if (rate == rateCells.end()) {
-            const QString percentText = tavinGstPercentText(line.gstPercent);
-            rate = rateCells.insert({line.sacCode, line.gstPercent},
-                                    {percentText + pct, &codeTotals(sales, sacType, line.sacCode, percentText)});
+            const QString percentText = tavinGstPercentText(percent);
+            rate = rateCells.insert({line.sacCode, percent}, {percentText + pct, &codeTotals(sales, sacType, line.sacCode, percentText)});
         }
         rate->totals->add(gross, tax);
         salesTotals.add(gross, tax);
@@ -802,8 +905,10 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
                   QStringLiteral("WHERE THIS VALUE CAME FROM"), QStringLiteral("CA NOTE")});
     for (const TavinGstRateCandidate& candidate : data.rateCandidates) {
         const double rate = rates.value(candidate.key(), candidate.gstPercent);
-        table.append({candidate.codeType.toUpper(), candidate.code, tavinGstPercentText(rate) + pct, candidate.examples.join(QStringLiteral(", ")),
-                      candidate.sourceNote, QStringLiteral("Owner/Manager confirmed this GST percentage before export.")});
+        // A sales code says which rates its lines used and where they came from.
+        const SalesRatesUsed used = candidate.codeType == sacType ? salesRates.value(candidate.code) : SalesRatesUsed {};
+        table.append({candidate.codeType.toUpper(), candidate.code, used.text(rate), candidate.examples.join(QStringLiteral(", ")),
+                      candidate.sourceNote, used.note()});
     }
     blank();
 

@@ -85,21 +85,39 @@ private:
     std::unique_ptr<Lines> m_lines;
 };
 
-// One bill line in the report: its subtotal is the taxable value and its
-// GST its share of the bill's tax.
+// One bill line in the report. Of a bill that charged GST: its subtotal is
+// the taxable value, its GST its share of the bill's tax, its rate and code
+// the bill's for it (those stored with the line). Of a bill that charged
+// none: its subtotal is the gross, its rate the line's own, and the report
+// splits it as tax-inclusive.
 struct TavinGstSalesLineTax {
     QString sacCode;
     double gstPercent = 0;
     double taxable = 0;
     double gst = 0;
+    bool fromBill = false;
 };
+// The GST a bill charged: its tax, or the GST lines its order stored when
+// the bill adds none (GST turned off after it was placed); 0 for none.
+double tavinGstBillCharged(const OrderBill& bill);
 // The bill's lines in bill order. Each tax group's share of the bill's tax
 // goes to its lines by subtotal, the remainder on the last, so an order's
-// lines add up to the bill's tax to the paisa. A bill that adds no tax
-// shares the GST lines its order stored, if any; else its lines have none.
+// lines add up to the bill's tax to the paisa.
 QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill);
 
 QString tavinGstRateBasisNote();
+
+// Where the period's sales lines take their rates: from bills that charged
+// GST, from the confirmed rates (bills that charged none), or both.
+struct TavinGstSalesRateSources {
+    bool bills = false;
+    bool confirmation = false;
+};
+TavinGstSalesRateSources tavinGstSalesRateSources(const TavinGstCalculatorData& data);
+// The review dialog's lead for the period, saying which rates the report uses.
+QString tavinGstReviewLead(const TavinGstCalculatorData& data);
+// The PDF's note on the rates used and the CA's review.
+QString tavinGstPdfRateNote(const TavinGstCalculatorData& data);
 QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
                                                          const Rows& stockItems);
 
@@ -109,7 +127,8 @@ struct TavinTaxBreakup {
     double cgst = 0;
     double sgst = 0;
 };
-// The gross is GST-inclusive; CGST and SGST come from the unrounded GST.
+// The gross is GST-inclusive; CGST is its split of the unrounded GST and
+// SGST the rest of the GST, so the two add up to it.
 TavinTaxBreakup tavinTaxBreakupFromInclusiveGross(double gross, double gstPercent, double cgstSplit, double sgstSplit);
 // 5 gives "5", 12.5 "12.50", 0.25 "0.25".
 QString tavinGstPercentText(double percent);

@@ -131,10 +131,7 @@ QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstTable rows, TavinGst
          QStringLiteral("Sales minus purchase estimate")},
     }));
     append(content, pdfBlockSection(QStringLiteral("GST Rate Basis and CA Review Note"),
-                                    {pdfEmptyBlock(QStringLiteral(
-                                        "GST rates are prepared from saved Kobu SAC/HSN/GST values and the values confirmed by the "
-                                        "Owner/Manager before export. This report is not automatic GST filing. The CA should verify "
-                                        "classification, GST rate, ITC eligibility, and filing treatment before use."))},
+                                    {pdfEmptyBlock(tavinGstPdfRateNote(data))},
                                     118));
     append(content, tableSection(QStringLiteral("Final GST Summary"), s1, QStringLiteral("No GST summary rows were found for this report."), 6));
     append(content, tableSection(QStringLiteral("GST Rate Used for Each SAC / HSN Code"), s2,

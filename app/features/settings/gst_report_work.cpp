@@ -53,7 +53,9 @@ Query periodRead(const QString& table, const QString& columns, const QString& re
     Query read = restaurantRead(table, columns, restaurantId);
     read.gte(QStringLiteral("created_at"), midnightUtc(start))
         .lt(QStringLiteral("created_at"), midnightUtc(end))
-        .order(QStringLiteral("created_at"), false);
+        .order(QStringLiteral("created_at"), false)
+        // Rows of one instant keep their place from page to page.
+        .order(QStringLiteral("id"), false);
     return read;
 }
 

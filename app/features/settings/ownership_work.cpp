@@ -113,7 +113,9 @@ Query rangeRead(const QString& table, const QString& columns, const QString& res
         .eq(QStringLiteral("restaurant_id"), restaurantId)
         .gte(column, instantText(tavinRangeStart(inputs.from)))
         .lt(column, instantText(tavinRangeEnd(inputs.to)))
-        .order(column);
+        .order(column)
+        // Rows of one instant keep their place from page to page.
+        .order(QStringLiteral("id"));
     return read;
 }
 

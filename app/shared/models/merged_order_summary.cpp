@@ -41,7 +41,18 @@ OrderItemSummary mergedLineFromValue(const QVariant& value, int index, const QSt
     item.gst_percent = kobuCleanGstPercent(pick(line, {"gstPercent", "gst_percent", "gst_percent_snapshot"}));
     item.cgst_percent = kobuClampPercent(pick(line, {"cgstPercent", "cgst_percent", "cgst_percent_snapshot"}));
     item.sgst_percent = kobuClampPercent(pick(line, {"sgstPercent", "sgst_percent", "sgst_percent_snapshot"}));
+    item.tax_stored = !isNullValue(pick(line, {"gstPercent", "gst_percent", "gst_percent_snapshot"}));
     return item;
+}
+
+void insertStoredLineTax(QVariantMap& json, const OrderItemSummary& line)
+{
+    if (!line.tax_stored)
+        return;
+    json.insert(QStringLiteral("sacCode"), line.sac_code);
+    json.insert(QStringLiteral("gstPercent"), line.gst_percent);
+    json.insert(QStringLiteral("cgstPercent"), line.cgst_percent);
+    json.insert(QStringLiteral("sgstPercent"), line.sgst_percent);
 }
 
 MergedSourceOrderSummary MergedSourceOrderSummary::fromValue(const QVariant& value, int index)
@@ -66,7 +77,7 @@ QVariantMap MergedSourceOrderSummary::toJson() const
 {
     QVariantList lines;
     for (const OrderItemSummary& item : items) {
-        lines << QVariantMap{
+        QVariantMap line{
             {QStringLiteral("id"), item.id},
             {QStringLiteral("menuItemId"), item.menu_item_id},
             {QStringLiteral("variantId"), textOrNull(item.variant_id)},
@@ -75,6 +86,8 @@ QVariantMap MergedSourceOrderSummary::toJson() const
             {QStringLiteral("price"), item.unit_price},
             {QStringLiteral("quantity"), item.quantity},
         };
+        insertStoredLineTax(line, item);
+        lines << line;
     }
     return {
         {QStringLiteral("id"), id},

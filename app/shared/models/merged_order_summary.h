@@ -49,5 +49,8 @@ struct MergedOrderSummary {
 
 // A line of a merged bill or of one of its source orders.
 OrderItemSummary mergedLineFromValue(const QVariant& value, int index, const QString& orderId);
+// Adds the tax values the line stored when it was placed, so the merged
+// bill keeps billing them; a line without stored values gets none.
+void insertStoredLineTax(QVariantMap& json, const OrderItemSummary& line);
 
 } // namespace kobu

@@ -100,11 +100,15 @@ OrderItemSummary OrderItemSummary::fromRow(const Row& row)
     item.gst_percent = kobuCleanGstPercent(either("gst_percent_snapshot", "gst_percent"));
     item.cgst_percent = kobuClampPercent(either("cgst_percent_snapshot", "cgst_percent"));
     item.sgst_percent = kobuClampPercent(either("sgst_percent_snapshot", "sgst_percent"));
+    item.tax_stored = !isNullValue(either("gst_percent_snapshot", "gst_percent"));
     return item;
 }
 
 Row OrderItemSummary::toInsertRow(const QString& restaurantId, const QString& orderId) const
 {
+    // A line placed without tax values stays without them: writing the
+    // defaults would fix a rate the line never had.
+    const auto stored = [this](const QVariant& value) { return tax_stored ? value : QVariant::fromValue(nullptr); };
     return {
         {QStringLiteral("restaurant_id"), restaurantId},
         {QStringLiteral("order_id"), orderId},
@@ -115,10 +119,10 @@ Row OrderItemSummary::toInsertRow(const QString& restaurantId, const QString& or
         {QStringLiteral("unit_price"), unit_price},
         {QStringLiteral("quantity"), quantity},
         {QStringLiteral("line_total"), unit_price * double(quantity)},
-        {QStringLiteral("sac_code_snapshot"), kobuCleanSacCode(sac_code)},
-        {QStringLiteral("gst_percent_snapshot"), kobuCleanGstPercent(gst_percent)},
-        {QStringLiteral("cgst_percent_snapshot"), kobuClampPercent(cgst_percent)},
-        {QStringLiteral("sgst_percent_snapshot"), kobuClampPercent(sgst_percent)},
+        {QStringLiteral("sac_code_snapshot"), stored(kobuCleanSacCode(sac_code))},
+        {QStringLiteral("gst_percent_snapshot"), stored(kobuCleanGstPercent(gst_percent))},
+        {QStringLiteral("cgst_percent_snapshot"), stored(kobuClampPercent(cgst_percent))},
+        {QStringLiteral("sgst_percent_snapshot"), stored(kobuClampPercent(sgst_percent))},
     };
 }
 

@@ -46,6 +46,9 @@ struct OrderItemSummary {
     double gst_percent = 5;
     double cgst_percent = 0;
     double sgst_percent = 0;
+    // The line's GST rate, SAC code and shares were stored when it was
+    // placed: its bills use them whatever the menu says now.
+    bool tax_stored = false;
 
     static OrderItemSummary fromRow(const Row& row);
     Row toInsertRow(const QString& restaurantId, const QString& orderId) const;

@@ -250,6 +250,14 @@ double doubleValue(const QVariant& value)
     return *parsed == 0 ? 0 : *parsed;
 }
 
+std::optional<double> typedFiniteNumber(const QString& text)
+{
+    const std::optional<double> parsed = parseReal(text);
+    if (!parsed || !std::isfinite(*parsed))
+        return std::nullopt;
+    return *parsed == 0 ? 0 : *parsed;
+}
+
 qint64 intValue(const QVariant& value)
 {
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
@@ -430,7 +438,10 @@ QString kobuPercentDisplayText(double percent)
 
 QString formatCurrency(double amount)
 {
-    if (!std::isfinite(amount) || amount < 0)
+    // No amount at all is never shown as another one.
+    if (!std::isfinite(amount))
+        return QStringLiteral("INR ") + realText(amount);
+    if (amount < 0)
         amount = 0;
     QString text = usLocale().toString(amount, 'f', 3);
     text = stripTrailingZeros(text);
@@ -441,7 +452,9 @@ QString formatCurrency(double amount)
 
 QString formatIndianNumber(double value)
 {
-    if (!std::isfinite(value) || value < 0)
+    if (!std::isfinite(value))
+        return realText(value);
+    if (value < 0)
         value = 0;
     const QString text = stripTrailingZeros(QLocale(QLocale::English, QLocale::India).toString(value, 'f', 3));
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
@@ -457,7 +470,7 @@ QString moneyInputText(double amount)
 QString kobuCompactQuantity(double quantity)
 {
     if (!std::isfinite(quantity))
-        return QStringLiteral("0");
+        return realText(quantity);
     if (std::fabs(quantity) >= 1000 || isWhole(quantity))
         return fixed(quantity, 0);
     if (isWhole(quantity * 10))

@@ -18,6 +18,9 @@ QString stringValue(const QVariant& value, const QString& fallback = QString());
 std::optional<QString> nullableString(const QVariant& value);
 double doubleValue(const QVariant& value);
 qint64 intValue(const QVariant& value);
+// A typed decimal number that a bill can hold; nothing for other text and
+// for numbers too large to hold ("1e999") or not numbers ("nan").
+std::optional<double> typedFiniteNumber(const QString& text);
 QList<Row> asRows(const QVariant& value);
 QVariantList decodeJsonArray(const QVariant& value);
 

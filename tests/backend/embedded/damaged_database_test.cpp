@@ -1,8 +1,11 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/schema_migrations.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -49,6 +52,23 @@ public:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
+    void removeFiles()
+    {
+        for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            QFile::remove(file);
+    }
+    // Opens at the newest schema, holding nothing yet, and takes a write.
+    void expectOpensAsNew()
+    {
+        try {
+            EmbeddedBackend store(path);
+            EXPECT_EQ(store.schemaVersion(), latestSchemaVersion());
+            EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).isEmpty());
+            await(store.service().from(QStringLiteral("restaurants")).insert(Row{{"name", "Kitchen"}, {"slug", "kitchen"}}));
+        } catch (const BackendError& error) {
+            ADD_FAILURE() << "the store did not open: " << error.message().toStdString();
+        }
+    }
     void runSql(const char* sql)
     {
         sqlite3* db = nullptr;
@@ -83,7 +103,6 @@ TEST_F(DamagedDatabaseTest, EachKindOfDamageIsRefusedWithItsReason)
              t.replaceWith(noise);
          }, "not a database"},
         {"not a database file", [](DamagedDatabaseTest& t) { t.replaceWith("Shopping list\nrice 5 kg\ndal 2 kg\n"); }, "not a database"},
-        {"empty file", [](DamagedDatabaseTest& t) { t.replaceWith({}); }, "empty"},
         {"tables dropped", [](DamagedDatabaseTest& t) {
              t.writeGoodDatabase();
              t.runSql("PRAGMA foreign_keys = OFF; DROP TABLE order_items; DROP TABLE orders;");
@@ -123,6 +142,77 @@ TEST_F(DamagedDatabaseTest, AGoodDatabaseAndANewOneOpen)
     QFile::remove(path);
     EmbeddedBackend fresh(path);
     EXPECT_TRUE(await(fresh.service().from(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).isEmpty());
+}
+
+// A first start cut short (a power cut, a kill) leaves a file with nothing
+// in it yet: every later start sets it up as a new database.
+TEST_F(DamagedDatabaseTest, AFirstStartCutShortLeavesAFileThatOpensAsANewDatabase)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DamagedDatabaseTest&)> leave;
+    };
+    const Case cases[] = {
+        {"empty file", [](DamagedDatabaseTest& t) { t.replaceWith({}); }},
+        {"header only", [](DamagedDatabaseTest& t) { t.runSql("PRAGMA journal_mode = WAL;"); }},
+        {"no schema version yet", [](DamagedDatabaseTest& t) {
+             t.runSql("CREATE TABLE schema_migrations (version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL);");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFiles();
+        c.leave(*this);
+        expectOpensAsNew();
+    }
+}
+
+TEST_F(DamagedDatabaseTest, AMigrateKilledAtAnyPointOfTheFirstStartLeavesAFileThatOpens)
+{
+    const auto walHolds = [this](qint64 bytes) {
+        return [this, bytes] { return QFileInfo(path + QStringLiteral("-wal")).size() > bytes; };
+    };
+    struct Point {
+        const char* name;
+        std::function<bool()> reached;
+    };
+    QElapsedTimer sinceStart;
+    const auto after = [&sinceStart](int ms) { return [&sinceStart, ms] { return sinceStart.elapsed() >= ms; }; };
+    const Point points[] = {
+        {"file made", [this] { return QFileInfo::exists(path); }},
+        {"log made", [this] { return QFileInfo::exists(path + QStringLiteral("-wal")); }},
+        {"log written", walHolds(0)},
+        {"64 KB logged", walHolds(64 * 1024)},
+        {"256 KB logged", walHolds(256 * 1024)},
+        {"after 5 ms", after(5)},
+        {"after 50 ms", after(50)},
+        {"after 100 ms", after(100)},
+        {"after 150 ms", after(150)},
+        {"after 200 ms", after(200)},
+        {"after 250 ms", after(250)},
+    };
+    int cutShort = 0;
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.name);
+        removeFiles();
+        QProcess migrate;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KOBU_DATABASE"), path);
+        migrate.setProcessEnvironment(environment);
+        migrate.start(QStringLiteral(KOBU_BACKEND_TOOL), {QStringLiteral("migrate")});
+        ASSERT_TRUE(migrate.waitForStarted());
+        sinceStart.start();
+        // Watched as closely as the machine allows, then killed as a power cut would.
+        while (migrate.state() == QProcess::Running && !point.reached())
+            migrate.waitForFinished(0);
+        if (migrate.state() == QProcess::Running) {
+            ++cutShort;
+            migrate.kill();
+        }
+        migrate.waitForFinished(10000);
+        expectOpensAsNew();
+    }
+    EXPECT_GT(cutShort, 0) << "every migrate finished before it could be cut short";
 }
 
 // The counter's program keeps its database open while another program

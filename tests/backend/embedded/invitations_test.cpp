@@ -211,6 +211,8 @@ TEST_F(InvitationsTest, ExpiredReusedReplacedAndForeignCodesFail)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Behind a server, sign-ups from one address are paced: a minute each.
+        useManualClock().advance(60 * 1000);
         const QString email = QStringLiteral("late%1@spice.test").arg(++n);
         const QString code = c.spoil(*this, email);
         // A sign-up with a refused code makes no account at all.
@@ -225,6 +227,7 @@ TEST_F(InvitationsTest, ExpiredReusedReplacedAndForeignCodesFail)
     }
 
     // A code binds once.
+    useManualClock().advance(60 * 1000);
     const QString code = invite(QStringLiteral("cook@spice.test"), QStringLiteral("cook"));
     signUp(QStringLiteral("cook@spice.test"), code);
     EXPECT_EQ(refusalText(accept(code)), refusedCode);

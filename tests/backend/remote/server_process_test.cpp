@@ -1,6 +1,8 @@
 // The real kobu-server program over a database file, with two terminals of
 // it in this process.
 #include "backend/client/realtime.h"
+#include "backend/postgres/postgres_connection.h"
+#include "backend/postgres/postgres_schema.h"
 #include "backend/remote/remote_backend.h"
 #include "tests/support/served_backend.h"
 #include "tests/backend/remote/pos_order.h"
@@ -28,6 +30,10 @@ public:
         kitchen.reset();
         counter.reset();
         stopServer();
+        if (secondServer) {
+            secondServer->kill();
+            secondServer->waitForFinished(5000);
+        }
         setPreferences(nullptr);
     }
 
@@ -71,6 +77,32 @@ public:
         server.reset();
     }
 
+    // Two programs on the PostgreSQL database, emptied first: the counter's
+    // terminal on the first and the kitchen's on the second, the owner
+    // signed in on both, tea on the menu.
+    void startTwoServersOn(const QString& database, qint64 teaStock)
+    {
+        {
+            PostgresConnection connection(database);
+            emptyPostgresTables(connection);
+        }
+        server = std::make_unique<QProcess>();
+        const QString firstUrl = startProgram(*server, database, 0, QStringLiteral("first"));
+        secondServer = std::make_unique<QProcess>();
+        const QString secondUrl = startProgram(*secondServer, database, 0, QStringLiteral("second"));
+        ASSERT_FALSE(firstUrl.isEmpty());
+        ASSERT_FALSE(secondUrl.isEmpty());
+        counter = std::make_unique<RemoteBackend>(firstUrl, quickRemoteOptions());
+        kitchen = std::make_unique<RemoteBackend>(secondUrl, quickRemoteOptions());
+        await(counter->auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"),
+                                     {{"restaurant_name", "Spice Route"}, {"restaurant_slug", "spice-route"}}));
+        restaurant = await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
+        tea = await(counter->from(QStringLiteral("menu_items"))
+                        .insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", teaStock}}))
+                  .value(0).value("id").toString();
+        await(kitchen->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+    }
+
     QString placeOrder(const QString& note)
     {
         return await(counter->rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, note)))
@@ -80,6 +112,7 @@ public:
     MemoryPreferences prefs;
     QTemporaryDir folder;
     std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> secondServer;
     QString output;
     std::unique_ptr<RemoteBackend> counter;
     std::unique_ptr<RemoteBackend> kitchen;
@@ -214,22 +247,7 @@ TEST_F(ServerProcessTest, AServerKilledDuringAThousandPlacementsLosesNoAcknowled
     const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
     if (database.isEmpty())
         GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES)";
-    server = std::make_unique<QProcess>();
-    const QString firstUrl = startProgram(*server, database, 0, QStringLiteral("first"));
-    QProcess secondServer;
-    const QString secondUrl = startProgram(secondServer, database, 0, QStringLiteral("second"));
-    ASSERT_FALSE(firstUrl.isEmpty());
-    ASSERT_FALSE(secondUrl.isEmpty());
-
-    counter = std::make_unique<RemoteBackend>(firstUrl, quickRemoteOptions());
-    kitchen = std::make_unique<RemoteBackend>(secondUrl, quickRemoteOptions());
-    await(counter->auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"),
-                                 {{"restaurant_name", "Spice Route"}, {"restaurant_slug", "spice-route"}}));
-    restaurant = await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
-    tea = await(counter->from(QStringLiteral("menu_items"))
-                    .insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 5000}}))
-              .value(0).value("id").toString();
-    await(kitchen->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+    ASSERT_NO_FATAL_FAILURE(startTwoServersOn(database, 5000));
 
     Placements onFirst;
     Placements onSecond;
@@ -271,8 +289,49 @@ TEST_F(ServerProcessTest, AServerKilledDuringAThousandPlacementsLosesNoAcknowled
     EXPECT_EQ(storedNumbers, expected);
     const Row item = await(kitchen->from(QStringLiteral("menu_items")).select(QStringLiteral("stock_count")).eq(QStringLiteral("id"), tea).single());
     EXPECT_EQ(item.value(QStringLiteral("stock_count")).toLongLong(), 5000 - stored.size());
-    secondServer.kill();
-    secondServer.waitForFinished(5000);
+}
+
+// Two programs on one PostgreSQL database, which restarts again and again.
+// Each time the kitchen's program reads the next order announced on a
+// connection the database ended; the order still reaches the kitchen.
+TEST_F(ServerProcessTest, AfterEachDatabaseRestartTheNextOrderThroughTheOtherServerReachesTheKitchen)
+{
+    const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
+    const QString restart = qEnvironmentVariable("KOBU_TEST_POSTGRES_RESTART");
+    if (database.isEmpty() || restart.isEmpty())
+        GTEST_SKIP() << "needs a PostgreSQL cluster it may restart (scripts/with-postgres)";
+    ASSERT_NO_FATAL_FAILURE(startTwoServersOn(database, 500));
+    QStringList heard;
+    kitchen->channel(QStringLiteral("kitchen-orders"))
+        ->onChange(QStringLiteral("INSERT"), QStringLiteral("orders"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                   [&](const ChangeEvent& change) { heard << change.newRow.value("customer_note").toString(); })
+        .subscribe();
+    await(kitchen->settle());
+    QSignalSpy kitchenUp(kitchen.get(), &RemoteBackend::reachable);
+
+    int reached = 0;
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const qsizetype upBefore = kitchenUp.count();
+        QProcess restarting;
+        restarting.start(restart, {});
+        ASSERT_TRUE(restarting.waitForFinished(60000));
+        ASSERT_EQ(restarting.exitCode(), 0) << restarting.readAllStandardError().toStdString();
+        // The kitchen's program heard the database go and listens again.
+        ASSERT_TRUE(waitUntil([&] { return kitchenUp.count() > upBefore; }, 30000));
+        const QString note = QStringLiteral("Round %1").arg(round);
+        ASSERT_TRUE(waitUntil([&] {
+            try {
+                placeOrder(note);
+                return true;
+            } catch (const BackendError&) {
+                return false;
+            }
+        }, 30000));
+        if (waitUntil([&] { return heard.contains(note); }, 15000))
+            ++reached;
+    }
+    EXPECT_EQ(reached, 4);
 }
 
 } // namespace

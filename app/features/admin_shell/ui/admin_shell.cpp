@@ -1,5 +1,6 @@
 #include "app/features/admin_shell/ui/admin_shell.h"
 
+#include "app/features/admin_shell/ui/set_aside_notice_dialog.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/features/admin_shell/ui/shell_tab_pages.h"
 #include "app/features/footer/ui/animated_admin_footer.h"
@@ -403,6 +404,11 @@ void AdminShell::syncFromState()
         startSlide(leaving);
 
     m_root->setCurrentWidget(m_desktopShown ? m_desktop : m_mobile);
+    // An admin hears once of rows a database upgrade set aside.
+    if (selected->id != m_setAsideAskedFor && m_state->effectiveAccess().isAdminForRestaurant(selected->id)) {
+        m_setAsideAskedFor = selected->id;
+        runDetached(offerSetAsideNotice(QPointer<QWidget>(this), selected->id), kShellLogTag);
+    }
     const QString profile = m_state->profileLabel();
     const QList<int> visible = m_state->visibleFooterIndexes();
     m_sidebar->setContent(selected->name, profile, current, visible);

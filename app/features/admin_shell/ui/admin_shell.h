@@ -77,6 +77,7 @@ private:
     bool m_desktopShown = true;
     bool m_layoutChosen = false;
     bool m_firstFrameDone = false;
+    QString m_setAsideAskedFor;
     int m_shownSlideCounter = 0;
     bool m_wasActive = true;
 };

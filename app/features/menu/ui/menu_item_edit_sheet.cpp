@@ -1,6 +1,7 @@
 #include "app/features/menu/ui/menu_item_edit_sheet.h"
 
 #include "app/features/menu/admin_menu_tab_state.h"
+#include "app/features/menu/menu_item_rules.h"
 #include "app/features/menu/ui/menu_cards.h"
 #include "app/features/menu/ui/menu_item_form_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
@@ -75,7 +76,13 @@ void AddVariantDialog::trySave()
         m_error->show();
         return;
     }
-    m_answer = {name, m_price ? doubleValue(m_price->text()) : 0.0, m_available->isChecked(), normalizeVavuType(m_vavuType)};
+    const std::optional<double> price = m_price ? typedMenuPrice(m_price->text()) : std::optional<double>(0.0);
+    if (!price) {
+        m_error->setText(QLatin1String(kInvalidPriceMessage));
+        m_error->show();
+        return;
+    }
+    m_answer = {name, *price, m_available->isChecked(), normalizeVavuType(m_vavuType)};
     accept();
 }
 

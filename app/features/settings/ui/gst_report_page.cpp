@@ -238,10 +238,7 @@ TavinGstRateReviewDialog::TavinGstRateReviewDialog(const TavinGstCalculatorData&
     QLabel* basis = settingsLabel(data.rateBasisNote, 700, 13, TextTone::Muted, body);
     basis->setWordWrap(true);
     column->addWidget(basis);
-    QLabel* lead = settingsLabel(QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values to calculate the "
-                                                "GST-ready report for ")
-                                     + tavinAuditDateRangeText(data.from, data.to) + QStringLiteral("."),
-                                 500, 13, TextTone::Body, body);
+    QLabel* lead = settingsLabel(tavinGstReviewLead(data), 500, 13, TextTone::Body, body);
     lead->setWordWrap(true);
     column->addWidget(lead);
     m_error = settingsLabel(QString(), 700, 13, TextTone::Danger, body);

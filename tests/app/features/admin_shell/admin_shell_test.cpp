@@ -10,7 +10,9 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/admin_shell/ui/admin_header_card.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
+#include "app/features/admin_shell/ui/set_aside_notice_dialog.h"
 #include "app/features/pos/pos_tab_state.h"
+#include "backend/embedded/store.h"
 #include "app/features/pos/ui/pos_tab.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
@@ -27,7 +29,9 @@
 #include "tests/support/menu_seeding.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QUuid>
 #include <QTest>
 
 namespace kobu::test {
@@ -360,6 +364,73 @@ TEST_F(AdminShellTest, TheContentPanelIsRoundedAndTheHeaderRowLiesOnTheHeroCard)
     EXPECT_EQ(picture.pixelColor(corner), kobuArgb(0xFF0D0E12));
     EXPECT_NE(picture.pixelColor(edge), kobuArgb(0xFF0D0E12));
     koBuThemeModeNotifier().setValue(ThemeMode::System);
+}
+
+// A database upgrade set rows aside: the first admin to open the
+// restaurant is told in a window, once; a manager is not.
+TEST_F(AdminShellTest, AnAdminIsToldOnceInAWindowOfRowsAnUpgradeSetAside)
+{
+    const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
+    const QString other = createRestaurant(QStringLiteral("Elsewhere"));
+    struct Reject {
+        const char* table;
+        QString restaurant;
+        bool kept;
+    };
+    const Reject rejects[] = {{"orders", kitchen, false}, {"orders", kitchen, false}, {"menu_items", kitchen, false},
+                              {"orders", kitchen, true}, {"auth_sessions", {}, false}, {"orders", other, false}};
+    for (const Reject& reject : rejects) {
+        store().runAsStoreNow(
+            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                transaction.sql(QStringLiteral("INSERT INTO migration_rejects (id, table_name, row_id, restaurant_id, row_data, reason, kept, "
+                                               "migration, set_aside_at) VALUES (?, ?, 1, ?, '{\"id\":\"x\"}', 'grand_total = abc: "
+                                               "<b>cannot</b> store TEXT value', ?, 'an upgrade', '2026-01-01T10:00:00.000Z')"),
+                                {QUuid::createUuid().toString(QUuid::WithoutBraces), args.value("table"), args.value("restaurant"),
+                                 args.value("kept")});
+                return {};
+            },
+            {{"table", QString::fromLatin1(reject.table)},
+             {"restaurant", reject.restaurant.isEmpty() ? QVariant() : QVariant(reject.restaurant)},
+             {"kept", qint64(reject.kept)}});
+    }
+    const auto notices = [](const QWidget& shell) { return shell.findChildren<SetAsideNoticeDialog*>(); };
+
+    {
+        AdminShell manager(staffWith({{kitchen, QStringLiteral("manager")}}), {});
+        showAt(manager, 1280);
+        EXPECT_TRUE(notices(manager).isEmpty());
+    }
+
+    AdminShell shell(signIn(createMember(kitchen, QStringLiteral("admin")), QStringLiteral("admin@example.test")), {});
+    showAt(shell, 1280);
+    ASSERT_TRUE(waitUntil([&] { return notices(shell).size() == 1 && notices(shell).first()->isVisible(); }));
+    SetAsideNoticeDialog* dialog = notices(shell).first();
+    auto* body = dialog->findChild<QLabel*>(QStringLiteral("setAsideNotice"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->textFormat(), Qt::PlainText);
+    // The kitchen's rows and those of no restaurant; not the other's.
+    for (const char* part : {"4 rows set aside", "    orders: 2 rows", "    menu_items: 1 row", "    auth_sessions: 1 row",
+                             "1 row kept with a safe value", "\"kobu-backend rejects\""})
+        EXPECT_TRUE(body->text().contains(QLatin1String(part))) << part << "\n" << body->text().toStdString();
+    QPushButton* ok = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("OK"))
+            ok = button;
+    }
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    ASSERT_TRUE(waitUntil([&] { return notices(shell).isEmpty(); }));
+
+    // Told once: the next opening shows nothing.
+    AdminShell again(signIn(createMember(kitchen, QStringLiteral("admin")), QStringLiteral("admin@example.test")), {});
+    showAt(again, 1280);
+    settle();
+    EXPECT_TRUE(notices(again).isEmpty());
+    const QVariant untold = store().runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+        StoreStatement count = transaction.sql(QStringLiteral("SELECT count(*) FROM migration_rejects WHERE reported_at IS NULL"));
+        return count.next() ? count.value(0) : QVariant();
+    });
+    EXPECT_EQ(untold.toLongLong(), 1);
 }
 
 } // namespace

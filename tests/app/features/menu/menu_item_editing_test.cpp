@@ -365,6 +365,10 @@ TEST_F(MenuItemEditingTest, AStockEditAfterASaleIsRefusedAndNeverUndoesTheSale)
                          {"p_flat_discount", 0},
                          {"p_flat_discount_label", "Discount"}}));
     ASSERT_EQ(storedItem(tikka).value("stock_count").toLongLong(), 4);
+    processEvents();
+    // The sale's own stock entry.
+    const QStringList saleEntries = auditActions().filter(QStringLiteral("menu."));
+    EXPECT_EQ(saleEntries, QStringList{QStringLiteral("menu.item.stock_count_changed")});
     answerSheetWith([](MenuItemEditSheetState& sheet) {
         sheet.stock = QStringLiteral("9");
         sheet.name = QStringLiteral("Paneer Tikka Dry");
@@ -377,7 +381,7 @@ TEST_F(MenuItemEditingTest, AStockEditAfterASaleIsRefusedAndNeverUndoesTheSale)
     EXPECT_EQ(shown(tikka).stock_count, 4); // reloaded
     EXPECT_FALSE(tab.isSaving());
     processEvents();
-    EXPECT_TRUE(auditActions().filter(QStringLiteral("menu.")).isEmpty());
+    EXPECT_EQ(auditActions().filter(QStringLiteral("menu.")), saleEntries);
 }
 
 TEST_F(MenuItemEditingTest, ACooksSaveKeepsOnlyWhatACookMayChange)

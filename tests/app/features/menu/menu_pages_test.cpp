@@ -456,5 +456,118 @@ TEST_F(MenuPagesTest, TheEditSheetAddsAVariantThroughItsDialog)
     ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
 }
 
+// A price that is not a number of 0 or more is refused, nothing is written
+// and the typing stays (a blank price is 0): the new-item form.
+TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheNewItemForm)
+{
+    seedMenu();
+    const QString refused = QStringLiteral("Enter a valid price.");
+    const QStringList typed {QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("1e999"), QStringLiteral("Rs. 99"),
+                             QStringLiteral("nan")};
+    showTab(QStringLiteral("admin"));
+    click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+    click(qobject_cast<MenuCategoriesPage*>(shownPage())->addItemCard());
+    QDialog* dialog = waitForDialog(QStringLiteral("Add Menu Item"));
+    ASSERT_NE(dialog, nullptr);
+    const auto field = [dialog](const QString& name) { return dialog->findChild<QLineEdit*>(name); };
+    QTest::keyClicks(field(QStringLiteral("menu-form-name")), QStringLiteral("Kulfi"));
+    const auto pressAdd = [&] {
+        errors.clear();
+        actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
+        EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty() || !snacks.isEmpty(); }));
+        ASSERT_TRUE(settle());
+    };
+    const auto noKulfi = [&] {
+        return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("name"), QStringLiteral("Kulfi")).execute()).isEmpty();
+    };
+    // The item's own price.
+    for (const QString& text : typed) {
+        SCOPED_TRACE(text.toStdString());
+        field(QStringLiteral("menu-form-price"))->selectAll();
+        QTest::keyClicks(field(QStringLiteral("menu-form-price")), text);
+        pressAdd();
+        EXPECT_EQ(errors.value(0), refused);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(field(QStringLiteral("menu-form-price"))->text(), text);
+        EXPECT_TRUE(noKulfi());
+    }
+    // A variant's price.
+    field(QStringLiteral("menu-form-price"))->selectAll();
+    QTest::keyClick(field(QStringLiteral("menu-form-price")), Qt::Key_Backspace);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("menu-form-add-variant")));
+    QTest::keyClicks(field(QStringLiteral("menu-form-variant-name-new-variant-1")), QStringLiteral("Large"));
+    QTest::keyClicks(field(QStringLiteral("menu-form-variant-price-new-variant-1")), QStringLiteral("abc"));
+    pressAdd();
+    EXPECT_EQ(errors.value(0), refused);
+    EXPECT_EQ(field(QStringLiteral("menu-form-variant-price-new-variant-1"))->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(noKulfi());
+    QPointer<QDialog> form(dialog);
+    actOn(dialog, [](QDialog* open) { static_cast<AddMenuItemDialog*>(open)->closeButton()->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !form || !form->isVisible(); }));
+}
+
+// The edit sheet likewise: the item's price, a variant's and a new variant's.
+TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheEditSheet)
+{
+    seedMenu();
+    const QString refused = QStringLiteral("Enter a valid price.");
+    showTab(QStringLiteral("admin"));
+    openCategory(QStringLiteral("Mains"));
+    click(itemCard(thali)->editButton());
+    auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
+    ASSERT_NE(sheet, nullptr);
+    const QString mini = sheet->sheet()->variants.value(0).id;
+    auto* variantPrice = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-variant-price-") + mini);
+    ASSERT_NE(variantPrice, nullptr);
+    variantPrice->selectAll();
+    QTest::keyClicks(variantPrice, QStringLiteral("abc"));
+    errors.clear();
+    click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-variant-save-") + mini));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors.value(0), refused);
+    ASSERT_TRUE(settle());
+    EXPECT_DOUBLE_EQ(await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("id"), mini).single()).value("price").toDouble(), 150);
+
+    click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-add-variant")));
+    QDialog* add = waitForDialog(QStringLiteral("Add New Variant"));
+    ASSERT_NE(add, nullptr);
+    actOn(add, [](QDialog* open) {
+        auto* variant = static_cast<AddVariantDialog*>(open);
+        variant->nameField()->setText(QStringLiteral("Jumbo"));
+        variant->priceField()->setText(QStringLiteral("1e999"));
+        dialogButton(open, QStringLiteral("Upload Variant"))->click();
+    });
+    auto* variantDialog = static_cast<AddVariantDialog*>(add);
+    ASSERT_TRUE(waitUntil([&] { return variantDialog->errorLabel()->isVisible(); }));
+    EXPECT_EQ(variantDialog->errorLabel()->text(), refused);
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(variantDialog->priceField()->text(), QStringLiteral("1e999"));
+    QPointer<QDialog> adding(add);
+    actOn(add, [](QDialog* open) { open->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !adding || !adding->isVisible(); }));
+    EXPECT_EQ(await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("menu_item_id"), thali).execute()).size(), 2);
+    QPointer<QDialog> shownSheet(sheet);
+    actOn(sheet, [](QDialog* open) { open->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !shownSheet || !shownSheet->isVisible(); }));
+
+    click(itemCard(dal)->editButton());
+    QDialog* plain = waitForDialog(QStringLiteral("Edit Menu Item"));
+    ASSERT_NE(plain, nullptr);
+    auto* price = plain->findChild<QLineEdit*>(QStringLiteral("sheet-price"));
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("abc"));
+    errors.clear();
+    actOn(plain, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors.value(0), refused);
+    EXPECT_TRUE(plain->isVisible());
+    EXPECT_EQ(price->text(), QStringLiteral("abc"));
+    ASSERT_TRUE(settle());
+    EXPECT_DOUBLE_EQ(storedItem(dal).value("base_price").toDouble(), 120);
+    QPointer<QDialog> shownPlain(plain);
+    actOn(plain, [](QDialog* open) { open->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !shownPlain || !shownPlain->isVisible(); }));
+}
+
 } // namespace
 } // namespace kobu::test

@@ -4,6 +4,7 @@
 // UPI codes, the payment, and the day's closing report. Each row must give
 // one grand total everywhere, and every list of lines must add up to it.
 // Then the same worked through the tab's pages as a new user would.
+#include "app/features/analytics/analytics_load.h"
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/ui/merged_bills_view.h"
 #include "app/features/orders/merged_documents.h"
@@ -218,8 +219,8 @@ protected:
                   .update({{QStringLiteral("gst_enabled"), enabled}}));
     }
 
-    // An order as the till stores it: its lines at 5 % GST, split 2.5 and 2.5.
-    QString seedCase(const QList<SeedLine>& lines, const Row& fields, const QString& status)
+    // The next order of the day with the stored bill columns; its id.
+    QString seedOrderRow(const Row& fields, const QString& status)
     {
         Row row{{QStringLiteral("restaurant_id"), restaurantId},
                 {QStringLiteral("order_number"), ++number},
@@ -228,7 +229,13 @@ protected:
                 {QStringLiteral("status"), status},
                 {QStringLiteral("created_at"), isoUtc(manualClock->nowUtc())}};
         row.insert(fields);
-        const QString id = stringValue(seedOne(QStringLiteral("orders"), row).value(QStringLiteral("id")));
+        return stringValue(seedOne(QStringLiteral("orders"), row).value(QStringLiteral("id")));
+    }
+
+    // An order as the till stores it: its lines at 5 % GST, split 2.5 and 2.5.
+    QString seedCase(const QList<SeedLine>& lines, const Row& fields, const QString& status)
+    {
+        const QString id = seedOrderRow(fields, status);
         for (const SeedLine& line : lines) {
             seedOne(QStringLiteral("order_items"), {{QStringLiteral("order_id"), id},
                                                     {QStringLiteral("restaurant_id"), restaurantId},
@@ -511,6 +518,348 @@ TEST_F(BillSurfacesTest, AMergedBillAsksOneTotalEverywhere)
                                 .bytes,
                             c.total);
         EXPECT_NEAR(report().mergedBillTotal - before.mergedBillTotal, c.total, 0.001);
+    }
+}
+
+// ---- the tax a bill was issued with ----
+
+// A line as it was placed (its stored tax values, or none when GST was off
+// then) and what the menu says of its dish now.
+struct PlacedLine {
+    const char* name;
+    double price;
+    qint64 quantity;
+    std::optional<double> storedGst;
+    const char* storedSac;
+    double menuGst;
+    const char* menuSac;
+};
+
+class BillTaxSurfacesTest : public BillSurfacesTest {
+protected:
+    // An order whose lines point at menu items carrying the menu's values now.
+    QString seedPlaced(const QList<PlacedLine>& lines, const Row& fields, const QString& status)
+    {
+        const QString id = seedOrderRow(fields, status);
+        for (const PlacedLine& line : lines) {
+            const QVariant dish = seedOne(QStringLiteral("menu_items"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                                         {QStringLiteral("name"), QLatin1String(line.name)},
+                                                                         {QStringLiteral("base_price"), line.price},
+                                                                         {QStringLiteral("sac_code"), QLatin1String(line.menuSac)},
+                                                                         {QStringLiteral("gst_percent"), line.menuGst}})
+                                      .value(QStringLiteral("id"));
+            Row stored{{QStringLiteral("order_id"), id},
+                       {QStringLiteral("restaurant_id"), restaurantId},
+                       {QStringLiteral("menu_item_id"), dish},
+                       {QStringLiteral("item_name"), QLatin1String(line.name)},
+                       {QStringLiteral("unit_price"), line.price},
+                       {QStringLiteral("quantity"), line.quantity}};
+            if (line.storedGst) {
+                stored.insert(QStringLiteral("sac_code_snapshot"), QLatin1String(line.storedSac));
+                stored.insert(QStringLiteral("gst_percent_snapshot"), *line.storedGst);
+                stored.insert(QStringLiteral("cgst_percent_snapshot"), *line.storedGst / 2);
+                stored.insert(QStringLiteral("sgst_percent_snapshot"), *line.storedGst / 2);
+            }
+            seedOne(QStringLiteral("order_items"), stored);
+        }
+        return id;
+    }
+
+    // Paid as the payment buttons record it: the bill's columns, then paid.
+    OrderSummary pay(const OrderSummary& order)
+    {
+        Row columns = billColumnsToRecord(order, state->billFor(order));
+        columns.insert(QStringLiteral("payment_completed"), true);
+        columns.insert(QStringLiteral("payment_method"), QStringLiteral("Cash"));
+        await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order.id).update(columns));
+        return loaded(order.id);
+    }
+
+    // Merges the order with a plain one and gives the merged bill.
+    MergedOrderSummary mergedWithAnother(const QString& id)
+    {
+        const QString other = seedCase({{"Tea", 40, 1}}, {{QStringLiteral("subtotal"), 40.0}, {QStringLiteral("grand_total"), 40.0}},
+                                       QStringLiteral("accepted"));
+        await(state->resetOrdersToToday());
+        state->toggleMergeOrder(id);
+        state->toggleMergeOrder(other);
+        await(state->mergeSelectedOrdersIntoOne());
+        await(state->resetOrdersToToday());
+        for (const MergedOrderSummary& merged : state->mergedOrders()) {
+            for (const MergedSourceOrderSummary& source : merged.source_orders) {
+                if (source.id == id)
+                    return merged;
+            }
+        }
+        ADD_FAILURE() << "no merged bill";
+        return {};
+    }
+
+    // The bill Analytics counts for the order today.
+    AnalyticsOrderBill analyticsBill(const QString& id)
+    {
+        const AnalyticsLoadedRows rows = await(loadAnalyticsRows(restaurantId, {today(), today(), QStringLiteral("Today")}));
+        for (const AnalyticsOrderRow& order : rows.orders) {
+            if (order.id == id)
+                return order.bill;
+        }
+        ADD_FAILURE() << "Analytics has no such order";
+        return {};
+    }
+
+    Paper printedReceipt(const OrderSummary& order)
+    {
+        return readEscPos(
+            await(buildEscPosOrderPrintBytes(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))));
+    }
+    QString sharedReceipt(const OrderSummary& order)
+    {
+        return readPdf(await(buildOrderPdf(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))).bytes)
+            .layoutText;
+    }
+};
+
+// The amount of a group's tax line ("GST 5%  INR 10"), past the rate line
+// that starts the same way.
+std::optional<double> taxLineAmount(const QStringList& lines, const QString& rate)
+{
+    for (const QString& line : lines) {
+        if (line.trimmed().startsWith(rate + QLatin1Char(' ')))
+            if (const std::optional<double> amount = endingAmount(line))
+                return amount;
+    }
+    return std::nullopt;
+}
+
+// What a printed group says: its SAC code on one line, its rates on the next.
+bool printsGroup(const Paper& paper, const QString& sac, const QString& rate)
+{
+    for (qsizetype i = 0; i + 1 < paper.lines.size(); ++i) {
+        if (paper.lines.at(i).trimmed() == QStringLiteral("SAC ") + sac && paper.lines.at(i + 1).trimmed().startsWith(rate))
+            return true;
+    }
+    return false;
+}
+
+// A bill keeps the GST rate and SAC code its lines stored when they were
+// placed, on every surface and after it is paid; only a line placed
+// without them takes the menu's current ones.
+TEST_F(BillTaxSurfacesTest, ABillKeepsTheTaxItsLinesWerePlacedWith)
+{
+    struct Case {
+        const char* name;
+        PlacedLine line;
+        // The GST line the till stored with the order, if any.
+        double storedGst;
+        const char* sac;
+        const char* rate; // the group's rates as printed
+        double gst;
+    };
+    const Case cases[] = {
+        {"stored 5 %, the menu now 12 %", {"Veg Biryani", 200, 1, 5.0, "996331", 12, "996331"}, 10, "996331",
+         "GST 5%", 10},
+        {"stored code, the menu's code changed since", {"Paneer Roll", 120, 2, 5.0, "996331", 5, "998877"}, 12, "996331",
+         "GST 5%", 12},
+        {"no stored values: the menu's now", {"Dal Fry", 150, 1, std::nullopt, "", 12, "998877"}, 0, "998877", "GST 12%", 18},
+    };
+    setGst(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double subtotal = c.line.price * double(c.line.quantity);
+        const double total = subtotal + c.gst;
+        Row fields{{QStringLiteral("subtotal"), subtotal}, {QStringLiteral("grand_total"), subtotal + c.storedGst}};
+        if (c.storedGst > 0) {
+            fields.insert(QStringLiteral("charges"), QVariantList {autoGst(c.storedGst)});
+            fields.insert(QStringLiteral("charges_total"), c.storedGst);
+        }
+        const double gstBefore = report().gstTotal;
+        const QString id = seedPlaced({c.line}, fields, QStringLiteral("accepted"));
+        const OrderSummary order = loaded(id);
+
+        // The screen.
+        const OrderBill bill = state->billFor(order);
+        ASSERT_EQ(bill.breakdown.groups.size(), 1);
+        EXPECT_EQ(bill.breakdown.groups.first().sacCode, QLatin1String(c.sac));
+        EXPECT_EQ(QStringLiteral("GST ") + kobuPercentDisplayText(bill.breakdown.groups.first().gstPercent), QLatin1String(c.rate));
+        EXPECT_DOUBLE_EQ(bill.breakdown.totalTax, c.gst);
+        EXPECT_DOUBLE_EQ(bill.grandTotal, total);
+        state->openDetail(order);
+        OrderDetailView view(state.get());
+        view.rebuild();
+        const QList<std::pair<QString, double>> summary = summaryLines(view);
+        EXPECT_TRUE(summary.contains(std::make_pair(QStringLiteral("GST Amount"), c.gst)));
+        ASSERT_FALSE(summary.isEmpty());
+        EXPECT_NEAR(summary.last().second, total, 0.001);
+
+        // The printed and the shared receipt, before and after payment.
+        for (const OrderSummary& shown : {order, pay(order)}) {
+            SCOPED_TRACE(shown.payment_completed ? "paid" : "unpaid");
+            const Paper paper = printedReceipt(shown);
+            EXPECT_TRUE(printsGroup(paper, QLatin1String(c.sac), QLatin1String(c.rate))) << paper.lines.join('\n').toStdString();
+            EXPECT_EQ(taxLineAmount(paper.lines, QLatin1String(c.rate)), c.gst);
+            EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Grand Total")), total);
+            const QString pdf = sharedReceipt(shown);
+            EXPECT_TRUE(pdf.contains(QStringLiteral("Items - SAC %1 - %2").arg(QLatin1String(c.sac), QLatin1String(c.rate))))
+                << pdf.toStdString();
+            EXPECT_EQ(amountOf(pdf.split('\n'), QStringLiteral("Grand Total"), lastLineWith(pdf.split('\n'), QStringLiteral("Main Subtotal"))),
+                      total);
+        }
+
+        // The day's report and Analytics count the tax the bill charged.
+        EXPECT_NEAR(report().gstTotal - gstBefore, c.gst, 0.001);
+        const AnalyticsOrderBill counted = analyticsBill(id);
+        EXPECT_DOUBLE_EQ(counted.grandTotal, total);
+        EXPECT_TRUE(counted.charges.contains(OrderChargeLine {QLatin1String(kobuAutoGstChargeId), QLatin1String(kobuAutoGstChargeLabel), c.gst}));
+    }
+}
+
+// The same lines merged into one bill: each source section and the merged
+// bill's own groups keep the stored rate and code.
+TEST_F(BillTaxSurfacesTest, AMergedBillKeepsTheTaxItsLinesWerePlacedWith)
+{
+    setGst(true);
+    const QString id = seedPlaced({{"Veg Biryani", 200, 1, 5.0, "996331", 12, "998877"}},
+                                  {{QStringLiteral("subtotal"), 200.0}, {QStringLiteral("grand_total"), 210.0},
+                                   {QStringLiteral("charges"), QVariantList {autoGst(10)}}, {QStringLiteral("charges_total"), 10.0}},
+                                  QStringLiteral("accepted"));
+    const MergedOrderSummary bill = mergedWithAnother(id);
+    ASSERT_FALSE(bill.id.isEmpty());
+    const Paper paper = readEscPos(await(buildEscPosMergedOrderPrintBytes(bill, OrderPdfDocumentType::receipt, restaurantId,
+                                                                          QStringLiteral("Lotus Kitchen"))));
+    EXPECT_TRUE(printsGroup(paper, QStringLiteral("996331"), QStringLiteral("GST 5%"))) << paper.lines.join('\n').toStdString();
+    EXPECT_FALSE(paper.lines.join('\n').contains(QStringLiteral("GST 12%")));
+    EXPECT_FALSE(paper.lines.join('\n').contains(QStringLiteral("998877")));
+    const QString pdf = readPdf(await(buildMergedOrderPdf(bill, OrderPdfDocumentType::receipt, state->orders(), restaurantId,
+                                                          QStringLiteral("Lotus Kitchen")))
+                                    .bytes)
+                            .layoutText;
+    EXPECT_TRUE(pdf.contains(QStringLiteral("SAC 996331 - GST 5%"))) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QStringLiteral("GST 12%")));
+    // The GST its sources stored counts once.
+    EXPECT_DOUBLE_EQ(state->mergedBillFor(bill).grandTotal, 250);
+}
+
+// A line stored at 0 % is exempt: no GST on it anywhere, and its group is
+// kept with zero tax so the dish still prints among the items.
+TEST_F(BillTaxSurfacesTest, AnExemptLineStaysAtZeroOnEveryBill)
+{
+    struct Line {
+        PlacedLine placed;
+        const char* rate;
+        double gst;
+    };
+    const Line lines[] = {
+        {{"Paneer Tikka", 200, 1, 5.0, "996331", 5, "996331"}, "GST 5%", 10},
+        {{"Mineral Water", 20, 1, 0.0, "996331", 0, "996331"}, "GST 0%", 0},
+        {{"Cold Coffee", 100, 1, 18.0, "996331", 18, "996331"}, "GST 18%", 18},
+    };
+    setGst(true);
+    QList<PlacedLine> placed;
+    for (const Line& line : lines)
+        placed << line.placed;
+    const double gstBefore = report().gstTotal;
+    const QString id = seedPlaced(placed,
+                                  {{QStringLiteral("subtotal"), 320.0}, {QStringLiteral("grand_total"), 348.0},
+                                   {QStringLiteral("charges"), QVariantList {autoGst(28)}}, {QStringLiteral("charges_total"), 28.0}},
+                                  QStringLiteral("accepted"));
+    const OrderSummary order = loaded(id);
+
+    const OrderBill bill = state->billFor(order);
+    ASSERT_EQ(bill.breakdown.groups.size(), 3);
+    EXPECT_DOUBLE_EQ(bill.breakdown.totalTax, 28);
+    EXPECT_DOUBLE_EQ(bill.grandTotal, 348);
+    const Paper paper = printedReceipt(order);
+    const QString printed = paper.lines.join('\n');
+    const QString pdf = sharedReceipt(order);
+    for (qsizetype i = 0; i < 3; ++i) {
+        const Line& line = lines[i];
+        SCOPED_TRACE(line.placed.name);
+        EXPECT_EQ(QStringLiteral("GST ") + kobuPercentDisplayText(bill.breakdown.groups.at(i).gstPercent), QLatin1String(line.rate));
+        EXPECT_DOUBLE_EQ(bill.breakdown.groups.at(i).taxAmount, line.gst);
+        EXPECT_TRUE(printed.contains(QLatin1String(line.placed.name)));
+        EXPECT_EQ(taxLineAmount(paper.lines, QLatin1String(line.rate)), line.gst) << printed.toStdString();
+        EXPECT_TRUE(pdf.contains(QLatin1String(line.placed.name)));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("SAC 996331 - ") + QLatin1String(line.rate))) << pdf.toStdString();
+    }
+    const qsizetype totals = lastLineWith(paper.lines, QStringLiteral("Main Subtotal"));
+    EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Main Subtotal"), totals), 348);
+    EXPECT_FALSE(printed.contains(QStringLiteral("Adjustment")));
+    EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Grand Total"), totals), 348);
+    EXPECT_NEAR(report().gstTotal - gstBefore, 28, 0.001);
+    EXPECT_DOUBLE_EQ(analyticsBill(id).grandTotal, 348);
+}
+
+// A paid receipt carries no payment code, so nobody is asked to pay twice;
+// an unpaid one asks for exactly the bill.
+TEST_F(BillSurfacesTest, APaidReceiptAsksForNoSecondPayment)
+{
+    struct Case {
+        const char* name;
+        Row payment;
+        QStringList printed; // what the paid block says
+    };
+    const Case cases[] = {
+        {"unpaid", {}, {}},
+        {"paid by UPI",
+         {{QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("UPI")},
+          {QStringLiteral("payment_upi_amount"), 742.46}},
+         {QStringLiteral("Payment Method"), QStringLiteral("UPI")}},
+        {"paid half and half",
+         {{QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("Half UPI and Half Cash")},
+          {QStringLiteral("payment_upi_amount"), 500.0}, {QStringLiteral("payment_cash_amount"), 242.46}},
+         {QStringLiteral("Payment Method"), QStringLiteral("Cash")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool paid = !c.payment.isEmpty();
+        Row fields{{QStringLiteral("subtotal"), 742.46}, {QStringLiteral("grand_total"), 742.46}};
+        fields.insert(c.payment);
+        const OrderSummary order = loaded(seedCase({{"Thali", 742.46, 1}}, fields, QStringLiteral("served")));
+
+        const Paper paper = readEscPos(
+            await(buildEscPosOrderPrintBytes(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))));
+        const QString printed = paper.lines.join('\n');
+        EXPECT_EQ(paper.qrCodes.size(), paid ? 0 : 1) << printed.toStdString();
+        EXPECT_EQ(printed.contains(QStringLiteral("Scan to Pay")), !paid);
+        EXPECT_EQ(printed.contains(QStringLiteral("Payable Amount")), !paid);
+        if (!paid)
+            EXPECT_DOUBLE_EQ(upiAmount(paper.qrCodes.value(0)), 742.46);
+        for (const QString& text : c.printed)
+            EXPECT_TRUE(printed.contains(text)) << text.toStdString();
+        EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Grand Total")), 742.46);
+
+        const PdfReading pdf =
+            readPdf(await(buildOrderPdf(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))).bytes);
+        EXPECT_EQ(pdf.text.contains(QStringLiteral("Scan to Pay")), !paid) << pdf.text.toStdString();
+        EXPECT_EQ(pdf.text.contains(QStringLiteral("Exact receipt amount QR")), !paid);
+        // The bill's identity stays on both.
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("UPI: lotus@upi")));
+    }
+
+    // A merged bill likewise, once it is paid.
+    const QString first = seedCase({{"Paneer", 200, 1}}, {{QStringLiteral("subtotal"), 200.0}, {QStringLiteral("grand_total"), 200.0}},
+                                   QStringLiteral("accepted"));
+    const QString second = seedCase({{"Naan", 50, 2}}, {{QStringLiteral("subtotal"), 100.0}, {QStringLiteral("grand_total"), 100.0}},
+                                    QStringLiteral("accepted"));
+    await(state->resetOrdersToToday());
+    state->toggleMergeOrder(first);
+    state->toggleMergeOrder(second);
+    await(state->mergeSelectedOrdersIntoOne());
+    for (const bool paid : {false, true}) {
+        SCOPED_TRACE(paid ? "merged, paid" : "merged, unpaid");
+        if (paid)
+            await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId).update({{QStringLiteral("payment_completed"), true}}));
+        await(state->resetOrdersToToday());
+        ASSERT_EQ(state->mergedOrders().size(), 1);
+        const MergedOrderSummary bill = state->mergedOrders().first();
+        const Paper paper = readEscPos(await(buildEscPosMergedOrderPrintBytes(bill, OrderPdfDocumentType::receipt, restaurantId,
+                                                                              QStringLiteral("Lotus Kitchen"))));
+        EXPECT_EQ(paper.qrCodes.size(), paid ? 0 : 1);
+        EXPECT_EQ(paper.lines.join('\n').contains(QStringLiteral("Scan to Pay")), !paid);
+        const PdfReading pdf = readPdf(await(buildMergedOrderPdf(bill, OrderPdfDocumentType::receipt, state->orders(), restaurantId,
+                                                                 QStringLiteral("Lotus Kitchen")))
+                                           .bytes);
+        EXPECT_EQ(pdf.text.contains(QStringLiteral("Scan to Pay")), !paid);
     }
 }
 

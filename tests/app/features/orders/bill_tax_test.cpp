@@ -134,7 +134,8 @@ TEST(BillTaxTest, EffectiveRatesAndGroupKey)
         QString key;
     } cases[] = {
         {line(100, 1, 5, 2.5, 2.5), 5, 2.5, 2.5, "996331|5.00|2.50|2.50"},
-        {line(100, 1, 0), 5, 2.5, 2.5, "996331|5.00|2.50|2.50"},
+        // A stored 0 is an exempt line, not a missing rate.
+        {line(100, 1, 0), 0, 0, 0, "996331|0.00|0.00|0.00"},
         {line(100, 1, 18), 18, 9, 9, "996331|18.00|9.00|9.00"},
         // A rate the menu raised keeps the shares stored with the line.
         {line(100, 1, 12, 2.5, 2.5), 12, 2.5, 2.5, "996331|12.00|2.50|2.50"},
@@ -360,7 +361,7 @@ TEST(BillTaxTest, BreakupLabelShowsOnlyRatesAboveZero)
         {0, 5, 0, QStringLiteral("GST 5%")},
         {2.5, 0, 2.5, QStringLiteral("CGST 2.5% \u2022 SGST 2.5%")},
         {0, 0, 1.5, QStringLiteral("SGST 1.5%")},
-        {0, 0, 0, QString()},
+        {0, 0, 0, QStringLiteral("GST 0%")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kobuTaxBreakupLabel(c.cgst, c.gst, c.sgst), c.expected);
@@ -458,8 +459,8 @@ TEST_F(BillTaxLoadingTest, PreparedLinesTakeMenuRatesButKeepStoredShares)
         {"1234", 18, 10.8, 7.2, "1234|18.00|10.80|7.20"},
         {"996331", 18, 10.8, 7.2, "996331|18.00|10.80|7.20"},
         {"996331", 12, 7.2, 4.8, "996331|12.00|7.20|4.80"},
-        // Rated 0 on the menu: billed at 5 with half each.
-        {"996331", 0, 0, 0, "996331|5.00|2.50|2.50"},
+        // Rated 0 on the menu: exempt.
+        {"996331", 0, 0, 0, "996331|0.00|0.00|0.00"},
     };
     ASSERT_EQ(prepared.size(), lines.size());
     for (qsizetype i = 0; i < prepared.size(); ++i) {

@@ -12,6 +12,9 @@
 namespace kobu::test {
 namespace {
 
+// A line stored without a GST rate (placed while GST was off).
+constexpr double kNoRate = -1;
+
 struct SeedLine {
     const char* name;
     const char* variant;
@@ -55,7 +58,8 @@ protected:
                                                     {QStringLiteral("variant_name"), QLatin1String(line.variant)},
                                                     {QStringLiteral("unit_price"), line.price},
                                                     {QStringLiteral("quantity"), line.quantity},
-                                                    {QStringLiteral("gst_percent_snapshot"), line.gst}});
+                                                    {QStringLiteral("gst_percent_snapshot"),
+                                                     line.gst == kNoRate ? QVariant::fromValue(nullptr) : QVariant(line.gst)}});
         }
     }
 
@@ -78,31 +82,31 @@ protected:
         addOrder(2, 2,
                  {{QStringLiteral("order_type"), QStringLiteral("pickup")}, {QStringLiteral("subtotal"), 150.0},
                   {QStringLiteral("grand_total"), 150.0}, {QStringLiteral("status"), QStringLiteral("accepted")}},
-                 {{"paneer tikka", "", 50, 1, 0}, {"Lassi", "Sweet", 50, 2, 0}});
+                 {{"paneer tikka", "", 50, 1, kNoRate}, {"Lassi", "Sweet", 50, 2, kNoRate}});
         addOrder(3, 3,
                  {{QStringLiteral("subtotal"), 90.0}, {QStringLiteral("grand_total"), 90.0},
                   {QStringLiteral("payment_completed"), true},
                   {QStringLiteral("payment_method"), QStringLiteral("Half UPI and Half Cash")}},
-                 {{"Tea", "", 30, 3, 0}});
+                 {{"Tea", "", 30, 3, kNoRate}});
         addOrder(4, 4,
                  {{QStringLiteral("subtotal"), 60.0}, {QStringLiteral("grand_total"), 60.0},
                   {QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("Card")}},
-                 {{"Coffee", "", 60, 1, 0}});
+                 {{"Coffee", "", 60, 1, kNoRate}});
         addOrder(5, 5,
                  {{QStringLiteral("subtotal"), 60.0}, {QStringLiteral("grand_total"), 60.0},
                   {QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_upi_amount"), 40.0},
                   {QStringLiteral("payment_cash_amount"), 20.0}},
-                 {{"Coffee", "", 60, 1, 0}});
+                 {{"Coffee", "", 60, 1, kNoRate}});
         // On an owner tab: counted nowhere.
         addOrder(6, 6, {{QStringLiteral("status"), QStringLiteral("tabbed")}, {QStringLiteral("subtotal"), 500.0},
                         {QStringLiteral("grand_total"), 500.0}, {QStringLiteral("payment_completed"), true}},
                  {{"Biryani", "", 500, 1, 5}});
         addOrder(7, 7, {{QStringLiteral("status"), QStringLiteral("cancelled")}, {QStringLiteral("grand_total"), 80.0}},
-                 {{"Soup", "", 80, 1, 0}});
+                 {{"Soup", "", 80, 1, kNoRate}});
         // Yesterday at noon.
         const QDateTime noon(today().addDays(-1), QTime(12, 0));
         addOrder(8, int(noon.secsTo(manualClock->nowUtc()) / 60), {{QStringLiteral("grand_total"), 999.0}},
-                 {{"Old", "", 999, 1, 0}});
+                 {{"Old", "", 999, 1, kNoRate}});
         seedOne(QStringLiteral("merged_orders"), {{QStringLiteral("restaurant_id"), restaurantId},
                                                   {QStringLiteral("merged_order_number"), QStringLiteral("MRG-1")},
                                                   {QStringLiteral("grand_total"), 300.0},

@@ -33,7 +33,7 @@ MergedSourceOrderSummary source(const QString& id, const QString& number, const 
     return order;
 }
 
-// Two orders merged, their lines taxed at 5 % (one by default); 20 of charges and 10 off.
+// Two orders merged, their lines taxed at 5 %; 20 of charges and 10 off.
 MergedOrderSummary twoOrderBill()
 {
     MergedOrderSummary bill;
@@ -41,7 +41,7 @@ MergedOrderSummary twoOrderBill()
     bill.merged_order_number = QStringLiteral("MRG-5");
     bill.status = QStringLiteral("Pending");
     const QList<OrderItemSummary> first {billLine(QStringLiteral("Paneer Tikka"), 100, 2, 5)};
-    const QList<OrderItemSummary> second {billLine(QStringLiteral("Masala Tea"), 30, 3, 0)};
+    const QList<OrderItemSummary> second {billLine(QStringLiteral("Masala Tea"), 30, 3, 5)};
     bill.source_orders = {source(QStringLiteral("o-1"), QStringLiteral("ORD-1"), first, 210),
                           source(QStringLiteral("o-2"), QStringLiteral("ORD-2"), second, 90)};
     bill.sourceOrderNumbers = {QStringLiteral("ORD-1"), QStringLiteral("ORD-2")};

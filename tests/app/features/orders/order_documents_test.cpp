@@ -423,7 +423,7 @@ TEST_F(OrderDocumentsTest, WhoMayPrintWhichDocument)
     }
 }
 
-TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
+TEST_F(OrderDocumentsTest, PrintedPaidReceiptCarriesPaymentAndNoUpiCode)
 {
     signInAs(QStringLiteral("manager"));
     seedOne(QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId},
@@ -447,8 +447,8 @@ TEST_F(OrderDocumentsTest, PrintedReceiptCarriesPaymentAndTheUpiCode)
     const Case cases[] = {
         {OrderPdfDocumentType::receipt,
          {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "GST Amount", "INR 10", "Discount (10%)",
-          "- INR 20", "Grand Total", "INR 190", "Payment Method", "Paid", "Scan to Pay", "spice@upi", "Thank you"},
-         {"Customer ", "Adjustment", "INR 210"}},
+          "- INR 20", "Grand Total", "INR 190", "Payment Method", "Paid", "Thank you"},
+         {"Customer ", "Adjustment", "INR 210", "Scan to Pay", "Payable Amount", "spice@upi"}},
         {OrderPdfDocumentType::kot, {"KITCHEN ORDER TICKET", "No item rows found.", "Lotus Kitchen"},
          {"INR", "Scan to Pay", "Payment Method"}},
     };

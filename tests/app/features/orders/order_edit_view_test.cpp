@@ -46,6 +46,17 @@ protected:
         ASSERT_EQ(tab->currentPage(), page);
     }
 
+    // After a save: the edit page of the reloaded order again.
+    void reopenEditPage()
+    {
+        OrdersTabState& shown = *tab->state();
+        ASSERT_EQ(shown.orders().size(), 1);
+        shown.openEdit(shown.orders().first());
+        processEvents();
+        page = tab->findChild<OrderEditView*>();
+        ASSERT_EQ(tab->currentPage(), page);
+    }
+
     // The item row showing this name.
     QWidget* itemRow(const QString& name) const
     {
@@ -205,6 +216,9 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
         {"Packing", "", "Enter a valid charge amount."},
         {"Packing", "-5", "Enter a valid charge amount."},
         {"Packing", "ten", "Enter a valid charge amount."},
+        // Too large to hold: refused, not shown as INR 0.
+        {"Packing", "1e999", "Enter a valid charge amount."},
+        {"Packing", "infinity", "Enter a valid charge amount."},
     };
     seedOpenOrder();
     openEditPage(QStringLiteral("manager"));
@@ -219,6 +233,93 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
         EXPECT_EQ(field(QStringLiteral("Charge Label"))->text(), QLatin1String(c.label));
         EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
     }
+}
+
+// A discount too large to hold takes nothing off the shown bill and is
+// refused on save with the charge message; nothing is written.
+TEST_F(OrderEditViewTest, ADiscountTooLargeToHoldIsRefusedOnSave)
+{
+    seedOpenOrder();
+    openEditPage();
+    for (const char* fieldName : {"Flat Discount Amount", "Percent Discount"}) {
+        SCOPED_TRACE(fieldName);
+        typeInto(QLatin1String(fieldName), QStringLiteral("1e999"));
+        EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
+        saveAndSettle();
+        EXPECT_EQ(shownNotice(), QStringLiteral("Enter a valid charge amount."));
+        EXPECT_TRUE(shownNoticeIsError());
+        EXPECT_EQ(tab->currentPage(), page);
+        EXPECT_EQ(field(QLatin1String(fieldName))->text(), QStringLiteral("1e999"));
+        EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 330);
+        EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("flat_discount")), 0);
+        typeInto(QLatin1String(fieldName), QString());
+    }
+}
+
+// The editor opens with the labels the bill carries, so an unrelated change
+// keeps them; a label emptied on purpose saves the default.
+TEST_F(OrderEditViewTest, TheDiscountLabelsOfTheBillAreKept)
+{
+    seedOpenOrder({{QStringLiteral("discount_percent"), 10.0}, {QStringLiteral("discount_percent_amount"), 33.0},
+                   {QStringLiteral("discount_percent_label"), QStringLiteral("Festive")}, {QStringLiteral("flat_discount"), 5.0},
+                   {QStringLiteral("flat_discount_label"), QStringLiteral("Loyalty")}, {QStringLiteral("grand_total"), 292.0}});
+    openEditPage();
+    EXPECT_EQ(field(QStringLiteral("Percent Discount Label"))->text(), QStringLiteral("Festive"));
+    EXPECT_EQ(field(QStringLiteral("Flat Discount Label"))->text(), QStringLiteral("Loyalty"));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
+    saveAndSettle();
+    EXPECT_EQ(shownNotice(), QStringLiteral("Order updated."));
+    Row stored = storedOrder();
+    EXPECT_EQ(stringValue(stored.value("discount_percent_label")), QStringLiteral("Festive"));
+    EXPECT_EQ(stringValue(stored.value("flat_discount_label")), QStringLiteral("Loyalty"));
+
+    reopenEditPage();
+    typeInto(QStringLiteral("Percent Discount Label"), QString());
+    typeInto(QStringLiteral("Flat Discount Label"), QStringLiteral("  "));
+    saveAndSettle();
+    stored = storedOrder();
+    EXPECT_EQ(stringValue(stored.value("discount_percent_label")), QStringLiteral("Discount"));
+    EXPECT_EQ(stringValue(stored.value("flat_discount_label")), QStringLiteral("Amount"));
+}
+
+// A plate added in the editor comes out of the dish's stock, and more than
+// the stock is refused as the till refuses it; a plate taken off a pending
+// order goes back.
+TEST_F(OrderEditViewTest, AnEditTakesAndGivesBackTheDishesStock)
+{
+    seedOpenOrder();
+    const QString dosa = stringValue(seedOne(QStringLiteral("menu_items"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                                           {QStringLiteral("name"), QStringLiteral("Masala Dosa")},
+                                                                           {QStringLiteral("base_price"), 125.0},
+                                                                           {QStringLiteral("stock_count"), 1}})
+                                         .value("id"));
+    await(service(QStringLiteral("order_items"))
+              .eq(QStringLiteral("order_id"), orderId)
+              .eq(QStringLiteral("item_name"), QStringLiteral("Masala Dosa"))
+              .update({{QStringLiteral("menu_item_id"), dosa}}));
+    const auto stock = [&] {
+        return intValue(await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), dosa).single()).value("stock_count"));
+    };
+    openEditPage();
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
+    saveAndSettle();
+    EXPECT_EQ(shownNotice(), QStringLiteral("Could not save order: Only 1 stock available for Masala Dosa."));
+    EXPECT_TRUE(shownNoticeIsError());
+    EXPECT_EQ(tab->currentPage(), page);
+    EXPECT_EQ(stock(), 1);
+    EXPECT_EQ(storedLines(), (QStringList{QStringLiteral("Lassi x 1"), QStringLiteral("Masala Dosa x 2")}));
+
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Decrease"));
+    saveAndSettle();
+    EXPECT_EQ(shownNotice(), QStringLiteral("Order updated."));
+    EXPECT_EQ(stock(), 0);
+    EXPECT_EQ(storedLines(), (QStringList{QStringLiteral("Lassi x 1"), QStringLiteral("Masala Dosa x 3")}));
+
+    reopenEditPage();
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Remove"));
+    saveAndSettle();
+    EXPECT_EQ(stock(), 3);
 }
 
 TEST_F(OrderEditViewTest, AnOrderLeftWithoutLinesIsNotSaved)

@@ -175,7 +175,8 @@ TEST_F(OrderEditSaveTest, ASaveWritesTheFiguresTheLinesAndOneAuditEntry)
     EXPECT_DOUBLE_EQ(doubleValue(order.value("charges_total")), 20);
     EXPECT_DOUBLE_EQ(doubleValue(order.value("discount_percent_amount")), 45);
     EXPECT_DOUBLE_EQ(doubleValue(order.value("grand_total")), 410);
-    EXPECT_EQ(stringValue(order.value("discount_percent_label")), QStringLiteral("Discount"));
+    // The custom label is kept; the flat label, never set, saves its default.
+    EXPECT_EQ(stringValue(order.value("discount_percent_label")), QStringLiteral("Festival"));
     EXPECT_EQ(stringValue(order.value("flat_discount_label")), QStringLiteral("Amount"));
     const Rows lines = storedLines(id);
     ASSERT_EQ(lines.size(), 1);

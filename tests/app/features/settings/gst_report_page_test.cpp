@@ -1,4 +1,5 @@
 #include "app/features/settings/gst_report_work.h"
+#include "app/features/settings/ownership_work.h"
 #include "app/features/settings/ui/gst_report_page.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -123,9 +124,10 @@ TEST_F(GstReportPageTest, CsvIsReviewedSavedAndAudited)
                              "  if r and r[0] in ('STOCK PURCHASE / INWARD REVIEW','HSN'): print('|'.join(r[:7]))\n",
                              saver.paths.last()});
     ASSERT_TRUE(python.waitForFinished(30000));
-    // 1120 at the confirmed 18 %: taxable 949.15, GST 170.85; the master keeps its code.
+    // 1120 at the confirmed 18 %: taxable 949.15, GST 170.85, of it CGST
+    // 85.42 and SGST the rest; the master keeps its code.
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
-              "STOCK PURCHASE / INWARD REVIEW|1|1120.00|949.15|85.42|85.42|170.85\n"
+              "STOCK PURCHASE / INWARD REVIEW|1|1120.00|949.15|85.42|85.43|170.85\n"
               "HSN|10063010|18%|Basmati Rice|Saved from stock movement snapshot.; another saved value was found, please confirm.|Owner/Manager "
               "confirmed this GST percentage before export.\n"
               "STOCK PURCHASE / INWARD REVIEW|HSN|10063010|18%|1|1120.00|949.15");
@@ -332,6 +334,7 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         qint64 quantity;
         double menuRate;
         double snapshotRate;
+        const char* menuSac = "996331";
     };
     struct Case {
         const char* name;
@@ -339,20 +342,31 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         QList<Line> lines;
         // Above 0: a paid order that stored this GST line.
         double storedGst;
-        // Per line: rate, gross, taxable, CGST, SGST, GST.
+        // Per line: code, rate, gross, taxable, CGST, SGST, GST.
         QStringList expected;
+        TavinGstConfirmedRates confirmed = {};
     };
     const QList<Case> cases {
-        {"5 % on 60/40", true, {{240, 1, 5, 5}}, 0, {"5%|252.00|240.00|7.20|4.80|12.00"}},
-        {"12 % on 60/40", true, {{240, 1, 12, 12}}, 0, {"12%|268.80|240.00|17.28|11.52|28.80"}},
-        {"18 % on 60/40", true, {{120, 2, 18, 18}}, 0, {"18%|283.20|240.00|25.92|17.28|43.20"}},
-        {"GST off", false, {{240, 1, 5, 5}}, 0, {"0%|240.00|240.00|0.00|0.00|0.00"}},
+        {"5 % on 60/40", true, {{240, 1, 5, 5}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        {"12 % on 60/40", true, {{240, 1, 12, 12}}, 0, {"996331|12%|268.80|240.00|17.28|11.52|28.80"}},
+        {"18 % on 60/40", true, {{120, 2, 18, 18}}, 0, {"996331|18%|283.20|240.00|25.92|17.28|43.20"}},
+        // No GST on the bill: prices include it, split at the line's own rate...
+        {"GST off", false, {{240, 1, 5, 5}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
+        // ... or at the rate confirmed for its code.
+        {"GST off, 12 % confirmed", false, {{240, 1, 5, 5}}, 0, {"996331|12%|240.00|214.29|15.43|10.28|25.71"},
+         {{QStringLiteral("SAC:996331"), 12}}},
         // The receipt still shows the GST line the payment recorded.
-        {"paid at 5 %, GST off since", false, {{240, 1, 18, 5}}, 12, {"5%|252.00|240.00|7.20|4.80|12.00"}},
-        {"paid at 5 % while the menu says 18 %", true, {{240, 1, 18, 5}}, 12, {"18%|252.00|240.00|7.20|4.80|12.00"}},
+        {"paid at 5 %, GST off since", false, {{240, 1, 18, 5}}, 12, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        // The rate the line was placed with, beside the tax it paid, whatever is confirmed.
+        {"paid at 5 % while the menu says 18 %", true, {{240, 1, 18, 5}}, 12, {"996331|5%|252.00|240.00|7.20|4.80|12.00"},
+         {{QStringLiteral("SAC:996331"), 18}}},
+        {"the menu's code changed since", true, {{240, 1, 5, 5, "998877"}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        // An exempt line stays at 0 %, beside a taxed one of the same code.
+        {"5 % and exempt", true, {{200, 1, 5, 5}, {20, 1, 0, 0}}, 0,
+         {"996331|5%|210.00|200.00|6.00|4.00|10.00", "996331|0%|20.00|20.00|0.00|0.00|0.00"}},
         // 1.01 on 20.20, not 0.51 twice.
         {"two lines in one group", true, {{10.10, 1, 5, 5}, {10.10, 1, 5, 5}}, 0,
-         {"5%|10.61|10.10|0.31|0.20|0.51", "5%|10.60|10.10|0.30|0.20|0.50"}},
+         {"996331|5%|10.61|10.10|0.31|0.20|0.51", "996331|5%|10.60|10.10|0.30|0.20|0.50"}},
     };
     seedOne(QStringLiteral("restaurant_order_settings"),
             {{"restaurant_id", restaurantId}, {"gst_enabled", true}, {"cgst_split_percent", 60.0}, {"sgst_split_percent", 40.0}});
@@ -379,7 +393,7 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         Rows itemRows;
         for (const Line& line : c.lines) {
             const QString menuItem = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Thali"}, {"base_price", line.price},
-                                                                             {"sac_code", "996331"}, {"gst_percent", line.menuRate}})
+                                                                             {"sac_code", QLatin1String(line.menuSac)}, {"gst_percent", line.menuRate}})
                                          .value("id")
                                          .toString();
             itemRows << seedOne(QStringLiteral("order_items"),
@@ -389,14 +403,14 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         }
 
         const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(today().addDays(-5), today()));
-        const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, QStringLiteral("W"), QDateTime({2026, 3, 20}, {9, 0}));
+        const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, c.confirmed, QStringLiteral("W"), QDateTime({2026, 3, 20}, {9, 0}));
         QStringList shown;
         qint64 gstPaise = 0;
         for (const QVariantList& row : table) {
             if (row.size() != 14 || row.value(1).toString() != QString::number(number))
                 continue;
             QStringList cells;
-            for (int column : {6, 7, 8, 9, 10, 11})
+            for (int column : {5, 6, 7, 8, 9, 10, 11})
                 cells << row.value(column).toString();
             shown << cells.join('|');
             gstPaise += qRound64(row.value(11).toString().toDouble() * 100);
@@ -405,13 +419,127 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
                       qRound64(row.value(11).toString().toDouble() * 100));
         }
         EXPECT_EQ(shown, c.expected);
-        // The lines add up to the tax of the bill every other surface shows.
+        // A bill that charged GST: its lines add up to the tax every other
+        // surface shows for it.
         const OrderBill bill = await(loadOrderBill(OrderSummary::fromRow(orderRow, itemRows), restaurantId));
         double charged = bill.tax;
         for (const OrderChargeLine& stored : bill.storedGstLines)
             charged += stored.amount;
-        EXPECT_EQ(gstPaise, qRound64(charged * 100));
+        if (charged > 0)
+            EXPECT_EQ(gstPaise, qRound64(charged * 100));
     }
+}
+
+// SECTION 2, the review and the PDF say where the sales rates came from:
+// a code whose lines all came from bills that charged GST says so; a code
+// with lines of bills without GST also lists the confirmed rate.
+TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
+{
+    seedStock();
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    const QString created = QDateTime(today().addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
+    const auto order = [&](qint64 number, double subtotal, double gst) {
+        Row fields {{"restaurant_id", restaurantId}, {"order_number", number}, {"status", "completed"}, {"created_at", created},
+                    {"subtotal", subtotal}, {"grand_total", subtotal + gst}, {"payment_completed", true}, {"payment_method", "Cash"}};
+        if (gst > 0) {
+            fields.insert("charges_total", gst);
+            fields.insert("charges", QVariantList {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", gst}}});
+        }
+        return seedOne(QStringLiteral("orders"), fields).value("id");
+    };
+    const auto line = [&](const QVariant& orderId, const char* name, double price, const QVariant& sac, const QVariant& rate) {
+        seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", orderId}, {"item_name", QLatin1String(name)},
+                                                {"unit_price", price}, {"quantity", 1}, {"sac_code_snapshot", sac},
+                                                {"gst_percent_snapshot", rate}});
+    };
+    // Paid with GST at 5 % on SAC 996331 and 12 % on 996332.
+    const QVariant taxed = order(1, 300, 22);
+    line(taxed, "Thali", 200, "996331", 5.0);
+    line(taxed, "Cake", 100, "996332", 12.0);
+    // Paid while GST was off: its price included the tax.
+    const QVariant untaxed = order(2, 118, 0);
+    line(untaxed, "Thali", 118, QVariant(), QVariant());
+
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    button(page, QStringLiteral("Generate CSV"))->click();
+    QDialog* review = awaitDialog(QStringLiteral("Confirm GST rates before report export"));
+    ASSERT_NE(review, nullptr);
+    const QStringList lead = labelTexts(review).filter(QStringLiteral("Review every SAC/HSN rate below."));
+    ASSERT_EQ(lead.size(), 1);
+    EXPECT_TRUE(lead.first().contains(QStringLiteral("for stock purchases and for sales of bills without GST (prices including tax). "
+                                                     "Sales of bills that charged GST keep the rate stored with each line and the tax "
+                                                     "the bill charged.")))
+        << lead.first().toStdString();
+    auto* dialog = qobject_cast<TavinGstRateReviewDialog*>(review);
+    fromInsideTheLoop([=] {
+        typeInto(dialog->field(QStringLiteral("SAC:996331")), QStringLiteral("18"));
+        button(dialog, QStringLiteral("Confirm and Generate"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !saver.paths.isEmpty(); })) << shownNotice().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv,sys\n"
+                             "thalis = []\n"
+                             "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
+                             "  if len(r) == 6 and r[0] in ('SAC','HSN'): print('|'.join([r[0],r[1],r[2],r[5]]))\n"
+                             "  if len(r) == 14 and r[2] == 'Thali': thalis.append('|'.join(r[5:12]))\n"
+                             "print('\\n'.join(sorted(thalis)))\n",
+                             saver.paths.last()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
+              "HSN|10063010|12%|Owner/Manager confirmed this GST percentage before export.\n"
+              "SAC|996331|5%, 18%|Bills that charged GST keep the rate stored with each line and their tax; sales of bills without GST "
+              "use the Owner/Manager confirmed percentage.\n"
+              "SAC|996332|12%|Taken from the bills: each sales line keeps the GST rate stored with it and the tax its bill charged.\n"
+              // The two sales lines, sorted: their order is the read's, not this test's concern.
+              "996331|18%|118.00|100.00|9.00|9.00|18.00\n996331|5%|210.00|200.00|5.00|5.00|10.00");
+
+    // The PDF's note says the same.
+    generate(page, QStringLiteral("Generate PDF"), {});
+    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
+    const QString text = readPdf(documents.shared.last().first).text.simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sales of bills that charged GST keep the rate stored with each line and the tax the bill "
+                                             "charged; the values confirmed by the Owner/Manager before export are used for sales of "
+                                             "bills without GST and stock purchases.")))
+        << text.toStdString();
+}
+
+// Paged reads of the payout and the GST report go by time, then id, so rows
+// of one instant keep their place from one page to the next.
+TEST_F(GstReportPageTest, PagedReadsGoByTimeThenId)
+{
+    RecordingBackend recorded(store());
+    setBackend(&recorded);
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    await(work()->loadTavinGstCalculatorData(today().addDays(-5), today()));
+    auto* payout = tab->state()->tool<SettingsTavinOwnershipWork>();
+    ASSERT_NE(payout, nullptr);
+    TavinPayoutInputs inputs;
+    inputs.from = inputs.to = today();
+    inputs.includeOwnerTabs = inputs.includeSalaryPayments = inputs.includeStockPurchases = true;
+    await(payout->loadTavinPayoutSummary(inputs));
+    setBackend(&store());
+
+    const QMap<QString, QString> timeColumns {{QStringLiteral("orders"), QStringLiteral("created_at")},
+                                              {QStringLiteral("inventory_movements"), QStringLiteral("created_at")},
+                                              {QStringLiteral("kobu_owner_tabs"), QStringLiteral("tabbed_at")},
+                                              {QStringLiteral("kobu_staff_salary_payments"), QStringLiteral("paid_at")}};
+    QSet<QString> seen;
+    for (const QueryRequest& request : recorded.requests) {
+        if (!timeColumns.contains(request.table) || !request.limit)
+            continue;
+        SCOPED_TRACE(request.table.toStdString());
+        seen.insert(request.table);
+        ASSERT_EQ(request.orders.size(), 2);
+        EXPECT_EQ(request.orders.at(0).column, timeColumns.value(request.table));
+        EXPECT_EQ(request.orders.at(1).column, QStringLiteral("id"));
+        EXPECT_EQ(request.orders.at(1).ascending, request.orders.at(0).ascending);
+    }
+    EXPECT_EQ(seen, QSet<QString>(timeColumns.keyBegin(), timeColumns.keyEnd()));
 }
 
 // A period read in pieces still holds every order once, newest first, and

@@ -59,9 +59,12 @@ TEST(GstTaxBreakup, InclusiveSplitCases)
     struct Case {
         double gross, rate, c, s, taxable, gst, cgst, sgst;
     };
+    // SGST is the rest of the GST, so the halves add up to it even where
+    // two rounded halves would not (4.77 = 2.38 + 2.39), and whatever the
+    // stored SGST split says.
     const Case cases[] = {{118, 18, 50, 50, 100, 18, 9, 9},       {100, 5, 50, 50, 95.24, 4.76, 2.38, 2.38},
-                          {100, 0, 50, 50, 100, 0, 0, 0},         {118, 18, 60, 60, 100, 18, 10.8, 10.8},
-                          {-5, 18, 50, 50, 0, 0, 0, 0}};
+                          {100, 0, 50, 50, 100, 0, 0, 0},         {118, 18, 60, 60, 100, 18, 10.8, 7.2},
+                          {100.15, 5, 50, 50, 95.38, 4.77, 2.38, 2.39}, {-5, 18, 50, 50, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         const TavinTaxBreakup t = tavinTaxBreakupFromInclusiveGross(c.gross, c.rate, c.c, c.s);
         EXPECT_DOUBLE_EQ(t.taxable, c.taxable) << c.gross << " " << c.rate;
@@ -308,7 +311,7 @@ TEST(GstFiles, CsvReadsBackWithPythonCsv)
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     // The conflict note carries a comma of its own, so it is quoted too.
     EXPECT_TRUE(bytes.contains("\r\nSAC,996331,18%,\"Tea, Tea, masala\",\"Saved from order item snapshot.; another saved value was "
-                               "found, please confirm.\",Owner/Manager"));
+                               "found, please confirm.\",Taken from the bills"));
     EXPECT_TRUE(bytes.contains("\r\nHSN,1,5%,Rice,Saved from stock movement snapshot.,Owner"));
     QTemporaryDir dir;
     const QString path = writeFile(dir, "r.csv", bytes);

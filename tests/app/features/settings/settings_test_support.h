@@ -32,6 +32,23 @@ protected:
     Backend& m_inner;
 };
 
+// The embedded store, keeping a copy of every query it is asked.
+class RecordingBackend final : public ForwardingBackend {
+public:
+    using ForwardingBackend::ForwardingBackend;
+    QCoro::Task<Rows> runQuery(QueryRequest request) override
+    {
+        requests.append(request);
+        return m_inner.runQuery(std::move(request));
+    }
+    QCoro::Task<RowTable> runTableQuery(QueryRequest request) override
+    {
+        requests.append(request);
+        return m_inner.runTableQuery(std::move(request));
+    }
+    QList<QueryRequest> requests;
+};
+
 // The embedded store, except that reads of one table fail.
 class UnavailableTableBackend final : public ForwardingBackend {
 public:

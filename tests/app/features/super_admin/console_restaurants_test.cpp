@@ -231,7 +231,13 @@ TEST_F(ConsoleRestaurantsTest, PasscodeResetNamesTheDefaultOnScreenButNeverInThe
     const Row entry = rows(QStringLiteral("platform_audit_logs")).value(0);
     EXPECT_EQ(entry.value("summary"), QStringLiteral("Admin passcode reset to the default."));
     EXPECT_EQ(entry.value("entity_type"), QStringLiteral("restaurant_branding"));
-    EXPECT_FALSE(QJsonDocument(QJsonObject::fromVariantMap(entry)).toJson().contains("7316"));
+    // Ids and times are random or the clock's and may hold those digits.
+    Row said = entry;
+    for (const QString& key : entry.keys()) {
+        if (key == QLatin1String("id") || key.endsWith(QLatin1String("_id")) || key.endsWith(QLatin1String("_at")))
+            said.remove(key);
+    }
+    EXPECT_FALSE(QJsonDocument(QJsonObject::fromVariantMap(said)).toJson().contains("7316"));
     EXPECT_TRUE(state().busyKey().isEmpty());
 }
 

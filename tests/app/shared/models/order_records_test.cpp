@@ -156,9 +156,19 @@ TEST(OrderItemSummaryTest, InsertRowAndCopy)
     EXPECT_EQ(row.value("variant_name").typeId(), QMetaType::Nullptr);
     EXPECT_EQ(row.value("line_total").toDouble(), 37.5);
     EXPECT_EQ(row.value("quantity").toLongLong(), 3);
-    EXPECT_EQ(row.value("sac_code_snapshot"), "996331");
-    EXPECT_EQ(row.value("gst_percent_snapshot").toDouble(), 5);
+    // Placed without tax values: none are made up for it.
+    EXPECT_FALSE(item.tax_stored);
+    for (const char* column : {"sac_code_snapshot", "gst_percent_snapshot", "cgst_percent_snapshot", "sgst_percent_snapshot"})
+        EXPECT_EQ(row.value(column).typeId(), QMetaType::Nullptr) << column;
     EXPECT_FALSE(row.contains("id"));
+    // Placed with them: they are written back as stored, 0 % included.
+    const OrderItemSummary exempt = OrderItemSummary::fromRow(
+        {{"item_name", "Water"}, {"unit_price", 20}, {"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 0.0}});
+    EXPECT_TRUE(exempt.tax_stored);
+    const Row exemptRow = exempt.toInsertRow(QStringLiteral("r1"), QStringLiteral("o9"));
+    EXPECT_EQ(exemptRow.value("sac_code_snapshot"), "996331");
+    EXPECT_EQ(exemptRow.value("gst_percent_snapshot").typeId(), QMetaType::Double);
+    EXPECT_EQ(exemptRow.value("gst_percent_snapshot").toDouble(), 0);
 
     const OrderItemSummary changed = item.copyWith(
         {.cgstPercent = 250, .gstPercent = 12.345, .id = QStringLiteral("l2"), .quantity = 0, .sacCode = QStringLiteral("x")});
@@ -277,9 +287,20 @@ TEST(MergedOrderSummaryTest, SourceOrderSurvivesItsJson)
     ASSERT_EQ(back.items.size(), 1);
     EXPECT_EQ(back.items[0].quantity, 2);
     EXPECT_EQ(back.items[0].unit_price, 40);
-    // Lines carry no tax values in this form.
-    EXPECT_EQ(back.items[0].gst_percent, 5);
-    EXPECT_EQ(back.items[0].sac_code, "996331");
+    // A line keeps the tax it was placed with, so the merged bill bills it so.
+    EXPECT_TRUE(back.items[0].tax_stored);
+    EXPECT_EQ(back.items[0].gst_percent, 12);
+
+    // A line placed without tax values gets none in the JSON.
+    MergedSourceOrderSummary untaxed = original;
+    untaxed.items[0].tax_stored = false;
+    const QVariantMap plain = untaxed.toJson().value("items").toList().value(0).toMap();
+    for (const char* key : {"gstPercent", "cgstPercent", "sgstPercent", "sacCode"})
+        EXPECT_FALSE(plain.contains(key)) << key;
+    const OrderItemSummary read = mergedLineFromValue(plain, 0, QStringLiteral("m"));
+    EXPECT_FALSE(read.tax_stored);
+    EXPECT_EQ(read.gst_percent, 5);
+    EXPECT_EQ(read.sac_code, "996331");
 }
 
 } // namespace

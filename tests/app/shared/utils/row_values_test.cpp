@@ -280,8 +280,9 @@ TEST(RowValuesTest, MoneyAndQuantityTexts)
         {0.0004, "INR 0", "0.00"},
         {0, "INR 0", ""},
         {-20, "INR 0", ""},
-        {kNaN, "INR 0", ""},
-        {kInf, "INR 0", ""},
+        // No amount at all shows as what it is, never as another amount.
+        {kNaN, "INR NaN", ""},
+        {kInf, "INR Infinity", ""},
     };
     for (const auto& c : money) {
         EXPECT_EQ(formatCurrency(c.amount), c.currency) << c.amount;
@@ -293,7 +294,7 @@ TEST(RowValuesTest, MoneyAndQuantityTexts)
         QString expected;
     } quantities[] = {
         {2, "2"}, {2.5, "2.5"}, {2.25, "2.25"}, {1234.56, "1235"}, {-0.5, "-0.5"},
-        {-1500.4, "-1500"}, {0.333, "0.33"}, {0, "0"}, {-0.0, "0"}, {kNaN, "0"},
+        {-1500.4, "-1500"}, {0.333, "0.33"}, {0, "0"}, {-0.0, "0"}, {kNaN, "NaN"}, {kInf, "Infinity"}, {-kInf, "-Infinity"},
     };
     for (const auto& c : quantities)
         EXPECT_EQ(kobuCompactQuantity(c.quantity), c.expected) << c.quantity;

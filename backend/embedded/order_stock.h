@@ -1,0 +1,46 @@
+#pragma once
+
+#include "backend/client/types.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kobu {
+
+class StoreTransaction;
+
+// Why an order moved its dishes' stock; the ledger entry says which.
+enum class OrderStockReason { placed, edited, cancelled };
+
+// Units of one menu item an order takes from stock (above 0) or gives back
+// (below 0).
+struct MenuStockChange {
+    QString menuItemId;
+    qint64 units = 0;
+};
+
+// A line's quantity as the store takes it: a whole number from 1 to a
+// billion; nothing for any other value.
+std::optional<qint64> wholeUnits(const QVariant& value);
+
+// One change per item, in the order the items first appear; items whose
+// units add up to nothing left out.
+QList<MenuStockChange> netStockChanges(const QList<MenuStockChange>& changes);
+
+// Moves the stock of the order's dishes by the placement rules, in the
+// caller's transaction: only items whose stock is tracked (stock on, not in
+// the in-house category) move; taking more than a count holds refuses the
+// whole change with "Only N stock available for <name>.", naming the first
+// item short in the order given; counts stay within 0..999999; a take
+// leaves an item available only while it has stock, and a return makes a
+// sold-out item available again. Each move is an audit entry
+// "menu.item.stock_count_changed" with the order and the reason.
+void moveOrderStock(StoreTransaction& transaction, const QString& restaurantId, const QString& orderId,
+                    const QVariant& orderNumber, OrderStockReason reason, const QList<MenuStockChange>& changes);
+
+// The units of each menu item the order's stored lines hold, in line order.
+QList<MenuStockChange> orderLineUnits(StoreTransaction& transaction, const QString& restaurantId, const QString& orderId);
+
+} // namespace kobu

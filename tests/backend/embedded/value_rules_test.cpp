@@ -1,0 +1,289 @@
+#include "backend/embedded/schema_migrations.h"
+#include "backend/embedded/store.h"
+#include "backend/postgres/postgres_connection.h"
+#include "backend/postgres/postgres_schema.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+namespace kobu::test {
+namespace {
+
+// What the store refuses whoever writes: an amount that is no number, a
+// count below one, a list too long to read at once, and a change to the
+// lines of a bill that was settled.
+class ValueRulesTest : public BackendFixture {
+public:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        restaurant = createRestaurant();
+        waiter = createMember(restaurant, QStringLiteral("waiter"));
+        manager = createMember(restaurant, QStringLiteral("manager"));
+        order = orderWith({});
+        seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurant}, {"name", "Milk"}, {"current_quantity", 5.0}});
+    }
+
+    // An order of one line of tea at 20, with these columns.
+    QString orderWith(const Row& columns)
+    {
+        Row row{{"restaurant_id", restaurant}, {"order_number", ++orders}, {"grand_total", 20.0}};
+        row.insert(columns);
+        const QString id = seedOne(QStringLiteral("orders"), row).value("id").toString();
+        seedOne(QStringLiteral("order_items"),
+                {{"restaurant_id", restaurant}, {"order_id", id}, {"item_name", "Tea"}, {"unit_price", 20.0}, {"quantity", 1}, {"line_total", 20.0}});
+        return id;
+    }
+    // A statement run as the store itself, past every check of the client.
+    void storeSql(const QString& text, const QVariantList& binds)
+    {
+        store().runAsStoreNow(
+            [](StoreTransaction& transaction, const QVariantMap& args) -> QVariant {
+                transaction.sql(args.value("text").toString(), args.value("binds").toList());
+                return {};
+            },
+            {{"text", text}, {"binds", binds}});
+    }
+    static QString charges(int count)
+    {
+        QStringList entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(QStringLiteral("{\"id\":\"c%1\",\"amount\":1}").arg(i));
+        return QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+
+    QString restaurant, waiter, manager, order;
+    int orders = 0;
+};
+
+TEST_F(ValueRulesTest, TheStoreRefusesAmountsThatAreNoNumberCountsBelowOneAndListsTooLong)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* sql;
+        QVariant value;
+        bool refused;
+    } cases[] = {
+        {"UPDATE orders SET grand_total = ?", infinity, true},
+        {"UPDATE orders SET grand_total = ?", -infinity, true},
+        {"UPDATE orders SET grand_total = ?", std::nan(""), true},
+        {"UPDATE orders SET total_amount = ?", infinity, true},
+        {"UPDATE orders SET grand_total = ?", 1e12, false},
+        {"UPDATE order_items SET unit_price = ?", infinity, true},
+        {"UPDATE inventory_items SET current_quantity = ?", infinity, true},
+        {"UPDATE inventory_items SET current_quantity = ?", -2.5, false},
+        {"UPDATE order_items SET quantity = ?", -3, true},
+        {"UPDATE order_items SET quantity = ?", 0, true},
+        {"UPDATE order_items SET quantity = ?", 1, false},
+        {"UPDATE orders SET charges = ?", charges(201), true},
+        {"UPDATE orders SET charges = ?", charges(200), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sql) + " " + c.value.toString().left(20).toStdString());
+        if (c.refused) {
+            EXPECT_THROW(storeSql(QString::fromLatin1(c.sql), {c.value}), BackendError);
+        } else {
+            EXPECT_NO_THROW(storeSql(QString::fromLatin1(c.sql), {c.value}));
+        }
+    }
+    const Row stored = await(service(QStringLiteral("orders")).select(QStringLiteral("grand_total, total_amount, order_items(quantity)"))
+                                 .eq(QStringLiteral("id"), order).single());
+    EXPECT_EQ(stored.value("grand_total"), QVariant(1e12));
+    EXPECT_TRUE(stored.value("total_amount").isNull());
+    EXPECT_EQ(stored.value("order_items").toList().value(0).toMap().value("quantity"), QVariant(qint64(1)));
+}
+
+// A waiter once added lines to a paid order: its bill said 20 while its
+// lines said 320. Lines change through the order procedures, or straight
+// only while the order is still open (the counter's fallback writes them so).
+TEST_F(ValueRulesTest, TheLinesOfASettledOrderCannotBeWrittenStraight)
+{
+    struct Case {
+        const char* name;
+        Row order;
+        const char* says;
+    } cases[] = {
+        {"paid", {{"payment_completed", true}, {"status", "served"}}, "This order is paid; its items can no longer change."},
+        {"completed", {{"status", "completed"}, {"order_completed", true}}, "This order is completed; its items can no longer change."},
+        {"cancelled", {{"status", "cancelled"}}, "This order is cancelled; its items can no longer change."},
+        {"on an owner tab", {{"status", "tabbed"}}, "This order is on an owner tab; its items can no longer change."},
+    };
+    const auto refusal = [](QCoro::Task<Rows>&& write) {
+        try {
+            await(std::move(write));
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.code(), QString::fromLatin1(errorcode::notAllowed));
+            return error.message();
+        }
+        return QStringLiteral("(written)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString settled = orderWith(c.order);
+        const Row line{{"restaurant_id", restaurant}, {"order_id", settled}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
+        actAs(waiter);
+        EXPECT_EQ(refusal(backend().from(QStringLiteral("order_items")).insert(line)), QLatin1String(c.says));
+        actAs(manager);
+        EXPECT_EQ(refusal(backend().from(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), settled).update({{"quantity", 9}})),
+                  QLatin1String(c.says));
+        EXPECT_EQ(refusal(backend().from(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), settled).remove()), QLatin1String(c.says));
+        // A line of an open order moved onto the settled one.
+        EXPECT_EQ(refusal(backend().from(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), order).update({{"order_id", settled}})),
+                  QLatin1String(c.says));
+        const Rows lines = await(service(QStringLiteral("order_items")).select(QStringLiteral("order_id, quantity"))
+                                     .in(QStringLiteral("order_id"), {settled, order}).execute());
+        ASSERT_EQ(lines.size(), 2);
+        for (const Row& kept : lines)
+            EXPECT_EQ(kept.value("quantity"), QVariant(qint64(1)));
+    }
+
+    // An open order still takes lines straight, whole units of at least one.
+    actAs(waiter);
+    const Row cake{{"restaurant_id", restaurant}, {"order_id", order}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
+    EXPECT_EQ(await(backend().from(QStringLiteral("order_items")).insert(cake)).size(), 1);
+    for (int quantity : {-3, 0}) {
+        Row wrong = cake;
+        wrong.insert(QStringLiteral("quantity"), quantity);
+        EXPECT_THROW(await(backend().from(QStringLiteral("order_items")).insert(wrong)), BackendError) << quantity;
+    }
+    Row half = cake;
+    half.insert(QStringLiteral("quantity"), 1.5);
+    EXPECT_THROW(await(backend().from(QStringLiteral("order_items")).insert(half)), BackendError);
+}
+
+TEST_F(ValueRulesTest, APosOrderWithMoreChargesThanTheStoreKeepsIsRefusedPlainly)
+{
+    const QString tea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_enabled", false}})
+                            .value("id")
+                            .toString();
+    QVariantList many;
+    for (int i = 0; i < 201; ++i)
+        many.append(QVariantMap{{"id", QStringLiteral("c%1").arg(i)}, {"label", "Packing"}, {"amount", 1}});
+    actAs(waiter);
+    try {
+        await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
+                            {{"p_restaurant_id", restaurant}, {"p_order_type", "dine_in"},
+                             {"p_items", QVariantList{QVariantMap{{"menu_item_id", tea}, {"quantity", 1}}}}, {"p_charges", many}}));
+        ADD_FAILURE() << "the order was placed";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("An order can carry at most 200 charges."));
+    }
+    many.removeLast();
+    EXPECT_NO_THROW(await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
+                                        {{"p_restaurant_id", restaurant}, {"p_order_type", "dine_in"},
+                                         {"p_items", QVariantList{QVariantMap{{"menu_item_id", tea}, {"quantity", 1}}}}, {"p_charges", many}})));
+}
+
+TEST_F(ValueRulesTest, WhatAnUpgradeSetAsideIsToldToAnAdminOfItsRestaurantOnce)
+{
+    const QString other = createRestaurant();
+    const QString admin = createMember(restaurant, QStringLiteral("admin"));
+    const QString otherAdmin = createMember(other, QStringLiteral("admin"));
+    const struct {
+        const char* table;
+        QString restaurant;
+        qint64 kept;
+    } rows[] = {{"orders", restaurant, 0}, {"orders", restaurant, 1}, {"menu_items", restaurant, 0}, {"auth_users", {}, 0}, {"orders", other, 0}};
+    int id = 0;
+    for (const auto& row : rows)
+        storeSql(QStringLiteral("INSERT INTO migration_rejects (id, table_name, row_id, restaurant_id, row_data, reason, kept, migration, "
+                                "set_aside_at) VALUES (?, ?, 1, ?, '{}', 'a reason', ?, 'an upgrade', '2026-01-01T10:00:00.000Z')"),
+                 {QStringLiteral("reject-%1").arg(++id), QString::fromLatin1(row.table),
+                  row.restaurant.isEmpty() ? QVariant() : QVariant(row.restaurant), row.kept});
+    const auto notice = [this](const QString& restaurantId) {
+        return await(backend().rpc(QStringLiteral("kobu_take_set_aside_notice"), {{"p_restaurant_id", restaurantId}})).toMap();
+    };
+    const QVariantMap none{{"set_aside", QVariantMap()}, {"kept", QVariantMap()}};
+    actAs(manager);
+    EXPECT_EQ(notice(restaurant), none);
+    actAs(otherAdmin);
+    EXPECT_EQ(notice(restaurant), none);
+    actAs(admin);
+    const QVariantMap told = notice(restaurant);
+    EXPECT_EQ(told.value("set_aside").toMap(), (QVariantMap{{"orders", 1}, {"menu_items", 1}, {"auth_users", 1}}));
+    EXPECT_EQ(told.value("kept").toMap(), (QVariantMap{{"orders", 1}}));
+    EXPECT_EQ(notice(restaurant), none);
+    actAs(otherAdmin);
+    EXPECT_EQ(notice(other).value("set_aside").toMap(), (QVariantMap{{"orders", 1}}));
+}
+
+// On PostgreSQL too, rows an older server stored that break the new rules
+// are set aside when the rules go on, or kept with a safe value where other
+// rows name them; the store opens and the restaurant's audit log says so.
+TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheNewRulesAreSetAsideOrKept)
+{
+    const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
+    if (database.isEmpty() || remoteBackendWanted())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+    int before = 0;
+    for (const Migration& migration : schemaMigrations()) {
+        if (migration.script.contains("order_items_quantity_check"))
+            before = migration.version - 1;
+    }
+    ASSERT_GT(before, 0);
+    // A schema of its own, at the version before the rules.
+    const QString schema = QStringLiteral("kobu_upgrade_%1").arg(QDateTime::currentMSecsSinceEpoch());
+    PostgresConnection admin(database);
+    admin.runScript(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    const QString location = database + QStringLiteral("&options=-csearch_path%3D") + schema;
+    {
+        PostgresConnection old(location);
+        ASSERT_EQ(migratePostgres(old, before), before);
+        const QString now = QStringLiteral("2026-01-01T10:00:00.000Z");
+        QString many = QStringLiteral("[");
+        for (int i = 0; i < 201; ++i)
+            many += QStringLiteral("%1{\"id\":\"c%2\",\"amount\":1}").arg(i ? QStringLiteral(",") : QString()).arg(i);
+        many += QLatin1Char(']');
+        old.run(QStringLiteral("INSERT INTO restaurants (id, name, slug, created_at, updated_at) VALUES ('r1', 'Kitchen', 'kitchen', ?, ?)"), {now, now});
+        const QString orderSql = QStringLiteral("INSERT INTO orders (id, restaurant_id, order_number, grand_total, charges, created_at, updated_at) "
+                                                "VALUES (?, 'r1', ?, ?, ?, ?, ?)");
+        old.run(orderSql, {QStringLiteral("o_ok"), 1, 20.0, QStringLiteral("[]"), now, now});
+        old.run(orderSql, {QStringLiteral("o_inf"), 2, std::numeric_limits<double>::infinity(), QStringLiteral("[]"), now, now});
+        old.run(orderSql, {QStringLiteral("o_named_inf"), 3, std::numeric_limits<double>::infinity(), QStringLiteral("[]"), now, now});
+        old.run(orderSql, {QStringLiteral("o_long"), 4, 20.0, many, now, now});
+        const QString lineSql = QStringLiteral("INSERT INTO order_items (id, order_id, restaurant_id, item_name, quantity, created_at) "
+                                               "VALUES (?, ?, 'r1', 'Tea', ?, ?)");
+        old.run(lineSql, {QStringLiteral("li_ok"), QStringLiteral("o_ok"), 1, now});
+        old.run(lineSql, {QStringLiteral("li_neg"), QStringLiteral("o_ok"), -3, now});
+        old.run(lineSql, {QStringLiteral("li_named"), QStringLiteral("o_named_inf"), 2, now});
+    }
+    QTemporaryDir storage;
+    qputenv("KOBU_STORAGE", storage.path().toUtf8());
+    {
+        EmbeddedBackend upgraded(location);
+        EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+        const Rows orders = await(upgraded.service().from(QStringLiteral("orders")).select(QStringLiteral("id, grand_total")).order(QStringLiteral("order_number")).execute());
+        ASSERT_EQ(orders.size(), 2);
+        EXPECT_EQ(orders.at(0).value("id"), QStringLiteral("o_ok"));
+        EXPECT_EQ(orders.at(1).value("id"), QStringLiteral("o_named_inf"));
+        EXPECT_EQ(orders.at(1).value("grand_total"), QVariant(0.0));
+        const Rows lines = await(upgraded.service().from(QStringLiteral("order_items")).select(QStringLiteral("id")).execute());
+        EXPECT_EQ(lines.size(), 2);
+        const QVariantList rejects = upgraded.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+            StoreStatement rows = transaction.sql(QStringLiteral("SELECT table_name || '/' || row_data, kept FROM migration_rejects ORDER BY table_name, reason"));
+            QVariantList found;
+            while (rows.next())
+                found.append(rows.value(0).toString() + (rows.value(1).toLongLong() ? QStringLiteral(" kept") : QString()));
+            return found;
+        }).toList();
+        ASSERT_EQ(rejects.size(), 4);
+        const QString all = QVariant(rejects).toStringList().join(QLatin1Char('\n'));
+        for (const char* part : {"\"id\":\"li_neg\"", "\"quantity\":-3", "\"id\":\"o_inf\"", "\"grand_total\":\"Infinity\"", "\"id\":\"o_long\"",
+                                 "\"id\":\"o_named_inf\"", " kept"})
+            EXPECT_TRUE(all.contains(QLatin1String(part))) << part << "\n" << all.toStdString();
+        const Rows audit = await(upgraded.service().from(QStringLiteral("audit_logs")).select(QStringLiteral("metadata"))
+                                     .eq(QStringLiteral("action"), QStringLiteral("database.rows_set_aside")).execute());
+        ASSERT_EQ(audit.size(), 1);
+        EXPECT_EQ(audit.first().value("metadata").toMap().value("set_aside").toMap().value("orders"), QVariant(2));
+        EXPECT_EQ(audit.first().value("metadata").toMap().value("kept").toMap().value("orders"), QVariant(1));
+    }
+    admin.runScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+}
+
+} // namespace
+} // namespace kobu::test
