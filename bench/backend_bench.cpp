@@ -230,6 +230,7 @@ void printPair(const char* what, double store, const char* floorName, double flo
     if (target > 0)
         std::printf(" (%s %.1fx)", ratio <= target ? "target" : "over the target of", target);
     std::printf("\n");
+    std::fflush(stdout);
     kobu::bench::recordFigure(QString::fromLatin1(what) + QStringLiteral(", store"), store, {});
     kobu::bench::recordFigure(QString::fromLatin1(what) + QStringLiteral(", ") + QString::fromLatin1(floorName), floor, {});
 }
@@ -430,9 +431,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
+    // "placing" or "reading" runs only that part (for a profiler).
+    const QStringList parts = application.arguments().mid(1);
+    const bool all = !parts.contains(QStringLiteral("placing")) && !parts.contains(QStringLiteral("reading"));
     try {
-        const int placing = benchPlacingOrders(folder.path());
-        const int reading = benchReadAndInsert(folder.path());
+        const int placing = all || parts.contains(QStringLiteral("placing")) ? benchPlacingOrders(folder.path()) : 0;
+        const int reading = all || parts.contains(QStringLiteral("reading")) ? benchReadAndInsert(folder.path()) : 0;
         return placing | reading;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "backend bench failed: %s\n", error.what());
