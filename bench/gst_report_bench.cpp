@@ -1,8 +1,8 @@
 // Times the GST-ready report over a quarter (91 days) of 300 orders a day,
 // four lines each, with stock purchases, in a file store: the period's
 // reads, the row table and the CSV, XLSX and landscape PDF files.
-#include "app/features/settings/gst_report_pdf.h"
-#include "app/features/settings/gst_report_work.h"
+#include "app/features/ledgers/gst_report/gst_report_pdf.h"
+#include "app/features/ledgers/gst_report/gst_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "bench/bench_support.h"
 

@@ -1,7 +1,7 @@
 // Times the custom sales report with every section over 90 days of 300
 // orders a day (three lines each, a stock ledger and audit entries) in a
 // file store: the reads, the figures and the whole A4 PDF.
-#include "app/features/settings/sales_report_work.h"
+#include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "bench/bench_support.h"
 #include "platform/share/document_share.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/admin_shell/shell_tab_host.h"
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tab_host.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/shared/notifications/live_alerts.h"
 #include "backend/client/backend.h"
 

@@ -1,6 +1,6 @@
 #include "app/features/menu/ui/menu_main_page.h"
 
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/in_house_facility_panel.h"
 #include "app/features/menu/ui/menu_cards.h"

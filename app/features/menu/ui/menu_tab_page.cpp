@@ -1,7 +1,7 @@
 #include "app/features/menu/ui/menu_tab_page.h"
 
 #include "app/features/admin_shell/admin_shell_state.h"
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/features/menu/admin_menu_tab_state.h"
 
 #include <QPointer>

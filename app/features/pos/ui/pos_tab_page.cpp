@@ -1,8 +1,8 @@
 #include "app/features/pos/ui/pos_tab_page.h"
 
 #include "app/features/admin_shell/admin_shell_state.h"
-#include "app/features/admin_shell/shell_tab_host.h"
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tab_host.h"
+#include "app/shared/app/shell_tabs.h"
 
 #include <QPointer>
 

@@ -1,20 +1,20 @@
 #include "app/features/settings/ui/settings_page_table.h"
 
 #include "app/features/settings/ui/access_branding_users_widgets.h"
-#include "app/features/settings/ui/audit_log_pages.h"
+#include "app/features/audit_log/ui/audit_log_pages.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
 #include "app/features/settings/ui/order_charges_panel.h"
 #include "app/features/settings/ui/pending_settings_cards.h"
 #include "app/features/settings/ui/qr_generator_panels.h"
-#include "app/features/settings/ui/sales_report_panel.h"
+#include "app/features/audit_log/ui/sales_report_panel.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
-#include "app/features/settings/ui/gst_report_page.h"
-#include "app/features/settings/ui/ownership_pages.h"
+#include "app/features/ledgers/gst_report/ui/gst_report_page.h"
+#include "app/features/ledgers/ownership/ui/ownership_pages.h"
 #include "app/features/settings/ui/support_parts.h"
-#include "app/features/settings/ui/workforce_pages.h"
+#include "app/features/ledgers/workforce/ui/workforce_pages.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/stock_room/ui/stock_room_pages.h"
+#include "app/features/stock_room/ui/stock_room_pages.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "app/features/settings/ui/settings_pages.h"
 
 #include "app/shared/widgets/page_scroll.h"
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 #include "app/features/settings/settings_support.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_page_table.h"

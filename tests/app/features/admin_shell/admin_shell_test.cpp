@@ -8,7 +8,7 @@
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/admin_shell/ui/set_aside_notice_dialog.h"
 #include "app/features/pos/pos_tab_state.h"

@@ -9,7 +9,7 @@
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/features/settings/ui/users_page.h"
 #include "platform/file_picker.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/loopback_http.h"
 #include "tests/support/member_access.h"
 #include "tests/support/test_support.h"

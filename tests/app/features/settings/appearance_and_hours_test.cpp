@@ -4,7 +4,7 @@
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/shared/theme/theme_mode.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QDialog>

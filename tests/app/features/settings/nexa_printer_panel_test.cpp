@@ -4,7 +4,7 @@
 #include "app/features/settings/ui/settings_parts.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/widgets/dropdown_form_field.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/app/shared/printer/printer_test_support.h"
 #include "tests/support/fake_print_system.h"
 #include "tests/support/test_support.h"

@@ -2,7 +2,7 @@
 #include "app/features/settings/printer_discovery.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/printer/thermal_printer_settings.h"
-#include "tests/app/features/settings/settings_test_support.h"
+#include "tests/support/settings_test_support.h"
 #include "tests/app/shared/printer/printer_test_support.h"
 #include "tests/support/fake_print_system.h"
 #include "tests/support/test_support.h"

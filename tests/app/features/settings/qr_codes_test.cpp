@@ -8,7 +8,7 @@
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "tests/support/recording_share.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"

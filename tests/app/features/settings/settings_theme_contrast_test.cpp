@@ -1,9 +1,9 @@
-#include "app/features/settings/ownership_work.h"
+#include "app/features/ledgers/ownership/ownership_work.h"
 #include "app/features/settings/qr_generator_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/stock_room/stock_room_work.h"
 #include "app/shared/theme/theme_mode.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
 
