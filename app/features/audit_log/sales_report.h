@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/order_bill.h"
 #include "app/shared/pdf/pdf_layout.h"
 #include "app/shared/utils/local_time_cache.h"
 #include "backend/client/query.h"

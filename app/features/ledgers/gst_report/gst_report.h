@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/order_bill.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/models/restaurant_branding_settings.h"
 #include "backend/client/query.h"

@@ -1,6 +1,6 @@
 #include "app/features/ledgers/ownership/ownership_values.h"
 
-#include "app/features/orders/bill_tax.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/utils/row_values.h"
 

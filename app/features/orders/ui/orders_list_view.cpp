@@ -4,7 +4,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/ui/orders_list_card.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/theme_colors.h"

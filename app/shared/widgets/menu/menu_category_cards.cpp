@@ -1,6 +1,6 @@
-#include "app/features/menu/ui/menu_category_cards.h"
+#include "app/shared/widgets/menu/menu_category_cards.h"
 
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"

@@ -1,4 +1,4 @@
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/order_bill.h"
 
 #include <cmath>
 

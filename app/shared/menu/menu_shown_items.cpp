@@ -1,4 +1,4 @@
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"

@@ -1,4 +1,4 @@
-#include "app/features/orders/bill_tax.h"
+#include "app/shared/bill/bill_tax.h"
 
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"

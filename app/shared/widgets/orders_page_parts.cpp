@@ -1,4 +1,4 @@
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/themed_widget.h"
