@@ -1,6 +1,6 @@
 #include "tests/support/settings_page_fixture.h"
 
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/support/test_support.h"
 

@@ -1,8 +1,8 @@
 #include "app/features/audit_log/audit_log_work.h"
 
 #include "app/features/audit_log/audit_log_pdf.h"
-#include "app/features/settings/settings_dates.h"
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_dates.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/detached.h"
@@ -174,7 +174,7 @@ QList<AuditLogSummary> auditLogsMatching(const QList<AuditLogSummary>& logs, con
     return shown;
 }
 
-SettingsAuditLogWork::SettingsAuditLogWork(SettingsTabState& frame)
+SettingsAuditLogWork::SettingsAuditLogWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
     resetAccessShareDateRange(false);
@@ -451,11 +451,11 @@ SettingsToolDescriptor auditLogToolDescriptor()
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("audit logs");
     const QString home = QStringLiteral("auditLogs");
-    tool.views = {settingsPage(home, SettingsTabState::kMainView), settingsPage(QStringLiteral("auditLogEntries"), home),
+    tool.views = {settingsPage(home, SettingsFrame::kMainView), settingsPage(QStringLiteral("auditLogEntries"), home),
                   settingsPage(QStringLiteral("auditAccessShareLogs"), home)};
     tool.cards = {{14, settings_card::auditLogs,
-                   [](const SettingsTabState& frame) { return frame.settingsRoleCanSeeOwnerTools(); }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsAuditLogWork(frame); };
+                   [](const SettingsFrame& frame) { return frame.settingsRoleCanSeeOwnerTools(); }}};
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsAuditLogWork(frame); };
     return tool;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/audit_log/audit_log_summary.h"
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -54,7 +54,7 @@ public:
     static constexpr int kLogLimit = 30;
     static constexpr int kPageRows = 500;
 
-    explicit SettingsAuditLogWork(SettingsTabState& frame);
+    explicit SettingsAuditLogWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
 

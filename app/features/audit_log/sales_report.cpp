@@ -1,6 +1,6 @@
 #include "app/features/audit_log/sales_report.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/models/order_summary.h"
 #include "app/shared/pdf/pdf_share.h"
@@ -208,12 +208,12 @@ QString settingsReportSectionLabel(const QString& key)
 // 91-day range through nor refuses a 90-day one.
 QDateTime kobuReportRangeMaxEnd(const QDateTime& start)
 {
-    return SettingsTabState::dateOnly(start).addDays(89);
+    return SettingsFrame::dateOnly(start).addDays(89);
 }
 
 bool rangeExceedsKobuReportLimit(const QDateTime& start, const QDateTime& end)
 {
-    return SettingsTabState::dateOnly(start).date().daysTo(SettingsTabState::dateOnly(end).date()) > 89;
+    return SettingsFrame::dateOnly(start).date().daysTo(SettingsFrame::dateOnly(end).date()) > 89;
 }
 
 QString reportOrderNumber(const Row& order)

@@ -1,8 +1,8 @@
 #include "app/features/audit_log/sales_report_work.h"
 
 #include "app/features/audit_log/audit_log_summary.h"
-#include "app/features/settings/settings_dates.h"
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_dates.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/models/order_summary.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
@@ -185,7 +185,7 @@ QString failureText(const std::exception& error)
 
 } // namespace
 
-SettingsSalesReportWork::SettingsSalesReportWork(SettingsTabState& frame)
+SettingsSalesReportWork::SettingsSalesReportWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
     selectAllReportSections(true);
@@ -409,8 +409,8 @@ SettingsToolDescriptor salesReportToolDescriptor()
     tool.name = QStringLiteral("sales report");
     tool.views = {settingsDesktopToolPage(SettingsSalesReportWork::kToolView, QStringLiteral("Generate PDF Report"),
                                           QStringLiteral("Select date range and choose one or more report sections."))};
-    tool.cards = {{12, settings_card::report, [](const SettingsTabState& frame) { return frame.settingsRoleCanSeeOwnerTools(); }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsSalesReportWork(frame); };
+    tool.cards = {{12, settings_card::report, [](const SettingsFrame& frame) { return frame.settingsRoleCanSeeOwnerTools(); }}};
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsSalesReportWork(frame); };
     return tool;
 }
 

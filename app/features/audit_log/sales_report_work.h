@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/audit_log/sales_report.h"
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +24,7 @@ public:
     // Order ids per order-line request.
     static constexpr int kOrderIdsPerRead = 400;
 
-    explicit SettingsSalesReportWork(SettingsTabState& frame);
+    explicit SettingsSalesReportWork(SettingsFrame& frame);
     // A report of the previous restaurant still running shows no progress here.
     void restaurantChanged() override;
 

@@ -1,6 +1,6 @@
 #include "app/features/stock_room/stock_report_work.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/stock_room/stock_room_work.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
@@ -84,7 +84,7 @@ private:
 
 } // namespace
 
-StockRoomReportsWork::StockRoomReportsWork(SettingsTabState& frame, SettingsStockRoomWork& stock)
+StockRoomReportsWork::StockRoomReportsWork(SettingsFrame& frame, SettingsStockRoomWork& stock)
     : QObject(&stock)
     , m_frame(frame)
     , m_stock(stock)

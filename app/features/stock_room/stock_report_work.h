@@ -12,7 +12,7 @@
 namespace kobu {
 
 class SettingsStockRoomWork;
-class SettingsTabState;
+class SettingsFrame;
 
 // The three stock report PDFs, each printed or shared.
 enum class StockReportKind { StockLedger, Comparison, Velor };
@@ -24,7 +24,7 @@ enum class StockReportKind { StockLedger, Comparison, Velor };
 class StockRoomReportsWork : public QObject {
     Q_OBJECT
 public:
-    StockRoomReportsWork(SettingsTabState& frame, SettingsStockRoomWork& stock);
+    StockRoomReportsWork(SettingsFrame& frame, SettingsStockRoomWork& stock);
 
     // ---- PDFs of the report range ----
     QCoro::Task<> printReport(StockReportKind kind);
@@ -73,7 +73,7 @@ private:
     QString restaurantLabel() const;
     void setProgress(const QString& text);
 
-    SettingsTabState& m_frame;
+    SettingsFrame& m_frame;
     SettingsStockRoomWork& m_stock;
     bool m_exportBusy = false;
     // PDFs and exports may overlap (print and share set no busy flag): the

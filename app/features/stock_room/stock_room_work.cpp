@@ -1,6 +1,6 @@
 #include "app/features/stock_room/stock_room_work.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/stock_room/stock_report_work.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
@@ -360,7 +360,7 @@ QString VelorOrderItemInfo::displayName() const
     return QStringLiteral("Order item");
 }
 
-SettingsStockRoomWork::SettingsStockRoomWork(SettingsTabState& frame)
+SettingsStockRoomWork::SettingsStockRoomWork(SettingsFrame& frame)
     : SettingsTool(frame)
     , m_reports(new StockRoomReportsWork(frame, *this))
 {
@@ -422,7 +422,7 @@ QString SettingsStockRoomWork::movementCapNotice() const
 QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
 {
     QPointer<SettingsStockRoomWork> self(this);
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantSummary restaurant = tab.restaurant();
     if (!tab.access().canAccessStockRoom(restaurant))
         co_return true;
@@ -1007,7 +1007,7 @@ SettingsToolDescriptor stockRoomToolDescriptor()
     tool.name = QStringLiteral("stock room");
     const QString hub = SettingsStockRoomWork::kStockRoomView;
     const QString ledger = SettingsStockRoomWork::kStockLedgerView;
-    tool.views = {settingsPage(hub, SettingsTabState::kMainView),
+    tool.views = {settingsPage(hub, SettingsFrame::kMainView),
                   settingsPage(ledger, hub),
                   settingsPage(QStringLiteral("velor"), hub),
                   settingsPage(QStringLiteral("stockRoomComparisonReport"), hub),
@@ -1016,10 +1016,10 @@ SettingsToolDescriptor stockRoomToolDescriptor()
                   settingsPage(QStringLiteral("velorIngredients"), QStringLiteral("velor")),
                   settingsPage(QStringLiteral("velorReport"), QStringLiteral("velor")),
                   settingsPage(QStringLiteral("velorDeductions"), QStringLiteral("velor"))};
-    tool.cards = {{13, settings_card::stockRoom, [](const SettingsTabState& frame) {
+    tool.cards = {{13, settings_card::stockRoom, [](const SettingsFrame& frame) {
                        return frame.settingsRoleCanSeeOwnerTools() || frame.access().canAccessStockRoom(frame.restaurant());
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsStockRoomWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsStockRoomWork(frame); };
     return tool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/stock_room/stock_room_rules.h"
 #include "app/shared/models/inventory_records.h"
 #include "app/shared/models/menu_records.h"
@@ -63,7 +63,7 @@ public:
     static inline const QString kStockLedgerView = QStringLiteral("stockLedger");
     static inline const QString kStockIngredientsView = QStringLiteral("stockIngredients");
 
-    explicit SettingsStockRoomWork(SettingsTabState& frame);
+    explicit SettingsStockRoomWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
 

@@ -1,12 +1,12 @@
 #include "app/features/audit_log/ui/audit_log_pages.h"
 
 #include "app/features/audit_log/audit_log_work.h"
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/clear_order_data_dialog.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_date_range.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_scroll_page.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/theme/ui/press_motion.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
@@ -172,7 +172,7 @@ QWidget* summaryTile(const QString& iconPath, const QString& label, int value, Q
     return tile;
 }
 
-QWidget* buildAuditLogsHome(SettingsTabState& state)
+QWidget* buildAuditLogsHome(SettingsFrame& state)
 {
     auto* page = new SettingsScrollPage;
     page->setObjectName(QStringLiteral("auditLogsHome"));
@@ -339,7 +339,7 @@ bool AuditLogEntryCard::eventFilter(QObject* watched, QEvent* event)
 
 // ---- the Logs page ----
 
-AuditLogEntriesPage::AuditLogEntriesPage(SettingsTabState& state, QWidget* parent)
+AuditLogEntriesPage::AuditLogEntriesPage(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsAuditLogWork>())
@@ -521,7 +521,7 @@ QWidget* AuditLogEntriesPage::buildResults(QWidget* parent)
 
 // ---- the Access/Share Logs page ----
 
-AuditAccessShareLogsPage::AuditAccessShareLogsPage(SettingsTabState& state, QWidget* parent)
+AuditAccessShareLogsPage::AuditAccessShareLogsPage(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsAuditLogWork>())
@@ -532,7 +532,7 @@ AuditAccessShareLogsPage::AuditAccessShareLogsPage(SettingsTabState& state, QWid
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_page);
     connect(&m_work, &SettingsAuditLogWork::changed, this, &AuditAccessShareLogsPage::rebuild);
-    connect(&m_state, &SettingsTabState::changed, this, &AuditAccessShareLogsPage::rebuild);
+    connect(&m_state, &SettingsFrame::changed, this, &AuditAccessShareLogsPage::rebuild);
     redrawOnThemeChange(this, [this] { rebuild(); });
     rebuild();
 }
@@ -680,7 +680,7 @@ void AuditAccessShareLogsPage::pickDate(bool isFrom)
 
 void registerAuditLogWidgets(SettingsPageTable& table)
 {
-    table.addCard(settings_card::auditLogs, [](SettingsTabState& state, bool, QWidget* parent) {
+    table.addCard(settings_card::auditLogs, [](SettingsFrame& state, bool, QWidget* parent) {
         QPointer<SettingsAuditLogWork> work(state.tool<SettingsAuditLogWork>());
         return settingsActionCard(state, QStringLiteral("Audit Logs"),
                                   QStringLiteral("Open audit tools for direct actions by Owner/Admin, Manager, Waiter, and Cook."),
@@ -691,11 +691,11 @@ void registerAuditLogWidgets(SettingsPageTable& table)
                                   },
                                   parent);
     });
-    table.addPage(QStringLiteral("auditLogs"), [](SettingsTabState& state, QWidget*) { return buildAuditLogsHome(state); });
+    table.addPage(QStringLiteral("auditLogs"), [](SettingsFrame& state, QWidget*) { return buildAuditLogsHome(state); });
     table.addPage(QStringLiteral("auditLogEntries"),
-                  [](SettingsTabState& state, QWidget* parent) { return new AuditLogEntriesPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) { return new AuditLogEntriesPage(state, parent); });
     table.addPage(QStringLiteral("auditAccessShareLogs"),
-                  [](SettingsTabState& state, QWidget* parent) { return new AuditAccessShareLogsPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) { return new AuditAccessShareLogsPage(state, parent); });
 }
 
 } // namespace kobu

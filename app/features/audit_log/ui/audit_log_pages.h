@@ -17,7 +17,7 @@ class KobuCollapsible;
 class SettingsAuditLogWork;
 class SettingsPageTable;
 class SettingsScrollPage;
-class SettingsTabState;
+class SettingsFrame;
 
 // One entry of the Logs page: closed it shows the sentence, who and when;
 // opened it adds the item, user, area, time and reason lines.
@@ -53,7 +53,7 @@ private:
 class AuditLogEntriesPage : public QWidget {
     Q_OBJECT
 public:
-    AuditLogEntriesPage(SettingsTabState& state, QWidget* parent = nullptr);
+    AuditLogEntriesPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,7 +63,7 @@ private:
     QWidget* buildHeader(QWidget* parent);
     QWidget* buildResults(QWidget* parent);
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsAuditLogWork& m_work;
     SettingsScrollPage* m_page;
     QVBoxLayout* m_headerSlot = nullptr;
@@ -80,14 +80,14 @@ private:
 class AuditAccessShareLogsPage : public QWidget {
     Q_OBJECT
 public:
-    AuditAccessShareLogsPage(SettingsTabState& state, QWidget* parent = nullptr);
+    AuditAccessShareLogsPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 private:
     void rebuild();
     QWidget* dateRangeCard(QWidget* parent);
     void pickDate(bool isFrom);
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsAuditLogWork& m_work;
     SettingsScrollPage* m_page;
     QWidget* m_content = nullptr;

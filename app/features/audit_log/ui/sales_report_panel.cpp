@@ -1,11 +1,11 @@
 #include "app/features/audit_log/ui/sales_report_panel.h"
 
 #include "app/features/audit_log/sales_report_work.h"
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_date_range.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_date_range.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
@@ -40,7 +40,7 @@ QPushButton* outlinedButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-SettingsSalesReportPanel::SettingsSalesReportPanel(SettingsTabState& state, QWidget* parent)
+SettingsSalesReportPanel::SettingsSalesReportPanel(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsSalesReportWork>())
@@ -130,7 +130,7 @@ SettingsSalesReportPanel::SettingsSalesReportPanel(SettingsTabState& state, QWid
     column->addWidget(m_progress);
     column->addStretch(1);
 
-    connect(&state, &SettingsTabState::changed, this, &SettingsSalesReportPanel::follow);
+    connect(&state, &SettingsFrame::changed, this, &SettingsSalesReportPanel::follow);
     connect(&m_work, &SettingsTool::changed, this, &SettingsSalesReportPanel::follow);
     redrawOnThemeChange(this, [this] { follow(); });
     follow();
@@ -163,17 +163,17 @@ void SettingsSalesReportPanel::follow()
 
 void registerSalesReportWidgets(SettingsPageTable& table)
 {
-    table.addToolPanel(SettingsSalesReportWork::kToolView, [](SettingsTabState& state, QWidget* parent) -> QWidget* {
+    table.addToolPanel(SettingsSalesReportWork::kToolView, [](SettingsFrame& state, QWidget* parent) -> QWidget* {
         return new SettingsSalesReportPanel(state, parent);
     });
-    table.addCard(settings_card::report, [](SettingsTabState& state, bool desktop, QWidget* parent) {
+    table.addCard(settings_card::report, [](SettingsFrame& state, bool desktop, QWidget* parent) {
         SettingsDesktopToolCard card;
         card.title = kGenerate;
         card.description = QStringLiteral("Select date range and choose one or more report sections.");
         card.icon = settings_icon::report;
         card.desktopAction = QStringLiteral("Open Report");
         card.toolView = SettingsSalesReportWork::kToolView;
-        SettingsTabState* frame = &state;
+        SettingsFrame* frame = &state;
         const QString panel = SettingsSalesReportWork::kPanel;
         card.inPlace.isOpen = [frame, panel] { return frame->isPanelOpen(panel); };
         card.inPlace.toggle = [frame, panel] { frame->togglePanel(panel); };

@@ -13,7 +13,7 @@ class KobuSpinner;
 class SettingsDateRangeFields;
 class SettingsPageTable;
 class SettingsSalesReportWork;
-class SettingsTabState;
+class SettingsFrame;
 
 // The custom report form: the two dates, the section boxes with Select All
 // and Clear, and "Generate PDF Report". Built once; it follows the state in
@@ -21,7 +21,7 @@ class SettingsTabState;
 class SettingsSalesReportPanel : public QWidget {
     Q_OBJECT
 public:
-    SettingsSalesReportPanel(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsSalesReportPanel(SettingsFrame& state, QWidget* parent = nullptr);
     QLineEdit* startField() const;
     QLineEdit* endField() const;
     QList<QCheckBox*> sectionBoxes() const { return m_boxes; }
@@ -33,7 +33,7 @@ public:
 private:
     void follow();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsSalesReportWork& m_work;
     SettingsDateRangeFields* m_dates = nullptr;
     QList<QCheckBox*> m_boxes;

@@ -2,7 +2,7 @@
 
 #include "app/features/ledgers/gst_report/gst_report_pdf.h"
 #include "app/features/ledgers/ownership/ownership_work.h"
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
@@ -132,7 +132,7 @@ QVariantMap auditMetadata(const QDate& from, const QDate& to, qsizetype codes, c
 
 } // namespace
 
-SettingsTavinGstReportWork::SettingsTavinGstReportWork(SettingsTabState& frame)
+SettingsTavinGstReportWork::SettingsTavinGstReportWork(SettingsFrame& frame)
     : SettingsTool(frame)
     , m_to(clock().nowLocal().date())
 {
@@ -429,7 +429,7 @@ SettingsToolDescriptor gstReportToolDescriptor()
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("GST-ready report");
     tool.views = {settingsPage(SettingsTavinGstReportWork::kView, QStringLiteral("tavinOperations"))};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsTavinGstReportWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsTavinGstReportWork(frame); };
     return tool;
 }
 

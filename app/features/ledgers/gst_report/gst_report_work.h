@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/ledgers/gst_report/gst_report.h"
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <functional>
 #include <optional>
@@ -15,7 +15,7 @@ class SettingsTavinGstReportWork : public SettingsTool {
 public:
     static inline const QString kView = QStringLiteral("tavinGstReport");
 
-    explicit SettingsTavinGstReportWork(SettingsTabState& frame);
+    explicit SettingsTavinGstReportWork(SettingsFrame& frame);
 
     const QDate& from() const { return m_from; }
     const QDate& to() const { return m_to; }

@@ -1,7 +1,7 @@
 #include "app/features/ledgers/ownership/ownership_work.h"
 
 #include "app/features/ledgers/ownership/payout_report.h"
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
@@ -135,7 +135,7 @@ QCoro::Task<Rows> readAllTavinRows(Query read)
     co_return all;
 }
 
-SettingsTavinOwnershipWork::SettingsTavinOwnershipWork(SettingsTabState& frame)
+SettingsTavinOwnershipWork::SettingsTavinOwnershipWork(SettingsFrame& frame)
     : SettingsTool(frame)
     , m_payoutFrom(clock().nowLocal().date())
     , m_payoutTo(m_payoutFrom)
@@ -528,7 +528,7 @@ SettingsToolDescriptor ownershipToolDescriptor()
     tool.views = {settingsPage(SettingsTavinOwnershipWork::kOwnersView, home),
                   settingsPage(SettingsTavinOwnershipWork::kOwnerDetailView, SettingsTavinOwnershipWork::kOwnersView),
                   settingsPage(SettingsTavinOwnershipWork::kPayoutView, home)};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsTavinOwnershipWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsTavinOwnershipWork(frame); };
     return tool;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/ledgers/ownership/ownership_values.h"
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QHash>
 
@@ -21,7 +21,7 @@ public:
     static inline const QString kOwnerDetailView = QStringLiteral("tavinOwnerDetail");
     static inline const QString kPayoutView = QStringLiteral("tavinPayout");
 
-    explicit SettingsTavinOwnershipWork(SettingsTabState& frame);
+    explicit SettingsTavinOwnershipWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
 

@@ -1,6 +1,6 @@
 #include "app/features/ledgers/workforce/workforce_work.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
@@ -160,7 +160,7 @@ QString errorText(const std::exception& error)
 
 } // namespace
 
-SettingsTavinOperationsWork::SettingsTavinOperationsWork(SettingsTabState& frame)
+SettingsTavinOperationsWork::SettingsTavinOperationsWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -545,10 +545,10 @@ SettingsToolDescriptor workforceToolDescriptor()
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("workforce");
     const QString home = SettingsTavinOperationsWork::kHomeView;
-    tool.views = {settingsPage(home, SettingsTabState::kMainView),
+    tool.views = {settingsPage(home, SettingsFrame::kMainView),
                   settingsPage(SettingsTavinOperationsWork::kStaffView, home)};
-    tool.cards = {{15, settings_card::workforce, [](const SettingsTabState& frame) { return frame.settingsRoleCanSeeOwnerTools(); }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsTavinOperationsWork(frame); };
+    tool.cards = {{15, settings_card::workforce, [](const SettingsFrame& frame) { return frame.settingsRoleCanSeeOwnerTools(); }}};
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsTavinOperationsWork(frame); };
     return tool;
 }
 

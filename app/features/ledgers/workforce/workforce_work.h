@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/ledgers/workforce/workforce_documents.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 
@@ -17,7 +17,7 @@ public:
     static inline const QString kHomeView = QStringLiteral("tavinOperations");
     static inline const QString kStaffView = QStringLiteral("tavinStaff");
 
-    explicit SettingsTavinOperationsWork(SettingsTabState& frame);
+    explicit SettingsTavinOperationsWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
 

@@ -8,7 +8,7 @@ namespace kobu {
 
 class SettingsRestaurantAccessWork;
 class SettingsSwitch;
-class SettingsTabState;
+class SettingsFrame;
 
 // The pill badge of the settings pages: one line, 29 high, fixed colours.
 QLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent);
@@ -18,14 +18,14 @@ QLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor
 class SettingsRestaurantAccessCard : public QWidget {
     Q_OBJECT
 public:
-    SettingsRestaurantAccessCard(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsRestaurantAccessCard(SettingsFrame& state, QWidget* parent = nullptr);
     SettingsSwitch* accessSwitch() const { return m_switch; }
     QLabel* statusPill() const { return m_status; }
 
 private:
     void follow();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsRestaurantAccessWork& m_work;
     QLabel* m_status;
     SettingsSwitch* m_switch;

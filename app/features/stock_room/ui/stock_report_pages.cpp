@@ -1,12 +1,12 @@
 #include "app/features/stock_room/ui/stock_report_pages.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/stock_room/stock_report_rules.h"
 #include "app/features/stock_room/stock_report_work.h"
 #include "app/features/stock_room/stock_room_work.h"
 #include "app/features/stock_room/ui/stock_room_cards.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
@@ -352,7 +352,7 @@ QWidget* stockRoomComparisonReportEntryCard(SettingsStockRoomWork& work, bool ta
     return stockRoomPressable(card, tapEnabled);
 }
 
-StockReportPage::StockReportPage(SettingsTabState& state, const QString& viewKey, QWidget* parent)
+StockReportPage::StockReportPage(SettingsFrame& state, const QString& viewKey, QWidget* parent)
     : StockRoomPage(state,
                     viewKey == kLedgerReportView   ? QStringLiteral("settings-stock-ledger-report-view")
                     : viewKey == kComparisonView   ? QStringLiteral("settings-stockroom-comparison-report-view")
@@ -386,7 +386,7 @@ void StockReportPage::build(QWidget* content, QVBoxLayout* column, bool)
         column->addWidget(velorReportPanel(m_work, content));
 }
 
-VelorHomePage::VelorHomePage(SettingsTabState& state, QWidget* parent)
+VelorHomePage::VelorHomePage(SettingsFrame& state, QWidget* parent)
     : StockRoomPage(state, QStringLiteral("settings-velor-view"), parent)
 {
     fixedColumn()->addWidget(stockRoomHeaderCard(
@@ -457,7 +457,7 @@ void VelorHomePage::build(QWidget* content, QVBoxLayout* column, bool desktop)
     }
 }
 
-VelorIngredientsPage::VelorIngredientsPage(SettingsTabState& state, QWidget* parent)
+VelorIngredientsPage::VelorIngredientsPage(SettingsFrame& state, QWidget* parent)
     : StockTilesPage(state, QStringLiteral("settings-velor-ingredients-view-%1").arg(state.viewOpenCount()), parent)
 {
     fixedColumn()->addWidget(stockRoomHeaderCard(
@@ -574,7 +574,7 @@ QWidget* VelorIngredientsPage::mirrorCard(const InventoryItemSummary& item, QWid
     return box;
 }
 
-VelorDeductionsPage::VelorDeductionsPage(SettingsTabState& state, QWidget* parent)
+VelorDeductionsPage::VelorDeductionsPage(SettingsFrame& state, QWidget* parent)
     : StockTilesPage(state, QStringLiteral("settings-velor-deduction-history-view"), parent)
 {
     fixedColumn()->addWidget(stockRoomHeaderCard(
@@ -689,11 +689,11 @@ QWidget* VelorDeductionsPage::groupCard(const VelorDeductionOrderGroup& group, Q
 void registerStockReportWidgets(SettingsPageTable& table)
 {
     for (const QString& key : {kLedgerReportView, kComparisonView, kVelorReportView}) {
-        table.addPage(key, [key](SettingsTabState& state, QWidget* parent) -> QWidget* { return new StockReportPage(state, key, parent); });
+        table.addPage(key, [key](SettingsFrame& state, QWidget* parent) -> QWidget* { return new StockReportPage(state, key, parent); });
     }
-    table.addPage(kVelorView, [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new VelorHomePage(state, parent); });
-    table.addPage(kVelorIngredientsView, [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new VelorIngredientsPage(state, parent); });
-    table.addPage(kVelorDeductionsView, [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new VelorDeductionsPage(state, parent); });
+    table.addPage(kVelorView, [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new VelorHomePage(state, parent); });
+    table.addPage(kVelorIngredientsView, [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new VelorIngredientsPage(state, parent); });
+    table.addPage(kVelorDeductionsView, [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new VelorDeductionsPage(state, parent); });
 }
 
 } // namespace kobu

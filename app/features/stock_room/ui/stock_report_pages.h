@@ -37,7 +37,7 @@ QWidget* stockRoomComparisonRowCard(const StockRoomUsageComparisonRow& row, QWid
 class StockReportPage : public StockRoomPage {
     Q_OBJECT
 public:
-    StockReportPage(SettingsTabState& state, const QString& viewKey, QWidget* parent = nullptr);
+    StockReportPage(SettingsFrame& state, const QString& viewKey, QWidget* parent = nullptr);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
@@ -50,7 +50,7 @@ private:
 class VelorHomePage : public StockRoomPage {
     Q_OBJECT
 public:
-    explicit VelorHomePage(SettingsTabState& state, QWidget* parent = nullptr);
+    explicit VelorHomePage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
@@ -60,7 +60,7 @@ protected:
 class VelorIngredientsPage : public StockTilesPage {
     Q_OBJECT
 public:
-    explicit VelorIngredientsPage(SettingsTabState& state, QWidget* parent = nullptr);
+    explicit VelorIngredientsPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
@@ -74,7 +74,7 @@ private:
 class VelorDeductionsPage : public StockTilesPage {
     Q_OBJECT
 public:
-    explicit VelorDeductionsPage(SettingsTabState& state, QWidget* parent = nullptr);
+    explicit VelorDeductionsPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;

@@ -1,7 +1,7 @@
 #include "app/features/stock_room/ui/stock_room_cards.h"
 
 #include "app/features/stock_room/stock_room_rules.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"

@@ -1,16 +1,16 @@
 #include "app/features/stock_room/ui/stock_room_pages.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/stock_room/stock_report_work.h"
 #include "app/features/stock_room/stock_room_work.h"
 #include "app/features/stock_room/ui/stock_room_cards.h"
 #include "app/features/stock_room/ui/stock_room_dialogs.h"
 #include "app/features/stock_room/ui/stock_report_pages.h"
-#include "app/features/settings/ui/clear_order_data_dialog.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_date_range.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_scroll_page.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
@@ -94,7 +94,7 @@ QWidget* addItemShell(SettingsStockRoomWork& work, QWidget* parent)
 
 } // namespace
 
-StockRoomPage::StockRoomPage(SettingsTabState& state, const QString& objectName, QWidget* parent)
+StockRoomPage::StockRoomPage(SettingsFrame& state, const QString& objectName, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsStockRoomWork>())
@@ -112,7 +112,7 @@ StockRoomPage::StockRoomPage(SettingsTabState& state, const QString& objectName,
     // The report panels show the exports' progress.
     connect(&m_work.reports(), &StockRoomReportsWork::changed, this, &StockRoomPage::rebuild);
     // The cards take no taps while the tab is busy.
-    connect(&m_state, &SettingsTabState::changed, this, &StockRoomPage::rebuild);
+    connect(&m_state, &SettingsFrame::changed, this, &StockRoomPage::rebuild);
     redrawOnThemeChange(this, [this] { rebuild(); });
 }
 
@@ -156,7 +156,7 @@ void StockRoomPage::addMovementCapNotice(QVBoxLayout* column, QWidget* content) 
     column->addWidget(card);
 }
 
-StockRoomHubPage::StockRoomHubPage(SettingsTabState& state, QWidget* parent)
+StockRoomHubPage::StockRoomHubPage(SettingsFrame& state, QWidget* parent)
     : StockRoomPage(state, QStringLiteral("settings-stock-room-view"), parent)
 {
     fixedColumn()->addWidget(new SettingsIntroCard(state.displayRestaurantName(), QStringLiteral("Stock Room"),
@@ -219,7 +219,7 @@ void StockRoomHubPage::build(QWidget* content, QVBoxLayout* column, bool desktop
     }
 }
 
-StockLedgerPage::StockLedgerPage(SettingsTabState& state, QWidget* parent)
+StockLedgerPage::StockLedgerPage(SettingsFrame& state, QWidget* parent)
     : StockRoomPage(state, QStringLiteral("settings-stock-ledger-view"), parent)
 {
     fixedColumn()->addWidget(stockRoomHeaderCard(
@@ -303,7 +303,7 @@ void StockTilesPage::addTiles(QVBoxLayout* column, const QList<InventoryItemSumm
     addStockItemTiles(column, tiles, desktop, content);
 }
 
-StockIngredientsPage::StockIngredientsPage(SettingsTabState& state, QWidget* parent)
+StockIngredientsPage::StockIngredientsPage(SettingsFrame& state, QWidget* parent)
     : StockTilesPage(state, QStringLiteral("settings-stock-ingredients-view-%1").arg(state.viewOpenCount()), parent)
 {
     const bool codes = m_work.canUseComplianceCodes();
@@ -623,13 +623,13 @@ void registerStockRoomWidgets(SettingsPageTable& table)
 {
     registerStockReportWidgets(table);
     table.addPage(SettingsStockRoomWork::kStockRoomView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new StockRoomHubPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new StockRoomHubPage(state, parent); });
     table.addPage(SettingsStockRoomWork::kStockLedgerView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new StockLedgerPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new StockLedgerPage(state, parent); });
     table.addPage(SettingsStockRoomWork::kStockIngredientsView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new StockIngredientsPage(state, parent); });
-    table.addCard(settings_card::stockRoom, [](SettingsTabState& state, bool, QWidget* parent) {
-        SettingsTabState* frame = &state;
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new StockIngredientsPage(state, parent); });
+    table.addCard(settings_card::stockRoom, [](SettingsFrame& state, bool, QWidget* parent) {
+        SettingsFrame* frame = &state;
         return settingsActionCard(state, QStringLiteral("Stock Room"),
                                   QStringLiteral("Track actual stock in Stock Ledger and let Velor auto-deduct mapped ingredients when "
                                                  "orders are completed."),

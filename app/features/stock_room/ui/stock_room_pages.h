@@ -14,7 +14,7 @@ namespace kobu {
 class SettingsPageTable;
 class SettingsScrollPage;
 class SettingsStockRoomWork;
-class SettingsTabState;
+class SettingsFrame;
 struct InventoryItemSummary;
 
 // A stock room page: drawn from the stock room's state, redrawn when its
@@ -22,7 +22,7 @@ struct InventoryItemSummary;
 class StockRoomPage : public QWidget {
     Q_OBJECT
 public:
-    StockRoomPage(SettingsTabState& state, const QString& objectName, QWidget* parent = nullptr);
+    StockRoomPage(SettingsFrame& state, const QString& objectName, QWidget* parent = nullptr);
     SettingsStockRoomWork& work() const { return m_work; }
 
 protected:
@@ -36,7 +36,7 @@ protected:
     // only part of it.
     void addMovementCapNotice(QVBoxLayout* column, QWidget* content) const;
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsStockRoomWork& m_work;
     // Set by build: this redraw starts again at the top.
     bool m_scrollToTop = false;
@@ -86,7 +86,7 @@ private:
 class StockRoomHubPage : public StockRoomPage {
     Q_OBJECT
 public:
-    explicit StockRoomHubPage(SettingsTabState& state, QWidget* parent = nullptr);
+    explicit StockRoomHubPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
@@ -97,7 +97,7 @@ protected:
 class StockLedgerPage : public StockRoomPage {
     Q_OBJECT
 public:
-    explicit StockLedgerPage(SettingsTabState& state, QWidget* parent = nullptr);
+    explicit StockLedgerPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;
@@ -108,7 +108,7 @@ protected:
 class StockIngredientsPage : public StockTilesPage {
     Q_OBJECT
 public:
-    explicit StockIngredientsPage(SettingsTabState& state, QWidget* parent = nullptr);
+    explicit StockIngredientsPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void build(QWidget* content, QVBoxLayout* column, bool desktop) override;

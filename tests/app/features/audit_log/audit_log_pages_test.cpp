@@ -1,7 +1,7 @@
 #include "app/features/audit_log/audit_log_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/audit_log/ui/audit_log_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/theme_mode.h"
 #include "platform/clock.h"
 #include "tests/support/settings_page_fixture.h"

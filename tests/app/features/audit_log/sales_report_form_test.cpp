@@ -1,7 +1,7 @@
 #include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/audit_log/ui/sales_report_panel.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "tests/support/settings_page_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"

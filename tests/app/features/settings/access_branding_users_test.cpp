@@ -6,7 +6,7 @@
 #include "app/features/settings/ui/branding_page.h"
 #include "app/features/settings/ui/password_reset_dialog.h"
 #include "app/features/settings/ui/restaurant_access_card.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/features/settings/ui/users_page.h"
 #include "platform/file_picker.h"
 #include "tests/support/settings_page_fixture.h"

@@ -5,7 +5,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/order_alert_page.h"
 #include "app/features/settings/ui/printer_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/features/settings/ui/support_parts.h"
 #include "app/shared/theme/theme_mode.h"
 #include "tests/support/settings_page_fixture.h"

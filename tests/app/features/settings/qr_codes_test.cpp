@@ -3,7 +3,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/qr_poster_preview.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/constants/kobu_constants.h"
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/pdf/pdf_share.h"

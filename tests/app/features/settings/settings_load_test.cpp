@@ -1,4 +1,4 @@
-#include "app/features/settings/settings_restaurant_values.h"
+#include "app/shared/app/settings_restaurant_values.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/theme/theme_mode.h"
 #include "backend/client/backend.h"

@@ -1,10 +1,10 @@
 #include "app/features/ledgers/gst_report/ui/gst_report_page.h"
 
 #include "app/features/ledgers/gst_report/gst_report_work.h"
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_scroll_page.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
 #include "app/features/ledgers/workforce/ui/workforce_pages.h"
 #include "app/shared/theme/ui/theme_controller.h"
@@ -31,7 +31,7 @@ const QString kCalendarIcon = QStringLiteral(":/icons/orders/calendar.svg");
 const QString kQuoteIcon = QStringLiteral(":/icons/workforce/request_quote.svg");
 constexpr int kButtonIcon = 16;
 
-QCoro::Task<> pickGstDay(QPointer<SettingsTavinGstReportWork> work, QPointer<SettingsTabState> frame, bool start, QWidget* parent)
+QCoro::Task<> pickGstDay(QPointer<SettingsTavinGstReportWork> work, QPointer<SettingsFrame> frame, bool start, QWidget* parent)
 {
     if (!work)
         co_return;
@@ -65,7 +65,7 @@ void addTrailingUnit(QLineEdit* field, const QString& unit)
 
 } // namespace
 
-TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
+TavinGstReportPage::TavinGstReportPage(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_work(*state.tool<SettingsTavinGstReportWork>())
 {
@@ -79,7 +79,7 @@ TavinGstReportPage::TavinGstReportPage(SettingsTabState& state, QWidget* parent)
                                      page);
     panel->setMaximumWidth(560);
     QPointer<SettingsTavinGstReportWork> work(&m_work);
-    QPointer<SettingsTabState> frame(&state);
+    QPointer<SettingsFrame> frame(&state);
 
     // The controls card: the tool's tile beside its title, the two days,
     // the note and the three generate buttons.
@@ -296,7 +296,7 @@ void TavinGstRateReviewDialog::accept()
 void registerGstReportWidgets(SettingsPageTable& table)
 {
     table.addPage(SettingsTavinGstReportWork::kView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new TavinGstReportPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new TavinGstReportPage(state, parent); });
 }
 
 } // namespace kobu

@@ -14,7 +14,7 @@ class QVariantAnimation;
 namespace kobu {
 
 class SettingsPageTable;
-class SettingsTabState;
+class SettingsFrame;
 class SettingsTavinGstReportWork;
 
 // A small turning ring drawn in place of a button's icon while the work it
@@ -38,7 +38,7 @@ private:
 class TavinGstReportPage : public QWidget {
     Q_OBJECT
 public:
-    TavinGstReportPage(SettingsTabState& state, QWidget* parent = nullptr);
+    TavinGstReportPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 private:
     void refresh();

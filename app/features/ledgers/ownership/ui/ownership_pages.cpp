@@ -1,10 +1,10 @@
 #include "app/features/ledgers/ownership/ui/ownership_pages.h"
 
 #include "app/features/ledgers/ownership/ownership_work.h"
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_scroll_page.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
 #include "app/features/ledgers/workforce/ui/workforce_pages.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
@@ -107,7 +107,7 @@ QCoro::Task<> confirmDeleteOwner(QPointer<SettingsTavinOwnershipWork> work, Tavi
         co_await work->deleteOwner(owner);
 }
 
-QCoro::Task<> pickPayoutDay(QPointer<SettingsTavinOwnershipWork> work, QPointer<SettingsTabState> frame, bool from, QWidget* parent)
+QCoro::Task<> pickPayoutDay(QPointer<SettingsTavinOwnershipWork> work, QPointer<SettingsFrame> frame, bool from, QWidget* parent)
 {
     if (!work)
         co_return;
@@ -121,7 +121,7 @@ QCoro::Task<> pickPayoutDay(QPointer<SettingsTavinOwnershipWork> work, QPointer<
         work->setPayoutTo(*picked);
 }
 
-QCoro::Task<> calculatePayout(QPointer<SettingsTavinOwnershipWork> work, QPointer<SettingsTabState> frame, QWidget* parent)
+QCoro::Task<> calculatePayout(QPointer<SettingsTavinOwnershipWork> work, QPointer<SettingsFrame> frame, QWidget* parent)
 {
     if (!work || !frame)
         co_return;
@@ -187,7 +187,7 @@ QWidget* payoutSummaryCard(const TavinPayoutSummary& summary, QWidget* parent)
 
 // ---- owners ----
 
-TavinOwnersPage::TavinOwnersPage(SettingsTabState& state, QWidget* parent)
+TavinOwnersPage::TavinOwnersPage(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsTavinOwnershipWork>())
@@ -254,7 +254,7 @@ QWidget* TavinOwnersPage::ownerCard(int index, QWidget* parent)
 
 // ---- one owner's tabs ----
 
-TavinOwnerDetailPage::TavinOwnerDetailPage(SettingsTabState& state, QWidget* parent)
+TavinOwnerDetailPage::TavinOwnerDetailPage(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_work(*state.tool<SettingsTavinOwnershipWork>())
     , m_ownerId(m_work.selectedOwnerId())
@@ -310,7 +310,7 @@ void TavinOwnerDetailPage::rebuildList()
 
 // ---- payout calculator ----
 
-TavinPayoutPage::TavinPayoutPage(SettingsTabState& state, QWidget* parent)
+TavinPayoutPage::TavinPayoutPage(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsTavinOwnershipWork>())
@@ -323,7 +323,7 @@ TavinPayoutPage::TavinPayoutPage(SettingsTabState& state, QWidget* parent)
                                                     "stock deduction method when generating the report."),
                                      page);
     QPointer<SettingsTavinOwnershipWork> work(&m_work);
-    QPointer<SettingsTabState> frame(&state);
+    QPointer<SettingsFrame> frame(&state);
 
     KobuWrapLayout* periodWrap = tavinButtonRow(panel);
     QWidget* periods = periodWrap->parentWidget();
@@ -409,11 +409,11 @@ void TavinPayoutPage::refresh()
 void registerOwnershipWidgets(SettingsPageTable& table)
 {
     table.addPage(SettingsTavinOwnershipWork::kOwnersView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new TavinOwnersPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new TavinOwnersPage(state, parent); });
     table.addPage(SettingsTavinOwnershipWork::kOwnerDetailView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new TavinOwnerDetailPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new TavinOwnerDetailPage(state, parent); });
     table.addPage(SettingsTavinOwnershipWork::kPayoutView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new TavinPayoutPage(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new TavinPayoutPage(state, parent); });
 }
 
 } // namespace kobu

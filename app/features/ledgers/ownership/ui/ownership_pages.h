@@ -11,20 +11,20 @@ class QVBoxLayout;
 namespace kobu {
 
 class SettingsPageTable;
-class SettingsTabState;
+class SettingsFrame;
 class SettingsTavinOwnershipWork;
 
 // Owners: "Add Owner" and one card per owner, following the owners list.
 class TavinOwnersPage : public QWidget {
     Q_OBJECT
 public:
-    TavinOwnersPage(SettingsTabState& state, QWidget* parent = nullptr);
+    TavinOwnersPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 private:
     void rebuildList();
     QWidget* ownerCard(int index, QWidget* parent);
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsTavinOwnershipWork& m_work;
     TavinRecordList m_list {10};
 };
@@ -33,7 +33,7 @@ private:
 class TavinOwnerDetailPage : public QWidget {
     Q_OBJECT
 public:
-    TavinOwnerDetailPage(SettingsTabState& state, QWidget* parent = nullptr);
+    TavinOwnerDetailPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 private:
     void rebuildList();
@@ -47,13 +47,13 @@ private:
 class TavinPayoutPage : public QWidget {
     Q_OBJECT
 public:
-    TavinPayoutPage(SettingsTabState& state, QWidget* parent = nullptr);
+    TavinPayoutPage(SettingsFrame& state, QWidget* parent = nullptr);
     QPushButton* calculateButton() const { return m_calculate; }
 
 private:
     void refresh();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsTavinOwnershipWork& m_work;
     QPushButton* m_from;
     QPushButton* m_to;

@@ -1,7 +1,7 @@
 #include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
 
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
@@ -105,7 +105,7 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title)
 }
 
 // The picker for a date button of a dialog; the button shows the picked day.
-QCoro::Task<> pickInto(QPointer<SettingsTabState> frame, QPointer<QDialog> dialog, QDate wanted,
+QCoro::Task<> pickInto(QPointer<SettingsFrame> frame, QPointer<QDialog> dialog, QDate wanted,
                        std::function<void(QDate)> apply)
 {
     const std::optional<QDate> picked = co_await pickTavinLedgerDate(frame.data(), wanted, {}, dialog.data());
@@ -161,10 +161,10 @@ QDate TavinDatePickerDialog::answer() const
     return m_calendar->selectedDate();
 }
 
-QCoro::Task<std::optional<QDate>> pickTavinLedgerDate(SettingsTabState* frame, QDate wanted, TavinPaidPeriods blocked,
+QCoro::Task<std::optional<QDate>> pickTavinLedgerDate(SettingsFrame* frame, QDate wanted, TavinPaidPeriods blocked,
                                                        QWidget* parent)
 {
-    QPointer<SettingsTabState> tab(frame);
+    QPointer<SettingsFrame> tab(frame);
     const QDate today = clock().nowLocal().date();
     const std::optional<QDate> initial = latestAvailableTavinDate(blocked, wanted, today);
     if (!initial) {
@@ -178,7 +178,7 @@ QCoro::Task<std::optional<QDate>> pickTavinLedgerDate(SettingsTabState* frame, Q
     co_return picked;
 }
 
-TavinRangeDialog::TavinRangeDialog(SettingsTabState* frame, Setup setup, const QDate& today, QWidget* parent)
+TavinRangeDialog::TavinRangeDialog(SettingsFrame* frame, Setup setup, const QDate& today, QWidget* parent)
     : QDialog(parent)
     , m_frame(frame)
     , m_setup(std::move(setup))
@@ -228,7 +228,7 @@ void TavinRangeDialog::refresh()
 
 void TavinRangeDialog::pick(bool from)
 {
-    const auto run = [](QPointer<TavinRangeDialog> dialog, QPointer<SettingsTabState> frame, bool from, QDate wanted,
+    const auto run = [](QPointer<TavinRangeDialog> dialog, QPointer<SettingsFrame> frame, bool from, QDate wanted,
                         TavinPaidPeriods blocked) -> QCoro::Task<> {
         const std::optional<QDate> picked = co_await pickTavinLedgerDate(frame.data(), wanted, blocked, dialog.data());
         if (!dialog || !picked)
@@ -309,7 +309,7 @@ TavinConfirmDialog::TavinConfirmDialog(const QString& title, const QList<Line>& 
     addDialogButtons(this, column, confirmText);
 }
 
-TavinAttendanceDialog::TavinAttendanceDialog(SettingsTabState* frame, const TavinStaffMember& member, const QDate& today,
+TavinAttendanceDialog::TavinAttendanceDialog(SettingsFrame* frame, const TavinStaffMember& member, const QDate& today,
                                              QWidget* parent)
     : QDialog(parent)
     , m_frame(frame)
@@ -338,7 +338,7 @@ TavinAttendanceDialog::Entry TavinAttendanceDialog::answer() const
     return {status.isEmpty() ? QStringLiteral("present") : status, m_day, m_remarks->text().trimmed()};
 }
 
-TavinAdjustmentDialog::TavinAdjustmentDialog(SettingsTabState* frame, const TavinStaffMember& member, const QDate& today,
+TavinAdjustmentDialog::TavinAdjustmentDialog(SettingsFrame* frame, const TavinStaffMember& member, const QDate& today,
                                              QWidget* parent)
     : QDialog(parent)
     , m_frame(frame)

@@ -17,7 +17,7 @@ class QPushButton;
 namespace kobu {
 
 class KobuDropdownFormField;
-class SettingsTabState;
+class SettingsFrame;
 
 // The ledger's date picker: the days from the first ledger day to today,
 // less the blocked periods, which cannot be chosen.
@@ -40,7 +40,7 @@ private:
 
 // Opens the picker on the latest free day on or before the wanted one; with
 // no free day says so and gives none.
-QCoro::Task<std::optional<QDate>> pickTavinLedgerDate(SettingsTabState* frame, QDate wanted, TavinPaidPeriods blocked,
+QCoro::Task<std::optional<QDate>> pickTavinLedgerDate(SettingsFrame* frame, QDate wanted, TavinPaidPeriods blocked,
                                                        QWidget* parent);
 
 // A From/To range. The report form locks future days and caps 90 days; the
@@ -56,7 +56,7 @@ public:
         bool salary = false;
         TavinPaidPeriods paid;
     };
-    TavinRangeDialog(SettingsTabState* frame, Setup setup, const QDate& today, QWidget* parent = nullptr);
+    TavinRangeDialog(SettingsFrame* frame, Setup setup, const QDate& today, QWidget* parent = nullptr);
     TavinDateRange answer() const { return m_range; }
     QPushButton* fromButton() const { return m_fromButton; }
     QPushButton* toButton() const { return m_toButton; }
@@ -67,7 +67,7 @@ private:
     void pick(bool from);
     void refresh();
 
-    QPointer<SettingsTabState> m_frame;
+    QPointer<SettingsFrame> m_frame;
     Setup m_setup;
     QDate m_today;
     TavinDateRange m_range;
@@ -126,14 +126,14 @@ public:
         QString remarks;
     };
     using Answer = Entry;
-    TavinAttendanceDialog(SettingsTabState* frame, const TavinStaffMember& member, const QDate& today, QWidget* parent = nullptr);
+    TavinAttendanceDialog(SettingsFrame* frame, const TavinStaffMember& member, const QDate& today, QWidget* parent = nullptr);
     Entry answer() const;
     KobuDropdownFormField* statusField() const { return m_status; }
     QPushButton* dateButton() const { return m_dateButton; }
     QLineEdit* remarksField() const { return m_remarks; }
 
 private:
-    QPointer<SettingsTabState> m_frame;
+    QPointer<SettingsFrame> m_frame;
     KobuDropdownFormField* m_status;
     QPushButton* m_dateButton;
     QLineEdit* m_remarks;
@@ -152,7 +152,7 @@ public:
         QDate day;
     };
     using Answer = Entry;
-    TavinAdjustmentDialog(SettingsTabState* frame, const TavinStaffMember& member, const QDate& today, QWidget* parent = nullptr);
+    TavinAdjustmentDialog(SettingsFrame* frame, const TavinStaffMember& member, const QDate& today, QWidget* parent = nullptr);
     Entry answer() const { return m_entry; }
     KobuDropdownFormField* typeField() const { return m_type; }
     QLineEdit* amountField() const { return m_amount; }
@@ -163,7 +163,7 @@ public:
     void accept() override;
 
 private:
-    QPointer<SettingsTabState> m_frame;
+    QPointer<SettingsFrame> m_frame;
     KobuDropdownFormField* m_type;
     QLineEdit* m_amount;
     QLineEdit* m_reason;

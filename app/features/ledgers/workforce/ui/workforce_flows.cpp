@@ -1,6 +1,6 @@
 #include "app/features/ledgers/workforce/ui/workforce_flows.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
 #include "app/features/ledgers/workforce/workforce_work.h"
 #include "app/shared/utils/restaurant_action.h"
@@ -11,9 +11,9 @@ namespace kobu {
 
 namespace {
 
-SettingsTabState* frameOf(SettingsTavinOperationsWork* work)
+SettingsFrame* frameOf(SettingsTavinOperationsWork* work)
 {
-    return qobject_cast<SettingsTabState*>(work->parent());
+    return qobject_cast<SettingsFrame*>(work->parent());
 }
 
 QCoro::Task<> editStaff(QPointer<SettingsTavinOperationsWork> work, std::optional<TavinStaffMember> member, QWidget* parent)

@@ -1,10 +1,10 @@
 #include "app/features/ledgers/workforce/ui/workforce_pages.h"
 
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_scroll_page.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/features/ledgers/workforce/ui/workforce_flows.h"
 #include "app/features/ledgers/workforce/workforce_work.h"
 #include "app/shared/theme/application_style.h"
@@ -193,7 +193,7 @@ void TavinRecordList::placeIn(TavinPanelCard* panel, QPushButton* main, Settings
     page->column()->addStretch(1);
 }
 
-SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsTabState& state, const QString& title, const QString& subtitle)
+SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsFrame& state, const QString& title, const QString& subtitle)
 {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +230,7 @@ namespace {
 // The ledger home's cards, laid out for the layout in use.
 class TavinOperationsPage : public KobuThemedWidget {
 public:
-    TavinOperationsPage(SettingsTabState& state, QWidget* parent)
+    TavinOperationsPage(SettingsFrame& state, QWidget* parent)
         : KobuThemedWidget(parent)
         , m_state(state)
         , m_page(new SettingsScrollPage(this))
@@ -303,7 +303,7 @@ private:
         return section;
     }
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsScrollPage* m_page;
     QWidget* m_section = nullptr;
     bool m_sectionDesktop = true;
@@ -311,12 +311,12 @@ private:
 
 } // namespace
 
-QWidget* buildTavinOperationsView(SettingsTabState& state, QWidget* parent)
+QWidget* buildTavinOperationsView(SettingsFrame& state, QWidget* parent)
 {
     return new TavinOperationsPage(state, parent);
 }
 
-TavinStaffPage::TavinStaffPage(SettingsTabState& state, QWidget* parent)
+TavinStaffPage::TavinStaffPage(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsTavinOperationsWork>())
@@ -425,10 +425,10 @@ QWidget* TavinStaffPage::staffCard(int index, QWidget* parent)
 void registerWorkforceWidgets(SettingsPageTable& table)
 {
     table.addPage(SettingsTavinOperationsWork::kHomeView,
-                  [](SettingsTabState& state, QWidget* parent) { return buildTavinOperationsView(state, parent); });
+                  [](SettingsFrame& state, QWidget* parent) { return buildTavinOperationsView(state, parent); });
     table.addPage(SettingsTavinOperationsWork::kStaffView,
-                  [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new TavinStaffPage(state, parent); });
-    table.addCard(settings_card::workforce, [](SettingsTabState& state, bool, QWidget* parent) {
+                  [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new TavinStaffPage(state, parent); });
+    table.addCard(settings_card::workforce, [](SettingsFrame& state, bool, QWidget* parent) {
         QPointer<SettingsTavinOperationsWork> work(state.tool<SettingsTavinOperationsWork>());
         return settingsActionCard(state, QStringLiteral("Workforce & Ownership Ledger"),
                                   QStringLiteral("Keep staff payroll, owner shares, owner tabs and payout calculations in one ledger."),

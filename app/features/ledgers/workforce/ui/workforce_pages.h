@@ -17,7 +17,7 @@ namespace kobu {
 class KobuWrapLayout;
 class SettingsPageTable;
 class SettingsScrollPage;
-class SettingsTabState;
+class SettingsFrame;
 class SettingsTavinOperationsWork;
 class SettingsTool;
 class TavinPanelCard;
@@ -93,7 +93,7 @@ private:
 };
 
 // A ledger page's scrolling column, holding its hero card.
-SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsTabState& state, const QString& title, const QString& subtitle);
+SettingsScrollPage* tavinLedgerPage(QWidget* page, SettingsFrame& state, const QString& title, const QString& subtitle);
 
 // A ledger panel: surface, border, large radius; title, subtitle, content.
 class TavinPanelCard : public KobuCardFrame {
@@ -110,20 +110,20 @@ private:
 };
 
 // The ledger home: its hero card and the four ledger tools.
-QWidget* buildTavinOperationsView(SettingsTabState& state, QWidget* parent);
+QWidget* buildTavinOperationsView(SettingsFrame& state, QWidget* parent);
 
 // Staff Payroll: the report buttons, "Add Staff" and the staff cards, which
 // follow the staff list as it loads and changes.
 class TavinStaffPage : public QWidget {
     Q_OBJECT
 public:
-    TavinStaffPage(SettingsTabState& state, QWidget* parent = nullptr);
+    TavinStaffPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 private:
     void rebuildList();
     QWidget* staffCard(int index, QWidget* parent);
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsTavinOperationsWork& m_work;
     TavinRecordList m_list {10};
 };

@@ -1,7 +1,7 @@
 #include "app/features/ledgers/gst_report/gst_report_work.h"
 #include "app/features/ledgers/ownership/ownership_work.h"
 #include "app/features/ledgers/gst_report/ui/gst_report_page.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/support/workforce_fixture.h"
 #include "tests/support/pdf_reading.h"

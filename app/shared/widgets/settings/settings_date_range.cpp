@@ -1,7 +1,7 @@
-#include "app/features/settings/ui/settings_date_range.h"
+#include "app/shared/widgets/settings/settings_date_range.h"
 
-#include "app/features/settings/settings_tool.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/calendar_style.h"

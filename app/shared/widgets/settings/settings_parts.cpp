@@ -1,6 +1,6 @@
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 
 #include "app/shared/theme/ui/press_motion.h"
 #include "app/shared/theme/ui/sharp_icon.h"
@@ -563,8 +563,8 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
     QColor thumbColor;
     QColor border = Qt::transparent;
     if (isChecked()) {
-        trackColor = SettingsTabState::settingsSwitchActiveTrackColor(dark);
-        thumbColor = SettingsTabState::settingsSwitchActiveThumbColor(dark);
+        trackColor = SettingsFrame::settingsSwitchActiveTrackColor(dark);
+        thumbColor = SettingsFrame::settingsSwitchActiveThumbColor(dark);
     } else {
         trackColor = kobuSurfaceMuted(this);
         thumbColor = kobuTextMuted(this);

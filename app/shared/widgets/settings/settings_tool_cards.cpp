@@ -1,22 +1,22 @@
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/widgets/state_cards.h"
 
 namespace kobu {
 
-QWidget* settingsActionCard(SettingsTabState& state, const QString& title, const QString& description, const QString& icon,
+QWidget* settingsActionCard(SettingsFrame& state, const QString& title, const QString& description, const QString& icon,
                             const QString& actionLabel, std::function<void()> onTap, QWidget* parent)
 {
     auto* card = new SettingsActionToolCard(title, description, icon, actionLabel, std::move(onTap), parent);
     const auto follow = [card, &state] { card->setTapEnabled(!state.isBusy()); };
-    QObject::connect(&state, &SettingsTabState::changed, card, follow);
+    QObject::connect(&state, &SettingsFrame::changed, card, follow);
     follow();
     return card->pressable();
 }
 
-QWidget* settingsCollapsibleCard(SettingsTabState& state, const QString& title, const QString& description, const QString& icon,
+QWidget* settingsCollapsibleCard(SettingsFrame& state, const QString& title, const QString& description, const QString& icon,
                                  QWidget* panel, SettingsInPlaceTool inPlace, QWidget* parent)
 {
     const bool open = inPlace.isOpen();
@@ -25,15 +25,15 @@ QWidget* settingsCollapsibleCard(SettingsTabState& state, const QString& title, 
         const bool nowOpen = inPlace.isOpen();
         card->setOpen(nowOpen, nowOpen ? inPlace.closeLabel : inPlace.openLabel);
     };
-    QObject::connect(&state, &SettingsTabState::changed, card, follow);
+    QObject::connect(&state, &SettingsFrame::changed, card, follow);
     follow();
     return card;
 }
 
-QWidget* settingsDesktopToolCard(SettingsTabState& state, bool desktop, const SettingsDesktopToolCard& card, QWidget* parent)
+QWidget* settingsDesktopToolCard(SettingsFrame& state, bool desktop, const SettingsDesktopToolCard& card, QWidget* parent)
 {
     if (desktop) {
-        SettingsTabState* frame = &state;
+        SettingsFrame* frame = &state;
         const QString view = card.toolView;
         return settingsActionCard(state, card.title, card.description, card.icon, card.desktopAction,
                                   [frame, view] { frame->openDesktopSettingsTool(view); }, parent);

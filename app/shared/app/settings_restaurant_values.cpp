@@ -1,4 +1,4 @@
-#include "app/features/settings/settings_restaurant_values.h"
+#include "app/shared/app/settings_restaurant_values.h"
 
 #include "app/shared/utils/row_values.h"
 

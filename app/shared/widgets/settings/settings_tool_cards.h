@@ -8,12 +8,12 @@ class QWidget;
 
 namespace kobu {
 
-class SettingsTabState;
+class SettingsFrame;
 
 // Cards of Restaurant Tools that follow the tab's state by themselves.
 
 // The card as one tap target; no taps while the tab is busy.
-QWidget* settingsActionCard(SettingsTabState& state, const QString& title, const QString& description, const QString& icon,
+QWidget* settingsActionCard(SettingsFrame& state, const QString& title, const QString& description, const QString& icon,
                             const QString& actionLabel, std::function<void()> onTap, QWidget* parent);
 
 // A tool that opens in place on the compact layout: the header flips it
@@ -24,7 +24,7 @@ struct SettingsInPlaceTool {
     QString openLabel;
     QString closeLabel;
 };
-QWidget* settingsCollapsibleCard(SettingsTabState& state, const QString& title, const QString& description, const QString& icon,
+QWidget* settingsCollapsibleCard(SettingsFrame& state, const QString& title, const QString& description, const QString& icon,
                                  QWidget* panel, SettingsInPlaceTool inPlace, QWidget* parent);
 
 // A tool with a desktop page of its own and an in-place panel on the
@@ -38,7 +38,7 @@ struct SettingsDesktopToolCard {
     SettingsInPlaceTool inPlace;
     std::function<QWidget*(QWidget* parent)> panel;
 };
-QWidget* settingsDesktopToolCard(SettingsTabState& state, bool desktop, const SettingsDesktopToolCard& card, QWidget* parent);
+QWidget* settingsDesktopToolCard(SettingsFrame& state, bool desktop, const SettingsDesktopToolCard& card, QWidget* parent);
 
 // The body of a tool whose widgets are not built yet.
 QWidget* settingsToolUnavailableCard(QWidget* parent);

@@ -1,6 +1,6 @@
-#include "app/features/settings/settings_dates.h"
+#include "app/shared/app/settings_dates.h"
 
-#include "app/features/settings/settings_tab_state.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QStringList>
 
@@ -20,7 +20,7 @@ qint64 partValue(const QString& part)
 
 } // namespace
 
-QDateTime SettingsTabState::dateOnly(const QDateTime& dateTime)
+QDateTime SettingsFrame::dateOnly(const QDateTime& dateTime)
 {
     // The day as the value itself reads it: local fields for a local time,
     // UTC fields for a UTC one.

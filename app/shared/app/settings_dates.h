@@ -7,7 +7,7 @@
 
 namespace kobu {
 
-// The date helpers of the settings tools; SettingsTabState::dateOnly turns a
+// The date helpers of the settings tools; SettingsFrame::dateOnly turns a
 // date-time into the local midnight of its day.
 // A typed or picked "yyyy-MM-dd" as local 00:00:00.000, or 23:59:59.999
 // with endOfDay. Each part between "-" may have blanks and a sign around

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kobu {
+
+// A page of the Settings tab: one scrolling column with the page padding.
+class SettingsScrollPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsScrollPage(QWidget* parent = nullptr);
+    QVBoxLayout* column() const { return m_column; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+private:
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_column;
+};
+
+} // namespace kobu
