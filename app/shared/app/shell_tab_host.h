@@ -2,6 +2,7 @@
 
 #include "app/shared/models/user_access.h"
 
+#include <QObject>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
@@ -31,6 +32,18 @@ struct ShellTabHooks {
     std::function<void(const ShellTabInputs&)> setInputs;
     // Orders only: find the order (order id, order number) and open it.
     std::function<QCoro::Task<>(QString, QString)> openOrderFromNotification;
+};
+
+// What a tab's page builder asks of the shell: the tab's inputs, where to
+// announce its hooks, and whom to tell that its inner page changed.
+class ShellTabHost : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void registerTab(int tabIndex, ShellTabHooks hooks) = 0;
+    virtual ShellTabInputs tabInputs(int tabIndex) const = 0;
+    virtual void notifyInternalViewChanged() = 0;
 };
 
 // The shell's side of a tab whose state has inner pages, "list" the main one.
