@@ -4,6 +4,7 @@
 #include "app/features/ledgers/gst_report/gst_report_pdf.h"
 #include "app/features/ledgers/gst_report/gst_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
     BenchStore bench;
     constexpr int kDays = 91;
     const QDate first = QDate::currentDate().addDays(-kDays);

@@ -3,6 +3,7 @@
 // file store: the reads, the figures and the whole A4 PDF.
 #include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 #include "platform/share/document_share.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
     BenchStore bench;
     const QDate first = QDate::currentDate().addDays(-90);
     seed(bench, first, 90);

@@ -5,6 +5,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/stock_room/stock_report_work.h"
 #include "app/features/stock_room/stock_room_work.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 #include "platform/clock.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
     BenchStore bench;
     seedStockRoom(bench);
     bench.signIn();
