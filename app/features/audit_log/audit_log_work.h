@@ -11,6 +11,10 @@
 #include <optional>
 #include <utility>
 
+// app/features/audit_log: the audit log pages and the sales report, Settings
+// tools of their own feature, with their pages in ui/. They see the Settings
+// tab only through app/shared.
+
 namespace kobu {
 
 // One area of the Access/Share Logs page and the actions its PDF lists.

@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+// app/features/stock_room: the stock room, a Settings tool of its own
+// feature: ingredients, recipes, stock movements and the stock reports, with
+// their pages in ui/. It sees the Settings tab only through app/shared.
+
 namespace kobu {
 
 class StockRoomReportsWork;

@@ -8,6 +8,9 @@
 
 #include <QCoro/QCoroTask>
 
+// app/shared/bill: the bill and day rules every tab that shows or counts
+// orders uses (an order's bill, its GST, the orders of a day).
+
 // What an order's bill asks, decided once from the stored order, the
 // restaurant's GST setting and the menu's current tax values. The detail
 // view, the payment, the printed and shared receipts, the UPI code and the

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+// app/shared/menu: the menu as the Menu and POS tabs read and show it.
+
 namespace kobu {
 
 // What a snapshot reads besides branding, categories and items.

@@ -4,6 +4,11 @@
 #include "app/features/ledgers/workforce/workforce_documents.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 
+// app/features/ledgers: the workforce ledger (workforce/), the ownership
+// ledger with its payouts (ownership/) and the GST-ready report
+// (gst_report/), Settings tools built on the workforce values, each with its
+// pages in ui/. They see the Settings tab only through app/shared.
+
 namespace kobu {
 
 // The workforce ledger's operations inside the Settings tab: the role check

@@ -7,6 +7,9 @@
 
 class QWidget;
 
+// app/shared/widgets/settings: what a Settings tool's pages are made of and
+// registered in; the Settings tab draws them by view key and card key.
+
 namespace kobu {
 
 class SettingsFrame;
