@@ -7,7 +7,7 @@
 #include "app/features/analytics/analytics_periods.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_tab.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>

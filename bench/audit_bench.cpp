@@ -2,8 +2,8 @@
 // mixed kinds: turning
 // the stored rows into summaries (sentence, reason, search text) and one
 // keystroke of the Logs search over them, and prints the medians.
-#include "app/features/settings/audit_log_summary.h"
-#include "app/features/settings/audit_log_work.h"
+#include "app/features/audit_log/audit_log_summary.h"
+#include "app/features/audit_log/audit_log_work.h"
 #include "bench/bench_support.h"
 
 #include <QCoreApplication>

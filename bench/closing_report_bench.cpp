@@ -3,7 +3,7 @@
 // cancellations and types, in a file store): the figures read afresh from the store, and the whole A4 PDF.
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/order_documents.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "bench/bench_support.h"
 

@@ -1,9 +1,10 @@
 // Times the GST-ready report over a quarter (91 days) of 300 orders a day
 // (times the scale), four lines each, with stock purchases, in a file store: the period's
 // reads, the row table and the CSV, XLSX and landscape PDF files.
-#include "app/features/settings/gst_report_pdf.h"
-#include "app/features/settings/gst_report_work.h"
+#include "app/features/ledgers/gst_report/gst_report_pdf.h"
+#include "app/features/ledgers/gst_report/gst_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
     const int ordersPerDay = 300 * benchScale(argc, argv);
     BenchStore bench;
     constexpr int kDays = 91;

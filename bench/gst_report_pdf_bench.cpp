@@ -2,7 +2,7 @@
 // report's shape: a quarter of 300 orders a day (times the scale), four
 // lines each (about 109,000 sales rows at 1x), with purchases and the summaries. No store is seeded,
 // so the PDF's own cost is measured quickly.
-#include "app/features/settings/gst_report_pdf.h"
+#include "app/features/ledgers/gst_report/gst_report_pdf.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>

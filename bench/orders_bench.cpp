@@ -4,7 +4,7 @@
 // list view's rebuild for them (shown, laid out and painted), with every
 // card new (to the first frame, and until the cards below the first screen
 // exist) and with every card kept, and prints the medians.
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "bench/bench_support.h"

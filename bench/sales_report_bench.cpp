@@ -1,8 +1,9 @@
 // Times the custom sales report with every section over 90 days of 300
 // orders a day (times the scale; three lines each, a stock ledger and audit entries) in a
 // file store: the reads, the figures and the whole A4 PDF.
-#include "app/features/settings/sales_report_work.h"
+#include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 #include "platform/share/document_share.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
     const int ordersPerDay = 300 * benchScale(argc, argv);
     BenchStore bench;
     const QDate first = QDate::currentDate().addDays(-90);

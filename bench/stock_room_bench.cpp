@@ -3,8 +3,9 @@
 // report range, in a file store) and prints the median. The pages read at most the 1,000 newest
 // entries of the range; the report PDFs read all of theirs.
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/stock_room/stock_report_work.h"
-#include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/stock_room/stock_report_work.h"
+#include "app/features/stock_room/stock_room_work.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 #include "platform/clock.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
     const int movementCount = 50000 * benchScale(argc, argv);
     BenchStore bench;
     seedStockRoom(bench, movementCount);

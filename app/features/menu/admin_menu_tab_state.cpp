@@ -8,7 +8,7 @@
 #include "app/features/menu/menu_variant_editor.h"
 #include "app/features/menu/new_menu_item_form.h"
 #include "app/features/menu/menu_csv_export.h"
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/features/menu/smart_csv_importer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"

@@ -2,7 +2,7 @@
 
 #include "app/features/menu/menu_item_edit_changes.h"
 #include "app/features/menu/menu_lists.h"
-#include "app/features/menu/menu_snapshot.h"
+#include "app/shared/menu/menu_snapshot.h"
 #include "app/features/menu/smart_menu_csv.h"
 #include "app/shared/models/user_access.h"
 

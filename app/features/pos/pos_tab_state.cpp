@@ -1,6 +1,6 @@
 #include "app/features/pos/pos_tab_state.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/features/pos/pos_order_create.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"

@@ -1,7 +1,7 @@
 #include "app/features/analytics/ui/analytics_tab.h"
 
 #include "app/shared/widgets/page_scroll.h"
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_data_table.h"
 #include "app/features/analytics/ui/analytics_date_dialog.h"

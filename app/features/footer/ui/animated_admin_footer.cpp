@@ -1,6 +1,6 @@
 #include "app/features/footer/ui/animated_admin_footer.h"
 
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 

@@ -1,8 +1,8 @@
 #include "app/features/menu/ui/menu_categories_page.h"
 
 #include "app/features/menu/admin_menu_tab_state.h"
-#include "app/features/menu/ui/menu_cards.h"
-#include "app/features/menu/ui/menu_category_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
+#include "app/shared/widgets/menu/menu_category_cards.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"

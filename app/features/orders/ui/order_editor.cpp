@@ -1,11 +1,11 @@
 #include "app/features/orders/ui/order_editor.h"
 
 #include "app/shared/widgets/page_scroll.h"
-#include "app/features/orders/bill_tax.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_edit_figures.h"
 #include "app/features/orders/orders_tab_state.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"

@@ -4,7 +4,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/ui/orders_list_card.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/theme_colors.h"
@@ -18,7 +18,7 @@
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 
 #include <QHBoxLayout>
 #include <QHash>

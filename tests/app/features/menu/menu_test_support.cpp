@@ -1,6 +1,6 @@
 #include "tests/app/features/menu/menu_test_support.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "tests/support/member_access.h"

@@ -12,7 +12,7 @@
 #include "app/features/orders/ui/order_document_menu.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_printing.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/shared/printer/thermal_printer_settings.h"

@@ -1,5 +1,5 @@
 #include "app/features/orders/ui/order_detail_view.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
 #include "tests/app/features/orders/orders_test_support.h"

@@ -1,6 +1,6 @@
 #include "tests/app/features/orders/orders_test_support.h"
 
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"

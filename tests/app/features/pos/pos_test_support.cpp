@@ -1,6 +1,6 @@
 #include "tests/app/features/pos/pos_test_support.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
 #include "tests/support/member_access.h"
 #include "tests/support/menu_seeding.h"
