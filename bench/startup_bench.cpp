@@ -5,7 +5,7 @@
 // QT_QPA_PLATFORM says otherwise (e.g. xcb under xvfb-run). The program
 // reports its own steps (KOBU_STARTUP_PROBE); the slowest start's steps are
 // printed too.
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "bench/bench_support.h"
 
 #include <QCoreApplication>
