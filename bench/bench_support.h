@@ -8,11 +8,15 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -102,15 +106,88 @@ void settleFrame(View& view)
     view.repaint();
 }
 
+// The size factor of this run: "--scale N" on the command line, else
+// KOBU_BENCH_SCALE, else 1. Each benchmark multiplies the data it seeds by
+// it, so that scripts/bench --scale can show how every figure grows.
+inline int& scaleOfRun()
+{
+    static int scale = 0;
+    return scale;
+}
+
+inline int benchScale(int argc, char** argv)
+{
+    QByteArray text = qgetenv("KOBU_BENCH_SCALE");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc)
+            text = argv[i + 1];
+        else if (std::strncmp(argv[i], "--scale=", 8) == 0)
+            text = argv[i] + 8;
+    }
+    bool ok = true;
+    const int scale = text.isEmpty() ? 1 : text.toInt(&ok);
+    if (!ok || scale < 1 || scale > 64) {
+        std::fprintf(stderr, "the scale must be a whole number from 1 to 64, not \"%s\"\n", text.constData());
+        std::exit(2);
+    }
+    scaleOfRun() = scale;
+    return scale;
+}
+
+inline int benchScale()
+{
+    return std::max(scaleOfRun(), 1);
+}
+
+// A figure's target, which holds for runs up to upToScale.
+struct Target {
+    double milliseconds = 0;
+    int upToScale = 1;
+};
+
+// With KOBU_BENCH_FIGURES set, each printed figure is also appended to that
+// file as "key, scale, median, target, target's scale, text" (tab-separated),
+// for scripts/bench --scale. The key is the text with its numbers replaced,
+// so that one figure has the same key at every scale.
+inline void recordFigure(const QString& what, double median, const Target& target)
+{
+    const QString path = qEnvironmentVariable("KOBU_BENCH_FIGURES");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    static const QRegularExpression numbers(QStringLiteral("[0-9]+(\\.[0-9]+)?"));
+    QString key = what;
+    key.replace(numbers, QStringLiteral("#"));
+    file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                   .arg(key)
+                   .arg(benchScale())
+                   .arg(median, 0, 'f', 4)
+                   .arg(target.milliseconds, 0, 'f', 1)
+                   .arg(target.upToScale)
+                   .arg(what)
+                   .toUtf8());
+}
+
 struct Timings {
     std::vector<double> milliseconds;
     double median() const { return milliseconds[milliseconds.size() / 2]; }
 };
 
+// KOBU_BENCH_RUNS caps the runs of every figure, so that a profiler (say
+// valgrind --tool=callgrind) sees each step a few times rather than many.
+inline int benchRuns(int runs)
+{
+    const int cap = qEnvironmentVariableIntValue("KOBU_BENCH_RUNS");
+    return cap > 0 ? std::min(runs, cap) : runs;
+}
+
 template <typename Action>
 Timings timeRuns(int runs, Action action)
 {
     Timings timings;
+    runs = benchRuns(runs);
     for (int run = 0; run < runs; ++run) {
         const auto begin = std::chrono::steady_clock::now();
         action();
@@ -121,11 +198,29 @@ Timings timeRuns(int runs, Action action)
     return timings;
 }
 
-// "what: median x ms (min, max, runs)suffix"
+// "what: median x ms (min, max, runs)suffix", and "(target t ms)" or "(over
+// the t ms target)" where a target holds at this scale.
+inline void printTimings(const char* what, const Timings& timings, const Target& target, const char* suffix = "")
+{
+    const double median = timings.median();
+    // Short figures keep three decimals, so that their growth can be read.
+    const int decimals = median < 10 ? 3 : 1;
+    std::printf("%s: median %.*f ms (min %.*f, max %.*f, %zu runs)%s", what, decimals, median, decimals, timings.milliseconds.front(),
+                decimals, timings.milliseconds.back(), timings.milliseconds.size(), suffix);
+    if (target.milliseconds > 0 && benchScale() <= target.upToScale) {
+        if (median <= target.milliseconds)
+            std::printf(" (target %g ms)", target.milliseconds);
+        else
+            std::printf(" (over the %g ms target)", target.milliseconds);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    recordFigure(QString::fromUtf8(what), median, target);
+}
+
 inline void printTimings(const char* what, const Timings& timings, const char* suffix = "")
 {
-    std::printf("%s: median %.1f ms (min %.1f, max %.1f, %zu runs)%s\n", what, timings.median(), timings.milliseconds.front(),
-                timings.milliseconds.back(), timings.milliseconds.size(), suffix);
+    printTimings(what, timings, Target {}, suffix);
 }
 
 } // namespace kobu::bench

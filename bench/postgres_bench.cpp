@@ -1,7 +1,8 @@
 // Orders placed through kobu-server: 4 terminals on 2 server instances that
 // share one PostgreSQL database, beside the same 4 terminals on one instance
-// over SQLite; and the Orders tab's read of a day on PostgreSQL. Needs a
-// database in KOBU_TEST_POSTGRES (scripts/bench starts a throw-away one).
+// over SQLite; and the Orders tab's read of a day on PostgreSQL. The day's
+// orders and the orders placed grow with the scale. Needs a database in
+// KOBU_TEST_POSTGRES (scripts/bench starts a throw-away one).
 #include "bench/bench_support.h"
 #include "backend/embedded/embedded_auth.h"
 #include "backend/remote/remote_auth.h"
@@ -23,8 +24,8 @@ using namespace kobu;
 using namespace kobu::bench;
 
 constexpr int terminals = 4;
-constexpr int ordersPerTerminal = 250;
-constexpr int ordersInTheDay = 100;
+int ordersPerTerminal = 250;
+int ordersInTheDay = 100;
 
 QString stamp(const QDateTime& instant) { return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")); }
 
@@ -81,7 +82,7 @@ void serve(Servers& setup, const std::vector<EmbeddedBackend*>& stores, const QS
 double ordersPerSecond(Servers& setup, const QString& restaurantId, const QString& itemId)
 {
     Timings rounds;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < benchRuns(3); ++round) {
         int done = 0;
         const int all = terminals * ordersPerTerminal;
         // The terminals' process sleeps until something arrives, as a real
@@ -113,6 +114,9 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QCoreApplication application(argc, argv);
+    const int scale = benchScale(argc, argv);
+    ordersPerTerminal *= scale;
+    ordersInTheDay *= scale;
     const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
     if (database.isEmpty()) {
         std::fprintf(stderr, "postgres_bench: set KOBU_TEST_POSTGRES to an empty database (scripts/bench does)\n");
@@ -137,7 +141,7 @@ int main(int argc, char** argv)
                        {QStringLiteral("order_type"), QStringLiteral("dine_in")},
                        {QStringLiteral("status"), QStringLiteral("served")},
                        {QStringLiteral("grand_total"), 420.0},
-                       {QStringLiteral("created_at"), stamp(day.addSecs(10 * 3600 + i * 300))}});
+                       {QStringLiteral("created_at"), stamp(day.addSecs(10 * 3600 + i * 300 / scale))}});
     }
     Rows lines;
     for (const Row& order : bench.insert(QStringLiteral("orders"), orders)) {
@@ -167,12 +171,18 @@ int main(int argc, char** argv)
             throw std::runtime_error("the day's read missed orders");
     };
     readDay();
-    printTimings("a day's orders (100, 4 lines each) read through kobu-server on PostgreSQL", timeRuns(50, readDay),
-                 " (target under 5 ms)");
+    printTimings(qPrintable(QStringLiteral("a day's orders (%1, 4 lines each) read through kobu-server on PostgreSQL").arg(ordersInTheDay)),
+                 timeRuns(50, readDay), Target {5});
     const double postgres = ordersPerSecond(setup, bench.restaurant.id, tea);
     std::printf("orders placed by %d terminals on 2 servers sharing PostgreSQL: median %.0f orders/s (target at least 500/s)\n",
                 terminals, postgres);
     std::printf("the same %d terminals on 1 server over SQLite: median %.0f orders/s\n", terminals, sqlite);
+    // For the scale table, as the time all the orders took.
+    const int placed = terminals * ordersPerTerminal;
+    recordFigure(QStringLiteral("%1 orders placed by %2 terminals on 2 servers sharing PostgreSQL").arg(placed).arg(terminals),
+                 placed * 1000.0 / postgres, Target {});
+    recordFigure(QStringLiteral("%1 orders placed by %2 terminals on 1 server over SQLite").arg(placed).arg(terminals),
+                 placed * 1000.0 / sqlite, Target {});
     setup.clients.clear();
     return 0;
 }

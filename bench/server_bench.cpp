@@ -1,6 +1,7 @@
 // Times the store through kobu-server on 127.0.0.1: a day's orders with
 // their lines read by a terminal, orders placed by 4 terminals at once, and
-// how long a placed order takes to reach another terminal.
+// how long a placed order takes to reach another terminal. The day's orders
+// and the orders placed grow with the scale.
 #include "bench/bench_support.h"
 #include "backend/client/realtime.h"
 #include "backend/embedded/embedded_auth.h"
@@ -22,10 +23,10 @@ using namespace kobu;
 using namespace kobu::bench;
 
 constexpr int days = 30;
-constexpr int ordersPerDay = 100;
 constexpr int linesPerOrder = 4;
 constexpr int terminals = 4;
-constexpr int ordersPerTerminal = 250;
+int ordersPerDay = 100;
+int ordersPerTerminal = 250;
 
 QString stamp(const QDateTime& instant) { return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")); }
 
@@ -116,9 +117,12 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QCoreApplication application(argc, argv);
+    const int scale = benchScale(argc, argv);
+    ordersPerDay *= scale;
+    ordersPerTerminal *= scale;
     BenchStore bench;
 
-    // A month of orders, 100 a day with 4 lines each.
+    // A month of orders, 100 a day (times the scale) with 4 lines each.
     const QDateTime firstDay = QDateTime(QDate::currentDate().addDays(-days), QTime(0, 0));
     for (int day = 0; day < days; ++day) {
         Rows orders;
@@ -128,7 +132,7 @@ int main(int argc, char** argv)
                            {QStringLiteral("order_type"), QStringLiteral("dine_in")},
                            {QStringLiteral("status"), QStringLiteral("served")},
                            {QStringLiteral("grand_total"), 420.0},
-                           {QStringLiteral("created_at"), stamp(firstDay.addDays(day).addSecs(10 * 3600 + i * 300))}});
+                           {QStringLiteral("created_at"), stamp(firstDay.addDays(day).addSecs(10 * 3600 + i * 300 / scale))}});
         }
         Rows lines;
         for (const Row& order : bench.insert(QStringLiteral("orders"), orders)) {
@@ -173,7 +177,8 @@ int main(int argc, char** argv)
             throw std::runtime_error("the day's read missed orders");
     };
     readDay();
-    printTimings("a day's orders (100, 4 lines each) read through kobu-server", timeRuns(50, readDay), " (target under 5 ms)");
+    printTimings(qPrintable(QStringLiteral("a day's orders (%1, 4 lines each) read through kobu-server").arg(ordersPerDay)),
+                 timeRuns(50, readDay), Target {5});
     printTimings("the same read as a table through kobu-server", timeRuns(50, [&] {
         QCoro::waitFor(dayOrders(reader, bench.restaurant.id, day, true));
     }));
@@ -206,10 +211,10 @@ int main(int argc, char** argv)
         reach.milliseconds.push_back(arrivals.front());
     }
     std::sort(reach.milliseconds.begin(), reach.milliseconds.end());
-    printTimings("an order placed on one terminal heard on another (from the call)", reach, " (target under 20 ms)");
+    printTimings("an order placed on one terminal heard on another (from the call)", reach, Target {20});
 
     Timings throughput;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < benchRuns(3); ++round) {
         int done = 0;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -222,6 +227,8 @@ int main(int argc, char** argv)
     std::printf("orders placed by %d terminals at once: median %.0f orders/s (%d orders in %.0f ms; target at least 500/s)\n",
                 terminals, terminals * ordersPerTerminal * 1000.0 / throughput.median(), terminals * ordersPerTerminal,
                 throughput.median());
+    recordFigure(QStringLiteral("%1 orders placed by %2 terminals at once").arg(terminals * ordersPerTerminal).arg(terminals),
+                 throughput.median(), Target {});
     clients.clear();
     return 0;
 }
