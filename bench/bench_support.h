@@ -21,6 +21,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace kobu::bench {
 
 inline QString firstId(const Rows& rows)
@@ -169,6 +173,49 @@ inline void recordFigure(const QString& what, double median, const Target& targe
                    .arg(what)
                    .toUtf8());
 }
+
+// Peak resident memory of one step: what the process had before it plus
+// what the step added at its worst. Linux only; elsewhere nothing is printed.
+class PeakMemory {
+public:
+    // Starts a step: memory freed before (the seeding) is handed back first,
+    // so that it does not stand in for the step's own peak.
+    PeakMemory()
+    {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+    }
+
+    // The peak since the step started, in MB; 0 when it cannot be read.
+    static double megabytes()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        }
+        return 0;
+    }
+
+    // "what: peak memory x MB (target t MB)" or "(over the t MB target)".
+    void print(const char* what, double targetMegabytes = 0) const
+    {
+        const double peak = megabytes();
+        if (peak <= 0)
+            return;
+        std::printf("%s: peak memory %.0f MB", what, peak);
+        if (targetMegabytes > 0)
+            std::printf(peak <= targetMegabytes ? " (target %g MB)" : " (over the %g MB target)", targetMegabytes);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+};
 
 struct Timings {
     std::vector<double> milliseconds;

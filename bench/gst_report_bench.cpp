@@ -157,5 +157,31 @@ int main(int argc, char** argv)
     printTimings("  its CSV", sorted(csvs));
     printTimings("  its XLSX", sorted(xlsxs));
     printTimings("  its PDF", sorted(pdfs));
+    // The peak of one export as the page makes it: the period's data, the
+    // table and one file.
+    lastCsv = lastXlsx = lastPdf = QByteArray();
+    for (const TavinGstReportExportFormat format :
+         {TavinGstReportExportFormat::Csv, TavinGstReportExportFormat::Xlsx, TavinGstReportExportFormat::Pdf}) {
+        const PeakMemory peak;
+        qsizetype size = 0;
+        {
+            const TavinGstCalculatorData data = QCoro::waitFor(gst->loadTavinGstCalculatorData(first, last));
+            TavinGstConfirmedRates confirmed;
+            for (const TavinGstRateCandidate& candidate : data.rateCandidates)
+                confirmed.insert(candidate.key(), candidate.gstPercent);
+            const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, confirmed, bench.restaurant.name, generatedAt);
+            size = (format == TavinGstReportExportFormat::Csv    ? buildTavinGstReportCsvBytes(table)
+                    : format == TavinGstReportExportFormat::Xlsx ? buildTavinGstReportXlsxBytes(table)
+                                                                 : QCoro::waitFor(buildTavinGstReportPdfBytes(
+                                                                       table, data, bench.restaurant.name, QImage(), generatedAt)))
+                       .size();
+        }
+        peak.print(qPrintable(QStringLiteral("GST-ready report %1, %2 days of %3 orders, one export, %4 bytes")
+                                  .arg(tavinGstFormatExtension(format).toUpper())
+                                  .arg(kDays)
+                                  .arg(ordersPerDay)
+                                  .arg(size)),
+                   300);
+    }
     return bytes > 0 ? 0 : 1;
 }

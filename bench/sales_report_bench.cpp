@@ -111,11 +111,13 @@ int main(int argc, char** argv)
     auto* report = state.tool<SettingsSalesReportWork>();
     report->setStartDate(first.toString(QStringLiteral("yyyy-MM-dd")));
     report->setEndDate(first.addDays(89).toString(QStringLiteral("yyyy-MM-dd")));
+    const PeakMemory peak;
     const Timings timings = timeRuns(5, [&] { QCoro::waitFor(report->generatePdfReport()); });
     printTimings(qPrintable(QStringLiteral("custom sales report, every section, 90 days of %1 orders, %2 bytes")
                                 .arg(ordersPerDay)
                                 .arg(share.lastSize)),
                  timings);
+    peak.print(qPrintable(QStringLiteral("custom sales report, 90 days of %1 orders").arg(ordersPerDay)), 200);
     setDocumentShare(nullptr);
     // KOBU_BENCH_PDF names a file for the last document, to compare builds.
     if (const QString out = qEnvironmentVariable("KOBU_BENCH_PDF"); !out.isEmpty()) {

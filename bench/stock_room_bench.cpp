@@ -93,9 +93,13 @@ int main(int argc, char** argv)
     const qsizetype inRange =
         QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso())).size();
     QByteArray pdf;
+    const PeakMemory ledgerPeak;
     const Timings ledger = timeRuns(5, [&] { pdf = QCoro::waitFor(reports.reportPdfBytes(StockReportKind::StockLedger)); });
     printTimings(qPrintable(QStringLiteral("Stock Ledger report PDF over %1 entries (read in pages of 1000 and built)").arg(inRange)), ledger,
                  pdf.startsWith("%PDF") && progressNews > 0 ? "" : " (failed)");
+    ledgerPeak.print("Stock Ledger report PDF");
+    pdf = QByteArray();
+    const PeakMemory fullPeak;
     const Timings full = timeRuns(3, [&] {
         const QList<InventoryMovementSummary> movements =
             QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso()));
@@ -103,6 +107,7 @@ int main(int argc, char** argv)
     });
     printTimings(qPrintable(QStringLiteral("full ledger export PDF, one row per entry, %1 entries").arg(inRange)), full,
                  pdf.startsWith("%PDF") ? "" : " (failed)");
+    fullPeak.print("full ledger export PDF");
     // KOBU_BENCH_PDF names a file for the full ledger document, to compare builds.
     if (const QString out = qEnvironmentVariable("KOBU_BENCH_PDF"); !out.isEmpty()) {
         QFile file(out);

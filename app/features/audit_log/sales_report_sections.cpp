@@ -78,7 +78,8 @@ void gap(PdfElements& out)
 
 void table(PdfElements& out, const char* empty, const QStringList& headers, const Tables& rows, const QString& title)
 {
-    add(out, pdfTableSections(QLatin1String(empty), headers, rows, title));
+    // Made when drawn: a long section holds its rows, not their tables too.
+    add(out, pdfDeferredTableSections(QLatin1String(empty), headers, rows, title));
 }
 
 QStringList headers(std::initializer_list<const char*> names)

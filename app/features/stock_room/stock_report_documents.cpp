@@ -156,19 +156,26 @@ QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, 
         headers << QStringLiteral("HSN") << QStringLiteral("GST");
     headers << QStringLiteral("Type") << QStringLiteral("Source") << QStringLiteral("Qty") << QStringLiteral("Previous") << QStringLiteral("New")
             << QStringLiteral("Value");
-    QList<QStringList> table;
-    table.reserve(movements.size());
-    for (const InventoryMovementSummary& movement : movements) {
-        const QString baseUnit = stockLedgerMovementBaseUnit(movement, byId);
-        QStringList row{stockLedgerMovementDateTimeLabel(movement), stockLedgerMovementItemName(movement, byId)};
-        if (withComplianceCodes)
-            row << stockMovementHsnCode(movement, byId) << kobuPercentDisplayText(stockMovementGstPercent(movement, byId));
-        row << stockLedgerMovementTypeLabel(movement) << stockLedgerMovementSourceLabel(movement)
-            << stockLedgerSignedQuantityLabel(movement, byId) << quantityWithUnit(movement.previous_quantity, baseUnit)
-            << quantityWithUnit(movement.new_quantity, baseUnit) << formatCurrency(std::abs(movement.total_cost));
-        table << row;
-    }
-    append(content, pdfTableSections(QStringLiteral("No stock ledger movement history found."), headers, table, QStringLiteral("Movement History")));
+    // A page's rows are worded when the page is drawn: the ledger's texts
+    // are never all held at once.
+    const auto rowsAt = [movements, byId, withComplianceCodes](qsizetype first, qsizetype count) {
+        QList<QStringList> table;
+        table.reserve(count);
+        for (qsizetype i = first; i < first + count; ++i) {
+            const InventoryMovementSummary& movement = movements[i];
+            const QString baseUnit = stockLedgerMovementBaseUnit(movement, byId);
+            QStringList row{stockLedgerMovementDateTimeLabel(movement), stockLedgerMovementItemName(movement, byId)};
+            if (withComplianceCodes)
+                row << stockMovementHsnCode(movement, byId) << kobuPercentDisplayText(stockMovementGstPercent(movement, byId));
+            row << stockLedgerMovementTypeLabel(movement) << stockLedgerMovementSourceLabel(movement)
+                << stockLedgerSignedQuantityLabel(movement, byId) << quantityWithUnit(movement.previous_quantity, baseUnit)
+                << quantityWithUnit(movement.new_quantity, baseUnit) << formatCurrency(std::abs(movement.total_cost));
+            table << row;
+        }
+        return table;
+    };
+    append(content, pdfDeferredTableSections(QStringLiteral("No stock ledger movement history found."), headers, movements.size(), rowsAt,
+                                             QStringLiteral("Movement History")));
     co_return co_await finish(std::move(frame), std::move(content));
 }
 

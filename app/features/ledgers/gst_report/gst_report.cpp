@@ -1019,20 +1019,30 @@ QString tavinSpreadsheetCellText(const QVariant& value)
 
 QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows)
 {
-    // One text for the whole file, as csvDocument writes it: rows joined
-    // by CR LF, every cell formula-safe and quoted where it needs it.
-    QString text;
+    // As csvDocument writes it: rows joined by CR LF, every cell
+    // formula-safe and quoted where it needs it. Each row goes to UTF-8 as
+    // it is made, so the file is never held as text too.
+    QByteArray bytes;
+    QString line;
+    QStringEncoder utf8(QStringEncoder::Utf8);
     for (qsizetype r = 0; r < rows.size(); ++r) {
+        line.clear();
         if (r > 0)
-            text += QLatin1String("\r\n");
+            line += QLatin1String("\r\n");
         const QVariantList& row = rows[r];
         for (qsizetype column = 0; column < row.size(); ++column) {
             if (column > 0)
-                text += QLatin1Char(',');
-            text += csvField(csvFormulaSafe(tavinSpreadsheetCellText(row[column])));
+                line += QLatin1Char(',');
+            line += csvField(csvFormulaSafe(tavinSpreadsheetCellText(row[column])));
         }
+        const qsizetype at = bytes.size();
+        const qsizetype room = utf8.requiredSpace(line.size());
+        if (bytes.capacity() < at + room)
+            bytes.reserve(std::max(bytes.capacity() * 2, at + room));
+        bytes.resize(at + room);
+        bytes.resize(utf8.appendToBuffer(bytes.data() + at, line) - bytes.constData());
     }
-    return text.toUtf8();
+    return bytes;
 }
 
 QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)

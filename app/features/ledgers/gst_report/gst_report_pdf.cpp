@@ -20,12 +20,25 @@ QString firstCell(const QVariantList& row)
     return tavinSpreadsheetCellText(row.value(0)).trimmed().toUpper();
 }
 
-TextRows sectionRows(const TavinGstTable& table, const QString& title)
+QStringList pdfCells(const QVariantList& row)
+{
+    QStringList cells;
+    cells.reserve(row.size());
+    for (const QVariant& cell : row)
+        cells.append(tavinPdfSafeText(tavinSpreadsheetCellText(cell), 220));
+    return cells;
+}
+
+// A section's rows, as places in the table: the sales details are most of
+// a quarter's report, and their texts are made again only for the page
+// that shows them.
+QList<qsizetype> sectionRowIndexes(const TavinGstTable& table, const QString& title)
 {
     const QString wanted = title.trimmed().toUpper();
-    TextRows rows;
+    QList<qsizetype> rows;
     bool inside = false;
-    for (const QVariantList& row : table) {
+    for (qsizetype index = 0; index < table.size(); ++index) {
+        const QVariantList& row = table[index];
         if (!inside) {
             if (row.size() == 1 && firstCell(row) == wanted)
                 inside = true;
@@ -38,12 +51,16 @@ TextRows sectionRows(const TavinGstTable& table, const QString& title)
             if (first.startsWith(QLatin1String("SECTION ")) || first == QLatin1String("END OF REPORT"))
                 break;
         }
-        QStringList cells;
-        cells.reserve(row.size());
-        for (const QVariant& cell : row)
-            cells.append(tavinPdfSafeText(tavinSpreadsheetCellText(cell), 220));
-        rows.append(cells);
+        rows.append(index);
     }
+    return rows;
+}
+
+TextRows sectionRows(const TavinGstTable& table, const QString& title)
+{
+    TextRows rows;
+    for (const qsizetype index : sectionRowIndexes(table, title))
+        rows.append(pdfCells(table[index]));
     return rows;
 }
 
@@ -65,31 +82,46 @@ PdfElements blockWith(const QString& title, const PdfElements& leading, const QS
     return pdfBlockSection(title, inner, 140);
 }
 
-PdfElements tableSection(const QString& title, const TextRows& section, const QString& emptyMessage, int rowsPerTable = 12,
-                         int skipRowsBeforeHeader = 0, const PdfElements& leading = {})
+// Each chunk of a section's table is made from the table's rows when the
+// document lays it out, so the PDF never holds a second copy of them.
+PdfElements tableSection(const QString& title, const TavinGstTable& table, const QString& sectionTitle, const QString& emptyMessage,
+                         int rowsPerTable = 12, int skipRowsBeforeHeader = 0, const PdfElements& leading = {})
 {
+    const QList<qsizetype> section = sectionRowIndexes(table, sectionTitle);
     if (section.size() <= skipRowsBeforeHeader)
         return blockWith(title, leading, emptyMessage);
-    const QStringList header = section.at(skipRowsBeforeHeader);
-    TextRows data;
+    const QStringList header = pdfCells(table[section.at(skipRowsBeforeHeader)]);
+    QList<qsizetype> data;
     for (qsizetype i = skipRowsBeforeHeader + 1; i < section.size(); ++i) {
-        const QStringList& row = section.at(i);
+        const QStringList row = pdfCells(table[section.at(i)]);
         if (std::any_of(row.begin(), row.end(), [](const QString& cell) { return !cell.trimmed().isEmpty(); }))
-            data.append(row);
+            data.append(section.at(i));
     }
-    if (data.size() == 1 && data.first().size() == 1)
-        return blockWith(title, leading, data.first().first());
+    if (data.size() == 1) {
+        const QStringList only = pdfCells(table[data.first()]);
+        if (only.size() == 1)
+            return blockWith(title, leading, only.first());
+    }
     if (data.isEmpty())
         return blockWith(title, leading, emptyMessage);
-    const PdfElements tables = pdfRawTables(emptyMessage, header, data, rowsPerTable);
+    const qsizetype chunk = std::max(rowsPerTable, 1);
+    const QString continued = title + QStringLiteral(" (continued)");
     PdfElements content;
-    for (size_t i = 0; i < tables.size(); ++i) {
+    for (qsizetype first = 0; first < data.size(); first += chunk) {
         content.push_back(pdfElement(PdfPageBreak {170}));
-        PdfElements kept {pdfSectionTitle(i == 0 ? title : title + QStringLiteral(" (continued)"))};
-        if (i == 0)
-            append(kept, leading);
-        kept.push_back(tables[i]);
-        content.push_back(pdfKeepTogether(kept));
+        const qsizetype count = std::min(chunk, data.size() - first);
+        const PdfElements lead = first == 0 ? leading : PdfElements {};
+        const QString chunkTitle = first == 0 ? title : continued;
+        content.push_back(pdfElement(PdfDeferred {[table, data, first, count, header, emptyMessage, chunkTitle, lead] {
+            TextRows rows;
+            rows.reserve(count);
+            for (qsizetype i = first; i < first + count; ++i)
+                rows.append(pdfCells(table[data[i]]));
+            PdfElements kept {pdfSectionTitle(chunkTitle)};
+            append(kept, lead);
+            kept.push_back(pdfRawTable(emptyMessage, header, rows));
+            return pdfKeepTogether(kept);
+        }}));
     }
     return content;
 }
@@ -105,12 +137,11 @@ QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstTable rows, TavinGst
     const QString gstin = tavinGstReportGstin(data);
     const QLocale us(QLocale::English, QLocale::UnitedStates);
 
-    const TextRows s1 = sectionRows(rows, QStringLiteral("SECTION 1 - FINAL GST SUMMARY"));
-    const TextRows s2 = sectionRows(rows, QStringLiteral("SECTION 2 - GST RATE USED FOR EACH SAC / HSN CODE"));
-    const TextRows s3 = sectionRows(rows, QStringLiteral("SECTION 3 - SAC / HSN WISE TOTALS"));
-    const TextRows s4 = sectionRows(rows, QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS"));
-    const TextRows s5 = sectionRows(rows, QStringLiteral("SECTION 5 - STOCK PURCHASE / INWARD REVIEW DETAILS"));
-    const TextRows s6 = sectionRows(rows, QStringLiteral("SECTION 6 - MENU AND STOCK TAX SETUP CHECKLIST"));
+    const QString s1Title = QStringLiteral("SECTION 1 - FINAL GST SUMMARY");
+    const TextRows s1 = sectionRows(rows, s1Title);
+    const QString s6Title = QStringLiteral("SECTION 6 - MENU AND STOCK TAX SETUP CHECKLIST");
+    const QList<qsizetype> s6Rows = sectionRowIndexes(rows, s6Title);
+    const QStringList s6First = s6Rows.isEmpty() ? QStringList() : pdfCells(rows[s6Rows.first()]);
 
     PdfElements content;
     content.push_back(pdfHeader(logo,
@@ -133,24 +164,28 @@ QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstTable rows, TavinGst
     append(content, pdfBlockSection(QStringLiteral("GST Rate Basis and CA Review Note"),
                                     {pdfEmptyBlock(tavinGstPdfRateNote(data))},
                                     118));
-    append(content, tableSection(QStringLiteral("Final GST Summary"), s1, QStringLiteral("No GST summary rows were found for this report."), 6));
-    append(content, tableSection(QStringLiteral("GST Rate Used for Each SAC / HSN Code"), s2,
+    append(content, tableSection(QStringLiteral("Final GST Summary"), rows, s1Title,
+                                 QStringLiteral("No GST summary rows were found for this report."), 6));
+    append(content, tableSection(QStringLiteral("GST Rate Used for Each SAC / HSN Code"), rows,
+                                 QStringLiteral("SECTION 2 - GST RATE USED FOR EACH SAC / HSN CODE"),
                                  QStringLiteral("No SAC/HSN GST rate rows were found for this report."), 16));
-    append(content,
-           tableSection(QStringLiteral("SAC / HSN Wise Totals"), s3, QStringLiteral("No SAC/HSN wise totals were found for this report."), 14));
-    append(content, tableSection(QStringLiteral("Sales / Outward Supply Details"), s4,
+    append(content, tableSection(QStringLiteral("SAC / HSN Wise Totals"), rows, QStringLiteral("SECTION 3 - SAC / HSN WISE TOTALS"),
+                                 QStringLiteral("No SAC/HSN wise totals were found for this report."), 14));
+    append(content, tableSection(QStringLiteral("Sales / Outward Supply Details"), rows,
+                                 QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS"),
                                  QStringLiteral("No sales/order item rows found for the selected period."), 15));
-    append(content, tableSection(QStringLiteral("Stock Purchase / Inward Review Details"), s5,
+    append(content, tableSection(QStringLiteral("Stock Purchase / Inward Review Details"), rows,
+                                 QStringLiteral("SECTION 5 - STOCK PURCHASE / INWARD REVIEW DETAILS"),
                                  QStringLiteral("No stock purchase-like rows found for the selected period."), 12));
     PdfElements purpose;
     int skip = 0;
-    if (!s6.isEmpty() && s6.first().value(0).trimmed().toLower() == QLatin1String("purpose")) {
-        const QStringList& row = s6.first();
+    if (!s6First.isEmpty() && s6First.value(0).trimmed().toLower() == QLatin1String("purpose")) {
+        const QStringList& row = s6First;
         purpose.push_back(pdfEmptyBlock(row.size() > 1 ? row.at(1) : row.join(QLatin1Char(' '))));
         purpose.push_back(pdfElement(PdfSpacer {0, 8}));
         skip = 1;
     }
-    append(content, tableSection(QStringLiteral("Menu and Stock Tax Setup Checklist"), s6,
+    append(content, tableSection(QStringLiteral("Menu and Stock Tax Setup Checklist"), rows, s6Title,
                                  QStringLiteral("No menu or stock master tax setup rows were found for this report."), 12, skip, purpose));
 
     document.addMultiPage({841.89, 595.28, QMarginsF(22, 22, 22, 22)}, content,
