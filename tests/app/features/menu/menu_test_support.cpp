@@ -3,7 +3,6 @@
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
-#include "tests/support/member_access.h"
 #include "tests/backend/remote/pos_order.h"
 #include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
@@ -17,8 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace kobu::test {
 
@@ -68,34 +65,13 @@ QCoro::Task<std::optional<SmartMenuCsvImportMode>> ScriptedMenuPrompts::confirmS
     co_return answer;
 }
 
-void MenuFixture::SetUp()
-{
-    BackendFixture::SetUp();
-    setPreferences(&prefs);
-    manualClock = &useManualClock();
-    restaurantId = createRestaurant(QStringLiteral("Lotus Kitchen"));
-}
-
 void MenuFixture::TearDown()
 {
     // Loads the tab started by itself end against this test's store.
     settle();
     active = nullptr;
     state.reset();
-    BackendFixture::TearDown();
-    setPreferences(nullptr);
-}
-
-RestaurantSummary MenuFixture::restaurantSummary(const QString& id)
-{
-    return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);
-}
-
-UserAccess MenuFixture::signInAs(const QString& role, const QString& id)
-{
-    SignedInMember member = signInNewMember(*this, id.isEmpty() ? restaurantId : id, role);
-    userId = member.userId;
-    return member.access;
+    MenuTabFixture::TearDown();
 }
 
 AdminMenuTabState& MenuFixture::openTab(const QString& role, bool visible)
@@ -112,25 +88,9 @@ AdminMenuTabState& MenuFixture::openTab(const QString& role, bool visible)
     return *state;
 }
 
-QString MenuFixture::seedCategory(const QString& name, qint64 sortOrder, bool active, const QString& id)
-{
-    return seedMenuCategory(*this, id.isEmpty() ? restaurantId : id, name, sortOrder, active);
-}
-
 QString MenuFixture::seedInHouseCategory(const QString& name)
 {
     return seedCategory(name, kInHouseCategorySortOrder);
-}
-
-QString MenuFixture::seedItem(const QString& name, const QString& categoryId, double price, qint64 stock, const Row& extra,
-                              const QString& id)
-{
-    return seedMenuItem(*this, id.isEmpty() ? restaurantId : id, name, categoryId, price, stock, extra);
-}
-
-QString MenuFixture::seedVariant(const QString& itemId, const QString& name, double price, bool available)
-{
-    return seedMenuVariant(*this, restaurantId, itemId, name, price, available);
 }
 
 QString MenuFixture::seedRecipe(const QString& itemId, const QString& variantId)
@@ -148,11 +108,6 @@ QString MenuFixture::seedRecipe(const QString& itemId, const QString& variantId)
                            .value(QStringLiteral("id")));
 }
 
-Row MenuFixture::storedItem(const QString& itemId)
-{
-    return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).maybeSingle()).value_or(Row());
-}
-
 void MenuFixture::sellOne(const QString& itemId)
 {
     await(backend().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurantId, itemId, QStringLiteral("Table 2"))));
@@ -168,24 +123,7 @@ Rows MenuFixture::storedCategories()
 
 const MenuItemSummary* MenuFixture::shownItem(const QString& itemId) const
 {
-    for (const MenuItemSummary& item : active->menuItems()) {
-        if (item.id == itemId)
-            return &item;
-    }
-    return nullptr;
-}
-
-bool MenuFixture::waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return itemIn(active->menuItems(), itemId);
 }
 
 bool MenuFixture::settle()
@@ -246,26 +184,6 @@ QStringList MenuPageFixture::labelTexts(const QWidget* within)
             texts << label->text();
     }
     return texts;
-}
-
-void MenuPageFixture::click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    processEvents();
-}
-
-QDialog* MenuPageFixture::waitForDialog(const QString& title)
-{
-    QDialog* found = nullptr;
-    waitUntil([&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->windowTitle() == title)
-                found = dialog;
-        }
-        return found != nullptr;
-    });
-    return found;
 }
 
 QString MenuPageFixture::shownNotice()

@@ -2,8 +2,6 @@
 
 #include "app/features/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
-#include "tests/support/member_access.h"
-#include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
 
 #include "app/features/pos/ui/pos_tab.h"
@@ -13,8 +11,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace kobu::test {
 
@@ -26,31 +22,10 @@ QCoro::Task<> ScriptedPosPrompts::showVariantSheet(MenuItemSummary item)
     co_return;
 }
 
-void PosFixture::SetUp()
-{
-    BackendFixture::SetUp();
-    setPreferences(&prefs);
-    manualClock = &useManualClock();
-    restaurantId = createRestaurant(QStringLiteral("Lotus Kitchen"));
-}
-
 void PosFixture::TearDown()
 {
     closeTab();
-    BackendFixture::TearDown();
-    setPreferences(nullptr);
-}
-
-UserAccess PosFixture::signInAs(const QString& role)
-{
-    SignedInMember member = signInNewMember(*this, restaurantId, role);
-    userId = member.userId;
-    return member.access;
-}
-
-RestaurantSummary PosFixture::restaurantSummary(const QString& id)
-{
-    return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);
+    MenuTabFixture::TearDown();
 }
 
 POSTabState& PosFixture::openTab(const QString& role, bool visible)
@@ -71,21 +46,6 @@ POSTabState& PosFixture::openTab(const QString& role, bool visible)
     return *state;
 }
 
-QString PosFixture::seedCategory(const QString& name, qint64 sortOrder, bool active)
-{
-    return seedMenuCategory(*this, restaurantId, name, sortOrder, active);
-}
-
-QString PosFixture::seedItem(const QString& name, const QString& categoryId, double price, qint64 stock, const Row& extra)
-{
-    return seedMenuItem(*this, restaurantId, name, categoryId, price, stock, extra);
-}
-
-QString PosFixture::seedVariant(const QString& itemId, const QString& name, double price, bool available)
-{
-    return seedMenuVariant(*this, restaurantId, itemId, name, price, available);
-}
-
 void PosFixture::setGst(bool enabled, double cgst, double sgst)
 {
     await(service(QStringLiteral("restaurant_order_settings"))
@@ -99,11 +59,6 @@ void PosFixture::setGst(bool enabled, double cgst, double sgst)
 void PosFixture::updateItem(const QString& itemId, const Row& patch)
 {
     await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).update(patch));
-}
-
-Row PosFixture::storedItem(const QString& itemId)
-{
-    return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).maybeSingle()).value_or(Row());
 }
 
 Rows PosFixture::storedOrders()
@@ -123,11 +78,7 @@ Rows PosFixture::audits(const QString& action)
 
 const MenuItemSummary* PosFixture::shownItem(const QString& itemId) const
 {
-    for (const MenuItemSummary& item : state->menuItems()) {
-        if (item.id == itemId)
-            return &item;
-    }
-    return nullptr;
+    return itemIn(state->menuItems(), itemId);
 }
 
 void PosFixture::add(const QString& itemId, const QString& variantId)
@@ -158,19 +109,6 @@ void PosFixture::place()
 {
     await(state->submitOrder());
     settle();
-}
-
-bool PosFixture::waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 bool PosFixture::settle()
@@ -213,32 +151,12 @@ POSTabState& PosPageFixture::showTab(const QString& role, int width, int height)
     return *tab->state();
 }
 
-void PosPageFixture::click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    processEvents();
-}
-
 void PosPageFixture::type(QWidget* field, const QString& text)
 {
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, text);
     processEvents();
-}
-
-QDialog* PosPageFixture::waitForDialog(const QString& title)
-{
-    QDialog* found = nullptr;
-    waitUntil([&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->windowTitle() == title)
-                found = dialog;
-        }
-        return found != nullptr;
-    });
-    return found;
 }
 
 } // namespace kobu::test
