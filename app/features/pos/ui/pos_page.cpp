@@ -1,10 +1,9 @@
 #include "app/features/pos/ui/pos_page.h"
 
 #include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/field_focus.h"
 #include "app/shared/widgets/page_scroll.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -33,19 +32,12 @@ void PosPage::rebuild()
 
 void PosPage::rebuildNow()
 {
-    const auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    const QString focusedName = focused && m_scroll->isAncestorOf(focused) ? focused->objectName() : QString();
-    const int cursor = focused ? focused->cursorPosition() : 0;
+    const ScrollFieldFocus focus(m_scroll);
     beforeRebuild();
     const int position = m_scroll->verticalScrollBar()->value();
     m_scroll->setWidget(buildContent());
     m_scroll->verticalScrollBar()->setValue(position);
-    if (!focusedName.isEmpty()) {
-        if (auto* field = m_scroll->widget()->findChild<QLineEdit*>(focusedName)) {
-            field->setFocus();
-            field->setCursorPosition(std::min<int>(cursor, int(field->text().size())));
-        }
-    }
+    focus.restore(m_scroll);
     afterRebuild();
 }
 
