@@ -12,6 +12,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -128,12 +129,7 @@ void AnalyticsTab::rebuild()
 {
     m_arrangement = arrangementNow();
     const int position = m_scroll->verticalScrollBar()->value();
-    // The old page may hold the control whose signal led here.
-    if (m_content) {
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retirePageContent(m_pageLayout, m_content);
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
     m_scroll->verticalScrollBar()->setValue(position);

@@ -1,5 +1,6 @@
 #include "app/features/menu/ui/menu_page.h"
 
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/page_scroll.h"
 #include "app/shared/theme/ui/theme_access.h"
 
@@ -51,12 +52,7 @@ void MenuPage::replaceContent(QWidget* content)
 {
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int position = bar->value();
-    if (m_content) {
-        // Its own button may have led here: deleted once that signal returned.
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retirePageContent(m_pageLayout, m_content);
     m_content = content;
     m_pageLayout->insertWidget(0, content);
     m_restoring = true;

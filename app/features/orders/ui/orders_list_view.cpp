@@ -12,6 +12,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/horizontal_strip.h"
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
@@ -67,12 +68,7 @@ void OrdersListView::rebuild()
 {
     // Keep the reader's place across rebuilds.
     const int position = m_scroll->verticalScrollBar()->value();
-    // The old content may hold the switcher whose signal led here.
-    if (m_content) {
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retirePageContent(m_pageLayout, m_content);
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
     m_scroll->verticalScrollBar()->setValue(position);
