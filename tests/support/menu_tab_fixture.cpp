@@ -71,6 +71,22 @@ bool MenuTabFixture::waitUntil(const std::function<bool()>& condition)
     return test::waitUntil(condition);
 }
 
+bool MenuTabFixture::settleWhile(const std::function<bool()>& busy)
+{
+    drainEvents();
+    const bool settled = waitUntil([&busy] { return !busy(); });
+    drainEvents();
+    return settled;
+}
+
+void MenuTabFixture::showActive(QWidget* tab, int width, int height)
+{
+    tab->resize(width, height);
+    tab->show();
+    QApplication::setActiveWindow(tab);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tab));
+}
+
 void MenuTabFixture::click(QWidget* widget)
 {
     ASSERT_NE(widget, nullptr);

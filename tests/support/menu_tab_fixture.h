@@ -35,6 +35,12 @@ protected:
 
     // False after twenty real seconds.
     bool waitUntil(const std::function<bool()>& condition);
+    // Until the tab is no longer busy (the store answers from its own
+    // thread), with the events before and after delivered; false after
+    // twenty real seconds.
+    bool settleWhile(const std::function<bool()>& busy);
+    // Shows the tab offscreen at this size as the active window.
+    void showActive(QWidget* tab, int width, int height);
     void click(QWidget* widget);
     // The open dialog with this window title, once it is shown.
     QDialog* waitForDialog(const QString& title);

@@ -10,12 +10,10 @@
 #include "app/features/menu/ui/menu_page.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 
 namespace kobu::test {
 
@@ -128,12 +126,9 @@ const MenuItemSummary* MenuFixture::shownItem(const QString& itemId) const
 
 bool MenuFixture::settle()
 {
-    drainEvents();
-    const bool settled = waitUntil([this] {
-        return !active || (!active->isLoading() && !active->isLoadRunning() && !active->isSaving() && !active->isRefreshingMenu());
+    return settleWhile([this] {
+        return active && (active->isLoading() || active->isLoadRunning() || active->isSaving() || active->isRefreshingMenu());
     });
-    drainEvents();
-    return settled;
 }
 
 void MenuPageFixture::TearDown()
@@ -153,10 +148,7 @@ AdminMenuTabState& MenuPageFixture::showTab(const QString& role, int width, int 
     QObject::connect(active, &AdminMenuTabState::snackRequested, tab.get(), [this](const QString& message, bool isError) {
         (isError ? errors : snacks) << message;
     });
-    tab->resize(width, height);
-    tab->show();
-    QApplication::setActiveWindow(tab.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    showActive(tab.get(), width, height);
     EXPECT_TRUE(settle());
     processEvents();
     return *active;

@@ -6,7 +6,6 @@
 
 #include "app/features/pos/ui/pos_tab.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -113,12 +112,9 @@ void PosFixture::place()
 
 bool PosFixture::settle()
 {
-    drainEvents();
-    const bool settled = waitUntil([this] {
-        return !state || (!state->isLoading() && !state->isLoadRunning() && !state->isPlacingOrder() && !state->isLightRefreshRunning());
+    return settleWhile([this] {
+        return state && (state->isLoading() || state->isLoadRunning() || state->isPlacingOrder() || state->isLightRefreshRunning());
     });
-    drainEvents();
-    return settled;
 }
 
 void PosPageFixture::TearDown()
@@ -142,10 +138,7 @@ POSTabState& PosPageFixture::showTab(const QString& role, int width, int height)
         if (shown->snackIsError())
             errors << shown->snackMessage();
     });
-    tab->resize(width, height);
-    tab->show();
-    QApplication::setActiveWindow(tab.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    showActive(tab.get(), width, height);
     EXPECT_TRUE(settle());
     processEvents();
     return *tab->state();
