@@ -87,13 +87,7 @@ OrderEditView::OrderEditView(OrdersTabState* state, QWidget* parent)
 
 void OrderEditView::rebuild()
 {
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_rebuildPending = false;
-        rebuildNow();
-    }, Qt::QueuedConnection);
+    m_rebuild.request();
 }
 
 void OrderEditView::rebuildNow()

@@ -21,13 +21,7 @@ PosPage::PosPage(POSTabState* state, const QString& name, QWidget* parent)
 
 void PosPage::rebuild()
 {
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_rebuildPending = false;
-        rebuildNow();
-    }, Qt::QueuedConnection);
+    m_rebuild.request();
 }
 
 void PosPage::rebuildNow()
