@@ -71,14 +71,14 @@ public:
 };
 
 // Benchmarks draw nothing on screen unless asked to.
-// Four lines of one unit at 120 for each written order, the dishes taken in
-// turn from `next`; `more` adds a line's other columns.
-inline Rows fourLinesEach(const Rows& orders, const Rows& dishes, const QString& restaurantId, int next,
-                          const std::function<void(Row&, const Row& dish)>& more)
+// perOrder lines of one unit at 120 for each written order, the dishes taken
+// in turn from `next`; `more` adds a line's other columns.
+inline Rows linesEach(int perOrder, const Rows& orders, const Rows& dishes, const QString& restaurantId, int next,
+                      const std::function<void(Row&, const Row& dish)>& more = {})
 {
     Rows lines;
     for (const Row& order : orders) {
-        for (int line = 0; line < 4; ++line, ++next) {
+        for (int line = 0; line < perOrder; ++line, ++next) {
             const Row& dish = dishes.at(next % dishes.size());
             Row row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
                      {QStringLiteral("restaurant_id"), restaurantId},
@@ -86,11 +86,18 @@ inline Rows fourLinesEach(const Rows& orders, const Rows& dishes, const QString&
                      {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
                      {QStringLiteral("unit_price"), 120.0},
                      {QStringLiteral("quantity"), 1}};
-            more(row, dish);
+            if (more)
+                more(row, dish);
             lines << row;
         }
     }
     return lines;
+}
+
+inline Rows fourLinesEach(const Rows& orders, const Rows& dishes, const QString& restaurantId, int next,
+                          const std::function<void(Row&, const Row& dish)>& more)
+{
+    return linesEach(4, orders, dishes, restaurantId, next, more);
 }
 
 inline void useOffscreenByDefault()

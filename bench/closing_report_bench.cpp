@@ -60,20 +60,7 @@ void seedDay(BenchStore& bench, QDate day, int scale)
                           {QStringLiteral("created_at"), created}};
     }
     const Rows written = bench.insert(QStringLiteral("orders"), orders);
-    Rows lines;
-    int next = 0;
-    for (const Row& order : written) {
-        for (int line = 0; line < 5; ++line, ++next) {
-            const Row& dish = dishes.at(next % dishes.size());
-            lines << Row{{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
-                         {QStringLiteral("restaurant_id"), restaurantId},
-                         {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
-                         {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
-                         {QStringLiteral("unit_price"), 120.0},
-                         {QStringLiteral("quantity"), 1}};
-        }
-    }
-    bench.insert(QStringLiteral("order_items"), lines);
+    bench.insert(QStringLiteral("order_items"), linesEach(5, written, dishes, restaurantId, 0));
     bench.insert(QStringLiteral("merged_orders"), merged);
 }
 

@@ -4,11 +4,8 @@
 // and the orders placed grow with the scale.
 #include "bench/bench_support.h"
 #include "backend/client/realtime.h"
-#include "backend/embedded/embedded_auth.h"
-#include "backend/remote/remote_auth.h"
-#include "backend/remote/remote_backend.h"
-#include "backend/remote/wire_format.h"
 #include "backend/server/kobu_server.h"
+#include "bench/server_terminals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,39 +20,14 @@ using namespace kobu;
 using namespace kobu::bench;
 
 constexpr int days = 30;
-constexpr int linesPerOrder = 4;
 constexpr int terminals = 4;
 int ordersPerDay = 100;
 int ordersPerTerminal = 250;
-
-QString stamp(const QDateTime& instant) { return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")); }
 
 void waitFor(const std::function<bool()>& condition)
 {
     while (!condition())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-QVariantMap orderParams(const QString& restaurantId, const QString& itemId)
-{
-    return {{QStringLiteral("p_restaurant_id"), restaurantId},
-            {QStringLiteral("p_order_type"), QStringLiteral("dine_in")},
-            {QStringLiteral("p_customer_note"), QStringLiteral("Table 4")},
-            {QStringLiteral("p_items"), QVariantList{QVariantMap{{QStringLiteral("menu_item_id"), itemId}, {QStringLiteral("quantity"), 2}}}},
-            {QStringLiteral("p_charges"), QVariantList{}},
-            {QStringLiteral("p_discount_percent"), 0},
-            {QStringLiteral("p_flat_discount"), 0}};
-}
-
-// The Orders tab's read of one day.
-Query dayOrdersQuery(Backend& client, const QString& restaurantId, const QDateTime& day)
-{
-    return client.from(QStringLiteral("orders"))
-        .select(QStringLiteral("*, order_items(*)"))
-        .eq(QStringLiteral("restaurant_id"), restaurantId)
-        .gte(QStringLiteral("created_at"), stamp(day))
-        .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
-        .order(QStringLiteral("created_at"), false);
 }
 
 QCoro::Task<Rows> dayOrders(Backend& client, const QString& restaurantId, const QDateTime& day)
@@ -124,32 +96,6 @@ int main(int argc, char** argv)
 
     // A month of orders, 100 a day (times the scale) with 4 lines each.
     const QDateTime firstDay = QDateTime(QDate::currentDate().addDays(-days), QTime(0, 0));
-    for (int day = 0; day < days; ++day) {
-        Rows orders;
-        for (int i = 0; i < ordersPerDay; ++i) {
-            orders.append({{QStringLiteral("restaurant_id"), bench.restaurant.id},
-                           {QStringLiteral("order_number"), day * ordersPerDay + i + 1},
-                           {QStringLiteral("order_type"), QStringLiteral("dine_in")},
-                           {QStringLiteral("status"), QStringLiteral("served")},
-                           {QStringLiteral("grand_total"), 420.0},
-                           {QStringLiteral("created_at"), stamp(firstDay.addDays(day).addSecs(10 * 3600 + i * 300 / scale))}});
-        }
-        Rows lines;
-        for (const Row& order : bench.insert(QStringLiteral("orders"), orders)) {
-            for (int line = 0; line < linesPerOrder; ++line) {
-                lines.append({{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
-                              {QStringLiteral("restaurant_id"), bench.restaurant.id},
-                              {QStringLiteral("item_name"), QStringLiteral("Masala Dosa")},
-                              {QStringLiteral("unit_price"), 105.0},
-                              {QStringLiteral("quantity"), 1}});
-            }
-        }
-        bench.insert(QStringLiteral("order_items"), lines);
-    }
-    const QString tea = firstId(bench.insert(QStringLiteral("menu_items"), {{{QStringLiteral("restaurant_id"), bench.restaurant.id},
-                                                                              {QStringLiteral("name"), QStringLiteral("Tea")},
-                                                                              {QStringLiteral("base_price"), 20.0},
-                                                                              {QStringLiteral("stock_enabled"), false}}}));
 
     KobuServer server(bench.store);
     ServerSettings settings;
@@ -158,16 +104,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    RemoteOptions options;
-    options.persistSession = false;
-    const Session session = wire::sessionFromMap(
-        bench.store.runAsStoreNow(authjobs::sessionWithoutPassword, {{QStringLiteral("id"), bench.userId}}).toMap());
-    std::vector<std::unique_ptr<RemoteBackend>> clients;
-    for (int i = 0; i < terminals; ++i) {
-        clients.push_back(std::make_unique<RemoteBackend>(server.url(), options));
-        QCoro::waitFor(clients.back()->settle());
-        clients.back()->remoteAuth().useSession(session);
-    }
+    std::vector<std::unique_ptr<RemoteBackend>> clients = connectTerminals({server.url()}, bench.store, bench.userId, terminals);
     RemoteBackend& reader = *clients.front();
 
     const QDateTime day = firstDay.addDays(days / 2);

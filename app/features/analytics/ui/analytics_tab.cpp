@@ -12,6 +12,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/scroll_place.h"
@@ -132,11 +133,7 @@ void AnalyticsTab::rebuild()
 {
     m_arrangement = arrangementNow();
     // The old page may hold the control whose signal led here.
-    if (m_content) {
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retirePageContent(m_pageLayout, m_content);
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
 }

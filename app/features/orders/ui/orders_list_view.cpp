@@ -12,6 +12,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/horizontal_strip.h"
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/scroll_place.h"
@@ -71,11 +72,7 @@ OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
 void OrdersListView::rebuild()
 {
     // The old content may hold the switcher whose signal led here.
-    if (m_content) {
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retirePageContent(m_pageLayout, m_content);
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
 }

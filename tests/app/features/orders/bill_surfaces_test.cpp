@@ -250,13 +250,7 @@ protected:
         return id;
     }
 
-    OrderSummary loaded(const QString& id)
-    {
-        await(state->resetOrdersToToday());
-        const OrderSummary* order = findLoaded(id);
-        EXPECT_NE(order, nullptr);
-        return order ? *order : OrderSummary {};
-    }
+    OrderSummary loaded(const QString& id) { return reloadedOrder(*state, id); }
 
     DailyClosingReportSummary report() { return await(loadDailyClosingReportSummary(restaurantId, today())); }
     QDate today() const { return manualClock->nowUtc().toLocalTime().date(); }

@@ -8,7 +8,7 @@
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/widgets/top_activity_snack.h"
-#include "tests/app/features/orders/orders_test_support.h"
+#include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -20,15 +20,8 @@
 namespace kobu::test {
 namespace {
 
-class OrderDocumentMenuTest : public OrdersFixture {
+class OrderDocumentMenuTest : public OrdersPageFixture {
 protected:
-    void TearDown() override
-    {
-        hideKobuTopActivitySnack();
-        tab.reset();
-        OrdersFixture::TearDown();
-    }
-
     OrdersTabState& show(const QString& role)
     {
         const UserAccess access = signInAs(role);
@@ -54,8 +47,6 @@ protected:
     {
         return int(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.bill_printed")).execute()).size());
     }
-
-    std::unique_ptr<OrdersTab> tab;
 };
 
 TEST_F(OrderDocumentMenuTest, OrderCardMenusFollowTheRole)

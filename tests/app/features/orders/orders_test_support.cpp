@@ -156,6 +156,17 @@ QString OrdersFixture::storedStatus(const QString& orderId)
     return stringValue(await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single()).value(QStringLiteral("status")));
 }
 
+OrderSummary OrdersFixture::reloadedOrder(OrdersTabState& tab, const QString& orderId)
+{
+    await(tab.resetOrdersToToday());
+    for (const OrderSummary& order : tab.orders()) {
+        if (order.id == orderId)
+            return order;
+    }
+    ADD_FAILURE() << "order not loaded";
+    return {};
+}
+
 const OrderSummary* OrdersFixture::findLoaded(const QString& orderId) const
 {
     for (const OrderSummary& order : state->orders()) {
