@@ -96,6 +96,9 @@ int main(int argc, char** argv)
 
     // A month of orders, 100 a day (times the scale) with 4 lines each.
     const QDateTime firstDay = QDateTime(QDate::currentDate().addDays(-days), QTime(0, 0));
+    for (int day = 0; day < days; ++day)
+        seedServedDay(bench, firstDay.addDays(day), ordersPerDay, day * ordersPerDay + 1);
+    const QString tea = teaOf(bench);
 
     KobuServer server(bench.store);
     ServerSettings settings;
