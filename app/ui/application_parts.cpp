@@ -1,5 +1,10 @@
 #include "app/ui/application_parts.h"
 
+#include "app/features/admin_shell/ui/shell_tab_pages.h"
+#include "app/features/analytics/ui/analytics_tab_page.h"
+#include "app/features/menu/ui/menu_tab_page.h"
+#include "app/features/orders/ui/orders_tab_page.h"
+#include "app/features/pos/ui/pos_tab_page.h"
 #include "app/features/audit_log/audit_log_work.h"
 #include "app/features/audit_log/sales_report_work.h"
 #include "app/features/audit_log/ui/audit_log_pages.h"
@@ -32,10 +37,12 @@
 #include "app/features/settings/ui/pending_settings_cards.h"
 #include "app/features/settings/ui/qr_generator_panels.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
+#include "app/features/settings/ui/settings_tab_page.h"
 #include "app/features/settings/ui/support_parts.h"
 #include "app/features/stock_room/stock_room_work.h"
 #include "app/features/stock_room/ui/stock_room_pages.h"
 #include "app/shared/app/settings_tool.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/shared/widgets/settings/settings_page_table.h"
 
 namespace kobu {
@@ -92,6 +99,27 @@ SettingsPageTable settingsWidgets()
     return table;
 }
 
+// A feature's page builder as the shell takes it.
+template <typename Page>
+ShellTabPageBuilder shellPage(Page* (*build)(ShellTabHost&, std::function<void(const RestaurantSummary&)>, QWidget*))
+{
+    return [build](ShellTabHost& shell, std::function<void(const RestaurantSummary&)> select, QWidget* parent) -> QWidget* {
+        return build(shell, std::move(select), parent);
+    };
+}
+
+// The shell's tabs, each built by its own feature.
+QHash<int, ShellTabPageBuilder> shellTabPages()
+{
+    return {
+        {kOrdersTab, shellPage(buildOrdersTabPage)},
+        {kMenuTab, shellPage(buildMenuTabPage)},
+        {kSettingsTab, shellPage(buildSettingsTabPage)},
+        {kAnalyticsTab, shellPage(buildAnalyticsTabPage)},
+        {kPosTab, shellPage(buildPosTabPage)},
+    };
+}
+
 } // namespace
 
 void installApplicationParts()
@@ -102,6 +130,7 @@ void installApplicationParts()
     installed = true;
     installSettingsTools(settingsTools());
     installSettingsPageTable(settingsWidgets());
+    installShellTabPageBuilders(shellTabPages());
 }
 
 } // namespace kobu

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace kobu {
 
 // What the shell hands a tab on every change: the restaurant, the access,
@@ -45,6 +47,12 @@ public:
     virtual ShellTabInputs tabInputs(int tabIndex) const = 0;
     virtual void notifyInternalViewChanged() = 0;
 };
+
+// Builds one tab's page for the shell: registers its hooks with the host
+// and gives it its first inputs. The application hands the shell one per
+// tab where it is put together.
+using ShellTabPageBuilder =
+    std::function<QWidget*(ShellTabHost& shell, std::function<void(const RestaurantSummary&)> selectRestaurant, QWidget* parent)>;
 
 // The shell's side of a tab whose state has inner pages, "list" the main one.
 template <typename Tab>

@@ -17,7 +17,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
-#include "app/features/footer/ui/animated_admin_footer.h"
+#include "app/shared/widgets/animated_admin_footer.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "app/shared/theme/ui/theme_access.h"

@@ -1,4 +1,4 @@
-#include "app/features/footer/ui/animated_admin_footer.h"
+#include "app/shared/widgets/animated_admin_footer.h"
 
 #include "app/shared/app/shell_tabs.h"
 #include "app/shared/theme/ui/sharp_icon.h"
