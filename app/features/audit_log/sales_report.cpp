@@ -1,7 +1,6 @@
 #include "app/features/audit_log/sales_report.h"
 
 #include "app/shared/app/settings_tool.h"
-#include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/models/order_summary.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
@@ -261,7 +260,7 @@ double reportStoredOrderTotal(const Row& order)
 
 QString reportSignedMoney(double amount)
 {
-    return tavinFormatSignedCurrency(amount);
+    return formatSignedCurrency(amount);
 }
 
 QList<OrderSummary> salesReportBillOrders(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting)

@@ -508,7 +508,7 @@ QCoro::Task<> SettingsTavinOwnershipWork::calculateAndPrintTavinPayout(QString d
         co_await outputTavinPdfDocument(document);
         const QString range = tavinAuditDateRangeText(summary.from, summary.to);
         const QString text = QStringLiteral("Ownership payout report generated for %1. Profit pool: %2. Owner tabs applied: %3.")
-                                 .arg(range, tavinFormatSignedCurrency(summary.profitPool), formatCurrency(summary.ownerTabTotal));
+                                 .arg(range, formatSignedCurrency(summary.profitPool), formatCurrency(summary.ownerTabTotal));
         runDetached(kobuWriteAuditLog(access, QStringLiteral("tavin.payout.report_generated"), range, QStringLiteral("ownership_payout"),
                                       restaurant, text, ownershipDetails(std::nullopt, std::nullopt, payoutAuditData(summary))),
                     kTag);

@@ -177,14 +177,6 @@ TavinDateRange tavinSalaryInitialRange(const TavinPaidPeriods& periods, const QD
     return range;
 }
 
-QString tavinFormatSignedCurrency(double amount)
-{
-    if (!std::isfinite(amount))
-        return formatCurrency(0);
-    const QString text = formatCurrency(std::fabs(amount));
-    return amount < 0 ? QStringLiteral("-") + text : text;
-}
-
 QString tavinCleanNumber(double value)
 {
     if (!std::isfinite(value))

@@ -64,7 +64,6 @@ QString tavinSalaryRangeRefusal(const QDate& from, const QDate& to, const TavinP
 TavinDateRange tavinSalaryInitialRange(const TavinPaidPeriods& periods, const QDate& today);
 
 // Money and numbers.
-QString tavinFormatSignedCurrency(double amount);
 QString tavinCleanNumber(double value);
 QString tavinPdfCurrency(double amount, bool withSign = false);
 QString tavinPdfSafeText(const QString& text, int maxLength = 120);

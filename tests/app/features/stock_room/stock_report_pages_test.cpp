@@ -4,7 +4,7 @@
 #include "app/features/stock_room/ui/stock_report_pages.h"
 #include "app/shared/utils/row_values.h"
 #include "platform/share/document_share.h"
-#include "tests/support/settings_page_fixture.h"
+#include "tests/app/features/stock_room/stock_room_page_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"
 #include "tests/support/saving_folder.h"
@@ -37,7 +37,7 @@ QJsonArray readCsvWithPython(const QString& path)
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
-class StockReportPagesTest : public SettingsPageFixture {
+class StockReportPagesTest : public StockRoomPageFixture {
 protected:
     void SetUp() override
     {
@@ -50,17 +50,6 @@ protected:
         setFileSaver(nullptr);
         setDocumentShare(nullptr);
         SettingsPageFixture::TearDown();
-    }
-    SettingsStockRoomWork& work() { return *tab->state()->tool<SettingsStockRoomWork>(); }
-    QWidget* page() { return tab->currentPage(); }
-    template <typename T = QWidget>
-    T* named(const QString& name)
-    {
-        for (T* widget : shown<T>(page())) {
-            if (widget->objectName() == name)
-                return widget;
-        }
-        return nullptr;
     }
     void openTo(const QString& cardName, const QString& view)
     {

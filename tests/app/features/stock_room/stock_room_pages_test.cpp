@@ -3,7 +3,7 @@
 #include "app/features/stock_room/ui/stock_room_dialogs.h"
 #include "app/features/stock_room/ui/stock_room_pages.h"
 #include "app/shared/theme/ui/press_motion.h"
-#include "tests/support/settings_page_fixture.h"
+#include "tests/app/features/stock_room/stock_room_page_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QCalendarWidget>
@@ -19,19 +19,8 @@
 namespace kobu::test {
 namespace {
 
-class StockRoomPagesTest : public SettingsPageFixture {
+class StockRoomPagesTest : public StockRoomPageFixture {
 protected:
-    SettingsStockRoomWork& work() { return *tab->state()->tool<SettingsStockRoomWork>(); }
-    QWidget* page() { return tab->currentPage(); }
-    template <typename T = QWidget>
-    T* named(const QString& name)
-    {
-        for (T* widget : shown<T>(page())) {
-            if (widget->objectName() == name)
-                return widget;
-        }
-        return nullptr;
-    }
     // Opens the hub from its Restaurant Tools card, then the Stock Ledger.
     void openLedger()
     {

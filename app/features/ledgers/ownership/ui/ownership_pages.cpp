@@ -139,7 +139,7 @@ QCoro::Task<> calculatePayout(QPointer<SettingsTavinOwnershipWork> work, QPointe
 
 QString signedMoney(double amount)
 {
-    return tavinFormatSignedCurrency(amount);
+    return formatSignedCurrency(amount);
 }
 
 QWidget* payoutSummaryCard(const TavinPayoutSummary& summary, QWidget* parent)

@@ -1,4 +1,5 @@
 #include "app/features/ledgers/workforce/workforce_values.h"
+#include "app/shared/utils/row_values.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(WorkforceNumbers, TextsOfMoneyAndNumbers)
     EXPECT_EQ(tavinPdfCurrency(-2500), QStringLiteral("INR 0"));
     EXPECT_EQ(tavinPdfCurrency(-2500, true), QStringLiteral("-INR 2,500"));
     EXPECT_EQ(tavinPdfCurrency(std::numeric_limits<double>::infinity()), QStringLiteral("INR 0"));
-    EXPECT_EQ(tavinFormatSignedCurrency(-2500), QStringLiteral("-INR 2,500"));
+    EXPECT_EQ(formatSignedCurrency(-2500), QStringLiteral("-INR 2,500"));
 }
 
 TEST(WorkforceNumbers, TypedAmountsAreReadOrRefusedNeverZeroed)
