@@ -3,10 +3,6 @@
 #include "app/shared/theme/theme_mode.h"
 #include "tests/support/test_support.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 namespace kobu::test {
 
 void SettingsFixture::SetUp()
@@ -62,15 +58,7 @@ void SettingsFixture::reload()
 
 bool SettingsFixture::waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return test::waitUntil(condition, timeoutMs);
 }
 
 } // namespace kobu::test
