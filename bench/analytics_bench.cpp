@@ -1,5 +1,5 @@
 // Times the Analytics tab over a month of a busy restaurant (300 orders a
-// day with four lines each, GST on, a mix of payments, types, charges,
+// day times the scale with four lines each, GST on, a mix of payments, types, charges,
 // discounts and cancellations, in a file store): the month's rows read
 // and every figure computed from them, then the page laid out and painted.
 #include "app/features/analytics/analytics_calculation.h"
@@ -7,7 +7,7 @@
 #include "app/features/analytics/analytics_periods.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_tab.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>
@@ -18,9 +18,8 @@ using namespace kobu;
 using namespace kobu::bench;
 
 constexpr int kDays = 30;
-constexpr int kOrdersPerDay = 300;
 
-void seedMonth(BenchStore& bench, QDate first)
+void seedMonth(BenchStore& bench, QDate first, int ordersPerDay)
 {
     const QString restaurantId = bench.restaurant.id;
     bench.insert(QStringLiteral("restaurant_order_settings"),
@@ -49,7 +48,7 @@ void seedMonth(BenchStore& bench, QDate first)
     for (int day = 0; day < kDays; ++day) {
         const QDateTime opening = first.addDays(day).startOfDay().addSecs(9 * 3600);
         Rows orders;
-        for (int i = 0; i < kOrdersPerDay; ++i) {
+        for (int i = 0; i < ordersPerDay; ++i) {
             const bool cancelled = i % 30 == 0;
             const bool paid = !cancelled && i % 5 != 0;
             const char* method = methods[i % 5];
@@ -69,7 +68,7 @@ void seedMonth(BenchStore& bench, QDate first)
                            {QStringLiteral("payment_cash_amount"), i % 5 == 2 ? 280.0 : 0.0},
                            {QStringLiteral("order_completed"), !cancelled},
                            // Over the day's twelve busiest hours.
-                           {QStringLiteral("created_at"), isoUtc(opening.addSecs(i * 144))}};
+                           {QStringLiteral("created_at"), isoUtc(opening.addSecs(i * 144 * 300 / ordersPerDay))}};
         }
         const Rows written = bench.insert(QStringLiteral("orders"), orders);
         const Rows lines = fourLinesEach(written, dishes, restaurantId, day * 7,
@@ -84,10 +83,11 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    const int ordersPerDay = 300 * benchScale(argc, argv);
     BenchStore bench;
     const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     const QDate last = first.addDays(kDays - 1);
-    seedMonth(bench, first);
+    seedMonth(bench, first, ordersPerDay);
     bench.signIn();
     const QString restaurantId = bench.restaurant.id;
     const AnalyticsRangeInfo month {first, last, QStringLiteral("month")};
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     });
 
     // The page of that month, drawn again as after a change of the state.
-    AnalyticsTab tab(bench.restaurant, bench.access, nullptr, false);
+    AnalyticsTab tab(bench.restaurant, bench.access, nullptr);
     tab.resize(1440, 900);
     tab.show();
     tab.state()->setReportMode(AnalyticsReportMode::monthly);
@@ -127,8 +127,8 @@ int main(int argc, char** argv)
     const qsizetype orders = rows.orders.size();
     printTimings(qPrintable(QStringLiteral("analytics month load, %1 orders, %2 lines").arg(orders).arg(rows.orderItems.size())), loads);
     printTimings("analytics month figures", figures);
-    printTimings("analytics month load and figures", both, both.median() < 150 ? " (target 150 ms)" : " (over the 150 ms target)");
+    printTimings("analytics month load and figures", both, Target {150});
     printTimings(qPrintable(QStringLiteral("analytics page laid out and painted, %1 orders").arg(tab.state()->orders().size())), page,
-                 page.median() < 50 ? " (target 50 ms)" : " (over the 50 ms target)");
-    return orders == kDays * kOrdersPerDay && tab.state()->orders().size() == orders ? 0 : 1;
+                 Target {50});
+    return orders == kDays * ordersPerDay && tab.state()->orders().size() == orders ? 0 : 1;
 }

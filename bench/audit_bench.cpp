@@ -1,8 +1,9 @@
-// Times the audit log's text work over 10,000 entries of mixed kinds: turning
+// Times the audit log's text work over 10,000 entries (times the scale) of
+// mixed kinds: turning
 // the stored rows into summaries (sentence, reason, search text) and one
 // keystroke of the Logs search over them, and prints the medians.
-#include "app/features/settings/audit_log_summary.h"
-#include "app/features/settings/audit_log_work.h"
+#include "app/features/audit_log/audit_log_summary.h"
+#include "app/features/audit_log/audit_log_work.h"
 #include "bench/bench_support.h"
 
 #include <QCoreApplication>
@@ -12,13 +13,11 @@ namespace {
 using namespace kobu;
 using namespace kobu::bench;
 
-constexpr int kEntries = 10000;
-
-Rows auditRows()
+Rows auditRows(int entries)
 {
     Rows rows;
     const QDateTime start(QDate(2026, 12, 1), QTime(9, 0));
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entries; ++i) {
         Row row {{QStringLiteral("actor_role"), i % 3 ? QStringLiteral("manager") : QStringLiteral("cook")},
                  {QStringLiteral("actor_email"), QStringLiteral("staff%1@example.test").arg(i % 12)},
                  {QStringLiteral("user_id"), QStringLiteral("user-%1").arg(i % 12)},
@@ -68,7 +67,8 @@ Rows auditRows()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const Rows rows = auditRows();
+    const int entries = 10000 * benchScale(argc, argv);
+    const Rows rows = auditRows(entries);
     QList<AuditLogSummary> summaries;
     const Timings build = timeRuns(11, [&] {
         summaries.clear();
@@ -84,8 +84,8 @@ int main(int argc, char** argv)
         matched = int(auditLogsMatching(summaries, typed, QStringLiteral("all")).size());
     });
     printTimings(qPrintable(QStringLiteral("audit sentences and search texts, %1 entries").arg(summaries.size())), build,
-                 " (target < 100 ms)");
+                 Target {100});
     printTimings(qPrintable(QStringLiteral("audit search keystroke over %1 entries, %2 matches").arg(summaries.size()).arg(matched)),
-                 filter, " (target < 16 ms)");
-    return summaries.size() == kEntries && matched > 0 ? 0 : 1;
+                 filter, Target {16});
+    return summaries.size() == entries && matched > 0 ? 0 : 1;
 }

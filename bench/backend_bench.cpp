@@ -1,8 +1,12 @@
 // Times the embedded store on a file: (a) a day's orders with their lines
-// out of 100,000 orders, and one order with its lines written, each beside
-// the same SQL run straight through sqlite3; (b) orders placed through the
-// POS procedure one after another.
+// out of 1,000 days of 100 orders a day (the day's orders times the scale),
+// and one order with its lines written, each beside the same SQL run
+// straight through sqlite3; (b) orders placed through the POS procedure one
+// after another (500 times the scale), beside the floor every acknowledged
+// write pays: one committed transaction of one small row with the store's
+// durability settings, on the same disk.
 #include "backend/embedded/embedded_backend.h"
+#include "bench/bench_support.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>
@@ -23,11 +27,13 @@
 namespace {
 
 using namespace kobu;
+using kobu::bench::firstId;
 using Clock = std::chrono::steady_clock;
 
-constexpr int orderCount = 100000;
-constexpr int ordersPerDay = 100;
+constexpr int dayCount = 1000;
 constexpr int linesPerOrder = 4;
+int ordersPerDay = 100;
+int orderCount = dayCount * ordersPerDay;
 const char* const orderColumns =
     "id, restaurant_id, order_number, order_type, customer_note, customer_name, customer_phone, delivery_address, "
     "customer_request, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
@@ -47,11 +53,6 @@ QString stamp(const QDateTime& instant)
     return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
 
-QString firstId(const Rows& rows)
-{
-    return rows.value(0).value(QStringLiteral("id")).toString();
-}
-
 double millisecondsSince(Clock::time_point begin)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
@@ -63,12 +64,13 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// A thin wrapper over one sqlite3 connection, failing loudly.
+// A thin wrapper over one sqlite3 connection with the store's durability
+// settings, failing loudly.
 class Direct {
 public:
-    explicit Direct(const QString& path)
+    explicit Direct(const QString& path, int flags = SQLITE_OPEN_READWRITE)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(m_db));
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
@@ -211,7 +213,7 @@ double timed(int runs, const std::function<void()>& action)
 {
     action(); // warm
     std::vector<double> samples;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < kobu::bench::benchRuns(runs); ++run) {
         const auto begin = Clock::now();
         action();
         samples.push_back(millisecondsSince(begin));
@@ -219,10 +221,18 @@ double timed(int runs, const std::function<void()>& action)
     return median(samples);
 }
 
-void printPair(const char* what, double store, double direct)
+// The store's figure beside its floor, and their ratio against its target
+// where it has one.
+void printPair(const char* what, double store, const char* floorName, double floor, double target = 0)
 {
-    std::printf("%-36s store median %8.3f ms   direct sqlite3 %8.3f ms   ratio %.2fx\n", what, store, direct,
-                direct > 0 ? store / direct : 0.0);
+    const double ratio = floor > 0 ? store / floor : 0.0;
+    std::printf("%-36s store median %8.3f ms   %s %8.3f ms   ratio %.2fx", what, store, floorName, floor, ratio);
+    if (target > 0)
+        std::printf(" (%s %.1fx)", ratio <= target ? "target" : "over the target of", target);
+    std::printf("\n");
+    std::fflush(stdout);
+    kobu::bench::recordFigure(QString::fromLatin1(what) + QStringLiteral(", store"), store, {});
+    kobu::bench::recordFigure(QString::fromLatin1(what) + QStringLiteral(", ") + QString::fromLatin1(floorName), floor, {});
 }
 
 int benchReadAndInsert(const QString& folder)
@@ -250,7 +260,7 @@ int benchReadAndInsert(const QString& folder)
             .gte(QStringLiteral("created_at"), dayStart)
             .lt(QStringLiteral("created_at"), dayEnd)
             .order(QStringLiteral("created_at"), false)
-            .limit(100);
+            .limit(ordersPerDay);
         const Rows found = QCoro::waitFor(orders.execute());
         QVariantList ids;
         for (const Row& row : found)
@@ -262,10 +272,11 @@ int benchReadAndInsert(const QString& folder)
     const double directRead = timed(30, [&] {
         sqlite3_stmt* orders = direct.prepare(QByteArray("SELECT ") + orderColumns
                                               + " FROM orders WHERE restaurant_id = ? AND created_at >= ? AND created_at < ? "
-                                                "ORDER BY created_at DESC LIMIT 100");
+                                                "ORDER BY created_at DESC LIMIT ?");
         bindText(orders, 1, seeded.restaurantId);
         bindText(orders, 2, dayStart);
         bindText(orders, 3, dayEnd);
+        sqlite3_bind_int(orders, 4, ordersPerDay);
         QStringList ids;
         directRows = readAll(orders, &ids);
         sqlite3_finalize(orders);
@@ -278,7 +289,7 @@ int benchReadAndInsert(const QString& folder)
         directRows += readAll(lines, nullptr);
         sqlite3_finalize(lines);
     });
-    printPair("day's orders with lines (read)", storeRead, directRead);
+    printPair("day's orders with lines (read)", storeRead, "direct sqlite3", directRead, 2.0);
     std::printf("  rows read: store %d, direct %d\n", storeRows, directRows);
 
     qint64 nextNumber = orderCount + 1;
@@ -337,7 +348,7 @@ int benchReadAndInsert(const QString& folder)
         sqlite3_finalize(line);
         direct.exec("COMMIT");
     });
-    printPair("one order with 4 lines (insert)", storeInsert, directInsert);
+    printPair("one order with 4 lines (insert)", storeInsert, "direct sqlite3", directInsert);
     setBackend(nullptr);
     return storeRows == directRows && storeRows == ordersPerDay * (1 + linesPerOrder) ? 0 : 1;
 }
@@ -376,17 +387,34 @@ int benchPlacingOrders(const QString& folder)
         {QStringLiteral("p_flat_discount_label"), QStringLiteral("Discount")}};
     const QString name = QStringLiteral("create_pos_order_with_stock");
     QCoro::waitFor(backend().rpc(name, params)); // warm
-    constexpr int orders = 500;
+    // The floor: the smallest write that survives a power cut, on another
+    // file beside the store's with its settings (WAL, synchronous FULL).
+    Direct floor(folder + QStringLiteral("/floor.sqlite3"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    floor.exec("CREATE TABLE mark (n INTEGER NOT NULL)");
+    floor.exec("INSERT INTO mark VALUES (0)");
+    const auto commitFloor = [&floor] {
+        floor.exec("BEGIN IMMEDIATE");
+        floor.exec("UPDATE mark SET n = n + 1");
+        floor.exec("COMMIT");
+    };
+    commitFloor(); // warm
+    // One after the other, so that both meet the same load on the machine.
+    const int orders = kobu::bench::benchRuns(500) * kobu::bench::benchScale();
     std::vector<double> samples;
-    const auto begin = Clock::now();
+    std::vector<double> floors;
+    double placing = 0;
     for (int i = 0; i < orders; ++i) {
         const auto one = Clock::now();
         QCoro::waitFor(backend().rpc(name, params));
         samples.push_back(millisecondsSince(one));
+        placing += samples.back();
+        const auto bare = Clock::now();
+        commitFloor();
+        floors.push_back(millisecondsSince(bare));
     }
-    const double seconds = millisecondsSince(begin) / 1000.0;
     std::printf("%-36s %8.0f orders/s   median latency %.3f ms (%d orders, 2 lines each)\n", "POS orders placed (procedure)",
-                orders / seconds, median(samples), orders);
+                orders * 1000.0 / placing, median(samples), orders);
+    printPair("POS order placed (procedure)", median(samples), "one committed row", median(floors), 1.5);
     setBackend(nullptr);
     return 0;
 }
@@ -396,14 +424,19 @@ int benchPlacingOrders(const QString& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    ordersPerDay *= kobu::bench::benchScale(argc, argv);
+    orderCount = dayCount * ordersPerDay;
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
+    // "placing" or "reading" runs only that part (for a profiler).
+    const QStringList parts = application.arguments().mid(1);
+    const bool all = !parts.contains(QStringLiteral("placing")) && !parts.contains(QStringLiteral("reading"));
     try {
-        const int placing = benchPlacingOrders(folder.path());
-        const int reading = benchReadAndInsert(folder.path());
+        const int placing = all || parts.contains(QStringLiteral("placing")) ? benchPlacingOrders(folder.path()) : 0;
+        const int reading = all || parts.contains(QStringLiteral("reading")) ? benchReadAndInsert(folder.path()) : 0;
         return placing | reading;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "backend bench failed: %s\n", error.what());

@@ -1,7 +1,7 @@
 #pragma once
 
-// The large menu the menu benchmarks share: 2,000 items in 40 categories,
-// each item optionally with three variants.
+// The large menu the menu benchmarks share: 2,000 items (times the scale)
+// in 40 categories, each item optionally with three variants.
 #include "bench/bench_support.h"
 
 #include <functional>
@@ -9,7 +9,11 @@
 namespace kobu::bench {
 
 constexpr int kMenuCategories = 40;
-constexpr int kMenuItems = 2000;
+
+inline int benchMenuItems()
+{
+    return 2000 * benchScale();
+}
 
 struct BenchMenuOptions {
     // Tracked stock of item i.
@@ -30,7 +34,7 @@ inline void seedBenchMenu(BenchStore& bench, const BenchMenuOptions& options = {
                           {QStringLiteral("sort_order"), i + 1}};
     const Rows storedCategories = bench.insert(QStringLiteral("menu_categories"), categories);
     Rows items;
-    for (int i = 0; i < kMenuItems; ++i) {
+    for (int i = 0; i < benchMenuItems(); ++i) {
         Row item{{QStringLiteral("restaurant_id"), restaurantId},
                  {QStringLiteral("category_id"), storedCategories.at(i % kMenuCategories).value(QStringLiteral("id"))},
                  {QStringLiteral("name"), QStringLiteral("Dish %1").arg(i + 1) + options.nameSuffix},

@@ -1,9 +1,9 @@
-// Times the daily closing report of a busy day (1,000 orders of five lines,
-// GST on, a mix of payments, cancellations and types, 40 merged bills in a
-// file store): the figures read afresh from the store, and the whole A4 PDF.
+// Times the daily closing report of a busy day (1,000 orders of five lines
+// and 40 merged bills, both times the scale, GST on, a mix of payments,
+// cancellations and types, in a file store): the figures read afresh from the store, and the whole A4 PDF.
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/order_documents.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "bench/bench_support.h"
 
@@ -14,7 +14,7 @@ namespace {
 using namespace kobu;
 using namespace kobu::bench;
 
-void seedDay(BenchStore& bench, QDate day)
+void seedDay(BenchStore& bench, QDate day, int scale)
 {
     const QString restaurantId = bench.restaurant.id;
     bench.insert(QStringLiteral("restaurant_order_settings"), Rows{Row{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}}});
@@ -31,8 +31,9 @@ void seedDay(BenchStore& bench, QDate day)
     const QDateTime start = day.startOfDay();
     Rows orders;
     Rows merged;
-    for (int i = 0; i < 1000; ++i) {
-        const QString created = isoUtc(start.addSecs(60 * i));
+    for (int i = 0; i < 1000 * scale; ++i) {
+        // Within the same hours of the day whatever the scale.
+        const QString created = isoUtc(start.addSecs(60 * i / scale));
         const bool cancelled = i % 25 == 0;
         const bool paid = !cancelled && i % 4 != 0;
         orders << Row{{QStringLiteral("restaurant_id"), restaurantId},
@@ -52,27 +53,14 @@ void seedDay(BenchStore& bench, QDate day)
                       {QStringLiteral("payment_cash_amount"), i % 4 == 2 ? 325.0 : 0.0},
                       {QStringLiteral("order_completed"), !cancelled},
                       {QStringLiteral("created_at"), created}};
-        if (i < 40)
+        if (i < 40 * scale)
             merged << Row{{QStringLiteral("restaurant_id"), restaurantId},
                           {QStringLiteral("merged_order_number"), QStringLiteral("MO-%1").arg(i + 1)},
                           {QStringLiteral("grand_total"), 1300.0},
                           {QStringLiteral("created_at"), created}};
     }
     const Rows written = bench.insert(QStringLiteral("orders"), orders);
-    Rows lines;
-    int next = 0;
-    for (const Row& order : written) {
-        for (int line = 0; line < 5; ++line, ++next) {
-            const Row& dish = dishes.at(next % dishes.size());
-            lines << Row{{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
-                         {QStringLiteral("restaurant_id"), restaurantId},
-                         {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
-                         {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
-                         {QStringLiteral("unit_price"), 120.0},
-                         {QStringLiteral("quantity"), 1}};
-        }
-    }
-    bench.insert(QStringLiteral("order_items"), lines);
+    bench.insert(QStringLiteral("order_items"), linesEach(5, written, dishes, restaurantId, 0));
     bench.insert(QStringLiteral("merged_orders"), merged);
 }
 
@@ -82,9 +70,10 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    const int scale = benchScale(argc, argv);
     BenchStore bench;
     const QDate day = QDate::currentDate();
-    seedDay(bench, day);
+    seedDay(bench, day, scale);
     bench.signIn();
     const QString restaurantId = bench.restaurant.id;
     const QString name = bench.restaurant.name;
@@ -97,7 +86,7 @@ int main(int argc, char** argv)
     printTimings(qPrintable(QStringLiteral("closing report figures, %1 orders, %2 merged bills")
                                 .arg(summary.activeOrderCount + summary.cancelledOrderCount)
                                 .arg(summary.mergedBillCount)),
-                 figures);
-    printTimings(qPrintable(QStringLiteral("closing report figures and A4 PDF, %1 bytes").arg(pdf.bytes.size())), document);
-    return summary.activeOrderCount + summary.cancelledOrderCount == 1000 && !pdf.bytes.isEmpty() ? 0 : 1;
+                 figures, Target {150, 2});
+    printTimings(qPrintable(QStringLiteral("closing report figures and A4 PDF, %1 bytes").arg(pdf.bytes.size())), document, Target {150, 2});
+    return summary.activeOrderCount + summary.cancelledOrderCount == 1000 * scale && !pdf.bytes.isEmpty() ? 0 : 1;
 }

@@ -1,24 +1,20 @@
-// Times building a 50-line receipt at 80 mm with a logo raster and the UPI
+// Times building a 50-line receipt (times the scale) at 80 mm with a logo raster and the UPI
 // QR, from records to bytes, and prints the median of many runs.
 #include "app/shared/printer/escpos_builders.h"
 #include "app/shared/printer/escpos_order_blocks.h"
 #include "app/shared/printer/thermal_logo.h"
+#include "bench/bench_support.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
-
 namespace {
 
-QList<kobu::OrderItemSummary> receiptLines()
+QList<kobu::OrderItemSummary> receiptLines(int count)
 {
     QList<kobu::OrderItemSummary> lines;
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= count; ++i) {
         kobu::OrderItemSummary line;
         line.item_name = QStringLiteral("Paneer Butter Masala with Garlic Naan %1").arg(i);
         line.variant_name = i % 3 == 0 ? QStringLiteral("Large / Extra spicy") : QString();
@@ -66,22 +62,15 @@ QByteArray buildReceipt(const QList<kobu::OrderItemSummary>& lines, const QImage
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kobu::bench::useOffscreenByDefault();
     QGuiApplication application(argc, argv);
-    const auto lines = receiptLines();
+    const int count = 50 * kobu::bench::benchScale(argc, argv);
+    const auto lines = receiptLines(count);
     const QImage logo = logoPicture();
     const QByteArray first = buildReceipt(lines, logo);
 
-    std::vector<double> milliseconds;
-    for (int run = 0; run < 200; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        buildReceipt(lines, logo);
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    std::printf("escpos receipt, 50 lines, logo and UPI QR at 80 mm, %lld bytes: median %.3f ms (min %.3f, max %.3f, %zu runs)\n",
-        static_cast<long long>(first.size()), milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(),
-        milliseconds.size());
+    const kobu::bench::Timings timings = kobu::bench::timeRuns(200, [&] { buildReceipt(lines, logo); });
+    kobu::bench::printTimings(
+        qPrintable(QStringLiteral("escpos receipt, %1 lines, logo and UPI QR at 80 mm, %2 bytes").arg(count).arg(first.size())), timings);
     return 0;
 }

@@ -1,9 +1,10 @@
-// Times the GST-ready report over a quarter (91 days) of 300 orders a day,
-// four lines each, with stock purchases, in a file store: the period's
+// Times the GST-ready report over a quarter (91 days) of 300 orders a day
+// (times the scale), four lines each, with stock purchases, in a file store: the period's
 // reads, the row table and the CSV, XLSX and landscape PDF files.
-#include "app/features/settings/gst_report_pdf.h"
-#include "app/features/settings/gst_report_work.h"
+#include "app/features/ledgers/gst_report/gst_report_pdf.h"
+#include "app/features/ledgers/gst_report/gst_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ QString isoUtc(const QDateTime& time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
-void seed(BenchStore& bench, const QDate& first, int days)
+void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
 {
     const QString restaurantId = bench.restaurant.id;
     bench.insert(QStringLiteral("restaurant_branding"),
@@ -49,15 +50,15 @@ void seed(BenchStore& bench, const QDate& first, int days)
     for (int day = 0; day < days; ++day) {
         const QDateTime open = QDateTime(first.addDays(day), QTime(9, 0));
         Rows orders;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < ordersPerDay; ++i)
             orders << Row {{QStringLiteral("restaurant_id"), restaurantId},
-                           {QStringLiteral("order_number"), day * 300 + i + 1},
+                           {QStringLiteral("order_number"), day * ordersPerDay + i + 1},
                            {QStringLiteral("status"), i % 30 == 0 ? QStringLiteral("cancelled") : QStringLiteral("completed")},
                            {QStringLiteral("subtotal"), 480.0},
                            {QStringLiteral("grand_total"), 504.0},
                            {QStringLiteral("payment_completed"), i % 5 != 0},
                            {QStringLiteral("payment_method"), i % 5 != 0 ? QVariant(QStringLiteral("Cash")) : QVariant()},
-                           {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150))}};
+                           {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150 * 300 / ordersPerDay))}};
         const Rows written = bench.insert(QStringLiteral("orders"), orders);
         const Rows lines = fourLinesEach(written, dishes, restaurantId, day * 7, [](Row& line, const Row& dish) {
             line.insert(QStringLiteral("sac_code_snapshot"), dish.value(QStringLiteral("sac_code")));
@@ -88,11 +89,13 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
+    const int ordersPerDay = 300 * benchScale(argc, argv);
     BenchStore bench;
     constexpr int kDays = 91;
     const QDate first = QDate::currentDate().addDays(-kDays);
     const QDate last = first.addDays(kDays - 1);
-    seed(bench, first, kDays);
+    seed(bench, first, kDays, ordersPerDay);
     bench.signIn();
 
     SettingsTabState state(bench.restaurant, bench.access);
@@ -137,18 +140,48 @@ int main(int argc, char** argv)
                 file.write(*content);
         }
     }
-    const auto median = [](std::vector<double> values) {
+    const auto sorted = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+        return Timings {values};
     };
-    printTimings(qPrintable(QStringLiteral("GST-ready report, data, table, CSV, XLSX and PDF, %1 days of 300 orders (%2 lines), "
-                                           "%3 table rows, %4 bytes")
+    printTimings(qPrintable(QStringLiteral("GST-ready report, data, table, CSV, XLSX and PDF, %1 days of %2 orders (%3 lines), "
+                                           "%4 table rows, %5 bytes")
                                 .arg(kDays)
+                                .arg(ordersPerDay)
                                 .arg(lines)
                                 .arg(rows)
                                 .arg(bytes)),
-                 timings);
-    std::printf("  medians: data %.1f ms, table %.1f ms, CSV %.1f ms, XLSX %.1f ms, PDF %.1f ms\n", median(loads), median(tables),
-                median(csvs), median(xlsxs), median(pdfs));
+                 timings, Target {5000, 2});
+    printTimings("  its data read", sorted(loads));
+    printTimings("  its table", sorted(tables));
+    printTimings("  its CSV", sorted(csvs));
+    printTimings("  its XLSX", sorted(xlsxs));
+    printTimings("  its PDF", sorted(pdfs));
+    // The peak of one export as the page makes it: the period's data, the
+    // table and one file.
+    lastCsv = lastXlsx = lastPdf = QByteArray();
+    for (const TavinGstReportExportFormat format :
+         {TavinGstReportExportFormat::Csv, TavinGstReportExportFormat::Xlsx, TavinGstReportExportFormat::Pdf}) {
+        const PeakMemory peak;
+        qsizetype size = 0;
+        {
+            const TavinGstCalculatorData data = QCoro::waitFor(gst->loadTavinGstCalculatorData(first, last));
+            TavinGstConfirmedRates confirmed;
+            for (const TavinGstRateCandidate& candidate : data.rateCandidates)
+                confirmed.insert(candidate.key(), candidate.gstPercent);
+            const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, confirmed, bench.restaurant.name, generatedAt);
+            size = (format == TavinGstReportExportFormat::Csv    ? buildTavinGstReportCsvBytes(table)
+                    : format == TavinGstReportExportFormat::Xlsx ? buildTavinGstReportXlsxBytes(table)
+                                                                 : QCoro::waitFor(buildTavinGstReportPdfBytes(
+                                                                       table, data, bench.restaurant.name, QImage(), generatedAt)))
+                       .size();
+        }
+        peak.print(qPrintable(QStringLiteral("GST-ready report %1, %2 days of %3 orders, one export, %4 bytes")
+                                  .arg(tavinGstFormatExtension(format).toUpper())
+                                  .arg(kDays)
+                                  .arg(ordersPerDay)
+                                  .arg(size)),
+                   300);
+    }
     return bytes > 0 ? 0 : 1;
 }

@@ -1,8 +1,8 @@
 // Times the GST-ready report's landscape PDF alone, from a table of the
-// report's shape: a quarter of 300 orders a day, four lines each (about
-// 109,000 sales rows), with purchases and the summaries. No store is seeded,
+// report's shape: a quarter of 300 orders a day (times the scale), four
+// lines each (about 109,000 sales rows at 1x), with purchases and the summaries. No store is seeded,
 // so the PDF's own cost is measured quickly.
-#include "app/features/settings/gst_report_pdf.h"
+#include "app/features/ledgers/gst_report/gst_report_pdf.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@ QString money(double amount)
     return QString::number(amount, 'f', 2);
 }
 
-TavinGstTable reportTable(const QDate& first, int days)
+TavinGstTable reportTable(const QDate& first, int days, int ordersPerDay)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     static const char* const sacCodes[] = {"996331", "996332", "996334"};
@@ -49,9 +49,9 @@ TavinGstTable reportTable(const QDate& first, int days)
                   QStringLiteral("PAYMENT STATUS")});
     for (int day = 0; day < days; ++day) {
         const QDateTime open(first.addDays(day), QTime(9, 0));
-        for (int order = 0; order < 300; ++order) {
-            const QString when = us.toString(open.addSecs(order * 150), QStringLiteral("dd MMM yyyy HH:mm"));
-            const QString number = QString::number(day * 300 + order + 1);
+        for (int order = 0; order < ordersPerDay; ++order) {
+            const QString when = us.toString(open.addSecs(order * 150 * 300 / ordersPerDay), QStringLiteral("dd MMM yyyy HH:mm"));
+            const QString number = QString::number(day * ordersPerDay + order + 1);
             for (int line = 0; line < 4; ++line) {
                 const int dish = (day * 7 + order * 4 + line) % 40;
                 const double taxable = 100.0 + dish;
@@ -91,9 +91,10 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    const int ordersPerDay = 300 * benchScale(argc, argv);
     constexpr int kDays = 91;
     const QDate first = QDate::currentDate().addDays(-kDays);
-    const TavinGstTable table = reportTable(first, kDays);
+    const TavinGstTable table = reportTable(first, kDays, ordersPerDay);
     TavinGstCalculatorData data;
     data.from = first;
     data.to = first.addDays(kDays - 1);

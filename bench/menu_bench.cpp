@@ -1,5 +1,5 @@
-// Times the Menu tab's full load of a large menu (2,000 items with three
-// variants each in 40 categories, in a file store) and the rebuild of its
+// Times the Menu tab's full load of a large menu (2,000 items, times the
+// scale, with three variants each in 40 categories, in a file store) and the rebuild of its
 // lists (shown, laid out and painted): the category overview and one
 // category's items, with every card new (to the first frame, and until the
 // cards below the first screen exist) and with every card kept, and prints
@@ -36,6 +36,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    benchScale(argc, argv);
     BenchStore bench;
     BenchMenuOptions menu;
     menu.stock = [](int i) { return qint64(i % 17); };
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     AdminMenuTabState state(bench.restaurant, bench.access, true);
     QCoro::waitFor(state.loadMenu());
     const Timings loads = timeRuns(15, [&] { QCoro::waitFor(state.loadMenu()); });
-    const bool loaded = state.menuItems().size() == kMenuItems && !state.statusText().startsWith(QLatin1String("Could not"));
+    const bool loaded = state.menuItems().size() == benchMenuItems() && !state.statusText().startsWith(QLatin1String("Could not"));
 
     AdminMenuTab tab(bench.restaurant, bench.access, [](const RestaurantSummary&) {}, true, [] {});
     tab.resize(1440, 900);
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
     settleFrame(tab);
     // Every card new: the page comes back from another category.
     std::vector<double> fresh;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < benchRuns(15); ++run) {
         shown.openExistingMenuCategoryItemsView(QStringLiteral("Category 08"));
         settleFrame(tab);
         fresh.push_back(timeRuns(1, [&] {
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     std::sort(fresh.begin(), fresh.end());
     // The same, until the cards below the first screen exist too.
     std::vector<double> whole;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < benchRuns(15); ++run) {
         shown.openExistingMenuCategoryItemsView(QStringLiteral("Category 08"));
         settleFrame(tab);
         fillCards(tab);
@@ -100,12 +101,12 @@ int main(int argc, char** argv)
                                 .arg(state.menuItems().size())
                                 .arg(state.menuItems().size() * 3)
                                 .arg(state.categories().size())),
-                 loads, loaded ? "" : " (failed)");
+                 loads, Target {30, 2}, loaded ? "" : " (failed)");
     printTimings(qPrintable(QStringLiteral("menu category overview rebuild, %1 cards").arg(kMenuCategories)), categories);
-    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(kMenuItems / kMenuCategories)), Timings{fresh});
-    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards, all made and painted").arg(kMenuItems / kMenuCategories)),
-                 Timings{whole});
-    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 cards kept").arg(kMenuItems / kMenuCategories)), kept);
+    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(benchMenuItems() / kMenuCategories)), Timings{fresh});
+    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards, all made and painted").arg(benchMenuItems() / kMenuCategories)),
+                 Timings{whole}, Target {100});
+    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 cards kept").arg(benchMenuItems() / kMenuCategories)), kept);
 
     // A 12-megapixel photo as a phone takes it: a JPEG with detail everywhere.
     QImage photo(4000, 3000, QImage::Format_RGB32);

@@ -1,9 +1,10 @@
 // Times the Orders tab's load of a busy day (1,000 orders of five lines each
-// and 100 merged bills in a file store; the tab shows the newest 100) and the
+// and 100 merged bills, both times the scale, in a file store; the tab
+// shows the newest 100) and the
 // list view's rebuild for them (shown, laid out and painted), with every
 // card new (to the first frame, and until the cards below the first screen
 // exist) and with every card kept, and prints the medians.
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "bench/bench_support.h"
@@ -15,15 +16,16 @@ namespace {
 using namespace kobu;
 using namespace kobu::bench;
 
-void seedDay(BenchStore& bench)
+void seedDay(BenchStore& bench, int scale)
 {
     const QString restaurantId = bench.restaurant.id;
     const QDateTime start = QDate::currentDate().startOfDay();
     Rows orders;
     Rows merged;
-    for (int i = 0; i < 1000; ++i) {
-        const QString created = isoUtc(start.addSecs(60 * i));
-        if (i < 100)
+    for (int i = 0; i < 1000 * scale; ++i) {
+        // Within the same hours of the day whatever the scale.
+        const QString created = isoUtc(start.addSecs(60 * i / scale));
+        if (i < 100 * scale)
             merged << Row{{QStringLiteral("restaurant_id"), restaurantId},
                           {QStringLiteral("merged_order_number"), QStringLiteral("M-%1").arg(i + 1)},
                           {QStringLiteral("created_at"), created}};
@@ -54,8 +56,9 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    const int scale = benchScale(argc, argv);
     BenchStore bench;
-    seedDay(bench);
+    seedDay(bench, scale);
     bench.signIn();
     OrdersTabState state(bench.restaurant, bench.access);
 
@@ -67,7 +70,7 @@ int main(int argc, char** argv)
     view.show();
     // Every card new: the list comes back after a filter that showed none.
     std::vector<double> fresh;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < benchRuns(15); ++run) {
         state.setStatusFilter(QStringLiteral("Cancelled"));
         view.rebuild();
         settleFrame(view);
@@ -80,7 +83,7 @@ int main(int argc, char** argv)
     std::sort(fresh.begin(), fresh.end());
     // The same, until the cards below the first screen exist too.
     std::vector<double> whole;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < benchRuns(15); ++run) {
         state.setStatusFilter(QStringLiteral("Cancelled"));
         view.rebuild();
         settleFrame(view);
@@ -101,7 +104,7 @@ int main(int argc, char** argv)
     });
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards").arg(state.orders().size())), Timings{fresh});
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards, all made and painted").arg(state.orders().size())),
-                 Timings{whole});
+                 Timings{whole}, Target {100});
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 cards kept").arg(state.orders().size())), same);
     const QString failure = state.loadError().isEmpty() ? QString() : QStringLiteral(" (failed: ") + state.loadError() + QLatin1Char(')');
     printTimings(qPrintable(QStringLiteral("orders day load, %1 orders, %2 merged bills").arg(state.orders().size()).arg(state.mergedOrders().size())),

@@ -1,24 +1,20 @@
-// Times a report PDF of 600 table rows from elements to bytes and prints the
-// median of several runs.
+// Times a report PDF of 600 table rows (times the scale) from elements to
+// bytes and prints the median of several runs.
 #include "app/shared/pdf/pdf_toolkit.h"
+#include "bench/bench_support.h"
 
 #include <QCoro/QCoroTask>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPdfDocument>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
-
 namespace {
 
-QByteArray renderReport(const kobu::PdfTheme& theme)
+QByteArray renderReport(const kobu::PdfTheme& theme, int count)
 {
     using namespace kobu;
     QList<QStringList> rows;
-    for (int i = 1; i <= 600; ++i)
+    for (int i = 1; i <= count; ++i)
         rows << QStringList{QStringLiteral("#%1").arg(1000 + i), QStringLiteral("Jan %1, 2026 7:%2 PM").arg(1 + i % 28).arg(i % 60, 2, 10, QLatin1Char('0')),
             QStringLiteral("Completed"), QStringLiteral("Dine in"), QStringLiteral("UPI"), QStringLiteral("INR %1.00").arg(100 + i)};
     PdfElements content{pdfHeader(QImage(), QStringLiteral("Main Street\nJanuary 2026"), QStringLiteral("Monthly Orders")),
@@ -36,26 +32,20 @@ QByteArray renderReport(const kobu::PdfTheme& theme)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kobu::bench::useOffscreenByDefault();
     QGuiApplication application(argc, argv);
+    const int count = 600 * kobu::bench::benchScale(argc, argv);
     const kobu::PdfTheme theme = QCoro::waitFor(kobu::loadPdfThemeData());
 
-    const QByteArray first = renderReport(theme);
-    std::vector<double> milliseconds;
-    for (int run = 0; run < 9; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        renderReport(theme);
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(milliseconds.begin(), milliseconds.end());
+    const QByteArray first = renderReport(theme, count);
+    const kobu::bench::Timings timings = kobu::bench::timeRuns(9, [&] { renderReport(theme, count); });
     QBuffer buffer;
     buffer.setData(first);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument pages;
     pages.load(&buffer);
-    std::printf("pdf report, 600 table rows, %d pages, %lld bytes: median %.1f ms (min %.1f, max %.1f, %zu runs)\n",
-        pages.pageCount(), static_cast<long long>(first.size()), milliseconds[milliseconds.size() / 2], milliseconds.front(),
-        milliseconds.back(), milliseconds.size());
+    kobu::bench::printTimings(
+        qPrintable(QStringLiteral("pdf report, %1 table rows, %2 pages, %3 bytes").arg(count).arg(pages.pageCount()).arg(first.size())),
+        timings);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Times the POS tab's work that users wait for: the menu filtered as a
-// search text is typed over 2,000 items, and a 10-line order placed end to
+// search text is typed over 2,000 items (times the scale), and a 10-line order placed end to
 // end through the tab state (re-check, store procedure, audit, reload), and
 // a quiet reload of the whole menu, and prints the medians.
 #include "app/features/pos/pos_tab_state.h"
@@ -18,6 +18,7 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    benchScale(argc, argv);
     BenchStore bench;
     BenchMenuOptions menu;
     menu.nameSuffix = QStringLiteral(" Masala");
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
 
     POSTabState state(bench.restaurant, bench.access, true);
     QCoro::waitFor(state.loadMenu());
-    const bool loaded = state.menuItems().size() == kMenuItems;
+    const bool loaded = state.menuItems().size() == benchMenuItems();
 
     // One keystroke: the text changes and the shown list is read again.
     const QString typed = QStringLiteral("dish 1 masala");

@@ -1,8 +1,9 @@
 // Times the custom sales report with every section over 90 days of 300
-// orders a day (three lines each, a stock ledger and audit entries) in a
+// orders a day (times the scale; three lines each, a stock ledger and audit entries) in a
 // file store: the reads, the figures and the whole A4 PDF.
-#include "app/features/settings/sales_report_work.h"
+#include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 #include "platform/share/document_share.h"
 
@@ -33,7 +34,7 @@ QString isoUtc(const QDateTime& time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
-void seed(BenchStore& bench, const QDate& first, int days)
+void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
 {
     const QString restaurantId = bench.restaurant.id;
     Rows menu;
@@ -51,9 +52,9 @@ void seed(BenchStore& bench, const QDate& first, int days)
     for (int day = 0; day < days; ++day) {
         const QDateTime open = QDateTime(first.addDays(day), QTime(9, 0));
         Rows orders;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < ordersPerDay; ++i)
             orders << Row {{QStringLiteral("restaurant_id"), restaurantId},
-                           {QStringLiteral("order_number"), day * 300 + i + 1},
+                           {QStringLiteral("order_number"), day * ordersPerDay + i + 1},
                            {QStringLiteral("order_type"), QLatin1String(types[i % 3])},
                            {QStringLiteral("status"), i % 30 == 0 ? QStringLiteral("cancelled") : QStringLiteral("completed")},
                            {QStringLiteral("subtotal"), 360.0},
@@ -62,7 +63,7 @@ void seed(BenchStore& bench, const QDate& first, int days)
                            {QStringLiteral("payment_completed"), i % 5 != 0},
                            {QStringLiteral("payment_method"), i % 5 != 0 ? QVariant(QStringLiteral("Cash")) : QVariant()},
                            {QStringLiteral("order_completed"), i % 30 != 0},
-                           {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150))}};
+                           {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150 * 300 / ordersPerDay))}};
         const Rows written = bench.insert(QStringLiteral("orders"), orders);
         Rows lines;
         Rows movements;
@@ -97,9 +98,11 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
+    const int ordersPerDay = 300 * benchScale(argc, argv);
     BenchStore bench;
     const QDate first = QDate::currentDate().addDays(-90);
-    seed(bench, first, 90);
+    seed(bench, first, 90, ordersPerDay);
     bench.signIn();
     KeepingShare share;
     setDocumentShare(&share);
@@ -108,9 +111,13 @@ int main(int argc, char** argv)
     auto* report = state.tool<SettingsSalesReportWork>();
     report->setStartDate(first.toString(QStringLiteral("yyyy-MM-dd")));
     report->setEndDate(first.addDays(89).toString(QStringLiteral("yyyy-MM-dd")));
+    const PeakMemory peak;
     const Timings timings = timeRuns(5, [&] { QCoro::waitFor(report->generatePdfReport()); });
-    printTimings(qPrintable(QStringLiteral("custom sales report, every section, 90 days of 300 orders, %1 bytes").arg(share.lastSize)),
+    printTimings(qPrintable(QStringLiteral("custom sales report, every section, 90 days of %1 orders, %2 bytes")
+                                .arg(ordersPerDay)
+                                .arg(share.lastSize)),
                  timings);
+    peak.print(qPrintable(QStringLiteral("custom sales report, 90 days of %1 orders").arg(ordersPerDay)), 200);
     setDocumentShare(nullptr);
     // KOBU_BENCH_PDF names a file for the last document, to compare builds.
     if (const QString out = qEnvironmentVariable("KOBU_BENCH_PDF"); !out.isEmpty()) {

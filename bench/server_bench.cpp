@@ -1,13 +1,11 @@
 // Times the store through kobu-server on 127.0.0.1: a day's orders with
 // their lines read by a terminal, orders placed by 4 terminals at once, and
-// how long a placed order takes to reach another terminal.
+// how long a placed order takes to reach another terminal. The day's orders
+// and the orders placed grow with the scale.
 #include "bench/bench_support.h"
 #include "backend/client/realtime.h"
-#include "backend/embedded/embedded_auth.h"
-#include "backend/remote/remote_auth.h"
-#include "backend/remote/remote_backend.h"
-#include "backend/remote/wire_format.h"
 #include "backend/server/kobu_server.h"
+#include "bench/server_terminals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,39 +20,14 @@ using namespace kobu;
 using namespace kobu::bench;
 
 constexpr int days = 30;
-constexpr int ordersPerDay = 100;
-constexpr int linesPerOrder = 4;
 constexpr int terminals = 4;
-constexpr int ordersPerTerminal = 250;
-
-QString stamp(const QDateTime& instant) { return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")); }
+int ordersPerDay = 100;
+int ordersPerTerminal = 250;
 
 void waitFor(const std::function<bool()>& condition)
 {
     while (!condition())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-QVariantMap orderParams(const QString& restaurantId, const QString& itemId)
-{
-    return {{QStringLiteral("p_restaurant_id"), restaurantId},
-            {QStringLiteral("p_order_type"), QStringLiteral("dine_in")},
-            {QStringLiteral("p_customer_note"), QStringLiteral("Table 4")},
-            {QStringLiteral("p_items"), QVariantList{QVariantMap{{QStringLiteral("menu_item_id"), itemId}, {QStringLiteral("quantity"), 2}}}},
-            {QStringLiteral("p_charges"), QVariantList{}},
-            {QStringLiteral("p_discount_percent"), 0},
-            {QStringLiteral("p_flat_discount"), 0}};
-}
-
-// The Orders tab's read of one day.
-Query dayOrdersQuery(Backend& client, const QString& restaurantId, const QDateTime& day)
-{
-    return client.from(QStringLiteral("orders"))
-        .select(QStringLiteral("*, order_items(*)"))
-        .eq(QStringLiteral("restaurant_id"), restaurantId)
-        .gte(QStringLiteral("created_at"), stamp(day))
-        .lt(QStringLiteral("created_at"), stamp(day.addDays(1)))
-        .order(QStringLiteral("created_at"), false);
 }
 
 QCoro::Task<Rows> dayOrders(Backend& client, const QString& restaurantId, const QDateTime& day)
@@ -116,36 +89,16 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QCoreApplication application(argc, argv);
+    const int scale = benchScale(argc, argv);
+    ordersPerDay *= scale;
+    ordersPerTerminal *= scale;
     BenchStore bench;
 
-    // A month of orders, 100 a day with 4 lines each.
+    // A month of orders, 100 a day (times the scale) with 4 lines each.
     const QDateTime firstDay = QDateTime(QDate::currentDate().addDays(-days), QTime(0, 0));
-    for (int day = 0; day < days; ++day) {
-        Rows orders;
-        for (int i = 0; i < ordersPerDay; ++i) {
-            orders.append({{QStringLiteral("restaurant_id"), bench.restaurant.id},
-                           {QStringLiteral("order_number"), day * ordersPerDay + i + 1},
-                           {QStringLiteral("order_type"), QStringLiteral("dine_in")},
-                           {QStringLiteral("status"), QStringLiteral("served")},
-                           {QStringLiteral("grand_total"), 420.0},
-                           {QStringLiteral("created_at"), stamp(firstDay.addDays(day).addSecs(10 * 3600 + i * 300))}});
-        }
-        Rows lines;
-        for (const Row& order : bench.insert(QStringLiteral("orders"), orders)) {
-            for (int line = 0; line < linesPerOrder; ++line) {
-                lines.append({{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
-                              {QStringLiteral("restaurant_id"), bench.restaurant.id},
-                              {QStringLiteral("item_name"), QStringLiteral("Masala Dosa")},
-                              {QStringLiteral("unit_price"), 105.0},
-                              {QStringLiteral("quantity"), 1}});
-            }
-        }
-        bench.insert(QStringLiteral("order_items"), lines);
-    }
-    const QString tea = firstId(bench.insert(QStringLiteral("menu_items"), {{{QStringLiteral("restaurant_id"), bench.restaurant.id},
-                                                                              {QStringLiteral("name"), QStringLiteral("Tea")},
-                                                                              {QStringLiteral("base_price"), 20.0},
-                                                                              {QStringLiteral("stock_enabled"), false}}}));
+    for (int day = 0; day < days; ++day)
+        seedServedDay(bench, firstDay.addDays(day), ordersPerDay, day * ordersPerDay + 1);
+    const QString tea = teaOf(bench);
 
     KobuServer server(bench.store);
     ServerSettings settings;
@@ -154,16 +107,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    RemoteOptions options;
-    options.persistSession = false;
-    const Session session = wire::sessionFromMap(
-        bench.store.runAsStoreNow(authjobs::sessionWithoutPassword, {{QStringLiteral("id"), bench.userId}}).toMap());
-    std::vector<std::unique_ptr<RemoteBackend>> clients;
-    for (int i = 0; i < terminals; ++i) {
-        clients.push_back(std::make_unique<RemoteBackend>(server.url(), options));
-        QCoro::waitFor(clients.back()->settle());
-        clients.back()->remoteAuth().useSession(session);
-    }
+    std::vector<std::unique_ptr<RemoteBackend>> clients = connectTerminals({server.url()}, bench.store, bench.userId, terminals);
     RemoteBackend& reader = *clients.front();
 
     const QDateTime day = firstDay.addDays(days / 2);
@@ -173,7 +117,8 @@ int main(int argc, char** argv)
             throw std::runtime_error("the day's read missed orders");
     };
     readDay();
-    printTimings("a day's orders (100, 4 lines each) read through kobu-server", timeRuns(50, readDay), " (target under 5 ms)");
+    printTimings(qPrintable(QStringLiteral("a day's orders (%1, 4 lines each) read through kobu-server").arg(ordersPerDay)),
+                 timeRuns(50, readDay), Target {5});
     printTimings("the same read as a table through kobu-server", timeRuns(50, [&] {
         QCoro::waitFor(dayOrders(reader, bench.restaurant.id, day, true));
     }));
@@ -206,10 +151,10 @@ int main(int argc, char** argv)
         reach.milliseconds.push_back(arrivals.front());
     }
     std::sort(reach.milliseconds.begin(), reach.milliseconds.end());
-    printTimings("an order placed on one terminal heard on another (from the call)", reach, " (target under 20 ms)");
+    printTimings("an order placed on one terminal heard on another (from the call)", reach, Target {20});
 
     Timings throughput;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < benchRuns(3); ++round) {
         int done = 0;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -222,6 +167,8 @@ int main(int argc, char** argv)
     std::printf("orders placed by %d terminals at once: median %.0f orders/s (%d orders in %.0f ms; target at least 500/s)\n",
                 terminals, terminals * ordersPerTerminal * 1000.0 / throughput.median(), terminals * ordersPerTerminal,
                 throughput.median());
+    recordFigure(QStringLiteral("%1 orders placed by %2 terminals at once").arg(terminals * ordersPerTerminal).arg(terminals),
+                 throughput.median(), Target {});
     clients.clear();
     return 0;
 }

@@ -1,9 +1,11 @@
 // Times the start of the program as a user meets it: from starting the
 // `kobu` executable to the login page's first paint, with a database that
-// exists already (every start but the first) and with none (the first
-// start, which creates it). Runs offscreen unless QT_QPA_PLATFORM says
-// otherwise (e.g. xcb under xvfb-run). The program reports its own steps
-// (KOBU_STARTUP_PROBE); the slowest start's steps are printed too.
+// exists already and holds a month of 300 orders a day (times the scale),
+// and with none (the first start, which creates it). Runs offscreen unless
+// QT_QPA_PLATFORM says otherwise (e.g. xcb under xvfb-run). The program
+// reports its own steps (KOBU_STARTUP_PROBE); the slowest start's steps are
+// printed too.
+#include "app/shared/bill/orders_day.h"
 #include "bench/bench_support.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 
 namespace {
 
+using namespace kobu;
 using namespace kobu::bench;
 
 struct Start {
@@ -48,12 +51,36 @@ Start startOnce(const QProcessEnvironment& environment)
     return start;
 }
 
+// A month of orders of four lines in the database at path, written as the
+// store's service.
+void seedMonth(const QString& path, int ordersPerDay)
+{
+    BenchStore bench(path);
+    const Rows dishes = bench.insert(QStringLiteral("menu_items"),
+                                     {Row {{QStringLiteral("restaurant_id"), bench.restaurant.id},
+                                           {QStringLiteral("name"), QStringLiteral("Masala Dosa")},
+                                           {QStringLiteral("base_price"), 120.0}}});
+    const QDateTime first = QDateTime(QDate::currentDate().addDays(-30), QTime(9, 0));
+    for (int day = 0; day < 30; ++day) {
+        Rows orders;
+        for (int i = 0; i < ordersPerDay; ++i)
+            orders << Row {{QStringLiteral("restaurant_id"), bench.restaurant.id},
+                           {QStringLiteral("order_number"), day * ordersPerDay + i + 1},
+                           {QStringLiteral("status"), QStringLiteral("completed")},
+                           {QStringLiteral("grand_total"), 480.0},
+                           {QStringLiteral("created_at"), kobu::isoUtc(first.addDays(day).addSecs(i * 43200 / ordersPerDay))}};
+        bench.insert(QStringLiteral("order_items"),
+                     fourLinesEach(bench.insert(QStringLiteral("orders"), orders), dishes, bench.restaurant.id, 0, [](Row&, const Row&) {}));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QCoreApplication application(argc, argv);
+    const int ordersPerDay = 300 * benchScale(argc, argv);
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Nobody's real preferences, session or database.
@@ -69,6 +96,10 @@ int main(int argc, char** argv)
         std::printf("startup: the program did not report its first paint\n");
         return 1;
     }
+    // Every later start opens a database in use for a month.
+    const QString used = home.filePath(QStringLiteral("used.sqlite3"));
+    seedMonth(used, ordersPerDay);
+    environment.insert(QStringLiteral("KOBU_DATABASE"), used);
     Timings starts;
     Start slowest;
     for (int run = 0; run < 11; ++run) {
@@ -83,8 +114,11 @@ int main(int argc, char** argv)
     }
     std::sort(starts.milliseconds.begin(), starts.milliseconds.end());
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    printTimings(qPrintable(QStringLiteral("start to the login page's first paint (%1)").arg(QString::fromLatin1(platform))), starts);
-    std::printf("first start, database created: %.1f ms\n", first.milliseconds);
+    printTimings(qPrintable(QStringLiteral("start to the login page's first paint (%1), a month of %2 orders a day")
+                                .arg(QString::fromLatin1(platform))
+                                .arg(ordersPerDay)),
+                 starts);
+    printTimings("first start, database created", Timings {{first.milliseconds}});
     std::printf("steps of the slowest start since main():%s\n", qPrintable(slowest.steps.mid(int(qstrlen("kobu-startup:")))));
     return 0;
 }

@@ -1,10 +1,11 @@
 // Times the stock room's load for a large stock room (500 items and 50,000
-// ledger entries spread over the 90 days of the longest report range, in a
-// file store) and prints the median. The pages read at most the 1,000 newest
+// ledger entries, times the scale, spread over the 90 days of the longest
+// report range, in a file store) and prints the median. The pages read at most the 1,000 newest
 // entries of the range; the report PDFs read all of theirs.
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/stock_room/stock_report_work.h"
-#include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/stock_room/stock_report_work.h"
+#include "app/features/stock_room/stock_room_work.h"
+#include "app/ui/application_parts.h"
 #include "bench/bench_support.h"
 #include "platform/clock.h"
 
@@ -17,9 +18,8 @@ using namespace kobu;
 using namespace kobu::bench;
 
 constexpr int kItems = 500;
-constexpr int kMovements = 50000;
 
-void seedStockRoom(BenchStore& bench)
+void seedStockRoom(BenchStore& bench, int movementCount)
 {
     const QString restaurantId = bench.restaurant.id;
     Rows items;
@@ -36,8 +36,8 @@ void seedStockRoom(BenchStore& bench)
     const QDateTime now = kobu::clock().nowUtc();
     static const char* types[] = {"purchase", "reduce", "wastage", "adjustment"};
     Rows movements;
-    for (int i = 0; i < kMovements; ++i) {
-        const QDateTime at = now.addSecs(-qint64(i) * (89LL * 24 * 3600) / kMovements);
+    for (int i = 0; i < movementCount; ++i) {
+        const QDateTime at = now.addSecs(-qint64(i) * (89LL * 24 * 3600) / movementCount);
         movements << Row{{QStringLiteral("restaurant_id"), restaurantId},
                          {QStringLiteral("inventory_item_id"), stored.at(i % kItems).value(QStringLiteral("id"))},
                          {QStringLiteral("source_type"), QStringLiteral("manual")},
@@ -65,8 +65,10 @@ int main(int argc, char** argv)
 {
     useOffscreenByDefault();
     QApplication application(argc, argv);
+    installApplicationParts();
+    const int movementCount = 50000 * benchScale(argc, argv);
     BenchStore bench;
-    seedStockRoom(bench);
+    seedStockRoom(bench, movementCount);
     bench.signIn();
 
     SettingsTabState state(bench.restaurant, bench.access);
@@ -78,11 +80,12 @@ int main(int argc, char** argv)
     printTimings(qPrintable(QStringLiteral("stock room load, %1 items, newest %2 of %3 entries in 90 days")
                                 .arg(work->items().size())
                                 .arg(work->movements().size())
-                                .arg(kMovements)),
+                                .arg(movementCount)),
                  loads, loaded ? "" : " (failed)");
 
-    // The report PDFs read the whole range again: about 20,000 entries in
-    // the last 36 days, and the progress line tells how far the reading is.
+    // The report PDFs read the whole range again: about 20,000 entries (times
+    // the scale) in the last 36 days, and the progress line tells how far the
+    // reading is.
     QCoro::waitFor(work->pickReportDate(true, today.addDays(-35)));
     StockRoomReportsWork& reports = work->reports();
     int progressNews = 0;
@@ -90,9 +93,13 @@ int main(int argc, char** argv)
     const qsizetype inRange =
         QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso())).size();
     QByteArray pdf;
+    const PeakMemory ledgerPeak;
     const Timings ledger = timeRuns(5, [&] { pdf = QCoro::waitFor(reports.reportPdfBytes(StockReportKind::StockLedger)); });
     printTimings(qPrintable(QStringLiteral("Stock Ledger report PDF over %1 entries (read in pages of 1000 and built)").arg(inRange)), ledger,
                  pdf.startsWith("%PDF") && progressNews > 0 ? "" : " (failed)");
+    ledgerPeak.print("Stock Ledger report PDF");
+    pdf = QByteArray();
+    const PeakMemory fullPeak;
     const Timings full = timeRuns(3, [&] {
         const QList<InventoryMovementSummary> movements =
             QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso()));
@@ -100,6 +107,7 @@ int main(int argc, char** argv)
     });
     printTimings(qPrintable(QStringLiteral("full ledger export PDF, one row per entry, %1 entries").arg(inRange)), full,
                  pdf.startsWith("%PDF") ? "" : " (failed)");
+    fullPeak.print("full ledger export PDF");
     // KOBU_BENCH_PDF names a file for the full ledger document, to compare builds.
     if (const QString out = qEnvironmentVariable("KOBU_BENCH_PDF"); !out.isEmpty()) {
         QFile file(out);

@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,12 @@ QStringList FilePreferences::keys() const { return m_impl->settings.allKeys(); }
 void FilePreferences::restrictPermissions() const
 {
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void setProgramNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Kobu"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kobu"));
 }
 
 QString defaultPreferencesPath()

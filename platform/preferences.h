@@ -49,6 +49,10 @@ private:
     QVariantMap m_values;
 };
 
+// The names the application-data folder is derived from. The program and
+// its tools set the same, so they all find the same database and files.
+void setProgramNames();
+
 // The default file: KOBU_PREFERENCES when set, else kobu.ini in the user's
 // application-data folder.
 QString defaultPreferencesPath();

@@ -1,6 +1,7 @@
 #include "app/ui/main.h"
 
 #include "app/shared/app/appearance.h"
+#include "app/ui/application_parts.h"
 #include "app/ui/kobu_admin_app.h"
 #include "app/shared/notifications/live_alerts.h"
 #include "app/shared/printer/thermal_printer_settings.h"
@@ -18,6 +19,7 @@ void startApplication(QMainWindow& window, const QStringList& /*arguments*/)
     // first screen already sees it.
     backend();
     installDesktopDialogs();
+    installApplicationParts();
     // These steps finish before anything waits on them: the cached
     // appearance and the push hook are immediate, the printer settings read
     // preferences only.

@@ -30,11 +30,12 @@ enum Tag : char {
 
 constexpr auto streamVersion = QDataStream::Qt_6_4;
 
-class Reader {
+// Where a walk over the packed bytes stands, and the values both walks
+// (Reader and JsonWriter) read the same way.
+class PackedCursor {
 public:
-    Reader(const std::string& bytes, const QStringList& keys)
+    explicit PackedCursor(const std::string& bytes)
         : m_at(bytes.data())
-        , m_keys(keys)
     {
     }
 
@@ -45,6 +46,39 @@ public:
         std::memcpy(&value, m_at, sizeof value);
         m_at += sizeof value;
         return value;
+    }
+
+    QString utf16()
+    {
+        const auto size = plain<qint32>();
+        QString text(size, Qt::Uninitialized);
+        std::memcpy(text.data(), m_at, size_t(size) * sizeof(QChar));
+        m_at += size_t(size) * sizeof(QChar);
+        return text;
+    }
+
+    QVariant streamed()
+    {
+        const auto size = plain<qint32>();
+        QByteArray bytes = QByteArray::fromRawData(m_at, size);
+        m_at += size;
+        QDataStream stream(bytes);
+        stream.setVersion(streamVersion);
+        QVariant value;
+        stream >> value;
+        return value;
+    }
+
+protected:
+    const char* m_at;
+};
+
+class Reader : public PackedCursor {
+public:
+    Reader(const std::string& bytes, const QStringList& keys)
+        : PackedCursor(bytes)
+        , m_keys(keys)
+    {
     }
 
     // Entries were packed in key order, so each goes in at the map's end.
@@ -135,13 +169,7 @@ public:
             m_at += size;
             return QVariant(QString::fromUtf8(text, size));
         }
-        case Utf16: {
-            const auto size = plain<qint32>();
-            QString text(size, Qt::Uninitialized);
-            std::memcpy(text.data(), m_at, size_t(size) * sizeof(QChar));
-            m_at += size_t(size) * sizeof(QChar);
-            return QVariant(text);
-        }
+        case Utf16: return QVariant(utf16());
         case Map: {
             QVariantMap map;
             mapInto(map);
@@ -155,16 +183,7 @@ public:
                 list.append(value());
             return QVariant(list);
         }
-        case Streamed: {
-            const auto size = plain<qint32>();
-            QByteArray bytes = QByteArray::fromRawData(m_at, size);
-            m_at += size;
-            QDataStream stream(bytes);
-            stream.setVersion(streamVersion);
-            QVariant streamed;
-            stream >> streamed;
-            return streamed;
-        }
+        case Streamed: return streamed();
         default: return QVariant();
         }
     }
@@ -178,7 +197,6 @@ private:
         size_t lookups = 0;
     };
 
-    const char* m_at;
     const QStringList& m_keys;
     std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
     std::vector<SeenTexts> m_textsByKey;
@@ -187,10 +205,10 @@ private:
 // The same walk as Reader, writing JSON text instead of values, straight
 // into out's bytes: out is sized ahead and cut to what was written at the
 // end, so no value pays for an append of its own.
-class JsonWriter {
+class JsonWriter : public PackedCursor {
 public:
     JsonWriter(const std::string& bytes, const QStringList& keys, QByteArray& out)
-        : m_at(bytes.data())
+        : PackedCursor(bytes)
         , m_out(out)
         , m_written(out.size())
     {
@@ -205,15 +223,6 @@ public:
         grow(qMax<qsizetype>(out.capacity() - m_written, 4096));
     }
     ~JsonWriter() { m_out.resize(m_written); }
-
-    template <typename T>
-    T plain()
-    {
-        T value;
-        std::memcpy(&value, m_at, sizeof value);
-        m_at += sizeof value;
-        return value;
-    }
 
     void put(char c) { *room(1) = c; ++m_written; }
     void put(const char* text, qsizetype size)
@@ -274,12 +283,8 @@ public:
             return;
         }
         case Utf16: {
-            const auto size = plain<qint32>();
-            QString text(size, Qt::Uninitialized);
-            std::memcpy(text.data(), m_at, size_t(size) * sizeof(QChar));
-            m_at += size_t(size) * sizeof(QChar);
             QByteArray json;
-            wire::appendJsonString(json, text);
+            wire::appendJsonString(json, utf16());
             put(json);
             return;
         }
@@ -307,15 +312,8 @@ public:
             return;
         }
         case Streamed: {
-            const auto size = plain<qint32>();
-            QByteArray bytes = QByteArray::fromRawData(m_at, size);
-            m_at += size;
-            QDataStream stream(bytes);
-            stream.setVersion(streamVersion);
-            QVariant streamed;
-            stream >> streamed;
             QByteArray json;
-            wire::appendJson(json, streamed);
+            wire::appendJson(json, streamed());
             put(json);
             return;
         }
@@ -338,7 +336,6 @@ private:
         m_capacity = m_out.size();
     }
 
-    const char* m_at;
     QByteArray& m_out;
     char* m_bytes = nullptr;
     qsizetype m_written = 0;

@@ -140,11 +140,28 @@ QList<AddedCheck> takeAddedChecks(QString& script)
     return checks;
 }
 
+namespace {
+
+// Whether text names the word whole; a pattern per column compiled on every
+// start cost more than the rest of a new store's migrations.
+bool namesWord(const QString& text, const QString& word)
+{
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype at = text.indexOf(word); at >= 0 && !word.isEmpty(); at = text.indexOf(word, at + 1)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !wordChar(text.at(at - 1))) && (end == text.size() || !wordChar(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString checkedColumn(const AddedCheck& check, const QList<UpgradeColumn>& columns)
 {
     QStringList named;
     for (const UpgradeColumn& column : columns) {
-        if (QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column.name))).match(check.expression).hasMatch())
+        if (namesWord(check.expression, column.name))
             named.append(column.name);
     }
     if (named.size() != 1)

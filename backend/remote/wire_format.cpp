@@ -118,15 +118,22 @@ void appendMap(QByteArray& out, const QVariantMap& map)
     out += '}';
 }
 
-void appendList(QByteArray& out, const QVariantList& list)
+// "[...]" with each element written by write.
+template <typename List, typename Write>
+void appendArray(QByteArray& out, const List& list, Write write)
 {
     out += '[';
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (i > 0)
             out += ',';
-        appendJson(out, list.at(i));
+        write(out, list.at(i));
     }
     out += ']';
+}
+
+void appendList(QByteArray& out, const QVariantList& list)
+{
+    appendArray(out, list, [](QByteArray& into, const QVariant& item) { appendJson(into, item); });
 }
 
 QString textField(const QVariantMap& map, const char* key, const QString& where, bool required = false)
@@ -276,17 +283,9 @@ void appendJson(QByteArray& out, const QVariant& value)
     case QMetaType::QVariantList:
         appendList(out, value.toList());
         return;
-    case QMetaType::QStringList: {
-        const QStringList list = value.toStringList();
-        out += '[';
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            appendJsonString(out, list.at(i));
-        }
-        out += ']';
+    case QMetaType::QStringList:
+        appendArray(out, value.toStringList(), [](QByteArray& into, const QString& item) { appendJsonString(into, item); });
         return;
-    }
     case QMetaType::QJsonValue:
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
@@ -324,13 +323,7 @@ void appendJson(QByteArray& out, const Row& row) { appendMap(out, row); }
 
 void appendJson(QByteArray& out, const Rows& rows)
 {
-    out += '[';
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        appendMap(out, rows.at(i));
-    }
-    out += ']';
+    appendArray(out, rows, [](QByteArray& into, const Row& row) { appendMap(into, row); });
 }
 
 QByteArray toJson(const QVariant& value)
@@ -402,10 +395,7 @@ public:
         skipSpace();
         if (m_at == m_end || *m_at++ != '{')
             fail();
-        skipSpace();
-        if (m_at != m_end && *m_at == '}') {
-            ++m_at;
-        } else {
+        if (!closesAtOnce('}')) {
             Key* previous = nullptr;
             for (;;) {
                 Key& key = memberKey(previous);
@@ -426,6 +416,18 @@ public:
     }
 
 private:
+    // Right after an opening mark: true, and past it, when the closing one
+    // follows.
+    bool closesAtOnce(char close)
+    {
+        skipSpace();
+        if (m_at != m_end && *m_at == close) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
     // After a member or an item: true when another follows.
     bool nextMember(char close)
     {
@@ -448,11 +450,8 @@ private:
         if (m_at == m_end || *m_at != '[')
             return false;
         ++m_at;
-        skipSpace();
-        if (m_at != m_end && *m_at == ']') {
-            ++m_at;
+        if (closesAtOnce(']'))
             return true;
-        }
         // The first row names the columns.
         std::vector<Key*> columns;
         do {
@@ -462,10 +461,7 @@ private:
             ++m_at;
             const bool learn = table.rowCount == 0;
             size_t index = 0;
-            skipSpace();
-            if (m_at != m_end && *m_at == '}') {
-                ++m_at;
-            } else {
+            if (!closesAtOnce('}')) {
                 Key* previous = nullptr;
                 do {
                     Key& key = memberKey(previous);
@@ -525,49 +521,25 @@ private:
             // QVariantMap's own insert makes three. A repeated key keeps
             // its last value, as that insert does.
             std::map<QString, QVariant> members;
-            skipSpace();
-            if (m_at != m_end && *m_at == '}') {
-                ++m_at;
+            if (closesAtOnce('}'))
                 return QVariantMap();
-            }
             Key* previous = nullptr;
-            for (;;) {
+            do {
                 Key& key = memberKey(previous);
                 const auto member = members.emplace_hint(members.end(), key.name, QVariant());
                 member->second = memberValue(key, depth);
-                skipSpace();
-                if (m_at == m_end)
-                    fail();
-                if (*m_at == ',') {
-                    ++m_at;
-                    continue;
-                }
-                if (*m_at++ != '}')
-                    fail();
-                return QVariantMap(std::move(members));
-            }
+            } while (nextMember('}'));
+            return QVariantMap(std::move(members));
         }
         case '[': {
             ++m_at;
             QVariantList list;
-            skipSpace();
-            if (m_at != m_end && *m_at == ']') {
-                ++m_at;
+            if (closesAtOnce(']'))
                 return list;
-            }
-            for (;;) {
+            do {
                 list.append(read(depth + 1));
-                skipSpace();
-                if (m_at == m_end)
-                    fail();
-                if (*m_at == ',') {
-                    ++m_at;
-                    continue;
-                }
-                if (*m_at++ != ']')
-                    fail();
-                return list;
-            }
+            } while (nextMember(']'));
+            return list;
         }
         case '"':
             return string();

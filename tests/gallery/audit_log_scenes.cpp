@@ -1,9 +1,9 @@
-#include "app/features/settings/audit_log_work.h"
+#include "app/features/audit_log/audit_log_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/audit_log_pages.h"
+#include "app/features/audit_log/ui/audit_log_pages.h"
 #include "app/features/settings/ui/settings_tab.h"
 #include "platform/clock.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/gallery/gallery_camera.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include "app/features/settings/ui/settings_tab.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "platform/file_picker.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/gallery/gallery_camera.h"
 #include "tests/support/test_support.h"
 

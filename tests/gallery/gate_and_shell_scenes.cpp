@@ -1,4 +1,4 @@
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/features/admin_shell/set_aside_notice.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/admin_shell/ui/set_aside_notice_dialog.h"

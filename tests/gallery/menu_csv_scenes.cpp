@@ -1,5 +1,5 @@
 #include "app/features/menu/ui/menu_main_page.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "platform/file_picker.h"
 #include "tests/app/features/menu/menu_test_support.h"
 #include "tests/gallery/gallery_camera.h"

@@ -1,6 +1,6 @@
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/menu_categories_page.h"
-#include "app/features/menu/ui/menu_category_cards.h"
+#include "app/shared/widgets/menu/menu_category_cards.h"
 #include "app/features/menu/ui/menu_category_items_page.h"
 #include "app/features/menu/new_menu_item_form.h"
 #include "app/features/menu/ui/menu_item_card.h"

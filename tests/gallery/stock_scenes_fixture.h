@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/stock_room/stock_room_work.h"
+#include "app/features/stock_room/stock_room_work.h"
 #include "app/features/settings/ui/settings_tab.h"
 #include "app/shared/widgets/top_activity_snack.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace kobu {

@@ -1,9 +1,9 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/settings_tab.h"
-#include "app/features/settings/ui/workforce_dialogs.h"
-#include "app/features/settings/workforce_work.h"
+#include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
+#include "app/features/ledgers/workforce/workforce_work.h"
 #include "app/shared/widgets/top_activity_snack.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/gallery/gallery_camera.h"
 #include "tests/support/test_support.h"
 

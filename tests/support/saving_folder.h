@@ -22,9 +22,9 @@ public:
             co_return std::nullopt;
         const QString path = folder.filePath(suggestedName);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write");
-        file.write(bytes);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            throw std::runtime_error(file.errorString().toStdString());
+        file.close();
         paths << path;
         co_return path;
     }

@@ -6,6 +6,7 @@
 #include "backend/embedded/invitations.h"
 #include "backend/embedded/store.h"
 #include "backend/postgres/postgres_connection.h"
+#include "platform/preferences.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -164,9 +165,7 @@ QCoro::Task<QString> rejects(kobu::EmbeddedBackend* backend, QString file)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    // The same names as the program, so both find the same default database.
-    QCoreApplication::setApplicationName(QStringLiteral("Kobu"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Kobu"));
+    kobu::setProgramNames();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = application.arguments().mid(1);

@@ -5,6 +5,7 @@
 #include "backend/embedded/embedded_backend.h"
 #include "backend/server/kobu_server.h"
 #include "backend/postgres/postgres_connection.h"
+#include "platform/preferences.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,9 +46,7 @@ QString settingsPath(const QCommandLineParser& parser)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    // The same names as the program, so both find the same default database.
-    QCoreApplication::setApplicationName(QStringLiteral("Kobu"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Kobu"));
+    kobu::setProgramNames();
     QTextStream out(stdout);
     QTextStream err(stderr);
 

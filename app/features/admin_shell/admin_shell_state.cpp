@@ -20,7 +20,7 @@ const QString kShellLogTag = QStringLiteral("[Kobu Shell]");
 } // namespace
 
 AdminShellState::AdminShellState(UserAccess access, SignOut signOut, QObject* parent)
-    : QObject(parent)
+    : ShellTabHost(parent)
     , m_access(std::move(access))
     , m_signOut(std::move(signOut))
     , m_secondAttach(new OneShotTimer(this))

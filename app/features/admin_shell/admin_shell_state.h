@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/admin_shell/shell_tab_host.h"
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tab_host.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/shared/notifications/live_alerts.h"
 #include "backend/client/backend.h"
 
@@ -20,7 +20,7 @@ class OneShotTimer;
 // The signed-in restaurant workspace without its widgets: the selected
 // restaurant, the tabs the role allows, the current and visited tabs, the
 // restaurant's live summary, and the shell's side of the tab protocol.
-class AdminShellState : public QObject {
+class AdminShellState : public ShellTabHost {
     Q_OBJECT
 public:
     using SignOut = std::function<QCoro::Task<>()>;
@@ -57,9 +57,9 @@ public:
     bool hasInternalBackTarget() const;
 
     // Tabs announce their states when they are built.
-    void registerTab(int tabIndex, ShellTabHooks hooks);
+    void registerTab(int tabIndex, ShellTabHooks hooks) override;
     bool hasTabState(int tabIndex) const { return m_tabs[tabIndex].has_value(); }
-    ShellTabInputs tabInputs(int tabIndex) const;
+    ShellTabInputs tabInputs(int tabIndex) const override;
     // Hands every built tab its inputs; a tab reloads when the restaurant id changed.
     void deliverTabInputs();
 
@@ -67,7 +67,7 @@ public:
     void finishSlide();
     void setAccess(UserAccess access);
     void handleShellBackPressed();
-    void notifyInternalViewChanged();
+    void notifyInternalViewChanged() override;
     QCoro::Task<> refreshCurrentPage();
     QCoro::Task<> selectRestaurant(RestaurantSummary restaurant);
     QCoro::Task<> refreshSelectedRestaurantSummary(bool refreshSettingsAppearance);

@@ -1,6 +1,6 @@
 #include "app/features/admin_shell/placeholder_tab_state.h"
 
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tabs.h"
 
 #include <QPointer>
 

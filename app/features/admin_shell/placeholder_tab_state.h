@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/admin_shell/shell_tab_host.h"
+#include "app/shared/app/shell_tab_host.h"
 
 #include <QObject>
 

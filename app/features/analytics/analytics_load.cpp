@@ -1,8 +1,8 @@
 #include "app/features/analytics/analytics_load.h"
 
 #include "app/features/analytics/analytics_periods.h"
-#include "app/features/orders/bill_tax.h"
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/bill_tax.h"
+#include "app/shared/bill/order_bill.h"
 #include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"

@@ -1,6 +1,6 @@
 #include "app/features/analytics/analytics_periods.h"
 
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 
 #include <QLocale>

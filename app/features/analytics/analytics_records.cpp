@@ -1,6 +1,6 @@
 #include "app/features/analytics/analytics_records.h"
 
-#include "app/features/orders/bill_tax.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"

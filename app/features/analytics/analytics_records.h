@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/order_bill.h"
 #include "app/shared/models/order_summary.h"
 #include "backend/client/query.h"
 

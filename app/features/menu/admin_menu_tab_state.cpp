@@ -8,7 +8,7 @@
 #include "app/features/menu/menu_variant_editor.h"
 #include "app/features/menu/new_menu_item_form.h"
 #include "app/features/menu/menu_csv_export.h"
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/features/menu/smart_csv_importer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
@@ -114,8 +114,7 @@ void AdminMenuTabState::setInputs(const RestaurantSummary& restaurant, const Use
 
 void AdminMenuTabState::clearLoadedMenu()
 {
-    // Loads started before now read what is no longer shown.
-    m_appliedLoadSequence = m_loadSequence;
+    m_loads.discardBegun();
     m_brandingName.clear();
     m_brandingLogo.clear();
     m_categories.clear();
@@ -271,15 +270,14 @@ void AdminMenuTabState::handleMenuInternalBack()
 QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh, bool announceFailure)
 {
     QPointer<AdminMenuTabState> self(this);
-    const quint64 sequence = ++m_loadSequence;
+    const quint64 sequence = m_loads.begin(!lightRefresh);
     const RestaurantSummary restaurant = m_restaurant;
     if (!lightRefresh) {
-        m_fullLoadSequence = sequence;
         m_loading = true;
         m_statusText = QStringLiteral("Loading menu...");
         emit changed();
     }
-    ++m_loadsRunning;
+    m_loads.readStarted();
     std::optional<MenuSnapshot> snapshot;
     QString failure;
     try {
@@ -292,17 +290,13 @@ QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh, bool announceFailur
     }
     if (!self)
         co_return;
-    --m_loadsRunning;
+    m_loads.readEnded();
     const bool sameRestaurant = m_restaurant.id == restaurant.id;
-    // An older load finishing late must not bring back its menu over a
-    // newer one; ahead of a newer one still running, it is the freshest.
-    if (snapshot && sameRestaurant && sequence > m_appliedLoadSequence) {
-        m_appliedLoadSequence = sequence;
+    if (snapshot && sameRestaurant && m_loads.claim(sequence))
         applySnapshot(std::move(*snapshot), !lightRefresh);
-    }
     if (lightRefresh && announceFailure && sameRestaurant && !failure.isEmpty())
         showSnack(QStringLiteral("Could not load menu: ") + failure, true);
-    if (!lightRefresh && sameRestaurant && sequence == m_fullLoadSequence) {
+    if (!lightRefresh && sameRestaurant && m_loads.settlesStatus(sequence)) {
         if (failure.isEmpty()) {
             m_statusText = QStringLiteral("Menu loaded.");
         } else {
@@ -331,7 +325,7 @@ void AdminMenuTabState::applySnapshot(MenuSnapshot snapshot, bool fullLoad)
 
 bool AdminMenuTabState::isBusy() const
 {
-    return m_refreshingMenu || m_loading || m_loadsRunning > 0 || m_saving || m_uploadingImage || m_exportingCsv
+    return m_refreshingMenu || m_loading || m_loads.isRunning() || m_saving || m_uploadingImage || m_exportingCsv
         || m_importingCsv;
 }
 
@@ -388,21 +382,10 @@ void AdminMenuTabState::syncMenuRealtimeSubscription()
         m_refreshAfterScroll = false;
         return;
     }
-    const QString id = m_restaurant.id.trimmed();
-    if (id.isEmpty())
-        return;
-    RealtimeChannel* channel = backend().channel(QStringLiteral("kobu-menu-realtime-") + id);
-    QPointer<AdminMenuTabState> self(this);
-    const auto onEvent = [self](const ChangeEvent&) {
-        if (self)
-            self->handleMenuRealtimeChange();
-    };
-    const QString filter = QStringLiteral("restaurant_id=eq.") + id;
-    for (const char* table : {"menu_categories", "menu_items", "menu_variants", "menu_inventory_recipes", "inventory_items",
-                              "restaurant_branding"})
-        channel->onChange(QStringLiteral("*"), QLatin1String(table), filter, onEvent);
-    channel->subscribe();
-    m_menuChannel = channel;
+    m_menuChannel = subscribeMenuChannel(QStringLiteral("kobu-menu-realtime-"), m_restaurant.id,
+                                         {"menu_categories", "menu_items", "menu_variants", "menu_inventory_recipes",
+                                          "inventory_items", "restaurant_branding"},
+                                         this, [this] { handleMenuRealtimeChange(); });
 }
 
 void AdminMenuTabState::handleMenuRealtimeChange()

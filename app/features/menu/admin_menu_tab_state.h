@@ -2,9 +2,10 @@
 
 #include "app/features/menu/menu_item_edit_changes.h"
 #include "app/features/menu/menu_lists.h"
-#include "app/features/menu/menu_snapshot.h"
+#include "app/shared/menu/menu_snapshot.h"
 #include "app/features/menu/smart_menu_csv.h"
 #include "app/shared/models/user_access.h"
+#include "app/shared/utils/menu_loads.h"
 
 #include <QObject>
 #include <QPointer>
@@ -92,8 +93,8 @@ public:
     bool isMenuStale() const { return m_menuStale; }
     RealtimeChannel* menuChannel() const;
     // Loads started so far; each carries its number as its tag.
-    quint64 loadCount() const { return m_loadSequence; }
-    bool isLoadRunning() const { return m_loadsRunning > 0; }
+    quint64 loadCount() const { return m_loads.count(); }
+    bool isLoadRunning() const { return m_loads.isRunning(); }
 
     bool canEditMenu() const;
     bool canManageExistingMenuItems() const;
@@ -219,10 +220,7 @@ private:
     QPointer<RealtimeChannel> m_menuChannel;
     OneShotTimer* m_scrollIdleTimer;
     // Only the newest load for the current restaurant is applied.
-    quint64 m_loadSequence = 0;
-    quint64 m_fullLoadSequence = 0;
-    quint64 m_appliedLoadSequence = 0;
-    int m_loadsRunning = 0;
+    MenuLoads m_loads;
 
     MenuItemQuickActions* m_itemActions;
     MenuCategoryEditor* m_categoryEditor;

@@ -2,7 +2,7 @@
 
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/menu_category_editor.h"
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"

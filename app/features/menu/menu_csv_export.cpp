@@ -1,6 +1,6 @@
 #include "app/features/menu/menu_csv_export.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/features/menu/smart_menu_csv.h"
 #include "app/shared/utils/csv_writer.h"
 #include "app/shared/utils/row_values.h"

@@ -1,6 +1,6 @@
 #include "app/features/menu/menu_lists.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
 
 #include <algorithm>

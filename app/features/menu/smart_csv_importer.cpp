@@ -4,7 +4,7 @@
 #include "app/features/menu/imported_menu_image.h"
 #include "app/features/menu/menu_image_uploader.h"
 #include "app/features/menu/in_house_facility_editor.h"
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"

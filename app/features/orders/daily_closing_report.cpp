@@ -3,7 +3,7 @@
 
 #include "app/features/orders/merged_documents.h"
 #include "app/features/orders/order_documents.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/printer/escpos_builders.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/orders/bill_tax.h"
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/bill_tax.h"
+#include "app/shared/bill/order_bill.h"
 #include "app/shared/models/merged_order_summary.h"
 #include "app/shared/models/order_summary.h"
 

@@ -1,6 +1,6 @@
 #include "app/features/orders/order_edit_figures.h"
 
-#include "app/features/orders/bill_tax.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"

@@ -2,7 +2,7 @@
 
 #include "app/features/orders/merged_documents.h"
 #include "app/features/orders/order_status.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"

@@ -3,7 +3,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_payment.h"
 #include "app/features/orders/order_status.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"

@@ -1,7 +1,7 @@
 #include "app/features/pos/pos_menu.h"
 
-#include "app/features/menu/menu_shown_items.h"
-#include "app/features/menu/menu_snapshot.h"
+#include "app/shared/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_snapshot.h"
 #include "app/shared/utils/row_values.h"
 
 #include <QSet>

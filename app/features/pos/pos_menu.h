@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/orders/bill_tax.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/shared/models/menu_records.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "app/features/pos/pos_tab_state.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/features/pos/pos_order_create.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
@@ -81,7 +81,7 @@ void POSTabState::setInputs(const RestaurantSummary& restaurant, const UserAcces
         resetPosState(false);
         // Another restaurant's menu is never offered under this one's name,
         // nor by a load started before now.
-        m_appliedLoadSequence = m_loadSequence;
+        m_loads.discardBegun();
         m_brandingName.clear();
         m_menuItems.clear();
         m_inHouseCategoryName = kDefaultInHouseCategoryName;
@@ -465,17 +465,16 @@ void POSTabState::handleShellBackButton()
 QCoro::Task<QList<MenuItemSummary>> POSTabState::loadMenu(bool quiet, bool announceFailure)
 {
     QPointer<POSTabState> self(this);
-    const quint64 sequence = ++m_loadSequence;
+    const quint64 sequence = m_loads.begin(!quiet);
     const RestaurantSummary restaurant = m_restaurant;
     if (!quiet) {
-        m_fullLoadSequence = sequence;
         m_loading = true;
         m_statusMessage = QStringLiteral("Loading POS menu...");
         emit changed();
     }
     std::optional<PosMenu> menu;
     QString failure;
-    ++m_loadsRunning;
+    m_loads.readStarted();
     try {
         auto read = loadPosMenu(restaurant.id);
         menu = co_await std::move(read);
@@ -484,18 +483,14 @@ QCoro::Task<QList<MenuItemSummary>> POSTabState::loadMenu(bool quiet, bool annou
     }
     if (!self)
         co_return {};
-    --m_loadsRunning;
+    m_loads.readEnded();
     const bool sameRestaurant = m_restaurant.id == restaurant.id;
     QList<MenuItemSummary> result = menu && sameRestaurant ? menu->items : m_menuItems;
-    // An older load finishing late must not bring back its menu over a
-    // newer one; ahead of a newer one still running, it is the freshest.
-    if (menu && sameRestaurant && sequence > m_appliedLoadSequence) {
-        m_appliedLoadSequence = sequence;
+    if (menu && sameRestaurant && m_loads.claim(sequence))
         applyMenu(std::move(*menu));
-    }
     if (quiet && announceFailure && sameRestaurant && !failure.isEmpty())
         showSnack(QStringLiteral("Could not load POS menu: ") + failure, true);
-    if (!quiet && sameRestaurant && sequence == m_fullLoadSequence) {
+    if (!quiet && sameRestaurant && m_loads.settlesStatus(sequence)) {
         m_loading = false;
         if (failure.isEmpty()) {
             m_statusMessage = QStringLiteral("POS menu loaded.");
@@ -585,21 +580,12 @@ void POSTabState::removeChannel()
 void POSTabState::syncRealtimeSubscription()
 {
     removeChannel();
-    const QString id = m_restaurant.id.trimmed();
-    if (!m_visible || id.isEmpty())
+    if (!m_visible)
         return;
-    RealtimeChannel* channel = backend().channel(QStringLiteral("kobu-pos-realtime-") + id);
-    QPointer<POSTabState> self(this);
-    const auto onEvent = [self](const ChangeEvent&) {
-        if (self)
-            self->handleRealtimeChange();
-    };
-    const QString filter = QStringLiteral("restaurant_id=eq.") + id;
-    for (const char* table : {"menu_categories", "menu_items", "menu_variants", "inventory_items", "restaurant_branding",
-                              "restaurant_order_settings"})
-        channel->onChange(QStringLiteral("*"), QLatin1String(table), filter, onEvent);
-    channel->subscribe();
-    m_realtimeChannel = channel;
+    m_realtimeChannel = subscribeMenuChannel(QStringLiteral("kobu-pos-realtime-"), m_restaurant.id,
+                                             {"menu_categories", "menu_items", "menu_variants", "inventory_items",
+                                              "restaurant_branding", "restaurant_order_settings"},
+                                             this, [this] { handleRealtimeChange(); });
 }
 
 void POSTabState::handleRealtimeChange()
@@ -762,7 +748,7 @@ QCoro::Task<QList<MenuItemSummary>> POSTabState::reloadItems(QStringList itemIds
     QPointer<POSTabState> self(this);
     const RestaurantSummary restaurant = m_restaurant;
     std::optional<PosMenu> read;
-    ++m_loadsRunning;
+    m_loads.readStarted();
     try {
         auto load = loadPosMenu(restaurant.id, itemIds);
         read = co_await std::move(load);
@@ -771,7 +757,7 @@ QCoro::Task<QList<MenuItemSummary>> POSTabState::reloadItems(QStringList itemIds
     }
     if (!self)
         co_return {};
-    --m_loadsRunning;
+    m_loads.readEnded();
     if (read && m_restaurant.id == restaurant.id) {
         replaceItems(itemIds, *read);
         emit changed();

@@ -4,6 +4,7 @@
 #include "app/features/pos/pos_cart.h"
 #include "app/features/pos/pos_menu.h"
 #include "app/shared/models/user_access.h"
+#include "app/shared/utils/menu_loads.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,8 +67,8 @@ public:
     double cgstSplitPercent() const { return m_gst.cgstSplitPercent; }
     double sgstSplitPercent() const { return m_gst.sgstSplitPercent; }
     RealtimeChannel* realtimeChannel() const;
-    quint64 loadCount() const { return m_loadSequence; }
-    bool isLoadRunning() const { return m_loadsRunning > 0; }
+    quint64 loadCount() const { return m_loads.count(); }
+    bool isLoadRunning() const { return m_loads.isRunning(); }
 
     // The message on screen; empty when none.
     const QString& snackMessage() const { return m_snackMessage; }
@@ -216,10 +217,7 @@ private:
     bool m_refreshAfterBusy = false;
     KobuOrderBillGstSetting m_gst;
     // Only the newest load for the current restaurant is applied.
-    quint64 m_loadSequence = 0;
-    quint64 m_fullLoadSequence = 0;
-    quint64 m_appliedLoadSequence = 0;
-    int m_loadsRunning = 0;
+    MenuLoads m_loads;
 };
 
 } // namespace kobu

@@ -31,7 +31,7 @@ QVariantMap changeParams(const QString& restaurantId, const QString& current, co
 
 // The entry a passcode change is on record with, as its branding save
 // writes it.
-void recordPasscodeAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const RestaurantBrandingSettings& branding)
+void recordPasscodeAudit(const SettingsFrame& tab, const RestaurantSummary& restaurant, const RestaurantBrandingSettings& branding)
 {
     for (const BrandingAuditEntry& entry : brandingSaveAuditEntries(branding, branding, QStringLiteral("Admin passcode saved."))) {
         AuditLogDetails details;
@@ -44,7 +44,7 @@ void recordPasscodeAudit(const SettingsTabState& tab, const RestaurantSummary& r
 
 } // namespace
 
-SettingsAdminPasscodeWork::SettingsAdminPasscodeWork(SettingsTabState& frame)
+SettingsAdminPasscodeWork::SettingsAdminPasscodeWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -94,7 +94,8 @@ QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verif
 
 QCoro::Task<> SettingsAdminPasscodeWork::unlockBranding()
 {
-    SettingsTabState& tab = frame();
+    // The branding lock is the tab's own; this tool lives in the Settings tab.
+    auto& tab = static_cast<SettingsTabState&>(frame());
     const RestaurantAction action(tab, this);
     const QString passcode = sanitizeSettingsPasscode(tab.brandingPasscode());
     if (!isFourDigits(passcode)) {
@@ -120,7 +121,7 @@ QCoro::Task<> SettingsAdminPasscodeWork::unlockBranding()
 
 QCoro::Task<> SettingsAdminPasscodeWork::saveCancelOverridePasscode()
 {
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantAction action(tab, this);
     const QString current = sanitizeSettingsPasscode(m_current);
     const QString next = sanitizeSettingsPasscode(m_new);
@@ -185,7 +186,7 @@ SettingsToolDescriptor adminPasscodeToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("admin passcode");
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsAdminPasscodeWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsAdminPasscodeWork(frame); };
     return tool;
 }
 

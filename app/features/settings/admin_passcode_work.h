@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 namespace kobu {
 
@@ -9,7 +9,7 @@ namespace kobu {
 class SettingsAdminPasscodeWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsAdminPasscodeWork(SettingsTabState& frame);
+    explicit SettingsAdminPasscodeWork(SettingsFrame& frame);
     // Passcodes typed for one restaurant are not offered to another.
     void restaurantChanged() override;
 

@@ -21,7 +21,7 @@ Row appearancePatch(const QString& next)
     return {{QStringLiteral("app_appearance"), next}, {QStringLiteral("updated_at"), clock().nowUtc().toString(Qt::ISODateWithMs)}};
 }
 
-void recordAppearanceAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const QString& previous,
+void recordAppearanceAudit(const SettingsFrame& tab, const RestaurantSummary& restaurant, const QString& previous,
                            const QString& next)
 {
     AuditLogDetails details;
@@ -35,7 +35,7 @@ void recordAppearanceAudit(const SettingsTabState& tab, const RestaurantSummary&
 
 } // namespace
 
-SettingsAppearanceWork::SettingsAppearanceWork(SettingsTabState& frame)
+SettingsAppearanceWork::SettingsAppearanceWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -62,7 +62,7 @@ void SettingsAppearanceWork::clearLocalAppearanceRefreshHold()
 
 QCoro::Task<> SettingsAppearanceWork::saveAppAppearance(QString value)
 {
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantAction action(tab, this);
     const QString previous = appearance();
     const QString next = normalizeSettingsAppearance(value);
@@ -130,10 +130,10 @@ SettingsToolDescriptor appearanceToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("appearance");
-    tool.cards = {{4, settings_card::appearance, [](const SettingsTabState& frame) {
+    tool.cards = {{4, settings_card::appearance, [](const SettingsFrame& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("appearance"));
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsAppearanceWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsAppearanceWork(frame); };
     return tool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 namespace kobu {
 
@@ -12,7 +12,7 @@ namespace kobu {
 class SettingsAppearanceWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsAppearanceWork(SettingsTabState& frame);
+    explicit SettingsAppearanceWork(SettingsFrame& frame);
 
     static constexpr int kHoldSeconds = 8;
 

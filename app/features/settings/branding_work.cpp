@@ -97,7 +97,7 @@ Row brandingPatch(const QString& restaurantId, const RestaurantBrandingSettings&
     return row;
 }
 
-void recordAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const BrandingAuditEntry& entry)
+void recordAudit(const SettingsFrame& tab, const RestaurantSummary& restaurant, const BrandingAuditEntry& entry)
 {
     AuditLogDetails details;
     if (!entry.oldData.isEmpty())
@@ -196,7 +196,7 @@ QString settingsFontLabelForOption(const QString& option)
     return trimmed == QLatin1String("Home Video Regular") ? QStringLiteral("Home Video Regular (All Caps)") : trimmed;
 }
 
-SettingsBrandingWork::SettingsBrandingWork(SettingsTabState& frame)
+SettingsBrandingWork::SettingsBrandingWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -269,7 +269,7 @@ void SettingsBrandingWork::setUploading(const QString& kindKey, bool uploading)
 QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBrandingSettings> next, QString successMessage)
 {
     QPointer<SettingsBrandingWork> self(this);
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantBrandingSettings before = branding();
     RestaurantBrandingSettings after = next.value_or(brandingFromForm());
     after.bannerImage = storageImageValue(after.bannerImage);
@@ -325,7 +325,7 @@ QCoro::Task<> SettingsBrandingWork::uploadBrandingImage(QString kindKey)
     const std::optional<BrandingImageKind> kind = brandingImageKind(kindKey);
     if (!kind || isUploading(kindKey))
         co_return;
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const QString restaurantId = tab.restaurant().id;
     setUploading(kindKey, true);
     try {
@@ -378,7 +378,7 @@ QCoro::Task<> SettingsBrandingWork::removeBrandingImage(QString kindKey)
         images.logo = QString();
     else
         images.billLogo = QString();
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const bool saved = co_await saveBranding(brandingFromForm(images), kind->label + QStringLiteral(" removed."));
     if (self && saved)
         recordAudit(tab, tab.restaurant(), brandingImageAuditEntry(kindKey, false));
@@ -388,10 +388,10 @@ SettingsToolDescriptor brandingToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("branding");
-    tool.cards = {{6, settings_card::branding, [](const SettingsTabState& frame) {
+    tool.cards = {{6, settings_card::branding, [](const SettingsFrame& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("branding"));
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsBrandingWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsBrandingWork(frame); };
     return tool;
 }
 

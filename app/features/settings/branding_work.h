@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/models/restaurant_branding_settings.h"
 
 #include <QSet>
@@ -46,7 +46,7 @@ QStringList changedBrandingColumns(const RestaurantBrandingSettings& before, con
 class SettingsBrandingWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsBrandingWork(SettingsTabState& frame);
+    explicit SettingsBrandingWork(SettingsFrame& frame);
     // Uploads for the previous restaurant end without touching this one.
     void restaurantChanged() override;
 

@@ -1,6 +1,6 @@
 #include "app/features/settings/clear_order_data_work.h"
 
-#include "app/features/settings/settings_dates.h"
+#include "app/shared/app/settings_dates.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/restaurant_action.h"
@@ -32,7 +32,7 @@ QVariantMap clearParameters(const QString& restaurantId, const QDateTime& start,
 
 } // namespace
 
-SettingsClearOrderDataWork::SettingsClearOrderDataWork(SettingsTabState& frame)
+SettingsClearOrderDataWork::SettingsClearOrderDataWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -58,7 +58,7 @@ void SettingsClearOrderDataWork::setEndDate(const QString& text)
 
 QCoro::Task<bool> SettingsClearOrderDataWork::clearOrderData()
 {
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantAction action(tab, this);
     const std::optional<QDateTime> start = settingsDateFromInput(m_startDate, false);
     const std::optional<QDateTime> end = settingsDateFromInput(m_endDate, true);
@@ -116,7 +116,7 @@ SettingsToolDescriptor clearOrderDataToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("clear order data");
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsClearOrderDataWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsClearOrderDataWork(frame); };
     return tool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 namespace kobu {
 
@@ -11,7 +11,7 @@ namespace kobu {
 class SettingsClearOrderDataWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsClearOrderDataWork(SettingsTabState& frame);
+    explicit SettingsClearOrderDataWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
 

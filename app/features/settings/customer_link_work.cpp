@@ -35,7 +35,7 @@ QString settingsCreateShareMessage(const QString& name, const QString& url)
     return QStringLiteral("Order from ") + shown + QStringLiteral(": ") + url;
 }
 
-SettingsCustomerLinkWork::SettingsCustomerLinkWork(SettingsTabState& frame)
+SettingsCustomerLinkWork::SettingsCustomerLinkWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -98,7 +98,7 @@ SettingsToolDescriptor customerLinkToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("customer link");
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsCustomerLinkWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsCustomerLinkWork(frame); };
     return tool;
 }
 

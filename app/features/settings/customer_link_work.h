@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QUrl>
 
@@ -14,7 +14,7 @@ QString settingsCreateShareMessage(const QString& name, const QString& url);
 class SettingsCustomerLinkWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsCustomerLinkWork(SettingsTabState& frame);
+    explicit SettingsCustomerLinkWork(SettingsFrame& frame);
 
     QString customerOrderUrl() const;
     QString shareMessage() const;

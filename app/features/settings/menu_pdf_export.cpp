@@ -132,7 +132,7 @@ QCoro::Task<QByteArray> buildMenuPdf(MenuPdfContent content)
     co_return document.save();
 }
 
-SettingsMenuExportWork::SettingsMenuExportWork(SettingsTabState& frame)
+SettingsMenuExportWork::SettingsMenuExportWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -217,10 +217,10 @@ SettingsToolDescriptor menuExportToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("menu export");
-    tool.cards = {{5, settings_card::exportMenu, [](const SettingsTabState& frame) {
+    tool.cards = {{5, settings_card::exportMenu, [](const SettingsFrame& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("export_menu"));
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsMenuExportWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsMenuExportWork(frame); };
     return tool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 #include "backend/client/types.h"
 
 #include <QByteArray>
@@ -47,7 +47,7 @@ QCoro::Task<QByteArray> buildMenuPdf(MenuPdfContent content);
 class SettingsMenuExportWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsMenuExportWork(SettingsTabState& frame);
+    explicit SettingsMenuExportWork(SettingsFrame& frame);
 
     // Holds the tab busy for its whole run; every failure is a message.
     QCoro::Task<> exportMenuPdf();

@@ -89,7 +89,7 @@ int parsePrinterPort(const QString& text)
     return port;
 }
 
-SettingsNexaPrinterWork::SettingsNexaPrinterWork(SettingsTabState& frame)
+SettingsNexaPrinterWork::SettingsNexaPrinterWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
     m_lan.name = QLatin1String(textsFor(NexaNetworkProfile::lan).defaultName);
@@ -454,12 +454,12 @@ SettingsToolDescriptor nexaPrinterToolDescriptor()
                                 QStringLiteral("Windows uses USB or network ESC/POS printer profiles. Bluetooth thermal "
                                                "printing is available on Android only.")),
         // The page framing this tool's card; its desktop tool page returns there.
-        settingsPage(QStringLiteral("printers"), SettingsTabState::kMainView),
+        settingsPage(QStringLiteral("printers"), SettingsFrame::kMainView),
     };
-    tool.cards = {{8, settings_card::printers, [](const SettingsTabState& frame) {
+    tool.cards = {{8, settings_card::printers, [](const SettingsFrame& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("printers"));
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsNexaPrinterWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsNexaPrinterWork(frame); };
     return tool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/models/restaurant_summary.h"
 
 #include <QByteArray>
@@ -40,7 +40,7 @@ int parsePrinterPort(const QString& text);
 class SettingsNexaPrinterWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsNexaPrinterWork(SettingsTabState& frame);
+    explicit SettingsNexaPrinterWork(SettingsFrame& frame);
 
     // The profiles, the route and the KOT switch of the tab's restaurant.
     QCoro::Task<> load() override;

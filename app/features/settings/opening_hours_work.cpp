@@ -21,7 +21,7 @@ Row hoursPatch(bool enabled, const QString& opening, const QString& closing)
             {QStringLiteral("updated_at"), clock().nowUtc().toString(Qt::ISODateWithMs)}};
 }
 
-void recordHoursAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const SettingsRestaurantRow& before,
+void recordHoursAudit(const SettingsFrame& tab, const RestaurantSummary& restaurant, const SettingsRestaurantRow& before,
                       bool enabled, const QString& opening, const QString& closing)
 {
     AuditLogDetails details;
@@ -62,7 +62,7 @@ bool settingsShouldBeOnlineNow(const QString& opening, const QString& closing)
     return settingsShouldBeOnlineAt(opening, closing, clock().nowLocal().time());
 }
 
-SettingsOpeningHoursWork::SettingsOpeningHoursWork(SettingsTabState& frame)
+SettingsOpeningHoursWork::SettingsOpeningHoursWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -116,7 +116,7 @@ QString SettingsOpeningHoursWork::scheduleSentence() const
 
 QCoro::Task<> SettingsOpeningHoursWork::saveOpeningHours()
 {
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantAction action(tab, this);
     if (tab.isBusy())
         co_return;
@@ -158,10 +158,10 @@ SettingsToolDescriptor openingHoursToolDescriptor()
     tool.name = QStringLiteral("opening hours");
     tool.views = {settingsDesktopToolPage(QStringLiteral("settingsOpeningHoursTool"), QStringLiteral("Opening and Closing Hours"),
                                           QStringLiteral("Automatically switch restaurant access based on opening and closing time."))};
-    tool.cards = {{3, settings_card::openingHours, [](const SettingsTabState& frame) {
+    tool.cards = {{3, settings_card::openingHours, [](const SettingsFrame& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("opening_hours"));
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsOpeningHoursWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsOpeningHoursWork(frame); };
     return tool;
 }
 

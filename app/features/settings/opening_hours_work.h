@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QTime>
 
@@ -20,7 +20,7 @@ bool settingsShouldBeOnlineNow(const QString& opening, const QString& closing);
 class SettingsOpeningHoursWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsOpeningHoursWork(SettingsTabState& frame);
+    explicit SettingsOpeningHoursWork(SettingsFrame& frame);
 
     QCoro::Task<> load() override;
 

@@ -211,7 +211,7 @@ QList<OrderAlertTile> orderAlertChecklistTiles(const OrderAlertStatus& status, c
     };
 }
 
-SettingsOrderAlertWork::SettingsOrderAlertWork(SettingsTabState& frame)
+SettingsOrderAlertWork::SettingsOrderAlertWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -386,8 +386,8 @@ SettingsToolDescriptor orderAlertToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("order alerts");
-    SettingsView page = settingsPage(QStringLiteral("orderAlerts"), SettingsTabState::kMainView);
-    page.afterClose = [](QPointer<SettingsTabState> frame) -> QCoro::Task<> {
+    SettingsView page = settingsPage(QStringLiteral("orderAlerts"), SettingsFrame::kMainView);
+    page.afterClose = [](QPointer<SettingsFrame> frame) -> QCoro::Task<> {
         if (frame) {
             if (auto* work = frame->tool<SettingsOrderAlertWork>())
                 runDetached(work->loadOrderAlertReliabilityStatus(), kAlertTag);
@@ -395,7 +395,7 @@ SettingsToolDescriptor orderAlertToolDescriptor()
         co_return;
     };
     tool.views = {page};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsOrderAlertWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsOrderAlertWork(frame); };
     return tool;
 }
 

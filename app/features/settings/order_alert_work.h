@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QStringList>
 
@@ -72,7 +72,7 @@ QList<OrderAlertTile> orderAlertChecklistTiles(const OrderAlertStatus& status, c
 class SettingsOrderAlertWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsOrderAlertWork(SettingsTabState& frame);
+    explicit SettingsOrderAlertWork(SettingsFrame& frame);
 
     QCoro::Task<> load() override;
 

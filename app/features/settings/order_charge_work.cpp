@@ -81,7 +81,7 @@ QVariantMap auditValues(const Row& row)
             {QStringLiteral("sgst_split_percent"), kobuCleanTaxSplitPercent(row.value(QStringLiteral("sgst_split_percent")))}};
 }
 
-void recordChargesAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const ChargeValues& v,
+void recordChargesAudit(const SettingsFrame& tab, const RestaurantSummary& restaurant, const ChargeValues& v,
                         const std::optional<QVariantMap>& oldData)
 {
     AuditLogDetails details;
@@ -114,7 +114,7 @@ QString settingsMoneyInputText(double amount)
     return text;
 }
 
-SettingsOrderChargeWork::SettingsOrderChargeWork(SettingsTabState& frame)
+SettingsOrderChargeWork::SettingsOrderChargeWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
     setDefaults();
@@ -227,7 +227,7 @@ std::optional<QString> SettingsOrderChargeWork::splitRefusal() const
 
 QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
 {
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantAction action(tab, this);
     if (tab.isBusy())
         co_return;
@@ -358,10 +358,10 @@ SettingsToolDescriptor orderChargeToolDescriptor()
     tool.name = QStringLiteral("order charges");
     tool.views = {settingsDesktopToolPage(QStringLiteral("settingsOrderChargesTool"), QStringLiteral("Pre-assigned Charges"),
                                           QStringLiteral("Set packaging, delivery, and GST split settings for customer orders."))};
-    tool.cards = {{9, settings_card::charges, [](const SettingsTabState& frame) {
+    tool.cards = {{9, settings_card::charges, [](const SettingsFrame& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("charges"));
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsOrderChargeWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsOrderChargeWork(frame); };
     return tool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <optional>
 
@@ -16,7 +16,7 @@ QString settingsMoneyInputText(double amount);
 class SettingsOrderChargeWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsOrderChargeWork(SettingsTabState& frame);
+    explicit SettingsOrderChargeWork(SettingsFrame& frame);
 
     QCoro::Task<> load() override;
     void restaurantChanged() override;

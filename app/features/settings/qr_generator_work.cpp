@@ -32,7 +32,7 @@ SettingsQrItem settingsQrItem(const QString& slug, const QString& name, const QS
     return item;
 }
 
-SettingsQrGeneratorWork::SettingsQrGeneratorWork(SettingsTabState& frame)
+SettingsQrGeneratorWork::SettingsQrGeneratorWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -105,11 +105,11 @@ SettingsToolDescriptor qrGeneratorToolDescriptor()
                                 QStringLiteral("Generate table QR codes for customers to scan and order from the restaurant "
                                                "menu.")),
     };
-    const auto shown = [](const SettingsTabState& frame) {
+    const auto shown = [](const SettingsFrame& frame) {
         return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("qr"));
     };
     tool.cards = {{7, settings_card::restaurantQr, shown}, {10, settings_card::tableQr, shown}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsQrGeneratorWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsQrGeneratorWork(frame); };
     return tool;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 #include <QStringList>
 
@@ -25,7 +25,7 @@ QStringList settingsQrTableNames(const QString& text);
 class SettingsQrGeneratorWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsQrGeneratorWork(SettingsTabState& frame);
+    explicit SettingsQrGeneratorWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
 

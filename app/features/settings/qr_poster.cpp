@@ -114,7 +114,7 @@ QString trimmedOr(const QString& first, const QString& second)
 
 } // namespace
 
-QString qrPosterRestaurantName(const SettingsTabState& frame, const SettingsQrItem& item, bool useBrandingName)
+QString qrPosterRestaurantName(const SettingsFrame& frame, const SettingsQrItem& item, bool useBrandingName)
 {
     const QString branding = trimmedOr(frame.values().branding.restaurantName, frame.restaurant().name);
     const QString name = useBrandingName ? branding : trimmedOr(item.tableName, branding);
@@ -202,7 +202,7 @@ QCoro::Task<QByteArray> buildQrPosterPdfBytes(SettingsQrItem item, QString resta
     co_return document.save();
 }
 
-QCoro::Task<QByteArray> buildTableQrPosterPdfBytes(const SettingsTabState& frame, SettingsQrItem item)
+QCoro::Task<QByteArray> buildTableQrPosterPdfBytes(const SettingsFrame& frame, SettingsQrItem item)
 {
     const QString name = qrPosterRestaurantName(frame, item, true);
     QString label = item.tableName.trimmed();
@@ -212,31 +212,31 @@ QCoro::Task<QByteArray> buildTableQrPosterPdfBytes(const SettingsTabState& frame
     co_return co_await buildQrPosterPdfBytes(item, name, label, logo);
 }
 
-QCoro::Task<QByteArray> buildRestaurantQrPosterPdfBytes(const SettingsTabState& frame, SettingsQrItem item)
+QCoro::Task<QByteArray> buildRestaurantQrPosterPdfBytes(const SettingsFrame& frame, SettingsQrItem item)
 {
     const QString name = qrPosterRestaurantName(frame, item, false);
     const QString logo = frame.values().branding.logoImage;
     co_return co_await buildQrPosterPdfBytes(item, name, QString(), logo);
 }
 
-QString tableQrPosterFileName(const SettingsTabState& frame, const SettingsQrItem& item)
+QString tableQrPosterFileName(const SettingsFrame& frame, const SettingsQrItem& item)
 {
     const QString table = item.tableName.trimmed();
     return pdfSafeFileName(qrPosterRestaurantName(frame, item, true)) + QLatin1Char('-')
         + pdfSafeFileName(table.isEmpty() ? QStringLiteral("table") : table) + QStringLiteral("-qr.pdf");
 }
 
-QString restaurantQrPosterFileName(const SettingsTabState& frame, const SettingsQrItem& item)
+QString restaurantQrPosterFileName(const SettingsFrame& frame, const SettingsQrItem& item)
 {
     return pdfSafeFileName(qrPosterRestaurantName(frame, item, false)) + QStringLiteral("-restaurant-qr.pdf");
 }
 
 namespace {
 
-using PosterBuilder = QCoro::Task<QByteArray> (*)(const SettingsTabState&, SettingsQrItem);
-using PosterFileName = QString (*)(const SettingsTabState&, const SettingsQrItem&);
+using PosterBuilder = QCoro::Task<QByteArray> (*)(const SettingsFrame&, SettingsQrItem);
+using PosterFileName = QString (*)(const SettingsFrame&, const SettingsQrItem&);
 
-QCoro::Task<> downloadPoster(QPointer<SettingsTabState> frame, SettingsQrItem item, PosterBuilder build,
+QCoro::Task<> downloadPoster(QPointer<SettingsFrame> frame, SettingsQrItem item, PosterBuilder build,
                              PosterFileName fileName, QString done, QString failed)
 {
     if (!frame)
@@ -263,13 +263,13 @@ QCoro::Task<> downloadPoster(QPointer<SettingsTabState> frame, SettingsQrItem it
 
 } // namespace
 
-QCoro::Task<> downloadTableQrPoster(QPointer<SettingsTabState> frame, SettingsQrItem item)
+QCoro::Task<> downloadTableQrPoster(QPointer<SettingsFrame> frame, SettingsQrItem item)
 {
     co_await downloadPoster(frame, item, &buildTableQrPosterPdfBytes, &tableQrPosterFileName,
                             QStringLiteral("Table QR poster generated."), QStringLiteral("Could not generate table QR poster: "));
 }
 
-QCoro::Task<> downloadRestaurantQrPoster(QPointer<SettingsTabState> frame, SettingsQrItem item)
+QCoro::Task<> downloadRestaurantQrPoster(QPointer<SettingsFrame> frame, SettingsQrItem item)
 {
     co_await downloadPoster(frame, item, &buildRestaurantQrPosterPdfBytes, &restaurantQrPosterFileName,
                             QStringLiteral("Restaurant QR poster generated."),

@@ -9,12 +9,12 @@
 
 namespace kobu {
 
-class SettingsTabState;
+class SettingsFrame;
 
 // The name a poster carries. With useBrandingName: the branding name, else
 // the restaurant's. Without: the item's name first. "Restaurant Menu" when
 // all are blank.
-QString qrPosterRestaurantName(const SettingsTabState& frame, const SettingsQrItem& item, bool useBrandingName = false);
+QString qrPosterRestaurantName(const SettingsFrame& frame, const SettingsQrItem& item, bool useBrandingName = false);
 
 // One A5 page: name and logo, "SCAN TO ORDER", the code of the item's
 // link drawn by us, the table label when given, the link written out and
@@ -23,15 +23,15 @@ QCoro::Task<QByteArray> buildQrPosterPdfBytes(SettingsQrItem item, QString resta
                                               QString logoAddress);
 
 // The posters of a table card and of the restaurant panel.
-QCoro::Task<QByteArray> buildTableQrPosterPdfBytes(const SettingsTabState& frame, SettingsQrItem item);
-QCoro::Task<QByteArray> buildRestaurantQrPosterPdfBytes(const SettingsTabState& frame, SettingsQrItem item);
+QCoro::Task<QByteArray> buildTableQrPosterPdfBytes(const SettingsFrame& frame, SettingsQrItem item);
+QCoro::Task<QByteArray> buildRestaurantQrPosterPdfBytes(const SettingsFrame& frame, SettingsQrItem item);
 // "spice-garden-table-1-qr.pdf", "spice-garden-restaurant-qr.pdf"
-QString tableQrPosterFileName(const SettingsTabState& frame, const SettingsQrItem& item);
-QString restaurantQrPosterFileName(const SettingsTabState& frame, const SettingsQrItem& item);
+QString tableQrPosterFileName(const SettingsFrame& frame, const SettingsQrItem& item);
+QString restaurantQrPosterFileName(const SettingsFrame& frame, const SettingsQrItem& item);
 
 // Build, share, and say how it went; never throws.
-QCoro::Task<> downloadTableQrPoster(QPointer<SettingsTabState> frame, SettingsQrItem item);
-QCoro::Task<> downloadRestaurantQrPoster(QPointer<SettingsTabState> frame, SettingsQrItem item);
+QCoro::Task<> downloadTableQrPoster(QPointer<SettingsFrame> frame, SettingsQrItem item);
+QCoro::Task<> downloadRestaurantQrPoster(QPointer<SettingsFrame> frame, SettingsQrItem item);
 
 // The preview cache's key: link, name, restaurant name, table label and
 // logo, joined with "||".

@@ -18,7 +18,7 @@ const QList<RecommendedPrinter>& recommendedPrinters()
     return printers;
 }
 
-void openRecommendedPrinterLink(SettingsTabState& frame, const QString& link)
+void openRecommendedPrinterLink(SettingsFrame& frame, const QString& link)
 {
     const QUrl url(link, QUrl::StrictMode);
     const bool readable = url.isValid() && !url.scheme().isEmpty();

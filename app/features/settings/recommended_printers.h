@@ -5,7 +5,7 @@
 
 namespace kobu {
 
-class SettingsTabState;
+class SettingsFrame;
 
 // A printer the Recommended Printers page shows, with its shop listing.
 struct RecommendedPrinter {
@@ -18,6 +18,6 @@ const QList<RecommendedPrinter>& recommendedPrinters();
 
 // Hands the listing to the system; an unreadable link, or one nothing
 // opened, says "Could not open printer link.".
-void openRecommendedPrinterLink(SettingsTabState& frame, const QString& link);
+void openRecommendedPrinterLink(SettingsFrame& frame, const QString& link);
 
 } // namespace kobu

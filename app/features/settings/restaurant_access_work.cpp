@@ -18,7 +18,7 @@ Row accessPatch(bool active)
             {QStringLiteral("updated_at"), clock().nowUtc().toString(Qt::ISODateWithMs)}};
 }
 
-void recordAccessAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, bool before, bool after)
+void recordAccessAudit(const SettingsFrame& tab, const RestaurantSummary& restaurant, bool before, bool after)
 {
     AuditLogDetails details;
     details.entityId = restaurant.id;
@@ -32,7 +32,7 @@ void recordAccessAudit(const SettingsTabState& tab, const RestaurantSummary& res
 
 } // namespace
 
-SettingsRestaurantAccessWork::SettingsRestaurantAccessWork(SettingsTabState& frame)
+SettingsRestaurantAccessWork::SettingsRestaurantAccessWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -44,7 +44,7 @@ bool SettingsRestaurantAccessWork::restaurantActive() const
 
 QCoro::Task<> SettingsRestaurantAccessWork::toggleRestaurantAccess()
 {
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantAction action(tab, this);
     if (tab.isBusy())
         co_return;
@@ -79,10 +79,10 @@ SettingsToolDescriptor restaurantAccessToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("restaurant access");
-    tool.cards = {{1, settings_card::restaurantAccess, [](const SettingsTabState& frame) {
+    tool.cards = {{1, settings_card::restaurantAccess, [](const SettingsFrame& frame) {
                        return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("restaurant_access"));
                    }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsRestaurantAccessWork(frame); };
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsRestaurantAccessWork(frame); };
     return tool;
 }
 

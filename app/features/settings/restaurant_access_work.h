@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 
 namespace kobu {
 
@@ -10,7 +10,7 @@ namespace kobu {
 class SettingsRestaurantAccessWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsRestaurantAccessWork(SettingsTabState& frame);
+    explicit SettingsRestaurantAccessWork(SettingsFrame& frame);
 
     bool restaurantActive() const;
     // Success and failure are reported as messages; never throws.

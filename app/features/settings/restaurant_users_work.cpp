@@ -25,7 +25,7 @@ QVariantMap memberParams(const QString& restaurantId, const QString& email, cons
     return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_email"), email}, {QStringLiteral("p_role"), role}};
 }
 
-void recordMemberAudit(const SettingsTabState& tab, const RestaurantSummary& restaurant, const QString& role, const QString& email,
+void recordMemberAudit(const SettingsFrame& tab, const RestaurantSummary& restaurant, const QString& role, const QString& email,
                        bool assigned)
 {
     const QString label = restaurantUserRoleLabel(role);
@@ -76,7 +76,7 @@ const QStringList& restaurantUserRoles()
     return roles;
 }
 
-SettingsRestaurantUsersWork::SettingsRestaurantUsersWork(SettingsTabState& frame)
+SettingsRestaurantUsersWork::SettingsRestaurantUsersWork(SettingsFrame& frame)
     : SettingsTool(frame)
 {
 }
@@ -187,7 +187,7 @@ QCoro::Task<> SettingsRestaurantUsersWork::saveRestaurantUserEmail(QString role)
     QPointer<SettingsRestaurantUsersWork> self(this);
     if (m_saving)
         co_return;
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     role = normalizeRestaurantUserRole(role);
     if (!manageableRestaurantUserRoles().contains(role)) {
         tab.showSnack(QStringLiteral("This role cannot be assigned from this login."), true);
@@ -206,7 +206,7 @@ QCoro::Task<> SettingsRestaurantUsersWork::removeRestaurantUserEmail(QString rol
     QPointer<SettingsRestaurantUsersWork> self(this);
     if (m_saving)
         co_return;
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     role = normalizeRestaurantUserRole(role);
     if (!manageableRestaurantUserRoles().contains(role)) {
         tab.showSnack(QStringLiteral("This role cannot be removed from this login."), true);
@@ -226,7 +226,7 @@ QCoro::Task<> SettingsRestaurantUsersWork::removeRestaurantUserEmail(QString rol
 
 QCoro::Task<> SettingsRestaurantUsersWork::changeMember(QString role, QString email, bool assign)
 {
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     const RestaurantAction action(tab, this);
     const QString procedure = assign ? QStringLiteral("kobu_assign_restaurant_member") : QStringLiteral("kobu_remove_restaurant_member");
     setSaving(true);
@@ -262,7 +262,7 @@ QCoro::Task<> SettingsRestaurantUsersWork::renewInvitationCode(QString role, QSt
     QPointer<SettingsRestaurantUsersWork> self(this);
     if (m_saving)
         co_return;
-    SettingsTabState& tab = frame();
+    SettingsFrame& tab = frame();
     role = normalizeRestaurantUserRole(role);
     email = cleanEmail(email);
     if (!manageableRestaurantUserRoles().contains(role)) {
@@ -301,15 +301,15 @@ SettingsToolDescriptor restaurantUsersToolDescriptor()
 {
     SettingsToolDescriptor tool;
     tool.name = QStringLiteral("users");
-    tool.views = {settingsPage(QStringLiteral("users"), SettingsTabState::kMainView)};
-    const auto usersCard = [](const SettingsTabState& frame) { return frame.canSeeRestaurantToolCard(QStringLiteral("users")); };
-    const auto accessCard = [](const SettingsTabState& frame) {
+    tool.views = {settingsPage(QStringLiteral("users"), SettingsFrame::kMainView)};
+    const auto usersCard = [](const SettingsFrame& frame) { return frame.canSeeRestaurantToolCard(QStringLiteral("users")); };
+    const auto accessCard = [](const SettingsFrame& frame) {
         return frame.access().canAccessSettingsTool(frame.restaurant(), QStringLiteral("restaurant_access"));
     };
     // Users sits right after the access card, or further down without it.
-    tool.cards = {{2, settings_card::users, [=](const SettingsTabState& frame) { return accessCard(frame) && usersCard(frame); }},
-                  {11, settings_card::users, [=](const SettingsTabState& frame) { return !accessCard(frame) && usersCard(frame); }}};
-    tool.create = [](SettingsTabState& frame) -> SettingsTool* { return new SettingsRestaurantUsersWork(frame); };
+    tool.cards = {{2, settings_card::users, [=](const SettingsFrame& frame) { return accessCard(frame) && usersCard(frame); }},
+                  {11, settings_card::users, [=](const SettingsFrame& frame) { return !accessCard(frame) && usersCard(frame); }}};
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsRestaurantUsersWork(frame); };
     return tool;
 }
 

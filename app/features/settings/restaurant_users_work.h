@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/models/invitation_code.h"
 #include "backend/client/types.h"
 
@@ -27,7 +27,7 @@ const QStringList& restaurantUserRoles();
 class SettingsRestaurantUsersWork : public SettingsTool {
     Q_OBJECT
 public:
-    explicit SettingsRestaurantUsersWork(SettingsTabState& frame);
+    explicit SettingsRestaurantUsersWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
 

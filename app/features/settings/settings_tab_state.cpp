@@ -25,25 +25,8 @@ const QString kBrandingColumns = QStringLiteral(
 
 } // namespace
 
-SettingsTool::SettingsTool(SettingsTabState& frame)
-    : QObject(&frame)
-    , m_frame(frame)
-{
-    connect(this, &SettingsTool::changed, &frame, &SettingsTabState::changed);
-}
-
-QCoro::Task<> SettingsTool::load()
-{
-    co_return;
-}
-
-RestaurantAction SettingsTool::startAction() const
-{
-    return RestaurantAction(m_frame, this);
-}
-
 SettingsTabState::SettingsTabState(RestaurantSummary restaurant, UserAccess access, QObject* parent)
-    : QObject(parent)
+    : SettingsFrame(parent)
     , m_restaurant(std::move(restaurant))
     , m_access(std::move(access))
 {
@@ -219,7 +202,7 @@ QCoro::Task<> SettingsTabState::closeView(QString key)
     emit changed();
     notifyInternalViewChanged();
     if (view->afterClose) {
-        const QPointer<SettingsTabState> self(this);
+        const QPointer<SettingsFrame> self(this);
         co_await view->afterClose(self);
     }
 }
@@ -381,29 +364,6 @@ QCoro::Task<> SettingsTabState::loadSettings()
         co_return;
     m_loading = false;
     emit changed();
-}
-
-QColor SettingsTabState::settingsSwitchActiveThumbColor(bool dark)
-{
-    return dark ? QColor(Qt::black) : QColor(Qt::white);
-}
-
-QColor SettingsTabState::settingsSwitchActiveTrackColor(bool dark)
-{
-    return dark ? QColor(Qt::white) : QColor(0xFF141417);
-}
-
-SettingsBusyScope::SettingsBusyScope(SettingsTabState& frame)
-    : m_frame(&frame)
-    , m_restaurantId(frame.restaurant().id)
-{
-    frame.setBusy(true);
-}
-
-SettingsBusyScope::~SettingsBusyScope()
-{
-    if (m_frame && m_frame->restaurant().id == m_restaurantId)
-        m_frame->setBusy(false);
 }
 
 } // namespace kobu

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/features/settings/settings_restaurant_values.h"
-#include "app/features/settings/settings_tool.h"
+#include "app/shared/app/settings_tool.h"
 #include "app/shared/models/restaurant_summary.h"
 #include "app/shared/models/user_access.h"
 
@@ -23,29 +22,28 @@ namespace kobu {
 // message channel, and the operations the shell calls. Each tool keeps its
 // own fields and operations in its own object (a SettingsTool) owned here.
 //
-// Adding a tool:
-//  1. Core (app/features/settings/): a SettingsTool subclass for its fields
-//     and operations, if it has any. Fail by throwing; report through
-//     frame().showSnack(); hold frame().setBusy() around backend writes;
-//     after every co_await check a QPointer to the tool.
+// Adding a tool (in its own feature folder, or here for a tool of the
+// Settings screen itself); a tool includes only app/shared:
+//  1. Core: a SettingsTool subclass for its fields and operations, if it has
+//     any, seeing the tab only as its SettingsFrame. Fail by throwing;
+//     report through frame().showSnack(); hold a SettingsBusyScope around
+//     backend writes; after every co_await check a QPointer to the tool.
 //  2. A descriptor function returning SettingsToolDescriptor: its view keys
 //     with their back targets (`parent`, or `desktopTool` for a page that
 //     returns where it was opened from), its card slots (place in Restaurant
 //     Tools and who sees them) and `create` for its state. List it in
-//     settingsToolDescriptors() (settings_tools.cpp); the list order is the
-//     load order. If its keys or cards are among the pending tools there,
-//     drop them from pendingSettingsTools(): a key may belong to one tool.
-//  3. Widgets (app/features/settings/ui/): page factories by view key and
-//     card factories by card key, listed in settingsPageTable()
-//     (settings_page_table.cpp). A view key without a page shows "Tool
-//     unavailable"; a card key without a factory shows its pending card.
+//     settingsTools() (app/ui/application_parts.cpp); the list order is the
+//     load order. If its keys or cards are among the pending tools, drop
+//     them from pendingSettingsTools(): a key may belong to one tool.
+//  3. Widgets (its ui/): page factories by view key and card factories by
+//     card key, in a register function listed in settingsWidgets() (same
+//     file). A view key without a page shows "Tool unavailable"; a card key
+//     without a factory shows its pending card.
 // Open pages with openView(key) (or openDesktopSettingsTool), never by
 // setting the key; Back, the footer and a restaurant change do the rest.
-class SettingsTabState : public QObject {
+class SettingsTabState : public SettingsFrame {
     Q_OBJECT
 public:
-    static inline const QString kMainView = QStringLiteral("list");
-
     SettingsTabState(RestaurantSummary restaurant, UserAccess access, QObject* parent = nullptr);
     ~SettingsTabState() override;
 
@@ -57,14 +55,14 @@ public:
     void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, int settingsOpenCount);
     void setViewChangedCallback(std::function<void()> callback) { m_viewChanged = std::move(callback); }
 
-    const RestaurantSummary& restaurant() const { return m_restaurant; }
-    const UserAccess& access() const { return m_access; }
+    const RestaurantSummary& restaurant() const override { return m_restaurant; }
+    const UserAccess& access() const override { return m_access; }
     int settingsOpenCount() const { return m_settingsOpenCount; }
     bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
-    const QString& currentView() const { return m_currentView; }
+    bool isBusy() const override { return m_busy; }
+    const QString& currentView() const override { return m_currentView; }
     const QString& desktopToolReturnView() const { return m_desktopToolReturnView; }
-    int viewOpenCount() const { return m_viewOpenCount; }
+    int viewOpenCount() const override { return m_viewOpenCount; }
     int viewDirection() const { return m_viewDirection; }
     int selectedFaqIndex() const { return m_selectedFaqIndex; }
     void setSelectedFaqIndex(int index);
@@ -73,27 +71,14 @@ public:
     const QString& brandingPasscode() const { return m_brandingPasscode; }
     void setBrandingPasscode(const QString& text) { m_brandingPasscode = text; }
 
-    // The restaurant's stored settings, filled by the load, edited by tools.
-    const SettingsRestaurantValues& values() const { return m_values; }
-    SettingsRestaurantValues& values() { return m_values; }
-    QString displayRestaurantName() const;
+    const SettingsRestaurantValues& values() const override { return m_values; }
+    SettingsRestaurantValues& values() override { return m_values; }
+    QString displayRestaurantName() const override;
 
-    bool settingsRoleCanSeeOwnerTools() const;
-    // The users card also shows for owner tools; others ask the access.
-    bool canSeeRestaurantToolCard(const QString& toolKey) const;
+    bool settingsRoleCanSeeOwnerTools() const override;
+    bool canSeeRestaurantToolCard(const QString& toolKey) const override;
     // The Restaurant Tools cards this user sees, in order, by card key.
     QStringList restaurantToolCards() const;
-
-    // A tool's state object, by its type; null when not created.
-    template <typename T>
-    T* tool() const
-    {
-        for (SettingsTool* candidate : m_tools) {
-            if (auto* found = qobject_cast<T*>(candidate))
-                return found;
-        }
-        return nullptr;
-    }
 
     // ---- the shell's side ----
     QCoro::Task<> refreshFromShell();
@@ -103,11 +88,10 @@ public:
     bool canLeaveRoute() const;
 
     // ---- page switching ----
-    // One level down to a known page; unknown keys are refused.
-    void openView(const QString& key);
+    void openView(const QString& key) override;
     // One level up from the page: to its parent, with its extra steps.
     QCoro::Task<> closeView(QString key);
-    void openDesktopSettingsTool(const QString& key, const QString& returnTo = kMainView);
+    void openDesktopSettingsTool(const QString& key, const QString& returnTo = kMainView) override;
     void closeDesktopSettingsTool();
     void openFaqList();
     void openFaqDetail(int index);
@@ -125,30 +109,20 @@ public:
     static inline const QString kTableQrPanel = QStringLiteral("tableQr");
     static inline const QString kRestaurantQrPanel = QStringLiteral("restaurantQr");
     static inline const QString kOrderChargesPanel = QStringLiteral("orderCharges");
-    bool isPanelOpen(const QString& panel) const { return m_openPanels.contains(panel); }
-    void togglePanel(const QString& panel);
+    bool isPanelOpen(const QString& panel) const override { return m_openPanels.contains(panel); }
+    void togglePanel(const QString& panel) override;
 
     // ---- shared operations of every tool ----
-    // While set, Back, the footer reset and action cards do nothing.
-    void setBusy(bool busy);
-    void showSnack(const QString& message, bool isError = false);
+    void setBusy(bool busy) override;
+    void showSnack(const QString& message, bool isError = false) override;
     void notifyInternalViewChanged();
-    // A redraw with no change of the frame's fields.
-    void refreshSettingsState() { emit changed(); }
-    QCoro::Task<> loadSettings();
+    QCoro::Task<> loadSettings() override;
     // Whether a load started with this token is still the one to apply.
     bool isCurrentLoad(quint64 token) const { return token == m_loadSequence; }
 
-    static QDateTime dateOnly(const QDateTime& dateTime);
 
-    // The switched-on colours of the settings switches, by the theme's
-    // brightness; off they look as any switch.
-    static QColor settingsSwitchActiveThumbColor(bool dark);
-    static QColor settingsSwitchActiveTrackColor(bool dark);
-
-signals:
-    void changed();
-    void snackRequested(const QString& message, bool isError);
+protected:
+    const QList<SettingsTool*>& tools() const override { return m_tools; }
 
 private:
     void createTools();
@@ -176,18 +150,14 @@ private:
     quint64 m_loadSequence = 0;
 };
 
-// Holds the tab's busy flag for one action, however it ends; a restaurant
-// change drops it at once.
-class SettingsBusyScope {
-public:
-    explicit SettingsBusyScope(SettingsTabState& frame);
-    ~SettingsBusyScope();
-    SettingsBusyScope(const SettingsBusyScope&) = delete;
-    SettingsBusyScope& operator=(const SettingsBusyScope&) = delete;
+// The Settings screen's own pages and tools run in the tab's state, the only
+// frame there is.
+inline SettingsTabState& settingsTab(SettingsFrame& frame)
+{
+    return static_cast<SettingsTabState&>(frame);
+}
 
-private:
-    QPointer<SettingsTabState> m_frame;
-    QString m_restaurantId;
-};
+// The pages the frame itself opens and closes, listed first among the tools.
+SettingsToolDescriptor settingsFrameToolDescriptor();
 
 } // namespace kobu

@@ -61,6 +61,8 @@ struct Laid {
     QSizeF boxTextSize;
     QPointF boxTextOffset;
     std::unique_ptr<TableGrid> grid;
+    // What a deferred element made, alive as long as its layout.
+    PdfElement made;
 
     qsizetype lineCount() const { return text ? text->lines.size() : 0; }
 };
@@ -214,6 +216,16 @@ public:
                     out.push_back(textTop + double(i) * laid.lineAdvance);
             }
         }
+    }
+
+    // Drops the shaped lines once no layout of this engine is left; a long
+    // document would otherwise keep every text it ever shaped.
+    void forgetIfLarge()
+    {
+        if (m_wrapped.size() + m_ownLines.size() < 20000)
+            return;
+        m_wrapped.clear();
+        m_ownLines.clear();
     }
 
     // Only what lies in this band of the page is painted, so that a sliced
@@ -629,6 +641,16 @@ private:
 
     Laid layoutOf(const PdfPageBreak&, double) const { return {}; }
 
+    Laid layoutOf(const PdfDeferred& deferred, double maxWidth) const
+    {
+        Laid laid;
+        laid.made = deferred.make ? deferred.make() : PdfElement();
+        laid.children.push_back(layout(laid.made, maxWidth));
+        laid.offsets.emplace_back(0, 0);
+        laid.size = laid.children.back().size;
+        return laid;
+    }
+
     void paintChildren(PdfPageStream& painter, const Laid& laid, QPointF origin) const
     {
         for (size_t i = 0; i < laid.children.size(); ++i)
@@ -768,13 +790,25 @@ private:
     double m_visibleBottom = unlimited;
 };
 
+// Where a part of the flow's content goes. Layouts are not kept between
+// measuring and drawing: a part is named by its piece of content and the
+// children taken from there down to it.
 struct Placement {
     int page = 0;
     QPointF position;
-    const Laid* laid = nullptr;
+    size_t piece = 0;
+    std::vector<uint32_t> path;
     double sliceTop = 0;
     double sliceHeight = -1; // -1: the whole element
 };
+
+const Laid& laidAt(const Laid& top, const std::vector<uint32_t>& path)
+{
+    const Laid* laid = &top;
+    for (const uint32_t child : path)
+        laid = &laid->children[child];
+    return *laid;
+}
 
 // Cuts a flow into pages: columns are cut between their children, kept
 // blocks move to the next page whole, and anything taller than a page is
@@ -788,11 +822,35 @@ public:
     {
     }
 
+    // Places one piece of the flow's content.
+    void placePiece(const Laid& laid, double x, size_t piece)
+    {
+        m_piece = piece;
+        m_path.clear();
+        place(laid, x);
+    }
+
+    std::vector<Placement> placements;
+    int pages = 1;
+    double cursor = 0;
+
+private:
+    void placeChild(const Laid& laid, size_t child, double x)
+    {
+        m_path.push_back(uint32_t(child));
+        place(laid.children[child], x);
+        m_path.pop_back();
+    }
+
     void place(const Laid& laid, double x)
     {
         if (!laid.node)
             return;
         const auto& value = laid.node->value;
+        if (std::holds_alternative<PdfDeferred>(value)) {
+            placeChild(laid, 0, x);
+            return;
+        }
         if (const auto* pageBreak = std::get_if<PdfPageBreak>(&value)) {
             if (cursor > 0 && m_area - cursor < pageBreak->minFreeSpace)
                 newPage();
@@ -805,7 +863,7 @@ public:
         }
         if (std::holds_alternative<PdfColumn>(value)) {
             for (size_t i = 0; i < laid.children.size(); ++i)
-                place(laid.children[i], x + laid.offsets[i].x());
+                placeChild(laid, i, x + laid.offsets[i].x());
             return;
         }
         const bool keep = std::holds_alternative<PdfKeep>(value);
@@ -815,7 +873,7 @@ public:
             return;
         }
         if (keep) {
-            place(laid.children.front(), x);
+            placeChild(laid, 0, x);
             return;
         }
         std::vector<double> cuts;
@@ -843,11 +901,6 @@ public:
         }
     }
 
-    std::vector<Placement> placements;
-    int pages = 1;
-    double cursor = 0;
-
-private:
     void newPage()
     {
         ++pages;
@@ -856,11 +909,13 @@ private:
 
     void put(const Laid& laid, double x, double sliceTop, double sliceHeight)
     {
-        placements.push_back({pages - 1, QPointF(x, m_top + cursor), &laid, sliceTop, sliceHeight});
+        placements.push_back({pages - 1, QPointF(x, m_top + cursor), m_piece, m_path, sliceTop, sliceHeight});
         cursor += sliceHeight >= 0 ? sliceHeight : laid.size.height();
     }
 
     const Engine& m_engine;
+    size_t m_piece = 0;
+    std::vector<uint32_t> m_path;
     double m_top;
     double m_area;
 };
@@ -908,8 +963,11 @@ QByteArray PdfDocument::save() const
     Engine engine(fonts);
 
     // Every element is laid out at its flow's width, independently of the
-    // others: long documents lay them out on several threads, each with an
-    // engine of its own.
+    // others, so it lays out the same whenever it is laid out: once to cut
+    // the pages, and again when its page is drawn. Only a piece of content
+    // that spans pages keeps its layout in between; the rest is freed as
+    // soon as its pages are known, so a long document never holds all of
+    // its layouts.
     struct Piece {
         const PdfElement* element;
         double width;
@@ -928,13 +986,16 @@ QByteArray PdfDocument::save() const
     if (m_flows.empty())
         throw std::runtime_error("The PDF document has no pages.");
     const int layoutThreads = pdfThreadsFor(pieces.size());
-    std::vector<std::unique_ptr<Engine>> helpers;
-    for (int slot = 1; slot < layoutThreads; ++slot)
-        helpers.push_back(std::make_unique<Engine>(fonts));
-    const auto engineOf = [&](int slot) -> Engine& { return slot == 0 ? engine : *helpers[size_t(slot - 1)]; };
-    std::vector<Laid> laidContent(pieces.size());
-    pdfParallelFor(layoutThreads, pieces.size(),
-        [&](int slot, size_t i) { laidContent[i] = engineOf(slot).layout(*pieces[i].element, pieces[i].width); });
+    // Engines that laid out a kept layout stay as long as it: it points
+    // into their caches.
+    std::vector<std::shared_ptr<Engine>> measurers;
+    for (int slot = 0; slot < layoutThreads; ++slot)
+        measurers.push_back(std::make_shared<Engine>(fonts));
+    struct Kept {
+        Laid laid;
+        std::shared_ptr<Engine> engine;
+    };
+    std::unordered_map<size_t, Kept> kept;
 
     struct FlowPages {
         const Flow* flow;
@@ -945,7 +1006,8 @@ QByteArray PdfDocument::save() const
     };
     std::vector<FlowPages> flows;
     int pagesCount = 0;
-    size_t laidIndex = 0;
+    size_t pieceIndex = 0;
+    constexpr size_t batch = 256;
     for (size_t f = 0; f < m_flows.size(); ++f) {
         const Flow& flow = m_flows[f];
         const QMarginsF& margins = flow.format.margins;
@@ -955,12 +1017,40 @@ QByteArray PdfDocument::save() const
         const double area = rolled ? unlimited
                                    : std::max(1.0, flow.format.height - margins.top() - margins.bottom() - footerHeight);
         Paginator paginator(engine, margins.top(), area);
-        for (size_t i = 0; i < flow.content.size(); ++i)
-            paginator.place(laidContent[laidIndex++], margins.left());
+        const size_t flowEnd = pieceIndex + flow.content.size();
+        for (size_t first = pieceIndex; first < flowEnd; first += batch) {
+            const size_t count = std::min(batch, flowEnd - first);
+            std::vector<Laid> laid(count);
+            std::vector<int> laidBy(count, 0);
+            pdfParallelFor(layoutThreads, count, [&](int slot, size_t i) {
+                laid[i] = measurers[size_t(slot)]->layout(*pieces[first + i].element, pieces[first + i].width);
+                laidBy[i] = slot;
+            });
+            std::vector<bool> pinned(measurers.size(), false);
+            for (size_t i = 0; i < count; ++i) {
+                const size_t placed = paginator.placements.size();
+                paginator.placePiece(laid[i], margins.left(), first + i);
+                const bool spans = paginator.placements.size() > placed
+                    && paginator.placements.back().page != paginator.placements[placed].page;
+                if (spans) {
+                    kept.emplace(first + i, Kept {std::move(laid[i]), measurers[size_t(laidBy[i])]});
+                    pinned[size_t(laidBy[i])] = true;
+                }
+            }
+            laid.clear();
+            for (size_t slot = 0; slot < measurers.size(); ++slot) {
+                if (pinned[slot])
+                    measurers[slot] = std::make_shared<Engine>(fonts);
+                else
+                    measurers[slot]->forgetIfLarge();
+            }
+        }
+        pieceIndex = flowEnd;
         const double pageHeight = rolled ? margins.top() + paginator.cursor + footerHeight + margins.bottom() : flow.format.height;
         flows.push_back({&flow, std::move(paginator.placements), paginator.pages, std::max(1.0, pageHeight), width});
         pagesCount += paginator.pages;
     }
+    measurers.clear();
 
     // Pages are drawn independently, each into a stream of its own, and
     // handed to the document in page order.
@@ -988,16 +1078,29 @@ QByteArray PdfDocument::save() const
     const auto drawPage = [&](Engine& painter, PdfPageStream& stream, const PageJob& job) {
         const FlowPages& flow = *job.flow;
         const PdfPageFormat& format = flow.flow->format;
+        // The page's pieces laid out again, and freed with the page.
+        std::vector<std::pair<size_t, Laid>> laidHere;
+        const auto laidPiece = [&](size_t piece) -> const Laid& {
+            const auto found = kept.find(piece);
+            if (found != kept.end())
+                return found->second.laid;
+            for (const auto& [index, laid] : laidHere)
+                if (index == piece)
+                    return laid;
+            return laidHere.emplace_back(piece, painter.layout(*pieces[piece].element, pieces[piece].width)).second;
+        };
+        laidHere.reserve(size_t(job.end - job.begin));
         stream.beginPage(format.width, flow.pageHeight);
         for (const Placement* placed = job.begin; placed != job.end; ++placed) {
+            const Laid& laid = laidAt(laidPiece(placed->piece), placed->path);
             if (placed->sliceHeight < 0) {
-                painter.paint(stream, *placed->laid, placed->position);
+                painter.paint(stream, laid, placed->position);
                 continue;
             }
             stream.save();
             stream.clip(QRectF(placed->position, QSizeF(format.width, placed->sliceHeight)));
             painter.setVisibleBand(placed->position.y(), placed->position.y() + placed->sliceHeight);
-            painter.paint(stream, *placed->laid, placed->position - QPointF(0, placed->sliceTop));
+            painter.paint(stream, laid, placed->position - QPointF(0, placed->sliceTop));
             painter.setVisibleBand(-unlimited, unlimited);
             stream.restore();
         }
@@ -1005,6 +1108,8 @@ QByteArray PdfDocument::save() const
             const Laid footer = painter.layout(job.footer, flow.contentWidth);
             painter.paint(stream, footer, QPointF(format.margins.left(), flow.pageHeight - format.margins.bottom() - footer.size.height()));
         }
+        laidHere.clear();
+        painter.forgetIfLarge();
         return stream.takePage();
     };
 
@@ -1018,8 +1123,9 @@ QByteArray PdfDocument::save() const
     } else {
         // Workers draw ahead of the pages written by a bounded window; this
         // thread writes each page as soon as it and those before are drawn.
-        while (helpers.size() < size_t(paintThreads))
-            helpers.push_back(std::make_unique<Engine>(fonts));
+        std::vector<std::unique_ptr<Engine>> painters;
+        while (painters.size() < size_t(paintThreads))
+            painters.push_back(std::make_unique<Engine>(fonts));
         constexpr size_t window = 48;
         std::vector<std::optional<PdfPageStream::Page>> drawn(jobs.size());
         std::mutex mutex;
@@ -1075,7 +1181,7 @@ QByteArray PdfDocument::save() const
             pool.waitForDone();
         });
         for (int slot = 0; slot < paintThreads; ++slot)
-            pool.start([&work, painter = helpers[size_t(slot)].get()] { work(*painter); });
+            pool.start([&work, painter = painters[size_t(slot)].get()] { work(*painter); });
         for (size_t i = 0; i < jobs.size(); ++i) {
             PdfPageStream::Page page;
             {
@@ -1096,12 +1202,7 @@ QByteArray PdfDocument::save() const
             canvas.addPage(std::move(page));
         }
     }
-    QByteArray bytes = canvas.finish();
-    // A long document's layouts are many small blocks: they are freed on
-    // several threads too, before the engines whose caches they point into.
-    pdfParallelFor(layoutThreads, laidContent.size(), [&](int, size_t i) { laidContent[i] = Laid(); });
-    pdfParallelFor(int(helpers.size()), helpers.size(), [&](int, size_t i) { helpers[i].reset(); });
-    return bytes;
+    return canvas.finish();
 }
 
 } // namespace kobu

@@ -126,9 +126,17 @@ struct PdfPageBreak {
     double minFreeSpace = std::numeric_limits<double>::infinity();
 };
 
+// Made when the document lays it out and freed with its layout, so that a
+// long report holds how to make its parts rather than the parts. It stands
+// for what it makes: pages fall as they would for that element in its place.
+// make may run more than once, on any thread, and must give the same element.
+struct PdfDeferred {
+    std::function<PdfElement()> make;
+};
+
 struct PdfNode {
     std::variant<PdfText, PdfBox, PdfRow, PdfColumn, PdfWrap, PdfTable, PdfImage, PdfSpacer,
-        PdfExpanded, PdfKeep, PdfPageBreak>
+        PdfExpanded, PdfKeep, PdfPageBreak, PdfDeferred>
         value;
 };
 

@@ -238,6 +238,34 @@ PdfElements pdfTableSections(const QString& emptyMessage, const QStringList& hea
     return sections;
 }
 
+PdfElements pdfDeferredTableSections(const QString& emptyMessage, const QStringList& headers, qsizetype rowCount,
+    PdfRowSource rowsAt, const QString& title, int rowsPerTable)
+{
+    if (rowCount <= 0)
+        return pdfBlockSection(title, {pdfEmptyBlock(emptyMessage)}, 118);
+    const qsizetype chunk = std::max(rowsPerTable, 1);
+    const auto source = std::make_shared<const PdfRowSource>(std::move(rowsAt));
+    const QString continued = title + QStringLiteral(" (continued)");
+    PdfElements sections;
+    sections.reserve(size_t(2 * ((rowCount + chunk - 1) / chunk)));
+    for (qsizetype first = 0; first < rowCount; first += chunk) {
+        const qsizetype count = std::min(chunk, rowCount - first);
+        const QString chunkTitle = first == 0 ? title : continued;
+        sections.push_back(pdfElement(PdfPageBreak{150}));
+        sections.push_back(pdfElement(PdfDeferred{[emptyMessage, headers, source, chunkTitle, first, count] {
+            return pdfKeepTogether({pdfSectionTitle(chunkTitle), pdfRawTable(emptyMessage, headers, (*source)(first, count))});
+        }}));
+    }
+    return sections;
+}
+
+PdfElements pdfDeferredTableSections(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,
+    const QString& title, int rowsPerTable)
+{
+    return pdfDeferredTableSections(emptyMessage, headers, rows.size(),
+        [rows](qsizetype first, qsizetype count) { return rows.mid(first, count); }, title, rowsPerTable);
+}
+
 PdfElements pdfRawTables(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows, int rowsPerTable)
 {
     const qsizetype chunk = std::max(rowsPerTable, 1);

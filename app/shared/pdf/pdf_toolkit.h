@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
+
 // The pieces every PDF report of the application is built from, so that
 // they all look alike. An image that is null stands for "no image".
 namespace kobu {
@@ -23,6 +25,16 @@ PdfElement pdfSummaryGrid(const QList<QStringList>& entries);
 PdfElement pdfEmptyBlock(const QString& message);
 PdfElements pdfBlockSection(const QString& title, const PdfElements& elements, double minFreeSpace = 126);
 PdfElements pdfTableSections(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,
+    const QString& title, int rowsPerTable = 14);
+// A long table's rows, asked for a chunk at a time: rows first .. first +
+// count - 1. Called on any thread, possibly more than once for a chunk.
+using PdfRowSource = std::function<QList<QStringList>(qsizetype first, qsizetype count)>;
+// As pdfTableSections, with each chunk's table made only when the document
+// lays it out, and freed after: a long report holds its rows, not a table
+// element for each of them. The pages come out the same.
+PdfElements pdfDeferredTableSections(const QString& emptyMessage, const QStringList& headers, qsizetype rowCount,
+    PdfRowSource rowsAt, const QString& title, int rowsPerTable = 14);
+PdfElements pdfDeferredTableSections(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,
     const QString& title, int rowsPerTable = 14);
 PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows);
 // The rows cut into raw tables of rowsPerTable rows, in order (long tables

@@ -450,6 +450,14 @@ QString formatCurrency(double amount)
     return QStringLiteral("INR ") + text;
 }
 
+QString formatSignedCurrency(double amount)
+{
+    if (!std::isfinite(amount))
+        return formatCurrency(0);
+    const QString text = formatCurrency(std::fabs(amount));
+    return amount < 0 ? QStringLiteral("-") + text : text;
+}
+
 QString formatIndianNumber(double value)
 {
     if (!std::isfinite(value))

@@ -37,6 +37,8 @@ QString kobuPercentDisplayText(double percent);
 
 // Money and quantities
 QString formatCurrency(double amount);
+// As formatCurrency, with a leading "-" for a loss; no amount at all shows as 0.
+QString formatSignedCurrency(double amount);
 // Indian digit grouping (1,23,456.5), at most three decimals, never negative.
 QString formatIndianNumber(double value);
 QString moneyInputText(double amount);

@@ -61,27 +61,9 @@ void KobuResponsiveGrid::addCard(QWidget* card)
 }
 
 KobuResponsiveGridLayout::KobuResponsiveGridLayout(const KobuResponsiveGridOptions& options, QWidget* parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , m_options(options)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-KobuResponsiveGridLayout::~KobuResponsiveGridLayout()
-{
-    qDeleteAll(m_items);
-}
-
-void KobuResponsiveGridLayout::addItem(QLayoutItem* item) { m_items.append(item); }
-
-QLayoutItem* KobuResponsiveGridLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
-}
-
-QLayoutItem* KobuResponsiveGridLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
 QSize KobuResponsiveGridLayout::sizeHint() const

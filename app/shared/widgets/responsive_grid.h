@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "app/shared/widgets/item_list_layout.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -50,18 +51,11 @@ private:
     QList<QWidget*> m_cards;
 };
 
-class KobuResponsiveGridLayout : public QLayout {
+class KobuResponsiveGridLayout : public ItemListLayout {
 public:
     explicit KobuResponsiveGridLayout(const KobuResponsiveGridOptions& options, QWidget* parent = nullptr);
-    ~KobuResponsiveGridLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(m_items.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void invalidate() override;
     void setGeometry(const QRect& rect) override;
@@ -72,7 +66,6 @@ private:
     bool desktop() const;
 
     KobuResponsiveGridOptions m_options;
-    QList<QLayoutItem*> m_items;
     mutable int m_cachedWidth = -1;
     mutable bool m_cachedDesktop = false;
     mutable int m_cachedHeight = 0;

@@ -7,31 +7,10 @@
 namespace kobu {
 
 KobuWrapLayout::KobuWrapLayout(int spacing, int runSpacing, QWidget* parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , m_spacing(spacing)
     , m_runSpacing(runSpacing)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-KobuWrapLayout::~KobuWrapLayout()
-{
-    qDeleteAll(m_items);
-}
-
-void KobuWrapLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* KobuWrapLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
-}
-
-QLayoutItem* KobuWrapLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
 QSize KobuWrapLayout::sizeHint() const

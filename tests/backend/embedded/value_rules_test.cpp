@@ -1,4 +1,5 @@
 #include "backend/embedded/schema_migrations.h"
+#include "backend/embedded/set_aside_rows.h"
 #include "backend/embedded/store.h"
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
@@ -210,6 +211,31 @@ TEST_F(ValueRulesTest, WhatAnUpgradeSetAsideIsToldToAnAdminOfItsRestaurantOnce)
     EXPECT_EQ(notice(restaurant), none);
     actAs(otherAdmin);
     EXPECT_EQ(notice(other).value("set_aside").toMap(), (QVariantMap{{"orders", 1}}));
+}
+
+// An added check is tied to the one column it names as a whole word.
+TEST(ValueRulesUpgradeTest, AnAddedCheckNamesExactlyOneColumnAsAWholeWord)
+{
+    const QList<UpgradeColumn> columns{{QStringLiteral("status")}, {QStringLiteral("order_status")}, {QStringLiteral("paid")},
+                                       {QStringLiteral("paid_at")}};
+    const struct {
+        const char* expression;
+        const char* column; // empty: refused
+    } cases[] = {
+        {"status IN ('pending', 'served')", "status"},
+        {"order_status IN ('pending')", "order_status"},
+        {"(paid_at IS NULL OR paid_at LIKE '____-__-__T%')", "paid_at"},
+        {"paid IN (0,1)", "paid"},
+        {"length(status) > 0 AND order_status <> ''", ""},
+        {"statuses > 0", ""},
+    };
+    for (const auto& c : cases) {
+        const AddedCheck check{QStringLiteral("orders"), QStringLiteral("rule"), QString::fromLatin1(c.expression)};
+        if (*c.column)
+            EXPECT_EQ(checkedColumn(check, columns), QString::fromLatin1(c.column)) << c.expression;
+        else
+            EXPECT_THROW(checkedColumn(check, columns), BackendError) << c.expression;
+    }
 }
 
 // On PostgreSQL too, rows an older server stored that break the new rules

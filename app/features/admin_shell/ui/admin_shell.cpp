@@ -3,7 +3,7 @@
 #include "app/features/admin_shell/ui/set_aside_notice_dialog.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/features/admin_shell/ui/shell_tab_pages.h"
-#include "app/features/footer/ui/animated_admin_footer.h"
+#include "app/shared/widgets/animated_admin_footer.h"
 #include "app/shared/notifications/ui/windows_in_app_alert_card.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_controller.h"

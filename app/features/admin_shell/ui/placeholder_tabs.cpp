@@ -1,6 +1,6 @@
 #include "app/features/admin_shell/ui/placeholder_tabs.h"
 
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/features/admin_shell/ui/shell_chrome.h"
 
-#include "app/features/admin_shell/shell_tabs.h"
-#include "app/features/footer/ui/animated_admin_footer.h"
+#include "app/shared/app/shell_tabs.h"
+#include "app/shared/widgets/animated_admin_footer.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_controller.h"

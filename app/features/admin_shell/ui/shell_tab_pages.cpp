@@ -2,15 +2,6 @@
 
 #include "app/features/admin_shell/admin_shell_state.h"
 #include "app/features/admin_shell/ui/placeholder_tabs.h"
-#include "app/features/analytics/analytics_tab_state.h"
-#include "app/features/analytics/ui/analytics_tab.h"
-#include "app/features/menu/ui/menu_tab_page.h"
-#include "app/features/orders/ui/orders_tab.h"
-#include "app/features/orders/orders_tab_state.h"
-#include "app/features/pos/ui/pos_tab_page.h"
-#include "app/features/settings/appearance_work.h"
-#include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_tab.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/card_frame.h"
@@ -65,75 +56,18 @@ QWidget* buildRoleBlockedCard(int tabIndex, QWidget* parent)
 
 namespace {
 
-QWidget* buildOrdersTabPage(AdminShellState& shell, OrdersTab::SelectRestaurant selectRestaurant, QWidget* parent)
+QHash<int, ShellTabPageBuilder>& pageBuilders()
 {
-    QPointer<AdminShellState> shellPointer(&shell);
-    const ShellTabInputs inputs = shell.tabInputs(kOrdersTab);
-    auto* tab = new OrdersTab(inputs.restaurant, inputs.access, std::move(selectRestaurant),
-                              [shellPointer] {
-                                  if (shellPointer)
-                                      shellPointer->notifyInternalViewChanged();
-                              },
-                              parent);
-    QPointer<OrdersTab> view(tab);
-    ShellTabHooks hooks = innerPageHooks(view);
-    hooks.setInputs = [view](const ShellTabInputs& next) {
-        if (view)
-            view->setInputs(next.restaurant, next.access);
-    };
-    hooks.openOrderFromNotification = [view](QString orderId, QString orderNumber) -> QCoro::Task<> {
-        if (!view)
-            return []() -> QCoro::Task<> { co_return; }();
-        return view->state()->openOrderFromNotification(std::move(orderId), std::move(orderNumber));
-    };
-    shell.registerTab(kOrdersTab, hooks);
-    return tab;
-}
-
-QWidget* buildSettingsTabPage(AdminShellState& shell, SettingsSelectRestaurant selectRestaurant, QWidget* parent)
-{
-    QPointer<AdminShellState> shellPointer(&shell);
-    const ShellTabInputs inputs = shell.tabInputs(kSettingsTab);
-    auto* tab = new SettingsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.settingsOpenCount,
-                                [shellPointer] {
-                                    if (shellPointer)
-                                        shellPointer->notifyInternalViewChanged();
-                                },
-                                parent);
-    QPointer<SettingsTab> view(tab);
-    ShellTabHooks hooks = innerPageHooks(view);
-    hooks.setInputs = [view](const ShellTabInputs& next) {
-        if (view)
-            view->setInputs(next.restaurant, next.access, next.settingsOpenCount);
-    };
-    hooks.refreshAppearanceFromShell = [view] {
-        SettingsAppearanceWork* work = view ? view->state()->tool<SettingsAppearanceWork>() : nullptr;
-        if (work)
-            runDetached(work->refreshAppearanceFromShell(), QStringLiteral("[Kobu Appearance]"));
-    };
-    shell.registerTab(kSettingsTab, hooks);
-    return tab;
-}
-
-QWidget* buildAnalyticsTabPage(AdminShellState& shell, AnalyticsTab::SelectRestaurant selectRestaurant, QWidget* parent)
-{
-    const ShellTabInputs inputs = shell.tabInputs(kAnalyticsTab);
-    auto* tab = new AnalyticsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), parent);
-    QPointer<AnalyticsTab> view(tab);
-    // Analytics has one page: no back, reset or inner view for the shell.
-    ShellTabHooks hooks;
-    hooks.refreshFromShell = [view]() -> QCoro::Task<> {
-        return view ? view->state()->refreshFromShell() : []() -> QCoro::Task<> { co_return; }();
-    };
-    hooks.setInputs = [view](const ShellTabInputs& next) {
-        if (view)
-            view->setInputs(next.restaurant, next.access);
-    };
-    shell.registerTab(kAnalyticsTab, hooks);
-    return tab;
+    static QHash<int, ShellTabPageBuilder> builders;
+    return builders;
 }
 
 } // namespace
+
+void installShellTabPageBuilders(QHash<int, ShellTabPageBuilder> builders)
+{
+    pageBuilders() = std::move(builders);
+}
 
 QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent)
 {
@@ -142,17 +76,9 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
         if (shellPointer)
             runDetached(shellPointer->selectRestaurant(restaurant), QStringLiteral("[Kobu Shell]"));
     };
-    if (tabIndex == kOrdersTab)
-        return buildOrdersTabPage(shell, selectRestaurant, parent);
-    if (tabIndex == kMenuTab)
-        return buildMenuTabPage(shell, selectRestaurant, parent);
-    if (tabIndex == kSettingsTab)
-        return buildSettingsTabPage(shell, selectRestaurant, parent);
-    if (tabIndex == kAnalyticsTab)
-        return buildAnalyticsTabPage(shell, selectRestaurant, parent);
-    if (tabIndex == kPosTab)
-        return buildPosTabPage(shell, selectRestaurant, parent);
-    // The tabs not built yet keep their placeholders.
+    if (const ShellTabPageBuilder builder = pageBuilders().value(tabIndex))
+        return builder(shell, selectRestaurant, parent);
+    // A tab the application brings no page for keeps its placeholder.
     auto* tab = new PlaceholderTab(tabIndex, selectRestaurant, parent);
     ShellTabHooks hooks = tab->state().hooks();
     shell.registerTab(tabIndex, hooks);

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "app/shared/app/shell_tab_host.h"
+
+#include <QHash>
 #include <QWidget>
 
 namespace kobu {
 
 class AdminShellState;
+
+// The tabs' page builders, by tab index; a tab without one shows its
+// placeholder.
+void installShellTabPageBuilders(QHash<int, ShellTabPageBuilder> builders);
 
 // Builds the view of one tab, registers its state's hooks with the shell
 // and gives it its first inputs.

@@ -1,7 +1,7 @@
 #include "app/features/analytics/ui/analytics_tab.h"
 
 #include "app/shared/widgets/page_scroll.h"
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_data_table.h"
 #include "app/features/analytics/ui/analytics_date_dialog.h"
@@ -12,6 +12,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/scroll_place.h"
@@ -132,11 +133,7 @@ void AnalyticsTab::rebuild()
 {
     m_arrangement = arrangementNow();
     // The old page may hold the control whose signal led here.
-    if (m_content) {
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retirePageContent(m_pageLayout, m_content);
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
 }

@@ -2,7 +2,7 @@
 
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/in_house_facility_panel.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/shared/theme/ui/theme_access.h"
 
 #include <QVBoxLayout>

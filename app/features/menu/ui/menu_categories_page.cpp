@@ -1,8 +1,8 @@
 #include "app/features/menu/ui/menu_categories_page.h"
 
 #include "app/features/menu/admin_menu_tab_state.h"
-#include "app/features/menu/ui/menu_cards.h"
-#include "app/features/menu/ui/menu_category_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
+#include "app/shared/widgets/menu/menu_category_cards.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/state_cards.h"
@@ -107,29 +107,8 @@ void MenuCategoriesPage::rebuild()
 }
 
 SquareTileLayout::SquareTileLayout(QWidget* parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-SquareTileLayout::~SquareTileLayout()
-{
-    qDeleteAll(m_items);
-}
-
-void SquareTileLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* SquareTileLayout::itemAt(int index) const
-{
-    return m_items.value(index);
-}
-
-QLayoutItem* SquareTileLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
 QSize SquareTileLayout::sizeHint() const

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/features/menu/ui/menu_page.h"
-
-#include <QLayout>
+#include "app/shared/widgets/item_list_layout.h"
 
 namespace kobu {
 
@@ -27,24 +26,14 @@ private:
 };
 
 // Two columns of tiles a little taller than wide (the compact category grid).
-class SquareTileLayout : public QLayout {
+class SquareTileLayout : public ItemListLayout {
 public:
     explicit SquareTileLayout(QWidget* parent = nullptr);
-    ~SquareTileLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(m_items.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-
-private:
-    QList<QLayoutItem*> m_items;
 };
 
 } // namespace kobu

@@ -1,7 +1,7 @@
 #include "app/features/menu/ui/menu_category_items_page.h"
 
 #include "app/features/menu/admin_menu_tab_state.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/features/menu/ui/menu_item_card.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/card_filler.h"

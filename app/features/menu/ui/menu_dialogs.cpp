@@ -1,7 +1,7 @@
 #include "app/features/menu/ui/menu_dialogs.h"
 
 #include "app/features/menu/ui/add_menu_item_form.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/features/menu/ui/menu_item_edit_sheet.h"
 #include "app/features/menu/ui/smart_csv_import_dialog.h"
 #include "app/shared/theme/ui/sharp_icon.h"

@@ -1,7 +1,7 @@
 #include "app/features/menu/ui/menu_item_card.h"
 
-#include "app/features/menu/menu_shown_items.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/menu/menu_shown_items.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/theme/theme_colors.h"

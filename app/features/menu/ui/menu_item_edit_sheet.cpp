@@ -2,7 +2,7 @@
 
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/menu_item_rules.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/features/menu/ui/menu_item_form_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"

@@ -1,9 +1,9 @@
 #include "app/features/menu/ui/menu_main_page.h"
 
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/in_house_facility_panel.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/mobile_section.h"

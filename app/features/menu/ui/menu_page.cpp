@@ -1,6 +1,7 @@
 #include "app/features/menu/ui/menu_page.h"
 
 #include "app/features/menu/admin_menu_tab_state.h"
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/page_scroll.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/scroll_place.h"
@@ -59,12 +60,8 @@ void MenuPage::addLastingWidget(QWidget* widget)
 
 void MenuPage::replaceContent(QWidget* content)
 {
-    if (m_content) {
-        // Its own button may have led here: deleted once that signal returned.
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    // Its own button may have led here: deleted once that signal returned.
+    retirePageContent(m_pageLayout, m_content);
     m_content = content;
     m_pageLayout->insertWidget(0, content);
 }

@@ -4,10 +4,10 @@
 
 namespace kobu {
 
-class AdminShellState;
+class ShellTabHost;
 
 // Builds the Menu tab for the shell, registers its state's hooks and hands
 // it the shell's inputs from then on.
-AdminMenuTab* buildMenuTabPage(AdminShellState& shell, AdminMenuTab::SelectRestaurant selectRestaurant, QWidget* parent);
+AdminMenuTab* buildMenuTabPage(ShellTabHost& shell, AdminMenuTab::SelectRestaurant selectRestaurant, QWidget* parent);
 
 } // namespace kobu

@@ -1,6 +1,6 @@
 #include "app/features/menu/ui/smart_csv_import_dialog.h"
 
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 

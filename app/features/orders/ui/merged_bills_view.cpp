@@ -4,7 +4,7 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/orders/ui/order_document_menu.h"
 #include "app/features/orders/ui/order_status_pill.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"

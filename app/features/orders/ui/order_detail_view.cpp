@@ -7,7 +7,7 @@
 #include "app/features/orders/ui/order_contact_buttons.h"
 #include "app/features/orders/ui/order_document_menu.h"
 #include "app/features/orders/ui/order_status_pill.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/features/orders/ui/upi_amount_dialog.h"
 #include "app/shared/constants/kobu_customer_links.h"
 #include "app/shared/theme/theme_colors.h"

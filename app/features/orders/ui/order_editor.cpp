@@ -1,21 +1,21 @@
 #include "app/features/orders/ui/order_editor.h"
 
 #include "app/shared/widgets/page_scroll.h"
-#include "app/features/orders/bill_tax.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_edit_figures.h"
 #include "app/features/orders/orders_tab_state.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/field_focus.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/scroll_place.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,21 +88,13 @@ OrderEditView::OrderEditView(OrdersTabState* state, QWidget* parent)
 
 void OrderEditView::rebuild()
 {
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_rebuildPending = false;
-        rebuildNow();
-    }, Qt::QueuedConnection);
+    m_rebuild.request();
 }
 
 void OrderEditView::rebuildNow()
 {
     // The totals follow the typing, so the field typed in keeps the cursor.
-    const auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    const QString focusedName = focused && m_scroll->isAncestorOf(focused) ? focused->objectName() : QString();
-    const int cursor = focused ? focused->cursorPosition() : 0;
+    const ScrollFieldFocus focus(m_scroll);
     const std::optional<OrderSummary> order = m_state->editingOrder();
     const QString key = order ? QStringLiteral("orders-edit-view-%1-%2").arg(m_state->editOpenCount()).arg(order->id)
                               : QStringLiteral("orders-edit-empty-view-%1").arg(m_state->viewOpenCount());
@@ -110,12 +102,7 @@ void OrderEditView::rebuildNow()
         m_place->reset();
     m_scrollKey = key;
     m_place->setWidget(buildContent());
-    if (!focusedName.isEmpty()) {
-        if (auto* field = m_scroll->widget()->findChild<QLineEdit*>(focusedName)) {
-            field->setFocus();
-            field->setCursorPosition(cursor);
-        }
-    }
+    focus.restore(m_scroll);
 }
 
 QWidget* OrderEditView::buildContent()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/utils/queued_once.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -23,7 +25,7 @@ private:
     void rebuildNow();
     QWidget* buildContent();
 
-    bool m_rebuildPending = false;
+    QueuedOnce m_rebuild{this, [this] { rebuildNow(); }};
 
     OrdersTabState* m_state;
     QScrollArea* m_scroll;

@@ -4,7 +4,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_merge_rules.h"
 #include "app/features/orders/orders_tab_state.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"

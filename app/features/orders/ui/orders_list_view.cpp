@@ -4,7 +4,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/ui/orders_list_card.h"
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/theme_colors.h"
@@ -12,13 +12,14 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/card_filler.h"
 #include "app/shared/widgets/horizontal_strip.h"
+#include "app/shared/widgets/page_content.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/responsive_grid.h"
 #include "app/shared/widgets/scroll_place.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -71,11 +72,7 @@ OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
 void OrdersListView::rebuild()
 {
     // The old content may hold the switcher whose signal led here.
-    if (m_content) {
-        m_content->hide();
-        m_pageLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
+    retirePageContent(m_pageLayout, m_content);
     m_content = buildContent();
     m_pageLayout->insertWidget(0, m_content);
 }

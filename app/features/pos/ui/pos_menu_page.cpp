@@ -1,8 +1,8 @@
 #include "app/features/pos/ui/pos_menu_page.h"
 
-#include "app/features/admin_shell/ui/admin_header_card.h"
-#include "app/features/menu/menu_shown_items.h"
-#include "app/features/menu/ui/menu_category_cards.h"
+#include "app/shared/widgets/admin_header_card.h"
+#include "app/shared/menu/menu_shown_items.h"
+#include "app/shared/widgets/menu/menu_category_cards.h"
 #include "app/features/pos/pos_tab_state.h"
 #include "app/features/pos/ui/pos_parts.h"
 #include "app/shared/theme/theme_colors.h"

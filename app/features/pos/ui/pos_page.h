@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/utils/queued_once.h"
+
 #include <QWidget>
 
 class QScrollArea;
@@ -32,7 +34,7 @@ protected:
 private:
     QScrollArea* m_scroll;
     KobuScrollPlace* m_place = nullptr;
-    bool m_rebuildPending = false;
+    QueuedOnce m_rebuild{this, [this] { rebuildNow(); }};
 };
 
 } // namespace kobu

@@ -1,16 +1,15 @@
 #include "app/features/pos/ui/pos_tab_page.h"
 
-#include "app/features/admin_shell/admin_shell_state.h"
-#include "app/features/admin_shell/shell_tab_host.h"
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tab_host.h"
+#include "app/shared/app/shell_tabs.h"
 
 #include <QPointer>
 
 namespace kobu {
 
-POSTab* buildPosTabPage(AdminShellState& shell, POSTab::SelectRestaurant selectRestaurant, QWidget* parent)
+POSTab* buildPosTabPage(ShellTabHost& shell, POSTab::SelectRestaurant selectRestaurant, QWidget* parent)
 {
-    QPointer<AdminShellState> shellPointer(&shell);
+    QPointer<ShellTabHost> shellPointer(&shell);
     const ShellTabInputs inputs = shell.tabInputs(kPosTab);
     auto* tab = new POSTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), inputs.visible,
                            [shellPointer] {

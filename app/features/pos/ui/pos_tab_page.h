@@ -4,9 +4,9 @@
 
 namespace kobu {
 
-class AdminShellState;
+class ShellTabHost;
 
 // Builds the POS tab in the shell and registers its state's hooks.
-POSTab* buildPosTabPage(AdminShellState& shell, POSTab::SelectRestaurant selectRestaurant, QWidget* parent);
+POSTab* buildPosTabPage(ShellTabHost& shell, POSTab::SelectRestaurant selectRestaurant, QWidget* parent);
 
 } // namespace kobu

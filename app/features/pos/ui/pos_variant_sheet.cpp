@@ -1,6 +1,6 @@
 #include "app/features/pos/ui/pos_variant_sheet.h"
 
-#include "app/features/orders/ui/orders_page_parts.h"
+#include "app/shared/widgets/orders_page_parts.h"
 #include "app/features/pos/pos_tab_state.h"
 #include "app/features/pos/ui/pos_parts.h"
 #include "app/shared/theme/ui/theme_access.h"

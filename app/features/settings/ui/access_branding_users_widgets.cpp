@@ -4,9 +4,9 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/branding_page.h"
 #include "app/features/settings/ui/restaurant_access_card.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/features/settings/ui/users_page.h"
 #include "app/shared/utils/detached.h"
 
@@ -17,10 +17,10 @@ namespace kobu {
 void registerAccessBrandingUsersWidgets(SettingsPageTable& table)
 {
     namespace card = settings_card;
-    table.addCard(card::restaurantAccess, [](SettingsTabState& state, bool, QWidget* parent) -> QWidget* {
+    table.addCard(card::restaurantAccess, [](SettingsFrame& state, bool, QWidget* parent) -> QWidget* {
         return new SettingsRestaurantAccessCard(state, parent);
     });
-    table.addCard(card::users, [](SettingsTabState& state, bool, QWidget* parent) {
+    table.addCard(card::users, [](SettingsFrame& state, bool, QWidget* parent) {
         QPointer<SettingsRestaurantUsersWork> work(state.tool<SettingsRestaurantUsersWork>());
         const bool manager = state.access().isManagerForRestaurant(state.restaurant().id);
         const QString description = manager ? QStringLiteral("Manage Waiter and Cook access for this restaurant.")
@@ -32,19 +32,19 @@ void registerAccessBrandingUsersWidgets(SettingsPageTable& table)
                                   },
                                   parent);
     });
-    table.addCard(card::branding, [](SettingsTabState& state, bool, QWidget* parent) {
-        SettingsTabState* frame = &state;
+    table.addCard(card::branding, [](SettingsFrame& state, bool, QWidget* parent) {
+        SettingsTabState* frame = &settingsTab(state);
         return settingsActionCard(state, QStringLiteral("Branding"),
                                   QStringLiteral("Restaurant name, logo, banner, bill logo, address, GSTIN, FSSAI, UPI ID, and admin "
                                                  "passcode."),
                                   settings_icon::branding, QStringLiteral("Open Branding"), [frame] { frame->openBrandingPage(); },
                                   parent);
     });
-    table.addPage(QStringLiteral("users"), [](SettingsTabState& state, QWidget* parent) -> QWidget* {
+    table.addPage(QStringLiteral("users"), [](SettingsFrame& state, QWidget* parent) -> QWidget* {
         return new SettingsUsersPage(state, parent);
     });
-    table.addPage(QStringLiteral("branding"), [](SettingsTabState& state, QWidget* parent) -> QWidget* {
-        return new SettingsBrandingPage(state, parent);
+    table.addPage(QStringLiteral("branding"), [](SettingsFrame& state, QWidget* parent) -> QWidget* {
+        return new SettingsBrandingPage(settingsTab(state), parent);
     });
 }
 

@@ -6,7 +6,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/branding_previews.h"
 #include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/models/restaurant_branding_settings.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dropdown_form_field.h"

@@ -2,7 +2,7 @@
 
 #include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
@@ -24,7 +24,7 @@ const QString kClearTag = QStringLiteral("[Kobu Clear Orders]");
 
 } // namespace
 
-ClearOrderDataDialog::ClearOrderDataDialog(SettingsTabState& state, QWidget* parent)
+ClearOrderDataDialog::ClearOrderDataDialog(SettingsFrame& state, QWidget* parent)
     : QDialog(parent)
     , m_work(*state.tool<SettingsClearOrderDataWork>())
 {
@@ -98,7 +98,7 @@ void ClearOrderDataDialog::follow()
 
 void registerClearOrderDataWidgets(SettingsPageTable& table)
 {
-    table.addAction(QStringLiteral("clearOrderData"), [](SettingsTabState& state, QWidget* context) {
+    table.addAction(QStringLiteral("clearOrderData"), [](SettingsFrame& state, QWidget* context) {
         if (!state.tool<SettingsClearOrderDataWork>())
             return;
         auto* dialog = new ClearOrderDataDialog(state, context ? context->window() : nullptr);

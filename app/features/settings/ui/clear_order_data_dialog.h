@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/ui/settings_date_range.h"
+#include "app/shared/widgets/settings/settings_date_range.h"
 
 #include <QDate>
 #include <QDialog>
@@ -12,14 +12,14 @@ namespace kobu {
 
 class SettingsClearOrderDataWork;
 class SettingsPageTable;
-class SettingsTabState;
+class SettingsFrame;
 
 // "Clear Order Data": the range, the passcode, and "Delete Data", which
 // runs the deletion and closes the dialog only when it succeeded.
 class ClearOrderDataDialog : public QDialog {
     Q_OBJECT
 public:
-    ClearOrderDataDialog(SettingsTabState& state, QWidget* parent = nullptr);
+    ClearOrderDataDialog(SettingsFrame& state, QWidget* parent = nullptr);
     QLineEdit* startField() const { return m_dates->field(true); }
     QLineEdit* endField() const { return m_dates->field(false); }
     QLineEdit* passcodeField() const { return m_passcode; }

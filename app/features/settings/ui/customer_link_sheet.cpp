@@ -3,8 +3,8 @@
 #include "app/features/settings/customer_link_work.h"
 #include "app/features/settings/help_content.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/features/settings/ui/support_parts.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_roles.h"
@@ -142,7 +142,7 @@ void CustomerLinkSheet::showEvent(QShowEvent* event)
 
 void registerCustomerLinkWidgets(SettingsPageTable& table)
 {
-    table.addAction(QStringLiteral("share"), [](SettingsTabState& state, QWidget* context) {
+    table.addAction(QStringLiteral("share"), [](SettingsFrame& state, QWidget* context) {
         SettingsCustomerLinkWork* work = state.tool<SettingsCustomerLinkWork>();
         if (!work)
             return;

@@ -1,8 +1,8 @@
 #include "app/features/settings/help_content.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
 #include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/features/settings/ui/support_parts.h"
 
 #include <QHBoxLayout>
@@ -131,20 +131,20 @@ QWidget* buildFaqDetailView(SettingsTabState& state, QWidget* parent)
 
 void registerHelpPageWidgets(SettingsPageTable& table)
 {
-    table.addPage(QStringLiteral("policyTerms"), buildPolicyTermsView);
-    table.addPage(QStringLiteral("privacyPolicy"), [](SettingsTabState& state, QWidget* parent) {
-        return buildLegalDocumentView(state, settings_icon::privacyPolicy, settingsPrivacyPolicyText(),
+    table.addPage(QStringLiteral("policyTerms"), [](SettingsFrame& frame, QWidget* parent) { return buildPolicyTermsView(settingsTab(frame), parent); });
+    table.addPage(QStringLiteral("privacyPolicy"), [](SettingsFrame& frame, QWidget* parent) {
+        return buildLegalDocumentView(settingsTab(frame), settings_icon::privacyPolicy, settingsPrivacyPolicyText(),
                                       QStringLiteral("How Kobu collects, uses, stores, protects, and retains restaurant, staff, "
                                                      "customer, order, stock, report, and support data."),
                                       kPrivacyTitle, parent);
     });
-    table.addPage(QStringLiteral("termsConditions"), [](SettingsTabState& state, QWidget* parent) {
-        return buildLegalDocumentView(state, settings_icon::termsConditions, settingsTermsConditionsText(),
+    table.addPage(QStringLiteral("termsConditions"), [](SettingsFrame& frame, QWidget* parent) {
+        return buildLegalDocumentView(settingsTab(frame), settings_icon::termsConditions, settingsTermsConditionsText(),
                                       QStringLiteral("Using Kobu means accepting these terms for every Kobu app and service."),
                                       kTermsTitle, parent);
     });
-    table.addPage(QStringLiteral("faqList"), buildFaqListView);
-    table.addPage(QStringLiteral("faqDetail"), buildFaqDetailView);
+    table.addPage(QStringLiteral("faqList"), [](SettingsFrame& frame, QWidget* parent) { return buildFaqListView(settingsTab(frame), parent); });
+    table.addPage(QStringLiteral("faqDetail"), [](SettingsFrame& frame, QWidget* parent) { return buildFaqDetailView(settingsTab(frame), parent); });
 }
 
 } // namespace kobu

@@ -1,8 +1,8 @@
 #include "app/features/settings/menu_pdf_export.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/features/settings/ui/support_parts.h"
 #include "app/shared/utils/detached.h"
 
@@ -12,7 +12,7 @@ namespace kobu {
 
 void registerMenuExportWidgets(SettingsPageTable& table)
 {
-    table.addCard(settings_card::exportMenu, [](SettingsTabState& state, bool, QWidget* parent) {
+    table.addCard(settings_card::exportMenu, [](SettingsFrame& state, bool, QWidget* parent) {
         QPointer<SettingsMenuExportWork> work(state.tool<SettingsMenuExportWork>());
         return settingsActionCard(state, QStringLiteral("Export Menu"),
                                   QStringLiteral("Generate a printable PDF menu with bill logo, name, item names, and prices."),

@@ -1,9 +1,9 @@
 #include "app/features/settings/ui/nexa_printer_panel.h"
 
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
@@ -120,7 +120,7 @@ struct ModeOption {
 
 } // namespace
 
-NexaPrinterConnectionContent::NexaPrinterConnectionContent(SettingsTabState& state, QWidget* parent)
+NexaPrinterConnectionContent::NexaPrinterConnectionContent(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsNexaPrinterWork>())
@@ -134,7 +134,7 @@ NexaPrinterConnectionContent::NexaPrinterConnectionContent(SettingsTabState& sta
     column->addWidget(buildNetworkCard(NexaNetworkProfile::lan));
     column->addWidget(buildUsbCard());
     column->addWidget(buildNetworkCard(NexaNetworkProfile::wifi));
-    connect(&state, &SettingsTabState::changed, this, &NexaPrinterConnectionContent::follow);
+    connect(&state, &SettingsFrame::changed, this, &NexaPrinterConnectionContent::follow);
     redrawOnThemeChange(this, [this] { follow(); });
     follow();
 }
@@ -361,12 +361,12 @@ void NexaPrinterConnectionContent::follow()
 
 void registerNexaPrinterWidgets(SettingsPageTable& table)
 {
-    const auto content = [](SettingsTabState& state, QWidget* parent) -> QWidget* {
+    const auto content = [](SettingsFrame& state, QWidget* parent) -> QWidget* {
         return new NexaPrinterConnectionContent(state, parent);
     };
     table.addToolPanel(QStringLiteral("settingsNexaPrintersTool"), content);
     table.addToolPanel(QStringLiteral("settingsThermalPrinterTool"), content);
-    table.addCard(settings_card::printers, [](SettingsTabState& state, bool desktop, QWidget* parent) {
+    table.addCard(settings_card::printers, [](SettingsFrame& state, bool desktop, QWidget* parent) {
         SettingsDesktopToolCard card;
         card.title = QStringLiteral("Nexa Printer Connections");
         card.description = QStringLiteral("Set up LAN/Ethernet, USB/OTG, and Wi-Fi/network ESC/POS printer profiles.");
@@ -381,7 +381,7 @@ void registerNexaPrinterWidgets(SettingsPageTable& table)
         };
         card.inPlace.openLabel = QStringLiteral("Open Nexa Printers");
         card.inPlace.closeLabel = QStringLiteral("Close Nexa Printers");
-        SettingsTabState* frame = &state;
+        SettingsFrame* frame = &state;
         card.panel = [frame](QWidget* panelParent) -> QWidget* { return new NexaPrinterConnectionContent(*frame, panelParent); };
         return settingsDesktopToolCard(state, desktop, card, parent);
     });

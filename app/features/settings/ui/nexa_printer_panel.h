@@ -13,7 +13,7 @@ namespace kobu {
 class KobuDropdownFormField;
 class KobuSpinner;
 class SettingsSwitch;
-class SettingsTabState;
+class SettingsFrame;
 class SettingsTextField;
 
 // The Nexa Printer Connections body: the active route's chips, the KOT
@@ -22,7 +22,7 @@ class SettingsTextField;
 class NexaPrinterConnectionContent : public QWidget {
     Q_OBJECT
 public:
-    NexaPrinterConnectionContent(SettingsTabState& state, QWidget* parent = nullptr);
+    NexaPrinterConnectionContent(SettingsFrame& state, QWidget* parent = nullptr);
 
     QPushButton* modeChip(const QString& mode) const { return m_chips.value(mode); }
     SettingsSwitch* kotSwitch() const { return m_kotSwitch; }
@@ -47,7 +47,7 @@ private:
     QWidget* buildUsbCard();
     void follow();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsNexaPrinterWork& m_work;
     QHash<QString, QPushButton*> m_chips;
     QLabel* m_currentMode = nullptr;

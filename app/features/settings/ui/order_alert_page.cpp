@@ -2,9 +2,9 @@
 
 #include "app/features/settings/order_alert_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
 #include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/features/settings/ui/support_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
@@ -38,14 +38,14 @@ TextTone statusTone(const std::optional<bool>& ready)
 // the busy flag).
 class OrderAlertChecklist : public QWidget {
 public:
-    OrderAlertChecklist(SettingsTabState& state, SettingsOrderAlertWork& work, QWidget* parent)
+    OrderAlertChecklist(SettingsFrame& state, SettingsOrderAlertWork& work, QWidget* parent)
         : QWidget(parent)
         , m_state(state)
         , m_work(&work)
         , m_layout(new QVBoxLayout(this))
     {
         m_layout->setContentsMargins(0, 0, 0, 0);
-        connect(&state, &SettingsTabState::changed, this, &OrderAlertChecklist::rebuild);
+        connect(&state, &SettingsFrame::changed, this, &OrderAlertChecklist::rebuild);
         redrawOnThemeChange(this, [this] { rebuild(); });
         rebuild();
     }
@@ -154,13 +154,13 @@ private:
         return box;
     }
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     QPointer<SettingsOrderAlertWork> m_work;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_card;
 };
 
-QWidget* buildOrderAlertReliabilityView(SettingsTabState& state, QWidget* parent)
+QWidget* buildOrderAlertReliabilityView(SettingsFrame& state, QWidget* parent)
 {
     auto* page = new SettingsScrollPage(parent);
     page->setObjectName(QStringLiteral("settings-order-alerts-view-%1").arg(state.viewOpenCount()));

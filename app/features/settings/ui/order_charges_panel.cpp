@@ -2,9 +2,9 @@
 
 #include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
@@ -63,7 +63,7 @@ QFrame* previewCard(const QString& title, QLabel** amount, QLabel** caption, QWi
 
 } // namespace
 
-SettingsOrderChargesPanel::SettingsOrderChargesPanel(SettingsTabState& state, QWidget* parent)
+SettingsOrderChargesPanel::SettingsOrderChargesPanel(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsOrderChargeWork>())
@@ -152,7 +152,7 @@ SettingsOrderChargesPanel::SettingsOrderChargesPanel(SettingsTabState& state, QW
     });
     column->addWidget(settingsMotionButton(m_save));
 
-    connect(&state, &SettingsTabState::changed, this, &SettingsOrderChargesPanel::follow);
+    connect(&state, &SettingsFrame::changed, this, &SettingsOrderChargesPanel::follow);
     connect(&m_work, &SettingsTool::changed, this, &SettingsOrderChargesPanel::follow);
     redrawOnThemeChange(this, [this] { follow(); });
     follow();
@@ -179,17 +179,17 @@ void SettingsOrderChargesPanel::follow()
 
 void registerOrderChargesWidgets(SettingsPageTable& table)
 {
-    table.addToolPanel(QStringLiteral("settingsOrderChargesTool"), [](SettingsTabState& state, QWidget* parent) -> QWidget* {
+    table.addToolPanel(QStringLiteral("settingsOrderChargesTool"), [](SettingsFrame& state, QWidget* parent) -> QWidget* {
         return new SettingsOrderChargesPanel(state, parent);
     });
-    table.addCard(settings_card::charges, [](SettingsTabState& state, bool desktop, QWidget* parent) {
+    table.addCard(settings_card::charges, [](SettingsFrame& state, bool desktop, QWidget* parent) {
         SettingsDesktopToolCard card;
         card.title = QStringLiteral("Pre-assigned Charges");
         card.description = QStringLiteral("Set packaging, delivery, and GST split settings for customer orders.");
         card.icon = settings_icon::receipt;
         card.desktopAction = QStringLiteral("Open Charges");
         card.toolView = QStringLiteral("settingsOrderChargesTool");
-        SettingsTabState* frame = &state;
+        SettingsFrame* frame = &state;
         const QString panel = SettingsTabState::kOrderChargesPanel;
         card.inPlace.isOpen = [frame, panel] { return frame->isPanelOpen(panel); };
         card.inPlace.toggle = [frame, panel] { frame->togglePanel(panel); };

@@ -11,7 +11,7 @@ class KobuSpinner;
 class SettingsOrderChargeWork;
 class SettingsPageTable;
 class SettingsSwitch;
-class SettingsTabState;
+class SettingsFrame;
 class SettingsTextField;
 
 // The Pre-assigned Charges panel: the two charges, the GST split with its
@@ -20,7 +20,7 @@ class SettingsTextField;
 class SettingsOrderChargesPanel : public QWidget {
     Q_OBJECT
 public:
-    SettingsOrderChargesPanel(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsOrderChargesPanel(SettingsFrame& state, QWidget* parent = nullptr);
     SettingsTextField* packagingField() const { return m_packaging; }
     SettingsTextField* deliveryField() const { return m_delivery; }
     SettingsTextField* cgstField() const { return m_cgst; }
@@ -34,7 +34,7 @@ public:
 private:
     void follow();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsOrderChargeWork& m_work;
     SettingsTextField* m_packaging;
     SettingsTextField* m_delivery;

@@ -1,6 +1,6 @@
 #include "app/features/settings/ui/pending_settings_cards.h"
 
-#include "app/features/settings/ui/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
 
 namespace kobu {
 

@@ -4,10 +4,10 @@
 #include "app/features/settings/recommended_printers.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
-#include "app/features/settings/ui/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
 #include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/features/settings/ui/support_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/responsive_grid.h"
@@ -29,7 +29,7 @@ const QString kSmallPrinter = QStringLiteral("assets/printers/58mm.jpg");
 const QString kWidePrinter = QStringLiteral("assets/printers/80mm.jpg");
 const QString kOpenInNew = QStringLiteral(":/icons/console/open_in_new.svg");
 
-QWidget* recommendedPrinterCard(SettingsTabState& state, const RecommendedPrinter& printer)
+QWidget* recommendedPrinterCard(SettingsFrame& state, const RecommendedPrinter& printer)
 {
     auto* card = new SettingsPlainCard(nullptr, 14);
     card->setObjectName(QStringLiteral("recommendedPrinterCard"));
@@ -40,17 +40,17 @@ QWidget* recommendedPrinterCard(SettingsTabState& state, const RecommendedPrinte
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(kobuWindowsFont(800, 14));
     setToneIcon(button, kOpenInNew, 18, TextTone::OnPrimary);
-    SettingsTabState* frame = &state;
+    SettingsFrame* frame = &state;
     const QString link = printer.link;
     QObject::connect(button, &QPushButton::clicked, button, [frame, link] { openRecommendedPrinterLink(*frame, link); });
     const auto follow = [frame, button] { button->setEnabled(!frame->isBusy()); };
-    QObject::connect(frame, &SettingsTabState::changed, button, follow);
+    QObject::connect(frame, &SettingsFrame::changed, button, follow);
     follow();
     card->column()->addWidget(button);
     return card;
 }
 
-QWidget* buildRecommendedPrintersView(SettingsTabState& state, QWidget* parent)
+QWidget* buildRecommendedPrintersView(SettingsFrame& state, QWidget* parent)
 {
     auto* page = new SettingsScrollPage(parent);
     page->setObjectName(QStringLiteral("settings-recommended-printers-view-%1").arg(state.viewOpenCount()));
@@ -75,7 +75,7 @@ QWidget* buildRecommendedPrintersView(SettingsTabState& state, QWidget* parent)
 // opened in place otherwise. It is made again when the layout changes.
 class PrinterConnectionsSlot : public KobuThemedWidget {
 public:
-    PrinterConnectionsSlot(SettingsTabState& state, QWidget* parent)
+    PrinterConnectionsSlot(SettingsFrame& state, QWidget* parent)
         : KobuThemedWidget(parent)
         , m_state(state)
         , m_layout(new QVBoxLayout(this))
@@ -105,7 +105,7 @@ private:
         const QString description = QStringLiteral("Set up LAN/Ethernet, USB/OTG, and Wi-Fi/network ESC/POS printer profiles "
                                                    "for advanced printer connections.");
         const QString action = QStringLiteral("Open Nexa Printers");
-        SettingsTabState* frame = &m_state;
+        SettingsFrame* frame = &m_state;
         if (desktop) {
             return settingsActionCard(m_state, title, description, settings_icon::print, action, [frame] {
                 frame->openDesktopSettingsTool(QStringLiteral("settingsNexaPrintersTool"), QStringLiteral("printers"));
@@ -124,13 +124,13 @@ private:
                                        new NexaPrinterConnectionContent(m_state), inPlace, nullptr);
     }
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_card;
     bool m_desktop = true;
 };
 
-QWidget* buildPrintersView(SettingsTabState& state, QWidget* parent)
+QWidget* buildPrintersView(SettingsFrame& state, QWidget* parent)
 {
     auto* page = new SettingsScrollPage(parent);
     page->setObjectName(QStringLiteral("settings-printers-view-%1").arg(state.viewOpenCount()));

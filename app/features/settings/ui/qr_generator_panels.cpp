@@ -4,9 +4,9 @@
 #include "app/features/settings/qr_poster.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/qr_poster_preview.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/constants/kobu_constants.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
@@ -52,9 +52,9 @@ void addPlaceholderSiteNotice(QBoxLayout* column, QWidget* parent)
 }
 
 // Copy Link and Download QR for an item, in the order given.
-QList<QPushButton*> itemButtons(SettingsTabState& state, const SettingsQrItem& item, bool table, QWidget* parent)
+QList<QPushButton*> itemButtons(SettingsFrame& state, const SettingsQrItem& item, bool table, QWidget* parent)
 {
-    QPointer<SettingsTabState> frame(&state);
+    QPointer<SettingsFrame> frame(&state);
     QPointer<SettingsQrGeneratorWork> work(state.tool<SettingsQrGeneratorWork>());
     QPushButton* copy = qrButton(QStringLiteral("Copy Link"), !table, parent);
     QObject::connect(copy, &QPushButton::clicked, parent, [work, item] {
@@ -131,7 +131,7 @@ private:
     QList<QWidget*> m_cards;
 };
 
-QWidget* tableCard(SettingsTabState& state, const SettingsQrItem& item, bool desktop, QWidget* parent)
+QWidget* tableCard(SettingsFrame& state, const SettingsQrItem& item, bool desktop, QWidget* parent)
 {
     QFrame* card = settingsSurface(SurfaceTone::Card, parent);
     card->setObjectName(QStringLiteral("qrTableCard"));
@@ -156,7 +156,7 @@ QWidget* tableCard(SettingsTabState& state, const SettingsQrItem& item, bool des
 
 } // namespace
 
-SettingsRestaurantQrPanel::SettingsRestaurantQrPanel(SettingsTabState& state, QWidget* parent)
+SettingsRestaurantQrPanel::SettingsRestaurantQrPanel(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsQrGeneratorWork>())
@@ -164,7 +164,7 @@ SettingsRestaurantQrPanel::SettingsRestaurantQrPanel(SettingsTabState& state, QW
     setObjectName(QStringLiteral("restaurantQrPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&state, &SettingsTabState::changed, this, &SettingsRestaurantQrPanel::rebuild);
+    connect(&state, &SettingsFrame::changed, this, &SettingsRestaurantQrPanel::rebuild);
     redrawOnThemeChange(this, [this] { rebuild(); });
     rebuild();
 }
@@ -237,7 +237,7 @@ void SettingsRestaurantQrPanel::resizeEvent(QResizeEvent* event)
         rebuild();
 }
 
-SettingsTableQrPanel::SettingsTableQrPanel(SettingsTabState& state, QWidget* parent)
+SettingsTableQrPanel::SettingsTableQrPanel(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsQrGeneratorWork>())
@@ -283,10 +283,10 @@ SettingsTableQrPanel::SettingsTableQrPanel(SettingsTabState& state, QWidget* par
     m_cardsHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_cardsHolder);
 
-    connect(&state, &SettingsTabState::changed, this, &SettingsTableQrPanel::follow);
+    connect(&state, &SettingsFrame::changed, this, &SettingsTableQrPanel::follow);
     connect(&m_work, &SettingsTool::changed, this, &SettingsTableQrPanel::follow);
     connect(&m_work, &SettingsTool::changed, this, &SettingsTableQrPanel::rebuildCards);
-    connect(&state, &SettingsTabState::changed, this, &SettingsTableQrPanel::rebuildCards);
+    connect(&state, &SettingsFrame::changed, this, &SettingsTableQrPanel::rebuildCards);
     redrawOnThemeChange(this, [this] { rebuildCards(); });
     follow();
     rebuildCards();
@@ -345,16 +345,16 @@ void registerQrGeneratorWidgets(SettingsPageTable& table)
 {
     const auto addTool = [&table](const QString& view, const QString& card, const QString& title, const QString& description,
                                   const QString& icon, const QString& desktopAction, const QString& panel,
-                                  std::function<QWidget*(SettingsTabState&, QWidget*)> build) {
+                                  std::function<QWidget*(SettingsFrame&, QWidget*)> build) {
         table.addToolPanel(view, build);
-        table.addCard(card, [=](SettingsTabState& state, bool desktop, QWidget* parent) {
+        table.addCard(card, [=](SettingsFrame& state, bool desktop, QWidget* parent) {
             SettingsDesktopToolCard look;
             look.title = title;
             look.description = description;
             look.icon = icon;
             look.desktopAction = desktopAction;
             look.toolView = view;
-            SettingsTabState* frame = &state;
+            SettingsFrame* frame = &state;
             look.inPlace.isOpen = [frame, panel] { return frame->isPanelOpen(panel); };
             look.inPlace.toggle = [frame, panel] { frame->togglePanel(panel); };
             look.inPlace.openLabel = QStringLiteral("Open QR");
@@ -366,11 +366,11 @@ void registerQrGeneratorWidgets(SettingsPageTable& table)
     addTool(QStringLiteral("settingsRestaurantQrTool"), settings_card::restaurantQr, QStringLiteral("Restaurant QR Generator"),
             QStringLiteral("Generate one restaurant QR code for the customer ordering link, without table-specific routing."),
             settings_icon::storefront, QStringLiteral("Open QR"), SettingsTabState::kRestaurantQrPanel,
-            [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new SettingsRestaurantQrPanel(state, parent); });
+            [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new SettingsRestaurantQrPanel(state, parent); });
     addTool(QStringLiteral("settingsTableQrTool"), settings_card::tableQr, QStringLiteral("Multi-table QR Generator"),
             QStringLiteral("Generate table QR codes for customers to scan and order from the restaurant menu."),
             settings_icon::qrCode, QStringLiteral("Open Table QR"), SettingsTabState::kTableQrPanel,
-            [](SettingsTabState& state, QWidget* parent) -> QWidget* { return new SettingsTableQrPanel(state, parent); });
+            [](SettingsFrame& state, QWidget* parent) -> QWidget* { return new SettingsTableQrPanel(state, parent); });
 }
 
 } // namespace kobu

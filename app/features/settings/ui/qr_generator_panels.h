@@ -12,14 +12,14 @@ namespace kobu {
 class KobuElidedLabel;
 class SettingsPageTable;
 class SettingsQrGeneratorWork;
-class SettingsTabState;
+class SettingsFrame;
 
 // The Restaurant QR Generator: the restaurant's link, its code and poster,
 // with Download QR and Copy Link. Redrawn from the state.
 class SettingsRestaurantQrPanel : public QWidget {
     Q_OBJECT
 public:
-    SettingsRestaurantQrPanel(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsRestaurantQrPanel(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -27,7 +27,7 @@ protected:
 private:
     void rebuild();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsQrGeneratorWork& m_work;
     QWidget* m_content = nullptr;
     bool m_desktop = false;
@@ -38,7 +38,7 @@ private:
 class SettingsTableQrPanel : public QWidget {
     Q_OBJECT
 public:
-    SettingsTableQrPanel(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsTableQrPanel(SettingsFrame& state, QWidget* parent = nullptr);
     QPlainTextEdit* namesField() const { return m_names; }
 
 protected:
@@ -48,7 +48,7 @@ private:
     void follow();
     void rebuildCards();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsQrGeneratorWork& m_work;
     QPlainTextEdit* m_names;
     KobuElidedLabel* m_count;

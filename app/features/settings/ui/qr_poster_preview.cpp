@@ -1,7 +1,7 @@
 #include "app/features/settings/ui/qr_poster_preview.h"
 
 #include "app/features/settings/qr_poster.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"

@@ -2,7 +2,7 @@
 
 #include "app/features/settings/restaurant_access_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/utils/detached.h"
@@ -38,7 +38,7 @@ KobuElidedLabel* settingsSmallBadge(const QString& text, const QColor& fill, con
     return badge;
 }
 
-SettingsRestaurantAccessCard::SettingsRestaurantAccessCard(SettingsTabState& state, QWidget* parent)
+SettingsRestaurantAccessCard::SettingsRestaurantAccessCard(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsRestaurantAccessWork>())
@@ -72,7 +72,7 @@ SettingsRestaurantAccessCard::SettingsRestaurantAccessCard(SettingsTabState& sta
         if (work)
             runDetached(work->toggleRestaurantAccess(), QStringLiteral("[Kobu Restaurant Access]"));
     });
-    connect(&state, &SettingsTabState::changed, this, &SettingsRestaurantAccessCard::follow);
+    connect(&state, &SettingsFrame::changed, this, &SettingsRestaurantAccessCard::follow);
     follow();
 }
 

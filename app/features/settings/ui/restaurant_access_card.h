@@ -7,7 +7,7 @@ namespace kobu {
 class KobuElidedLabel;
 class SettingsRestaurantAccessWork;
 class SettingsSwitch;
-class SettingsTabState;
+class SettingsFrame;
 
 // The pill badge of the settings pages: one line, 29 high, fixed colours.
 KobuElidedLabel* settingsSmallBadge(const QString& text, const QColor& fill, const QColor& textColor, QWidget* parent);
@@ -17,14 +17,14 @@ KobuElidedLabel* settingsSmallBadge(const QString& text, const QColor& fill, con
 class SettingsRestaurantAccessCard : public QWidget {
     Q_OBJECT
 public:
-    SettingsRestaurantAccessCard(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsRestaurantAccessCard(SettingsFrame& state, QWidget* parent = nullptr);
     SettingsSwitch* accessSwitch() const { return m_switch; }
     KobuElidedLabel* statusPill() const { return m_status; }
 
 private:
     void follow();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsRestaurantAccessWork& m_work;
     KobuElidedLabel* m_status;
     SettingsSwitch* m_switch;

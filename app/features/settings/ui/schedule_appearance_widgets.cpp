@@ -3,9 +3,9 @@
 #include "app/features/settings/appearance_work.h"
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
@@ -41,7 +41,7 @@ const AppearanceChoice kChoices[] = {
 
 } // namespace
 
-SettingsAppearanceCard::SettingsAppearanceCard(SettingsTabState& state, QWidget* parent)
+SettingsAppearanceCard::SettingsAppearanceCard(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsAppearanceWork>())
@@ -75,7 +75,7 @@ SettingsAppearanceCard::SettingsAppearanceCard(SettingsTabState& state, QWidget*
         segments->addWidget(segment, 1);
     }
     column->addWidget(tray);
-    connect(&state, &SettingsTabState::changed, this, &SettingsAppearanceCard::follow);
+    connect(&state, &SettingsFrame::changed, this, &SettingsAppearanceCard::follow);
     redrawOnThemeChange(this, [this] { follow(); });
     follow();
 }
@@ -151,7 +151,7 @@ void SettingsTimePickerField::showTime(const QString& time)
     m_icon->setPixmap(toneIcon(settings_icon::schedule, 22, TextTone::Muted, devicePixelRatioF()).pixmap(22, 22));
 }
 
-SettingsOpeningHoursPanel::SettingsOpeningHoursPanel(SettingsTabState& state, QWidget* parent)
+SettingsOpeningHoursPanel::SettingsOpeningHoursPanel(SettingsFrame& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsOpeningHoursWork>())
@@ -206,7 +206,7 @@ SettingsOpeningHoursPanel::SettingsOpeningHoursPanel(SettingsTabState& state, QW
     });
     column->addWidget(settingsMotionButton(m_save));
 
-    connect(&state, &SettingsTabState::changed, this, &SettingsOpeningHoursPanel::follow);
+    connect(&state, &SettingsFrame::changed, this, &SettingsOpeningHoursPanel::follow);
     connect(&m_work, &SettingsTool::changed, this, &SettingsOpeningHoursPanel::follow);
     redrawOnThemeChange(this, [this] { follow(); });
     follow();
@@ -245,20 +245,20 @@ void SettingsOpeningHoursPanel::pickTime(bool opening)
 
 void registerScheduleAndAppearanceWidgets(SettingsPageTable& table)
 {
-    table.addCard(settings_card::appearance, [](SettingsTabState& state, bool, QWidget* parent) -> QWidget* {
+    table.addCard(settings_card::appearance, [](SettingsFrame& state, bool, QWidget* parent) -> QWidget* {
         return new SettingsAppearanceCard(state, parent);
     });
-    table.addToolPanel(QStringLiteral("settingsOpeningHoursTool"), [](SettingsTabState& state, QWidget* parent) -> QWidget* {
+    table.addToolPanel(QStringLiteral("settingsOpeningHoursTool"), [](SettingsFrame& state, QWidget* parent) -> QWidget* {
         return new SettingsOpeningHoursPanel(state, parent);
     });
-    table.addCard(settings_card::openingHours, [](SettingsTabState& state, bool desktop, QWidget* parent) {
+    table.addCard(settings_card::openingHours, [](SettingsFrame& state, bool desktop, QWidget* parent) {
         SettingsDesktopToolCard card;
         card.title = QStringLiteral("Opening and Closing Hours");
         card.description = QStringLiteral("Automatically switch restaurant access based on opening and closing time.");
         card.icon = settings_icon::schedule;
         card.desktopAction = QStringLiteral("Open Hours");
         card.toolView = QStringLiteral("settingsOpeningHoursTool");
-        SettingsTabState* frame = &state;
+        SettingsFrame* frame = &state;
         const QString panel = QStringLiteral("openingHours");
         card.inPlace.isOpen = [frame, panel] { return frame->isPanelOpen(panel); };
         card.inPlace.toggle = [frame, panel] { frame->togglePanel(panel); };

@@ -13,20 +13,20 @@ namespace kobu {
 class SettingsAppearanceWork;
 class SettingsOpeningHoursWork;
 class SettingsSwitch;
-class SettingsTabState;
+class SettingsFrame;
 class SettingsPageTable;
 
 // The App Appearance card: its three segments follow the shown choice.
 class SettingsAppearanceCard : public QWidget {
     Q_OBJECT
 public:
-    SettingsAppearanceCard(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsAppearanceCard(SettingsFrame& state, QWidget* parent = nullptr);
     QPushButton* segment(const QString& value) const { return m_segments.value(value); }
 
 private:
     void follow();
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsAppearanceWork& m_work;
     QHash<QString, QPushButton*> m_segments;
 };
@@ -66,7 +66,7 @@ private:
 class SettingsOpeningHoursPanel : public QWidget {
     Q_OBJECT
 public:
-    SettingsOpeningHoursPanel(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsOpeningHoursPanel(SettingsFrame& state, QWidget* parent = nullptr);
     SettingsSwitch* scheduleSwitch() const { return m_switch; }
     QLabel* sentence() const { return m_sentence; }
     QPushButton* saveButton() const { return m_save; }
@@ -77,7 +77,7 @@ private:
     void follow();
     void pickTime(bool opening);
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsOpeningHoursWork& m_work;
     SettingsSwitch* m_switch;
     QLabel* m_status;

@@ -1,12 +1,12 @@
 #include "app/features/settings/ui/settings_pages.h"
 
 #include "app/shared/widgets/page_scroll.h"
-#include "app/features/admin_shell/ui/admin_header_card.h"
+#include "app/shared/widgets/admin_header_card.h"
 #include "app/features/settings/settings_support.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
-#include "app/features/settings/ui/settings_parts.h"
-#include "app/features/settings/ui/settings_tool_cards.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/settings/settings_tool_cards.h"
 #include "app/shared/theme/application_style.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
@@ -22,23 +22,6 @@
 #include <QVBoxLayout>
 
 namespace kobu {
-
-SettingsScrollPage::SettingsScrollPage(QWidget* parent)
-    : QWidget(parent)
-    , m_scroll(new QScrollArea(this))
-{
-    fillWithScrollArea(this, m_scroll);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(kobuPageListPadding(parent));
-    m_column->setSpacing(0);
-    m_scroll->setWidget(content);
-    // setWidget turns the fill on; the page shows the tab's background.
-    content->setAutoFillBackground(false);
-    // Pages redraw parts of the column; the reader's place stays.
-    m_place = new KobuScrollPlace(m_scroll);
-}
 
 QWidget* buildSettingsHeroCard(SettingsTabState& state, const SettingsSelectRestaurant& onSelect, QWidget* parent)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/models/restaurant_summary.h"
+#include "app/shared/widgets/settings/settings_scroll_page.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <functional>
@@ -14,21 +15,6 @@ class KobuScrollPlace;
 class SettingsTabState;
 
 using SettingsSelectRestaurant = std::function<void(const RestaurantSummary&)>;
-
-// A page of the tab: one scrolling column with the page padding.
-class SettingsScrollPage : public QWidget {
-    Q_OBJECT
-public:
-    explicit SettingsScrollPage(QWidget* parent = nullptr);
-    QVBoxLayout* column() const { return m_column; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-    KobuScrollPlace* place() const { return m_place; }
-
-private:
-    QScrollArea* m_scroll;
-    KobuScrollPlace* m_place;
-    QVBoxLayout* m_column;
-};
 
 // The header of the main and loading pages: the restaurant switcher, the
 // title, the two-line subtitle and the "Share" pill.

@@ -1,7 +1,7 @@
 #include "app/features/settings/ui/settings_tab.h"
 
 #include "app/features/settings/settings_tab_state.h"
-#include "app/features/settings/ui/settings_page_table.h"
+#include "app/shared/widgets/settings/settings_page_table.h"
 #include "app/shared/widgets/directional_view_switcher.h"
 #include "app/shared/widgets/top_activity_snack.h"
 

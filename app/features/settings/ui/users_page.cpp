@@ -4,7 +4,7 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/password_reset_dialog.h"
 #include "app/features/settings/ui/settings_pages.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/models/user_access.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/detached.h"
@@ -87,7 +87,7 @@ QPushButton* memberButton(const QString& text, const QString& accessibleName, bo
 
 } // namespace
 
-SettingsUsersPage::SettingsUsersPage(SettingsTabState& state, QWidget* parent)
+SettingsUsersPage::SettingsUsersPage(SettingsFrame& state, QWidget* parent)
     : KobuThemedWidget(parent)
     , m_state(state)
     , m_work(*state.tool<SettingsRestaurantUsersWork>())
@@ -280,9 +280,9 @@ QWidget* SettingsUsersPage::roleCard(const QString& role, QWidget* parent)
 
 void SettingsUsersPage::showInvitationCode(const InvitationCode& invitation, const QString& headline)
 {
-    QPointer<SettingsTabState> frame(&m_state);
+    QPointer<SettingsFrame> frame(&m_state);
     auto* dialog = new InvitationCodeDialog(invitation, headline, window());
-    auto wait = [](QDialog* shown, QPointer<SettingsTabState> tab, QString code) -> QCoro::Task<> {
+    auto wait = [](QDialog* shown, QPointer<SettingsFrame> tab, QString code) -> QCoro::Task<> {
         const bool copy = co_await openDialog(shown);
         if (copy) {
             copySecretToClipboard(code);
@@ -300,8 +300,8 @@ void SettingsUsersPage::openPasswordReset(const QString& role)
         m_state.showSnack(refusal, true);
         return;
     }
-    SettingsTabState* frame = &m_state;
-    QPointer<SettingsTabState> guard(frame);
+    SettingsFrame* frame = &m_state;
+    QPointer<SettingsFrame> guard(frame);
     auto notify = [guard](const QString& message, bool isError) {
         if (guard)
             guard->showSnack(message, isError);

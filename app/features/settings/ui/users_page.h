@@ -9,14 +9,14 @@ namespace kobu {
 class SettingsRestaurantUsersWork;
 struct InvitationCode;
 class SettingsScrollPage;
-class SettingsTabState;
+class SettingsFrame;
 
 // The users page: one card per role this login manages, with the e-mail
 // field, the members of the role and, for the owner, the password reset.
 class SettingsUsersPage : public KobuThemedWidget {
     Q_OBJECT
 public:
-    SettingsUsersPage(SettingsTabState& state, QWidget* parent = nullptr);
+    SettingsUsersPage(SettingsFrame& state, QWidget* parent = nullptr);
 
 protected:
     void applyTheme() override;
@@ -30,7 +30,7 @@ private:
     void openPasswordReset(const QString& role);
     void showInvitationCode(const InvitationCode& invitation, const QString& headline);
 
-    SettingsTabState& m_state;
+    SettingsFrame& m_state;
     SettingsRestaurantUsersWork& m_work;
     SettingsScrollPage* m_page;
     QWidget* m_body = nullptr;

@@ -1,5 +1,5 @@
 #include "app/features/admin_shell/ui/admin_shell.h"
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "tests/app/features/auth/app_fixture.h"

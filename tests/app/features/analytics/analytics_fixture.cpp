@@ -1,6 +1,6 @@
 #include "tests/app/features/analytics/analytics_fixture.h"
 
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "tests/support/member_access.h"

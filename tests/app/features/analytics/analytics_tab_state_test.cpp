@@ -2,7 +2,7 @@
 #include "app/features/analytics/analytics_load.h"
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/orders/daily_closing_report.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "tests/app/features/analytics/analytics_fixture.h"
 #include "tests/support/pdf_reading.h"

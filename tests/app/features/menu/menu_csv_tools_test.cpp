@@ -1,9 +1,9 @@
 // The Menu Manager card's CSV tools on the real store: the Smart CSV import
 // in both modes with its pictures, and the export read back by Python's csv
 // module, through the tab's own buttons and dialog where a user meets them.
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/features/menu/smart_csv_importer.h"
-#include "app/features/menu/ui/menu_cards.h"
+#include "app/shared/widgets/menu/menu_cards.h"
 #include "app/features/menu/ui/menu_main_page.h"
 #include "app/features/menu/ui/smart_csv_import_dialog.h"
 #include "app/shared/utils/row_values.h"

@@ -1,7 +1,7 @@
 // The shown-item rules (shared with the point of sale) and the list rules,
 // as tables of cases.
 #include "app/features/menu/menu_lists.h"
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 
 #include <gtest/gtest.h>
 

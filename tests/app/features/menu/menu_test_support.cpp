@@ -1,9 +1,8 @@
 #include "tests/app/features/menu/menu_test_support.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
-#include "tests/support/member_access.h"
 #include "tests/backend/remote/pos_order.h"
 #include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
@@ -11,14 +10,10 @@
 #include "app/features/menu/ui/menu_page.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace kobu::test {
 
@@ -68,34 +63,13 @@ QCoro::Task<std::optional<SmartMenuCsvImportMode>> ScriptedMenuPrompts::confirmS
     co_return answer;
 }
 
-void MenuFixture::SetUp()
-{
-    BackendFixture::SetUp();
-    setPreferences(&prefs);
-    manualClock = &useManualClock();
-    restaurantId = createRestaurant(QStringLiteral("Lotus Kitchen"));
-}
-
 void MenuFixture::TearDown()
 {
     // Loads the tab started by itself end against this test's store.
     settle();
     active = nullptr;
     state.reset();
-    BackendFixture::TearDown();
-    setPreferences(nullptr);
-}
-
-RestaurantSummary MenuFixture::restaurantSummary(const QString& id)
-{
-    return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);
-}
-
-UserAccess MenuFixture::signInAs(const QString& role, const QString& id)
-{
-    SignedInMember member = signInNewMember(*this, id.isEmpty() ? restaurantId : id, role);
-    userId = member.userId;
-    return member.access;
+    MenuTabFixture::TearDown();
 }
 
 AdminMenuTabState& MenuFixture::openTab(const QString& role, bool visible)
@@ -112,25 +86,9 @@ AdminMenuTabState& MenuFixture::openTab(const QString& role, bool visible)
     return *state;
 }
 
-QString MenuFixture::seedCategory(const QString& name, qint64 sortOrder, bool active, const QString& id)
-{
-    return seedMenuCategory(*this, id.isEmpty() ? restaurantId : id, name, sortOrder, active);
-}
-
 QString MenuFixture::seedInHouseCategory(const QString& name)
 {
     return seedCategory(name, kInHouseCategorySortOrder);
-}
-
-QString MenuFixture::seedItem(const QString& name, const QString& categoryId, double price, qint64 stock, const Row& extra,
-                              const QString& id)
-{
-    return seedMenuItem(*this, id.isEmpty() ? restaurantId : id, name, categoryId, price, stock, extra);
-}
-
-QString MenuFixture::seedVariant(const QString& itemId, const QString& name, double price, bool available)
-{
-    return seedMenuVariant(*this, restaurantId, itemId, name, price, available);
 }
 
 QString MenuFixture::seedRecipe(const QString& itemId, const QString& variantId)
@@ -148,11 +106,6 @@ QString MenuFixture::seedRecipe(const QString& itemId, const QString& variantId)
                            .value(QStringLiteral("id")));
 }
 
-Row MenuFixture::storedItem(const QString& itemId)
-{
-    return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).maybeSingle()).value_or(Row());
-}
-
 void MenuFixture::sellOne(const QString& itemId)
 {
     await(backend().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurantId, itemId, QStringLiteral("Table 2"))));
@@ -168,34 +121,14 @@ Rows MenuFixture::storedCategories()
 
 const MenuItemSummary* MenuFixture::shownItem(const QString& itemId) const
 {
-    for (const MenuItemSummary& item : active->menuItems()) {
-        if (item.id == itemId)
-            return &item;
-    }
-    return nullptr;
-}
-
-bool MenuFixture::waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return itemIn(active->menuItems(), itemId);
 }
 
 bool MenuFixture::settle()
 {
-    drainEvents();
-    const bool settled = waitUntil([this] {
-        return !active || (!active->isLoading() && !active->isLoadRunning() && !active->isSaving() && !active->isRefreshingMenu());
+    return settleWhile([this] {
+        return active && (active->isLoading() || active->isLoadRunning() || active->isSaving() || active->isRefreshingMenu());
     });
-    drainEvents();
-    return settled;
 }
 
 void MenuPageFixture::TearDown()
@@ -215,10 +148,7 @@ AdminMenuTabState& MenuPageFixture::showTab(const QString& role, int width, int 
     QObject::connect(active, &AdminMenuTabState::snackRequested, tab.get(), [this](const QString& message, bool isError) {
         (isError ? errors : snacks) << message;
     });
-    tab->resize(width, height);
-    tab->show();
-    QApplication::setActiveWindow(tab.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    showActive(tab.get(), width, height);
     EXPECT_TRUE(settle());
     processEvents();
     return *active;
@@ -246,26 +176,6 @@ QStringList MenuPageFixture::labelTexts(const QWidget* within)
             texts << label->text();
     }
     return texts;
-}
-
-void MenuPageFixture::click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    processEvents();
-}
-
-QDialog* MenuPageFixture::waitForDialog(const QString& title)
-{
-    QDialog* found = nullptr;
-    waitUntil([&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->windowTitle() == title)
-                found = dialog;
-        }
-        return found != nullptr;
-    });
-    return found;
 }
 
 QString MenuPageFixture::shownNotice()

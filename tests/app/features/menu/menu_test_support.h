@@ -3,8 +3,7 @@
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
 #include "platform/file_picker.h"
-#include "platform/preferences.h"
-#include "tests/support/backend_fixture.h"
+#include "tests/support/menu_tab_fixture.h"
 
 #include <QStringList>
 
@@ -54,26 +53,16 @@ public:
                                                                              SmartMenuCsvParseResult replace) override;
 };
 
-// One restaurant with a signed-in member of the chosen role, a manual clock
-// and in-memory preferences, and seeding helpers for the menu tables.
-class MenuFixture : public BackendFixture {
+// The Menu tab's state over the menu tables' fixture.
+class MenuFixture : public MenuTabFixture {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    UserAccess signInAs(const QString& role, const QString& restaurantId = {});
-    RestaurantSummary restaurantSummary(const QString& restaurantId = {});
     // A started state for the role; returns once its first load ended.
     AdminMenuTabState& openTab(const QString& role, bool visible = true);
 
-    QString seedCategory(const QString& name, qint64 sortOrder = 1, bool active = true, const QString& restaurantId = {});
     QString seedInHouseCategory(const QString& name = QStringLiteral("In house facilities"));
-    // A stock-tracked, available item unless extra says otherwise.
-    QString seedItem(const QString& name, const QString& categoryId, double price = 100, qint64 stock = 10,
-                     const Row& extra = {}, const QString& restaurantId = {});
-    QString seedVariant(const QString& itemId, const QString& name, double price, bool available = true);
     QString seedRecipe(const QString& itemId, const QString& variantId = {});
-    Row storedItem(const QString& itemId);
     // One unit of the item sold at the counter by the signed-in member.
     void sellOne(const QString& itemId);
     Rows storedCategories();
@@ -82,12 +71,7 @@ protected:
     // Until the state is not loading and no load runs (the store answers
     // from its own thread); false after twenty real seconds.
     bool settle();
-    bool waitUntil(const std::function<bool()>& condition);
 
-    ManualClock* manualClock = nullptr;
-    MemoryPreferences prefs;
-    QString restaurantId;
-    QString userId;
     std::unique_ptr<AdminMenuTabState> state;
     // The state under test: the one openTab made, or the shown tab's.
     AdminMenuTabState* active = nullptr;
@@ -117,9 +101,6 @@ protected:
     }
     // Every label's text under the widget, in reading order.
     static QStringList labelTexts(const QWidget* within);
-    void click(QWidget* widget);
-    // The open dialog with this window title, once it is shown.
-    QDialog* waitForDialog(const QString& title);
     static QString shownNotice();
 
     std::unique_ptr<AdminMenuTab> tab;

@@ -12,7 +12,7 @@
 #include "app/features/orders/ui/order_document_menu.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_printing.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/shared/printer/thermal_printer_settings.h"
@@ -250,13 +250,7 @@ protected:
         return id;
     }
 
-    OrderSummary loaded(const QString& id)
-    {
-        await(state->resetOrdersToToday());
-        const OrderSummary* order = findLoaded(id);
-        EXPECT_NE(order, nullptr);
-        return order ? *order : OrderSummary {};
-    }
+    OrderSummary loaded(const QString& id) { return reloadedOrder(*state, id); }
 
     DailyClosingReportSummary report() { return await(loadDailyClosingReportSummary(restaurantId, today())); }
     QDate today() const { return manualClock->nowUtc().toLocalTime().date(); }

@@ -1,5 +1,5 @@
-#include "app/features/orders/bill_tax.h"
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/bill_tax.h"
+#include "app/shared/bill/order_bill.h"
 
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"

@@ -1,6 +1,6 @@
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/order_documents.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "platform/share/document_share.h"
 #include "tests/app/features/orders/closing_test_support.h"

@@ -1,5 +1,5 @@
 #include "app/features/orders/merged_documents.h"
-#include "app/features/orders/order_bill.h"
+#include "app/shared/bill/order_bill.h"
 
 #include <gtest/gtest.h>
 

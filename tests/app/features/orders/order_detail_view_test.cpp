@@ -1,5 +1,5 @@
 #include "app/features/orders/ui/order_detail_view.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
 #include "tests/app/features/orders/orders_test_support.h"
@@ -18,8 +18,7 @@ protected:
     {
         openTab(role);
         const Row row = seedOrder(++number, status, manualClock->nowUtc(), extra);
-        await(state->resetOrdersToToday());
-        const OrderSummary order = *findLoaded(row.value(QStringLiteral("id")).toString());
+        const OrderSummary order = reloadedOrder(*state, row.value(QStringLiteral("id")).toString());
         state->openDetail(order);
         view = std::make_unique<OrderDetailView>(state.get());
         view->rebuild();
@@ -159,8 +158,7 @@ protected:
     {
         openTab(QStringLiteral("admin"));
         const Row row = seedOrder(21, status, manualClock->nowUtc(), extra);
-        await(state->resetOrdersToToday());
-        return *findLoaded(row.value(QStringLiteral("id")).toString());
+        return reloadedOrder(*state, row.value(QStringLiteral("id")).toString());
     }
     Row storedOrder(const QString& id)
     {

@@ -2,13 +2,13 @@
 #include "app/features/orders/ui/merged_bills_view.h"
 #include "app/features/orders/ui/order_document_menu.h"
 #include "app/features/orders/order_documents.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/ui/orders_tab.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/widgets/top_activity_snack.h"
-#include "tests/app/features/orders/orders_test_support.h"
+#include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -20,15 +20,8 @@
 namespace kobu::test {
 namespace {
 
-class OrderDocumentMenuTest : public OrdersFixture {
+class OrderDocumentMenuTest : public OrdersPageFixture {
 protected:
-    void TearDown() override
-    {
-        hideKobuTopActivitySnack();
-        tab.reset();
-        OrdersFixture::TearDown();
-    }
-
     OrdersTabState& show(const QString& role)
     {
         const UserAccess access = signInAs(role);
@@ -54,8 +47,6 @@ protected:
     {
         return int(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.bill_printed")).execute()).size());
     }
-
-    std::unique_ptr<OrdersTab> tab;
 };
 
 TEST_F(OrderDocumentMenuTest, OrderCardMenusFollowTheRole)

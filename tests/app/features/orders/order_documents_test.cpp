@@ -164,16 +164,7 @@ protected:
         return *tab;
     }
 
-    OrderSummary loadedOrder(const Row& row)
-    {
-        await(tab->resetOrdersToToday());
-        for (const OrderSummary& order : tab->orders()) {
-            if (order.id == row.value(QStringLiteral("id")).toString())
-                return order;
-        }
-        ADD_FAILURE() << "order not loaded";
-        return {};
-    }
+    OrderSummary loadedOrder(const Row& row) { return reloadedOrder(*tab, row.value(QStringLiteral("id")).toString()); }
 
     int auditEntries(const QString& action)
     {

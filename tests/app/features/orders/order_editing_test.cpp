@@ -1,5 +1,5 @@
 #include "app/features/orders/order_edit_figures.h"
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "tests/app/features/orders/orders_test_support.h"

@@ -82,10 +82,7 @@ protected:
     {
         openTab(role);
         const Row row = seedOrder(5, stored, manualClock->nowUtc(), extra);
-        await(state->resetOrdersToToday());
-        const OrderSummary* loaded = findLoaded(row.value(QStringLiteral("id")).toString());
-        EXPECT_NE(loaded, nullptr);
-        return loaded ? *loaded : OrderSummary{};
+        return reloadedOrder(*state, row.value(QStringLiteral("id")).toString());
     }
 };
 

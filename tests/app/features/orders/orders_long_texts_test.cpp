@@ -1,4 +1,4 @@
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/orders/ui/order_detail_view.h"
 #include "app/features/orders/ui/orders_list_card.h"

@@ -113,16 +113,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return !tab->isLoading() && tab->ordersChannel(); }));
     }
 
-    OrderSummary loaded(const Row& row)
-    {
-        await(tab->resetOrdersToToday());
-        for (const OrderSummary& order : tab->orders()) {
-            if (order.id == row.value(QStringLiteral("id")).toString())
-                return order;
-        }
-        ADD_FAILURE() << "order not loaded";
-        return {};
-    }
+    OrderSummary loaded(const Row& row) { return reloadedOrder(*tab, row.value(QStringLiteral("id")).toString()); }
 
     Row seedNext(const QString& status, const Row& extra = {}) { return seedOrder(++number, status, manualClock->nowUtc(), extra); }
 

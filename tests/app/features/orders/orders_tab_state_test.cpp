@@ -1,4 +1,4 @@
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/realtime.h"

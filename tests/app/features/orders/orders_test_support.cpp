@@ -1,6 +1,6 @@
 #include "tests/app/features/orders/orders_test_support.h"
 
-#include "app/features/orders/orders_day.h"
+#include "app/shared/bill/orders_day.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
@@ -154,6 +154,17 @@ void OrdersFixture::useLanPrinter(quint16 port, const QString& paper)
 QString OrdersFixture::storedStatus(const QString& orderId)
 {
     return stringValue(await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single()).value(QStringLiteral("status")));
+}
+
+OrderSummary OrdersFixture::reloadedOrder(OrdersTabState& tab, const QString& orderId)
+{
+    await(tab.resetOrdersToToday());
+    for (const OrderSummary& order : tab.orders()) {
+        if (order.id == orderId)
+            return order;
+    }
+    ADD_FAILURE() << "order not loaded";
+    return {};
 }
 
 const OrderSummary* OrdersFixture::findLoaded(const QString& orderId) const

@@ -57,6 +57,9 @@ protected:
     // This device prints the restaurant's documents on a network printer.
     void useLanPrinter(quint16 port, const QString& paper = QStringLiteral("80"));
     const OrderSummary* findLoaded(const QString& orderId) const;
+    // The tab reloads today's orders; the one with this id as it loaded
+    // (a test failure when it did not).
+    static OrderSummary reloadedOrder(OrdersTabState& tab, const QString& orderId);
 
     // Processes events until the condition holds (the store answers from its
     // own thread); false after twenty real seconds.

@@ -1,20 +1,15 @@
 #include "tests/app/features/pos/pos_test_support.h"
 
-#include "app/features/menu/menu_shown_items.h"
+#include "app/shared/menu/menu_shown_items.h"
 #include "app/shared/utils/row_values.h"
-#include "tests/support/member_access.h"
-#include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
 
 #include "app/features/pos/ui/pos_tab.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace kobu::test {
 
@@ -26,31 +21,10 @@ QCoro::Task<> ScriptedPosPrompts::showVariantSheet(MenuItemSummary item)
     co_return;
 }
 
-void PosFixture::SetUp()
-{
-    BackendFixture::SetUp();
-    setPreferences(&prefs);
-    manualClock = &useManualClock();
-    restaurantId = createRestaurant(QStringLiteral("Lotus Kitchen"));
-}
-
 void PosFixture::TearDown()
 {
     closeTab();
-    BackendFixture::TearDown();
-    setPreferences(nullptr);
-}
-
-UserAccess PosFixture::signInAs(const QString& role)
-{
-    SignedInMember member = signInNewMember(*this, restaurantId, role);
-    userId = member.userId;
-    return member.access;
-}
-
-RestaurantSummary PosFixture::restaurantSummary(const QString& id)
-{
-    return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);
+    MenuTabFixture::TearDown();
 }
 
 POSTabState& PosFixture::openTab(const QString& role, bool visible)
@@ -71,21 +45,6 @@ POSTabState& PosFixture::openTab(const QString& role, bool visible)
     return *state;
 }
 
-QString PosFixture::seedCategory(const QString& name, qint64 sortOrder, bool active)
-{
-    return seedMenuCategory(*this, restaurantId, name, sortOrder, active);
-}
-
-QString PosFixture::seedItem(const QString& name, const QString& categoryId, double price, qint64 stock, const Row& extra)
-{
-    return seedMenuItem(*this, restaurantId, name, categoryId, price, stock, extra);
-}
-
-QString PosFixture::seedVariant(const QString& itemId, const QString& name, double price, bool available)
-{
-    return seedMenuVariant(*this, restaurantId, itemId, name, price, available);
-}
-
 void PosFixture::setGst(bool enabled, double cgst, double sgst)
 {
     await(service(QStringLiteral("restaurant_order_settings"))
@@ -99,11 +58,6 @@ void PosFixture::setGst(bool enabled, double cgst, double sgst)
 void PosFixture::updateItem(const QString& itemId, const Row& patch)
 {
     await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).update(patch));
-}
-
-Row PosFixture::storedItem(const QString& itemId)
-{
-    return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), itemId).maybeSingle()).value_or(Row());
 }
 
 Rows PosFixture::storedOrders()
@@ -123,11 +77,7 @@ Rows PosFixture::audits(const QString& action)
 
 const MenuItemSummary* PosFixture::shownItem(const QString& itemId) const
 {
-    for (const MenuItemSummary& item : state->menuItems()) {
-        if (item.id == itemId)
-            return &item;
-    }
-    return nullptr;
+    return itemIn(state->menuItems(), itemId);
 }
 
 void PosFixture::add(const QString& itemId, const QString& variantId)
@@ -160,27 +110,11 @@ void PosFixture::place()
     settle();
 }
 
-bool PosFixture::waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 bool PosFixture::settle()
 {
-    drainEvents();
-    const bool settled = waitUntil([this] {
-        return !state || (!state->isLoading() && !state->isLoadRunning() && !state->isPlacingOrder() && !state->isLightRefreshRunning());
+    return settleWhile([this] {
+        return state && (state->isLoading() || state->isLoadRunning() || state->isPlacingOrder() || state->isLightRefreshRunning());
     });
-    drainEvents();
-    return settled;
 }
 
 void PosPageFixture::TearDown()
@@ -204,20 +138,10 @@ POSTabState& PosPageFixture::showTab(const QString& role, int width, int height)
         if (shown->snackIsError())
             errors << shown->snackMessage();
     });
-    tab->resize(width, height);
-    tab->show();
-    QApplication::setActiveWindow(tab.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    showActive(tab.get(), width, height);
     EXPECT_TRUE(settle());
     processEvents();
     return *tab->state();
-}
-
-void PosPageFixture::click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    processEvents();
 }
 
 void PosPageFixture::type(QWidget* field, const QString& text)
@@ -226,19 +150,6 @@ void PosPageFixture::type(QWidget* field, const QString& text)
     field->setFocus();
     QTest::keyClicks(field, text);
     processEvents();
-}
-
-QDialog* PosPageFixture::waitForDialog(const QString& title)
-{
-    QDialog* found = nullptr;
-    waitUntil([&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->windowTitle() == title)
-                found = dialog;
-        }
-        return found != nullptr;
-    });
-    return found;
 }
 
 } // namespace kobu::test

@@ -2,8 +2,7 @@
 
 #include "app/features/pos/pos_tab_state.h"
 #include "app/features/pos/ui/pos_tab.h"
-#include "platform/preferences.h"
-#include "tests/support/backend_fixture.h"
+#include "tests/support/menu_tab_fixture.h"
 
 #include <QStringList>
 
@@ -23,24 +22,16 @@ public:
     QCoro::Task<> showVariantSheet(MenuItemSummary item) override;
 };
 
-// One restaurant with a signed-in member, a manual clock, in-memory
-// preferences and seeding helpers for the menu tables.
-class PosFixture : public BackendFixture {
+// The POS tab's state over the menu tables' fixture.
+class PosFixture : public MenuTabFixture {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    UserAccess signInAs(const QString& role);
-    RestaurantSummary restaurantSummary(const QString& id = {});
     // A started state for the role; returns once its first load ended.
     POSTabState& openTab(const QString& role = QStringLiteral("waiter"), bool visible = true);
 
-    QString seedCategory(const QString& name, qint64 sortOrder = 1, bool active = true);
-    QString seedItem(const QString& name, const QString& categoryId, double price = 100, qint64 stock = 10, const Row& extra = {});
-    QString seedVariant(const QString& itemId, const QString& name, double price, bool available = true);
     void setGst(bool enabled, double cgst = 50, double sgst = 50);
     void updateItem(const QString& itemId, const Row& patch);
-    Row storedItem(const QString& itemId);
     Rows storedOrders();
     Rows storedLines(const QString& orderId);
     Rows audits(const QString& action);
@@ -52,12 +43,7 @@ protected:
     void closeTab();
 
     bool settle();
-    bool waitUntil(const std::function<bool()>& condition);
 
-    ManualClock* manualClock = nullptr;
-    MemoryPreferences prefs;
-    QString restaurantId;
-    QString userId;
     // The state under test: the one openTab made, or the shown tab's.
     POSTabState* state = nullptr;
     std::unique_ptr<POSTabState> ownedState;
@@ -83,9 +69,7 @@ protected:
         }
         return nullptr;
     }
-    void click(QWidget* widget);
     void type(QWidget* field, const QString& text);
-    QDialog* waitForDialog(const QString& title);
 
     std::unique_ptr<POSTab> tab;
 };

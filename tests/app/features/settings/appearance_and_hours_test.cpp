@@ -2,9 +2,9 @@
 #include "app/features/settings/opening_hours_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/schedule_appearance_widgets.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/theme/theme_mode.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QDialog>

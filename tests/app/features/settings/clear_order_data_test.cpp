@@ -1,7 +1,7 @@
 #include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
 

@@ -4,7 +4,7 @@
 #include "app/features/settings/ui/customer_link_sheet.h"
 #include "app/shared/utils/row_values.h"
 #include "platform/clock.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"
 #include "tests/support/test_support.h"

@@ -1,9 +1,9 @@
 #include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/order_charges_panel.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "backend/client/backend.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>

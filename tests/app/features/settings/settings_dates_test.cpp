@@ -1,4 +1,4 @@
-#include "app/features/settings/settings_dates.h"
+#include "app/shared/app/settings_dates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/features/settings/settings_restaurant_values.h"
+#include "app/shared/app/settings_restaurant_values.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/theme/theme_mode.h"
 #include "backend/client/backend.h"
-#include "tests/app/features/settings/settings_test_support.h"
+#include "tests/support/settings_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace kobu::test {

@@ -1,6 +1,6 @@
 #include "app/features/settings/admin_passcode_work.h"
 #include "app/features/settings/appearance_work.h"
-#include "app/features/settings/audit_log_work.h"
+#include "app/features/audit_log/audit_log_work.h"
 #include "app/features/settings/branding_work.h"
 #include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/menu_pdf_export.h"
@@ -8,9 +8,9 @@
 #include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/restaurant_access_work.h"
 #include "app/features/settings/restaurant_users_work.h"
-#include "app/features/settings/sales_report_work.h"
+#include "app/features/audit_log/sales_report_work.h"
 #include "platform/clock.h"
-#include "tests/app/features/settings/settings_switch_fixture.h"
+#include "tests/support/settings_switch_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace kobu::test {

@@ -1,6 +1,6 @@
 #include "app/features/settings/settings_tab_state.h"
 
-#include "tests/app/features/settings/settings_test_support.h"
+#include "tests/support/settings_test_support.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "app/features/admin_shell/shell_tabs.h"
+#include "app/shared/app/shell_tabs.h"
 #include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/nexa_printer_panel.h"
-#include "app/features/settings/ui/settings_parts.h"
+#include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/printer/thermal_printer_settings.h"
-#include "tests/app/features/settings/settings_page_fixture.h"
+#include "tests/support/settings_page_fixture.h"
 #include "tests/app/shared/printer/printer_test_support.h"
 #include "tests/support/test_support.h"
 

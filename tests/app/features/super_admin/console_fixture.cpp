@@ -17,21 +17,6 @@
 
 namespace kobu::test {
 
-QCoro::Task<std::optional<QString>> RecordingFileSaver::saveFile(QString title, QString suggestedName, QString, QByteArray bytes)
-{
-    titles << title;
-    names << suggestedName;
-    if (cancel)
-        co_return std::nullopt;
-    const QString path = folder.filePath(suggestedName);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error(file.errorString().toStdString());
-    file.close();
-    paths << path;
-    co_return path;
-}
-
 void ConsoleFixture::SetUp()
 {
     AppFixture::SetUp();

@@ -2,13 +2,12 @@
 
 #include "app/features/super_admin/super_admin_restaurant.h"
 #include "app/features/super_admin/ui/super_admin_page.h"
-#include "platform/file_saver.h"
 #include "platform/url_launcher.h"
 #include "tests/app/features/auth/app_fixture.h"
+#include "tests/support/saving_folder.h"
 
 #include <QJsonArray>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
@@ -18,18 +17,6 @@ class QDialog;
 class QPushButton;
 
 namespace kobu::test {
-
-// The save dialog answered by the test: the bytes are written to a file in
-// a folder of its own (or nothing, when cancelling).
-class RecordingFileSaver final : public FileSaver {
-public:
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QString extension, QByteArray bytes) override;
-    bool cancel = false;
-    QStringList titles;
-    QStringList names;
-    QStringList paths;
-    QTemporaryDir folder;
-};
 
 class RecordingLauncher final : public UrlLauncher {
 public:
@@ -88,7 +75,7 @@ protected:
 
     std::unique_ptr<SuperAdminPage> page;
     QString adminId;
-    RecordingFileSaver saver;
+    SavingFolder saver;
     RecordingLauncher launcher;
     QList<SuperAdminRestaurant> opened;
 };

@@ -513,6 +513,47 @@ TEST_F(PdfDocumentTest, ALongDocumentIsTheSameFileOnOneThreadOrOnSeveral)
     }
 }
 
+// Tables made only when they are laid out (and laid out again when drawn)
+// give the very file their made-up-front twins give: the same rows on the
+// same pages, whether a part fits a page, spans several or is placed in a
+// deferred column child by child.
+TEST_F(PdfDocumentTest, DeferredTablesWriteTheSameFile)
+{
+    QList<QStringList> rows = numberedRows(600);
+    rows[37][1] = QStringLiteral("A very long dish name that wraps over several lines of its narrow column, twice or more");
+    QStringList tall;
+    for (int i = 0; i < 140; ++i)
+        tall << QStringLiteral("Line %1 of a note longer than a page").arg(i);
+    const PdfElement note = pdfElement(PdfText {tall.join('\n'), {9}});
+    const auto content = [&](bool deferred) {
+        PdfElements made = report(3, 14);
+        const PdfElements sections = deferred ? pdfDeferredTableSections("No items", {"#", "Item", "Qty", "Amount"}, rows, "Items", 9)
+                                              : pdfTableSections("No items", {"#", "Item", "Qty", "Amount"}, rows, "Items", 9);
+        made.insert(made.end(), sections.begin(), sections.end());
+        const PdfElement column = pdfElement(PdfColumn {{note, pdfSectionTitle("After the note"), note}});
+        made.push_back(deferred ? pdfElement(PdfDeferred {[column] { return column; }}) : column);
+        return made;
+    };
+    const auto saved = [&](bool deferred, int threads) {
+        pdfThreadLimit() = threads;
+        QByteArray bytes = render(content(deferred), PdfPageFormat::a4(28), translucentLogo());
+        pdfThreadLimit() = 0;
+        const qsizetype date = bytes.indexOf("/CreationDate (D:");
+        return date < 0 ? bytes : bytes.left(date) + bytes.mid(bytes.indexOf(')', date));
+    };
+    const QByteArray made = saved(false, 1);
+    const test::PdfReading pdf = test::readPdf(made);
+    ASSERT_TRUE(pdf.loaded);
+    ASSERT_GT(pdf.pageCount, 20);
+    EXPECT_TRUE(pdf.text.contains("Item 600"));
+    EXPECT_TRUE(pdf.text.contains("Line 139 of a note"));
+    for (const int threads : {1, 4}) {
+        const QByteArray deferred = saved(true, threads);
+        EXPECT_EQ(deferred.size(), made.size()) << threads;
+        EXPECT_TRUE(deferred == made) << threads;
+    }
+}
+
 TEST_F(PdfDocumentTest, FontsAreSubsetAndPicturesKeepTheirTransparency)
 {
     QImage opaque(30, 30, QImage::Format_RGB32);

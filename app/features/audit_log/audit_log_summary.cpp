@@ -1,0 +1,349 @@
+#include "app/features/audit_log/audit_log_summary.h"
+
+#include "app/features/audit_log/audit_text.h"
+#include "app/shared/models/user_access.h"
+#include "app/shared/utils/row_values.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kobu {
+
+namespace {
+
+const QString& key(const char* name)
+{
+    return auditKey(name);
+}
+
+QString lowerText(const QVariant& value)
+{
+    return stringValue(value).toLower();
+}
+
+// Appends value as the compact JSON QJsonDocument writes for it, for the
+// value types stored rows hold; false (text unspecified) for any other, so
+// the caller can fall back to QJsonDocument itself.
+bool appendCompactJson(QString& text, const QVariant& value);
+
+bool appendJsonString(QString& text, const QString& string)
+{
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    text += QLatin1Char('"');
+    for (const QChar c : string) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\') {
+            // A lone surrogate would not survive the UTF-8 round trip.
+            if (c.isSurrogate())
+                return false;
+            text += c;
+            continue;
+        }
+        text += QLatin1Char('\\');
+        switch (u) {
+        case u'"': text += QLatin1Char('"'); break;
+        case u'\\': text += QLatin1Char('\\'); break;
+        case u'\b': text += QLatin1Char('b'); break;
+        case u'\f': text += QLatin1Char('f'); break;
+        case u'\n': text += QLatin1Char('n'); break;
+        case u'\r': text += QLatin1Char('r'); break;
+        case u'\t': text += QLatin1Char('t'); break;
+        default:
+            text += QLatin1String("u00");
+            text += QChar(hex[u >> 4]);
+            text += QChar(hex[u & 0xf]);
+        }
+    }
+    text += QLatin1Char('"');
+    return true;
+}
+
+// The items as a JSON array, each written by append; false when one fails.
+template <typename List, typename Append>
+bool appendJsonArray(QString& text, const List& items, Append append)
+{
+    text += QLatin1Char('[');
+    bool firstItem = true;
+    for (const auto& item : items) {
+        if (!std::exchange(firstItem, false))
+            text += QLatin1Char(',');
+        if (!append(text, item))
+            return false;
+    }
+    text += QLatin1Char(']');
+    return true;
+}
+
+bool appendCompactJson(QString& text, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Nullptr:
+        text += QLatin1String("null");
+        return true;
+    case QMetaType::Bool:
+        text += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        text += QString::number(value.toLongLong());
+        return true;
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return false;
+        text += QString::fromLatin1(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        return true;
+    }
+    case QMetaType::QString:
+        return appendJsonString(text, value.toString());
+    case QMetaType::QStringList:
+        return appendJsonArray(text, value.toStringList(), appendJsonString);
+    case QMetaType::QVariantList:
+        return appendJsonArray(text, value.toList(), appendCompactJson);
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        text += QLatin1Char('{');
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            // The JSON object orders its keys itself; a map's order is the
+            // same for plain ASCII keys only.
+            for (const QChar c : it.key()) {
+                if (c.unicode() >= 0x80)
+                    return false;
+            }
+            if (it != map.begin())
+                text += QLatin1Char(',');
+            if (!appendJsonString(text, it.key()))
+                return false;
+            text += QLatin1Char(':');
+            if (!appendCompactJson(text, it.value()))
+                return false;
+        }
+        text += QLatin1Char('}');
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A stored value as search text, appended; nested maps and lists as
+// compact JSON. Written here rather than through QJsonDocument: the log
+// makes one per entry and column, and the document's round trip through
+// its own tree and UTF-8 was a good part of the search text's cost.
+void appendSearchValueText(QString& text, const QVariant& value)
+{
+    if (isNullValue(value)) {
+        text += QLatin1String("null");
+        return;
+    }
+    if (isMapValue(value) || value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList) {
+        const qsizetype start = text.size();
+        if (appendCompactJson(text, value))
+            return;
+        text.truncate(start);
+        text += QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+        return;
+    }
+    text += textForm(value);
+}
+
+// Lower-cases text in place as QString::toLower would: ASCII letters
+// directly, each run of other characters through toLower itself.
+void lowerInPlace(QString& text)
+{
+    char16_t* data = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t u = data[i];
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                data[i] = u + (u'a' - u'A');
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < size && data[end] >= 0x80)
+            ++end;
+        const QString run = QString::fromRawData(reinterpret_cast<const QChar*>(data + i), end - i);
+        const QString lowered = run.toLower();
+        if (lowered.constData() != run.constData()) {
+            if (lowered.size() != run.size()) {
+                // A character whose lower case is longer: the whole text
+                // through toLower, as every ASCII letter is already lower.
+                text = text.toLower();
+                return;
+            }
+            std::copy_n(reinterpret_cast<const char16_t*>(lowered.constData()), lowered.size(), data + i);
+        }
+        i = end;
+    }
+}
+
+// The map's values joined by spaces and trimmed, appended to text.
+void appendMapValues(QString& text, const QVariantMap& map)
+{
+    const qsizetype start = text.size();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it != map.begin())
+            text += QLatin1Char(' ');
+        appendSearchValueText(text, it.value());
+    }
+    qsizetype end = text.size();
+    while (end > start && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    qsizetype lead = start;
+    while (lead < end && text.at(lead).isSpace())
+        ++lead;
+    text.remove(start, lead - start);
+}
+
+// The fields a row's writer sets itself, lower-cased and joined, in a
+// buffer kept between calls: valid until the next call.
+const QString& programFieldsText(const Row& row, const QVariantMap& metadata, bool withTypedText)
+{
+    const QVariantMap fresh = auditMap(row.value(key("new_data")));
+    const QVariantMap details = auditMap(row.value(key("details")));
+    thread_local QString text;
+    text.truncate(0);
+    const auto add = [](const QVariant& value) {
+        text += QLatin1Char(' ');
+        text += stringValue(value);
+    };
+    text += stringValue(row.value(key("action")));
+    if (withTypedText)
+        add(row.value(key("summary")));
+    add(row.value(key("entity_type")));
+    if (withTypedText)
+        add(row.value(key("entity_label")));
+    for (const QVariant& value : {metadata.value(key("source")), metadata.value(key("operation")), fresh.value(key("source_type")),
+                                  fresh.value(key("movement_type")), details.value(key("source_type")),
+                                  details.value(key("movement_type"))})
+        add(value);
+    lowerInPlace(text);
+    return text;
+}
+
+// The row with its JSON-object texts decoded once: every sentence family,
+// the search text and the filters read these columns again. Text that is
+// no JSON object stays as it was, as a reader may show it.
+Row withDecodedJson(const Row& stored)
+{
+    Row row = stored;
+    for (const char* column : {"new_data", "old_data", "metadata", "details"}) {
+        const auto found = row.find(key(column));
+        if (found == row.end())
+            continue;
+        const int type = found->typeId();
+        if (type != QMetaType::QString && type != QMetaType::QByteArray)
+            continue;
+        const QVariantMap decoded = auditMap(*found);
+        if (!decoded.isEmpty())
+            *found = decoded;
+    }
+    return row;
+}
+
+} // namespace
+
+AuditLogSummary AuditLogSummary::fromRow(const Row& stored)
+{
+    const Row row = withDecodedJson(stored);
+    AuditLogSummary summary;
+    summary.action = stringValue(row.value(key("action")), QStringLiteral("Action"));
+    summary.actorLabel = auditActorText(row);
+    summary.entityType = stringValue(row.value(key("entity_type")), QStringLiteral("general"));
+    summary.entityLabel = auditCleanText(row.value(key("entity_label")));
+    AuditSentence sentence = auditSentence(row);
+    summary.whatText = std::move(sentence.what);
+    summary.whyText = std::move(sentence.why);
+    summary.searchText = auditSearchText(row, auditPlainSummary(row), summary.whatText, summary.whyText);
+    const QString created = stringValue(row.value(key("created_at")));
+    QDateTime time = QDateTime::fromString(created, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(created, Qt::ISODate);
+    // Kept as stored: turning each into local time costs a time-zone look-up
+    // per row, and only the shown ones need it (formatAuditTime).
+    if (time.isValid())
+        summary.createdAt = time;
+    summary.isStockLedger = isStockLedgerAuditRow(row, auditMap(row.value(key("metadata"))));
+    return summary;
+}
+
+QString auditActorText(const Row& row)
+{
+    const QVariantMap metadata = auditMap(row.value(key("metadata")));
+    const QString role = auditFirstText(
+        {row.value(key("actor_role")), metadata.value(key("client_actor_role")), metadata.value(key("actor_role"))});
+    const QString label = kobuAuditActorRoleLabel(role);
+    return label.isEmpty() ? QStringLiteral("Staff") : label;
+}
+
+QString auditSearchText(const Row& row, const QString& plainSummary, const QString& whatText, const QString& whyText)
+{
+    // Built in one buffer kept between calls and lower-cased in place; the
+    // entry keeps an exact-size copy. The log makes one per entry.
+    thread_local QString text;
+    text.truncate(0);
+    for (const char* column : {"action", "actor_email", "actor_role", "user_id", "entity_type", "entity_label"}) {
+        text += stringValue(row.value(key(column)));
+        text += QLatin1Char(' ');
+    }
+    text += plainSummary;
+    text += QLatin1Char(' ');
+    text += whatText;
+    text += QLatin1Char(' ');
+    text += whyText;
+    for (const char* column : {"new_data", "old_data", "metadata", "details"}) {
+        text += QLatin1Char(' ');
+        appendMapValues(text, auditMap(row.value(key(column))));
+    }
+    lowerInPlace(text);
+    return QString(text.constData(), text.size());
+}
+
+bool isUserVisibleAuditRow(const Row& row)
+{
+    const QString action = lowerText(row.value(key("action")));
+    if (action == QLatin1String("order.opened") || action == QLatin1String("merged_order.opened") ||
+        action == QLatin1String("merged_orders.opened") || action == QLatin1String("merged_order.bill_pdf_generated"))
+        return false;
+    if (action == QLatin1String("velor.recipe.updated"))
+        return true;
+    // Summaries and labels carry names and reasons people type; a reason
+    // mentioning Velor must not hide the action it explains.
+    const QString& joined = programFieldsText(row, auditMap(row.value(key("metadata"))), false);
+    if (joined.contains(QLatin1String("serve_deduction")))
+        return false;
+    if (joined.contains(QLatin1String("velor")) && !action.contains(QLatin1String("recipe")))
+        return false;
+    for (const char* marker : {"auto deduction", "auto-deduction", "system generated"}) {
+        if (joined.contains(QLatin1String(marker)))
+            return false;
+    }
+    return true;
+}
+
+bool isStockLedgerAuditRow(const Row& row, const QVariantMap& metadata)
+{
+    const QString& joined = programFieldsText(row, metadata, true);
+    for (const char* word : {"stock", "inventory", "velor", "serve_deduction"}) {
+        if (joined.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+QString formatAuditTime(const std::optional<QDateTime>& time)
+{
+    if (!time)
+        return QStringLiteral("-");
+    return time->toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+}
+
+} // namespace kobu

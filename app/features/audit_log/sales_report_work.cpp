@@ -1,0 +1,417 @@
+#include "app/features/audit_log/sales_report_work.h"
+
+#include "app/features/audit_log/audit_log_summary.h"
+#include "app/shared/app/settings_dates.h"
+#include "app/shared/app/settings_tool.h"
+#include "app/shared/models/order_summary.h"
+#include "app/shared/pdf/pdf_share.h"
+#include "app/shared/pdf/pdf_toolkit.h"
+#include "app/shared/utils/audit_writer.h"
+#include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+#include "platform/clock.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kobu {
+
+namespace {
+
+const QString kTag = QStringLiteral("[Kobu Report]");
+
+struct ReportTable {
+    const char* name;
+    const char* columns;
+    bool inRange; // read by created_at within the range
+    // The sections that show it; a failed read of it fails those.
+    QStringList usedBy;
+};
+
+const QStringList kItemSections {QStringLiteral("menuPerformance"), QStringLiteral("categoryVavuTypeSales"),
+                                 QStringLiteral("menuProfitability"), QStringLiteral("velorUsage")};
+const QStringList kStockSections {QStringLiteral("stockCurrent"), QStringLiteral("stockMovements"), QStringLiteral("velorUsage"),
+                                  QStringLiteral("menuProfitability"), QStringLiteral("stockComparison")};
+
+// Only what the sections and the bills read.
+const char* const kOrderColumns =
+    "id, order_number, order_type, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
+    "discount_percent_label, flat_discount, flat_discount_label, grand_total, total_amount, total, payment_completed, "
+    "payment_method, payment_upi_amount, payment_cash_amount, order_completed, created_at";
+const char* const kLineColumns =
+    "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
+    "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot";
+
+// The tables after the orders, in reading order.
+const QList<ReportTable>& reportTables()
+{
+    static const QList<ReportTable> tables {
+        {"menu_items",
+         "id, restaurant_id, category_id, name, base_price, stock_count, stock_enabled, is_available, description, image_url, "
+         "vavu_type, sac_code, gst_percent, created_at",
+         false, kItemSections},
+        {"menu_variants", "id, restaurant_id, menu_item_id, name, price, is_available, vavu_type, sort_order", false, kItemSections},
+        {"menu_categories", "id, restaurant_id, name, sort_order, is_in_house", false, {QStringLiteral("categoryVavuTypeSales")}},
+        {"inventory_items",
+         "id, restaurant_id, name, category, unit_type, base_unit, current_quantity, low_stock_quantity, hsn_code, gst_percent, "
+         "currency_code, last_purchase_unit_cost, average_unit_cost, supplier_name, notes, is_active, is_deleted, created_at, "
+         "updated_at",
+         false, kStockSections},
+        {"inventory_movements",
+         "id, inventory_item_id, movement_type, source_type, entered_quantity, entered_unit, total_cost, reason, "
+         "inventory_item_name_snapshot, inventory_item_unit_snapshot, order_id, order_item_id, created_at, quantity_delta_base, "
+         "base_quantity_abs",
+         true,
+         {QStringLiteral("stockMovements"), QStringLiteral("velorUsage"), QStringLiteral("stockComparison")}},
+        {"menu_inventory_recipes",
+         "id, restaurant_id, menu_item_id, menu_variant_id, inventory_item_id, usage_type, applies_to, quantity, unit, "
+         "base_quantity, base_unit, is_active, notes, created_at",
+         false, {QStringLiteral("menuProfitability")}},
+        {"audit_logs",
+         "id, restaurant_id, user_id, actor_email, actor_role, action, entity_type, entity_id, entity_label, summary, old_data, "
+         "new_data, metadata, created_at",
+         true, {QStringLiteral("auditStaff")}},
+        {"restaurant_members", "id, restaurant_id, user_id, email, role, is_active, created_at, updated_at", false,
+         {QStringLiteral("auditStaff")}},
+    };
+    return tables;
+}
+
+QString utcText(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString localText(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// Every row of the query, page by page, as one table. A page starts where
+// the last one ended, from its last time (past the rows of that time already
+// read) or after its last id: with an offset the store walks every earlier
+// row again for each page. Pages follow time then id, and the caller fixes
+// the range's end before the first page, so rows written meanwhile neither
+// shift a page nor show twice.
+QCoro::Task<RowTable> readAllPages(Query query, bool byTime)
+{
+    const QString key = byTime ? QStringLiteral("created_at") : QStringLiteral("id");
+    if (byTime)
+        query.order(key, true);
+    query.order(QStringLiteral("id"), true);
+    RowTable all;
+    QVariant last;
+    qint64 skip = 0;
+    while (true) {
+        Query page = query;
+        if (last.isValid()) {
+            if (byTime)
+                page.gte(key, last);
+            else
+                page.gt(key, last);
+        }
+        page.range(skip, skip + SettingsSalesReportWork::kPageRows - 1);
+        auto read = page.executeTable();
+        const RowTable rows = co_await std::move(read);
+        all.append(rows);
+        if (rows.rowCount < SettingsSalesReportWork::kPageRows)
+            break;
+        const qsizetype column = rows.columnIndex(key);
+        const QVariant pageLast = column < 0 ? QVariant() : rows.at(rows.rowCount - 1, column);
+        if (isNullValue(pageLast)) {
+            // Nothing to start from: the next page of the same query.
+            skip += SettingsSalesReportWork::kPageRows;
+            continue;
+        }
+        qint64 ties = 0;
+        if (byTime) {
+            for (qsizetype row = rows.rowCount - 1; row >= 0 && rows.at(row, column) == pageLast; --row)
+                ++ties;
+        }
+        // A time shared past the page's start keeps the rows skipped before.
+        skip = byTime && last.isValid() && pageLast == last ? skip + ties : ties;
+        last = pageLast;
+    }
+    co_return all;
+}
+
+struct ReportRange {
+    QString lower;
+    QString upper;
+};
+
+QCoro::Task<RowTable> readTable(QString table, QString columns, QString restaurantId, std::optional<ReportRange> range)
+{
+    Query query = backend().from(table).select(columns).eq(QStringLiteral("restaurant_id"), restaurantId);
+    if (range)
+        query.gte(QStringLiteral("created_at"), range->lower).lte(QStringLiteral("created_at"), range->upper);
+    auto read = readAllPages(query, range.has_value());
+    RowTable rows = co_await std::move(read);
+    co_return rows;
+}
+
+Rows rowsOf(const RowTable& table)
+{
+    Rows rows;
+    rows.reserve(table.rowCount);
+    for (qsizetype row = 0; row < table.rowCount; ++row)
+        rows << table.row(row);
+    return rows;
+}
+
+QCoro::Task<RowTable> readOrderLines(QVariantList orderIds)
+{
+    RowTable lines;
+    for (qsizetype first = 0; first < orderIds.size(); first += SettingsSalesReportWork::kOrderIdsPerRead) {
+        const Query query = backend()
+                                .from(QStringLiteral("order_items"))
+                                .select(QLatin1String(kLineColumns))
+                                .in(QStringLiteral("order_id"), orderIds.mid(first, SettingsSalesReportWork::kOrderIdsPerRead));
+        auto read = readAllPages(query, false);
+        const RowTable chunk = co_await std::move(read);
+        lines.append(chunk);
+    }
+    co_return lines;
+}
+
+QString failureText(const std::exception& error)
+{
+    return cleanSupabaseErrorText(error);
+}
+
+} // namespace
+
+SettingsSalesReportWork::SettingsSalesReportWork(SettingsFrame& frame)
+    : SettingsTool(frame)
+{
+    selectAllReportSections(true);
+}
+
+void SettingsSalesReportWork::restaurantChanged()
+{
+    setProgress(QString());
+}
+
+void SettingsSalesReportWork::setStartDate(const QString& day)
+{
+    m_start = day;
+    emit changed();
+}
+
+void SettingsSalesReportWork::setEndDate(const QString& day)
+{
+    m_end = day;
+    emit changed();
+}
+
+bool SettingsSalesReportWork::isSectionSelected(const QString& key) const
+{
+    for (const auto& [candidate, selected] : m_sections) {
+        if (candidate == key)
+            return selected;
+    }
+    return false;
+}
+
+void SettingsSalesReportWork::setSectionSelected(const QString& key, bool selected)
+{
+    for (auto& entry : m_sections) {
+        if (entry.first == key)
+            entry.second = selected;
+    }
+    emit changed();
+}
+
+void SettingsSalesReportWork::selectAllReportSections(bool value)
+{
+    m_sections.clear();
+    for (const QString& key : settingsReportSectionKeys())
+        m_sections.append({key, value});
+    emit changed();
+}
+
+QStringList SettingsSalesReportWork::selectedSections() const
+{
+    QStringList keys;
+    for (const auto& [key, selected] : m_sections) {
+        if (selected)
+            keys << key;
+    }
+    return keys;
+}
+
+void SettingsSalesReportWork::setProgress(const QString& text)
+{
+    m_progress = text;
+    emit changed();
+}
+
+QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
+{
+    if (frame().isBusy())
+        co_return;
+    const std::optional<QDateTime> start = settingsDateFromInput(m_start, false);
+    const std::optional<QDateTime> end = settingsDateFromInput(m_end, true);
+    const QStringList selected = selectedSections();
+    if (!start || !end) {
+        frame().showSnack(QStringLiteral("Select starting and ending dates."), true);
+        co_return;
+    }
+    if (*start > *end) {
+        frame().showSnack(QStringLiteral("Starting date cannot be after ending date."), true);
+        co_return;
+    }
+    if (rangeExceedsKobuReportLimit(*start, *end)) {
+        const QString last = QLocale(QLocale::English, QLocale::UnitedStates)
+                                 .toString(kobuReportRangeMaxEnd(*start).date(), QStringLiteral("dd MMM yyyy"));
+        frame().showSnack(
+            QStringLiteral("Reports are capped at 90 days per export. Select an end date on or before ") + last + QLatin1Char('.'), true);
+        co_return;
+    }
+    if (selected.isEmpty()) {
+        frame().showSnack(QStringLiteral("Select at least one report section."), true);
+        co_return;
+    }
+
+    const RestaurantAction action(frame(), this);
+    SettingsBusyScope busy(frame());
+    const RestaurantSummary restaurant = action.restaurant();
+    // The report is named and headed for the restaurant it reads.
+    const QString restaurantName = frame().displayRestaurantName();
+    const QString logo = frame().values().branding.logoImage.trimmed();
+    const UserAccess access = frame().access();
+    const QString restaurantId = restaurant.id;
+    // The range ends no later than now, fixed before the first page.
+    const ReportRange range {utcText(*start), utcText(std::min(end->toUTC(), clock().nowUtc()))};
+    QString failure;
+    QString fileName;
+    try {
+        SalesReportRows rows;
+        setProgress(QStringLiteral("Reading orders..."));
+        auto ordersRead = readTable(QStringLiteral("orders"), QLatin1String(kOrderColumns), restaurantId, range);
+        rows.orders = co_await std::move(ordersRead);
+        if (!action.current())
+            co_return;
+        QVariantList ids;
+        const qsizetype idColumn = rows.orders.columnIndex(u"id");
+        for (qsizetype row = 0; idColumn >= 0 && row < rows.orders.rowCount; ++row) {
+            const QString id = stringValue(rows.orders.at(row, idColumn));
+            if (!id.isEmpty())
+                ids << id;
+        }
+        if (!ids.isEmpty()) {
+            auto linesRead = readOrderLines(ids);
+            rows.orderItems = co_await std::move(linesRead);
+        }
+        if (!action.current())
+            co_return;
+        setProgress(QStringLiteral("Reading menu, stock and audit data..."));
+        Rows* targets[] = {&rows.menuItems, &rows.menuVariants, &rows.menuCategories, &rows.inventoryItems,
+                           &rows.movements, &rows.recipes, &rows.auditRows, &rows.members};
+        for (qsizetype i = 0; i < reportTables().size(); ++i) {
+            const ReportTable& table = reportTables()[i];
+            const bool needed = std::any_of(table.usedBy.begin(), table.usedBy.end(),
+                                            [&](const QString& key) { return selected.contains(key); });
+            std::optional<ReportRange> tableRange;
+            if (table.inRange)
+                tableRange = range;
+            try {
+                auto read = readTable(QLatin1String(table.name), QLatin1String(table.columns), restaurantId, tableRange);
+                const RowTable tableRows = co_await std::move(read);
+                *targets[i] = rowsOf(tableRows);
+            } catch (const std::exception&) {
+                // A table no chosen section shows may stay unread; one that
+                // is shown never reads as empty.
+                if (needed)
+                    throw;
+            }
+            if (!action.current())
+                co_return;
+        }
+        rows.auditRows.removeIf([](const Row& row) { return !isUserVisibleAuditRow(row); });
+
+        setProgress(QStringLiteral("Working out the bills..."));
+        auto settingRead = loadOrderBillGstSetting(restaurantId);
+        const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
+        if (!action.current())
+            co_return;
+        // Each bill from the order's stored figures; only bills that tax
+        // their lines carry them to be prepared.
+        const QList<OrderSummary> billOrders = salesReportBillOrders(rows, setting);
+        QList<QList<OrderItemSummary>> lineLists;
+        lineLists.reserve(billOrders.size());
+        for (const OrderSummary& order : billOrders)
+            lineLists << order.items;
+        auto prepare = billLinesForMany(restaurantId, lineLists, setting);
+        const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
+        if (!action.current())
+            co_return;
+        const SalesReportBills bills = salesReportBills(billOrders, setting, prepared);
+        const SalesReport report(std::move(rows), bills);
+
+        setProgress(QStringLiteral("Writing the PDF..."));
+        SalesReportDocument document;
+        document.restaurantName = restaurantName;
+        document.start = *start;
+        document.end = *end;
+        document.sections = selected;
+        document.generatedAt = clock().nowUtc().toLocalTime();
+        auto logoRead = loadPdfImageProvider(logo);
+        document.logo = co_await std::move(logoRead);
+        if (!action.current())
+            co_return;
+        auto appLogoRead = loadPdfAssetImageProvider();
+        document.appLogo = co_await std::move(appLogoRead);
+        if (!action.current())
+            co_return;
+        fileName = salesReportFileName(document.restaurantName, document.generatedAt);
+        auto build = buildSalesReportPdf(salesReportSections(report, selected), document);
+        const QByteArray bytes = co_await std::move(build);
+        if (!action.current())
+            co_return;
+        setProgress(QStringLiteral("Sharing the PDF..."));
+        auto shared = shareKobuPdfTemporarily(bytes, fileName);
+        co_await std::move(shared);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!action.alive())
+        co_return;
+    if (!action.current() && !failure.isEmpty())
+        co_return;
+    if (action.current())
+        setProgress(QString());
+    if (!failure.isEmpty()) {
+        frame().showSnack(QStringLiteral("Could not generate PDF report: ") + failure, true);
+        co_return;
+    }
+    QVariantList sectionKeys;
+    for (const QString& key : selected)
+        sectionKeys << key;
+    AuditLogDetails details;
+    details.newData = QVariantMap {{QStringLiteral("sections"), sectionKeys},
+                                   {QStringLiteral("start_date"), localText(*start)},
+                                   {QStringLiteral("end_date"), localText(*end)}};
+    runDetached(kobuWriteAuditLog(access, QStringLiteral("settings.custom_report_pdf_generated"), QStringLiteral("Generate PDF Report"),
+                                  QStringLiteral("report"), restaurant, QStringLiteral("Custom Settings PDF report generated."), details),
+                kTag);
+    if (action.current())
+        frame().showSnack(QStringLiteral("PDF report generated."));
+}
+
+SettingsToolDescriptor salesReportToolDescriptor()
+{
+    SettingsToolDescriptor tool;
+    tool.name = QStringLiteral("sales report");
+    tool.views = {settingsDesktopToolPage(SettingsSalesReportWork::kToolView, QStringLiteral("Generate PDF Report"),
+                                          QStringLiteral("Select date range and choose one or more report sections."))};
+    tool.cards = {{12, settings_card::report, [](const SettingsFrame& frame) { return frame.settingsRoleCanSeeOwnerTools(); }}};
+    tool.create = [](SettingsFrame& frame) -> SettingsTool* { return new SettingsSalesReportWork(frame); };
+    return tool;
+}
+
+} // namespace kobu

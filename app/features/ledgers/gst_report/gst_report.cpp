@@ -1,0 +1,1113 @@
+#include "app/features/ledgers/gst_report/gst_report.h"
+
+#include "app/shared/pdf/pdf_share.h"
+#include "app/shared/utils/csv_writer.h"
+#include "app/shared/utils/local_time_cache.h"
+#include "app/shared/utils/row_values.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace kobu {
+
+namespace {
+
+const QString kConflictSuffix = QStringLiteral("; another saved value was found, please confirm.");
+constexpr int kMaxExamples = 4;
+
+// Column names made once: a key spelled as QLatin1String becomes a new
+// QString on every lookup, and the report looks up millions of cells.
+const QString kIdColumn = QStringLiteral("id");
+const QString kOrderIdColumn = QStringLiteral("order_id");
+const QString kMenuItemIdColumn = QStringLiteral("menu_item_id");
+const QString kVariantIdColumn = QStringLiteral("variant_id");
+const QString kItemNameColumn = QStringLiteral("item_name");
+const QString kVariantNameColumn = QStringLiteral("variant_name");
+const QString kUnitPriceColumn = QStringLiteral("unit_price");
+const QString kQuantityColumn = QStringLiteral("quantity");
+const QString kSacSnapshotColumn = QStringLiteral("sac_code_snapshot");
+const QString kSacColumn = QStringLiteral("sac_code");
+const QString kGstSnapshotColumn = QStringLiteral("gst_percent_snapshot");
+const QString kGstColumn = QStringLiteral("gst_percent");
+const QString kCgstSnapshotColumn = QStringLiteral("cgst_percent_snapshot");
+const QString kCgstColumn = QStringLiteral("cgst_percent");
+const QString kSgstSnapshotColumn = QStringLiteral("sgst_percent_snapshot");
+const QString kSgstColumn = QStringLiteral("sgst_percent");
+const QString kStatusColumn = QStringLiteral("status");
+const QString kSubtotalColumn = QStringLiteral("subtotal");
+const QString kGrandTotalColumn = QStringLiteral("grand_total");
+const QString kChargesColumn = QStringLiteral("charges");
+const QString kPaymentCompletedColumn = QStringLiteral("payment_completed");
+const QString kOrderNumberColumn = QStringLiteral("order_number");
+const QString kCreatedAtColumn = QStringLiteral("created_at");
+
+// A table's cell; a column the table lacks reads as an invalid value, as
+// Row::value gives it.
+const QVariant& cell(const RowTable& table, qsizetype row, qsizetype column)
+{
+    static const QVariant none;
+    return column < 0 ? none : table.at(row, column);
+}
+
+// The stored value of the first column that holds one (snapshot, then plain).
+const QVariant& firstStored(const RowTable& table, qsizetype row, qsizetype snapshot, qsizetype plain)
+{
+    const QVariant& value = cell(table, row, snapshot);
+    return isNullValue(value) ? cell(table, row, plain) : value;
+}
+
+
+double roundedMoney(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+QString trimmed(const Row& row, const char* column)
+{
+    return stringValue(row.value(QLatin1String(column))).trimmed();
+}
+
+QString trimmedOr(const Row& row, const char* column, const QString& fallback)
+{
+    const QString text = trimmed(row, column);
+    return text.isEmpty() ? fallback : text;
+}
+
+double number(const Row& row, const char* column)
+{
+    return doubleValue(row.value(QLatin1String(column)));
+}
+
+// The row's own saved rate, used when no confirmed rate names its code.
+double lineRate(const TavinGstConfirmedRates& rates, const QString& codeType, const QString& code, const QVariant& saved)
+{
+    const auto found = rates.constFind(codeType + QLatin1Char(':') + code);
+    if (found != rates.constEnd())
+        return *found;
+    return kobuClampPercent(saved, 5);
+}
+
+QString hsnDigits(const QVariant& value)
+{
+    QString digits;
+    for (const QChar c : stringValue(value))
+        if (c.isDigit() && c.unicode() < 128)
+            digits.append(c);
+    return digits.left(8);
+}
+
+bool truthy(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = stringValue(value).trimmed().toLower();
+    return text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes");
+}
+
+QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
+{
+    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const std::optional<QDateTime> at = times.local(value);
+    if (!at || !at->isValid())
+        return {};
+    // "dd MMM yyyy HH:mm" written by hand for four-digit years: QLocale
+    // reads its format anew for each of a quarter's thousands of orders.
+    const QDate day = at->date();
+    const QTime time = at->time();
+    if (day.year() < 1000 || day.year() > 9999)
+        return us.toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
+    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char text[17];
+    const auto twoDigits = [&text](int at, int value) {
+        text[at] = char('0' + value / 10);
+        text[at + 1] = char('0' + value % 10);
+    };
+    twoDigits(0, day.day());
+    text[2] = ' ';
+    std::copy_n(months + 3 * (day.month() - 1), 3, text + 3);
+    text[6] = ' ';
+    twoDigits(7, day.year() / 100);
+    twoDigits(9, day.year() % 100);
+    text[11] = ' ';
+    twoDigits(12, time.hour());
+    text[14] = ':';
+    twoDigits(15, time.minute());
+    return QString::fromLatin1(text, sizeof text);
+}
+
+// Texts that repeat from row to row (a status, a SAC code, an amount) are
+// worded once per distinct key and then shared.
+template <typename Key>
+class WordedOnce {
+public:
+    explicit WordedOnce(QString (*word)(const Key&))
+        : m_word(word)
+    {
+    }
+
+    const QString& of(const Key& key)
+    {
+        auto found = m_texts.constFind(key);
+        if (found == m_texts.constEnd())
+            found = m_texts.insert(key, m_word(key));
+        return *found;
+    }
+
+private:
+    QString (*m_word)(const Key&);
+    QHash<Key, QString> m_texts;
+};
+
+// Stored percents cleaned as kobuClampPercent cleans them, once per
+// distinct stored number: the cleaning writes and reads a text.
+class CleanPercents {
+public:
+    explicit CleanPercents(double fallback)
+        : m_fallback(fallback)
+    {
+    }
+
+    double of(const QVariant& value)
+    {
+        const int type = value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+            const double number = value.toDouble();
+            if (std::isnan(number))
+                return kobuClampPercent(value, m_fallback);
+            auto found = m_byNumber.constFind(number);
+            if (found == m_byNumber.constEnd())
+                found = m_byNumber.insert(number, kobuClampPercent(value, m_fallback));
+            return *found;
+        }
+        if (isNullValue(value)) {
+            if (!m_null)
+                m_null = kobuClampPercent(value, m_fallback);
+            return *m_null;
+        }
+        return kobuClampPercent(value, m_fallback);
+    }
+
+private:
+    double m_fallback;
+    QHash<double, double> m_byNumber;
+    std::optional<double> m_null;
+};
+
+// A stored SAC code, cleaned once per stored text.
+QString cleanSacText(const QString& stored)
+{
+    return kobuCleanSacCode(stored);
+}
+
+QString cleanSac(WordedOnce<QString>& codes, const QVariant& stored)
+{
+    return stored.typeId() == QMetaType::QString ? codes.of(*static_cast<const QString*>(stored.constData())) : kobuCleanSacCode(stored);
+}
+
+QString moneyFromPaise(const qint64& paise)
+{
+    return tavinCsvMoney(static_cast<double>(paise) / 100);
+}
+
+// An amount's text by its whole paise; amounts too large for them are
+// written on their own.
+QString moneyText(WordedOnce<qint64>& texts, double amount)
+{
+    const double cents = std::isfinite(amount) ? std::round(amount * 100) : 0;
+    if (!(std::fabs(cents) < 1e15))
+        return tavinCsvMoney(amount);
+    return texts.of(static_cast<qint64>(cents));
+}
+
+
+struct Totals {
+    qint64 lines = 0;
+    double gross = 0;
+    double taxable = 0;
+    double gst = 0;
+    double cgst = 0;
+    double sgst = 0;
+
+    void add(double lineGross, const TavinTaxBreakup& tax)
+    {
+        ++lines;
+        gross += lineGross;
+        taxable += tax.taxable;
+        gst += tax.gst;
+        cgst += tax.cgst;
+        sgst += tax.sgst;
+    }
+};
+
+qint64 paise(double amount)
+{
+    return std::llround(amount * 100);
+}
+
+// Shares `total` paise by weight, each share rounded and the remainder on
+// the last; a share never takes more than is left.
+QList<qint64> paiseShares(qint64 total, const QList<double>& weights)
+{
+    double whole = 0;
+    for (const double weight : weights)
+        whole += weight;
+    QList<qint64> shares(weights.size(), 0);
+    qint64 left = total;
+    for (qsizetype i = 0; i + 1 < weights.size() && whole > 0; ++i) {
+        shares[i] = std::clamp<qint64>(std::llround(double(total) * weights[i] / whole), 0, left);
+        left -= shares[i];
+    }
+    if (!shares.isEmpty())
+        shares.last() = left;
+    return shares;
+}
+
+// The sales lines of one order, in bill order, and how many rows took theirs.
+struct OrderSalesLines {
+    QList<TavinGstSalesLineTax> lines;
+    qsizetype next = 0;
+};
+
+// The rates one SAC code's sales lines used: those of bills that charged
+// GST, and whether lines of bills without GST took the confirmed one.
+struct SalesRatesUsed {
+    QMap<qint64, double> billRates; // by the rate in hundredths
+    bool confirmed = false;
+
+    void note(double percent, bool fromBill)
+    {
+        if (fromBill)
+            billRates.insert(std::llround(percent * 100), percent);
+        else
+            confirmed = true;
+    }
+    // "5%", or "5%, 18%" when the bills and the confirmation differ.
+    QString text(double confirmedRate) const
+    {
+        QMap<qint64, double> used = billRates;
+        if (confirmed || billRates.isEmpty())
+            used.insert(std::llround(confirmedRate * 100), confirmedRate);
+        QStringList texts;
+        for (const double rate : std::as_const(used))
+            texts << tavinGstPercentText(rate) + QLatin1Char('%');
+        return texts.join(QStringLiteral(", "));
+    }
+    QString note() const
+    {
+        if (billRates.isEmpty())
+            return QStringLiteral("Owner/Manager confirmed this GST percentage before export.");
+        if (!confirmed)
+            return QStringLiteral("Taken from the bills: each sales line keeps the GST rate stored with it and the tax its bill charged.");
+        return QStringLiteral("Bills that charged GST keep the rate stored with each line and their tax; sales of bills without GST "
+                              "use the Owner/Manager confirmed percentage.");
+    }
+};
+
+QVariantList moneyCells(double gross, double taxable, double cgst, double sgst, double gst)
+{
+    return {tavinCsvMoney(gross), tavinCsvMoney(taxable), tavinCsvMoney(cgst), tavinCsvMoney(sgst), tavinCsvMoney(gst)};
+}
+
+QVariantList taxCells(const TavinTaxBreakup& tax)
+{
+    return {tavinCsvMoney(tax.taxable), tavinCsvMoney(tax.cgst), tavinCsvMoney(tax.sgst), tavinCsvMoney(tax.gst)};
+}
+
+QVariantList cells(std::initializer_list<QVariant> head, const QVariantList& middle = {}, std::initializer_list<QVariant> tail = {})
+{
+    QVariantList row(head);
+    row += middle;
+    for (const QVariant& cell : tail)
+        row.append(cell);
+    return row;
+}
+
+} // namespace
+
+QString tavinGstFormatExtension(TavinGstReportExportFormat format)
+{
+    switch (format) {
+    case TavinGstReportExportFormat::Csv:
+        return QStringLiteral("csv");
+    case TavinGstReportExportFormat::Xlsx:
+        return QStringLiteral("xlsx");
+    case TavinGstReportExportFormat::Pdf:
+        break;
+    }
+    return QStringLiteral("pdf");
+}
+
+QString tavinGstRateBasisNote()
+{
+    return QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values. Please confirm before export.");
+}
+
+TavinGstSalesRateSources tavinGstSalesRateSources(const TavinGstCalculatorData& data)
+{
+    TavinGstSalesRateSources sources;
+    for (const OrderBill& bill : data.bills) {
+        if (tavinGstBillCharged(bill) > 0)
+            sources.bills = true;
+        else if (!bill.lines.isEmpty())
+            sources.confirmation = true;
+    }
+    return sources;
+}
+
+QString tavinGstReviewLead(const TavinGstCalculatorData& data)
+{
+    const QString range = tavinAuditDateRangeText(data.from, data.to);
+    const TavinGstSalesRateSources sources = tavinGstSalesRateSources(data);
+    if (!sources.bills)
+        return QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values to calculate the GST-ready report for ")
+            + range + QLatin1Char('.');
+    return QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values in the GST-ready report for %1 for stock "
+                          "purchases%2. Sales of bills that charged GST keep the rate stored with each line and the tax the bill charged.")
+        .arg(range, sources.confirmation ? QStringLiteral(" and for sales of bills without GST (prices including tax)") : QString());
+}
+
+QString tavinGstPdfRateNote(const TavinGstCalculatorData& data)
+{
+    const TavinGstSalesRateSources sources = tavinGstSalesRateSources(data);
+    QString used = QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values and the values confirmed by the Owner/Manager "
+                                  "before export.");
+    if (sources.bills)
+        used = QStringLiteral("Sales of bills that charged GST keep the rate stored with each line and the tax the bill charged; the "
+                              "values confirmed by the Owner/Manager before export are used for %1stock purchases.")
+                   .arg(sources.confirmation ? QStringLiteral("sales of bills without GST and ") : QString());
+    return used
+        + QStringLiteral(" This report is not automatic GST filing. The CA should verify classification, GST rate, ITC eligibility, and "
+                         "filing treatment before use.");
+}
+
+QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
+                                                         const Rows& stockItems)
+{
+    QMap<QString, TavinGstRateCandidate> byKey;
+    using Candidate = QMap<QString, TavinGstRateCandidate>::iterator;
+    const auto update = [](TavinGstRateCandidate& candidate, double percent, const QString& example, const QString& sourceNote) {
+        if (percent > 0 && (candidate.gstPercent <= 0 || std::fabs(candidate.gstPercent - percent) > 0.001)) {
+            candidate.gstPercent = percent;
+            candidate.sourceNote = sourceNote + kConflictSuffix;
+        }
+        if (!example.isEmpty() && candidate.examples.size() < kMaxExamples && !candidate.examples.contains(example))
+            candidate.examples.append(example);
+    };
+    const auto visit = [&byKey, &update](const RowTable& rows, const QString& codeType, const char* codeColumn, const char* gstColumn,
+                                         const char* exampleColumn, const QString& fallback, const QString& note) {
+        const bool isSac = codeType == QLatin1String("SAC");
+        const qsizetype codeAt = rows.columnIndex(QString::fromLatin1(codeColumn));
+        const qsizetype gstAt = rows.columnIndex(QString::fromLatin1(gstColumn));
+        const qsizetype exampleAt = rows.columnIndex(QString::fromLatin1(exampleColumn));
+        // Every row of a code names the same text: it is cleaned and its
+        // candidate found once; none for a code without digits.
+        QHash<QString, std::optional<Candidate>> byStoredCode;
+        CleanPercents percents(5);
+        for (qsizetype row = 0; row < rows.rowCount; ++row) {
+            const QString stored = stringValue(cell(rows, row, codeAt)).trimmed();
+            const QString trimmedExample = stringValue(cell(rows, row, exampleAt)).trimmed();
+            const QString& example = trimmedExample.isEmpty() ? fallback : trimmedExample;
+            const double percent = percents.of(cell(rows, row, gstAt));
+            auto known = byStoredCode.constFind(stored);
+            if (known != byStoredCode.constEnd()) {
+                if (*known)
+                    update(***known, percent, example, note);
+                continue;
+            }
+            const QString code = isSac ? kobuCleanSacCode(stored) : kobuCleanHsnCode(stored);
+            if (code.isEmpty()) {
+                byStoredCode.insert(stored, std::nullopt);
+                continue;
+            }
+            const QString key = codeType + QLatin1Char(':') + code;
+            Candidate found = byKey.find(key);
+            if (found == byKey.end()) {
+                TavinGstRateCandidate candidate {codeType, code, percent, note, {}};
+                if (!example.isEmpty())
+                    candidate.examples.append(example);
+                found = byKey.insert(key, candidate);
+            } else {
+                update(*found, percent, example, note);
+            }
+            byStoredCode.insert(stored, found);
+        }
+    };
+    const QString sac = QStringLiteral("SAC");
+    const QString hsn = QStringLiteral("HSN");
+    visit(RowTable::fromRows(menuItems), sac, "sac_code", "gst_percent", "name", QStringLiteral("Menu item"),
+          QStringLiteral("Saved in Kobu menu item master."));
+    visit(RowTable::fromRows(stockItems), hsn, "hsn_code", "gst_percent", "name", QStringLiteral("Stock item"),
+          QStringLiteral("Saved in Kobu stock item master."));
+    visit(orderItems, sac, "sac_code_snapshot", "gst_percent_snapshot", "item_name", QStringLiteral("Order item"),
+          QStringLiteral("Saved from order item snapshot."));
+    visit(RowTable::fromRows(stockMovements), hsn, "hsn_code_snapshot", "gst_percent_snapshot", "inventory_item_name_snapshot",
+          QStringLiteral("Stock movement"), QStringLiteral("Saved from stock movement snapshot."));
+    // Keys are "<TYPE>:<code>", so key order is type order, then code order.
+    return byKey.values();
+}
+
+TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
+                                           const QList<QList<OrderItemSummary>>& prepared)
+{
+    TavinGstSalesBills bills;
+    bills.reserve(orders.size());
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const OrderSummary& order = orders[i];
+        const QString id = order.id.trimmed();
+        if (id.isEmpty() || bills.contains(id))
+            continue;
+        bills.emplace(id, orderBill(order, setting, i < prepared.size() ? prepared[i] : order.items));
+    }
+    return bills;
+}
+
+struct TavinGstBillInputs::Lines {
+    WordedOnce<QString> sacCodes {cleanSacText};
+    CleanPercents gstPercents {5};
+    CleanPercents sharePercents {0};
+    QHash<QString, QList<OrderItemSummary>> byOrder;
+    WordedOnce<QString> statuses {dbStatusToUi};
+};
+
+TavinGstBillInputs::TavinGstBillInputs()
+    : m_lines(std::make_unique<Lines>())
+{
+}
+
+TavinGstBillInputs::~TavinGstBillInputs() = default;
+
+void TavinGstBillInputs::addLines(const RowTable& orderItems)
+{
+    WordedOnce<QString>& sacCodes = m_lines->sacCodes;
+    CleanPercents& gstPercents = m_lines->gstPercents;
+    CleanPercents& sharePercents = m_lines->sharePercents;
+    QHash<QString, QList<OrderItemSummary>>& linesByOrder = m_lines->byOrder;
+    const auto at = [&orderItems](const QString& column) { return orderItems.columnIndex(column); };
+    const qsizetype idAt = at(kIdColumn), orderIdAt = at(kOrderIdColumn), menuItemIdAt = at(kMenuItemIdColumn),
+                    variantIdAt = at(kVariantIdColumn), itemNameAt = at(kItemNameColumn), variantNameAt = at(kVariantNameColumn),
+                    unitPriceAt = at(kUnitPriceColumn), quantityAt = at(kQuantityColumn), sacSnapshotAt = at(kSacSnapshotColumn),
+                    sacAt = at(kSacColumn), gstSnapshotAt = at(kGstSnapshotColumn), gstAt = at(kGstColumn),
+                    cgstSnapshotAt = at(kCgstSnapshotColumn), cgstAt = at(kCgstColumn), sgstSnapshotAt = at(kSgstSnapshotColumn),
+                    sgstAt = at(kSgstColumn);
+    const QString item = QStringLiteral("Item");
+    for (qsizetype row = 0; row < orderItems.rowCount; ++row) {
+        const auto value = [&](qsizetype column) -> const QVariant& { return cell(orderItems, row, column); };
+        OrderItemSummary line;
+        line.id = stringValue(value(idAt));
+        line.order_id = stringValue(value(orderIdAt));
+        line.menu_item_id = stringValue(value(menuItemIdAt));
+        line.variant_id = stringValue(value(variantIdAt));
+        line.item_name = stringValue(value(itemNameAt), item);
+        line.variant_name = stringValue(value(variantNameAt));
+        line.unit_price = doubleValue(value(unitPriceAt));
+        const qint64 quantity = intValue(value(quantityAt));
+        line.quantity = quantity > 0 ? quantity : 1;
+        line.sac_code = cleanSac(sacCodes, firstStored(orderItems, row, sacSnapshotAt, sacAt));
+        const QVariant& storedGst = firstStored(orderItems, row, gstSnapshotAt, gstAt);
+        line.gst_percent = gstPercents.of(storedGst);
+        line.tax_stored = !isNullValue(storedGst);
+        line.cgst_percent = sharePercents.of(firstStored(orderItems, row, cgstSnapshotAt, cgstAt));
+        line.sgst_percent = sharePercents.of(firstStored(orderItems, row, sgstSnapshotAt, sgstAt));
+        linesByOrder[line.order_id].append(std::move(line));
+    }
+}
+
+QList<OrderSummary> TavinGstBillInputs::orders(const RowTable& orders, const QList<qsizetype>& rows)
+{
+    QHash<QString, QList<OrderItemSummary>>& linesByOrder = m_lines->byOrder;
+    const qsizetype orderIdColumn = orders.columnIndex(kIdColumn), statusAt = orders.columnIndex(kStatusColumn),
+                    grandTotalAt = orders.columnIndex(kGrandTotalColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn),
+                    subtotalAt = orders.columnIndex(kSubtotalColumn), chargesAt = orders.columnIndex(kChargesColumn);
+    WordedOnce<QString>& statuses = m_lines->statuses;
+    const QString discount = QStringLiteral("Discount");
+    const QString amount = QStringLiteral("Amount");
+    QList<OrderSummary> summaries;
+    summaries.reserve(rows.size());
+    for (const qsizetype row : rows) {
+        OrderSummary order;
+        order.id = stringValue(cell(orders, row, orderIdColumn));
+        order.status = statuses.of(stringValue(cell(orders, row, statusAt)));
+        order.grand_total = doubleValue(cell(orders, row, grandTotalAt));
+        order.discount_percent_label = discount;
+        order.flat_discount_label = amount;
+        order.payment_completed = storedTrue(cell(orders, row, paymentAt));
+        // Taken, not shared, so preparing the lines copies none.
+        order.items = linesByOrder.take(order.id);
+        order.subtotal = doubleValue(cell(orders, row, subtotalAt));
+        if (!(order.subtotal > 0)) {
+            order.subtotal = 0;
+            for (const OrderItemSummary& line : std::as_const(order.items))
+                order.subtotal += line.unit_price * double(line.quantity);
+        }
+        const QVariant& charges = cell(orders, row, chargesAt);
+        if (!isNullValue(charges))
+            order.charges = decodeOrderCharges(charges);
+        summaries.append(std::move(order));
+    }
+    return summaries;
+}
+
+QList<OrderSummary> tavinGstBillOrders(const RowTable& orders, const RowTable& orderItems)
+{
+    TavinGstBillInputs inputs;
+    inputs.addLines(orderItems);
+    QList<qsizetype> rows(orders.rowCount);
+    std::iota(rows.begin(), rows.end(), 0);
+    return inputs.orders(orders, rows);
+}
+
+double tavinGstBillCharged(const OrderBill& bill)
+{
+    if (bill.breakdown.hasTax())
+        return bill.tax;
+    double stored = 0;
+    for (const OrderChargeLine& charge : bill.storedGstLines)
+        stored += charge.amount;
+    return stored;
+}
+
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
+{
+    // A bill that adds no tax now still charges the GST lines its order
+    // stored (GST turned off after the order was placed): they go to the
+    // lines by the rates stored with them.
+    const double tax = tavinGstBillCharged(bill);
+    KobuBillTaxBreakdown storedBreakdown;
+    const KobuBillTaxBreakdown* breakdown = &bill.breakdown;
+    if (!bill.breakdown.hasTax() && tax > 0) {
+        storedBreakdown = kobuBuildBillTaxBreakdown(true, bill.lines);
+        breakdown = &storedBreakdown;
+    }
+    const bool charged = breakdown->hasTax() && tax > 0;
+    QList<TavinGstSalesLineTax> lines;
+    lines.reserve(bill.lines.size());
+    for (const OrderItemSummary& line : bill.lines)
+        lines.append({kobuCleanSacCode(line.sac_code), kobuBillEffectiveGstPercent(line),
+                      line.unit_price * static_cast<double>(line.quantity), 0, charged});
+    if (!charged)
+        return lines;
+    const QList<KobuBillTaxGroup>& groups = breakdown->groups;
+
+    // A group holds copies of its lines in bill order: each line is the next
+    // one of its group (equal lines share a group).
+    QList<QList<qsizetype>> members(groups.size());
+    std::vector<qsizetype> nextInGroup(size_t(groups.size()), 0);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!(lines[i].taxable > 0))
+            continue;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            qsizetype& next = nextInGroup[size_t(g)];
+            if (next < groups[g].items.size() && groups[g].items[next] == bill.lines[i]) {
+                members[g].append(i);
+                ++next;
+                break;
+            }
+        }
+    }
+    // The tax (a recorded bill's stored GST line) goes to the groups by the
+    // tax each computes, then to a group's lines by subtotal.
+    QList<double> groupWeights;
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        groupWeights.append(members[g].isEmpty() ? 0.0 : static_cast<double>(paise(groups[g].taxAmount)));
+    const QList<qint64> groupShares = paiseShares(paise(tax), groupWeights);
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        QList<double> lineWeights;
+        for (const qsizetype i : std::as_const(members[g]))
+            lineWeights.append(static_cast<double>(paise(lines[i].taxable)));
+        const QList<qint64> lineShares = paiseShares(groupShares[g], lineWeights);
+        for (qsizetype m = 0; m < members[g].size(); ++m) {
+            TavinGstSalesLineTax& line = lines[members[g][m]];
+            line.sacCode = groups[g].sacCode;
+            line.gstPercent = groups[g].gstPercent;
+            line.gst = static_cast<double>(lineShares[m]) / 100;
+        }
+    }
+    return lines;
+}
+
+// The SGST split is not read: SGST is what the CGST leaves of the GST, so
+// the halves always add up to it.
+TavinTaxBreakup tavinTaxBreakupFromInclusiveGross(double gross, double gstPercent, double cgstSplit, double)
+{
+    const double g = std::max(0.0, std::isnan(gross) ? 0.0 : gross);
+    const double p = std::max(0.0, std::isnan(gstPercent) ? 0.0 : gstPercent);
+    const double c = kobuCleanTaxSplitPercent(cgstSplit);
+    if (g <= 0 || p <= 0)
+        return {g, 0, 0, 0};
+    const double t = g / (1 + p / 100);
+    const double gst = roundedMoney(g - t);
+    const double cgst = roundedMoney(c / 100 * (g - t));
+    return {roundedMoney(t), gst, cgst, roundedMoney(gst - cgst)};
+}
+
+QString tavinGstPercentText(double percent)
+{
+    const double q = kobuCleanGstPercent(percent);
+    const double whole = std::round(q);
+    if (std::fabs(q - whole) < 0.001)
+        return QString::number(static_cast<qint64>(whole));
+    return QString::number(q, 'f', 2);
+}
+
+QString tavinCsvMoney(double amount)
+{
+    if (!std::isfinite(amount))
+        amount = 0;
+    const double cents = std::round(amount * 100);
+    // Whole paise below 10^15 are written digit by digit: the division by
+    // 100 is off by far less than half a paisa there, so this is the text
+    // two-decimal formatting gives, at a fraction of its cost.
+    if (std::fabs(cents) < 1e15) {
+        const qint64 whole = static_cast<qint64>(cents);
+        quint64 left = static_cast<quint64>(whole < 0 ? -whole : whole);
+        char text[24];
+        char* at = text + sizeof text;
+        for (int digit = 0; digit < 3 || left > 0; ++digit) {
+            if (digit == 2)
+                *--at = '.';
+            *--at = static_cast<char>('0' + left % 10);
+            left /= 10;
+        }
+        if (whole < 0)
+            *--at = '-';
+        return QString::fromLatin1(at, text + sizeof text - at);
+    }
+    QString text = QString::number(cents / 100, 'f', 2);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+}
+
+QString tavinTitleCase(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[_\\s-]+"));
+    QStringList parts;
+    for (const QString& part : text.trimmed().split(separators, Qt::SkipEmptyParts)) {
+        const QString lower = part.toLower();
+        parts.append(lower.left(1).toUpper() + lower.mid(1));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+std::optional<double> tavinParseGstRate(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0 || value > 100)
+        return std::nullopt;
+    return std::round(value * 100) / 100;
+}
+
+TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data, const TavinGstConfirmedRates& rates,
+                                             const QString& workspaceName, const QDateTime& generatedAt)
+{
+    const double c = kobuCleanTaxSplitPercent(data.cgstSplitPercent);
+    const double s = kobuCleanTaxSplitPercent(data.sgstSplitPercent);
+    const QString cgstHeader = QStringLiteral("CGST AMOUNT (%1%)").arg(tavinGstPercentText(c));
+    const QString sgstHeader = QStringLiteral("SGST AMOUNT (%1%)").arg(tavinGstPercentText(s));
+    const QString pct = QStringLiteral("%");
+    const QString sales = QStringLiteral("Sales");
+    const QString purchase = QStringLiteral("Stock Purchase");
+
+    Totals salesTotals;
+    Totals purchaseTotals;
+    QMap<QString, Totals> byCode;
+    const auto codeTotals = [&byCode](const QString& section, const QString& codeType, const QString& code, const QString& percentText) -> Totals& {
+        return byCode[section + QLatin1Char('|') + codeType + QLatin1Char('|') + code + QLatin1Char('|') + percentText];
+    };
+    const auto addSummaryTotal = [&](const QString& section, const QString& codeType, const QString& code, double percent, double gross,
+                                     const TavinTaxBreakup& tax) {
+        codeTotals(section, codeType, code, tavinGstPercentText(percent)).add(gross, tax);
+        (section == sales ? salesTotals : purchaseTotals).add(gross, tax);
+    };
+
+    const RowTable& orders = data.orders;
+    QHash<QString, qsizetype> orderRows;
+    orderRows.reserve(orders.rowCount);
+    const qsizetype orderIdAt = orders.columnIndex(kIdColumn);
+    for (qsizetype row = 0; row < orders.rowCount; ++row) {
+        const QString id = stringValue(cell(orders, row, orderIdAt));
+        if (!id.isEmpty() && !orderRows.contains(id))
+            orderRows.insert(id, row);
+    }
+    const qsizetype orderNumberAt = orders.columnIndex(kOrderNumberColumn), createdAt = orders.columnIndex(kCreatedAtColumn),
+                    statusAt = orders.columnIndex(kStatusColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn);
+    const RowTable& items = data.orderItems;
+    const qsizetype itemOrderIdAt = items.columnIndex(kOrderIdColumn), quantityAt = items.columnIndex(kQuantityColumn),
+                    sacSnapshotAt = items.columnIndex(kSacSnapshotColumn), gstSnapshotAt = items.columnIndex(kGstSnapshotColumn),
+                    unitPriceAt = items.columnIndex(kUnitPriceColumn),
+                    itemNameAt = items.columnIndex(kItemNameColumn), variantNameAt = items.columnIndex(kVariantNameColumn);
+
+    // What repeats is worded once: an order's cells and bill lines, a
+    // rate's text and a code and rate's totals (map nodes stay put).
+    struct OrderCells {
+        QString date;
+        QString number;
+        QString status;
+        QString payment;
+        OrderSalesLines lines;
+    };
+    struct RateCells {
+        QString text;
+        Totals* totals = nullptr;
+    };
+    LocalTimeCache times;
+    WordedOnce<QString> titles(tavinTitleCase);
+    WordedOnce<QString> sacCodes(cleanSacText);
+    WordedOnce<qint64> money(moneyFromPaise);
+    QHash<QString, OrderCells> orderCells;
+    orderCells.reserve(orders.rowCount);
+    QHash<std::pair<QString, double>, RateCells> rateCells;
+    // A code's confirmed rate, or -1 when the review gave none.
+    QHash<QString, double> confirmedByCode;
+    QHash<QString, SalesRatesUsed> salesRates;
+    const QString paid = QStringLiteral("Paid");
+    const QString unpaid = QStringLiteral("Unpaid");
+    const QString orderItem = QStringLiteral("Order item");
+    const QString sacType = QStringLiteral("SAC");
+    QString orderId;
+    OrderCells* current = nullptr;
+    TavinGstTable salesRows;
+    salesRows.reserve(items.rowCount);
+    for (qsizetype itemRow = 0; itemRow < items.rowCount; ++itemRow) {
+        const auto item = [&](qsizetype column) -> const QVariant& { return cell(items, itemRow, column); };
+        const QString itemOrderId = stringValue(item(itemOrderIdAt));
+        if (!current || itemOrderId != orderId) {
+            orderId = itemOrderId;
+            auto found = orderCells.find(orderId);
+            if (found == orderCells.end()) {
+                const qsizetype orderRow = orderRows.value(orderId, -1);
+                const auto order = [&](qsizetype column) -> const QVariant& { return cell(orders, orderRow, orderRow < 0 ? -1 : column); };
+                const QString number = stringValue(order(orderNumberAt));
+                const auto bill = data.bills.constFind(orderId);
+                found = orderCells.insert(orderId, {localDateTimeText(times, order(createdAt)), number.isEmpty() ? orderId : number,
+                                                    titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid,
+                                                    {bill == data.bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)}});
+            }
+            current = &*found;
+        }
+        OrderSalesLines& orderLines = current->lines;
+        const qint64 quantity = std::max<qint64>(1, intValue(item(quantityAt)));
+        // The bill's line, or an untaxed one at its own rate when the order has no bill.
+        const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
+            ? orderLines.lines[orderLines.next++]
+            : TavinGstSalesLineTax {cleanSac(sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
+                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
+        double percent = line.gstPercent;
+        double gross = line.taxable + line.gst;
+        TavinTaxBreakup tax;
+        if (line.fromBill) {
+            // The tax the bill charged, its halves adding up to it.
+            const qint64 gstPaise = paise(line.gst);
+            const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
+            tax = {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100, static_cast<double>(gstPaise - cgstPaise) / 100};
+        } else {
+            // A bill that charged no GST had it in its prices: the gross is
+            // split at the code's confirmed rate, else the line's own.
+            auto confirmed = confirmedByCode.constFind(line.sacCode);
+            if (confirmed == confirmedByCode.cend())
+                confirmed = confirmedByCode.insert(line.sacCode, rates.value(sacType + QLatin1Char(':') + line.sacCode, -1));
+            if (*confirmed >= 0)
+                percent = *confirmed;
+            gross = line.taxable;
+            tax = tavinTaxBreakupFromInclusiveGross(gross, percent, c, s);
+        }
+        if (gross > 0)
+            salesRates[line.sacCode].note(percent, line.fromBill);
+        auto rate = rateCells.find({line.sacCode, percent});
+        if (rate == rateCells.end()) {
+            const QString percentText = tavinGstPercentText(percent);
+            rate = rateCells.insert({line.sacCode, percent}, {percentText + pct, &codeTotals(sales, sacType, line.sacCode, percentText)});
+        }
+        rate->totals->add(gross, tax);
+        salesTotals.add(gross, tax);
+        const QString itemName = stringValue(item(itemNameAt));
+        QVariantList row;
+        row.reserve(14);
+        row << current->date << current->number << (itemName.isEmpty() ? orderItem : itemName)
+            << stringValue(item(variantNameAt)) << quantity << line.sacCode << rate->text << moneyText(money, gross)
+            << moneyText(money, tax.taxable) << moneyText(money, tax.cgst) << moneyText(money, tax.sgst)
+            << moneyText(money, tax.gst)
+            << current->status << current->payment;
+        salesRows.append(std::move(row));
+    }
+
+    TavinGstTable purchaseRows;
+    for (const Row& movement : data.stockMovements) {
+        const QString type = trimmed(movement, "movement_type").toLower();
+        const QString source = trimmed(movement, "source_type").toLower();
+        const bool purchaseLike = type == QLatin1String("purchase") || type == QLatin1String("add") || type == QLatin1String("opening")
+            || source.contains(QLatin1String("purchase")) || source.contains(QLatin1String("supplier"));
+        if (!purchaseLike)
+            continue;
+        const QString code = hsnDigits(movement.value(QStringLiteral("hsn_code_snapshot")));
+        const double rate = lineRate(rates, QStringLiteral("HSN"), code, movement.value(QStringLiteral("gst_percent_snapshot")));
+        const double gross = number(movement, "total_cost");
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(gross, rate, c, s);
+        addSummaryTotal(purchase, QStringLiteral("HSN"), code, rate, gross, tax);
+        purchaseRows.append(cells({localDateTimeText(times, movement.value(QStringLiteral("created_at"))), trimmed(movement, "id"),
+                                   trimmedOr(movement, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
+                                   trimmed(movement, "entered_unit"), kobuCompactQuantity(number(movement, "entered_quantity")), code,
+                                   tavinGstPercentText(rate) + pct},
+                                  moneyCells(gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
+                                  {titles.of(type), titles.of(source)}));
+    }
+
+    TavinGstTable table;
+    const auto blank = [&table] { table.append(QVariantList {}); };
+    const QString name = tavinGstReportRestaurantName(data, workspaceName);
+    const QString gstin = tavinGstReportGstin(data);
+
+    table.append({QStringLiteral("KOBU GST-READY REPORT")});
+    table.append({QStringLiteral("For Accountant / CA Review Only")});
+    blank();
+    table.append({QStringLiteral("RESTAURANT NAME"), name});
+    table.append({QStringLiteral("GSTIN"), gstin});
+    table.append({QStringLiteral("REPORT PERIOD"), tavinAuditDateRangeText(data.from, data.to)});
+    table.append({QStringLiteral("GENERATED AT"),
+                  QLocale(QLocale::English, QLocale::UnitedStates).toString(generatedAt, QStringLiteral("dd MMM yyyy HH:mm"))});
+    table.append({QStringLiteral("GST RATE BASIS"), data.rateBasisNote});
+    table.append({QStringLiteral("IMPORTANT NOTE"),
+                  QStringLiteral("This report is prepared from saved Kobu sales, stock, SAC, HSN and GST values. Confirm classification, GST "
+                                 "rate, ITC eligibility and filing treatment with the CA before using it for GST work.")});
+    blank();
+
+    table.append({QStringLiteral("SECTION 1 - FINAL GST SUMMARY")});
+    table.append({QStringLiteral("WHAT THIS ROW MEANS"), QStringLiteral("NO. OF LINES"), QStringLiteral("GROSS AMOUNT"),
+                  QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("CA NOTE")});
+    table.append(cells({QStringLiteral("SALES / OUTWARD SUPPLY"), salesTotals.lines},
+                       moneyCells(salesTotals.gross, salesTotals.taxable, salesTotals.cgst, salesTotals.sgst, salesTotals.gst),
+                       {QStringLiteral("Total tax collected/estimated from order item snapshots for the selected period.")}));
+    table.append(cells({QStringLiteral("STOCK PURCHASE / INWARD REVIEW"), purchaseTotals.lines},
+                       moneyCells(purchaseTotals.gross, purchaseTotals.taxable, purchaseTotals.cgst, purchaseTotals.sgst, purchaseTotals.gst),
+                       {QStringLiteral("Purchase-side estimate from stock purchase-like movements. CA must verify supplier invoice and ITC "
+                                       "eligibility.")}));
+    table.append(cells({QStringLiteral("NET REVIEW ESTIMATE"), QString()},
+                       moneyCells(salesTotals.gross - purchaseTotals.gross, salesTotals.taxable - purchaseTotals.taxable,
+                                  salesTotals.cgst - purchaseTotals.cgst, salesTotals.sgst - purchaseTotals.sgst,
+                                  salesTotals.gst - purchaseTotals.gst),
+                       {QStringLiteral("Sales estimate minus purchase estimate. This is only for review, not automatic GST filing.")}));
+    blank();
+
+    table.append({QStringLiteral("SECTION 2 - GST RATE USED FOR EACH SAC / HSN CODE")});
+    table.append({QStringLiteral("CODE TYPE"), QStringLiteral("SAC / HSN CODE"), QStringLiteral("GST % USED"), QStringLiteral("EXAMPLE ITEM(S)"),
+                  QStringLiteral("WHERE THIS VALUE CAME FROM"), QStringLiteral("CA NOTE")});
+    for (const TavinGstRateCandidate& candidate : data.rateCandidates) {
+        const double rate = rates.value(candidate.key(), candidate.gstPercent);
+        // A sales code says which rates its lines used and where they came from.
+        const SalesRatesUsed used = candidate.codeType == sacType ? salesRates.value(candidate.code) : SalesRatesUsed {};
+        table.append({candidate.codeType.toUpper(), candidate.code, used.text(rate), candidate.examples.join(QStringLiteral(", ")),
+                      candidate.sourceNote, used.note()});
+    }
+    blank();
+
+    table.append({QStringLiteral("SECTION 3 - SAC / HSN WISE TOTALS")});
+    table.append({QStringLiteral("SUPPLY TYPE"), QStringLiteral("CODE TYPE"), QStringLiteral("SAC / HSN CODE"), QStringLiteral("GST % USED"),
+                  QStringLiteral("NO. OF LINES"), QStringLiteral("GROSS AMOUNT"), QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader,
+                  QStringLiteral("GST AMOUNT"), QStringLiteral("CA NOTE")});
+    for (auto it = byCode.cbegin(); it != byCode.cend(); ++it) {
+        const QStringList parts = it.key().split(QLatin1Char('|'));
+        const bool isSales = parts.value(0) == sales;
+        const Totals& t = it.value();
+        table.append(cells({isSales ? QStringLiteral("SALES / OUTWARD SUPPLY") : QStringLiteral("STOCK PURCHASE / INWARD REVIEW"),
+                            parts.value(1).toUpper(), parts.value(2), parts.value(3) + pct, QString::number(t.lines)},
+                           moneyCells(t.gross, t.taxable, t.cgst, t.sgst, t.gst),
+                           {isSales ? QStringLiteral("Total for this SAC/HSN from sales/order items.")
+                                    : QStringLiteral("Total for this HSN from purchase-like stock records.")}));
+    }
+    blank();
+
+    table.append({QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS")});
+    table.append({QStringLiteral("DATE"), QStringLiteral("ORDER / BILL NO."), QStringLiteral("ITEM NAME"), QStringLiteral("VARIANT"),
+                  QStringLiteral("QUANTITY"), QStringLiteral("SAC CODE"), QStringLiteral("GST % USED"), QStringLiteral("GROSS AMOUNT"),
+                  QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("ORDER STATUS"),
+                  QStringLiteral("PAYMENT STATUS")});
+    const bool noSales = salesRows.isEmpty();
+    table += std::move(salesRows);
+    if (noSales)
+        table.append({QStringLiteral("No sales/order item rows found for the selected period.")});
+    blank();
+
+    table.append({QStringLiteral("SECTION 5 - STOCK PURCHASE / INWARD REVIEW DETAILS")});
+    table.append({QStringLiteral("DATE"), QStringLiteral("STOCK RECORD NO."), QStringLiteral("STOCK ITEM"), QStringLiteral("UNIT"),
+                  QStringLiteral("QUANTITY"), QStringLiteral("HSN CODE"), QStringLiteral("GST % USED"), QStringLiteral("GROSS AMOUNT"),
+                  QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("MOVEMENT TYPE"),
+                  QStringLiteral("SOURCE")});
+    table += purchaseRows;
+    if (purchaseRows.isEmpty())
+        table.append({QStringLiteral("No stock purchase-like rows found for the selected period.")});
+    blank();
+
+    table.append({QStringLiteral("SECTION 6 - MENU AND STOCK TAX SETUP CHECKLIST")});
+    table.append({QStringLiteral("Purpose"), QStringLiteral("This section is NOT added to GST totals. It only shows the SAC/HSN/GST values "
+                                                            "currently saved in Kobu, so the CA can find wrong or missing tax setup.")});
+    table.append({QStringLiteral("SETUP TYPE"), QStringLiteral("KOBU RECORD ID"), QStringLiteral("STATUS"), QStringLiteral("CODE TYPE"),
+                  QStringLiteral("SAC / HSN CODE"), QStringLiteral("ITEM NAME"), QStringLiteral("UNIT"), QStringLiteral("QUANTITY / CURRENT STOCK"),
+                  QStringLiteral("UNIT AMOUNT"), QStringLiteral("GST % SAVED"), QStringLiteral("ESTIMATED TAXABLE VALUE"),
+                  QStringLiteral("ESTIMATED CGST (%1%)").arg(tavinGstPercentText(c)), QStringLiteral("ESTIMATED SGST (%1%)").arg(tavinGstPercentText(s)),
+                  QStringLiteral("ESTIMATED GST"), QStringLiteral("CA NOTE")});
+    const auto activeText = [](const Row& row) {
+        return truthy(row.value(QStringLiteral("is_active"))) ? QStringLiteral("Active") : QStringLiteral("Inactive");
+    };
+    for (const Row& item : data.menuItems) {
+        const QString code = kobuCleanSacCode(item.value(QStringLiteral("sac_code")));
+        const double rate = lineRate(rates, QStringLiteral("SAC"), code, item.value(QStringLiteral("gst_percent")));
+        const double amount = number(item, "base_price");
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(amount, rate, c, s);
+        table.append(cells({QStringLiteral("Menu Master - SAC Reference"), trimmed(item, "id"), activeText(item), QStringLiteral("SAC"), code,
+                            trimmedOr(item, "name", QStringLiteral("Menu item")), QString(), qint64(1), tavinCsvMoney(amount),
+                            tavinGstPercentText(rate)},
+                           taxCells(tax),
+                           {QStringLiteral("Master data only. This row helps the CA verify saved SAC and GST setup; it is not added to "
+                                           "transaction totals.")}));
+    }
+    for (const Row& item : data.stockItems) {
+        const QString code = hsnDigits(item.value(QStringLiteral("hsn_code")));
+        const double rate = lineRate(rates, QStringLiteral("HSN"), code, item.value(QStringLiteral("gst_percent")));
+        const double quantity = number(item, "current_quantity");
+        const double average = number(item, "average_unit_cost");
+        const double unitCost = average > 0 ? average : number(item, "last_purchase_unit_cost");
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(quantity * unitCost, rate, c, s);
+        table.append(cells({QStringLiteral("Stock Master - HSN Reference"), trimmed(item, "id"), activeText(item), QStringLiteral("HSN"), code,
+                            trimmedOr(item, "name", QStringLiteral("Stock item")), trimmed(item, "base_unit"), kobuCompactQuantity(quantity),
+                            tavinCsvMoney(unitCost), tavinGstPercentText(rate)},
+                           taxCells(tax),
+                           {QStringLiteral("Master data only. This row helps the CA verify saved HSN and GST setup; it is not added to "
+                                           "transaction totals.")}));
+    }
+    blank();
+
+    table.append({QStringLiteral("END OF REPORT")});
+    table.append({QStringLiteral("Generated by"), QStringLiteral("Kobu GST-Ready Report Generator")});
+    return table;
+}
+
+QString tavinGstReportRestaurantName(const TavinGstCalculatorData& data, const QString& workspaceName)
+{
+    const QString name = data.branding.restaurantName.trimmed();
+    return name.isEmpty() ? workspaceName : name;
+}
+
+QString tavinGstReportGstin(const TavinGstCalculatorData& data)
+{
+    const QString gstin = data.branding.gstin.trimmed();
+    return gstin.isEmpty() ? QStringLiteral("Not Provided") : gstin;
+}
+
+QString tavinSpreadsheetCellText(const QVariant& value)
+{
+    // Nearly every cell is a text: it is shared, not converted.
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    if (isNullValue(value))
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return QLocale(QLocale::English, QLocale::UnitedStates).toString(value.toDateTime(), QStringLiteral("dd MMM yyyy HH:mm"));
+    return value.toString();
+}
+
+QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows)
+{
+    // As csvDocument writes it: rows joined by CR LF, every cell
+    // formula-safe and quoted where it needs it. Each row goes to UTF-8 as
+    // it is made, so the file is never held as text too.
+    QByteArray bytes;
+    QString line;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        line.clear();
+        if (r > 0)
+            line += QLatin1String("\r\n");
+        const QVariantList& row = rows[r];
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (column > 0)
+                line += QLatin1Char(',');
+            line += csvField(csvFormulaSafe(tavinSpreadsheetCellText(row[column])));
+        }
+        const qsizetype at = bytes.size();
+        const qsizetype room = utf8.requiredSpace(line.size());
+        if (bytes.capacity() < at + room)
+            bytes.reserve(std::max(bytes.capacity() * 2, at + room));
+        bytes.resize(at + room);
+        bytes.resize(utf8.appendToBuffer(bytes.data() + at, line) - bytes.constData());
+    }
+    return bytes;
+}
+
+QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)
+{
+    const std::runtime_error failure("Could not prepare XLSX report.");
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw failure;
+    const QByteArray path = folder.filePath(QStringLiteral("report.xlsx")).toLocal8Bit();
+    QByteArray scratch = folder.path().toLocal8Bit();
+    // Rows go to the file as they are written: a quarter's report has about
+    // 1.5 million cells, and keeping them (and a shared-string table) in
+    // memory costs more than the writing itself.
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = scratch.data();
+    lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
+    if (!workbook)
+        throw failure;
+    // libxlsxwriter starts with no sheet, so the one added is the only one.
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "GST Ready Report");
+    bool written = sheet != nullptr;
+    // The rows pass through the sheet's scratch file twice (written, then
+    // copied into the workbook): a larger buffer than stdio's few kilobytes
+    // saves most of the system calls. Set before the file's first use, and
+    // it outlives the file, which workbook_close closes.
+    std::vector<char> scratchBuffer(size_t(1) << 20);
+    if (written && sheet->optimize_tmpfile)
+        std::setvbuf(sheet->optimize_tmpfile, scratchBuffer.data(), _IOFBF, scratchBuffer.size());
+    lxw_row_t sheetRow = 0;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray text;
+    for (const QVariantList& row : rows) {
+        if (!written || row.isEmpty())
+            continue;
+        for (int column = 0; column < row.size(); ++column) {
+            const QString value = tavinSpreadsheetCellText(row.at(column));
+            // An empty text writes no cell.
+            if (value.isEmpty())
+                continue;
+            const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
+            if (text.size() < needed)
+                text.resize(needed);
+            char* end = utf8.appendToBuffer(text.data(), value);
+            *end = '\0';
+            if (worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(column), text.constData(), nullptr) != LXW_NO_ERROR)
+                written = false;
+        }
+        ++sheetRow;
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR || !written)
+        throw failure;
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw failure;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        throw failure;
+    return bytes;
+}
+
+QString tavinGstReportFileName(const QString& restaurantName, const QDate& from, const QDate& to, TavinGstReportExportFormat format)
+{
+    return pdfSafeFileName(restaurantName) + QStringLiteral("_gst_ready_report_") + from.toString(QStringLiteral("yyyyMMdd"))
+        + QLatin1Char('_') + to.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('.') + tavinGstFormatExtension(format);
+}
+
+} // namespace kobu

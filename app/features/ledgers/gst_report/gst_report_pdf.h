@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/features/ledgers/gst_report/gst_report.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+
+namespace kobu {
+
+// The report on A4 landscape pages, read back from the row table by its
+// section titles; long sections are cut into tables kept whole on a page.
+QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstTable rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                                    QDateTime generatedAt);
+
+} // namespace kobu

@@ -1,0 +1,229 @@
+#include "app/features/stock_room/stock_report_documents.h"
+
+#include "app/shared/pdf/pdf_toolkit.h"
+#include "app/shared/utils/row_values.h"
+#include "backend/client/backend.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
+
+namespace kobu {
+
+namespace {
+
+const QString kHistoryColumns = QStringLiteral(
+    "id, restaurant_id, inventory_item_id, movement_type, source_type, entered_quantity, entered_unit, previous_quantity, "
+    "new_quantity, unit_cost, total_cost, supplier_name, reason, inventory_item_name_snapshot, inventory_item_category_snapshot, "
+    "inventory_item_unit_snapshot, hsn_code_snapshot, gst_percent_snapshot, order_id, order_item_id, menu_item_id, "
+    "menu_variant_id, created_at");
+constexpr qsizetype kHistoryPage = 1000;
+
+// A4 portrait with the stock reports' margins.
+PdfPageFormat stockReportPageFormat()
+{
+    return {595.28, 841.89, QMarginsF(28, 28, 28, 36)};
+}
+
+QString quantityWithUnit(double quantity, const QString& unit)
+{
+    return kobuCompactQuantity(quantity) + QLatin1Char(' ') + unit;
+}
+
+// One row per item: its actual or its expected usage and value.
+PdfElements usageTable(const QList<StockRoomUsageComparisonRow>& rows, bool expected, const QString& emptyMessage, const QString& title)
+{
+    QList<QStringList> table;
+    for (const StockRoomUsageComparisonRow& row : rows) {
+        table << QStringList{row.name, kobuCompactQuantity(expected ? row.expectedQty : row.actualQty), row.unit,
+                             formatCurrency(expected ? row.expectedValue : row.actualValue)};
+    }
+    return pdfTableSections(emptyMessage, {QStringLiteral("Ingredient"), QStringLiteral("Quantity"), QStringLiteral("Unit"), QStringLiteral("Value")},
+                            table, title);
+}
+
+QString signOf(double difference)
+{
+    return difference >= 0 ? QStringLiteral("+") : QStringLiteral("-");
+}
+
+// The report's head: the header with its three subtitle lines and the
+// summary's title.
+PdfElements reportHead(const StockReportPdfFrame& frame, const QString& title)
+{
+    const QString generated = QLocale(QLocale::English, QLocale::UnitedStates).toString(frame.generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP"));
+    const QString subtitle = frame.restaurantLabel + QStringLiteral("\nReport range: ") + frame.rangeLabel + QStringLiteral("\nGenerated ") + generated;
+    return {pdfHeader(frame.headerLogo, subtitle, title), pdfSectionTitle(QStringLiteral("Summary"))};
+}
+
+QCoro::Task<QByteArray> finish(StockReportPdfFrame frame, PdfElements content)
+{
+    PdfDocument document = co_await createPdfDocument();
+    const QImage footerLogo = frame.footerLogo;
+    document.addMultiPage(stockReportPageFormat(), std::move(content),
+                          [footerLogo](const PdfPageContext& context) { return pdfPageFooter(context, footerLogo); });
+    co_return document.save();
+}
+
+void append(PdfElements& content, const PdfElements& more)
+{
+    content.insert(content.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory(QString restaurantId, QString startUtcIso,
+                                                                                 QString endUtcIso, std::function<void(qsizetype)> progress)
+{
+    QList<InventoryMovementSummary> all;
+    // The time of the last row read, and the ids read at exactly that time:
+    // the next page starts there and leaves those out.
+    QString cursor;
+    std::optional<QDateTime> cursorTime;
+    QSet<QString> readAtCursor;
+    for (;;) {
+        Query query = backend().from(QStringLiteral("inventory_movements"));
+        query.select(kHistoryColumns).eq(QStringLiteral("restaurant_id"), restaurantId).gte(QStringLiteral("created_at"), startUtcIso);
+        if (cursor.isEmpty())
+            query.lt(QStringLiteral("created_at"), endUtcIso);
+        else
+            query.lte(QStringLiteral("created_at"), cursor);
+        const qsizetype limit = kHistoryPage + readAtCursor.size();
+        query.order(QStringLiteral("created_at"), false).order(QStringLiteral("id"), false).limit(limit);
+        const Rows page = co_await query.execute();
+        for (const Row& row : page) {
+            if (!row.contains(QStringLiteral("id")))
+                continue;
+            const InventoryMovementSummary movement = InventoryMovementSummary::fromRow(row);
+            if (readAtCursor.contains(movement.id))
+                continue;
+            all << movement;
+            if (movement.created_at != cursorTime) {
+                cursorTime = movement.created_at;
+                cursor = row.value(QStringLiteral("created_at")).toString();
+                readAtCursor.clear();
+            }
+            readAtCursor.insert(movement.id);
+        }
+        if (progress)
+            progress(all.size());
+        if (page.size() < limit || cursor.isEmpty())
+            break;
+    }
+    co_return all;
+}
+
+QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
+                                                 QList<InventoryItemSummary> items)
+{
+    const QList<StockRoomUsageComparisonRow> rows = stockLedgerActualUsageRowsFor(movements, items);
+    PdfElements content = reportHead(frame, QStringLiteral("Stock Ledger Report"));
+    content.push_back(pdfSummaryGrid(
+        {{QStringLiteral("Current Stock Value"), formatCurrency(stockRoomInventoryValue(items)),
+          QStringLiteral("Value of active ingredients using average/last unit cost")},
+         {QStringLiteral("Purchase Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("purchase"))),
+          QStringLiteral("Manual stock purchases recorded in Stock Ledger")},
+         {QStringLiteral("Reduction Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("reduce"))),
+          QStringLiteral("Manual stock reductions")},
+         {QStringLiteral("Wastage Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("wastage"))),
+          QStringLiteral("Manual wastage entries")},
+         {QStringLiteral("Adjustment Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("adjustment"))),
+          QStringLiteral("Manual stock count adjustments")}}));
+    append(content, usageTable(rows, false, QStringLiteral("No manual Stock Ledger usage found for this report."), QStringLiteral("Manual Usage")));
+    co_return co_await finish(std::move(frame), std::move(content));
+}
+
+QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
+                                                     QList<InventoryItemSummary> items, bool withComplianceCodes)
+{
+    const StockItemsById byId = stockRoomInventoryItemsById(items);
+    int manual = 0;
+    int velor = 0;
+    for (const InventoryMovementSummary& movement : movements) {
+        const QString source = stockLedgerMovementSourceLabel(movement);
+        manual += source == QLatin1String("Manual");
+        velor += source == QLatin1String("Velor");
+    }
+    PdfElements content = reportHead(frame, QStringLiteral("Full Stock Ledger Export"));
+    content.push_back(pdfSummaryGrid(
+        {{QStringLiteral("Total Movements"), QString::number(movements.size()), QStringLiteral("Selected report date range loaded from secure records")},
+         {QStringLiteral("Manual Entries"), QString::number(manual), QStringLiteral("Purchases, reductions, wastage, adjustments and corrections")},
+         {QStringLiteral("Velor Entries"), QString::number(velor), QStringLiteral("Automatic ingredient deductions from completed orders")},
+         {QStringLiteral("Current Stock Value"), formatCurrency(stockRoomInventoryValue(items)), QStringLiteral("Current active inventory value")}}));
+    QStringList headers{QStringLiteral("Date"), QStringLiteral("Item")};
+    if (withComplianceCodes)
+        headers << QStringLiteral("HSN") << QStringLiteral("GST");
+    headers << QStringLiteral("Type") << QStringLiteral("Source") << QStringLiteral("Qty") << QStringLiteral("Previous") << QStringLiteral("New")
+            << QStringLiteral("Value");
+    // A page's rows are worded when the page is drawn: the ledger's texts
+    // are never all held at once.
+    const auto rowsAt = [movements, byId, withComplianceCodes](qsizetype first, qsizetype count) {
+        QList<QStringList> table;
+        table.reserve(count);
+        for (qsizetype i = first; i < first + count; ++i) {
+            const InventoryMovementSummary& movement = movements[i];
+            const QString baseUnit = stockLedgerMovementBaseUnit(movement, byId);
+            QStringList row{stockLedgerMovementDateTimeLabel(movement), stockLedgerMovementItemName(movement, byId)};
+            if (withComplianceCodes)
+                row << stockMovementHsnCode(movement, byId) << kobuPercentDisplayText(stockMovementGstPercent(movement, byId));
+            row << stockLedgerMovementTypeLabel(movement) << stockLedgerMovementSourceLabel(movement)
+                << stockLedgerSignedQuantityLabel(movement, byId) << quantityWithUnit(movement.previous_quantity, baseUnit)
+                << quantityWithUnit(movement.new_quantity, baseUnit) << formatCurrency(std::abs(movement.total_cost));
+            table << row;
+        }
+        return table;
+    };
+    append(content, pdfDeferredTableSections(QStringLiteral("No stock ledger movement history found."), headers, movements.size(), rowsAt,
+                                             QStringLiteral("Movement History")));
+    co_return co_await finish(std::move(frame), std::move(content));
+}
+
+QCoro::Task<QByteArray> buildStockRoomComparisonPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
+                                                         QList<InventoryItemSummary> items)
+{
+    const QList<StockRoomUsageComparisonRow> rows = stockRoomUsageComparisonRowsFor(movements, items);
+    const StockUsageTotals totals = stockUsageTotals(rows);
+    const double difference = totals.variance();
+    PdfElements content = reportHead(frame, QStringLiteral("Stockroom Comparison Report"));
+    content.push_back(pdfSummaryGrid(
+        {{QStringLiteral("Stock Ledger Actual"), formatCurrency(totals.actual), QStringLiteral("Manual reductions, wastage and downward adjustments")},
+         {QStringLiteral("Velor Expected"), formatCurrency(totals.expected), QStringLiteral("Automatic recipe deductions from completed orders")},
+         {QStringLiteral("Difference"), formatCurrency(std::abs(difference)),
+          difference >= 0 ? QStringLiteral("Actual usage is higher") : QStringLiteral("Expected usage is higher")},
+         {QStringLiteral("Compared Items"), QString::number(rows.size()), QStringLiteral("Items with manual or automatic usage")}}));
+    QList<QStringList> table;
+    for (const StockRoomUsageComparisonRow& row : rows) {
+        const double qtyDiff = row.actualQty - row.expectedQty;
+        const double valueDiff = row.actualValue - row.expectedValue;
+        table << QStringList{row.name,
+                             quantityWithUnit(row.actualQty, row.unit),
+                             quantityWithUnit(row.expectedQty, row.unit),
+                             signOf(qtyDiff) + quantityWithUnit(std::abs(qtyDiff), row.unit),
+                             formatCurrency(row.actualValue),
+                             formatCurrency(row.expectedValue),
+                             signOf(valueDiff) + formatCurrency(std::abs(valueDiff))};
+    }
+    append(content, pdfTableSections(QStringLiteral("No Stock Ledger or Velor usage data found for this report."),
+                                     {QStringLiteral("Item"), QStringLiteral("Actual Qty"), QStringLiteral("Expected Qty"), QStringLiteral("Qty Diff"),
+                                      QStringLiteral("Actual Value"), QStringLiteral("Expected Value"), QStringLiteral("Value Diff")},
+                                     table, QStringLiteral("Actual vs Expected Usage")));
+    co_return co_await finish(std::move(frame), std::move(content));
+}
+
+QCoro::Task<QByteArray> buildVelorPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
+                                           QList<InventoryItemSummary> items, QList<MenuInventoryRecipeSummary> recipes)
+{
+    const QList<StockRoomUsageComparisonRow> rows = velorExpectedUsageRowsFor(movements, items);
+    const StockUsageTotals totals = stockUsageTotals(rows);
+    PdfElements content = reportHead(frame, QStringLiteral("Velor Report"));
+    content.push_back(pdfSummaryGrid(
+        {{QStringLiteral("Expected Usage Value"), formatCurrency(totals.expected), QStringLiteral("Recipe-based automatic deductions from completed orders")},
+         {QStringLiteral("Mapped Recipes"), QString::number(velorMappedRecipeCount(recipes)), QStringLiteral("Menu items or variants with Velor ingredients")},
+         {QStringLiteral("Recipe Lines"), QString::number(recipes.size()), QStringLiteral("Ingredient lines across mapped recipes")},
+         {QStringLiteral("Usage Rows"), QString::number(rows.size()), QStringLiteral("Ingredients deducted by Velor")}}));
+    append(content, usageTable(rows, true, QStringLiteral("No Velor deductions found for this report."), QStringLiteral("Expected Usage")));
+    co_return co_await finish(std::move(frame), std::move(content));
+}
+
+} // namespace kobu

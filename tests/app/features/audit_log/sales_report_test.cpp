@@ -1,0 +1,571 @@
+#include "app/features/audit_log/sales_report.h"
+#include "app/features/audit_log/sales_report_work.h"
+#include "app/features/settings/settings_tab_state.h"
+#include "platform/clock.h"
+#include "tests/support/settings_test_support.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/recording_share.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace kobu::test {
+namespace {
+
+QString utcText(const QDateTime& instant)
+{
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QString at(int month, int day, int hour, int minute = 0)
+{
+    return utcText(QDateTime(QDate(2026, month, day), QTime(hour, minute)));
+}
+
+// The text as a reader copies it, ligatures spelt out.
+QString plain(QString text)
+{
+    return text.replace(QChar(0xFB00), QLatin1String("ff")).replace(QChar(0xFB01), QLatin1String("fi")).replace(QChar(0xFB02), QLatin1String("fl"));
+}
+
+// The line of `pdftotext -layout` that starts with the text, blanks collapsed.
+QString rowOf(const QString& layout, const QString& start)
+{
+    for (const QString& line : layout.split(QLatin1Char('\n'))) {
+        const QString simple = line.simplified();
+        if (simple.startsWith(start))
+            return simple;
+    }
+    return {};
+}
+
+// A small report whose every figure is worked out by hand in the tests.
+SalesReportRows fixtureRows()
+{
+    SalesReportRows rows;
+    rows.menuCategories = {{{"id", "c1"}, {"name", "Mains"}}, {{"id", "c2"}, {"name", "Drinks"}}};
+    rows.menuItems = {{{"id", "m1"}, {"name", "Biryani"}, {"category_id", "c1"}, {"vavu_type", "non_veg"}},
+                      {{"id", "m2"}, {"name", "Lassi"}, {"category_id", "c2"}, {"vavu_type", "veg"}},
+                      {{"id", "m3"}, {"name", "Soup"}, {"vavu_type", ""}}};
+    rows.menuVariants = {{{"id", "v1"}, {"menu_item_id", "m1"}, {"name", "Full"}}};
+    // Oldest first, as read.
+    rows.orders = RowTable::fromRows({
+        {{"id", "o1"}, {"order_number", "101"}, {"order_type", "dine_in"}, {"status", "completed"}, {"order_completed", true},
+         {"payment_completed", true}, {"payment_method", "cash"}, {"payment_cash_amount", 250.0}, {"payment_upi_amount", 0.0},
+         {"subtotal", 235.0}, {"grand_total", 250.0}, {"charges_total", 15.0},
+         {"charges", QVariantList {QVariantMap {{"id", "packaging"}, {"label", "Packaging"}, {"amount", 10.0}},
+                                   QVariantMap {{"id", "gst"}, {"label", "GST"}, {"amount", 5.0}}}},
+         {"created_at", at(1, 5, 19)}},
+        {{"id", "o4"}, {"order_number", "104"}, {"order_type", "dine_in"}, {"status", "accepted"}, {"payment_completed", false},
+         {"grand_total", -5.0}, {"created_at", at(1, 5, 19, 40)}},
+        {{"id", "o2"}, {"order_number", "ORD-102"}, {"order_type", "takeaway"}, {"status", "ready"}, {"payment_completed", "true"},
+         {"grand_total", QVariant()}, {"total_amount", 120.0}, {"charges_total", 20.0}, {"created_at", at(1, 6, 13)}},
+        {{"id", "o3"}, {"order_number", "103"}, {"order_type", "delivery"}, {"status", "cancelled"}, {"grand_total", 80.0},
+         {"created_at", at(1, 6, 19, 30)}},
+    });
+    rows.orderItems = RowTable::fromRows({
+        {{"id", "l1"}, {"order_id", "o1"}, {"menu_item_id", "m1"}, {"variant_id", "v1"}, {"item_name", "Biryani"},
+         {"variant_name", "Full"}, {"unit_price", 200.0}, {"quantity", 1}},
+        {{"id", "l2"}, {"order_id", "o1"}, {"menu_item_id", "m2"}, {"item_name", "Lassi"}, {"unit_price", 35.0}, {"quantity", 1}},
+        {{"id", "l3"}, {"order_id", "o2"}, {"menu_item_id", "m3"}, {"item_name", ""}, {"unit_price", 50.0}, {"quantity", 0}},
+        {{"id", "l4"}, {"order_id", "o2"}, {"menu_item_id", "m2"}, {"item_name", "Lassi"}, {"unit_price", 35.0}, {"quantity", 1}},
+        {{"id", "l5"}, {"order_id", "o3"}, {"menu_item_id", "m1"}, {"item_name", "Biryani"}, {"unit_price", 80.0}, {"quantity", 1}},
+    });
+    rows.inventoryItems = {
+        {{"id", "i1"}, {"name", "Rice"}, {"base_unit", "kg"}, {"current_quantity", 10.0}, {"low_stock_quantity", 12.0},
+         {"average_unit_cost", 50.0}},
+        {{"id", "i2"}, {"name", "Milk"}, {"base_unit", "l"}, {"current_quantity", 5.0}, {"low_stock_quantity", 0.0},
+         {"average_unit_cost", 0.0}, {"last_purchase_unit_cost", 40.0}},
+        {{"id", "i3"}, {"name", "Old Flour"}, {"is_deleted", true}, {"current_quantity", 9.0}},
+        {{"id", "i4"}, {"name", "Yogurt"}, {"is_active", false}, {"current_quantity", 9.0}},
+    };
+    rows.recipes = {
+        {{"id", "r1"}, {"menu_item_id", "m1"}, {"menu_variant_id", "v1"}, {"inventory_item_id", "i1"}, {"base_quantity", 0.5}},
+        // Lassi costs 40 a glass and sells for 35: a loss.
+        {{"id", "r2"}, {"menu_item_id", "m2"}, {"inventory_item_id", "i2"}, {"base_quantity", 1.0}},
+        {{"id", "r3"}, {"menu_item_id", "m3"}, {"inventory_item_id", "i1"}, {"base_quantity", 1.0}, {"is_active", false}},
+    };
+    const auto movement = [](const char* id, const char* type, const char* source, const char* name, double delta, double abs,
+                             double cost, const QString& when) {
+        return Row {{"id", id}, {"movement_type", type}, {"source_type", source}, {"inventory_item_name_snapshot", name},
+                    {"quantity_delta_base", delta}, {"base_quantity_abs", abs}, {"total_cost", cost}, {"created_at", when}};
+    };
+    rows.movements = {movement("s1", "purchase", "manual", "Rice", 5, 5, 250, at(1, 5, 10)),
+                      movement("s2", "serve_deduction", "velor", "Rice", -0.5, 0.5, 25, at(1, 5, 19)),
+                      movement("s3", "adjustment", "manual", "Rice", -2, 2, 0, at(1, 6, 9)),
+                      movement("s4", "wastage", "manual", "Rice", -1, 1, 0, at(1, 6, 10)),
+                      movement("s5", "adjustment", "manual", "Rice", 3, 3, 0, at(1, 6, 11)),
+                      movement("s6", "serve_deduction", "velor", "Milk", -1, 1, 0, at(1, 6, 12))};
+    rows.movements[0].insert("reason", "Weekly buy");
+    rows.movements[1].insert("order_id", "o1");
+    rows.movements[1].insert("order_item_id", "l1");
+    rows.movements[1].insert("entered_quantity", 0.5);
+    rows.movements[1].insert("entered_unit", "kg");
+    rows.movements[5].insert("inventory_item_unit_snapshot", "l");
+    rows.members = {{{"id", "u1"}, {"role", "owner"}, {"email", "owner@kobu.test"}, {"is_active", true}},
+                    {{"id", "u2"}, {"role", "manager"}, {"email", "manager@kobu.test"}, {"is_active", false}},
+                    {{"id", "u3"}, {"role", "waiter"}, {"email", ""}}};
+    rows.auditRows = {{{"id", "a1"}, {"action", "order.cancelled"}, {"actor_role", "manager"}, {"entity_type", "order"},
+                       {"entity_label", "Order #103"}, {"created_at", at(1, 6, 19, 31)}}};
+    return rows;
+}
+
+SalesReport fixtureReport()
+{
+    SalesReportRows rows = fixtureRows();
+    SalesReportBills bills = salesReportBills(rows, KobuOrderBillGstSetting {});
+    return SalesReport(std::move(rows), std::move(bills));
+}
+
+PdfReading fixturePdf(const QStringList& sections)
+{
+    SalesReportDocument document;
+    document.restaurantName = QStringLiteral("Blue Door");
+    document.start = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+    document.end = QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59, 999));
+    document.sections = sections;
+    document.generatedAt = QDateTime(QDate(2026, 2, 10), QTime(14, 30));
+    return readPdf(await(buildSalesReportPdf(salesReportSections(fixtureReport(), sections), document)));
+}
+
+TEST(SalesReportLimit, NinetyCalendarDaysAtMost)
+{
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+    EXPECT_FALSE(rangeExceedsKobuReportLimit(start, QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59, 999))));
+    EXPECT_TRUE(rangeExceedsKobuReportLimit(start, QDateTime(QDate(2026, 4, 1), QTime(0, 0))));
+    EXPECT_EQ(kobuReportRangeMaxEnd(QDateTime(QDate(2026, 1, 1), QTime(15, 20))).date(), QDate(2026, 3, 31));
+    EXPECT_EQ(settingsReportSectionLabel(QStringLiteral("velorUsage")), QStringLiteral("Velor Usage"));
+    EXPECT_EQ(settingsReportSectionLabel(QStringLiteral("low_margin")), QStringLiteral("Low Margin"));
+    EXPECT_EQ(settingsReportSectionKeys().size(), 17);
+}
+
+TEST(SalesReportFigures, OrderSetsAndTotalsFollowTheStoredValues)
+{
+    const SalesReport report = fixtureReport();
+    // -5 counts as 0; a missing grand total falls back to total_amount.
+    EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value("o4")), 0);
+    EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value("o2")), 120);
+    EXPECT_EQ(report.revenueOrders.size(), 3);
+    EXPECT_EQ(report.cancelledOrders.size(), 1);
+    EXPECT_EQ(report.completedOrders.size(), 1);
+    EXPECT_EQ(report.activeOrders.size(), 2);
+    // The text "true" is not a payment.
+    EXPECT_EQ(report.paidOrders.size(), 1);
+    EXPECT_EQ(report.unpaidOrders.size(), 2);
+    EXPECT_DOUBLE_EQ(report.netSales, 370);
+    EXPECT_DOUBLE_EQ(report.paidSales, 250);
+    EXPECT_DOUBLE_EQ(report.pendingCollection, 120);
+    EXPECT_DOUBLE_EQ(report.cancelledValue, 80);
+    EXPECT_DOUBLE_EQ(report.highestBill, 250);
+    EXPECT_DOUBLE_EQ(report.lowestBill, 0);
+    // Quantity 0 counts once; a blank name takes the menu item's.
+    ASSERT_TRUE(report.items.values.contains("Soup"));
+    EXPECT_EQ(report.items.values["Soup"].quantity, 1);
+    EXPECT_DOUBLE_EQ(report.items.values["Soup"].revenue, 50);
+    // Cancelled lines are never tallied.
+    EXPECT_EQ(report.items.values["Biryani - Full"].quantity, 1);
+    EXPECT_FALSE(report.items.values.contains("Biryani"));
+}
+
+TEST(SalesReportFigures, BillsUnderGstMatchTheOneBillFunction)
+{
+    // An open order taxed from its lines (stored subtotal missing), a paid
+    // one settled without GST, an open one whose GST line is stored.
+    const Rows orders {
+        {{"id", "t1"}, {"status", "accepted"}, {"payment_completed", false}, {"grand_total", 0.0}, {"created_at", at(1, 5, 12)}},
+        {{"id", "t2"}, {"status", "completed"}, {"payment_completed", true}, {"subtotal", 100.0}, {"grand_total", 100.0},
+         {"created_at", at(1, 5, 13)}},
+        {{"id", "t3"}, {"status", "ready"}, {"payment_completed", false}, {"subtotal", 200.0}, {"grand_total", 215.0},
+         {"charges", QVariantList {QVariantMap {{"id", kobuAutoGstChargeId}, {"label", kobuAutoGstChargeLabel}, {"amount", 10.0}},
+                                   QVariantMap {{"id", "packaging"}, {"label", "Packaging"}, {"amount", 5.0}}}},
+         {"created_at", at(1, 5, 14)}},
+    };
+    const Rows lines {
+        {{"id", "x1"}, {"order_id", "t1"}, {"item_name", "Tea"}, {"unit_price", 40.0}, {"quantity", 2}, {"gst_percent_snapshot", 5.0},
+         {"sac_code_snapshot", "996331"}},
+        {{"id", "x2"}, {"order_id", "t1"}, {"item_name", "Cake"}, {"unit_price", 60.0}, {"quantity", 0}, {"gst_percent_snapshot", 18.0},
+         {"sac_code_snapshot", "996331"}},
+        {{"id", "x3"}, {"order_id", "t2"}, {"item_name", "Tea"}, {"unit_price", 100.0}, {"quantity", 1}, {"gst_percent_snapshot", 5.0}},
+        {{"id", "x4"}, {"order_id", "t3"}, {"item_name", "Thali"}, {"unit_price", 200.0}, {"quantity", 1}, {"gst_percent_snapshot", 5.0}},
+    };
+    KobuOrderBillGstSetting gst;
+    gst.enabled = true;
+    SalesReportRows rows;
+    rows.orders = RowTable::fromRows(orders);
+    rows.orderItems = RowTable::fromRows(lines);
+    const SalesReportBills bills = salesReportBills(rows, gst);
+    const SalesReport report(rows, bills);
+    for (const Row& row : orders) {
+        const OrderSummary order = OrderSummary::fromRow(row, lines);
+        const OrderBill expected = orderBill(order, gst, order.items);
+        const QString id = row.value("id").toString();
+        ASSERT_TRUE(bills.contains(id)) << id.toStdString();
+        EXPECT_DOUBLE_EQ(bills.value(id).grandTotal, expected.grandTotal) << id.toStdString();
+        EXPECT_EQ(bills.value(id).summaryChargeLines(), expected.summaryChargeLines()) << id.toStdString();
+        EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value(id)), std::max(0.0, expected.grandTotal)) << id.toStdString();
+    }
+    // The first is taxed from its lines: 80 + 60 and their GST.
+    EXPECT_GT(bills.value("t1").grandTotal, 140);
+}
+
+TEST(SalesReportRowHelpers, NumbersNamesAndModes)
+{
+    struct Case {
+        Row row;
+        const char* number;
+        const char* mode;
+    };
+    const QList<Case> cases {
+        {{{"order_number", "12"}}, "ORD-12", "Unpaid"},
+        {{{"order_number", "ord-7"}, {"payment_completed", true}}, "ord-7", "Paid - Unspecified"},
+        {{{"id", "abc"}, {"payment_method", "upi"}}, "ORD-abc", "upi"},
+        {{{"order_number", ""}, {"payment_completed", "true"}}, "-", "Unpaid"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reportOrderNumber(c.row), QLatin1String(c.number));
+        EXPECT_EQ(reportPaymentMode(c.row), QLatin1String(c.mode));
+    }
+    EXPECT_EQ(reportItemName({{"item_name", " "}, {"variant_name", "Half"}}), QStringLiteral("Unnamed item - Half"));
+    EXPECT_EQ(reportSignedMoney(-90), QStringLiteral("-INR 90"));
+}
+
+TEST(SalesReportPdf, EverySectionReadsBackWithTheFixturesFigures)
+{
+    // Picked in reverse: the document keeps its own order.
+    QStringList keys = settingsReportSectionKeys();
+    std::reverse(keys.begin(), keys.end());
+    const PdfReading pdf = fixturePdf(keys);
+    ASSERT_TRUE(pdf.loaded);
+    const QString text = plain(pdf.text).simplified();
+    const QString layout = plain(pdf.layoutText);
+
+    const QStringList titles {"Blue Door Custom Report", "Sales Summary", "Order Count Summary", "Order Numbers & Revenue",
+                              "Hourly Sales Breakdown", "Daily Sales Breakdown", "Payment Mode Breakdowns", "Payment Completed vs Unpaid List",
+                              "Dine-in / Pickup / Delivery Split", "Charges, GST & Deductions Table", "Menu Performance",
+                              "Category & Vavu Type Sales", "Stock Room Current Stock", "Stock Ledger Movements", "Velor Usage",
+                              "Basic Menu Profitability", "Stock Ledger vs Velor Comparison", "Staff / Users / Audit"};
+    qsizetype last = -1;
+    for (const QString& title : titles) {
+        const qsizetype found = text.indexOf(title, last + 1);
+        EXPECT_GT(found, last) << title.toStdString();
+        last = std::max(last, found);
+    }
+    EXPECT_TRUE(text.contains("Date Range: 01 Jan 2026 to 31 Jan 2026")) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains("Sections: Staff / Users / Audit, Stock Ledger vs Velor Comparison"));
+    // The header names all seventeen, past the two lines of other headers.
+    QStringList labels;
+    for (const QString& key : keys)
+        labels << settingsReportSectionLabel(key);
+    const qsizetype listFrom = text.indexOf("Sections: ");
+    const QString listed = text.mid(listFrom, text.indexOf("Generated: ", listFrom) - listFrom);
+    EXPECT_EQ(QString(listed).remove(QLatin1Char(' ')), QString(QStringLiteral("Sections: ") + labels.join(", ")).remove(QLatin1Char(' ')))
+        << listed.toStdString();
+
+    struct Expect {
+        const char* start;
+        const char* row;
+    };
+    const QList<Expect> rows {
+        // Hours stay apart by day, in time order.
+        {"05 Jan, 7 PM", "05 Jan, 7 PM 2 INR 250"},
+        {"06 Jan, 1 PM", "06 Jan, 1 PM 1 INR 120"},
+        {"05 Jan 2026 2", "05 Jan 2026 2 INR 250"},
+        {"cash", "cash 1 INR 250"},
+        {"Unpaid 2", "Unpaid 2 INR 120"},
+        {"Dine In 2", "Dine In 2 INR 250"},
+        {"Pickup 1", "Pickup 1 INR 120"},
+        // Charge lines 10 + 5 beside a stored 15 count once; the stored
+        // total stands in only for an order without lines.
+        {"Packaging INR", "Packaging INR 10"},
+        {"GST INR", "GST INR 5"},
+        {"Charges INR", "Charges INR 20"},
+        {"1 Lassi", "1 Lassi 2 INR 70"},
+        {"1 Biryani - Full", "1 Biryani - Full 1 INR 200"},
+        {"Mains", "Mains 1 INR 200"},
+        {"Uncategorized", "Uncategorized 1 INR 50"},
+        {"Non Veg", "Non Veg 1 INR 200"},
+        {"Unassigned", "Unassigned 1 INR 50"},
+        {"Purchase", "Purchase 1 INR 250"},
+        {"Serve Deduction", "Serve Deduction 2 INR 25"},
+        {"Adjustment", "Adjustment 2 INR 0"},
+        {"ORD-101 Biryani", "ORD-101 Biryani - Full Rice 0.5 kg"},
+        // A loss keeps its sign.
+        {"Lassi 2 INR 70 INR 80", "Lassi 2 INR 70 INR 80 -INR 10"},
+        {"Biryani - Full 1 INR 200 INR 25", "Biryani - Full 1 INR 200 INR 25 INR 175"},
+        {"Rice 3 kg", "Rice 3 kg 0.5 kg 2.5 kg"},
+        {"Milk 0l", "Milk 0 l 1 l -1 l"},
+        {"Owner/Admin", "Owner/Admin owner@kobu.test Active"},
+        {"Manager manager", "Manager manager@kobu.test Inactive"},
+    };
+    // Blanks are left out: the layout drops the narrow one before a unit.
+    for (const Expect& e : rows)
+        EXPECT_EQ(rowOf(layout, QLatin1String(e.start)).remove(QLatin1Char(' ')), QString::fromUtf8(e.row).remove(QLatin1Char(' ')))
+            << e.start;
+    EXPECT_LT(layout.indexOf("05 Jan, 7 PM"), layout.indexOf("06 Jan, 1 PM"));
+    for (const char* card : {"Orders Net Sales Paid Sales 3 INR 370 INR 250", "Cancelled Value", "INR 80", "Assigned Users", "Order Cancelled"})
+        EXPECT_TRUE(text.contains(QLatin1String(card))) << card;
+}
+
+TEST(SalesReportPdf, OneSectionAloneAndEmptyTexts)
+{
+    const PdfReading pdf = fixturePdf({QStringLiteral("paymentOutstanding")});
+    const QString text = pdf.text.simplified();
+    EXPECT_TRUE(text.contains("ORD-104")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ORD-102"));
+    EXPECT_FALSE(text.contains("ORD-101"));
+    EXPECT_FALSE(text.contains("Sales Summary"));
+
+    SalesReportRows none;
+    const SalesReport empty(none, {});
+    SalesReportDocument document;
+    document.restaurantName = QStringLiteral("Blue Door");
+    document.start = document.end = document.generatedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+    const QStringList all = settingsReportSectionKeys();
+    const QString emptyText = plain(readPdf(await(buildSalesReportPdf(salesReportSections(empty, all), document))).text).simplified();
+    for (const char* message : {"No orders found in this date range.", "No hourly sales found.", "No charge lines found in this date range.",
+                                "No Velor recipe cost data found for sold items.", "No Stock Ledger / Velor comparison data found.",
+                                "No restaurant users found."})
+        EXPECT_TRUE(emptyText.contains(QLatin1String(message))) << message;
+}
+
+// Fails the reads of one table.
+class FailingTableBackend : public ForwardingBackend {
+public:
+    FailingTableBackend(Backend& inner, QString table)
+        : ForwardingBackend(inner)
+        , m_table(std::move(table))
+    {
+    }
+    QStringList reads;
+    QCoro::Task<Rows> runQuery(QueryRequest request) override
+    {
+        reads << request.table;
+        if (request.table == m_table)
+            throw std::runtime_error("connection reset");
+        return m_inner.runQuery(std::move(request));
+    }
+
+private:
+    QString m_table;
+};
+
+class SalesReportWorkTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        useManualClock().setNowUtc(QDateTime(QDate(2026, 2, 10), QTime(14, 30)).toUTC());
+        setDocumentShare(&share);
+    }
+    void TearDown() override
+    {
+        setDocumentShare(nullptr);
+        SettingsFixture::TearDown();
+    }
+    SettingsSalesReportWork& work() { return *state->tool<SettingsSalesReportWork>(); }
+    QString seedOrder(int number, const QString& when, double total, bool paid)
+    {
+        const QString id = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId},
+                                                              {"order_number", number},
+                                                              {"status", "completed"},
+                                                              {"order_completed", true},
+                                                              {"payment_completed", paid},
+                                                              {"subtotal", total},
+                                                              {"grand_total", total},
+                                                              {"created_at", when}})
+                               .value("id")
+                               .toString();
+        seedOne(QStringLiteral("order_items"), {{"order_id", id}, {"restaurant_id", restaurantId}, {"item_name", "Tea"},
+                                                {"unit_price", total}, {"quantity", 1}});
+        return id;
+    }
+    void generate(const QString& start, const QString& end)
+    {
+        work().setStartDate(start);
+        work().setEndDate(end);
+        await(work().generatePdfReport());
+    }
+    // As an admin with only these sections, noting every table read.
+    QStringList generateNotingReads(const QStringList& sections, const QString& start, const QString& end)
+    {
+        openState(QStringLiteral("admin"));
+        Backend& inner = backend();
+        FailingTableBackend counting(inner, QString());
+        setBackend(&counting);
+        work().selectAllReportSections(false);
+        for (const QString& key : sections)
+            work().setSectionSelected(key, true);
+        generate(start, end);
+        setBackend(&inner);
+        return counting.reads;
+    }
+
+    RecordingShare share;
+};
+
+TEST_F(SalesReportWorkTest, InputChecksStopBeforeAnyRead)
+{
+    openState(QStringLiteral("manager"));
+    struct Case {
+        const char* start;
+        const char* end;
+        bool clear;
+        const char* message;
+    };
+    const QList<Case> cases {
+        {"", "2026-01-31", false, "Select starting and ending dates."},
+        {"2026-02-30", "2026-03-01", false, "Select starting and ending dates."},
+        {"2026-01-31", "2026-01-01", false, "Starting date cannot be after ending date."},
+        {"2026-01-01", "2026-04-01", false,
+         "Reports are capped at 90 days per export. Select an end date on or before 31 Mar 2026."},
+        {"2026-01-01", "2026-01-31", true, "Select at least one report section."},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        work().selectAllReportSections(!c.clear);
+        generate(QLatin1String(c.start), QLatin1String(c.end));
+        EXPECT_EQ(errors.value(0), QLatin1String(c.message)) << c.start << " " << c.end;
+        EXPECT_FALSE(state->isBusy());
+    }
+    EXPECT_TRUE(share.shared.isEmpty());
+}
+
+TEST_F(SalesReportWorkTest, TheSharedReportCoversTheLocalDaysAndIsRecorded)
+{
+    seedOne(QStringLiteral("restaurant_branding"), {{"restaurant_id", restaurantId}, {"restaurant_name", "Blue Door"}});
+    seedOrder(1, utcText(QDateTime(QDate(2026, 1, 1), QTime(0, 0))), 100, true);
+    seedOrder(2, utcText(QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59, 999))), 40, false);
+    seedOrder(3, utcText(QDateTime(QDate(2026, 2, 1), QTime(0, 0))), 999, true);
+    openState(QStringLiteral("manager"));
+    work().selectAllReportSections(false);
+    work().setSectionSelected(QStringLiteral("salesSummary"), true);
+    work().setSectionSelected(QStringLiteral("ordersRevenue"), true);
+    generate(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    EXPECT_EQ(share.shared[0].second, QStringLiteral("blue-door-custom-report-20260210-1430.pdf"));
+    EXPECT_EQ(snacks.last(), QStringLiteral("PDF report generated."));
+    const QString text = plain(readPdf(share.shared[0].first).text).simplified();
+    EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 2 INR 140 INR 100")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ORD-1 ") && text.contains("ORD-2 "));
+    EXPECT_FALSE(text.contains("ORD-3"));
+    EXPECT_FALSE(state->isBusy());
+
+    Rows entries;
+    for (int tries = 0; tries < 50 && entries.isEmpty(); ++tries) {
+        drainEvents();
+        entries = await(service(QStringLiteral("audit_logs"))
+                            .eq(QStringLiteral("action"), QStringLiteral("settings.custom_report_pdf_generated"))
+                            .execute());
+    }
+    ASSERT_EQ(entries.size(), 1);
+    const Row entry = entries[0];
+    EXPECT_EQ(entry.value("entity_label").toString(), QStringLiteral("Generate PDF Report"));
+    EXPECT_EQ(entry.value("entity_type").toString(), QStringLiteral("report"));
+    const QVariantMap data = entry.value("new_data").toMap();
+    EXPECT_EQ(data.value("sections").toStringList(), (QStringList {"salesSummary", "ordersRevenue"}));
+    EXPECT_EQ(data.value("start_date").toString(), QStringLiteral("2026-01-01T00:00:00.000"));
+    EXPECT_EQ(data.value("end_date").toString(), QStringLiteral("2026-01-31T23:59:59.999"));
+}
+
+TEST_F(SalesReportWorkTest, AVariantLineIsNamedWithItsVariantOnce)
+{
+    const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Butter Chicken"}, {"base_price", 320.0}, {"stock_enabled", false}})
+                             .value("id")
+                             .toString();
+    const QString full = seedOne(QStringLiteral("menu_variants"),
+                                 {{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"name", "Full"}, {"price", 320.0}})
+                             .value("id")
+                             .toString();
+    openState(QStringLiteral("admin"));
+    // Placed as the POS places it: the store names the line with its variant.
+    await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
+                        {{"p_restaurant_id", restaurantId},
+                         {"p_order_type", "dine_in"},
+                         {"p_items", QVariantList {QVariantMap {{"menu_item_id", dish}, {"variant_id", full}, {"quantity", 2}}}}}));
+    EXPECT_EQ(await(service(QStringLiteral("order_items")).single()).value("item_name").toString(), QStringLiteral("Butter Chicken - Full"));
+    work().selectAllReportSections(false);
+    work().setSectionSelected(QStringLiteral("menuPerformance"), true);
+    generate(QStringLiteral("2026-02-10"), QStringLiteral("2026-02-10"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    const QString text = plain(readPdf(share.shared[0].first).text).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Butter Chicken - Full 2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Full - Full"))) << text.toStdString();
+}
+
+TEST_F(SalesReportWorkTest, AFailedReadOfAShownTableFailsTheReport)
+{
+    openState(QStringLiteral("admin"));
+    Backend& inner = backend();
+    FailingTableBackend failing(inner, QStringLiteral("inventory_movements"));
+    setBackend(&failing);
+    work().selectAllReportSections(false);
+    work().setSectionSelected(QStringLiteral("stockComparison"), true);
+    generate(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
+    EXPECT_EQ(errors.value(0), QStringLiteral("Could not generate PDF report: connection reset"));
+    EXPECT_TRUE(share.shared.isEmpty());
+    EXPECT_FALSE(state->isBusy());
+
+    // A table no chosen section shows does not stop the report.
+    work().setSectionSelected(QStringLiteral("stockComparison"), false);
+    work().setSectionSelected(QStringLiteral("salesSummary"), true);
+    generate(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
+    setBackend(&inner);
+    EXPECT_EQ(share.shared.size(), 1);
+
+    FailingTableBackend noOrders(inner, QStringLiteral("orders"));
+    setBackend(&noOrders);
+    errors.clear();
+    generate(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
+    setBackend(&inner);
+    EXPECT_EQ(errors.value(0), QStringLiteral("Could not generate PDF report: connection reset"));
+    EXPECT_EQ(noOrders.reads, QStringList {QStringLiteral("orders")});
+}
+
+TEST_F(SalesReportWorkTest, LargeRangesAreReadInPagesAndCountedOnce)
+{
+    Rows orders;
+    for (int i = 0; i < 1205; ++i)
+        orders << Row {{"restaurant_id", restaurantId}, {"order_number", i + 1}, {"status", "completed"},
+                       {"payment_completed", true}, {"grand_total", 2.0},
+                       {"created_at", utcText(QDateTime(QDate(2026, 1, 10), QTime(9, 0)).addSecs(i % 600))}};
+    seed(QStringLiteral("orders"), orders);
+    const QStringList reads = generateNotingReads({QStringLiteral("salesSummary")}, QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    EXPECT_EQ(reads.count(QStringLiteral("orders")), 2);
+    EXPECT_EQ(reads.count(QStringLiteral("order_items")), 4); // 400 order ids a request
+    const QString text = readPdf(share.shared[0].first).text.simplified();
+    EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 1205 INR 2,410 INR 2,410")) << text.left(600).toStdString();
+}
+
+TEST_F(SalesReportWorkTest, PagesThatShareATimeOrFillALineReadMissAndRepeatNothing)
+{
+    // More orders at one instant than two pages hold, three lines each, so
+    // every 400 orders' lines take two pages too.
+    const QString when = utcText(QDateTime(QDate(2025, 12, 5), QTime(9, 0)));
+    Rows orders;
+    for (int i = 0; i < 2100; ++i)
+        orders << Row {{"restaurant_id", restaurantId}, {"order_number", i + 1}, {"status", "completed"},
+                       {"payment_completed", true}, {"grand_total", 1.0}, {"created_at", when}};
+    Rows lines;
+    for (const Row& order : seed(QStringLiteral("orders"), orders)) {
+        for (int line = 0; line < 3; ++line)
+            lines << Row {{"order_id", order.value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Tea"},
+                          {"unit_price", 1.0}, {"quantity", 1}};
+    }
+    seed(QStringLiteral("order_items"), lines);
+    const QStringList reads = generateNotingReads({QStringLiteral("salesSummary"), QStringLiteral("menuPerformance")},
+                                                  QStringLiteral("2025-12-01"), QStringLiteral("2025-12-31"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    EXPECT_EQ(reads.count(QStringLiteral("orders")), 3);
+    const QString layout = readPdf(share.shared[0].first).layoutText;
+    EXPECT_TRUE(layout.simplified().contains("Orders Net Sales Paid Sales 2100 INR 2,100 INR 2,100"))
+        << layout.left(600).toStdString();
+    EXPECT_EQ(rowOf(layout, QStringLiteral("1 Tea")), QStringLiteral("1 Tea 6300 INR 6,300"));
+}
+
+} // namespace
+} // namespace kobu::test

@@ -1,0 +1,688 @@
+#include "app/features/ledgers/gst_report/gst_report_work.h"
+#include "app/features/ledgers/ownership/ownership_work.h"
+#include "app/features/ledgers/gst_report/ui/gst_report_page.h"
+#include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/top_activity_snack.h"
+#include "tests/support/workforce_fixture.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/saving_folder.h"
+#include "tests/support/test_support.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kobu::test {
+namespace {
+
+class GstReportPageTest : public WorkforceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkforceFixture::SetUp();
+        setFileSaver(&saver);
+    }
+    void TearDown() override
+    {
+        setFileSaver(nullptr);
+        WorkforceFixture::TearDown();
+    }
+
+    SettingsTavinGstReportWork* work() const { return tab->state()->tool<SettingsTavinGstReportWork>(); }
+
+    QWidget* openPage()
+    {
+        showTab(QStringLiteral("admin"), 1280);
+        click(card(tab.get(), QStringLiteral("Workforce & Ownership Ledger")));
+        EXPECT_TRUE(waitUntil([&] { return card(tab->currentPage(), QStringLiteral("GST-Ready Report Generator")) != nullptr; }));
+        click(card(tab->currentPage(), QStringLiteral("GST-Ready Report Generator")));
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* page = tab->currentPage();
+            return page && page->objectName().startsWith(QLatin1String("settings-tavin-gst-ready-report-view-"));
+        }));
+        return tab->currentPage();
+    }
+
+    void seedStock()
+    {
+        const QString item = seedOne(QStringLiteral("inventory_items"),
+                                     {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"category", "grains"}, {"current_quantity", 10.0},
+                                      {"low_stock_quantity", 1.0}, {"hsn_code", "1006.30 10"}, {"gst_percent", 5.0}, {"average_unit_cost", 80.0}})
+                                 .value("id")
+                                 .toString();
+        seedOne(QStringLiteral("inventory_movements"),
+                {{"restaurant_id", restaurantId}, {"inventory_item_id", item}, {"movement_type", "purchase"}, {"source_type", "manual"},
+                 {"total_cost", 1120.0}, {"hsn_code_snapshot", "10063010"}, {"gst_percent_snapshot", 12.0},
+                 {"inventory_item_name_snapshot", "Basmati Rice"},
+                 {"created_at", QDateTime(today().addDays(-3), QTime(10, 0)).toUTC().toString(Qt::ISODateWithMs)}});
+    }
+
+    // Presses a generate button and answers the rate review with the rates typed.
+    void generate(QWidget* page, const QString& label, const QList<std::pair<QString, QString>>& typed)
+    {
+        button(page, label)->click();
+        QDialog* review = awaitDialog(QStringLiteral("Confirm GST rates before report export"));
+        ASSERT_NE(review, nullptr);
+        auto* dialog = qobject_cast<TavinGstRateReviewDialog*>(review);
+        fromInsideTheLoop([=] {
+            for (const auto& [key, text] : typed)
+                typeInto(dialog->field(key), text);
+            button(dialog, QStringLiteral("Confirm and Generate"))->click();
+        });
+    }
+
+    SavingFolder saver;
+};
+
+TEST_F(GstReportPageTest, CsvIsReviewedSavedAndAudited)
+{
+    seedStock();
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(button(page, QStringLiteral("Ending Date ") + tavinAuditDateText(today())), nullptr);
+    EXPECT_NE(button(page, QStringLiteral("Starting Date ") + tavinAuditDateText(today().addDays(-185))), nullptr);
+
+    // A rate over 100 keeps the review open with the code named.
+    generate(page, QStringLiteral("Generate CSV"), {{QStringLiteral("HSN:10063010"), QStringLiteral("100.01")}});
+    auto* review = qobject_cast<TavinGstRateReviewDialog*>(shownDialog(QStringLiteral("Confirm GST rates before report export")));
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return review->errorLabel()->text() == QStringLiteral("Enter a valid GST percentage between 0 and 100 for HSN 10063010."); }));
+    // The rate field shows its "%" inside its right edge, clear of the typed text.
+    QLineEdit* rateField = review->field(QStringLiteral("HSN:10063010"));
+    ASSERT_NE(rateField, nullptr);
+    QLabel* unit = nullptr;
+    for (QLabel* label : rateField->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("%"))
+            unit = label;
+    }
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return unit->isVisible() && unit->width() > 0; }));
+    EXPECT_TRUE(rateField->rect().contains(unit->geometry()));
+    EXPECT_GE(unit->geometry().left(), rateField->width() - rateField->textMargins().right());
+    EXPECT_TRUE(work()->isBusy());
+    EXPECT_EQ(button(page, QStringLiteral("Preparing...")) != nullptr, true);
+    fromInsideTheLoop([=] {
+        typeInto(review->field(QStringLiteral("HSN:10063010")), QStringLiteral(" 18 "));
+        button(review, QStringLiteral("Confirm and Generate"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !saver.paths.isEmpty(); })) << shownNotice().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+    EXPECT_EQ(shownNotice(), QStringLiteral("GST-Ready Report CSV downloaded."));
+    EXPECT_EQ(saver.titles.last(), QStringLiteral("Download GST-Ready Report CSV"));
+    EXPECT_TRUE(saver.paths.last().endsWith(QStringLiteral("_gst_ready_report_") + today().addDays(-185).toString("yyyyMMdd") + "_"
+                                            + today().toString("yyyyMMdd") + ".csv"));
+
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv,sys\n"
+                             "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
+                             "  if r and r[0] in ('STOCK PURCHASE / INWARD REVIEW','HSN'): print('|'.join(r[:7]))\n",
+                             saver.paths.last()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    // 1120 at the confirmed 18 %: taxable 949.15, GST 170.85, of it CGST
+    // 85.42 and SGST the rest; the master keeps its code.
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
+              "STOCK PURCHASE / INWARD REVIEW|1|1120.00|949.15|85.42|85.43|170.85\n"
+              "HSN|10063010|18%|Basmati Rice|Saved from stock movement snapshot.; another saved value was found, please confirm.|Owner/Manager "
+              "confirmed this GST percentage before export.\n"
+              "STOCK PURCHASE / INWARD REVIEW|HSN|10063010|18%|1|1120.00|949.15");
+
+    ASSERT_TRUE(waitUntil([&] { return !rows(QStringLiteral("audit_logs"), QStringLiteral("created_at")).isEmpty(); }));
+    const Row entry = rows(QStringLiteral("audit_logs"), QStringLiteral("created_at")).last();
+    EXPECT_EQ(entry.value("action").toString(), QStringLiteral("tavin.gst_ready_report.csv_generated"));
+    EXPECT_TRUE(entry.value("summary").toString().endsWith(QStringLiteral(" with 1 SAC/HSN rate confirmation(s).")));
+
+    // A cancelled save says so and writes no further entry.
+    saver.cancel = true;
+    generate(page, QStringLiteral("Generate XLSX"), {});
+    ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("GST-Ready Report export cancelled."); }));
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+    EXPECT_EQ(rows(QStringLiteral("audit_logs"), QStringLiteral("created_at")).size(), 1);
+}
+
+TEST_F(GstReportPageTest, PdfIsSharedOnLandscapePages)
+{
+    seedStock();
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    generate(page, QStringLiteral("Generate PDF"), {});
+    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("GST-Ready Report PDF generated."); }));
+    EXPECT_TRUE(documents.shared.last().second.endsWith(".pdf"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(documents.shared.last().first);
+    file.close();
+    QProcess info;
+    info.start("pdfinfo", {path});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("841.89 x 595.28 pts")));
+    PdfReading pdf = readPdf(documents.shared.last().first);
+    for (const char* expected : {"GST-Ready Report", "For Accountant / CA Review Only", "GSTIN: Not Provided", "Sales Gross",
+                                 "Stock Purchase / Inward Review Details", "No sales/order item rows found for the selected period.",
+                                 "Menu and Stock Tax Setup Checklist", "This section is NOT added to GST totals"})
+        EXPECT_TRUE(pdf.text.contains(QLatin1String(expected))) << expected;
+}
+
+TEST_F(GstReportPageTest, NoCodesStopsBeforeTheReview)
+{
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    button(page, QStringLiteral("Generate CSV"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return shownNotice() == QStringLiteral("No SAC/HSN codes were found for this restaurant. Add SAC/HSN and GST values first.");
+    }));
+    EXPECT_EQ(shownDialog(QStringLiteral("Confirm GST rates before report export")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+TEST_F(GstReportPageTest, PickedDaysDragTheOtherEndWithinTheCap)
+{
+    ASSERT_NE(openPage(), nullptr);
+    SettingsTavinGstReportWork* gst = work();
+    const QDate end = gst->to();
+    gst->pickStart(end.addDays(-200));
+    EXPECT_EQ(gst->to(), end.addDays(-15));
+    gst->pickStart(end.addDays(-30));
+    EXPECT_EQ(gst->to(), end.addDays(-15));
+    gst->pickEnd(end.addDays(-40));
+    EXPECT_EQ(gst->to(), end.addDays(-30));
+    EXPECT_EQ(gst->from(), end.addDays(-30));
+    gst->pickStart(end.addDays(-300));
+    EXPECT_EQ(gst->to(), end.addDays(-115));
+    gst->pickEnd(end);
+    EXPECT_EQ(gst->from(), end.addDays(-185));
+    EXPECT_NE(button(tab->currentPage(), QStringLiteral("Starting Date ") + tavinAuditDateText(end.addDays(-185))), nullptr);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// The tool's tile heads the controls card; every button of the page sits in
+// the settings press feedback; while a report is prepared the generate
+// buttons turn a ring in place of their icon and nothing can start another.
+TEST_F(GstReportPageTest, BusyButtonsTurnARingAndEveryButtonReactsToPress)
+{
+    seedStock();
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    auto* controls = page->findChild<QWidget*>(QStringLiteral("tavinGstControlsCard"));
+    ASSERT_NE(controls, nullptr);
+    ASSERT_EQ(shown<SettingsToolIcon>(controls).size(), 1);
+    EXPECT_TRUE(labelTexts(controls).contains(QStringLiteral("GST-Ready Report Generator")));
+
+    struct Shown {
+        const char* name;
+        const char* idle;
+        bool generates;
+    };
+    const QList<Shown> table {
+        {"tavinGstFrom", nullptr, false},
+        {"tavinGstTo", nullptr, false},
+        {"tavinGstGenerate-csv", "Generate CSV", true},
+        {"tavinGstGenerate-xlsx", "Generate XLSX", true},
+        {"tavinGstGenerate-pdf", "Generate PDF", true},
+    };
+    const auto find = [&](const char* name) { return page->findChild<QPushButton*>(QLatin1String(name)); };
+    for (const Shown& row : table) {
+        QPushButton* control = find(row.name);
+        ASSERT_NE(control, nullptr) << row.name;
+        EXPECT_TRUE(controls->isAncestorOf(control)) << row.name;
+        auto* motion = qobject_cast<SettingsPressable*>(control->parentWidget());
+        ASSERT_NE(motion, nullptr) << row.name;
+        EXPECT_TRUE(motion->feedbackEnabled()) << row.name;
+        if (row.generates) {
+            EXPECT_EQ(control->text(), QLatin1String(row.idle));
+            EXPECT_FALSE(control->findChild<ButtonProgressRing*>()->isTurning()) << row.name;
+        }
+    }
+
+    // A press shrinks the PDF button's feedback; the release starts the run.
+    QPushButton* pdf = find("tavinGstGenerate-pdf");
+    auto* motion = qobject_cast<SettingsPressable*>(pdf->parentWidget());
+    QTest::mousePress(pdf, Qt::LeftButton, {}, pdf->rect().center());
+    EXPECT_TRUE(motion->isPressed());
+    EXPECT_LT(motion->targetScale(), 1.0);
+    QTest::mouseRelease(pdf, Qt::LeftButton, {}, pdf->rect().center());
+    EXPECT_FALSE(motion->isPressed());
+    QDialog* review = awaitDialog(QStringLiteral("Confirm GST rates before report export"));
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(work()->isBusy());
+    for (const Shown& row : table) {
+        QPushButton* control = find(row.name);
+        EXPECT_FALSE(control->isEnabled()) << row.name;
+        if (!row.generates)
+            continue;
+        EXPECT_EQ(control->text(), QStringLiteral("Preparing..."));
+        EXPECT_TRUE(control->findChild<ButtonProgressRing*>()->isTurning()) << row.name;
+        EXPECT_FALSE(control->icon().isNull()) << row.name;
+    }
+
+    // Cancelling the review ends quietly and gives the buttons back.
+    const QString before = shownNotice();
+    fromInsideTheLoop([review] { button(review, QStringLiteral("Cancel"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+    for (const Shown& row : table) {
+        QPushButton* control = find(row.name);
+        EXPECT_TRUE(control->isEnabled()) << row.name;
+        if (!row.generates)
+            continue;
+        EXPECT_EQ(control->text(), QLatin1String(row.idle));
+        EXPECT_FALSE(control->findChild<ButtonProgressRing*>()->isTurning()) << row.name;
+    }
+    EXPECT_EQ(shownNotice(), before);
+    EXPECT_TRUE(documents.shared.isEmpty());
+}
+
+// A cook never gets a report: the ledger is not offered, and the run itself
+// refuses before reading anything, whichever way it is reached.
+TEST_F(GstReportPageTest, ACookIsRefusedByTheRunAndTheScreen)
+{
+    seedStock();
+    showTab(QStringLiteral("cook"), 1280);
+    EXPECT_EQ(card(tab.get(), QStringLiteral("Workforce & Ownership Ledger")), nullptr);
+
+    const QString refusal = QStringLiteral("GST-Ready Report Generator is available to Owner/Admin and Manager roles only.");
+    UnavailableTableBackend watched(store(), QStringLiteral("restaurant_branding"));
+    setBackend(&watched);
+    await(work()->generateTavinGstReadyReport(TavinGstReportExportFormat::Csv));
+    EXPECT_EQ(shownNotice(), refusal);
+    EXPECT_TRUE(shownNoticeIsError());
+    EXPECT_FALSE(work()->isBusy());
+    setBackend(&store());
+
+    // The page reached anyway: its button gives the same refusal, opens no
+    // review and saves nothing.
+    tab->state()->openView(QStringLiteral("tavinOperations"));
+    tab->state()->openView(QStringLiteral("tavinGstReport"));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* page = tab->currentPage();
+        return page && page->objectName().startsWith(QLatin1String("settings-tavin-gst-ready-report-view-"));
+    }));
+    hideKobuTopActivitySnack();
+    button(tab->currentPage(), QStringLiteral("Generate XLSX"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shownNotice() == refusal; }));
+    EXPECT_EQ(shownDialog(QStringLiteral("Confirm GST rates before report export")), nullptr);
+    EXPECT_FALSE(work()->isBusy());
+    EXPECT_TRUE(saver.titles.isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("audit_logs")).isEmpty());
+}
+
+// A read that fails ends the run with the store's error: no review, no file,
+// no audit entry, and the page ready again. The CGST/SGST split alone is
+// optional and falls back to the even split.
+TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
+{
+    struct Line {
+        double price;
+        qint64 quantity;
+        double menuRate;
+        double snapshotRate;
+        const char* menuSac = "996331";
+    };
+    struct Case {
+        const char* name;
+        bool gstOn;
+        QList<Line> lines;
+        // Above 0: a paid order that stored this GST line.
+        double storedGst;
+        // Per line: code, rate, gross, taxable, CGST, SGST, GST.
+        QStringList expected;
+        TavinGstConfirmedRates confirmed = {};
+    };
+    const QList<Case> cases {
+        {"5 % on 60/40", true, {{240, 1, 5, 5}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        {"12 % on 60/40", true, {{240, 1, 12, 12}}, 0, {"996331|12%|268.80|240.00|17.28|11.52|28.80"}},
+        {"18 % on 60/40", true, {{120, 2, 18, 18}}, 0, {"996331|18%|283.20|240.00|25.92|17.28|43.20"}},
+        // No GST on the bill: prices include it, split at the line's own rate...
+        {"GST off", false, {{240, 1, 5, 5}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
+        // ... or at the rate confirmed for its code.
+        {"GST off, 12 % confirmed", false, {{240, 1, 5, 5}}, 0, {"996331|12%|240.00|214.29|15.43|10.28|25.71"},
+         {{QStringLiteral("SAC:996331"), 12}}},
+        // The receipt still shows the GST line the payment recorded.
+        {"paid at 5 %, GST off since", false, {{240, 1, 18, 5}}, 12, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        // The rate the line was placed with, beside the tax it paid, whatever is confirmed.
+        {"paid at 5 % while the menu says 18 %", true, {{240, 1, 18, 5}}, 12, {"996331|5%|252.00|240.00|7.20|4.80|12.00"},
+         {{QStringLiteral("SAC:996331"), 18}}},
+        {"the menu's code changed since", true, {{240, 1, 5, 5, "998877"}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        // An exempt line stays at 0 %, beside a taxed one of the same code.
+        {"5 % and exempt", true, {{200, 1, 5, 5}, {20, 1, 0, 0}}, 0,
+         {"996331|5%|210.00|200.00|6.00|4.00|10.00", "996331|0%|20.00|20.00|0.00|0.00|0.00"}},
+        // 1.01 on 20.20, not 0.51 twice.
+        {"two lines in one group", true, {{10.10, 1, 5, 5}, {10.10, 1, 5, 5}}, 0,
+         {"996331|5%|10.61|10.10|0.31|0.20|0.51", "996331|5%|10.60|10.10|0.30|0.20|0.50"}},
+    };
+    seedOne(QStringLiteral("restaurant_order_settings"),
+            {{"restaurant_id", restaurantId}, {"gst_enabled", true}, {"cgst_split_percent", 60.0}, {"sgst_split_percent", 40.0}});
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    int number = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(service(QStringLiteral("restaurant_order_settings")).eq(QStringLiteral("restaurant_id"), restaurantId).update({{"gst_enabled", c.gstOn}}));
+        Row fields {{"restaurant_id", restaurantId}, {"order_number", ++number}, {"status", "completed"},
+                    {"created_at", QDateTime(today().addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs)}};
+        if (c.storedGst > 0) {
+            double subtotal = 0;
+            for (const Line& line : c.lines)
+                subtotal += line.price * double(line.quantity);
+            fields.insert("subtotal", subtotal);
+            fields.insert("grand_total", subtotal + c.storedGst);
+            fields.insert("payment_completed", true);
+            fields.insert("payment_method", "Cash");
+            fields.insert("charges_total", c.storedGst);
+            fields.insert("charges", QVariantList {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", c.storedGst}}});
+        }
+        const Row orderRow = seedOne(QStringLiteral("orders"), fields);
+        Rows itemRows;
+        for (const Line& line : c.lines) {
+            const QString menuItem = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Thali"}, {"base_price", line.price},
+                                                                             {"sac_code", QLatin1String(line.menuSac)}, {"gst_percent", line.menuRate}})
+                                         .value("id")
+                                         .toString();
+            itemRows << seedOne(QStringLiteral("order_items"),
+                                {{"restaurant_id", restaurantId}, {"order_id", orderRow.value("id")}, {"menu_item_id", menuItem}, {"item_name", "Thali"},
+                                 {"unit_price", line.price}, {"quantity", line.quantity}, {"sac_code_snapshot", "996331"},
+                                 {"gst_percent_snapshot", line.snapshotRate}});
+        }
+
+        const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(today().addDays(-5), today()));
+        const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, c.confirmed, QStringLiteral("W"), QDateTime({2026, 3, 20}, {9, 0}));
+        QStringList shown;
+        qint64 gstPaise = 0;
+        for (const QVariantList& row : table) {
+            if (row.size() != 14 || row.value(1).toString() != QString::number(number))
+                continue;
+            QStringList cells;
+            for (int column : {5, 6, 7, 8, 9, 10, 11})
+                cells << row.value(column).toString();
+            shown << cells.join('|');
+            gstPaise += qRound64(row.value(11).toString().toDouble() * 100);
+            // CGST and SGST add up to the line's GST.
+            EXPECT_EQ(qRound64((row.value(9).toString().toDouble() + row.value(10).toString().toDouble()) * 100),
+                      qRound64(row.value(11).toString().toDouble() * 100));
+        }
+        EXPECT_EQ(shown, c.expected);
+        // A bill that charged GST: its lines add up to the tax every other
+        // surface shows for it.
+        const OrderBill bill = await(loadOrderBill(OrderSummary::fromRow(orderRow, itemRows), restaurantId));
+        double charged = bill.tax;
+        for (const OrderChargeLine& stored : bill.storedGstLines)
+            charged += stored.amount;
+        if (charged > 0)
+            EXPECT_EQ(gstPaise, qRound64(charged * 100));
+    }
+}
+
+// SECTION 2, the review and the PDF say where the sales rates came from:
+// a code whose lines all came from bills that charged GST says so; a code
+// with lines of bills without GST also lists the confirmed rate.
+TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
+{
+    seedStock();
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    const QString created = QDateTime(today().addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
+    const auto order = [&](qint64 number, double subtotal, double gst) {
+        Row fields {{"restaurant_id", restaurantId}, {"order_number", number}, {"status", "completed"}, {"created_at", created},
+                    {"subtotal", subtotal}, {"grand_total", subtotal + gst}, {"payment_completed", true}, {"payment_method", "Cash"}};
+        if (gst > 0) {
+            fields.insert("charges_total", gst);
+            fields.insert("charges", QVariantList {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", gst}}});
+        }
+        return seedOne(QStringLiteral("orders"), fields).value("id");
+    };
+    const auto line = [&](const QVariant& orderId, const char* name, double price, const QVariant& sac, const QVariant& rate) {
+        seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", orderId}, {"item_name", QLatin1String(name)},
+                                                {"unit_price", price}, {"quantity", 1}, {"sac_code_snapshot", sac},
+                                                {"gst_percent_snapshot", rate}});
+    };
+    // Paid with GST at 5 % on SAC 996331 and 12 % on 996332.
+    const QVariant taxed = order(1, 300, 22);
+    line(taxed, "Thali", 200, "996331", 5.0);
+    line(taxed, "Cake", 100, "996332", 12.0);
+    // Paid while GST was off: its price included the tax.
+    const QVariant untaxed = order(2, 118, 0);
+    line(untaxed, "Thali", 118, QVariant(), QVariant());
+
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    button(page, QStringLiteral("Generate CSV"))->click();
+    QDialog* review = awaitDialog(QStringLiteral("Confirm GST rates before report export"));
+    ASSERT_NE(review, nullptr);
+    const QStringList lead = labelTexts(review).filter(QStringLiteral("Review every SAC/HSN rate below."));
+    ASSERT_EQ(lead.size(), 1);
+    EXPECT_TRUE(lead.first().contains(QStringLiteral("for stock purchases and for sales of bills without GST (prices including tax). "
+                                                     "Sales of bills that charged GST keep the rate stored with each line and the tax "
+                                                     "the bill charged.")))
+        << lead.first().toStdString();
+    auto* dialog = qobject_cast<TavinGstRateReviewDialog*>(review);
+    fromInsideTheLoop([=] {
+        typeInto(dialog->field(QStringLiteral("SAC:996331")), QStringLiteral("18"));
+        button(dialog, QStringLiteral("Confirm and Generate"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !saver.paths.isEmpty(); })) << shownNotice().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv,sys\n"
+                             "thalis = []\n"
+                             "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
+                             "  if len(r) == 6 and r[0] in ('SAC','HSN'): print('|'.join([r[0],r[1],r[2],r[5]]))\n"
+                             "  if len(r) == 14 and r[2] == 'Thali': thalis.append('|'.join(r[5:12]))\n"
+                             "print('\\n'.join(sorted(thalis)))\n",
+                             saver.paths.last()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
+              "HSN|10063010|12%|Owner/Manager confirmed this GST percentage before export.\n"
+              "SAC|996331|5%, 18%|Bills that charged GST keep the rate stored with each line and their tax; sales of bills without GST "
+              "use the Owner/Manager confirmed percentage.\n"
+              "SAC|996332|12%|Taken from the bills: each sales line keeps the GST rate stored with it and the tax its bill charged.\n"
+              // The two sales lines, sorted: their order is the read's, not this test's concern.
+              "996331|18%|118.00|100.00|9.00|9.00|18.00\n996331|5%|210.00|200.00|5.00|5.00|10.00");
+
+    // The PDF's note says the same.
+    generate(page, QStringLiteral("Generate PDF"), {});
+    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
+    const QString text = readPdf(documents.shared.last().first).text.simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sales of bills that charged GST keep the rate stored with each line and the tax the bill "
+                                             "charged; the values confirmed by the Owner/Manager before export are used for sales of "
+                                             "bills without GST and stock purchases.")))
+        << text.toStdString();
+}
+
+// Paged reads of the payout and the GST report go by time, then id, so rows
+// of one instant keep their place from one page to the next.
+TEST_F(GstReportPageTest, PagedReadsGoByTimeThenId)
+{
+    RecordingBackend recorded(store());
+    setBackend(&recorded);
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    await(work()->loadTavinGstCalculatorData(today().addDays(-5), today()));
+    auto* payout = tab->state()->tool<SettingsTavinOwnershipWork>();
+    ASSERT_NE(payout, nullptr);
+    TavinPayoutInputs inputs;
+    inputs.from = inputs.to = today();
+    inputs.includeOwnerTabs = inputs.includeSalaryPayments = inputs.includeStockPurchases = true;
+    await(payout->loadTavinPayoutSummary(inputs));
+    setBackend(&store());
+
+    const QMap<QString, QString> timeColumns {{QStringLiteral("orders"), QStringLiteral("created_at")},
+                                              {QStringLiteral("inventory_movements"), QStringLiteral("created_at")},
+                                              {QStringLiteral("kobu_owner_tabs"), QStringLiteral("tabbed_at")},
+                                              {QStringLiteral("kobu_staff_salary_payments"), QStringLiteral("paid_at")}};
+    QSet<QString> seen;
+    for (const QueryRequest& request : recorded.requests) {
+        if (!timeColumns.contains(request.table) || !request.limit)
+            continue;
+        SCOPED_TRACE(request.table.toStdString());
+        seen.insert(request.table);
+        ASSERT_EQ(request.orders.size(), 2);
+        EXPECT_EQ(request.orders.at(0).column, timeColumns.value(request.table));
+        EXPECT_EQ(request.orders.at(1).column, QStringLiteral("id"));
+        EXPECT_EQ(request.orders.at(1).ascending, request.orders.at(0).ascending);
+    }
+    EXPECT_EQ(seen, QSet<QString>(timeColumns.keyBegin(), timeColumns.keyEnd()));
+}
+
+// A period read in pieces still holds every order once, newest first, and
+// lists the lines as reads of 200 orders always did: run by run, each
+// run's lines in stored order.
+TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
+{
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    QStringList dishes;
+    for (const double rate : {5.0, 12.0})
+        dishes << seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Thali"}, {"base_price", 10.0},
+                                                         {"sac_code", "996331"}, {"gst_percent", rate}})
+                      .value("id")
+                      .toString();
+    const QDate from = today().addDays(-7);
+    const auto at = [](const QDate& day, const QTime& time) { return QDateTime(day, time).toUTC().toString(Qt::ISODateWithMs); };
+    struct Seeded {
+        QString at;
+        bool inPeriod = true;
+        bool cancelled = false;
+    };
+    QList<Seeded> seeded;
+    // More orders than one read of lines covers, so bills decided read by
+    // read must meet the bills of one pass over everything.
+    for (int day = -1; day < 8; ++day)
+        for (int i = 0; i < 300; ++i)
+            seeded.append({at(from.addDays(day), QTime(9, 0).addSecs(i * 60)), day >= 0, i % 25 == 7});
+    seeded.append({at(from, QTime(0, 0)), true, false});
+    seeded.append({at(from.addDays(-1), QTime(23, 59, 59, 500)), false, false});
+    seeded.append({at(today(), QTime(23, 59, 59, 500)), true, false});
+    Rows orders;
+    for (qsizetype n = 0; n < seeded.size(); ++n)
+        orders.append({{"restaurant_id", restaurantId}, {"order_number", n + 1}, {"status", seeded[n].cancelled ? "cancelled" : "completed"},
+                       {"subtotal", 20.0}, {"grand_total", 20.0}, {"payment_completed", n % 2 == 0}, {"created_at", seeded[n].at}});
+    const Rows written = seed(QStringLiteral("orders"), orders);
+    Rows lines;
+    for (const Row& order : written)
+        for (int twice = 0; twice < 2; ++twice)
+            lines.append({{"restaurant_id", restaurantId}, {"order_id", order.value("id")}, {"menu_item_id", dishes.at(lines.size() % 3 % 2)},
+                          {"item_name", QStringLiteral("Line %1").arg(lines.size())}, {"unit_price", 10.0 + lines.size() % 7 * 1.15},
+                          {"quantity", 1}, {"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}});
+    const Rows storedLines = seed(QStringLiteral("order_items"), lines);
+
+    QList<qsizetype> expectedOrders;
+    for (qsizetype n = 0; n < seeded.size(); ++n)
+        if (seeded[n].inPeriod && !seeded[n].cancelled)
+            expectedOrders.append(n);
+    std::stable_sort(expectedOrders.begin(), expectedOrders.end(), [&](qsizetype a, qsizetype b) { return seeded[a].at > seeded[b].at; });
+    QHash<QString, qsizetype> run;
+    QStringList expectedIds;
+    for (const qsizetype n : std::as_const(expectedOrders)) {
+        run.insert(written[n].value("id").toString(), run.size() / 200);
+        expectedIds.append(written[n].value("id").toString());
+    }
+    QList<std::pair<qsizetype, QString>> expectedLines;
+    for (const Row& line : storedLines)
+        if (run.contains(line.value("order_id").toString()))
+            expectedLines.append({run.value(line.value("order_id").toString()), line.value("item_name").toString()});
+    std::stable_sort(expectedLines.begin(), expectedLines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_GT(run.value(expectedIds.last()), 1);
+
+    ASSERT_NE(openPage(), nullptr);
+    const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(from, today()));
+    QStringList readIds;
+    for (qsizetype row = 0; row < data.orders.rowCount; ++row)
+        readIds.append(data.orders.at(row, data.orders.columnIndex(u"id")).toString());
+    EXPECT_EQ(readIds, expectedIds);
+    QStringList readLines, wantLines;
+    for (qsizetype row = 0; row < data.orderItems.rowCount; ++row)
+        readLines.append(data.orderItems.at(row, data.orderItems.columnIndex(u"item_name")).toString());
+    for (const auto& [_, name] : expectedLines)
+        wantLines.append(name);
+    EXPECT_EQ(readLines, wantLines);
+    EXPECT_EQ(data.bills.size(), expectedIds.size());
+
+    const KobuOrderBillGstSetting setting = await(loadOrderBillGstSetting(restaurantId));
+    ASSERT_TRUE(setting.enabled);
+    QList<OrderSummary> whole = tavinGstBillOrders(data.orders, data.orderItems);
+    QList<QList<OrderItemSummary>> lineLists;
+    for (const OrderSummary& order : std::as_const(whole))
+        lineLists.append(order.items);
+    const TavinGstSalesBills onePass =
+        buildTavinGstSalesBills(whole, setting, await(billLinesForMany(restaurantId, std::move(lineLists), setting)));
+    ASSERT_EQ(onePass.size(), data.bills.size());
+    qsizetype taxed = 0;
+    for (auto bill = onePass.cbegin(); bill != onePass.cend(); ++bill) {
+        ASSERT_TRUE(data.bills.contains(bill.key())) << qPrintable(bill.key());
+        const OrderBill& read = data.bills.value(bill.key());
+        EXPECT_EQ(read.lines.size(), bill->lines.size());
+        EXPECT_EQ(read.subtotal, bill->subtotal);
+        EXPECT_EQ(read.tax, bill->tax);
+        EXPECT_EQ(read.grandTotal, bill->grandTotal);
+        taxed += read.tax > 0;
+    }
+    EXPECT_GT(taxed, onePass.size() / 3);
+}
+
+TEST_F(GstReportPageTest, AFailingReadIsReportedAndNothingIsSaved)
+{
+    seedStock();
+    const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", 1}, {"status", "completed"},
+                                                             {"grand_total", 105.0},
+                                                             {"created_at", QDateTime(today().addDays(-2), QTime(13, 0)).toUTC().toString(Qt::ISODateWithMs)}})
+                              .value("id")
+                              .toString();
+    seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"item_name", "Dosa"}, {"unit_price", 100.0},
+                                            {"quantity", 1}, {"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}});
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* table;
+        const char* format;
+    };
+    for (const Case& failing : QList<Case> {{"restaurant_branding", "CSV"},
+                                            {"menu_items", "XLSX"},
+                                            {"inventory_items", "PDF"},
+                                            {"orders", "CSV"},
+                                            {"order_items", "XLSX"},
+                                            {"inventory_movements", "PDF"}}) {
+        SCOPED_TRACE(failing.table);
+        UnavailableTableBackend broken(store(), QLatin1String(failing.table));
+        setBackend(&broken);
+        hideKobuTopActivitySnack();
+        button(page, QStringLiteral("Generate ") + QLatin1String(failing.format))->click();
+        ASSERT_TRUE(waitUntil([&] { return !shownNotice().isEmpty() && !work()->isBusy(); }));
+        setBackend(&store());
+        EXPECT_EQ(shownNotice(), QStringLiteral("Could not generate GST-Ready Report %1: relation \"%2\" is unavailable")
+                                     .arg(QLatin1String(failing.format), QLatin1String(failing.table)));
+        EXPECT_TRUE(shownNoticeIsError());
+        EXPECT_EQ(shownDialog(QStringLiteral("Confirm GST rates before report export")), nullptr);
+        EXPECT_NE(button(page, QStringLiteral("Generate ") + QLatin1String(failing.format)), nullptr);
+    }
+    EXPECT_TRUE(saver.titles.isEmpty());
+    EXPECT_TRUE(documents.shared.isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("audit_logs")).isEmpty());
+
+    UnavailableTableBackend noSplit(store(), QStringLiteral("restaurant_order_settings"));
+    setBackend(&noSplit);
+    generate(page, QStringLiteral("Generate CSV"), {});
+    ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("GST-Ready Report CSV downloaded."); }));
+    setBackend(&store());
+    EXPECT_EQ(saver.paths.size(), 1);
+}
+
+} // namespace
+} // namespace kobu::test

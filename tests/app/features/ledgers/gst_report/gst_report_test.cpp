@@ -1,0 +1,402 @@
+#include "app/features/ledgers/gst_report/gst_report.h"
+#include "app/features/ledgers/gst_report/gst_report_pdf.h"
+#include "tests/support/pdf_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace kobu {
+namespace {
+
+Row menuItem(const char* name, QVariant sac, QVariant gst, double price = 100)
+{
+    return {{"id", "m1"}, {"name", QLatin1String(name)}, {"base_price", price}, {"sac_code", sac}, {"gst_percent", gst}, {"is_active", true}};
+}
+
+Row orderItem(const char* name, QVariant sac, QVariant gst, QVariant price, QVariant quantity, const char* orderId = "o1")
+{
+    return {{"id", "i1"},         {"order_id", QLatin1String(orderId)}, {"item_name", QLatin1String(name)}, {"unit_price", price},
+            {"quantity", quantity}, {"sac_code_snapshot", sac},         {"gst_percent_snapshot", gst}};
+}
+
+Row movement(const char* type, const char* source, QVariant hsn, QVariant gst, double total)
+{
+    return {{"id", "mv1"},          {"movement_type", QLatin1String(type)}, {"source_type", QLatin1String(source)},
+            {"hsn_code_snapshot", hsn}, {"gst_percent_snapshot", gst},       {"total_cost", total},
+            {"inventory_item_name_snapshot", "Rice"}, {"entered_quantity", 2.5}, {"entered_unit", "kg"}};
+}
+
+TEST(GstRateCandidates, PrecedenceExamplesAndOrder)
+{
+    const Rows menu {menuItem("Tea", "996331", 5), menuItem("Soup", "", 5), menuItem("Zero", "9963 32", 0)};
+    const Rows items {orderItem("Tea", "996331", 18, 10, 1), orderItem("Tea", "996331", 0, 10, 1), orderItem("Tea", "996331", "18.0005", 10, 1),
+                      orderItem("Coffee", "996331", 18, 10, 1), orderItem("Juice", "996331", 18, 10, 1), orderItem("Milk", "996331", 18, 10, 1),
+                      orderItem("Zero", "996332", 12, 10, 1)};
+    const Rows stock {{{"name", "Flour"}, {"hsn_code", QVariant()}, {"gst_percent", 5}}, {{"name", "Oil"}, {"hsn_code", "1509"}, {"gst_percent", 5}}};
+    const QList<TavinGstRateCandidate> list = buildTavinGstRateCandidates(menu, RowTable::fromRows(items), {}, stock);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].key(), "HSN:1509");
+    EXPECT_EQ(list[1].key(), "SAC:996331");
+    EXPECT_DOUBLE_EQ(list[1].gstPercent, 18);
+    EXPECT_EQ(list[1].sourceNote, "Saved from order item snapshot.; another saved value was found, please confirm.");
+    // Blank SAC falls back to the default code; five names keep four.
+    EXPECT_EQ(list[1].examples, (QStringList {"Tea", "Soup", "Coffee", "Juice"}));
+    EXPECT_EQ(list[2].key(), "SAC:996332");
+    EXPECT_DOUBLE_EQ(list[2].gstPercent, 12);
+    EXPECT_TRUE(list[2].sourceNote.endsWith("please confirm."));
+}
+
+TEST(GstTaxBreakup, InclusiveSplitCases)
+{
+    struct Case {
+        double gross, rate, c, s, taxable, gst, cgst, sgst;
+    };
+    // SGST is the rest of the GST, so the halves add up to it even where
+    // two rounded halves would not (4.77 = 2.38 + 2.39), and whatever the
+    // stored SGST split says.
+    const Case cases[] = {{118, 18, 50, 50, 100, 18, 9, 9},       {100, 5, 50, 50, 95.24, 4.76, 2.38, 2.38},
+                          {100, 0, 50, 50, 100, 0, 0, 0},         {118, 18, 60, 60, 100, 18, 10.8, 7.2},
+                          {100.15, 5, 50, 50, 95.38, 4.77, 2.38, 2.39}, {-5, 18, 50, 50, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        const TavinTaxBreakup t = tavinTaxBreakupFromInclusiveGross(c.gross, c.rate, c.c, c.s);
+        EXPECT_DOUBLE_EQ(t.taxable, c.taxable) << c.gross << " " << c.rate;
+        EXPECT_DOUBLE_EQ(t.gst, c.gst);
+        EXPECT_DOUBLE_EQ(t.cgst, c.cgst);
+        EXPECT_DOUBLE_EQ(t.sgst, c.sgst);
+    }
+}
+
+TEST(GstTexts, PercentMoneyTitleAndRate)
+{
+    EXPECT_EQ(tavinGstPercentText(5), "5");
+    EXPECT_EQ(tavinGstPercentText(12.5), "12.50");
+    EXPECT_EQ(tavinGstPercentText(0.25), "0.25");
+    EXPECT_EQ(tavinCsvMoney(2.005), "2.01");
+    EXPECT_EQ(tavinCsvMoney(-12.5), "-12.50");
+    EXPECT_EQ(tavinTitleCase("supplier_invoice"), "Supplier Invoice");
+    EXPECT_EQ(tavinTitleCase("  PURCHASE--order "), "Purchase Order");
+    EXPECT_EQ(tavinTitleCase(""), "");
+    EXPECT_EQ(tavinParseGstRate(" 18.5 "), 18.5);
+    EXPECT_EQ(tavinParseGstRate("0"), 0.0);
+    EXPECT_EQ(tavinParseGstRate("100"), 100.0);
+    for (const char* bad : {"100.01", "-1", "word", ""})
+        EXPECT_FALSE(tavinParseGstRate(QLatin1String(bad))) << bad;
+    EXPECT_EQ(tavinGstReportFileName("Spice Hub", {2026, 1, 1}, {2026, 1, 31}, TavinGstReportExportFormat::Csv),
+              "spice-hub_gst_ready_report_20260101_20260131.csv");
+}
+
+TEST(GstTexts, MoneyFromWholePaise)
+{
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0.00"},          {-0.004, "0.00"},          {0.005, "0.01"},           {-0.005, "-0.01"},
+                          {7, "7.00"},          {0.1 + 0.2, "0.30"},       {-1234.5, "-1234.50"},     {123456789.125, "123456789.13"},
+                          {1e13, "10000000000000.00"}, {1e16, "10000000000000000.00"}, {-2.5e17, "-250000000000000000.00"},
+                          {std::nan(""), "0.00"}, {INFINITY, "0.00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tavinCsvMoney(c.amount), QLatin1String(c.text)) << c.amount;
+    // Every paisa of the first ten thousand rupees, both signs, reads as the
+    // two-decimal text of the amount.
+    for (qint64 paise = -1'000'000; paise <= 1'000'000; paise += 7) {
+        const double amount = double(paise) / 100;
+        ASSERT_EQ(tavinCsvMoney(amount), QString::number(amount, 'f', 2)) << paise;
+    }
+}
+
+// The report's own bill inputs decide the same bills as the orders tab's.
+TEST(GstBills, OwnBillInputsDecideTheSameBills)
+{
+    const QVariantList gstLine {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 9.0}}};
+    const QVariantList deliveryLine {QVariantMap {{"id", "c1"}, {"label", "Delivery"}, {"amount", 20.0}}};
+    const Rows orders {
+        {{"id", "a"}, {"status", "completed"}, {"subtotal", 168.0}, {"grand_total", 198.24}, {"payment_completed", true}, {"charges", gstLine}},
+        {{"id", " b "}, {"status", "tabbed"}, {"subtotal", 0}, {"grand_total", 0}, {"charges", deliveryLine}},
+        {{"id", "c"}, {"status", "Preparing"}, {"subtotal", QVariant()}, {"grand_total", 55.5}, {"payment_completed", "yes"}},
+        {{"id", "d"}, {"status", "completed"}, {"subtotal", 10.0}, {"grand_total", 10.5}},
+    };
+    Rows items {orderItem("Tea, masala", "996331", 18, 118, "0", "a"), orderItem("Tea", QVariant(), 12, 50, "2.5", "a"),
+                orderItem(" ", "99-63-32", QVariant(), "40", 3, "b"), orderItem("Soup", "", 0, 12.25, 2, "c"),
+                orderItem("Cake", "996334", 5, 10, 1, "zz")};
+    items[1].insert("sac_code", "996332");
+    items[2].insert("menu_item_id", "m9");
+    items[2].insert("variant_name", " Large ");
+    items[3].insert("cgst_percent_snapshot", 7.5);
+    items[3].insert("sgst_percent", 2.5);
+    items[3].insert("id", " i4 ");
+    const QList<OrderSummary> expected = OrderSummary::listFromRows(orders, items);
+    const QList<OrderSummary> own = tavinGstBillOrders(RowTable::fromRows(orders), RowTable::fromRows(items));
+    ASSERT_EQ(own.size(), expected.size());
+    for (const KobuOrderBillGstSetting& setting : {KobuOrderBillGstSetting {true, 50, 50}, KobuOrderBillGstSetting {true, 60, 40},
+                                                   KobuOrderBillGstSetting {}}) {
+        const TavinGstSalesBills want = buildTavinGstSalesBills(expected, setting);
+        const TavinGstSalesBills got = buildTavinGstSalesBills(own, setting);
+        ASSERT_EQ(got.keys(), want.keys());
+        for (auto it = want.cbegin(); it != want.cend(); ++it) {
+            const OrderBill& bill = got[it.key()];
+            EXPECT_EQ(bill.lines, it->lines) << it.key().toStdString();
+            EXPECT_EQ(bill.breakdown, it->breakdown) << it.key().toStdString();
+            EXPECT_EQ(bill.tax, it->tax);
+            EXPECT_EQ(bill.charges, it->charges);
+            EXPECT_EQ(bill.storedGstLines, it->storedGstLines);
+            EXPECT_EQ(bill.subtotal, it->subtotal);
+            EXPECT_EQ(bill.grandTotal, it->grandTotal);
+        }
+    }
+    for (qsizetype i = 0; i < own.size(); ++i) {
+        EXPECT_EQ(own[i].status, expected[i].status);
+        EXPECT_EQ(own[i].payment_completed, expected[i].payment_completed);
+    }
+}
+
+Rows sampleOrders()
+{
+    return {{{"id", "o1"}, {"order_number", "A-7"}, {"status", "completed"}, {"payment_completed", "yes"}, {"created_at", "2026-01-05T10:00:00Z"}}};
+}
+
+TavinGstCalculatorData sampleData()
+{
+    TavinGstCalculatorData data;
+    data.from = {2026, 1, 1};
+    data.to = {2026, 1, 31};
+    data.rateBasisNote = tavinGstRateBasisNote();
+    const Rows items {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
+    data.orders = RowTable::fromRows(sampleOrders());
+    data.orderItems = RowTable::fromRows(items);
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
+    data.stockMovements = {movement("wastage", "kitchen", "1", 5, 999), movement("adjust", "Supplier_Invoice", "12.34-56 789", 12, 1120),
+                           movement("purchase", "", "", 12, 500), movement("purchase", "", "", 5, 500)};
+    data.menuItems = {menuItem("Tea", "996331", 5, 118)};
+    data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, data.stockMovements, data.stockItems);
+    return data;
+}
+
+std::string joined(const QVariantList& row)
+{
+    QStringList texts;
+    for (const QVariant& cell : row)
+        texts.append(cell.toString());
+    return texts.join('|').toStdString();
+}
+
+QVariantList rowStarting(const TavinGstTable& table, const QString& first, int skip = 0)
+{
+    for (const QVariantList& row : table)
+        if (!row.isEmpty() && row.first().toString() == first && skip-- == 0)
+            return row;
+    return {};
+}
+
+TEST(GstTable, SectionsAndTotals)
+{
+    const TavinGstTable table
+        = buildTavinGstCalculatorCsvRows(sampleData(), {{"SAC:996331", 18}}, "Workspace", QDateTime({2026, 2, 1}, {9, 30}));
+    EXPECT_EQ(rowStarting(table, "RESTAURANT NAME").value(1), "Workspace");
+    EXPECT_EQ(rowStarting(table, "GSTIN").value(1), "Not Provided");
+    EXPECT_EQ(rowStarting(table, "REPORT PERIOD").value(1), "01 Jan 2026 to 31 Jan 2026");
+    EXPECT_EQ(rowStarting(table, "GENERATED AT").value(1), "01 Feb 2026 09:30");
+    // Quantity 0 and "2.5" both count as 1: the bill adds 18 % on 118 + 50.
+    const QVariantList sales = rowStarting(table, "SALES / OUTWARD SUPPLY");
+    EXPECT_EQ(sales.value(1).toLongLong(), 2);
+    EXPECT_EQ(joined(sales.mid(2, 5)), "198.24|168.00|15.12|15.12|30.24");
+    // Three purchase-like movements (the wastage one is skipped).
+    const QVariantList purchases = rowStarting(table, "STOCK PURCHASE / INWARD REVIEW");
+    EXPECT_EQ(purchases.value(1).toLongLong(), 3);
+    EXPECT_EQ(purchases.value(2), "2120.00");
+    EXPECT_TRUE(rowStarting(table, "NET REVIEW ESTIMATE").value(2).toString().startsWith("-1921.76"));
+    // Two rows for the empty HSN code at 12 % and 5 %, plus the 8-digit code.
+    int purchaseCodeRows = 0;
+    for (const QVariantList& row : table)
+        if (row.size() == 11 && row.first() == "STOCK PURCHASE / INWARD REVIEW")
+            ++purchaseCodeRows;
+    EXPECT_EQ(purchaseCodeRows, 3);
+    const QVariantList supplier = rowStarting(table, "SALES / OUTWARD SUPPLY", 1);
+    EXPECT_EQ(supplier.value(2), "996331");
+    const QVariantList detail = [&] {
+        for (const QVariantList& row : table)
+            if (row.size() == 14 && row.value(13) == "Supplier Invoice")
+                return row;
+        return QVariantList {};
+    }();
+    EXPECT_EQ(detail.value(5), "12345678");
+    EXPECT_EQ(detail.value(12), "Adjust");
+    EXPECT_EQ(rowStarting(table, "Menu Master - SAC Reference").value(9), "18");
+    EXPECT_EQ(table.last(), (QVariantList {"Generated by", "Kobu GST-Ready Report Generator"}));
+}
+
+// Each sales row shows its order's time in local time, as Qt's en_US
+// formatting writes it.
+TEST(GstTable, SalesDatesInLocalTime)
+{
+    const char* const times[] = {"2026-01-05T10:00:00Z",     "2026-02-28T23:59:59.999Z", "2026-03-01T00:30:00.000Z",
+                                 "2026-04-30T18:29:00Z",     "2026-05-15T07:07:00+05:30", "2026-06-01 12:00:00",
+                                 "2026-07-04T09:05:00.000Z", "2026-08-31T15:45:00Z",     "2026-09-09T09:09:09Z",
+                                 "2026-10-31T20:00:00-04:00", "2026-11-11T11:11:00Z",    "2026-12-31T23:59:00Z"};
+    TavinGstCalculatorData data;
+    data.from = data.to = {2026, 1, 1};
+    int n = 0;
+    Rows orders;
+    Rows items;
+    for (const char* time : times) {
+        const QString id = QStringLiteral("o%1").arg(++n);
+        orders.append({{"id", id}, {"order_number", QStringLiteral("N-%1").arg(n)}, {"status", "completed"}, {"created_at", time}});
+        items.append(orderItem("Tea", "996331", 5, 10, 1, qPrintable(id)));
+    }
+    data.orders = RowTable::fromRows(orders);
+    data.orderItems = RowTable::fromRows(items);
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime::currentDateTime());
+    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    n = 0;
+    for (const char* time : times) {
+        const QString number = QStringLiteral("N-%1").arg(++n);
+        QString text = QLatin1String(time);
+        if (text.at(10) == QLatin1Char(' '))
+            text[10] = QLatin1Char('T');
+        const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+        const QString expected = us.toString(parsed.timeSpec() == Qt::LocalTime ? parsed : parsed.toLocalTime(), "dd MMM yyyy HH:mm");
+        QString shown;
+        for (const QVariantList& cells : table)
+            if (cells.size() == 14 && cells.value(1) == number)
+                shown = cells.value(0).toString();
+        EXPECT_EQ(shown, expected) << time;
+    }
+}
+
+TEST(GstTable, EmptyPeriodShowsMessages)
+{
+    TavinGstCalculatorData data;
+    data.from = data.to = {2026, 1, 1};
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime::currentDateTime());
+    EXPECT_EQ(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6), (QVariantList {0, "0.00", "0.00", "0.00", "0.00", "0.00"}));
+    EXPECT_FALSE(rowStarting(table, "No sales/order item rows found for the selected period.").isEmpty());
+    EXPECT_FALSE(rowStarting(table, "No stock purchase-like rows found for the selected period.").isEmpty());
+    const int section3 = table.indexOf(QVariantList {"SECTION 3 - SAC / HSN WISE TOTALS"});
+    EXPECT_TRUE(table.at(section3 + 2).isEmpty());
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QString python(const QString& script, const QString& path)
+{
+    QProcess process;
+    process.start("python3", {"-c", script, path});
+    process.waitForFinished(30000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(GstFiles, CsvReadsBackWithPythonCsv)
+{
+    TavinGstTable table = buildTavinGstCalculatorCsvRows(sampleData(), {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    table.insert(3, {"=cmd()", " padded ", "say \"hi\""});
+    const QByteArray bytes = buildTavinGstReportCsvBytes(table);
+    EXPECT_FALSE(bytes.endsWith("\r\n"));
+    EXPECT_TRUE(bytes.endsWith("Generated by,Kobu GST-Ready Report Generator"));
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    // The conflict note carries a comma of its own, so it is quoted too.
+    EXPECT_TRUE(bytes.contains("\r\nSAC,996331,18%,\"Tea, Tea, masala\",\"Saved from order item snapshot.; another saved value was "
+                               "found, please confirm.\",Taken from the bills"));
+    EXPECT_TRUE(bytes.contains("\r\nHSN,1,5%,Rice,Saved from stock movement snapshot.,Owner"));
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "r.csv", bytes);
+    const QString out = python("import csv,sys,json\n"
+                               "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                               "print(json.dumps([len(rows),rows[3],rows[-1]]))",
+                               path);
+    EXPECT_EQ(out.trimmed(), QString("[%1, [\"'=cmd()\", \" padded \", \"say \\\"hi\\\"\"], [\"Generated by\", \"Kobu GST-Ready Report "
+                                     "Generator\"]]")
+                                 .arg(table.size()));
+}
+
+TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
+{
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(sampleData(), {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    const QByteArray bytes = buildTavinGstReportXlsxBytes(table);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "r.xlsx", bytes);
+    // Every cell read back as text, shared or inline, row by row.
+    const QString out = python(
+        "import sys,zipfile,json\n"
+        "import xml.etree.ElementTree as ET\n"
+        "m='{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+        "z=zipfile.ZipFile(sys.argv[1])\n"
+        "wb=ET.fromstring(z.read('xl/workbook.xml'))\n"
+        "sheet=ET.fromstring(z.read('xl/worksheets/sheet1.xml'))\n"
+        "ss=[''.join(t.text or '' for t in si.iter(m+'t')) for si in ET.fromstring(z.read('xl/sharedStrings.xml'))] "
+        "if 'xl/sharedStrings.xml' in z.namelist() else []\n"
+        "def text(c):\n"
+        "  t=c.get('t')\n"
+        "  if t=='s': return ss[int(c.find(m+'v').text)]\n"
+        "  if t=='inlineStr': return ''.join(x.text or '' for x in c.iter(m+'t'))\n"
+        "  return None\n"
+        "rows=[]\n"
+        "for row in sheet.iter(m+'row'):\n"
+        "  cells={}\n"
+        "  for c in row.iter(m+'c'):\n"
+        "    col=0\n"
+        "    for ch in c.get('r'):\n"
+        "      if ch.isalpha(): col=col*26+ord(ch)-64\n"
+        "    cells[col-1]=text(c)\n"
+        "  rows.append([cells.get(i,'') for i in range(max(cells)+1)] if cells else [])\n"
+        "print(json.dumps([[s.get('name') for s in wb.iter(m+'sheet')],rows]))",
+        path);
+    QJsonArray expected;
+    for (const QVariantList& row : table) {
+        if (row.isEmpty())
+            continue;
+        QStringList texts;
+        for (const QVariant& cell : row)
+            texts.append(tavinSpreadsheetCellText(cell));
+        while (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        expected.append(QJsonArray::fromStringList(texts));
+    }
+    const QJsonArray read = QJsonDocument::fromJson(out.toUtf8()).array();
+    EXPECT_EQ(read.at(0).toArray(), QJsonArray {"GST Ready Report"});
+    EXPECT_EQ(read.at(1).toArray(), expected);
+    EXPECT_EQ(read.at(1).toArray().at(10).toArray().at(1).toString(), "2");
+}
+
+TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
+{
+    TavinGstCalculatorData data = sampleData();
+    data.branding.restaurantName = QStringLiteral("Caf\u00e9 Lotus");
+    Rows items;
+    for (int i = 0; i < 31; ++i)
+        items.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
+    items.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
+    data.orderItems = RowTable::fromRows(items);
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
+    data.stockMovements.clear();
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));
+    const test::PdfReading pdf = test::readPdf(bytes);
+    ASSERT_TRUE(pdf.loaded);
+    EXPECT_EQ(pdf.pageSizes.first(), QSizeF(841.89, 595.28));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Caf\u00e9 Lotus GST-Ready Report")));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Caf Special")));
+    // 32 lines in tables of 15: the title, then twice continued.
+    EXPECT_EQ(pdf.text.count(QStringLiteral("Sales / Outward Supply Details (continued)")), 2);
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("No stock purchase-like rows found for the selected period.")));
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("This section is NOT added to GST totals")));
+    EXPECT_TRUE(buildTavinGstReportCsvBytes(table).contains(QByteArray(300, 'x')));
+}
+
+} // namespace
+} // namespace kobu

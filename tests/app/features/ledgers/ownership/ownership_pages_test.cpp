@@ -1,0 +1,388 @@
+#include "app/features/ledgers/ownership/ownership_work.h"
+#include "app/features/ledgers/ownership/ui/ownership_pages.h"
+#include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
+#include "app/shared/widgets/dropdown_form_field.h"
+#include "tests/support/workforce_fixture.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/test_support.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kobu::test {
+namespace {
+
+QString stamp(const QDateTime& local)
+{
+    return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+class OwnershipPagesTest : public WorkforceFixture {
+protected:
+    SettingsTavinOwnershipWork* ownership() const { return tab->state()->tool<SettingsTavinOwnershipWork>(); }
+
+    QWidget* pageStarting(const char* prefix) const
+    {
+        QWidget* page = tab ? tab->currentPage() : nullptr;
+        return page && page->objectName().startsWith(QLatin1String(prefix)) ? page : nullptr;
+    }
+
+    // Opens Settings, the ledger and one of its tools through their cards.
+    QWidget* openLedgerTool(const QString& toolTitle, const char* pagePrefix, int width = 1280)
+    {
+        showTab(QStringLiteral("admin"), width);
+        click(card(tab.get(), QStringLiteral("Workforce & Ownership Ledger")));
+        EXPECT_TRUE(waitUntil([&] { return card(tab->currentPage(), toolTitle) != nullptr; }));
+        click(card(tab->currentPage(), toolTitle));
+        EXPECT_TRUE(waitUntil([&] { return pageStarting(pagePrefix) != nullptr; }));
+        return pageStarting(pagePrefix);
+    }
+
+    QWidget* ownerCard(const QString& name)
+    {
+        QWidget* found = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* page = pageStarting("settings-tavin-owners-view-");
+            for (QWidget* candidate : page ? shown<QWidget>(page) : QList<QWidget*> {}) {
+                if (candidate->objectName() == QLatin1String("tavinOwnerCard") && candidate->accessibleName() == name)
+                    found = candidate;
+            }
+            return found != nullptr;
+        })) << name.toStdString();
+        return found;
+    }
+
+    QString seedOwner(const QString& name, double share)
+    {
+        return seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurantId}, {"name", name}, {"share_percent", share}})
+            .value("id")
+            .toString();
+    }
+
+    void seedTab(const QString& ownerId, const QString& number, double total, const QDateTime& at, int items = 2)
+    {
+        seedOne(QStringLiteral("kobu_owner_tabs"), {{"restaurant_id", restaurantId}, {"order_id", "order-" + number}, {"owner_id", ownerId},
+                                                    {"order_number", number}, {"tab_total", total}, {"item_count", items},
+                                                    {"tabbed_at", stamp(at)}});
+    }
+
+    void seedOrder(const QString& status, double total, const QDateTime& at, double autoGst = 0)
+    {
+        QVariantList charges;
+        if (autoGst > 0)
+            charges << QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", autoGst}};
+        seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"status", status}, {"grand_total", total},
+                                           {"charges", charges}, {"created_at", stamp(at)}});
+    }
+
+    // Presses Calculate, picks the method and waits for the shared PDF.
+    void calculate(TavinPayoutPage* payout, const QString& method = QStringLiteral("Generate PDF"))
+    {
+        const qsizetype before = documents.shared.size();
+        payout->calculateButton()->click();
+        QDialog* dialog = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
+        ASSERT_NE(dialog, nullptr);
+        fromInsideTheLoop([dialog, method] { button(dialog, method)->click(); });
+        ASSERT_TRUE(waitUntil([&] { return documents.shared.size() > before; })) << shownNotice().toStdString();
+        ASSERT_TRUE(waitUntil([this] { return !ownership()->isPayoutBusy(); }));
+    }
+
+    QWidget* summaryCard()
+    {
+        QWidget* card = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QWidget* candidate : shown<QWidget>(tab->currentPage()))
+                card = candidate->objectName() == QLatin1String("tavinPayoutSummary") ? candidate : card;
+            return card != nullptr;
+        }));
+        return card;
+    }
+
+    // Fills the owner dialog and presses Save.
+    void saveOwnerDialog(QDialog* dialog, const QString& name, const QString& share)
+    {
+        auto* editor = qobject_cast<TavinOwnerEditorDialog*>(dialog);
+        ASSERT_NE(editor, nullptr);
+        fromInsideTheLoop([=] {
+            typeInto(editor->nameField(), name);
+            typeInto(editor->shareField(), share);
+            button(editor, QStringLiteral("Save"))->click();
+        });
+    }
+
+    QString labelText(QWidget* within, const QString& startsWith)
+    {
+        for (const QString& text : labelTexts(within)) {
+            if (text.startsWith(startsWith))
+                return text;
+        }
+        return {};
+    }
+};
+
+TEST_F(OwnershipPagesTest, OwnersAreAddedEditedAndDeletedWithTheirSharesChecked)
+{
+    QWidget* page = openLedgerTool(QStringLiteral("Owners"), "settings-tavin-owners-view-");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(pageStarting("settings-tavin-owners-view-")).contains(QStringLiteral("No owners added")); }));
+
+    button(page, QStringLiteral("Add Owner"))->click();
+    auto* dialog = qobject_cast<TavinOwnerEditorDialog*>(awaitDialog(QStringLiteral("Add Owner")));
+    ASSERT_NE(dialog, nullptr);
+    // Out-of-range and unreadable shares keep the dialog open; nothing is stored.
+    for (const char* typed : {"150", "-5", "forty"}) {
+        SCOPED_TRACE(typed);
+        dialog->errorLabel()->clear();
+        saveOwnerDialog(dialog, QStringLiteral("  Asha Rao "), QLatin1String(typed));
+        ASSERT_TRUE(waitUntil([dialog] {
+            return dialog->errorLabel()->text() == QStringLiteral("Enter the share as a number from 0 to 100, such as 25.");
+        }));
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_TRUE(rows(QStringLiteral("kobu_restaurant_owners")).isEmpty());
+    saveOwnerDialog(dialog, QStringLiteral("  Asha Rao "), QStringLiteral("60"));
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Owner record saved."); }));
+
+    button(pageStarting("settings-tavin-owners-view-"), QStringLiteral("Add Owner"))->click();
+    saveOwnerDialog(awaitDialog(QStringLiteral("Add Owner")), QStringLiteral("Ravi"), QStringLiteral("25"));
+    ASSERT_TRUE(waitUntil([this] { return rows(QStringLiteral("kobu_restaurant_owners")).size() == 2; }));
+
+    QWidget* asha = ownerCard(QStringLiteral("Asha Rao"));
+    ASSERT_NE(asha, nullptr);
+    EXPECT_TRUE(labelTexts(asha).contains(QStringLiteral("Share 60%")));
+    button(asha, QStringLiteral("Edit"))->click();
+    auto* edit = qobject_cast<TavinOwnerEditorDialog*>(awaitDialog(QStringLiteral("Edit Owner")));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->shareField()->text(), QStringLiteral("60"));
+    saveOwnerDialog(edit, QStringLiteral("Asha Rao"), QStringLiteral("12.5"));
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Owner record updated."); }));
+    asha = ownerCard(QStringLiteral("Asha Rao"));
+    ASSERT_NE(asha, nullptr);
+    EXPECT_TRUE(labelTexts(asha).contains(QStringLiteral("Share 12.50%")));
+    const Rows stored = rows(QStringLiteral("kobu_restaurant_owners"), QStringLiteral("name"));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].value("name").toString(), QStringLiteral("Asha Rao"));
+    EXPECT_DOUBLE_EQ(stored[0].value("share_percent").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(stored[1].value("share_percent").toDouble(), 25);
+
+    const Rows audit = rows(QStringLiteral("audit_logs"), QStringLiteral("created_at"));
+    QStringList summaries;
+    for (const Row& row : audit)
+        summaries << row.value("summary").toString();
+    EXPECT_TRUE(summaries.contains(QStringLiteral("Owner record created for Asha Rao with 60% ownership share.")));
+    EXPECT_TRUE(summaries.contains(QStringLiteral("Owner record updated for Asha Rao: share changed from 60% to 12.50%.")));
+
+    button(ownerCard(QStringLiteral("Ravi")), QStringLiteral("Delete"))->click();
+    QDialog* confirm = awaitDialog(QStringLiteral("Delete Owner Record"));
+    ASSERT_NE(confirm, nullptr);
+    fromInsideTheLoop([confirm] { button(confirm, QStringLiteral("Delete"))->click(); });
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Owner record deleted."); }));
+    ASSERT_TRUE(waitUntil([this] { return ownership()->ownersLoad() == SettingsTavinOwnershipWork::Load::Loaded; }));
+    EXPECT_EQ(ownership()->owners().size(), 1);
+    bool ravisRowInactive = false;
+    for (const Row& row : rows(QStringLiteral("kobu_restaurant_owners")))
+        ravisRowInactive |= row.value("name").toString() == QLatin1String("Ravi") && !row.value("is_active").toBool();
+    EXPECT_TRUE(ravisRowInactive);
+}
+
+TEST_F(OwnershipPagesTest, AnOwnersPageListsTheNewestHundredTabsAndTotalsThemAll)
+{
+    const QString asha = seedOwner(QStringLiteral("Asha"), 50);
+    const QString ravi = seedOwner(QStringLiteral("Ravi"), 50);
+    const QDateTime first(QDate(2026, 1, 1), QTime(19, 15));
+    for (int i = 0; i < 101; ++i)
+        seedTab(asha, QString::number(100 + i), 10, first.addSecs(3600 * i));
+    seedTab(ravi, QStringLiteral("900"), 999, first);
+
+    openLedgerTool(QStringLiteral("Owners"), "settings-tavin-owners-view-");
+    QWidget* open = nullptr;
+    for (QWidget* candidate : shown<QWidget>(ownerCard(QStringLiteral("Asha")))) {
+        if (candidate->objectName() == QLatin1String("tavinOwnerOpen"))
+            open = candidate;
+    }
+    ASSERT_NE(open, nullptr);
+    click(open);
+    ASSERT_TRUE(waitUntil([&] { return pageStarting("settings-tavin-owner-detail-view-") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* page = pageStarting("settings-tavin-owner-detail-view-");
+        return page && !labelText(page, QStringLiteral("Total owner tab value: ")).isEmpty();
+    }));
+    QWidget* page = pageStarting("settings-tavin-owner-detail-view-");
+    EXPECT_TRUE(page->objectName().endsWith(QLatin1Char('-') + asha));
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Asha")));
+    EXPECT_EQ(labelText(page, QStringLiteral("Total owner tab value: ")), QStringLiteral("Total owner tab value: INR 1,010"));
+    QStringList numbers;
+    for (QWidget* row : shown<QWidget>(page)) {
+        if (row->objectName() == QLatin1String("tavinOwnerTabRow"))
+            numbers << row->accessibleName();
+    }
+    ASSERT_EQ(numbers.size(), 100);
+    EXPECT_EQ(numbers.first(), QStringLiteral("200"));
+    EXPECT_EQ(numbers.last(), QStringLiteral("101"));
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("2 item(s) - ") + first.addSecs(3600 * 100).toString(QStringLiteral("dd MMM yyyy, hh:mm AP"))));
+
+    tab->state()->handleShellBackButton();
+    ASSERT_TRUE(waitUntil([&] { return pageStarting("settings-tavin-owners-view-") != nullptr; }));
+}
+
+TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
+{
+    const QString asha = seedOwner(QStringLiteral("Asha"), 60);
+    seedOwner(QStringLiteral("Ravi"), 40);
+    const QDate march(2026, 3, 1);
+    const QDate last = today();
+    // The month runs from local midnight of the 1st to the midnight after today.
+    // 50 of the first bill is GST owed to the tax authority, never profit.
+    seedOrder(QStringLiteral("completed"), 1050, march.startOfDay(), 50);
+    seedOrder(QStringLiteral("pending"), 500, QDateTime(last, QTime(23, 59, 59, 500)));
+    seedOrder(QStringLiteral("served"), 7000, last.addDays(1).startOfDay());
+    seedOrder(QStringLiteral("completed"), 7000, QDateTime(march.addDays(-1), QTime(23, 59, 59, 500)));
+    seedOrder(QStringLiteral("cancelled"), 300, QDateTime(march.addDays(3), QTime(12, 0)));
+    seedOrder(QStringLiteral("tabbed"), 120, QDateTime(march.addDays(3), QTime(12, 0)));
+    seedTab(asha, QStringLiteral("42"), 120, QDateTime(march.addDays(3), QTime(12, 0)));
+    const QString staff = seedStaff(QStringLiteral("Kiran"), QStringLiteral("cook"), 200);
+    seedOne(QStringLiteral("kobu_staff_salary_payments"),
+            {{"restaurant_id", restaurantId}, {"staff_id", staff}, {"paid_from", "2026-02-01"}, {"paid_to", "2026-02-28"},
+             {"base_salary_snapshot", 200.0}, {"additions_total", 0.0}, {"deductions_total", 0.0}, {"final_paid_amount", 200.0},
+             {"paid_at", stamp(QDateTime(march.addDays(4), QTime(10, 0)))}});
+    const QString item = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Rice"}, {"category", "grains"},
+                                                                      {"current_quantity", 10.0}, {"low_stock_quantity", 1.0}})
+                             .value("id")
+                             .toString();
+    for (const auto& [type, source, cost] : {std::tuple {"purchase", "manual", 150.0}, std::tuple {"serve_deduction", "velor", 50.0},
+                                             std::tuple {"reduce", "manual", 1000.0}}) {
+        seedOne(QStringLiteral("inventory_movements"),
+                {{"restaurant_id", restaurantId}, {"inventory_item_id", item}, {"movement_type", type}, {"source_type", source},
+                 {"total_cost", cost}, {"created_at", stamp(QDateTime(march.addDays(5), QTime(9, 0)))}});
+    }
+
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    ASSERT_NE(page, nullptr);
+    button(page, QStringLiteral("Monthly"))->click();
+    auto* payout = qobject_cast<TavinPayoutPage*>(page);
+    ASSERT_NE(payout, nullptr);
+    EXPECT_NE(button(page, QStringLiteral("From 01 Mar 2026")), nullptr);
+
+    // Cancelling the method leaves the page as it was.
+    payout->calculateButton()->click();
+    QDialog* method = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
+    ASSERT_NE(method, nullptr);
+    fromInsideTheLoop([method] { button(method, QStringLiteral("Cancel"))->click(); });
+    ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Select Stock Deduction Method")) == nullptr; }));
+    EXPECT_FALSE(ownership()->lastPayoutSummary().has_value());
+
+    calculate(payout);
+
+    // Sales 1500 without GST; costs 200 salary + 50 Velor (the purchase of
+    // 150 measures the same stock and is not ticked); pool 1250.
+    const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
+    EXPECT_DOUBLE_EQ(summary.salesTotal, 1500);
+    EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 150);
+    EXPECT_DOUBLE_EQ(summary.profitPool, 1250);
+    ASSERT_EQ(summary.ownerShareLines.size(), 2);
+    EXPECT_DOUBLE_EQ(summary.ownerShareLines[0].finalPayout, 750 - 120);
+    EXPECT_DOUBLE_EQ(summary.ownerShareLines[1].finalPayout, 500 + 120);
+
+    QWidget* card = summaryCard();
+    ASSERT_NE(card, nullptr);
+    const QStringList texts = labelTexts(card);
+    for (const char* expected : {"Velor Automatic Deduction - 01 Mar 2026 to 20 Mar 2026", "Stock purchases", "INR 150", "INR 50",
+                                 "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
+                                 "Asha base share (60%)", "INR 1,250", "Asha own owner tabs", "-INR 120",
+                                 "Ravi recovery from other owner tabs", "INR 620"})
+        EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
+
+    EXPECT_EQ(documents.shared.last().second, QStringLiteral("payout-calculation-20260301-20260320.pdf"));
+    PdfReading pdf = readPdf(documents.shared.last().first);
+    ASSERT_TRUE(pdf.loaded);
+    EXPECT_NEAR(pdf.firstPageSize.width(), 595.28, 1);
+    const QString text = pdf.layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* expected : {"Payout Calculation Report", "Period: 01 Mar 2026 to 20 Mar 2026", "Sales Revenue", "INR 1,500",
+                                 "Net of GST; cancelled and tabbed excluded", "Profit Pool", "INR 1,250",
+                                 "For reference, not taken off", "Taken off the profit pool",
+                                 "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
+                                 "Salary Paid Records - INR 200", "05 Mar 2026 1 INR 200", "Stock Purchase Value - INR 150",
+                                 "Velor Automatic Deduction - INR 50", "Owner Tab Orders - INR 120", "04 Mar 2026 Asha 42 INR 120",
+                                 "Asha 60% INR 750 INR 120 INR 0 INR 630", "Ravi 40% INR 500 INR 0 INR 120 INR 620",
+                                 "No negative owner settlement is present for this period."})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+
+    Rows audit = rows(QStringLiteral("audit_logs"));
+    ASSERT_TRUE(waitUntil([&] {
+        audit = rows(QStringLiteral("audit_logs"));
+        return !audit.isEmpty();
+    }));
+    EXPECT_EQ(audit.last().value("action").toString(), QStringLiteral("tavin.payout.report_generated"));
+    EXPECT_EQ(audit.last().value("summary").toString(),
+              QStringLiteral("Ownership payout report generated for 01 Mar 2026 to 20 Mar 2026. Profit pool: INR 1,250. Owner tabs "
+                             "applied: INR 120."));
+
+    // Ticked, the purchases are taken off in place of the deductions.
+    QCheckBox* purchases = nullptr;
+    for (QCheckBox* box : shown<QCheckBox>(page))
+        purchases = box->text() == QLatin1String("Include stock purchase value") ? box : purchases;
+    ASSERT_NE(purchases, nullptr);
+    EXPECT_FALSE(purchases->isChecked());
+    purchases->click();
+    EXPECT_FALSE(ownership()->lastPayoutSummary().has_value());
+    calculate(payout);
+    EXPECT_DOUBLE_EQ(ownership()->lastPayoutSummary()->profitPool, 1500 - 200 - 150);
+    EXPECT_TRUE(labelTexts(summaryCard())
+                    .contains(QStringLiteral("Stock purchases are taken off the profit pool; the Velor Automatic Deduction is shown for "
+                                             "reference only.")));
+}
+
+TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSettleWith)
+{
+    for (const auto& [name, share] : {std::pair {"Asha", 50.0}, std::pair {"Ravi", 30.0}, std::pair {"Meera", 20.0}})
+        seedOwner(QLatin1String(name), share);
+    const QDate march(2026, 3, 1);
+    seedOrder(QStringLiteral("served"), 300, QDateTime(march.addDays(2), QTime(12, 0)));
+    const QString staff = seedStaff(QStringLiteral("Kiran"), QStringLiteral("cook"), 1300);
+    seedOne(QStringLiteral("kobu_staff_salary_payments"),
+            {{"restaurant_id", restaurantId}, {"staff_id", staff}, {"paid_from", "2026-02-01"}, {"paid_to", "2026-02-28"},
+             {"base_salary_snapshot", 1300.0}, {"additions_total", 0.0}, {"deductions_total", 0.0}, {"final_paid_amount", 1300.0},
+             {"paid_at", stamp(QDateTime(march.addDays(4), QTime(10, 0)))}});
+
+    auto* payout = qobject_cast<TavinPayoutPage*>(openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-"));
+    ASSERT_NE(payout, nullptr);
+    button(payout, QStringLiteral("Monthly"))->click();
+    calculate(payout);
+
+    const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
+    EXPECT_DOUBLE_EQ(summary.profitPool, -1000);
+    ASSERT_EQ(summary.ownerShareLines.size(), 3);
+    for (const TavinOwnerShareLine& line : summary.ownerShareLines)
+        EXPECT_LT(line.finalPayout, 0) << line.ownerName.toStdString();
+    EXPECT_TRUE(summary.settlementLines.isEmpty());
+    PdfReading pdf = readPdf(documents.shared.last().first);
+    ASSERT_TRUE(pdf.loaded);
+    const QString text = pdf.layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("No owner has a positive payout to settle with for this period, so the negative final payouts "
+                                             "are not settled between owners.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("No negative owner settlement is present for this period."))) << text.toStdString();
+    for (const char* expected : {"Asha 50% -INR 500", "Ravi 30% -INR 300", "Meera 20% -INR 200"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+}
+
+TEST_F(OwnershipPagesTest, ARangeOverNinetyDaysIsRefusedBeforeAnythingIsRead)
+{
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    ASSERT_NE(page, nullptr);
+    pickDay(qobject_cast<QPushButton*>(page->findChild<QPushButton*>(QStringLiteral("tavinPayoutFrom"))), QDate(2025, 12, 1));
+    EXPECT_EQ(ownership()->payoutTo(), today());
+    page->findChild<QPushButton*>(QStringLiteral("tavinPayoutCalculate"))->click();
+    ASSERT_TRUE(waitUntil([] {
+        return shownNotice() == QStringLiteral("Reports are capped at 90 days. Select an end date on or before 28 Feb 2026.");
+    }));
+    EXPECT_TRUE(shownNoticeIsError());
+    EXPECT_EQ(shownDialog(QStringLiteral("Select Stock Deduction Method")), nullptr);
+    EXPECT_TRUE(documents.shared.isEmpty());
+}
+
+} // namespace
+} // namespace kobu::test

@@ -1,0 +1,404 @@
+#include "app/features/stock_room/stock_report_rules.h"
+#include "app/features/stock_room/stock_report_work.h"
+#include "app/features/stock_room/stock_room_work.h"
+#include "app/features/stock_room/ui/stock_report_pages.h"
+#include "app/shared/utils/row_values.h"
+#include "platform/share/document_share.h"
+#include "tests/app/features/stock_room/stock_room_page_fixture.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/recording_share.h"
+#include "tests/support/saving_folder.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kobu::test {
+namespace {
+
+// The rows Python's csv module reads from the file.
+QJsonArray readCsvWithPython(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
+                                                                                  "raw = open(sys.argv[1], 'rb').read()\n"
+                                                                                  "assert not raw.startswith(b'\\xef\\xbb\\xbf') and not raw.endswith(b'\\n')\n"
+                                                                                  "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))"),
+                                             path});
+    EXPECT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+class StockReportPagesTest : public StockRoomPageFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsPageFixture::SetUp();
+        setFileSaver(&saver);
+        setDocumentShare(&share);
+    }
+    void TearDown() override
+    {
+        setFileSaver(nullptr);
+        setDocumentShare(nullptr);
+        SettingsPageFixture::TearDown();
+    }
+    void openTo(const QString& cardName, const QString& view)
+    {
+        QWidget* found = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (found = named(cardName)) != nullptr; })) << cardName.toStdString();
+        click(found);
+        ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == view; })) << view.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !work().items().isEmpty(); }));
+    }
+    void openHub()
+    {
+        click(card(page(), QStringLiteral("Stock Room")));
+        ASSERT_TRUE(waitUntil([&] { return tab->state()->currentView() == QLatin1String("stockRoom"); }));
+    }
+    // A week of kitchen life: rice bought and used by hand, and a dish with
+    // 250 g of rice and 125 g of oil completed twice for two, so the
+    // recipes deduct 1 kg of rice and 0.5 kg of oil.
+    void seedWeek()
+    {
+        rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"category", "dry_ration"},
+                                                           {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 50.0},
+                                                           {"hsn_code", "1006"}, {"gst_percent", 5.0}, {"average_unit_cost", 80.0}})
+                   .value("id")
+                   .toString();
+        oil = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Sunflower Oil"}, {"category", "ingredients"},
+                                                          {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 20.0},
+                                                          {"average_unit_cost", 150.0}})
+                  .value("id")
+                  .toString();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto entry = [&](const char* type, double quantity, double cost, int daysAgo, const QString& reason) {
+            return Row{{"restaurant_id", restaurantId}, {"inventory_item_id", rice}, {"movement_type", type}, {"source_type", "manual"},
+                       {"entered_quantity", quantity}, {"entered_unit", "kg"}, {"total_cost", cost}, {"reason", reason},
+                       {"inventory_item_name_snapshot", "Basmati Rice"}, {"inventory_item_unit_snapshot", "kg"},
+                       {"created_at", now.addDays(-daysAgo).toString(Qt::ISODateWithMs)}};
+        };
+        // The store fills in the stock before and after each entry.
+        seed(QStringLiteral("inventory_movements"), {entry("purchase", 10, 800, 6, QStringLiteral("Weekly market")),
+                                                     entry("reduce", 2.5, 0, 4, QStringLiteral("Staff meal, rice")),
+                                                     entry("wastage", 0.5, 40, 2, QStringLiteral("=spoiled"))});
+        const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Veg Biryani"}, {"base_price", 220.0}})
+                                 .value("id")
+                                 .toString();
+        seed(QStringLiteral("menu_inventory_recipes"),
+             {Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", rice}, {"quantity", 250.0}, {"unit", "g"}},
+              Row{{"restaurant_id", restaurantId}, {"menu_item_id", dish}, {"inventory_item_id", oil}, {"quantity", 125.0}, {"unit", "g"}}});
+        for (int servings : {2, 2}) {
+            const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_type", "dine_in"}, {"status", "ready"}})
+                                      .value("id")
+                                      .toString();
+            seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"menu_item_id", dish},
+                                                     {"item_name", "Veg Biryani"}, {"quantity", servings}, {"unit_price", 220.0}});
+            await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order).update({{"status", "served"}, {"order_completed", true}}));
+        }
+    }
+    // Presses, then waits for the message the press ends with.
+    void noticeAfter(const std::function<void()>& press)
+    {
+        const qsizetype before = snacks.size() + errors.size();
+        press();
+        EXPECT_TRUE(waitUntil([&] { return snacks.size() + errors.size() > before; }));
+    }
+
+    SavingFolder saver;
+    RecordingShare share;
+    QString rice;
+    QString oil;
+};
+
+TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRangeAsCsvAndPdf)
+{
+    seedWeek();
+    showTab(QStringLiteral("manager"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockUsageRowCard")) != nullptr; }));
+    // Rice by hand: 2.5 kg reduced and 0.5 kg wasted; the recipes' rice
+    // and oil are not manual usage.
+    const QList<QWidget*> usage = [&] {
+        QList<QWidget*> out;
+        for (QWidget* widget : shown<QWidget>(page()))
+            if (widget->objectName() == QLatin1String("stockUsageRowCard"))
+                out << widget;
+        return out;
+    }();
+    ASSERT_EQ(usage.size(), 1);
+    EXPECT_TRUE(labelTexts(usage[0]).contains(QStringLiteral("Actual usage \u2022 3 kg"))) << labelTexts(usage[0]).join(QLatin1Char('|')).toStdString();
+    const QStringList texts = labelTexts(page());
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 800"))) << "purchased";
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 40"))) << "wastage";
+
+    // The CSV, read back by Python's csv module.
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    EXPECT_EQ(snacks.last(), QStringLiteral("Full Stock Ledger CSV downloaded."));
+    ASSERT_EQ(saver.paths.size(), 1);
+    EXPECT_TRUE(saver.names[0].startsWith(QStringLiteral("lotus-kitchen_full_stock_ledger_")));
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    ASSERT_GE(rows.size(), 1 + 3 + 4);
+    EXPECT_EQ(rows[0].toArray().size(), 18);
+    EXPECT_EQ(rows[0].toArray()[5].toString(), QStringLiteral("source"));
+    double riceDrop = 0;
+    bool guarded = false;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        ASSERT_EQ(row.size(), 18);
+        if (row[1].toString() == QLatin1String("Basmati Rice"))
+            riceDrop += row[9].toString().toDouble();
+        guarded = guarded || row[15].toString() == QLatin1String("'=spoiled");
+    }
+    EXPECT_TRUE(guarded) << "a reason starting with = is written as text";
+    // Checked by hand: +10 bought, -2.5 used, -0.5 wasted, 4 servings of 250 g.
+    EXPECT_NEAR(riceDrop, 10 - 2.5 - 0.5 - 1.0, 1e-9);
+
+    // The report PDF, shared, read back by pdftotext (which keeps the
+    // font's ligatures, so texts are compared in their compatible form).
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stock_ledger_")));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Purchase Value")));
+}
+
+TEST_F(StockReportPagesTest, ACookSeesTheReportButtonsDimmedAndCannotExport)
+{
+    seedWeek();
+    showTab(QStringLiteral("cook"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockExportCsv")) != nullptr; }));
+    const QStringList texts = labelTexts(page());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Only Admin and Manager can generate Stock Room reports.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Only Admin and Manager can export Stock Ledger movement history.")));
+    named<QPushButton>(QStringLiteral("stockExportCsv"))->click();
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    processEvents();
+    EXPECT_TRUE(saver.names.isEmpty());
+    EXPECT_TRUE(share.shared.isEmpty());
+    // Reached another way, the work refuses.
+    await(work().reports().printReport(StockReportKind::StockLedger));
+    EXPECT_EQ(errors.last(), QStringLiteral("Only Admin and Manager can print Stock Ledger reports."));
+}
+
+TEST_F(StockReportPagesTest, CancellingTheCsvSaveClearsPreparingAndSaysSo)
+{
+    seedWeek();
+    saver.cancel = true;
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    EXPECT_EQ(snacks.last(), QStringLiteral("Stock Ledger CSV export cancelled."));
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    EXPECT_EQ(named<QPushButton>(QStringLiteral("stockExportCsv"))->text(), QStringLiteral("Download Stock Ledger CSV"));
+    EXPECT_FALSE(work().reports().isExportBusy());
+}
+
+TEST_F(StockReportPagesTest, TheComparisonSetsManualUsageAgainstTheRecipes)
+{
+    seedWeek();
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockComparisonEntryCard"), QStringLiteral("stockRoomComparisonReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockComparisonRowCard")) != nullptr; }));
+    QStringList badges;
+    for (QLabel* badge : shown<QLabel>(page()))
+        if (badge->objectName() == QLatin1String("stockRoomTinyBadge"))
+            badges << badge->text();
+    // Rice: 3 kg by hand against 1 kg by recipe; oil only by recipe.
+    EXPECT_TRUE(badges.contains(QStringLiteral("2 kg extra actual"))) << badges.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(badges.contains(QStringLiteral("0.5 kg lower actual"))) << badges.join(QLatin1Char('|')).toStdString();
+    QList<StockUsageBar*> bars = shown<StockUsageBar>(page());
+    ASSERT_EQ(bars.size(), 4);
+
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stockroom_comparison_")));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0\\s+kg\\s+0.5\\s+kg\\s+-0.5\\s+kg")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("Actual usage is higher")));
+}
+
+TEST_F(StockReportPagesTest, VelorHomeLeadsToTheMirrorTheDeductionsAndTheReport)
+{
+    seedWeek();
+    showTab(QStringLiteral("manager"));
+    openHub();
+    openTo(QStringLiteral("velorOptionCard"), QStringLiteral("velor"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("1 recipes")); }));
+    EXPECT_TRUE(labelTexts(page()).contains(QStringLiteral("2 mapped lines \u2022 4 auto rows today \u2022 max 50 shown")))
+        << labelTexts(page()).join(QLatin1Char('|')).toStdString();
+
+    // The mirror: the search narrows the list, the chip keeps used items.
+    openTo(QStringLiteral("velorIngredientsEntryCard"), QStringLiteral("velorIngredients"));
+    QLineEdit* search = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (search = named<QLineEdit>(QStringLiteral("velor-ingredient-search"))) != nullptr; }));
+    typeInto(search, QStringLiteral("1006"));
+    ASSERT_TRUE(waitUntil([&] {
+        return named(QStringLiteral("velor-ingredient-expansion-") + oil) == nullptr && named(QStringLiteral("velor-ingredient-expansion-") + rice);
+    }));
+    click(named(QStringLiteral("velor-ingredient-expansion-") + rice));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("velorIngredientMirrorCard")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("1 kg")); })) << "auto deducted";
+    typeInto(search, QStringLiteral("salt"));
+    processEvents();
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("No Velor ingredient matches the filter")); }));
+
+    // Back home, then today's deductions: one card per order item.
+    await(tab->state()->closeView(QStringLiteral("velorIngredients")));
+    openTo(QStringLiteral("velorDeductionsEntryCard"), QStringLiteral("velorDeductions"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("2 today")); }));
+    EXPECT_TRUE(labelTexts(page()).contains(QStringLiteral("2 affected")));
+    bool twoServings = false;
+    for (const QString& text : labelTexts(page()))
+        twoServings = twoServings || (text.startsWith(QStringLiteral("Order #")) && text.endsWith(QStringLiteral("Veg Biryani \u00d7 2")));
+    EXPECT_TRUE(twoServings) << labelTexts(page()).join(QLatin1Char('|')).toStdString();
+
+    // The report's PDF lists the recipe usage of the range.
+    await(tab->state()->closeView(QStringLiteral("velorDeductions")));
+    openTo(QStringLiteral("velorReportEntryCard"), QStringLiteral("velorReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockReportShare")) != nullptr; }));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    for (const StockRoomUsageComparisonRow& row : work().reports().velorExpectedUsageRows()) {
+        const QString line = QRegularExpression::escape(row.name) + QStringLiteral("\\s+") + kobuCompactQuantity(row.expectedQty)
+            + QStringLiteral("\\s+") + row.unit + QStringLiteral("\\s+") + QRegularExpression::escape(formatCurrency(row.expectedValue));
+        EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(line))) << line.toStdString() << pdf.layoutText.toStdString();
+    }
+}
+
+TEST_F(StockReportPagesTest, TheFullExportShowsBaseUnitsAndSixDecimals)
+{
+    const QString paneer = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Paneer"}, {"category", "dairy"},
+                                                                      {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 9.55}})
+                               .value("id")
+                               .toString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Rows as an older store wrote them: 2000 g bought onto 7.85 kg, and a
+    // wastage whose quantities carry binary noise.
+    seed(QStringLiteral("inventory_movements"),
+         {Row{{"restaurant_id", restaurantId}, {"inventory_item_id", paneer}, {"movement_type", "purchase"}, {"source_type", "manual"},
+              {"entered_quantity", 2000.0}, {"entered_unit", "g"}, {"previous_quantity", 7.85}, {"new_quantity", 9.85},
+              {"inventory_item_name_snapshot", "Paneer"}, {"inventory_item_unit_snapshot", "kg"}, {"reason", "Dairy run"},
+              {"created_at", now.addSecs(-7200).toString(Qt::ISODateWithMs)}},
+          Row{{"restaurant_id", restaurantId}, {"inventory_item_id", paneer}, {"movement_type", "wastage"}, {"source_type", "manual"},
+              {"entered_quantity", 0.30000000000000071}, {"entered_unit", "kg"}, {"previous_quantity", 9.85},
+              {"new_quantity", 9.85 - 0.30000000000000071}, {"inventory_item_name_snapshot", "Paneer"},
+              {"inventory_item_unit_snapshot", "kg"}, {"reason", "Soured"}, {"created_at", now.addSecs(-3600).toString(Qt::ISODateWithMs)}}});
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    ASSERT_EQ(saver.paths.size(), 1);
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    ASSERT_EQ(rows.size(), 3);
+    // entered_quantity, signed_quantity, previous_quantity, new_quantity
+    const auto quantities = [](const QJsonArray& row) {
+        return QStringList {row[7].toString(), row[9].toString(), row[10].toString(), row[11].toString()};
+    };
+    EXPECT_EQ(quantities(rows[1].toArray()), (QStringList {"0.3", "-0.3", "9.85", "9.55"}));
+    EXPECT_EQ(quantities(rows[2].toArray()), (QStringList {"2000", "2000", "7.85", "9.85"}));
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportPdf")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportPdf"))->click(); });
+    ASSERT_EQ(share.shared.size(), 1);
+    const QString text = readPdf(share.shared[0].first).layoutText.normalized(QString::NormalizationForm_KC);
+    // The quantity keeps the unit it was entered in; the stock before and
+    // after is in the item's base unit.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\+2000 g\\s+7.85 kg\\s+9.85 kg")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("-0.30? kg\\s+9.85 kg\\s+9.55 kg")))) << text.toStdString();
+}
+
+TEST_F(StockReportPagesTest, PagesSayWhenTheirTotalsCoverOnlyTheLatestThousandMovements)
+{
+    seedWeek();
+    // Purchases of 10 each, 40 minutes apart, all inside the 30-day range,
+    // on top of the week's 3 entries and 4 recipe deductions.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto purchases = [&](int from, int count) {
+        Rows rows;
+        for (int i = from; i < from + count; ++i) {
+            rows << Row{{"restaurant_id", restaurantId}, {"inventory_item_id", oil}, {"movement_type", "purchase"}, {"source_type", "manual"},
+                        {"entered_quantity", 1.0}, {"entered_unit", "kg"}, {"total_cost", 10.0}, {"reason", "Top-up"},
+                        {"created_at", now.addSecs(-60 * (30 + 40 * i)).toString(Qt::ISODateWithMs)}};
+        }
+        seed(QStringLiteral("inventory_movements"), rows);
+    };
+    const QStringList pages {QStringLiteral("stockRoom"), QStringLiteral("stockLedger"), QStringLiteral("stockLedgerReport"),
+                             QStringLiteral("stockRoomComparisonReport"), QStringLiteral("velor"), QStringLiteral("velorReport"),
+                             QStringLiteral("velorIngredients")};
+    const auto notices = [&] {
+        QStringList shownOn;
+        for (const QString& key : pages) {
+            work().openPage(key);
+            await(work().loadStockRoomData());
+            processEvents();
+            if (named(QStringLiteral("stockMovementCapNotice")))
+                shownOn << key;
+        }
+        return shownOn;
+    };
+    showTab(QStringLiteral("admin"));
+    openHub();
+
+    purchases(0, 999 - 7);
+    EXPECT_TRUE(notices().isEmpty());
+    ASSERT_EQ(work().movements().size(), 999);
+    EXPECT_FALSE(work().movementsCapped());
+
+    // At exactly 1,000 the load still holds the whole range.
+    purchases(999 - 7, 1);
+    await(work().loadStockRoomData());
+    ASSERT_EQ(work().movements().size(), 1000);
+    EXPECT_FALSE(work().movementsCapped());
+
+    purchases(1000 - 7, 1);
+    EXPECT_EQ(notices(), pages);
+    ASSERT_EQ(work().movements().size(), 1000);
+    // The figures start at the oldest entry kept, the 1,000th newest.
+    const QString from = QLocale(QLocale::English, QLocale::UnitedStates)
+                             .toString(work().movements().last().created_at->toLocalTime(), QStringLiteral("dd MMM yyyy"));
+    work().openPage(QStringLiteral("stockLedgerReport"));
+    processEvents();
+    ASSERT_NE(named(QStringLiteral("stockMovementCapNotice")), nullptr);
+    const QStringList texts = labelTexts(named(QStringLiteral("stockMovementCapNotice")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Latest 1,000 movements only"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("The figures on this page cover only the latest 1,000 movements of the report range, from ") + from
+                               + QStringLiteral(". The PDF covers the whole range.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+
+    // The page sums what it loaded; the PDF reads every row of the range.
+    const double loadedPurchases = stockLedgerManualValueSum(work().movements(), QStringLiteral("purchase"));
+    EXPECT_DOUBLE_EQ(loadedPurchases, 800 + 10 * 993);
+    EXPECT_TRUE(labelTexts(page()).contains(formatCurrency(loadedPurchases)));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(formatCurrency(800 + 10 * 994))) << pdf.layoutText.toStdString();
+}
+
+} // namespace
+} // namespace kobu::test
