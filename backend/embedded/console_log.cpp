@@ -41,12 +41,12 @@ void insertConsoleEntry(StoreTransaction& transaction, const QString& restaurant
     if (restaurantId.trimmed().isEmpty() || action.isEmpty())
         throw refusal(QStringLiteral("A console entry needs a restaurant and an action."));
     const QString entityType = entry.value(QStringLiteral("entity_type")).toString().trimmed();
-    const QVariant details = entry.value(QStringLiteral("details"));
-    // JSON text keeps the order the console wrote its fields in; a map
-    // would be stored with its keys sorted.
-    const bool objectText = details.typeId() == QMetaType::QString
-        && QJsonDocument::fromJson(details.toString().toUtf8()).isObject();
-    if (!details.isNull() && details.typeId() != QMetaType::QVariantMap && !objectText)
+    QVariant details = entry.value(QStringLiteral("details"));
+    // JSON text of an object is stored as written, so the fields keep the
+    // order the console wrote them in; a map would have them sorted.
+    if (details.typeId() == QMetaType::QString && QJsonDocument::fromJson(details.toString().toUtf8()).isObject())
+        details = QVariant::fromValue(JsonObjectText{details.toString()});
+    else if (!details.isNull() && details.typeId() != QMetaType::QVariantMap)
         throw refusal(QStringLiteral("A console entry's details must be a map."));
     insertRow(transaction, QStringLiteral("platform_audit_logs"),
               {{QStringLiteral("restaurant_id"), restaurantId.trimmed()},

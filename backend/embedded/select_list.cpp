@@ -50,6 +50,18 @@ private:
         if (m_pos == start || m_text.at(start).isDigit())
             fail();
         SelectEntry entry{m_text.mid(start, m_pos - start), false, {}};
+        if (QStringView(m_text).sliced(m_pos).startsWith(u"::")) {
+            const qsizetype cast = m_pos;
+            m_pos += 2;
+            while (m_pos < m_text.size() && isNameChar(m_text.at(m_pos)))
+                ++m_pos;
+            if (QStringView(m_text).sliced(cast + 2, m_pos - cast - 2) != u"text") {
+                m_pos = cast;
+                fail();
+            }
+            entry.asText = true;
+            return entry;
+        }
         skipBlanks();
         if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('(')) {
             ++m_pos;

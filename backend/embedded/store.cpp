@@ -67,7 +67,8 @@ void checkJsonShape(const ColumnInfo& column, const QVariant& value)
         return;
     const int type = value.typeId();
     const bool list = type == QMetaType::QVariantList || type == QMetaType::QStringList || type == QMetaType::QJsonArray;
-    const bool map = type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QJsonObject;
+    const bool map = type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QJsonObject
+        || value.metaType() == QMetaType::fromType<JsonObjectText>();
     if (column.shape == JsonShape::List ? list : map)
         return;
     throw BackendError(QStringLiteral("invalid input for column %1: a JSON %2 is expected, not \"%3\"")
@@ -1153,11 +1154,14 @@ const ColumnInfo& StoreTransaction::columnFor(const TableInfo& table, const QStr
 }
 
 StoreTransaction::Resolved StoreTransaction::resolve(const TableInfo& table, const QString& columns,
-                                                     const StoreCaller& access) const
+                                                     const StoreCaller& access, bool reading) const
 {
     Resolved resolved;
     resolved.table = &table;
     resolveEntries(resolved, parseSelectList(columns), access);
+    if (!reading && !resolved.textColumns.isEmpty())
+        throw BackendError(QStringLiteral("A write gives no column as text: %1").arg(columns),
+                           QString::fromLatin1(errorcode::badRequest));
     return resolved;
 }
 
@@ -1177,8 +1181,18 @@ void StoreTransaction::resolveEntries(Resolved& target, const QList<SelectEntry>
             if (!table.hasColumn(entry.name))
                 throw unknownColumn(table.name, entry.name);
             // A hidden column is never returned, even when named.
-            if (!Schema::isHiddenColumn(table.name, entry.name) && !target.columns.contains(entry.name))
+            if (Schema::isHiddenColumn(table.name, entry.name))
+                continue;
+            if (!target.columns.contains(entry.name))
                 target.columns.append(entry.name);
+            if (entry.asText) {
+                // Numbers and booleans are not stored as text on every store.
+                const ColumnKind kind = table.column(entry.name)->kind;
+                if (kind == ColumnKind::Bool || kind == ColumnKind::Int || kind == ColumnKind::Real)
+                    throw BackendError(QStringLiteral("column %1.%2 cannot be read as text").arg(table.name, entry.name),
+                                       QString::fromLatin1(errorcode::badRequest));
+                target.textColumns.insert(entry.name);
+            }
             continue;
         }
         const TableInfo* related = m_store.schema().table(entry.name);
@@ -1237,7 +1251,7 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
     QList<ColumnKind> kinds;
     for (const QString& column : sqlColumns) {
         selected.append(QStringLiteral("t.") + quote(column));
-        kinds.append(table.column(column)->kind);
+        kinds.append(resolved.kindOf(column));
     }
     QString text = QStringLiteral("SELECT %1 FROM %2 AS t").arg(selected.join(QStringLiteral(", ")), quote(table.name));
     if (!where.isEmpty())
@@ -1380,7 +1394,7 @@ void StoreTransaction::packWithEmbeds(const Resolved& resolved, const QStringLis
         QStringList selected{QStringLiteral("t.rowid")};
         for (const QString& column : read.columns) {
             selected.append(QStringLiteral("t.") + quote(column));
-            read.kinds.append(table.column(column)->kind);
+            read.kinds.append(embed.inner->kindOf(column));
         }
         read.order.resize(size_t(read.columns.size()));
         std::iota(read.order.begin(), read.order.end(), 0);
@@ -1652,7 +1666,7 @@ QString StoreTransaction::orderClause(const TableInfo& table, const QList<QueryO
 Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto)
 {
     const TableInfo& table = tableFor(request.table, access);
-    const Resolved resolved = resolve(table, request.columns, access);
+    const Resolved resolved = resolve(table, request.columns, access, true);
     QStringList clauses;
     QVariantList binds;
     addFilters(table, request.filters, clauses, binds);

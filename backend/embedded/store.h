@@ -96,6 +96,12 @@ private:
         const TableInfo* table = nullptr;
         QStringList columns;
         std::vector<Embed> embeds;
+        // Columns asked for as their stored text ("details::text").
+        QSet<QString> textColumns;
+        ColumnKind kindOf(const QString& column) const
+        {
+            return textColumns.contains(column) ? ColumnKind::Text : table->column(column)->kind;
+        }
     };
     struct Fetched {
         qint64 rowid = 0;
@@ -118,7 +124,8 @@ private:
 
     const TableInfo& tableFor(const QString& name, const StoreCaller& access) const;
     const ColumnInfo& columnFor(const TableInfo& table, const QString& column) const;
-    Resolved resolve(const TableInfo& table, const QString& columns, const StoreCaller& access) const;
+    // Only a select reads columns as text; a write's answer refuses it.
+    Resolved resolve(const TableInfo& table, const QString& columns, const StoreCaller& access, bool reading = false) const;
     void resolveEntries(Resolved& target, const QList<SelectEntry>& entries, const StoreCaller& access) const;
     std::vector<Fetched> fetch(const Resolved& resolved, const QString& where, const QVariantList& binds,
                                const QString& orderBy, const QString& limit, const StoreCaller& access,

@@ -47,6 +47,12 @@ QJsonValue toJsonValue(const QVariant& value)
 
 QString jsonText(const QVariant& value, const QString& column)
 {
+    if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
+        const QString text = value.value<JsonObjectText>().text;
+        if (!QJsonDocument::fromJson(text.toUtf8()).isObject())
+            invalid("json", column, text);
+        return text;
+    }
     const QJsonValue json = toJsonValue(value);
     if (json.isUndefined())
         invalid("json", column, value);

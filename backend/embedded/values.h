@@ -8,6 +8,12 @@
 
 namespace kobu {
 
+// JSON text of an object for a JSON column, stored as written: its keys keep
+// their order there, where a map would sort them.
+struct JsonObjectText {
+    QString text;
+};
+
 enum class ColumnKind { Text, Bool, Int, Real, Json, Timestamp, Date };
 
 // The kind a declared SQL type stands for.
@@ -27,3 +33,5 @@ QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& colum
 QVariant readValue(ColumnKind kind, const QVariant& stored);
 
 } // namespace kobu
+
+Q_DECLARE_METATYPE(kobu::JsonObjectText)

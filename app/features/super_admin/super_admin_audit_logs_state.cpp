@@ -69,14 +69,16 @@ QCoro::Task<SuperAdminAuditFetch> fetchAuditLogsForRestaurant(SuperAdminRestaura
     const QString lower = fromDate ? utcText(fromDate->startOfDay()) : QString();
     const QString upper = toDate ? utcText(superAdminEndExclusiveLocalDay(*toDate)) : QString();
     const QString fixedEnd = utcText(clock().nowUtc());
+    // Details and metadata as their stored text: walked in the order they
+    // were written, which maps would sort.
     const TableRead reads[] = {
         {QStringLiteral("audit_logs"),
          QStringLiteral("id, restaurant_id, user_id, actor_email, actor_role, action, entity_type, entity_id, entity_label, "
-                        "summary, old_data, new_data, metadata, details, created_at"),
+                        "summary, old_data, new_data, metadata::text, details::text, created_at"),
          true},
         {QStringLiteral("platform_audit_logs"),
          QStringLiteral("id, restaurant_id, actor_user_id, actor_email, actor_role, action, entity_type, entity_id, entity_label, "
-                        "summary, details, metadata, created_at"),
+                        "summary, details::text, metadata::text, created_at"),
          false},
     };
     SuperAdminAuditFetch result;

@@ -279,6 +279,47 @@ TEST_F(ConsoleProceduresTest, TheActionLogFillsItsActorAndKeepsOnlyTheConsolesMe
               QStringLiteral("A console entry needs a restaurant and an action."));
 }
 
+// The console sends its details as JSON text so that they keep the order
+// it wrote them in (a map would sort them); the store keeps the text as
+// written and gives it back when asked for the column as text.
+TEST_F(ConsoleProceduresTest, ConsoleDetailsKeepTheOrderTheyWereWrittenIn)
+{
+    const QString id = createRestaurant();
+    actAs(platformAdmin);
+    const QString details = QStringLiteral(
+        R"({"success_count":3,"failed_count":0,"zone":"hall","note":"a, \"b\" }","list":[{"x":1}],"mode":"all","by":"root","area":"north"})");
+    await(call(QStringLiteral("kobu_log_super_admin_action"),
+               {{"p_restaurant_id", id}, {"p_action", "super_admin.user.password_reset_all"}, {"p_details", details}}));
+    await(call(QStringLiteral("kobu_super_admin_reset_admin_passcode"),
+               {{"p_restaurant_id", id},
+                {"p_audit", QVariantMap{{"action", "super_admin.restaurant.admin_passcode_reset"}, {"details", details}}}}));
+    const QString columns = QStringLiteral("action, details::text, metadata");
+    const Rows asRows = await(backend().from(QStringLiteral("platform_audit_logs")).select(columns).order(QStringLiteral("action")).execute());
+    const RowTable asTable = await(backend().from(QStringLiteral("platform_audit_logs")).select(columns).order(QStringLiteral("action")).executeTable());
+    ASSERT_EQ(asRows.size(), 2);
+    ASSERT_EQ(asTable.rowCount, 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(asRows.at(i).value("details"), details);
+        EXPECT_EQ(asTable.row(i).value("details"), details);
+        // Only the column asked for as text comes as text.
+        EXPECT_EQ(asRows.at(i).value("metadata"), QVariant(QVariantMap{{"client_source", "super_admin_app"}}));
+    }
+    // Read as usual, the details are the map of that text.
+    const QVariantMap map = rows(QStringLiteral("platform_audit_logs")).value(0).value("details").toMap();
+    EXPECT_EQ(map.value("note"), QStringLiteral("a, \"b\" }"));
+    EXPECT_EQ(map.size(), 8);
+
+    // Text that is no JSON object is refused, and nothing is written.
+    for (const char* text : {"[1, 2]", "\"{}\"", "{\"a\": 1", "12", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(refusalText(call(QStringLiteral("kobu_log_super_admin_action"),
+                                   {{"p_restaurant_id", id}, {"p_action", "super_admin.user.locked"}, {"p_details", QString::fromUtf8(text)}})),
+                  QStringLiteral("A console entry's details must be a map."));
+    }
+    EXPECT_EQ(rows(QStringLiteral("platform_audit_logs")).size(), 2);
+}
+
 TEST_F(ConsoleProceduresTest, APlatformAdministratorsWorkspaceEntriesSaySo)
 {
     const QString id = createRestaurant();

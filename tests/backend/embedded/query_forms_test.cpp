@@ -547,6 +547,46 @@ TEST_F(QueryFormsTest, RepeatedJsonTextsReadBackAsWritten)
     }
 }
 
+// "column::text" gives a JSON column as the text it is stored as (a JSON
+// object keeps its keys' order there, a map sorts them), in rows, tables and
+// embedded rows alike; the other columns keep their kinds.
+TEST_F(QueryFormsTest, AJsonColumnReadAsTextIsItsStoredText)
+{
+    const Row written = seedOne(QStringLiteral("orders"),
+                                order({{"order_number", 7}, {"charges", QVariantList{QVariantMap{{"label", "Packing"}, {"amount", 20.5}}}}}));
+    seedOne(QStringLiteral("order_items"), {{"order_id", written.value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Tea"}});
+    actAs(createMember(restaurantId, QStringLiteral("manager")));
+    const QString stored = QStringLiteral(R"([{"amount":20.5,"label":"Packing"}])");
+    const QString columns = QStringLiteral("order_number, charges::text, created_at::text");
+    const Row row = await(backend().from("orders").select(columns).single());
+    EXPECT_EQ(row.value("charges"), stored);
+    EXPECT_EQ(row.value("order_number"), QVariant(qint64(7)));
+    EXPECT_EQ(row.value("created_at"), written.value("created_at"));
+    const RowTable table = await(backend().from("orders").select(columns).executeTable());
+    ASSERT_EQ(table.rowCount, 1);
+    EXPECT_EQ(table.row(0), row);
+    const Row line = await(backend().from("order_items").select("item_name, orders(charges::text)").single());
+    EXPECT_EQ(line.value("orders").toMap().value("charges"), stored);
+
+    struct Refused {
+        const char* what;
+        std::function<QCoro::Task<Rows>()> call;
+        const char* named;
+    };
+    const Refused refused[] = {
+        {"another type", [&] { return backend().from("orders").select("id, charges::jsonb").execute(); }, "charges::jsonb"},
+        {"a number", [&] { return backend().from("orders").select("order_number::text").execute(); }, "order_number"},
+        {"a write's answer", [&] { return backend().from("orders").select("id, charges::text").eq("order_number", 7).update({{"order_number", 8}}); },
+         "charges"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString error = expectError(c.call());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+    }
+    EXPECT_EQ(await(service("orders").select("order_number").single()).value("order_number"), QVariant(qint64(7)));
+}
+
 TEST_F(QueryFormsTest, UnknownProcedureGivesItsCode)
 {
     try {

@@ -36,7 +36,7 @@ TEST_F(ConsoleActionLogTest, EntriesAreTrimmedDefaultedAndCarryOnlyTheConsolesMe
     EXPECT_TRUE(entry.value("entity_id").isNull());
     EXPECT_EQ(entry.value("entity_label"), QStringLiteral("cook@spice.test"));
     EXPECT_EQ(entry.value("summary"), QString());
-    EXPECT_EQ(orderedJsonFields(entry.value("details").toString()), (JsonFields {{"email", "cook@spice.test"}, {"source", "form"}}));
+    EXPECT_EQ(entry.value("details"), QVariant(QVariantMap{{"email", "cook@spice.test"}, {"source", "form"}}));
     EXPECT_EQ(entry.value("metadata"), QVariant(QVariantMap{{"client_source", "super_admin_app"}}));
     EXPECT_EQ(entry.value("actor_email"), QStringLiteral("root@kobu.test"));
 }

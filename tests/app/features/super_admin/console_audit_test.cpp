@@ -1,3 +1,4 @@
+#include "app/features/super_admin/super_admin_action_log.h"
 #include "app/features/super_admin/super_admin_audit_logs_state.h"
 #include "app/features/super_admin/ui/super_admin_audit_log_tile.h"
 #include "app/features/super_admin/ui/super_admin_audit_logs_view.h"
@@ -139,6 +140,34 @@ TEST_F(ConsoleAuditTest, BothTablesMergedNewestFirstWithGroupsSearchAndOneRowPer
     click(page->findChild<QPushButton*>(QStringLiteral("auditRefresh")));
     ASSERT_TRUE(waitUntil([] { return shownNotice() == QLatin1String("Audit logs refreshed."); }));
     EXPECT_TRUE(waitUntil([this] { return shownActions().size() == 5; }));
+}
+
+// The console writes its details in its own order; with more than six of
+// them the first six written are shown, not the first six by name.
+TEST_F(ConsoleAuditTest, DetailsAreShownInTheOrderTheyWereWritten)
+{
+    SuperAdminAction entry;
+    entry.action = QStringLiteral("super_admin.user.password_reset_all");
+    entry.details = {{"success_count", 3}, {"failed_count", 0},        {"zone", "hall"}, {"note", "a, \"b\" }"},
+                     {"list", QVariantList{QVariantMap{{"x", 1}}}}, {"mode", "all"}, {"by", "root"}, {"area", "north"}};
+    actAs(adminId);
+    await(logSuperAdminAction(restaurant, entry));
+    openAudit();
+    const QString id = QStringLiteral("auditLog:")
+        + await(service(QStringLiteral("platform_audit_logs")).eq(QStringLiteral("restaurant_id"), restaurant).single()).value("id").toString();
+    ASSERT_EQ(shownActions(), QStringList{id});
+    const auto shownLines = [&] {
+        QStringList lines;
+        for (QLabel* label : page->findChild<SuperAdminAuditLogTile*>(id)->findChildren<QLabel*>())
+            lines << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        return lines;
+    };
+    // Without a summary the first two details stand for it.
+    EXPECT_TRUE(shownLines().contains(QStringLiteral("Success Count: 3 • Failed Count: 0"))) << shownLines().join(QLatin1Char('|')).toStdString();
+    click(page->findChild<SuperAdminAuditLogTile*>(id)->findChild<SuperAdminTapArea*>());
+    EXPECT_TRUE(shownLines().contains(
+        QStringLiteral("Details: Success Count: 3 • Failed Count: 0 • Zone: hall • Note: a, \"b\" } • Mode: all • By: root")))
+        << shownLines().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ConsoleAuditTest, AFailingTableIsShownAsAnErrorNeverAsAnEmptyHistory)

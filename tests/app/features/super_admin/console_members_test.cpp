@@ -4,7 +4,6 @@
 #include "app/shared/widgets/collapsible.h"
 #include "backend/embedded/store.h"
 #include "tests/app/features/super_admin/console_fixture.h"
-#include "app/shared/utils/ordered_json.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
@@ -110,7 +109,7 @@ TEST_F(ConsoleMembersTest, AddingAPersonWithEachRoleThroughTheDialog)
     const Rows assigned = entries(QStringLiteral("super_admin.user.assigned"));
     ASSERT_EQ(assigned.size(), 4);
     EXPECT_EQ(assigned.at(2).value("summary"), QStringLiteral("Super Admin assigned Cook access to cook@spice.test."));
-    EXPECT_EQ(orderedJsonFields(assigned.at(2).value("details").toString()), (JsonFields {{"email", "cook@spice.test"}, {"role", "cook"}}));
+    EXPECT_EQ(assigned.at(2).value("details"), QVariant(QVariantMap{{"email", "cook@spice.test"}, {"role", "cook"}}));
 
     // An address without "@" sends nothing and leaves the dialog open.
     click(visibleButton(QStringLiteral("Add User")));
@@ -197,7 +196,7 @@ TEST_F(ConsoleMembersTest, TheLastActiveOwnerAdminCannotBeLocked)
     EXPECT_EQ(memberRow(QStringLiteral("first@spice.test")).value("is_active"), false);
     const Row entry = entries(QStringLiteral("super_admin.user.locked")).value(0);
     EXPECT_EQ(entry.value("summary"), QStringLiteral("Super Admin manually locked Owner/Admin access for first@spice.test."));
-    EXPECT_EQ(jsonFieldValue(orderedJsonFields(entry.value("details").toString()), QStringLiteral("active_count_before_toggle")), 1);
+    EXPECT_EQ(entry.value("details").toMap().value("active_count_before_toggle"), 1);
     EXPECT_NE(visibleButton(QStringLiteral("Unlock User"), tile(QStringLiteral("first@spice.test"))), nullptr);
 
     // The other Owner/Admin is now the last active one.

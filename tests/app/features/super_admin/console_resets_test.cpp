@@ -1,5 +1,4 @@
 #include "app/shared/utils/secret_clipboard.h"
-#include "app/features/super_admin/super_admin_audit_log.h"
 #include "app/features/super_admin/ui/super_admin_generated_passwords_dialog.h"
 #include "app/features/super_admin/ui/super_admin_temporary_password_dialog.h"
 #include "app/features/super_admin/ui/super_admin_user_tile.h"
@@ -122,9 +121,11 @@ TEST_F(ConsoleResetsTest, ResetAllGoesThroughEveryActiveSignedUpMemberAndCountsT
 
     const Row entry = entries(QStringLiteral("super_admin.user.password_reset_all")).value(0);
     EXPECT_EQ(entry.value("summary"), QStringLiteral("Super Admin reset passwords for 2 users in Spice Garden."));
-    // Kept and shown in the order they were written, not sorted.
-    EXPECT_EQ(orderedJsonFields(entry.value("details").toString()), (JsonFields {{"success_count", 2}, {"failed_count", 1}}));
-    EXPECT_EQ(SuperAdminAuditLogSummary::fromRow(entry).detailsText, QStringLiteral("Success Count: 2 • Failed Count: 1"));
+    EXPECT_EQ(entry.value("details"), QVariant(QVariantMap{{"success_count", 2}, {"failed_count", 1}}));
+    // Stored in the order written, which the console shows them in.
+    const Row stored = await(service(QStringLiteral("platform_audit_logs")).select(QStringLiteral("details::text"))
+                                 .eq(QStringLiteral("id"), entry.value("id")).single());
+    EXPECT_EQ(stored.value("details"), QStringLiteral("{\"success_count\":2,\"failed_count\":1}"));
     EXPECT_FALSE(mentions(entry, cookPassword));
     clock->advance(kSecretClipboardMs);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());

@@ -8,7 +8,6 @@
 #include "app/shared/utils/restaurant_queries.h"
 #include "tests/app/features/super_admin/console_fixture.h"
 #include "tests/support/pointer_gestures.h"
-#include "app/shared/utils/ordered_json.h"
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
@@ -89,8 +88,8 @@ TEST_F(ConsoleRestaurantsTest, CreatingThroughTheFormMakesTheRestaurantItsOwnerA
     EXPECT_EQ(entries.at(0).value("action"), QStringLiteral("super_admin.restaurant.created"));
     EXPECT_EQ(entries.at(0).value("summary"), QStringLiteral("Super Admin created restaurant Spice Garden."));
     EXPECT_EQ(entries.at(0).value("entity_id"), restaurant.value("id"));
-    EXPECT_EQ(orderedJsonFields(entries.at(0).value("details").toString()),
-              (JsonFields {{"name", "Spice Garden"}, {"slug", "spice-garden"}, {"primary_email", "owner@spice.test"}, {"primary_role", "admin"}}));
+    EXPECT_EQ(entries.at(0).value("details"),
+              QVariant(QVariantMap{{"name", "Spice Garden"}, {"slug", "spice-garden"}, {"primary_email", "owner@spice.test"}, {"primary_role", "admin"}}));
 
     // The owner signs up with that address and code and the restaurant is theirs.
     await(backend().auth().signUp(QStringLiteral("owner@spice.test"), QStringLiteral("secret12"),
