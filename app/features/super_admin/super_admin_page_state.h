@@ -2,7 +2,7 @@
 
 #include "app/features/super_admin/super_admin_member.h"
 #include "app/features/super_admin/super_admin_prompts.h"
-#include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/super_admin_restaurant.h"
 
 #include <QHash>
 #include <QList>

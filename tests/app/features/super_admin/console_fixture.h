@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/super_admin/super_admin_restaurant.h"
 #include "app/features/super_admin/ui/super_admin_page.h"
+#include "app/shared/models/super_admin_restaurant.h"
 #include "platform/url_launcher.h"
 #include "tests/app/features/auth/app_fixture.h"
 #include "tests/support/saving_folder.h"

@@ -1,4 +1,4 @@
-#include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/super_admin_restaurant.h"
 
 #include "app/shared/utils/row_values.h"
 
