@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+// app/features/super_admin: the platform console, with its views in ui/. Its
+// restaurant record sits in app/shared/models because sign-in reads it too;
+// the shell it opens a restaurant in is handed in by app/ui.
+
 namespace kobu {
 
 class SuperAdminAccessResets;
