@@ -2,8 +2,8 @@
 
 #include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/admin_shell/ui/shell_tab_pages.h"
-#include "app/features/auth/ui/restaurant_access_gate.h"
 #include "app/features/analytics/ui/analytics_tab_page.h"
+#include "app/features/auth/ui/restaurant_access_gate.h"
 #include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab_page.h"
 #include "app/features/pos/ui/pos_tab_page.h"
