@@ -1,7 +1,9 @@
 #include "app/ui/application_parts.h"
 
+#include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/admin_shell/ui/shell_tab_pages.h"
 #include "app/features/analytics/ui/analytics_tab_page.h"
+#include "app/features/auth/ui/restaurant_access_gate.h"
 #include "app/features/menu/ui/menu_tab_page.h"
 #include "app/features/orders/ui/orders_tab_page.h"
 #include "app/features/pos/ui/pos_tab_page.h"
@@ -41,6 +43,8 @@
 #include "app/features/settings/ui/support_parts.h"
 #include "app/features/stock_room/stock_room_work.h"
 #include "app/features/stock_room/ui/stock_room_pages.h"
+#include "app/features/super_admin/ui/super_admin_page.h"
+#include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
 #include "app/shared/app/settings_tool.h"
 #include "app/shared/app/shell_tabs.h"
 #include "app/shared/widgets/settings/settings_page_table.h"
@@ -120,6 +124,24 @@ QHash<int, ShellTabPageBuilder> shellTabPages()
     };
 }
 
+// What sign-in opens: the shell, the console, and a restaurant opened from
+// the console with the same shell inside.
+AccessGatePages accessGatePages()
+{
+    AccessGatePages pages;
+    pages.workspace = [](const UserAccess& access, SignOutAction signOut, QWidget* parent) -> QWidget* {
+        return new AdminShell(access, std::move(signOut), parent);
+    };
+    pages.console = [](std::function<void(const SuperAdminRestaurant&)> openRestaurant, QWidget* parent) -> QWidget* {
+        return new SuperAdminPage(std::move(openRestaurant), parent);
+    };
+    pages.consoleRestaurant = [workspace = pages.workspace](const RestaurantSummary& restaurant,
+                                                            ConsoleRestaurantHooks hooks, QWidget* parent) -> QWidget* {
+        return new SuperAdminRestaurantControlScope(restaurant, std::move(hooks), workspace, parent);
+    };
+    return pages;
+}
+
 } // namespace
 
 void installApplicationParts()
@@ -131,6 +153,7 @@ void installApplicationParts()
     installSettingsTools(settingsTools());
     installSettingsPageTable(settingsWidgets());
     installShellTabPageBuilders(shellTabPages());
+    installAccessGatePages(accessGatePages());
 }
 
 } // namespace kobu

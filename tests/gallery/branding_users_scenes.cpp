@@ -135,11 +135,7 @@ TEST_F(BrandingUsersScenes, UsersWaitingForTheirCode)
                                                            QStringLiteral("2026-12-21T04:00:00.000Z")},
                                             QStringLiteral("Waiter access saved for new.waiter.with.a.long.address@example.test."),
                                             tab.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    test::processEvents();
-    shoot(dialog, QStringLiteral("settings/invitation-code"), {.atBothWidths = false});
-    dialog->close();
+    shootDialog(dialog, QStringLiteral("settings/invitation-code"));
 }
 
 TEST_F(BrandingUsersScenes, PasswordResetDialog)

@@ -8,6 +8,7 @@
 #include "tests/support/test_support.h"
 
 #include <QAbstractAnimation>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -85,6 +86,15 @@ void shoot(QWidget* window, const QString& name, ShotOptions options)
     koBuThemeModeNotifier().setValue(mode);
     window->resize(size);
     letItSettle(window);
+}
+
+void shootDialog(QDialog* dialog, const QString& name)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    test::processEvents();
+    shoot(dialog, name, {.atBothWidths = false});
+    dialog->close();
 }
 
 void shootPulled(QWidget* window, QScrollArea* area, const QString& name, ShotOptions options)

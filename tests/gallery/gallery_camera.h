@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QScrollArea;
 class QWidget;
 
@@ -34,6 +35,10 @@ struct ShotOptions {
 // Draws the window in each theme (and at each width) and saves the pictures;
 // the window is left in the theme and size it had.
 void shoot(QWidget* window, const QString& name, ShotOptions options = {});
+
+// Shows the dialog (deleted once closed), shoots it at its own size in each
+// theme and closes it.
+void shootDialog(QDialog* dialog, const QString& name);
 
 // Pulls the area's content down past its top far enough to refresh and
 // holds it there while shooting the window: the pull-to-refresh ring shows.

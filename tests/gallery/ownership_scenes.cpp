@@ -55,14 +55,6 @@ protected:
         tab->state()->openView(view);
         test::processEvents();
     }
-    void shootDialog(QDialog* dialog, const QString& name)
-    {
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-        test::processEvents();
-        shoot(dialog, name, {.atBothWidths = false});
-        dialog->close();
-    }
 };
 
 TEST_F(OwnershipScenes, OwnersAndOwnerTabs)

@@ -194,12 +194,7 @@ TEST_F(SettingsScenes, ClearOrderDataDialog)
     auto* work = shownState().tool<SettingsClearOrderDataWork>();
     work->setStartDate(QStringLiteral("2026-03-10"));
     work->setEndDate(QStringLiteral("2026-03-11"));
-    auto* dialog = new ClearOrderDataDialog(shownState(), tab.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    test::processEvents();
-    shoot(dialog, QStringLiteral("settings/clear-order-data"), {.atBothWidths = false});
-    dialog->close();
+    shootDialog(new ClearOrderDataDialog(shownState(), tab.get()), QStringLiteral("settings/clear-order-data"));
 }
 
 TEST_F(SettingsScenes, RestaurantQr)

@@ -95,13 +95,7 @@ TEST_F(StockRoomScenes, Dialogs)
         if (candidate.id == rice)
             item = candidate;
     }
-    const auto show = [this](QDialog* dialog, const QString& name) {
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-        test::processEvents();
-        shoot(dialog, QStringLiteral("stock-room/") + name, {.atBothWidths = false});
-        dialog->close();
-    };
+    const auto show = [](QDialog* dialog, const QString& name) { shootDialog(dialog, QStringLiteral("stock-room/") + name); };
     show(new StockMovementDialog(*work, item, QStringLiteral("purchase"), tab.get()), QStringLiteral("purchase-dialog"));
     show(new StockMovementDialog(*work, item, QStringLiteral("adjustment"), tab.get()), QStringLiteral("count-dialog"));
     auto* correction = new StockCorrectionDialog(*work, item, tab.get());

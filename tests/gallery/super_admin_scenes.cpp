@@ -216,7 +216,13 @@ TEST_F(SuperAdminScenes, RestaurantWorkspaceWithTheReturnBubble)
     restaurant.id = spice;
     restaurant.name = QStringLiteral("Spice Garden");
     restaurant.slug = QStringLiteral("spice-garden");
-    SuperAdminRestaurantControlScope scope(restaurant, QPoint(18, 110), {}, {}, {}, [] () -> QCoro::Task<> { co_return; });
+    ConsoleRestaurantHooks hooks;
+    hooks.bubblePosition = QPoint(18, 110);
+    hooks.signOut = []() -> QCoro::Task<> { co_return; };
+    const WorkspaceBuilder shell = [](const UserAccess& access, SignOutAction signOut, QWidget* parent) -> QWidget* {
+        return new AdminShell(access, std::move(signOut), parent);
+    };
+    SuperAdminRestaurantControlScope scope(restaurant, hooks, shell);
     scope.resize(1440, 900);
     scope.show();
     settle();

@@ -42,14 +42,6 @@ protected:
         test::processEvents();
         hideKobuTopActivitySnack();
     }
-    void shootDialog(QDialog* dialog, const QString& name)
-    {
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-        test::processEvents();
-        shoot(dialog, name, {.atBothWidths = false});
-        dialog->close();
-    }
 };
 
 TEST_F(WorkforceScenes, LedgerHomeAndStaffPage)

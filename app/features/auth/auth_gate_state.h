@@ -7,6 +7,11 @@
 
 #include <optional>
 
+// app/features/auth: sign-in, the session it follows and the access gate
+// that decides what the user sees, with their views in ui/. The pages the
+// gate opens (the shell, the console) are built by their features and handed
+// in by app/ui (app/shared/app/access_gate_pages.h).
+
 namespace kobu {
 
 // Follows the backend's session: resolving (first time only), signed out or

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/super_admin_restaurant.h"
 #include "app/shared/models/user_access.h"
 
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "app/features/settings/branding_images.h"
 
+#include "app/shared/utils/opaque_image.h"
 #include "app/shared/utils/row_values.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
 
 #include <cmath>
 #include <stdexcept>
@@ -91,16 +91,7 @@ CompressedBrandingImage compressBrandingImage(const QByteArray& bytes, const QSt
         result.contentType = QStringLiteral("image/png");
         result.extension = QStringLiteral("png");
     } else {
-        // JPEG has no transparency: see-through parts go white, not black.
-        if (image.hasAlphaChannel()) {
-            QImage flat(image.size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            QPainter painter(&flat);
-            painter.drawImage(0, 0, image);
-            painter.end();
-            image = flat;
-        }
-        image.save(&out, "JPEG", kind.jpegQuality);
+        opaqueOnWhite(std::move(image)).save(&out, "JPEG", kind.jpegQuality);
         result.contentType = QStringLiteral("image/jpeg");
         result.extension = QStringLiteral("jpg");
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/super_admin/super_admin_member.h"
-#include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/super_admin_restaurant.h"
 
 #include <QObject>
 

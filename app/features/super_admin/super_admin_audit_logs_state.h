@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/super_admin/super_admin_audit_log.h"
-#include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/super_admin_restaurant.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/features/super_admin/super_admin_member.h"
-#include "app/features/super_admin/super_admin_restaurant.h"
 #include "app/shared/models/invitation_code.h"
+#include "app/shared/models/super_admin_restaurant.h"
 
 #include <QObject>
 

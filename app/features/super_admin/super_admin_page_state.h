@@ -2,7 +2,7 @@
 
 #include "app/features/super_admin/super_admin_member.h"
 #include "app/features/super_admin/super_admin_prompts.h"
-#include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/shared/models/super_admin_restaurant.h"
 
 #include <QHash>
 #include <QList>
@@ -15,6 +15,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// app/features/super_admin: the platform console, with its views in ui/. Its
+// restaurant record sits in app/shared/models because sign-in reads it too;
+// the shell it opens a restaurant in is handed in by app/ui.
 
 namespace kobu {
 

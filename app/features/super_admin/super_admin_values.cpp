@@ -9,8 +9,7 @@ namespace kobu {
 
 QString superAdminNormalizeText(const QVariant& value, const QString& fallback)
 {
-    const QString text = textForm(value).trimmed();
-    return text.isEmpty() ? fallback : text;
+    return stringValue(value, fallback);
 }
 
 QString superAdminNormalizeEmail(const QVariant& value)

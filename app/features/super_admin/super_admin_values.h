@@ -11,7 +11,7 @@
 // passes through them. None of them fails.
 namespace kobu {
 
-// The value's text form trimmed; empty gives fallback.
+// The value's text form trimmed; empty gives fallback: stringValue, the rule of every row reader.
 QString superAdminNormalizeText(const QVariant& value, const QString& fallback = {});
 // Trimmed and lower-cased; no check of the address's form.
 QString superAdminNormalizeEmail(const QVariant& value);

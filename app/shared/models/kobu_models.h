@@ -7,4 +7,5 @@
 #include "app/shared/models/order_summary.h"
 #include "app/shared/models/restaurant_branding_settings.h"
 #include "app/shared/models/restaurant_summary.h"
+#include "app/shared/models/super_admin_restaurant.h"
 #include "app/shared/models/user_access.h"

@@ -1,11 +1,12 @@
 #include "app/shared/utils/menu_image_compression.h"
 
+#include "app/shared/utils/opaque_image.h"
+
 #include <QBuffer>
 #include <QFuture>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -68,15 +69,7 @@ Outcome compress(const QByteArray& bytes)
         return kUnsupported;
     if (image.size() != QSize(newWidth, newHeight))
         image = image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // JPEG has no transparency: lay the picture on white, not black.
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = std::move(flat);
-    }
+    image = opaqueOnWhite(std::move(image));
     QByteArray encoded;
     QBuffer out(&encoded);
     out.open(QIODevice::WriteOnly);

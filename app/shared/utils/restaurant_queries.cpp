@@ -101,21 +101,12 @@ QCoro::Task<std::optional<RestaurantSummary>> fetchRestaurantSummaryById(QString
 QCoro::Task<QList<RestaurantSummary>> fetchRestaurantsByIds(QStringList ids)
 {
     QList<RestaurantSummary> result;
+    // One unreadable restaurant does not hide the others.
     for (const QString& id : ids) {
-        try {
-            const auto row = co_await backend()
-                                 .from(QStringLiteral("restaurants"))
-                                 .select(kRestaurantColumns)
-                                 .eq(QStringLiteral("id"), id)
-                                 .maybeSingle();
-            if (row) {
-                const RestaurantSummary summary = RestaurantSummary::fromRow(*row);
-                if (summary.isValid())
-                    result.append(summary);
-            }
-        } catch (const std::exception&) {
-            // One unreadable restaurant does not hide the others.
-        }
+        auto fetch = fetchRestaurantSummaryById(id);
+        const std::optional<RestaurantSummary> summary = co_await std::move(fetch);
+        if (summary)
+            result.append(*summary);
     }
     co_return result;
 }

@@ -1,10 +1,7 @@
 #include "app/features/auth/ui/restaurant_access_gate.h"
 
-#include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/auth/ui/invitation_prompt_dialog.h"
 #include "app/features/auth/ui/splash_screen.h"
-#include "app/features/super_admin/ui/super_admin_page.h"
-#include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
 
@@ -13,7 +10,28 @@
 namespace kobu {
 
 namespace {
+
 const QString kGateLogTag = QStringLiteral("[Kobu Access]");
+
+AccessGatePages& gatePages()
+{
+    static AccessGatePages pages;
+    return pages;
+}
+
+// A page the application brings no builder for shows empty.
+template <typename Builder, typename... Args>
+QWidget* buildPage(const Builder& build, QWidget* parent, Args&&... args)
+{
+    QWidget* page = build ? build(std::forward<Args>(args)..., parent) : nullptr;
+    return page ? page : new QWidget(parent);
+}
+
+} // namespace
+
+void installAccessGatePages(AccessGatePages pages)
+{
+    gatePages() = std::move(pages);
 }
 
 RestaurantAccessGate::RestaurantAccessGate(QWidget* parent)
@@ -52,6 +70,9 @@ void RestaurantAccessGate::syncFromState()
         if (state)
             runDetached(state->signOut(), kGateLogTag);
     };
+    SignOutAction signOutTask = [state]() -> QCoro::Task<> {
+        return state ? state->signOut() : []() -> QCoro::Task<> { co_return; }();
+    };
 
     if (kind == Page::Splash) {
         if (auto* splash = qobject_cast<SplashScreen*>(m_page); splash && m_shownKind == Page::Splash)
@@ -78,36 +99,31 @@ void RestaurantAccessGate::syncFromState()
         showPage(new ErrorPage(QStringLiteral("No restaurant access"),
             QStringLiteral("This account is not assigned to any restaurant."), reload, signOut, this));
         break;
-    case Page::Console:
-        showPage(new SuperAdminPage(
-            [state](const SuperAdminRestaurant& restaurant) {
-                if (state)
-                    state->openSuperAdminRestaurantControl(restaurant);
-            },
-            this));
+    case Page::Console: {
+        auto openRestaurant = [state](const SuperAdminRestaurant& restaurant) {
+            if (state)
+                state->openSuperAdminRestaurantControl(restaurant);
+        };
+        showPage(buildPage(gatePages().console, this, openRestaurant));
         break;
-    case Page::ConsoleRestaurant:
-        showPage(new SuperAdminRestaurantControlScope(*m_state->openedRestaurant(), m_state->bubblePosition(),
-            [state](QPoint position) {
-                if (state)
-                    state->moveBubble(position);
-            },
-            [state] {
-                if (state)
-                    state->returnToSuperAdminPanel();
-            },
-            reload,
-            [state]() -> QCoro::Task<> {
-                return state ? state->signOut() : []() -> QCoro::Task<> { co_return; }();
-            },
-            this));
+    }
+    case Page::ConsoleRestaurant: {
+        ConsoleRestaurantHooks hooks;
+        hooks.bubblePosition = m_state->bubblePosition();
+        hooks.bubbleMoved = [state](QPoint position) {
+            if (state)
+                state->moveBubble(position);
+        };
+        hooks.returnToConsole = [state] {
+            if (state)
+                state->returnToSuperAdminPanel();
+        };
+        hooks.signOut = signOutTask;
+        showPage(buildPage(gatePages().consoleRestaurant, this, *m_state->openedRestaurant(), std::move(hooks)));
         break;
+    }
     case Page::Workspace:
-        showPage(new AdminShell(m_state->access(),
-            [state]() -> QCoro::Task<> {
-                return state ? state->signOut() : []() -> QCoro::Task<> { co_return; }();
-            },
-            this));
+        showPage(buildPage(gatePages().workspace, this, m_state->access(), signOutTask));
         break;
     }
     askForWaitingInvitation();

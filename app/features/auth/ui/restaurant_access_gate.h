@@ -1,12 +1,18 @@
 #pragma once
 
 #include "app/features/auth/restaurant_access_gate_state.h"
+#include "app/shared/app/access_gate_pages.h"
 
 #include <QWidget>
 
 class QVBoxLayout;
 
 namespace kobu {
+
+// The shell and the console the gate opens, as the application builds them.
+// Called once at start, before the first gate; a page without a builder
+// shows empty.
+void installAccessGatePages(AccessGatePages pages);
 
 // Shows what the signed-in user's access opens: the console, a restaurant
 // opened from it, the workspace, or why nothing opens.

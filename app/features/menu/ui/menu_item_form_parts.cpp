@@ -7,6 +7,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/dialog_scroll_body.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -186,13 +186,8 @@ VelorRecipeDialog::VelorRecipeDialog(const QList<InventoryItemSummary>& items,
     outer->setContentsMargins(22, 20, 22, 16);
     outer->setSpacing(12);
     outer->addWidget(menuLabel(QStringLiteral("Velor Ingredient"), 900, 18, TextTone::Strong, this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout* column = addDialogScrollBody(this, outer, 10);
+    QWidget* body = column->parentWidget();
 
     QList<KobuDropdownItem> stockEntries;
     for (const InventoryItemSummary& item : items)
@@ -235,8 +230,6 @@ VelorRecipeDialog::VelorRecipeDialog(const QList<InventoryItemSummary>& items,
     m_notes = addFormText(column, QStringLiteral("velor-notes"), QStringLiteral("Notes / reason *"),
                           initial ? initial->notes : QString(), 2, 3, {}, body);
     column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
     m_error = menuLabel(QString(), 800, 12, TextTone::Danger, this);
     m_error->hide();
     outer->addWidget(m_error);

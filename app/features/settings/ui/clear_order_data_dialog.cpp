@@ -6,6 +6,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/dialog_scroll_body.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -31,13 +31,8 @@ ClearOrderDataDialog::ClearOrderDataDialog(SettingsFrame& state, QWidget* parent
     m_work.prepareDialog();
     auto* outer = new QVBoxLayout(this);
     addDialogTitle(this, outer, QStringLiteral("Clear Order Data"));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout* column = addDialogScrollBody(this, outer, 8);
+    QWidget* body = column->parentWidget();
     auto* intro = new QLabel(QStringLiteral("This permanently deletes order records for the selected date range."), body);
     intro->setWordWrap(true);
     kobuStyleLabel(intro, kobuWindowsFont(600, 13), TextTone::Body);
@@ -58,8 +53,6 @@ ClearOrderDataDialog::ClearOrderDataDialog(SettingsFrame& state, QWidget* parent
     });
     column->addWidget(m_passcode);
     column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -5,6 +5,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "app/shared/widgets/dialog_scroll_body.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QComboBox>
@@ -148,21 +149,6 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int width)
     return outer;
 }
 
-// The body in a scroll area, so long forms fit small screens.
-QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer)
-{
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(10);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-    return column;
-}
-
 QComboBox* choiceBox(const QStringList& values, const std::function<QString(const QString&)>& label, const QString& selected,
                      QWidget* parent)
 {
@@ -199,7 +185,7 @@ StockMovementDialog::StockMovementDialog(SettingsStockRoomWork& work, const Inve
     , m_type(movementType)
 {
     QVBoxLayout* outer = dialogColumn(this, stockMovementTitle(movementType), 420);
-    QVBoxLayout* column = scrollingBody(this, outer);
+    QVBoxLayout* column = addDialogScrollBody(this, outer, 10, 4);
     column->addWidget(textLine(item.name, 800, 15, TextTone::Strong, this));
     const FormRows fields {column, this};
     const bool adjustment = movementType == QLatin1String("adjustment");
@@ -249,7 +235,7 @@ StockCorrectionDialog::StockCorrectionDialog(SettingsStockRoomWork& work, const 
     , m_candidates(stockCorrectionCandidates(work.movements(), item.id))
 {
     QVBoxLayout* outer = dialogColumn(this, QStringLiteral("Correct Stock Entry"), 520);
-    QVBoxLayout* column = scrollingBody(this, outer);
+    QVBoxLayout* column = addDialogScrollBody(this, outer, 10, 4);
     column->addWidget(textLine(item.name, 800, 15, TextTone::Strong, this));
     column->addWidget(textLine(QStringLiteral("The original entry stays in history. Kobu creates a new correction entry so reports "
                                               "remain honest."),
@@ -390,7 +376,7 @@ StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const Inve
     const StockItemForm start = stockItemFormFor(item);
     m_chosenUnit = start.baseUnit;
     QVBoxLayout* outer = dialogColumn(this, item ? QStringLiteral("Edit Inventory Item") : QStringLiteral("Add Inventory Item"), 480);
-    QVBoxLayout* column = scrollingBody(this, outer);
+    QVBoxLayout* column = addDialogScrollBody(this, outer, 10, 4);
     const FormRows fields {column, this};
     m_name = fields.add(QStringLiteral("Item name"), lineField(start.name, this));
     m_category = fields.add(QStringLiteral("Category"), choiceBox(inventoryCategories(), [](const QString& key) { return kobuInventoryCategoryLabel(key); },

@@ -1,6 +1,5 @@
 #include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
 
-#include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/themed_widget.h"
 
@@ -77,16 +76,15 @@ UserAccess adminAccessFor(const RestaurantSummary& restaurant)
 } // namespace
 
 SuperAdminRestaurantControlScope::SuperAdminRestaurantControlScope(const RestaurantSummary& restaurant,
-    QPoint bubbleOffset, std::function<void(QPoint)> onBubbleMoved, std::function<void()> onReturn,
-    std::function<void()>, std::function<QCoro::Task<>()> onSignOut, QWidget* parent)
+    ConsoleRestaurantHooks hooks, const WorkspaceBuilder& buildShell, QWidget* parent)
     : QWidget(parent)
-    , m_shell(new AdminShell(adminAccessFor(restaurant), std::move(onSignOut), this))
+    , m_shell(buildShell ? buildShell(adminAccessFor(restaurant), std::move(hooks.signOut), this) : new QWidget(this))
     , m_bubble(new ReturnBubble(this))
-    , m_onBubbleMoved(std::move(onBubbleMoved))
-    , m_onReturn(std::move(onReturn))
+    , m_onBubbleMoved(std::move(hooks.bubbleMoved))
+    , m_onReturn(std::move(hooks.returnToConsole))
 {
     m_bubble->installEventFilter(this);
-    m_bubble->move(bubbleOffset);
+    m_bubble->move(hooks.bubblePosition);
     m_bubble->raise();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/shared/models/restaurant_summary.h"
+#include "app/shared/app/access_gate_pages.h"
 
-#include <QCoro/QCoroTask>
 #include <QPoint>
 #include <QWidget>
 
@@ -10,18 +9,16 @@
 
 namespace kobu {
 
-class AdminShell;
-
 // A platform administrator's workspace for one restaurant: the shell with
 // admin rights there, under a round bubble that leads back to the console.
+// The shell comes from buildShell, as the application builds it.
 class SuperAdminRestaurantControlScope : public QWidget {
     Q_OBJECT
 public:
-    SuperAdminRestaurantControlScope(const RestaurantSummary& restaurant, QPoint bubbleOffset,
-        std::function<void(QPoint)> onBubbleMoved, std::function<void()> onReturn,
-        std::function<void()> onReload, std::function<QCoro::Task<>()> onSignOut, QWidget* parent = nullptr);
+    SuperAdminRestaurantControlScope(const RestaurantSummary& restaurant, ConsoleRestaurantHooks hooks,
+        const WorkspaceBuilder& buildShell, QWidget* parent = nullptr);
 
-    AdminShell* shell() const { return m_shell; }
+    QWidget* shell() const { return m_shell; }
     QWidget* bubble() const { return m_bubble; }
     void setBubbleOffset(QPoint offset);
     // Keeps the bubble inside the window's safe edges.
@@ -33,7 +30,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    AdminShell* m_shell;
+    QWidget* m_shell;
     QWidget* m_bubble;
     std::function<void(QPoint)> m_onBubbleMoved;
     std::function<void()> m_onReturn;

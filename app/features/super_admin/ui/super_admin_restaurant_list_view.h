@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/super_admin/super_admin_restaurant.h"
 #include "app/features/super_admin/ui/super_admin_scroll_view.h"
+#include "app/shared/models/super_admin_restaurant.h"
 
 class QLineEdit;
 class QVBoxLayout;

@@ -180,10 +180,10 @@ TEST_F(ConsoleFirstRunTest, FromAFreshDatabaseToARestaurantItsStaffAndItsAuditFi
     click(visibleButton(QStringLiteral("Open Kobu App Interface"), card));
     SuperAdminRestaurantControlScope* scope = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (scope = gatePage<SuperAdminRestaurantControlScope>()) != nullptr; }));
-    ASSERT_NE(scope->shell(), nullptr);
-    ASSERT_TRUE(scope->shell()->state().selectedRestaurant().has_value());
-    EXPECT_EQ(scope->shell()->state().selectedRestaurant()->name, QStringLiteral("Spice Garden"));
-    EXPECT_EQ(scope->shell()->state().profileLabel(), QStringLiteral("Owner/Admin Profile"));
+    ASSERT_NE(workspaceShell(scope), nullptr);
+    ASSERT_TRUE(workspaceShell(scope)->state().selectedRestaurant().has_value());
+    EXPECT_EQ(workspaceShell(scope)->state().selectedRestaurant()->name, QStringLiteral("Spice Garden"));
+    EXPECT_EQ(workspaceShell(scope)->state().profileLabel(), QStringLiteral("Owner/Admin Profile"));
     click(scope->bubble());
     page = consoleReady();
     ASSERT_NE(page, nullptr);

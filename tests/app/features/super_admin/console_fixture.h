@@ -1,7 +1,9 @@
 #pragma once
 
-#include "app/features/super_admin/super_admin_restaurant.h"
+#include "app/features/admin_shell/ui/admin_shell.h"
 #include "app/features/super_admin/ui/super_admin_page.h"
+#include "app/features/super_admin/ui/super_admin_restaurant_control_scope.h"
+#include "app/shared/models/super_admin_restaurant.h"
 #include "platform/url_launcher.h"
 #include "tests/app/features/auth/app_fixture.h"
 #include "tests/support/saving_folder.h"
@@ -17,6 +19,12 @@ class QDialog;
 class QPushButton;
 
 namespace kobu::test {
+
+// The shell the application put inside a restaurant opened from the console.
+inline AdminShell* workspaceShell(const SuperAdminRestaurantControlScope* scope)
+{
+    return qobject_cast<AdminShell*>(scope->shell());
+}
 
 class RecordingLauncher final : public UrlLauncher {
 public:

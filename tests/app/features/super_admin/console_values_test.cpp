@@ -1,8 +1,8 @@
 #include "app/features/super_admin/super_admin_audit_csv.h"
 #include "app/features/super_admin/super_admin_audit_log.h"
 #include "app/features/super_admin/super_admin_member.h"
-#include "app/features/super_admin/super_admin_restaurant.h"
 #include "app/features/super_admin/super_admin_values.h"
+#include "app/shared/models/super_admin_restaurant.h"
 #include "app/shared/utils/csv_writer.h"
 
 #include <gtest/gtest.h>

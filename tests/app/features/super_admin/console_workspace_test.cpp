@@ -91,12 +91,13 @@ TEST_F(ConsoleWorkspaceTest, TheWorkspaceIsTheOpenedRestaurantsAsItsOwnerAdmin)
 {
     SuperAdminRestaurantControlScope* scope = openWorkspace();
     ASSERT_NE(scope, nullptr);
-    const UserAccess& access = scope->shell()->state().inputAccess();
+    ASSERT_NE(workspaceShell(scope), nullptr);
+    const UserAccess& access = workspaceShell(scope)->state().inputAccess();
     EXPECT_TRUE(access.isPlatformAdmin);
     ASSERT_EQ(access.restaurants.size(), 1);
     EXPECT_EQ(access.restaurants.at(0).id, restaurant);
     EXPECT_EQ(access.roleForRestaurantId(restaurant), QStringLiteral("admin"));
-    EXPECT_EQ(scope->shell()->state().profileLabel(), QStringLiteral("Owner/Admin Profile"));
+    EXPECT_EQ(workspaceShell(scope)->state().profileLabel(), QStringLiteral("Owner/Admin Profile"));
     EXPECT_EQ(scope->bubble()->pos(), QPoint(18, 110));
 
     // The system's back returns to a fresh console.
