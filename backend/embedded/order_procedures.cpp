@@ -224,8 +224,15 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     const qint64 orderNumber = facts.nextOrderNumber;
     // The order and its lines go in together: the order's id is made here.
     const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // Tracked stock was read under the lock, so the number is final when stock moves.
-    moveOrderStock(transaction, restaurantId, orderId, orderNumber, OrderStockReason::placed, taken);
+    // Tracked stock was read under the lock, so the number is final when
+    // stock moves, and the cart's facts are the stock's.
+    QHash<QString, TrackedStock> tracked;
+    for (auto item = facts.items.cbegin(); item != facts.items.cend(); ++item) {
+        if (item->tracked)
+            tracked.insert(item.key(), {item->name, item->stockCount, item->available});
+    }
+    moveOrderStock(transaction, restaurantId, orderId, orderNumber, OrderStockReason::placed, taken,
+                   facts.underLock ? &tracked : nullptr);
 
     double subtotal = 0;
     for (const CartLine& line : lines)

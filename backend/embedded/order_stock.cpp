@@ -15,12 +15,6 @@ namespace {
 
 constexpr qint64 stockCeiling = 999999;
 
-struct StockedItem {
-    QString name;
-    qint64 count = 0;
-    bool available = false;
-};
-
 QString bindMarks(qsizetype count)
 {
     QStringList marks;
@@ -30,9 +24,9 @@ QString bindMarks(qsizetype count)
 
 // The items whose stock the placement rules move: active, stock on, and
 // not in the in-house category (a negative sort order or the marker).
-QHash<QString, StockedItem> trackedItems(StoreTransaction& transaction, const QString& restaurantId, const QVariantList& ids)
+QHash<QString, TrackedStock> trackedItems(StoreTransaction& transaction, const QString& restaurantId, const QVariantList& ids)
 {
-    QHash<QString, StockedItem> items;
+    QHash<QString, TrackedStock> items;
     if (ids.isEmpty())
         return items;
     StoreStatement rows = transaction.sql(
@@ -112,13 +106,18 @@ QList<MenuStockChange> netStockChanges(const QList<MenuStockChange>& changes)
 }
 
 void moveOrderStock(StoreTransaction& transaction, const QString& restaurantId, const QString& orderId,
-                    const QVariant& orderNumber, OrderStockReason reason, const QList<MenuStockChange>& changes)
+                    const QVariant& orderNumber, OrderStockReason reason, const QList<MenuStockChange>& changes,
+                    const QHash<QString, TrackedStock>* tracked)
 {
     const QList<MenuStockChange> byItem = netStockChanges(changes);
-    QVariantList ids;
-    for (const MenuStockChange& change : std::as_const(byItem))
-        ids.append(change.menuItemId);
-    const QHash<QString, StockedItem> items = trackedItems(transaction, restaurantId, ids);
+    QHash<QString, TrackedStock> read;
+    if (!tracked) {
+        QVariantList ids;
+        for (const MenuStockChange& change : std::as_const(byItem))
+            ids.append(change.menuItemId);
+        read = trackedItems(transaction, restaurantId, ids);
+    }
+    const QHash<QString, TrackedStock>& items = tracked ? *tracked : read;
 
     for (const MenuStockChange& change : std::as_const(byItem)) {
         const auto item = items.constFind(change.menuItemId);

@@ -2,6 +2,7 @@
 
 #include "backend/client/types.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,13 @@ std::optional<qint64> wholeUnits(const QVariant& value);
 // units add up to nothing left out.
 QList<MenuStockChange> netStockChanges(const QList<MenuStockChange>& changes);
 
+// A tracked item's name and stock as read under the write lock.
+struct TrackedStock {
+    QString name;
+    qint64 count = 0;
+    bool available = false;
+};
+
 // Moves the stock of the order's dishes by the placement rules, in the
 // caller's transaction: only items whose stock is tracked (stock on, not in
 // the in-house category) move; taking more than a count holds refuses the
@@ -36,9 +44,12 @@ QList<MenuStockChange> netStockChanges(const QList<MenuStockChange>& changes);
 // item short in the order given; counts stay within 0..999999; a take
 // leaves an item available only while it has stock, and a return makes a
 // sold-out item available again. Each move is an audit entry
-// "menu.item.stock_count_changed" with the order and the reason.
+// "menu.item.stock_count_changed" with the order and the reason. A caller
+// that read the items under the write lock already (active items of the
+// restaurant, tracked by the rules above) passes them as tracked.
 void moveOrderStock(StoreTransaction& transaction, const QString& restaurantId, const QString& orderId,
-                    const QVariant& orderNumber, OrderStockReason reason, const QList<MenuStockChange>& changes);
+                    const QVariant& orderNumber, OrderStockReason reason, const QList<MenuStockChange>& changes,
+                    const QHash<QString, TrackedStock>* tracked = nullptr);
 
 // The units of each menu item the order's stored lines hold, in line order.
 QList<MenuStockChange> orderLineUnits(StoreTransaction& transaction, const QString& restaurantId, const QString& orderId);

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace kobu {
@@ -49,9 +50,14 @@ QString quote(const QString& name)
 
 QString marks(qsizetype count)
 {
-    QStringList list;
-    list.fill(QStringLiteral("?"), count);
-    return list.join(QLatin1Char(','));
+    QString text;
+    text.reserve(2 * count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            text.append(QLatin1Char(','));
+        text.append(QLatin1Char('?'));
+    }
+    return text;
 }
 
 BackendError unknownColumn(const QString& table, const QString& column)
@@ -152,12 +158,127 @@ QVariantList rowidBinds(const QList<qint64>& rowids)
 
 } // namespace
 
+// What the store builds again and again from the schema: per table and
+// set of columns, the head of a read, the list a write reads back, and the
+// order a row's map takes the columns in; and whole statements by a key
+// naming what they are made of. Each is built once; the schema does not
+// change while the store is open.
+struct StoreShapes {
+    struct Columns {
+        QString selectHead; // SELECT t.rowid, t."a", ... FROM "table" AS t
+        QString returning;  // rowid, "a", ...
+        QList<ColumnKind> kinds;
+        std::vector<int> keyOrder;
+    };
+    using Statement = BuiltStatement;
+
+    // The columns anyone may read back (hidden ones left out).
+    const QStringList& visibleColumns(const TableInfo& table)
+    {
+        const auto known = m_visible.find(&table);
+        if (known != m_visible.end())
+            return known->second;
+        QStringList columns;
+        for (const ColumnInfo& column : table.columns) {
+            if (!Schema::isHiddenColumn(table.name, column.name))
+                columns.append(column.name);
+        }
+        return m_visible.emplace(&table, std::move(columns)).first->second;
+    }
+
+    // The table's whole rows, as visibleColumns() gives them.
+    std::shared_ptr<const Columns> wholeRowsOf(const TableInfo& table)
+    {
+        const auto known = m_whole.find(&table);
+        if (known != m_whole.end())
+            return known->second;
+        return m_whole.emplace(&table, columnsOf(table, visibleColumns(table))).first->second;
+    }
+
+    std::shared_ptr<const Columns> columnsOf(const TableInfo& table, const QStringList& columns)
+    {
+        QString key = table.name;
+        for (const QString& column : columns) {
+            key.append(QChar(0x1f));
+            key.append(column);
+        }
+        const auto known = m_columns.find(key);
+        if (known != m_columns.end())
+            return known->second;
+        auto made = std::make_shared<Columns>();
+        QStringList selected{QStringLiteral("t.rowid")};
+        QStringList returned{QStringLiteral("rowid")};
+        for (const QString& column : columns) {
+            selected.append(QStringLiteral("t.") + quote(column));
+            returned.append(quote(column));
+            made->kinds.append(table.column(column)->kind);
+        }
+        made->selectHead = QStringLiteral("SELECT %1 FROM %2 AS t").arg(selected.join(QStringLiteral(", ")), quote(table.name));
+        made->returning = returned.join(QStringLiteral(", "));
+        made->keyOrder.resize(size_t(columns.size()));
+        std::iota(made->keyOrder.begin(), made->keyOrder.end(), 0);
+        std::sort(made->keyOrder.begin(), made->keyOrder.end(), [&](int a, int b) { return columns.at(a) < columns.at(b); });
+        if (m_columns.size() >= maxKept)
+            m_columns.clear();
+        m_columns.emplace(std::move(key), made);
+        return made;
+    }
+
+    // The statement kept under key, else the one build makes (then kept).
+    template<typename Build>
+    std::shared_ptr<const Statement> statement(const QString& key, Build build)
+    {
+        const auto known = m_statements.find(key);
+        if (known != m_statements.end())
+            return known->second;
+        auto made = std::make_shared<const Statement>(build());
+        if (m_statements.size() >= maxKept)
+            m_statements.clear();
+        m_statements.emplace(key, made);
+        return made;
+    }
+
+private:
+    struct TextHash {
+        size_t operator()(const QString& text) const noexcept { return qHash(text); }
+    };
+    static constexpr size_t maxKept = 1024;
+    std::unordered_map<const TableInfo*, QStringList> m_visible;
+    std::unordered_map<const TableInfo*, std::shared_ptr<const Columns>> m_whole;
+    std::unordered_map<QString, std::shared_ptr<const Columns>, TextHash> m_columns;
+    std::unordered_map<QString, std::shared_ptr<const Statement>, TextHash> m_statements;
+};
+
+namespace {
+
+// A key naming a statement's parts: a kind letter, then each part, the
+// columns and a count.
+QString shapeKey(char kind, std::initializer_list<QStringView> parts, const QStringList& columns = {}, qsizetype count = 0)
+{
+    QString key{QLatin1Char(kind)};
+    for (QStringView part : parts) {
+        key.append(QChar(0x1f));
+        key.append(part);
+    }
+    for (const QString& column : columns) {
+        key.append(QChar(0x1e));
+        key.append(column);
+    }
+    key.append(QChar(0x1d));
+    key.append(QString::number(count));
+    return key;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- Store
 
 Store::Store(const QString& path)
     : m_path(path)
     , m_connectionName(QStringLiteral("kobu-store-%1").arg(++connectionCounter))
+    , m_shapes(std::make_unique<StoreShapes>())
 {
+
     if (isPostgresLocation(path)) {
         m_postgres = std::make_unique<PostgresConnection>(path);
         m_instance = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -720,9 +841,19 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
                 throw BackendError(QStringLiteral("The caller's rights changed during the write."));
         }
         checked = true;
-        // A viewer known by its token is the caller itself.
-        const StoreCaller viewing =
-            transaction.changes().isEmpty() ? StoreCaller{} : accessOf(viewer.sessionToken.isEmpty() ? viewer : signedIn);
+        // A viewer known by its token is the caller itself, whose rights
+        // were read at the start and stand unless the write touched them.
+        const Actor& viewerActor = viewer.sessionToken.isEmpty() ? viewer : signedIn;
+        StoreCaller viewing;
+        if (!transaction.changes().isEmpty()) {
+            if (viewerActor.kind == Actor::Kind::User && signedIn.kind == Actor::Kind::User && viewerActor.userId == signedIn.userId
+                && !viewerActor.userId.isEmpty() && !transaction.mayChangeRights()) {
+                viewing = transaction.caller();
+                viewing.actor = viewerActor;
+            } else {
+                viewing = accessOf(viewerActor);
+            }
+        }
         if (m_postgres)
             announce(transaction.changes());
         // The commit observer's sessions are read in the COMMIT's trip,
@@ -1076,8 +1207,26 @@ void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into)
         into.append(select(request, m_caller, &into));
 }
 
+namespace {
+
+// The tables whose rows say who may read and write what.
+bool holdsRights(const QString& table)
+{
+    return table == QLatin1String("restaurant_members") || table == QLatin1String("platform_admins")
+        || table == QLatin1String("auth_users") || table == QLatin1String("auth_sessions");
+}
+
+} // namespace
+
+void StoreTransaction::noteStatement(const QString& text)
+{
+    if (!QStringView(text).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        m_mayChangeRights = true;
+}
+
 StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& binds)
 {
+    noteStatement(text);
     StoreStatement statement = m_store.exec(text, binds);
     settleAhead();
     return statement;
@@ -1090,6 +1239,7 @@ StoreStatement StoreTransaction::sqlBeforeLock(const QString& text, const QVaria
         underLock = true;
         return sql(text, binds);
     }
+    noteStatement(text);
     return m_store.execBeforeLock(text, binds, underLock);
 }
 
@@ -1126,6 +1276,9 @@ Rows StoreTransaction::executeNow(const QueryRequest& request, const StoreCaller
 {
     if (access.actor.kind == Actor::Kind::Anonymous)
         throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+    // A delete's cascades reach further than its table.
+    if (request.kind == QueryRequest::Kind::Delete || (request.kind != QueryRequest::Kind::Select && holdsRights(request.table)))
+        m_mayChangeRights = true;
     switch (request.kind) {
     case QueryRequest::Kind::Select: return select(request, access);
     case QueryRequest::Kind::Insert: return insert(request, access);
@@ -1156,6 +1309,10 @@ const ColumnInfo& StoreTransaction::columnFor(const TableInfo& table, const QStr
 StoreTransaction::Resolved StoreTransaction::resolve(const TableInfo& table, const QString& columns,
                                                      const StoreCaller& access, bool reading) const
 {
+    // Every column, the usual case, needs no parsing.
+    const QStringView trimmed = QStringView(columns).trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("*"))
+        return allColumns(table);
     Resolved resolved;
     resolved.table = &table;
     resolveEntries(resolved, parseSelectList(columns), access);
@@ -1229,10 +1386,7 @@ StoreTransaction::Resolved StoreTransaction::allColumns(const TableInfo& table) 
 {
     Resolved resolved;
     resolved.table = &table;
-    for (const ColumnInfo& column : table.columns) {
-        if (!Schema::isHiddenColumn(table.name, column.name))
-            resolved.columns.append(column.name);
-    }
+    resolved.columns = m_store.shapes().visibleColumns(table);
     return resolved;
 }
 
@@ -1247,13 +1401,13 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
         if (!sqlColumns.contains(embed.local))
             sqlColumns.append(embed.local);
     }
-    QStringList selected{QStringLiteral("t.rowid")};
-    QList<ColumnKind> kinds;
-    for (const QString& column : sqlColumns) {
-        selected.append(QStringLiteral("t.") + quote(column));
-        kinds.append(resolved.kindOf(column));
+    const std::shared_ptr<const StoreShapes::Columns> shape = m_store.shapes().columnsOf(table, sqlColumns);
+    QList<ColumnKind> kinds = shape->kinds;
+    for (qsizetype i = 0; !resolved.textColumns.isEmpty() && i < sqlColumns.size(); ++i) {
+        if (resolved.textColumns.contains(sqlColumns.at(i)))
+            kinds[i] = ColumnKind::Text;
     }
-    QString text = QStringLiteral("SELECT %1 FROM %2 AS t").arg(selected.join(QStringLiteral(", ")), quote(table.name));
+    QString text = shape->selectHead;
     if (!where.isEmpty())
         text += QStringLiteral(" WHERE ") + where;
     text += QLatin1Char(' ') + orderBy;
@@ -1261,9 +1415,7 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
         text += QLatin1Char(' ') + limit;
 
     // Rows are built in key order, each value going in at the map's end.
-    std::vector<int> keyOrder(sqlColumns.size());
-    std::iota(keyOrder.begin(), keyOrder.end(), 0);
-    std::sort(keyOrder.begin(), keyOrder.end(), [&](int a, int b) { return sqlColumns.at(a) < sqlColumns.at(b); });
+    const std::vector<int>& keyOrder = shape->keyOrder;
     std::vector<Fetched> fetched;
     if (packInto && resolved.embeds.empty()) {
         std::vector<int> keyIds;
@@ -1391,18 +1543,17 @@ void StoreTransaction::packWithEmbeds(const Resolved& resolved, const QStringLis
         if (!read.remoteSelected)
             read.columns.append(embed.remote);
         read.remoteIndex = int(read.columns.indexOf(embed.remote));
-        QStringList selected{QStringLiteral("t.rowid")};
-        for (const QString& column : read.columns) {
-            selected.append(QStringLiteral("t.") + quote(column));
-            read.kinds.append(embed.inner->kindOf(column));
+        const std::shared_ptr<const StoreShapes::Columns> shape = m_store.shapes().columnsOf(table, read.columns);
+        read.kinds = shape->kinds;
+        for (qsizetype i = 0; !embed.inner->textColumns.isEmpty() && i < read.columns.size(); ++i) {
+            if (embed.inner->textColumns.contains(read.columns.at(i)))
+                read.kinds[i] = ColumnKind::Text;
         }
-        read.order.resize(size_t(read.columns.size()));
-        std::iota(read.order.begin(), read.order.end(), 0);
-        std::sort(read.order.begin(), read.order.end(), [&](int a, int b) { return read.columns.at(a) < read.columns.at(b); });
+        read.order = shape->keyOrder;
         std::erase_if(read.order, [&](int i) { return i == read.remoteIndex && !read.remoteSelected; });
         for (int i : read.order)
             read.keyIds.push_back(into.keyId(read.columns.at(i)));
-        read.head = QStringLiteral("SELECT %1 FROM %2 AS t WHERE ").arg(selected.join(QStringLiteral(", ")), quote(table.name));
+        read.head = shape->selectHead + QStringLiteral(" WHERE ");
         read.rule = rowRule(table.name, Access::Read, access);
         reads.push_back(std::move(read));
     }
@@ -1701,16 +1852,21 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
         checkJsonShape(*column, it.value());
         stored.insert(column->name, storeValue(column->kind, it.value(), column->name));
     }
-    const QString now = canonicalTimestamp(clock().nowUtc());
+    QString now;
+    const auto nowText = [&now] {
+        if (now.isEmpty())
+            now = canonicalTimestamp(clock().nowUtc());
+        return now;
+    };
     if (inserting) {
         if (table.hasColumn(QStringLiteral("id")) && stored.value(QStringLiteral("id")).isNull())
             stored.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
         for (const ColumnInfo& column : table.columns) {
             if (column.defaultsToNow && !stored.contains(column.name))
-                stored.insert(column.name, now);
+                stored.insert(column.name, nowText());
         }
     } else if (table.hasColumn(QStringLiteral("updated_at")) && !stored.contains(QStringLiteral("updated_at"))) {
-        stored.insert(QStringLiteral("updated_at"), now);
+        stored.insert(QStringLiteral("updated_at"), nowText());
     }
     return stored;
 }
@@ -1763,40 +1919,36 @@ qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
 void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, const QList<qint64>& rowids,
                                   const Resolved* readBack, std::vector<Fetched>* into)
 {
-    QStringList assignments;
+    const QStringList columns = stored.keys();
     QVariantList values;
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
-        assignments.append(quote(it.key()) + QStringLiteral(" = ?"));
+    values.reserve(stored.size());
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
         values.append(it.value());
-    }
-    QString returned;
-    QList<ColumnKind> kinds;
-    std::vector<int> keyOrder;
-    if (readBack) {
-        QStringList list{QStringLiteral("rowid")};
-        for (const QString& column : readBack->columns) {
-            list.append(quote(column));
-            kinds.append(table.column(column)->kind);
-        }
-        returned = QStringLiteral(" RETURNING ") + list.join(QStringLiteral(", "));
-        keyOrder.resize(size_t(readBack->columns.size()));
-        std::iota(keyOrder.begin(), keyOrder.end(), 0);
-        std::sort(keyOrder.begin(), keyOrder.end(),
-                  [&](int a, int b) { return readBack->columns.at(a) < readBack->columns.at(b); });
-    }
+    std::shared_ptr<const StoreShapes::Columns> back;
+    if (readBack)
+        back = m_store.shapes().columnsOf(table, readBack->columns);
     for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
         const QList<qint64> chunk = rowids.mid(start, chunkSize);
         QVariantList binds = values;
         for (qint64 rowid : chunk)
             binds.append(rowid);
-        StoreStatement query = m_store.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)%4")
-                                                .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size()), returned),
-                                            binds);
-        while (readBack && query.next()) {
+        const QStringList backColumns = readBack ? readBack->columns : QStringList();
+        const QString key = shapeKey('U', {table.name}, columns + QStringList{QString()} + backColumns, chunk.size());
+        const auto text = m_store.shapes().statement(key, [&] {
+            QStringList assignments;
+            for (const QString& column : columns)
+                assignments.append(quote(column) + QStringLiteral(" = ?"));
+            return StoreShapes::Statement{QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)%4")
+                                              .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size()),
+                                                   back ? QStringLiteral(" RETURNING ") + back->returning : QString()),
+                                          {}};
+        });
+        StoreStatement query = m_store.exec(text->text, binds);
+        while (back && query.next()) {
             Fetched item;
             item.rowid = query.value(0).toLongLong();
-            for (int i : keyOrder)
-                item.row.insert(item.row.cend(), readBack->columns.at(i), query.valueAs(i + 1, kinds.at(i)));
+            for (int i : back->keyOrder)
+                item.row.insert(item.row.cend(), readBack->columns.at(i), query.valueAs(i + 1, back->kinds.at(i)));
             into->push_back(std::move(item));
         }
     }
@@ -1840,11 +1992,11 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
         refusePasscodeWrite(table, row, access);
         waiting.append(checkedInsert(table, storedValues(table, row, true), access));
         if (oneByOne) {
-            insertBatch(table, full, waiting, written);
+            insertBatch(table, waiting, written);
             waiting.clear();
         }
     }
-    insertBatch(table, full, waiting, written);
+    insertBatch(table, waiting, written);
     QList<qint64> rowids;
     for (const Fetched& item : written)
         rowids.append(item.rowid);
@@ -1921,30 +2073,36 @@ qsizetype batchEnd(const QList<Row>& rows, qsizetype start)
 } // namespace
 
 // One statement putting rows[start, end) in, reading them back whole.
-std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableInfo& table, const Resolved& full,
-                                                                  const QList<Row>& rows, qsizetype start, qsizetype end,
-                                                                  const QList<ComputedColumn>& computed)
+std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableInfo& table, const QList<Row>& rows,
+                                                                  qsizetype start, qsizetype end,
+                                                                  const QList<ComputedColumn>& computed) const
 {
-    QStringList returned{QStringLiteral("rowid")};
-    for (const QString& column : full.columns)
-        returned.append(quote(column));
     const QStringList columns = rows.at(start).keys();
-    QStringList quoted;
-    for (const QString& column : columns)
-        quoted.append(quote(column));
-    QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
-    if (!computed.isEmpty()) {
-        QStringList places;
-        for (const QString& column : columns) {
-            const auto given = std::find_if(computed.cbegin(), computed.cend(), [&](const ComputedColumn& c) { return c.column == column; });
-            places.append(given == computed.cend() ? QStringLiteral("?") : QLatin1Char('(') + given->expression + QLatin1Char(')'));
+    const auto build = [&] {
+        QStringList quoted;
+        for (const QString& column : columns)
+            quoted.append(quote(column));
+        QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
+        if (!computed.isEmpty()) {
+            QStringList places;
+            for (const QString& column : columns) {
+                const auto given = std::find_if(computed.cbegin(), computed.cend(), [&](const ComputedColumn& c) { return c.column == column; });
+                places.append(given == computed.cend() ? QStringLiteral("?") : QLatin1Char('(') + given->expression + QLatin1Char(')'));
+            }
+            tuple = QLatin1Char('(') + places.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        tuple = QLatin1Char('(') + places.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    QStringList tuples;
+        QStringList tuples;
+        for (qsizetype i = start; i < end; ++i)
+            tuples.append(tuple);
+        const QString returning = m_store.shapes().wholeRowsOf(table)->returning;
+        return StoreShapes::Statement{QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
+                                          .arg(quote(table.name), quoted.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")),
+                                               returning),
+                                      {}};
+    };
     QVariantList binds;
+    binds.reserve((end - start) * columns.size());
     for (qsizetype i = start; i < end; ++i) {
-        tuples.append(tuple);
         const Row& row = rows.at(i);
         for (auto value = row.cbegin(); value != row.cend(); ++value) {
             const auto given = computed.isEmpty() ? computed.cend()
@@ -1955,27 +2113,22 @@ std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableIn
                 binds += given->binds;
         }
     }
-    return {QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
-                .arg(quote(table.name), quoted.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")),
-                     returned.join(QStringLiteral(", "))),
-            binds};
+    // Computed columns are rare and carry their own text: built each time.
+    if (!computed.isEmpty())
+        return {build().text, binds};
+    return {m_store.shapes().statement(shapeKey('I', {table.name}, columns, end - start), build)->text, binds};
 }
 
-void StoreTransaction::readWhole(const TableInfo& table, const Resolved& full, StoreStatement& query,
-                                    std::vector<Fetched>& into)
+void StoreTransaction::readWhole(const TableInfo& table, StoreStatement& query, std::vector<Fetched>& into) const
 {
-    QList<ColumnKind> kinds;
-    for (const QString& column : full.columns)
-        kinds.append(table.column(column)->kind);
-    std::vector<int> keyOrder(size_t(full.columns.size()));
-    std::iota(keyOrder.begin(), keyOrder.end(), 0);
-    std::sort(keyOrder.begin(), keyOrder.end(), [&](int a, int b) { return full.columns.at(a) < full.columns.at(b); });
+    const QStringList& columns = m_store.shapes().visibleColumns(table);
+    const std::shared_ptr<const StoreShapes::Columns> shape = m_store.shapes().wholeRowsOf(table);
     std::vector<Fetched> batch;
     while (query.next()) {
         Fetched item;
         item.rowid = query.value(0).toLongLong();
-        for (int i : keyOrder)
-            item.row.insert(item.row.cend(), full.columns.at(i), query.valueAs(i + 1, kinds.at(i)));
+        for (int i : shape->keyOrder)
+            item.row.insert(item.row.cend(), columns.at(i), query.valueAs(i + 1, shape->kinds.at(i)));
         batch.push_back(std::move(item));
     }
     // Rowids grow in the order rows go in; RETURNING keeps no order.
@@ -1999,21 +2152,20 @@ Rows StoreTransaction::wholeRowsOf(const QString& tableName, StoreStatement& ans
 {
     const TableInfo& table = tableFor(tableName, m_service);
     std::vector<Fetched> fetched;
-    readWhole(table, allColumns(table), answer, fetched);
+    readWhole(table, answer, fetched);
     Rows rows;
     for (Fetched& item : fetched)
         rows.append(std::move(item.row));
     return rows;
 }
 
-void StoreTransaction::insertBatch(const TableInfo& table, const Resolved& full, const QList<Row>& rows,
-                                  std::vector<Fetched>& into)
+void StoreTransaction::insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into)
 {
     for (qsizetype start = 0; start < rows.size();) {
         const qsizetype end = batchEnd(rows, start);
-        const auto [text, binds] = insertStatement(table, full, rows, start, end);
+        const auto [text, binds] = insertStatement(table, rows, start, end);
         StoreStatement query = m_store.exec(text, binds);
-        readWhole(table, full, query, into);
+        readWhole(table, query, into);
         start = end;
     }
 }
@@ -2027,6 +2179,8 @@ void StoreTransaction::insertBatch(const TableInfo& table, const Resolved& full,
 void StoreTransaction::insertAhead(const QueryRequest& request, const QList<ComputedColumn>& computed)
 {
     const TableInfo& table = tableFor(request.table, m_service);
+    if (holdsRights(table.name))
+        m_mayChangeRights = true;
     for (const ComputedColumn& column : computed) {
         for (const Row& row : request.rows) {
             if (!row.contains(columnFor(table, column.column).name))
@@ -2072,8 +2226,7 @@ void StoreTransaction::insertAhead(const QueryRequest& request, const QList<Comp
     }
     Ahead ahead;
     ahead.table = &table;
-    ahead.full = allColumns(table);
-    const auto [text, binds] = insertStatement(table, ahead.full, rows, 0, rows.size(), computed);
+    const auto [text, binds] = insertStatement(table, rows, 0, rows.size(), computed);
     ahead.ticket = m_store.execAhead(text, binds);
     checkRestaurantScope(table, QStringLiteral("id"), ids);
     if (Schema::isPublished(table.name)) {
@@ -2094,7 +2247,7 @@ void StoreTransaction::settleAhead()
     for (const Ahead& ahead : waiting) {
         StoreStatement query = m_store.answerOf(ahead.ticket);
         std::vector<Fetched> written;
-        readWhole(*ahead.table, ahead.full, query, written);
+        readWhole(*ahead.table, query, written);
         if (ahead.changesAt < 0)
             continue;
         qsizetype at = ahead.changesAt;
@@ -2417,6 +2570,38 @@ void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QStrin
 {
     if (keys.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
         return;
+    for (qsizetype start = 0; start < keys.size(); start += chunkSize) {
+        const QVariantList chunk = keys.mid(start, chunkSize);
+        const QString key = shapeKey(m_store.isPostgres() ? 'P' : 'S', {table.name, keyColumn}, written, chunk.size());
+        const auto check = m_store.shapes().statement(key, [&] { return scopeCheck(table, keyColumn, written, chunk.size()); });
+        if (check->columns.isEmpty())
+            return;
+        // On PostgreSQL the server refuses a crossing itself, so the check
+        // needs no trip of its own: it goes with the next statement.
+        if (m_store.isPostgres()) {
+            m_store.execChecked(check->text, chunk);
+            continue;
+        }
+        StoreStatement crossing = m_store.exec(check->text, chunk);
+        if (!crossing.next())
+            continue;
+        QString column = check->columns.first();
+        for (int i = 0; i < check->columns.size(); ++i) {
+            if (crossing.value(i).toLongLong() != 0) {
+                column = check->columns.at(i);
+                break;
+            }
+        }
+        throw BackendError(QStringLiteral("%1.%2 names a row of another restaurant.").arg(table.name, column), QStringLiteral("23503"));
+    }
+}
+
+// The statement that finds a crossing among count rows (by keyColumn),
+// and the columns it looks at; none when no written column names a row of
+// a restaurant's own.
+BuiltStatement StoreTransaction::scopeCheck(const TableInfo& table, const QString& keyColumn, const QStringList& written,
+                                                   qsizetype count) const
+{
     QList<ForeignKey> references = table.foreignKeys;
     for (const LooseReference& loose : looseReferences) {
         if (table.name == QLatin1String(loose.table))
@@ -2433,38 +2618,21 @@ void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QStrin
         crossings.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 AS p WHERE p.%2 = c.%3 AND p.restaurant_id <> c.restaurant_id)")
                              .arg(quote(target->name), quote(key.targetColumn), quote(key.column)));
     }
-    // On PostgreSQL the server refuses a crossing itself, so the check needs
-    // no trip of its own: it goes with the next statement.
+    if (columns.isEmpty())
+        return {};
     if (m_store.isPostgres()) {
         QStringList refusals;
         for (qsizetype i = 0; i < columns.size(); ++i)
             refusals.append(QStringLiteral("WHEN %1 THEN '%2.%3 names a row of another restaurant.'").arg(crossings.at(i), table.name, columns.at(i)));
-        for (qsizetype start = 0; start < keys.size() && !crossings.isEmpty(); start += chunkSize) {
-            const QVariantList chunk = keys.mid(start, chunkSize);
-            m_store.execChecked(QStringLiteral("SELECT kobu_refuse(CASE %1 END, '23503') FROM %2 AS c WHERE c.%5 IN (%3) AND (%4) LIMIT 1")
-                                    .arg(refusals.join(QLatin1Char(' ')), quote(table.name), marks(chunk.size()),
-                                         crossings.join(QStringLiteral(" OR ")), quote(keyColumn)),
-                                chunk);
-        }
-        return;
+        return {QStringLiteral("SELECT kobu_refuse(CASE %1 END, '23503') FROM %2 AS c WHERE c.%5 IN (%3) AND (%4) LIMIT 1")
+                    .arg(refusals.join(QLatin1Char(' ')), quote(table.name), marks(count), crossings.join(QStringLiteral(" OR ")),
+                         quote(keyColumn)),
+                columns};
     }
-    for (qsizetype start = 0; start < keys.size() && !crossings.isEmpty(); start += chunkSize) {
-        const QVariantList chunk = keys.mid(start, chunkSize);
-        StoreStatement crossing = m_store.exec(QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.%5 IN (%3) AND (%4) LIMIT 1")
-                                                   .arg(crossings.join(QStringLiteral(", ")), quote(table.name), marks(chunk.size()),
-                                                        crossings.join(QStringLiteral(" OR ")), quote(keyColumn)),
-                                               chunk);
-        if (!crossing.next())
-            continue;
-        QString column = columns.first();
-        for (int i = 0; i < columns.size(); ++i) {
-            if (crossing.value(i).toLongLong() != 0) {
-                column = columns.at(i);
-                break;
-            }
-        }
-        throw BackendError(QStringLiteral("%1.%2 names a row of another restaurant.").arg(table.name, column), QStringLiteral("23503"));
-    }
+    return {QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.%5 IN (%3) AND (%4) LIMIT 1")
+                .arg(crossings.join(QStringLiteral(", ")), quote(table.name), marks(count), crossings.join(QStringLiteral(" OR ")),
+                     quote(keyColumn)),
+            columns};
 }
 
 // Orders written as completed get their recipe deductions in the same

@@ -23,6 +23,14 @@ namespace kobu {
 
 class Store;
 class PostgresConnection;
+struct StoreShapes;
+
+// A statement the store built from the schema, and the columns it is about
+// where that matters to its reader.
+struct BuiltStatement {
+    QString text;
+    QStringList columns;
+};
 class SqliteConnectionMarks;
 
 // One transaction of the store: client queries under the caller's rules,
@@ -37,6 +45,9 @@ public:
     void runPacked(const QueryRequest& request, PackedRows& into);
     Rows runAsService(const QueryRequest& request);
     const StoreCaller& caller() const { return m_caller; }
+    // Whether a write of this transaction may have changed anyone's rights
+    // (members, administrators, accounts, sessions, or a delete's cascades).
+    bool mayChangeRights() const { return m_mayChangeRights; }
     // Positional binds only; the SQL text must be the store's own.
     StoreStatement sql(const QString& text, const QVariantList& binds = {});
     // A read at the start of a write whose facts need not be what the last
@@ -112,10 +123,10 @@ private:
     Rows executeNow(const QueryRequest& request, const StoreCaller& access);
     Rows inserted(const TableInfo& table, const Resolved& returning, const Resolved& full, const std::vector<Fetched>& written,
                   const StoreCaller& access);
-    static std::pair<QString, QVariantList> insertStatement(const TableInfo& table, const Resolved& full, const QList<Row>& rows,
-                                                            qsizetype start, qsizetype end,
-                                                            const QList<ComputedColumn>& computed = {});
-    static void readWhole(const TableInfo& table, const Resolved& full, StoreStatement& query, std::vector<Fetched>& into);
+    // Rows go in with the table's whole rows read back (readWhole).
+    std::pair<QString, QVariantList> insertStatement(const TableInfo& table, const QList<Row>& rows, qsizetype start,
+                                                     qsizetype end, const QList<ComputedColumn>& computed = {}) const;
+    void readWhole(const TableInfo& table, StoreStatement& query, std::vector<Fetched>& into) const;
     Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr);
     Rows insert(const QueryRequest& request, const StoreCaller& access);
     Rows update(const QueryRequest& request, const StoreCaller& access);
@@ -153,7 +164,7 @@ private:
     void settleCompletedOrders(const TableInfo& table, const QList<qint64>& rowids);
     void settleOrders(const QStringList& completedIds);
     static bool checksReadStore(const TableInfo& table, const StoreCaller& access);
-    void insertBatch(const TableInfo& table, const Resolved& full, const QList<Row>& rows, std::vector<Fetched>& into);
+    void insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into);
     void recordOpeningStocks(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
@@ -162,10 +173,13 @@ private:
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
                               const QStringList& written = {});
+    BuiltStatement scopeCheck(const TableInfo& table, const QString& keyColumn, const QStringList& written,
+                                     qsizetype count) const;
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;
     static void checkWrite(const QString& table, Access access, const StoreCaller& user, const Row& row);
+    void noteStatement(const QString& text);
 
     Store& m_store;
     StoreCaller m_caller;
@@ -175,7 +189,6 @@ private:
     // Rows sent ahead and not yet answered.
     struct Ahead {
         const TableInfo* table = nullptr;
-        Resolved full;
         qint64 ticket = 0;
         qsizetype changesAt = -1;
     };
@@ -183,6 +196,7 @@ private:
     // Whether rows sent ahead failed to be read back.
     bool m_aheadUnread = false;
     std::function<QVariant(StoreTransaction&)> m_answer;
+    bool m_mayChangeRights = false;
 };
 
 // The database (an SQLite file, or PostgreSQL for a location that names a
@@ -202,6 +216,8 @@ public:
     int schemaVersion() const { return m_schemaVersion; }
     const QString& path() const { return m_path; }
     bool isPostgres() const { return m_postgres != nullptr; }
+    // Statement texts and row layouts built from the schema, kept.
+    StoreShapes& shapes() const { return *m_shapes; }
 
     // One client query in its own transaction, its rows packed into rows.
     void query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
@@ -280,6 +296,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<StatementCache> m_statements;
+    std::unique_ptr<StoreShapes> m_shapes;
     std::unique_ptr<SqliteConnectionMarks> m_marks;
     std::unique_ptr<PostgresConnection> m_postgres;
     Schema m_schema;

@@ -1,3 +1,5 @@
+#include "backend/embedded/procedure_support.h"
+#include "backend/embedded/store.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -223,6 +225,41 @@ TEST_F(ChangeEventsTest, FailedTransactionChangesNothingAndSaysNothing)
     drainEvents();
     EXPECT_TRUE(log.isEmpty());
     EXPECT_TRUE(await(service(QStringLiteral("orders")).execute()).isEmpty());
+}
+
+// A call that changes its caller's own rights is heard by the rights it
+// leaves: a manager who leaves the restaurant in the call that writes an
+// order hears nothing of it, however the leaving was written.
+TEST_F(ChangeEventsTest, CallerHearsItsWriteByTheRightsTheWriteLeaves)
+{
+    const QString manager = createMember(restaurantA, QStringLiteral("manager"));
+    actAs(manager);
+    store().registerProcedure(QStringLiteral("test_order_then_leave"), [this](StoreTransaction& transaction, const QVariantMap& params) {
+        insertRow(transaction, QStringLiteral("orders"), order(params.value(QStringLiteral("note")).toString()));
+        const QString how = params.value(QStringLiteral("leave")).toString();
+        const QString user = transaction.caller().actor.userId;
+        if (how == QLatin1String("typed"))
+            updateRows(transaction, QStringLiteral("restaurant_members"), {{"is_active", false}},
+                       {{"user_id", user}, {"restaurant_id", restaurantA}});
+        else if (how == QLatin1String("raw"))
+            transaction.sql(QStringLiteral("UPDATE restaurant_members SET is_active = 0 WHERE user_id = ? AND restaurant_id = ?"),
+                            {user, restaurantA});
+        return QVariant();
+    });
+    listen(QStringLiteral("orders"));
+    const struct {
+        const char* leave;
+        bool heard;
+    } cases[] = {{"stay", true}, {"typed", false}, {"raw", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leave);
+        if (!c.heard)
+            await(service(QStringLiteral("restaurant_members")).eq(QStringLiteral("user_id"), manager).update({{"is_active", true}}));
+        log.clear();
+        await(backend().rpc(QStringLiteral("test_order_then_leave"), {{"note", QLatin1String(c.leave)}, {"leave", QLatin1String(c.leave)}}));
+        drainEvents();
+        EXPECT_EQ(log, c.heard ? QStringList{QStringLiteral("INSERT orders %1").arg(QLatin1String(c.leave))} : QStringList());
+    }
 }
 
 TEST_F(ChangeEventsTest, MalformedSubscriptionsAreRefused)

@@ -164,6 +164,30 @@ TEST_F(QueryFormsTest, HalfOpenDayIntervalHoldsInEveryOffset)
     }
 }
 
+// The canonical text is written digit by digit; Qt's own formatter of the
+// same pattern is the reference, offsets and edge years included.
+TEST(CanonicalTimestamp, WritesWhatTheDateFormatterWrites)
+{
+    const struct {
+        QDate date;
+        QTime time;
+        int offsetSeconds;
+    } cases[] = {
+        {QDate(2026, 12, 16), QTime(7, 5, 49, 3), 0},
+        {QDate(2026, 1, 1), QTime(0, 0, 0, 0), 19800},       // the previous day in UTC
+        {QDate(1, 1, 2), QTime(1, 2, 3, 4), 0},              // a one-digit year
+        {QDate(999, 12, 31), QTime(23, 59, 59, 999), 0},
+        {QDate(9999, 12, 31), QTime(23, 59, 59, 999), 0},
+        {QDate(9999, 12, 31), QTime(23, 0, 0, 0), -3600},    // past year 9999 in UTC
+        {QDate(2024, 2, 29), QTime(12, 30, 0, 50), -34200},
+    };
+    for (const auto& c : cases) {
+        const QDateTime instant(c.date, c.time, Qt::OffsetFromUTC, c.offsetSeconds);
+        const QString expected = instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+        EXPECT_EQ(canonicalTimestamp(instant), expected) << qPrintable(instant.toString(Qt::ISODateWithMs));
+    }
+}
+
 TEST_F(QueryFormsTest, DescendingLimitAndRangePagesBreakTiesByInsertion)
 {
     Rows rows;
