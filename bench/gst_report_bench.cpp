@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         TavinGstConfirmedRates confirmed;
         for (const TavinGstRateCandidate& candidate : data.rateCandidates)
             confirmed.insert(candidate.key(), candidate.gstPercent);
-        const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, confirmed, bench.restaurant.name, generatedAt);
+        const TavinGstReportRows table = buildTavinGstReportRows(data, confirmed, bench.restaurant.name, generatedAt);
         split(timer, tables);
         const QByteArray csv = buildTavinGstReportCsvBytes(table);
         split(timer, csvs);
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         const QByteArray pdf = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, bench.restaurant.name, QImage(), generatedAt));
         split(timer, pdfs);
         rows = table.size();
-        lines = data.orderItems.rowCount;
+        lines = data.sales.lines.size();
         bytes = csv.size() + xlsx.size() + pdf.size();
         lastCsv = csv;
         lastXlsx = xlsx;
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
             TavinGstConfirmedRates confirmed;
             for (const TavinGstRateCandidate& candidate : data.rateCandidates)
                 confirmed.insert(candidate.key(), candidate.gstPercent);
-            const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, confirmed, bench.restaurant.name, generatedAt);
+            const TavinGstReportRows table = buildTavinGstReportRows(data, confirmed, bench.restaurant.name, generatedAt);
             size = (format == TavinGstReportExportFormat::Csv    ? buildTavinGstReportCsvBytes(table)
                     : format == TavinGstReportExportFormat::Xlsx ? buildTavinGstReportXlsxBytes(table)
                                                                  : QCoro::waitFor(buildTavinGstReportPdfBytes(

@@ -217,19 +217,14 @@ QString cleanSac(WordedOnce<QString>& codes, const QVariant& stored)
     return stored.typeId() == QMetaType::QString ? codes.of(*static_cast<const QString*>(stored.constData())) : kobuCleanSacCode(stored);
 }
 
-QString moneyFromPaise(const qint64& paise)
-{
-    return tavinCsvMoney(static_cast<double>(paise) / 100);
-}
-
 // An amount's text by its whole paise; amounts too large for them are
 // written on their own.
-QString moneyText(WordedOnce<qint64>& texts, double amount)
+QString moneyText(double amount)
 {
     const double cents = std::isfinite(amount) ? std::round(amount * 100) : 0;
     if (!(std::fabs(cents) < 1e15))
         return tavinCsvMoney(amount);
-    return texts.of(static_cast<qint64>(cents));
+    return tavinCsvMoney(static_cast<double>(static_cast<qint64>(cents)) / 100);
 }
 
 
@@ -255,6 +250,47 @@ struct Totals {
 qint64 paise(double amount)
 {
     return std::llround(amount * 100);
+}
+
+// A code's confirmed rate not yet looked up (-1: the review gave none).
+constexpr double kUnread = -2;
+
+// A sales line's rate, gross and tax at the confirmed rate of its code.
+struct SalesLineFigures {
+    double percent = 0;
+    double gross = 0;
+    TavinTaxBreakup tax;
+};
+
+SalesLineFigures salesLineFigures(const TavinGstSalesRecord& line, double confirmed, double c, double s)
+{
+    SalesLineFigures figures {line.gstPercent, line.taxable + line.gst, {}};
+    if (line.fromBill) {
+        // The tax the bill charged, its halves adding up to it.
+        const qint64 gstPaise = paise(line.gst);
+        const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
+        figures.tax = {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100, static_cast<double>(gstPaise - cgstPaise) / 100};
+    } else {
+        // A bill that charged no GST had it in its prices: the gross is
+        // split at the code's confirmed rate, else the line's own.
+        if (confirmed >= 0)
+            figures.percent = confirmed;
+        figures.gross = line.taxable;
+        figures.tax = tavinTaxBreakupFromInclusiveGross(figures.gross, figures.percent, c, s);
+    }
+    return figures;
+}
+
+TavinGstSalesRateSources rateSourcesOf(const TavinGstSalesBills& bills)
+{
+    TavinGstSalesRateSources sources;
+    for (const OrderBill& bill : bills) {
+        if (tavinGstBillCharged(bill) > 0)
+            sources.bills = true;
+        else if (!bill.lines.isEmpty())
+            sources.confirmation = true;
+    }
+    return sources;
 }
 
 // Shares `total` paise by weight, each share rounded and the remainder on
@@ -357,14 +393,7 @@ QString tavinGstRateBasisNote()
 
 TavinGstSalesRateSources tavinGstSalesRateSources(const TavinGstCalculatorData& data)
 {
-    TavinGstSalesRateSources sources;
-    for (const OrderBill& bill : data.bills) {
-        if (tavinGstBillCharged(bill) > 0)
-            sources.bills = true;
-        else if (!bill.lines.isEmpty())
-            sources.confirmation = true;
-    }
-    return sources;
+    return data.bills.isEmpty() ? data.sales.sources : rateSourcesOf(data.bills);
 }
 
 QString tavinGstReviewLead(const TavinGstCalculatorData& data)
@@ -393,21 +422,21 @@ QString tavinGstPdfRateNote(const TavinGstCalculatorData& data)
                          "filing treatment before use.");
 }
 
-QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
-                                                         const Rows& stockItems)
-{
+struct TavinGstRateCandidateBuilder::State {
     QMap<QString, TavinGstRateCandidate> byKey;
-    using Candidate = QMap<QString, TavinGstRateCandidate>::iterator;
-    const auto update = [](TavinGstRateCandidate& candidate, double percent, const QString& example, const QString& sourceNote) {
-        if (percent > 0 && (candidate.gstPercent <= 0 || std::fabs(candidate.gstPercent - percent) > 0.001)) {
-            candidate.gstPercent = percent;
-            candidate.sourceNote = sourceNote + kConflictSuffix;
-        }
-        if (!example.isEmpty() && candidate.examples.size() < kMaxExamples && !candidate.examples.contains(example))
-            candidate.examples.append(example);
-    };
-    const auto visit = [&byKey, &update](const RowTable& rows, const QString& codeType, const char* codeColumn, const char* gstColumn,
-                                         const char* exampleColumn, const QString& fallback, const QString& note) {
+
+    void visit(const RowTable& rows, const QString& codeType, const char* codeColumn, const char* gstColumn, const char* exampleColumn,
+               const QString& fallback, const QString& note)
+    {
+        using Candidate = QMap<QString, TavinGstRateCandidate>::iterator;
+        const auto update = [](TavinGstRateCandidate& candidate, double percent, const QString& example, const QString& sourceNote) {
+            if (percent > 0 && (candidate.gstPercent <= 0 || std::fabs(candidate.gstPercent - percent) > 0.001)) {
+                candidate.gstPercent = percent;
+                candidate.sourceNote = sourceNote + kConflictSuffix;
+            }
+            if (!example.isEmpty() && candidate.examples.size() < kMaxExamples && !candidate.examples.contains(example))
+                candidate.examples.append(example);
+        };
         const bool isSac = codeType == QLatin1String("SAC");
         const qsizetype codeAt = rows.columnIndex(QString::fromLatin1(codeColumn));
         const qsizetype gstAt = rows.columnIndex(QString::fromLatin1(gstColumn));
@@ -444,19 +473,55 @@ QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, 
             }
             byStoredCode.insert(stored, found);
         }
-    };
-    const QString sac = QStringLiteral("SAC");
-    const QString hsn = QStringLiteral("HSN");
-    visit(RowTable::fromRows(menuItems), sac, "sac_code", "gst_percent", "name", QStringLiteral("Menu item"),
-          QStringLiteral("Saved in Kobu menu item master."));
-    visit(RowTable::fromRows(stockItems), hsn, "hsn_code", "gst_percent", "name", QStringLiteral("Stock item"),
-          QStringLiteral("Saved in Kobu stock item master."));
-    visit(orderItems, sac, "sac_code_snapshot", "gst_percent_snapshot", "item_name", QStringLiteral("Order item"),
-          QStringLiteral("Saved from order item snapshot."));
-    visit(RowTable::fromRows(stockMovements), hsn, "hsn_code_snapshot", "gst_percent_snapshot", "inventory_item_name_snapshot",
-          QStringLiteral("Stock movement"), QStringLiteral("Saved from stock movement snapshot."));
+    }
+};
+
+TavinGstRateCandidateBuilder::TavinGstRateCandidateBuilder()
+    : m_state(std::make_unique<State>())
+{
+}
+
+TavinGstRateCandidateBuilder::~TavinGstRateCandidateBuilder() = default;
+
+void TavinGstRateCandidateBuilder::addMenuItems(const Rows& menuItems)
+{
+    m_state->visit(RowTable::fromRows(menuItems), QStringLiteral("SAC"), "sac_code", "gst_percent", "name", QStringLiteral("Menu item"),
+                   QStringLiteral("Saved in Kobu menu item master."));
+}
+
+void TavinGstRateCandidateBuilder::addStockItems(const Rows& stockItems)
+{
+    m_state->visit(RowTable::fromRows(stockItems), QStringLiteral("HSN"), "hsn_code", "gst_percent", "name", QStringLiteral("Stock item"),
+                   QStringLiteral("Saved in Kobu stock item master."));
+}
+
+void TavinGstRateCandidateBuilder::addOrderItems(const RowTable& orderItems)
+{
+    m_state->visit(orderItems, QStringLiteral("SAC"), "sac_code_snapshot", "gst_percent_snapshot", "item_name", QStringLiteral("Order item"),
+                   QStringLiteral("Saved from order item snapshot."));
+}
+
+void TavinGstRateCandidateBuilder::addStockMovements(const Rows& stockMovements)
+{
+    m_state->visit(RowTable::fromRows(stockMovements), QStringLiteral("HSN"), "hsn_code_snapshot", "gst_percent_snapshot",
+                   "inventory_item_name_snapshot", QStringLiteral("Stock movement"), QStringLiteral("Saved from stock movement snapshot."));
+}
+
+QList<TavinGstRateCandidate> TavinGstRateCandidateBuilder::candidates() const
+{
     // Keys are "<TYPE>:<code>", so key order is type order, then code order.
-    return byKey.values();
+    return m_state->byKey.values();
+}
+
+QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
+                                                         const Rows& stockItems)
+{
+    TavinGstRateCandidateBuilder builder;
+    builder.addMenuItems(menuItems);
+    builder.addStockItems(stockItems);
+    builder.addOrderItems(orderItems);
+    builder.addStockMovements(stockMovements);
+    return builder.candidates();
 }
 
 TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
@@ -709,8 +774,177 @@ std::optional<double> tavinParseGstRate(const QString& text)
     return std::round(value * 100) / 100;
 }
 
-TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data, const TavinGstConfirmedRates& rates,
-                                             const QString& workspaceName, const QDateTime& generatedAt)
+struct TavinGstSalesBuilder::State {
+    LocalTimeCache times;
+    WordedOnce<QString> titles {tavinTitleCase};
+    WordedOnce<QString> sacCodes {cleanSacText};
+    QHash<QString, qint32> textAt;
+    TavinGstSales sales;
+
+    qint32 text(const QString& value)
+    {
+        auto found = textAt.constFind(value);
+        if (found == textAt.constEnd()) {
+            found = textAt.insert(value, qint32(sales.texts.size()));
+            sales.texts.append(value);
+        }
+        return *found;
+    }
+};
+
+TavinGstSalesBuilder::TavinGstSalesBuilder()
+    : m_state(std::make_unique<State>())
+{
+}
+
+TavinGstSalesBuilder::~TavinGstSalesBuilder() = default;
+
+void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, const TavinGstSalesBills& bills)
+{
+    State& state = *m_state;
+    TavinGstSales& sales = state.sales;
+    const TavinGstSalesRateSources sources = rateSourcesOf(bills);
+    sales.sources.bills = sales.sources.bills || sources.bills;
+    sales.sources.confirmation = sales.sources.confirmation || sources.confirmation;
+
+    QHash<QString, qsizetype> orderRows;
+    orderRows.reserve(orders.rowCount);
+    const qsizetype orderIdAt = orders.columnIndex(kIdColumn);
+    for (qsizetype row = 0; row < orders.rowCount; ++row) {
+        const QString id = stringValue(cell(orders, row, orderIdAt));
+        if (!id.isEmpty() && !orderRows.contains(id))
+            orderRows.insert(id, row);
+    }
+    const qsizetype orderNumberAt = orders.columnIndex(kOrderNumberColumn), createdAt = orders.columnIndex(kCreatedAtColumn),
+                    statusAt = orders.columnIndex(kStatusColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn);
+    const qsizetype itemOrderIdAt = items.columnIndex(kOrderIdColumn), quantityAt = items.columnIndex(kQuantityColumn),
+                    sacSnapshotAt = items.columnIndex(kSacSnapshotColumn), gstSnapshotAt = items.columnIndex(kGstSnapshotColumn),
+                    unitPriceAt = items.columnIndex(kUnitPriceColumn), itemNameAt = items.columnIndex(kItemNameColumn),
+                    variantNameAt = items.columnIndex(kVariantNameColumn);
+
+    // An order's place among the records' orders and its bill's lines, in
+    // bill order, with how many rows took theirs.
+    struct OrderLines {
+        qint32 order = 0;
+        OrderSalesLines lines;
+    };
+    QHash<QString, OrderLines> byOrder;
+    byOrder.reserve(orders.rowCount);
+    const QString paid = QStringLiteral("Paid");
+    const QString unpaid = QStringLiteral("Unpaid");
+    const QString orderItem = QStringLiteral("Order item");
+    QString orderId;
+    OrderLines* current = nullptr;
+    sales.lines.reserve(sales.lines.size() + items.rowCount);
+    for (qsizetype itemRow = 0; itemRow < items.rowCount; ++itemRow) {
+        const auto item = [&](qsizetype column) -> const QVariant& { return cell(items, itemRow, column); };
+        const QString itemOrderId = stringValue(item(itemOrderIdAt));
+        if (!current || itemOrderId != orderId) {
+            orderId = itemOrderId;
+            auto found = byOrder.find(orderId);
+            if (found == byOrder.end()) {
+                const qsizetype orderRow = orderRows.value(orderId, -1);
+                const auto order = [&](qsizetype column) -> const QVariant& { return cell(orders, orderRow, orderRow < 0 ? -1 : column); };
+                const QString number = stringValue(order(orderNumberAt));
+                const auto bill = bills.constFind(orderId);
+                sales.orders.append({localDateTimeText(state.times, order(createdAt)), number.isEmpty() ? orderId : number,
+                                     state.titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid});
+                found = byOrder.insert(orderId, {qint32(sales.orders.size() - 1),
+                                                 {bill == bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)}});
+            }
+            current = &*found;
+        }
+        OrderSalesLines& orderLines = current->lines;
+        const qint64 quantity = std::max<qint64>(1, intValue(item(quantityAt)));
+        // The bill's line, or an untaxed one at its own rate when the order has no bill.
+        const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
+            ? orderLines.lines[orderLines.next++]
+            : TavinGstSalesLineTax {cleanSac(state.sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
+                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
+        const QString itemName = stringValue(item(itemNameAt));
+        sales.lines.append({current->order, state.text(itemName.isEmpty() ? orderItem : itemName), state.text(stringValue(item(variantNameAt))),
+                            state.text(line.sacCode), quantity, line.gstPercent, line.taxable, line.gst, line.fromBill});
+    }
+}
+
+TavinGstSales TavinGstSalesBuilder::take()
+{
+    TavinGstSales sales = std::move(m_state->sales);
+    m_state = std::make_unique<State>();
+    return sales;
+}
+
+TavinGstSales tavinGstSalesOf(const TavinGstCalculatorData& data)
+{
+    if (!data.sales.lines.isEmpty() || data.orderItems.rowCount == 0)
+        return data.sales;
+    TavinGstSalesBuilder builder;
+    builder.add(data.orders, data.orderItems, data.bills);
+    return builder.take();
+}
+
+struct TavinGstReportRows::Details {
+    TavinGstSales sales;
+    double cgstSplit = 50;
+    double sgstSplit = 50;
+    // By a code's place in the texts: its confirmed rate, or -1.
+    std::vector<double> confirmed;
+    // "5%" by code and rate.
+    QHash<std::pair<qint32, double>, QString> rateTexts;
+
+    QVariantList row(qsizetype index) const
+    {
+        const TavinGstSalesRecord& line = sales.lines[index];
+        const TavinGstSalesOrder& order = sales.orders[line.order];
+        const SalesLineFigures figures = salesLineFigures(line, confirmed[size_t(line.sacCode)], cgstSplit, sgstSplit);
+        QVariantList row;
+        row.reserve(14);
+        row << order.date << order.number << sales.texts[line.name] << sales.texts[line.variant] << line.quantity
+            << sales.texts[line.sacCode] << rateTexts.value({line.sacCode, figures.percent}) << moneyText(figures.gross)
+            << moneyText(figures.tax.taxable) << moneyText(figures.tax.cgst) << moneyText(figures.tax.sgst) << moneyText(figures.tax.gst)
+            << order.status << order.payment;
+        return row;
+    }
+};
+
+TavinGstReportRows::TavinGstReportRows(TavinGstTable table)
+    : m_head(std::move(table))
+{
+}
+
+qsizetype TavinGstReportRows::size() const
+{
+    return m_head.size() + (m_details ? m_details->sales.lines.size() : 0) + m_tail.size();
+}
+
+bool TavinGstReportRows::isDetail(qsizetype row) const
+{
+    row -= m_head.size();
+    return m_details && row >= 0 && row < m_details->sales.lines.size();
+}
+
+QVariantList TavinGstReportRows::at(qsizetype row) const
+{
+    if (row < m_head.size())
+        return m_head.at(row);
+    row -= m_head.size();
+    const qsizetype details = m_details ? m_details->sales.lines.size() : 0;
+    if (row < details)
+        return m_details->row(row);
+    return m_tail.at(row - details);
+}
+
+TavinGstTable TavinGstReportRows::toTable() const
+{
+    TavinGstTable table;
+    table.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        table.append(at(row));
+    return table;
+}
+
+TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, const TavinGstConfirmedRates& rates,
+                                           const QString& workspaceName, const QDateTime& generatedAt)
 {
     const double c = kobuCleanTaxSplitPercent(data.cgstSplitPercent);
     const double s = kobuCleanTaxSplitPercent(data.sgstSplitPercent);
@@ -732,116 +966,37 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
         (section == sales ? salesTotals : purchaseTotals).add(gross, tax);
     };
 
-    const RowTable& orders = data.orders;
-    QHash<QString, qsizetype> orderRows;
-    orderRows.reserve(orders.rowCount);
-    const qsizetype orderIdAt = orders.columnIndex(kIdColumn);
-    for (qsizetype row = 0; row < orders.rowCount; ++row) {
-        const QString id = stringValue(cell(orders, row, orderIdAt));
-        if (!id.isEmpty() && !orderRows.contains(id))
-            orderRows.insert(id, row);
+    const std::shared_ptr<TavinGstReportRows::Details> details = std::make_shared<TavinGstReportRows::Details>();
+    details->sales = tavinGstSalesOf(data);
+    details->cgstSplit = c;
+    details->sgstSplit = s;
+    const TavinGstSales& records = details->sales;
+    const QString sacType = QStringLiteral("SAC");
+    // The totals and rate texts from the records; their rows are made when
+    // the files ask for them. A code and rate's totals are found once (map
+    // nodes stay put).
+    details->confirmed.assign(size_t(records.texts.size()), kUnread);
+    QHash<std::pair<qint32, double>, Totals*> rateTotals;
+    QHash<QString, SalesRatesUsed> salesRates;
+    for (const TavinGstSalesRecord& line : records.lines) {
+        const QString& code = records.texts[line.sacCode];
+        double& confirmed = details->confirmed[size_t(line.sacCode)];
+        if (confirmed == kUnread)
+            confirmed = rates.value(sacType + QLatin1Char(':') + code, -1);
+        const SalesLineFigures figures = salesLineFigures(line, confirmed, c, s);
+        if (figures.gross > 0)
+            salesRates[code].note(figures.percent, line.fromBill);
+        auto totals = rateTotals.find({line.sacCode, figures.percent});
+        if (totals == rateTotals.end()) {
+            const QString percentText = tavinGstPercentText(figures.percent);
+            details->rateTexts.insert({line.sacCode, figures.percent}, percentText + pct);
+            totals = rateTotals.insert({line.sacCode, figures.percent}, &codeTotals(sales, sacType, code, percentText));
+        }
+        (*totals)->add(figures.gross, figures.tax);
+        salesTotals.add(figures.gross, figures.tax);
     }
-    const qsizetype orderNumberAt = orders.columnIndex(kOrderNumberColumn), createdAt = orders.columnIndex(kCreatedAtColumn),
-                    statusAt = orders.columnIndex(kStatusColumn), paymentAt = orders.columnIndex(kPaymentCompletedColumn);
-    const RowTable& items = data.orderItems;
-    const qsizetype itemOrderIdAt = items.columnIndex(kOrderIdColumn), quantityAt = items.columnIndex(kQuantityColumn),
-                    sacSnapshotAt = items.columnIndex(kSacSnapshotColumn), gstSnapshotAt = items.columnIndex(kGstSnapshotColumn),
-                    unitPriceAt = items.columnIndex(kUnitPriceColumn),
-                    itemNameAt = items.columnIndex(kItemNameColumn), variantNameAt = items.columnIndex(kVariantNameColumn);
-
-    // What repeats is worded once: an order's cells and bill lines, a
-    // rate's text and a code and rate's totals (map nodes stay put).
-    struct OrderCells {
-        QString date;
-        QString number;
-        QString status;
-        QString payment;
-        OrderSalesLines lines;
-    };
-    struct RateCells {
-        QString text;
-        Totals* totals = nullptr;
-    };
     LocalTimeCache times;
     WordedOnce<QString> titles(tavinTitleCase);
-    WordedOnce<QString> sacCodes(cleanSacText);
-    WordedOnce<qint64> money(moneyFromPaise);
-    QHash<QString, OrderCells> orderCells;
-    orderCells.reserve(orders.rowCount);
-    QHash<std::pair<QString, double>, RateCells> rateCells;
-    // A code's confirmed rate, or -1 when the review gave none.
-    QHash<QString, double> confirmedByCode;
-    QHash<QString, SalesRatesUsed> salesRates;
-    const QString paid = QStringLiteral("Paid");
-    const QString unpaid = QStringLiteral("Unpaid");
-    const QString orderItem = QStringLiteral("Order item");
-    const QString sacType = QStringLiteral("SAC");
-    QString orderId;
-    OrderCells* current = nullptr;
-    TavinGstTable salesRows;
-    salesRows.reserve(items.rowCount);
-    for (qsizetype itemRow = 0; itemRow < items.rowCount; ++itemRow) {
-        const auto item = [&](qsizetype column) -> const QVariant& { return cell(items, itemRow, column); };
-        const QString itemOrderId = stringValue(item(itemOrderIdAt));
-        if (!current || itemOrderId != orderId) {
-            orderId = itemOrderId;
-            auto found = orderCells.find(orderId);
-            if (found == orderCells.end()) {
-                const qsizetype orderRow = orderRows.value(orderId, -1);
-                const auto order = [&](qsizetype column) -> const QVariant& { return cell(orders, orderRow, orderRow < 0 ? -1 : column); };
-                const QString number = stringValue(order(orderNumberAt));
-                const auto bill = data.bills.constFind(orderId);
-                found = orderCells.insert(orderId, {localDateTimeText(times, order(createdAt)), number.isEmpty() ? orderId : number,
-                                                    titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid,
-                                                    {bill == data.bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)}});
-            }
-            current = &*found;
-        }
-        OrderSalesLines& orderLines = current->lines;
-        const qint64 quantity = std::max<qint64>(1, intValue(item(quantityAt)));
-        // The bill's line, or an untaxed one at its own rate when the order has no bill.
-        const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
-            ? orderLines.lines[orderLines.next++]
-            : TavinGstSalesLineTax {cleanSac(sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
-                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
-        double percent = line.gstPercent;
-        double gross = line.taxable + line.gst;
-        TavinTaxBreakup tax;
-        if (line.fromBill) {
-            // The tax the bill charged, its halves adding up to it.
-            const qint64 gstPaise = paise(line.gst);
-            const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
-            tax = {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100, static_cast<double>(gstPaise - cgstPaise) / 100};
-        } else {
-            // A bill that charged no GST had it in its prices: the gross is
-            // split at the code's confirmed rate, else the line's own.
-            auto confirmed = confirmedByCode.constFind(line.sacCode);
-            if (confirmed == confirmedByCode.cend())
-                confirmed = confirmedByCode.insert(line.sacCode, rates.value(sacType + QLatin1Char(':') + line.sacCode, -1));
-            if (*confirmed >= 0)
-                percent = *confirmed;
-            gross = line.taxable;
-            tax = tavinTaxBreakupFromInclusiveGross(gross, percent, c, s);
-        }
-        if (gross > 0)
-            salesRates[line.sacCode].note(percent, line.fromBill);
-        auto rate = rateCells.find({line.sacCode, percent});
-        if (rate == rateCells.end()) {
-            const QString percentText = tavinGstPercentText(percent);
-            rate = rateCells.insert({line.sacCode, percent}, {percentText + pct, &codeTotals(sales, sacType, line.sacCode, percentText)});
-        }
-        rate->totals->add(gross, tax);
-        salesTotals.add(gross, tax);
-        const QString itemName = stringValue(item(itemNameAt));
-        QVariantList row;
-        row.reserve(14);
-        row << current->date << current->number << (itemName.isEmpty() ? orderItem : itemName)
-            << stringValue(item(variantNameAt)) << quantity << line.sacCode << rate->text << moneyText(money, gross)
-            << moneyText(money, tax.taxable) << moneyText(money, tax.cgst) << moneyText(money, tax.sgst)
-            << moneyText(money, tax.gst)
-            << current->status << current->payment;
-        salesRows.append(std::move(row));
-    }
 
     TavinGstTable purchaseRows;
     for (const Row& movement : data.stockMovements) {
@@ -933,10 +1088,13 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
                   QStringLiteral("QUANTITY"), QStringLiteral("SAC CODE"), QStringLiteral("GST % USED"), QStringLiteral("GROSS AMOUNT"),
                   QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("ORDER STATUS"),
                   QStringLiteral("PAYMENT STATUS")});
-    const bool noSales = salesRows.isEmpty();
-    table += std::move(salesRows);
-    if (noSales)
+    TavinGstReportRows report;
+    report.m_head = std::move(table);
+    table = {};
+    if (records.lines.isEmpty())
         table.append({QStringLiteral("No sales/order item rows found for the selected period.")});
+    else
+        report.m_details = details;
     blank();
 
     table.append({QStringLiteral("SECTION 5 - STOCK PURCHASE / INWARD REVIEW DETAILS")});
@@ -990,7 +1148,14 @@ TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data,
 
     table.append({QStringLiteral("END OF REPORT")});
     table.append({QStringLiteral("Generated by"), QStringLiteral("Kobu GST-Ready Report Generator")});
-    return table;
+    report.m_tail = std::move(table);
+    return report;
+}
+
+TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data, const TavinGstConfirmedRates& rates,
+                                             const QString& workspaceName, const QDateTime& generatedAt)
+{
+    return buildTavinGstReportRows(data, rates, workspaceName, generatedAt).toTable();
 }
 
 QString tavinGstReportRestaurantName(const TavinGstCalculatorData& data, const QString& workspaceName)
@@ -1017,7 +1182,7 @@ QString tavinSpreadsheetCellText(const QVariant& value)
     return value.toString();
 }
 
-QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows)
+QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows)
 {
     // As csvDocument writes it: rows joined by CR LF, every cell
     // formula-safe and quoted where it needs it. Each row goes to UTF-8 as
@@ -1029,7 +1194,7 @@ QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows)
         line.clear();
         if (r > 0)
             line += QLatin1String("\r\n");
-        const QVariantList& row = rows[r];
+        const QVariantList row = rows.at(r);
         for (qsizetype column = 0; column < row.size(); ++column) {
             if (column > 0)
                 line += QLatin1Char(',');
@@ -1045,7 +1210,7 @@ QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows)
     return bytes;
 }
 
-QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)
+QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
 {
     const std::runtime_error failure("Could not prepare XLSX report.");
     QTemporaryDir folder;
@@ -1075,8 +1240,9 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows)
     lxw_row_t sheetRow = 0;
     QStringEncoder utf8(QStringEncoder::Utf8);
     QByteArray text;
-    for (const QVariantList& row : rows) {
-        if (!written || row.isEmpty())
+    for (qsizetype r = 0; r < rows.size() && written; ++r) {
+        const QVariantList row = rows.at(r);
+        if (row.isEmpty())
             continue;
         for (int column = 0; column < row.size(); ++column) {
             const QString value = tavinSpreadsheetCellText(row.at(column));

@@ -38,12 +38,52 @@ struct TavinGstRateCandidate {
 // Each order's bill by order id, decided as every other surface decides it.
 using TavinGstSalesBills = QHash<QString, OrderBill>;
 
+// Where the period's sales lines take their rates: from bills that charged
+// GST, from the confirmed rates (bills that charged none), or both.
+struct TavinGstSalesRateSources {
+    bool bills = false;
+    bool confirmation = false;
+};
+
+// The period's sales lines as the report shows them, one small record a
+// line once its bill's treatment is decided; texts that repeat (names,
+// codes, an order's cells) are kept once and named by their place.
+struct TavinGstSalesOrder {
+    QString date;
+    QString number;
+    QString status;
+    QString payment;
+};
+struct TavinGstSalesRecord {
+    qint32 order = 0; // in orders
+    qint32 name = 0; // in texts
+    qint32 variant = 0;
+    qint32 sacCode = 0;
+    qint64 quantity = 1;
+    double gstPercent = 0;
+    // Of a bill that charged GST the taxable value and its share of the
+    // tax; else the gross, GST included.
+    double taxable = 0;
+    double gst = 0;
+    bool fromBill = false;
+};
+struct TavinGstSales {
+    QList<TavinGstSalesOrder> orders;
+    QList<TavinGstSalesRecord> lines;
+    QStringList texts;
+    TavinGstSalesRateSources sources;
+};
+
 struct TavinGstCalculatorData {
     QDate from;
     QDate to;
     RestaurantBrandingSettings branding;
     Rows menuItems;
     Rows stockItems;
+    // The period's sales lines; read periods hold only these. Data made
+    // from rows instead (orders, lines and their bills) gets them from
+    // those when the report is made.
+    TavinGstSales sales;
     // The period's orders that are not cancelled, and their lines.
     RowTable orders;
     RowTable orderItems;
@@ -60,6 +100,47 @@ struct TavinGstCalculatorData {
 using TavinGstConfirmedRates = QHash<QString, double>;
 // A cell is a text or a whole number (qint64); a row without cells separates.
 using TavinGstTable = QList<QVariantList>;
+
+// The sales records of orders, their lines (in the report's order) and
+// their bills, added a read at a time.
+class TavinGstSalesBuilder {
+public:
+    TavinGstSalesBuilder();
+    ~TavinGstSalesBuilder();
+    void add(const RowTable& orders, const RowTable& orderItems, const TavinGstSalesBills& bills);
+    TavinGstSales take();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+// The data's sales records: those read, else made from its rows and bills.
+TavinGstSales tavinGstSalesOf(const TavinGstCalculatorData& data);
+
+// The report's rows, made when asked for: the sales details from their
+// records (a quarter's table is never held), the rest kept as rows. A copy
+// shares everything; rows may be asked for on any thread.
+class TavinGstReportRows {
+public:
+    TavinGstReportRows() = default;
+    // A table as it is.
+    TavinGstReportRows(TavinGstTable table);
+
+    qsizetype size() const;
+    QVariantList at(qsizetype row) const;
+    // A row made from a sales record: never empty, never a title.
+    bool isDetail(qsizetype row) const;
+    TavinGstTable toTable() const;
+
+    struct Details;
+
+private:
+    friend TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData&, const TavinGstConfirmedRates&, const QString&,
+                                                      const QDateTime&);
+    TavinGstTable m_head;
+    std::shared_ptr<const Details> m_details;
+    TavinGstTable m_tail;
+};
 
 // The orders' bills; `prepared` holds each order's lines prepared for the
 // setting (`billLinesForMany`), else the stored lines stand.
@@ -107,12 +188,6 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill);
 
 QString tavinGstRateBasisNote();
 
-// Where the period's sales lines take their rates: from bills that charged
-// GST, from the confirmed rates (bills that charged none), or both.
-struct TavinGstSalesRateSources {
-    bool bills = false;
-    bool confirmation = false;
-};
 TavinGstSalesRateSources tavinGstSalesRateSources(const TavinGstCalculatorData& data);
 // The review dialog's lead for the period, saying which rates the report uses.
 QString tavinGstReviewLead(const TavinGstCalculatorData& data);
@@ -120,6 +195,22 @@ QString tavinGstReviewLead(const TavinGstCalculatorData& data);
 QString tavinGstPdfRateNote(const TavinGstCalculatorData& data);
 QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
                                                          const Rows& stockItems);
+// The same, with the order lines added a read at a time (after the menu and
+// stock items, before the movements).
+class TavinGstRateCandidateBuilder {
+public:
+    TavinGstRateCandidateBuilder();
+    ~TavinGstRateCandidateBuilder();
+    void addMenuItems(const Rows& menuItems);
+    void addStockItems(const Rows& stockItems);
+    void addOrderItems(const RowTable& orderItems);
+    void addStockMovements(const Rows& stockMovements);
+    QList<TavinGstRateCandidate> candidates() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 struct TavinTaxBreakup {
     double taxable = 0;
@@ -139,7 +230,10 @@ QString tavinTitleCase(const QString& text);
 // A confirmed rate in the review: a number from 0 to 100, 2 decimals.
 std::optional<double> tavinParseGstRate(const QString& text);
 
-// The report as one table; the restaurant name falls back to the workspace's.
+// The report's rows; the restaurant name falls back to the workspace's.
+TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, const TavinGstConfirmedRates& rates,
+                                           const QString& workspaceName, const QDateTime& generatedAt);
+// The same rows as one table.
 TavinGstTable buildTavinGstCalculatorCsvRows(const TavinGstCalculatorData& data, const TavinGstConfirmedRates& rates,
                                              const QString& workspaceName, const QDateTime& generatedAt);
 
@@ -148,9 +242,9 @@ QString tavinGstReportRestaurantName(const TavinGstCalculatorData& data, const Q
 QString tavinGstReportGstin(const TavinGstCalculatorData& data);
 
 QString tavinSpreadsheetCellText(const QVariant& value);
-QByteArray buildTavinGstReportCsvBytes(const TavinGstTable& rows);
+QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows);
 // Throws when the workbook cannot be written.
-QByteArray buildTavinGstReportXlsxBytes(const TavinGstTable& rows);
+QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows);
 
 // The file name: "<slug>_gst_ready_report_<from>_<to>.<ext>".
 QString tavinGstReportFileName(const QString& restaurantName, const QDate& from, const QDate& to, TavinGstReportExportFormat format);

@@ -29,16 +29,21 @@ QStringList pdfCells(const QVariantList& row)
     return cells;
 }
 
-// A section's rows, as places in the table: the sales details are most of
-// a quarter's report, and their texts are made again only for the page
-// that shows them.
-QList<qsizetype> sectionRowIndexes(const TavinGstTable& table, const QString& title)
+// A section's rows, as places in the report: the sales details are most of
+// a quarter's report, and their texts are made only for the page that
+// shows them (a detail row is never a title, so it is not made to look).
+QList<qsizetype> sectionRowIndexes(const TavinGstReportRows& table, const QString& title)
 {
     const QString wanted = title.trimmed().toUpper();
     QList<qsizetype> rows;
     bool inside = false;
     for (qsizetype index = 0; index < table.size(); ++index) {
-        const QVariantList& row = table[index];
+        if (table.isDetail(index)) {
+            if (inside)
+                rows.append(index);
+            continue;
+        }
+        const QVariantList row = table.at(index);
         if (!inside) {
             if (row.size() == 1 && firstCell(row) == wanted)
                 inside = true;
@@ -56,11 +61,11 @@ QList<qsizetype> sectionRowIndexes(const TavinGstTable& table, const QString& ti
     return rows;
 }
 
-TextRows sectionRows(const TavinGstTable& table, const QString& title)
+TextRows sectionRows(const TavinGstReportRows& table, const QString& title)
 {
     TextRows rows;
     for (const qsizetype index : sectionRowIndexes(table, title))
-        rows.append(pdfCells(table[index]));
+        rows.append(pdfCells(table.at(index)));
     return rows;
 }
 
@@ -84,21 +89,25 @@ PdfElements blockWith(const QString& title, const PdfElements& leading, const QS
 
 // Each chunk of a section's table is made from the table's rows when the
 // document lays it out, so the PDF never holds a second copy of them.
-PdfElements tableSection(const QString& title, const TavinGstTable& table, const QString& sectionTitle, const QString& emptyMessage,
+PdfElements tableSection(const QString& title, const TavinGstReportRows& table, const QString& sectionTitle, const QString& emptyMessage,
                          int rowsPerTable = 12, int skipRowsBeforeHeader = 0, const PdfElements& leading = {})
 {
     const QList<qsizetype> section = sectionRowIndexes(table, sectionTitle);
     if (section.size() <= skipRowsBeforeHeader)
         return blockWith(title, leading, emptyMessage);
-    const QStringList header = pdfCells(table[section.at(skipRowsBeforeHeader)]);
+    const QStringList header = pdfCells(table.at(section.at(skipRowsBeforeHeader)));
     QList<qsizetype> data;
     for (qsizetype i = skipRowsBeforeHeader + 1; i < section.size(); ++i) {
-        const QStringList row = pdfCells(table[section.at(i)]);
+        if (table.isDetail(section.at(i))) {
+            data.append(section.at(i));
+            continue;
+        }
+        const QStringList row = pdfCells(table.at(section.at(i)));
         if (std::any_of(row.begin(), row.end(), [](const QString& cell) { return !cell.trimmed().isEmpty(); }))
             data.append(section.at(i));
     }
     if (data.size() == 1) {
-        const QStringList only = pdfCells(table[data.first()]);
+        const QStringList only = pdfCells(table.at(data.first()));
         if (only.size() == 1)
             return blockWith(title, leading, only.first());
     }
@@ -116,7 +125,7 @@ PdfElements tableSection(const QString& title, const TavinGstTable& table, const
             TextRows rows;
             rows.reserve(count);
             for (qsizetype i = first; i < first + count; ++i)
-                rows.append(pdfCells(table[data[i]]));
+                rows.append(pdfCells(table.at(data[i])));
             PdfElements kept {pdfSectionTitle(chunkTitle)};
             append(kept, lead);
             kept.push_back(pdfRawTable(emptyMessage, header, rows));
@@ -128,7 +137,7 @@ PdfElements tableSection(const QString& title, const TavinGstTable& table, const
 
 } // namespace
 
-QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstTable rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
                                                     QDateTime generatedAt)
 {
     PdfDocument document = co_await createPdfDocument();
@@ -141,7 +150,7 @@ QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstTable rows, TavinGst
     const TextRows s1 = sectionRows(rows, s1Title);
     const QString s6Title = QStringLiteral("SECTION 6 - MENU AND STOCK TAX SETUP CHECKLIST");
     const QList<qsizetype> s6Rows = sectionRowIndexes(rows, s6Title);
-    const QStringList s6First = s6Rows.isEmpty() ? QStringList() : pdfCells(rows[s6Rows.first()]);
+    const QStringList s6First = s6Rows.isEmpty() ? QStringList() : pdfCells(rows.at(s6Rows.first()));
 
     PdfElements content;
     content.push_back(pdfHeader(logo,

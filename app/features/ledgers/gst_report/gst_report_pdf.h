@@ -7,9 +7,9 @@
 
 namespace kobu {
 
-// The report on A4 landscape pages, read back from the row table by its
+// The report on A4 landscape pages, read back from its rows by their
 // section titles; long sections are cut into tables kept whole on a page.
-QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstTable rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
                                                     QDateTime generatedAt);
 
 } // namespace kobu

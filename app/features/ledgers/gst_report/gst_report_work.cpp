@@ -35,6 +35,8 @@ constexpr qint64 kOrderPage = 5000;
 // One read asks for ten such runs.
 constexpr qsizetype kOrderRun = 200;
 constexpr qsizetype kLineReadOrders = 10 * kOrderRun;
+// Reads of lines asked for ahead, and reads whose bills are being decided.
+constexpr size_t kReadsInHand = 2;
 
 QString midnightUtc(const QDate& day)
 {
@@ -206,27 +208,63 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     // are the bill's lines).
 
     // The orders newest first, a week per read; their lines ten runs of
-    // orders per read, asked for as soon as the ids are known.
+    // orders per read, asked for as soon as the ids are known. Each read's
+    // lines become sales records once their bills are decided, and only
+    // the records are kept: a few reads are in hand at a time, so the
+    // load holds about the same whatever the period's size.
     QDate spanLast = to;
     QDate spanFirst = std::max(from, to.addDays(1 - kDaysPerRead));
     qint64 offset = 0;
     std::optional<QCoro::Task<RowTable>> pageRead(readOrderPage(restaurantId, spanFirst, spanLast, offset));
     const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
+    data.menuItems = co_await std::move(menuRead);
+    data.stockItems = co_await std::move(stockRead);
+    TavinGstRateCandidateBuilder candidates;
+    candidates.addMenuItems(data.menuItems);
+    candidates.addStockItems(data.stockItems);
     QHash<QString, qsizetype> positions;
-    // Each read's orders as rows of data.orders.
-    QList<qsizetype> pendingRows;
-    std::deque<QList<qsizetype>> readRows;
-    std::deque<QCoro::Task<TavinGstSalesBills>> billRuns;
+    // A read of lines with the rows of its orders.
+    struct LineRead {
+        RowTable orders;
+        QCoro::Task<RowTable> lines;
+    };
+    struct BillRun {
+        RowTable orders;
+        RowTable lines;
+        QCoro::Task<TavinGstSalesBills> bills;
+    };
+    RowTable pendingOrders;
     QVariantList pending;
-    std::deque<QCoro::Task<RowTable>> lineReads;
+    std::deque<LineRead> lineReads;
+    std::deque<BillRun> billRuns;
     // Lines are made bill lines while the store answers the next reads.
     TavinGstBillInputs billInputs;
-    const auto addLines = [&](RowTable lines) {
-        lines = inOrderRuns(std::move(lines), positions);
+    TavinGstSalesBuilder salesBuilder;
+    const auto takeBills = [&]() -> QCoro::Task<> {
+        BillRun run = std::move(billRuns.front());
+        billRuns.pop_front();
+        const TavinGstSalesBills bills = co_await std::move(run.bills);
+        salesBuilder.add(run.orders, run.lines, bills);
+    };
+    const auto takeLines = [&]() -> QCoro::Task<> {
+        LineRead read = std::move(lineReads.front());
+        lineReads.pop_front();
+        RowTable lines = inOrderRuns(co_await std::move(read.lines), positions);
         billInputs.addLines(lines);
-        data.orderItems.append(lines);
-        billRuns.push_back(decidedBills(restaurantId, billInputs.orders(data.orders, readRows.front()), setting));
-        readRows.pop_front();
+        candidates.addOrderItems(lines);
+        QList<qsizetype> rows(read.orders.rowCount);
+        std::iota(rows.begin(), rows.end(), 0);
+        auto bills = decidedBills(restaurantId, billInputs.orders(read.orders, rows), setting);
+        billRuns.push_back({std::move(read.orders), std::move(lines), std::move(bills)});
+        while (billRuns.size() > kReadsInHand || (!billRuns.empty() && billRuns.front().bills.isReady()))
+            co_await takeBills();
+    };
+    const auto readPendingLines = [&]() -> QCoro::Task<> {
+        lineReads.push_back({std::move(pendingOrders), readLines(std::move(pending))});
+        pending = {};
+        pendingOrders = {};
+        while (lineReads.size() > kReadsInHand || (!lineReads.empty() && lineReads.front().lines.isReady()))
+            co_await takeLines();
     };
     while (pageRead) {
         RowTable page = co_await std::move(*pageRead);
@@ -242,46 +280,31 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
         }
         const qsizetype idAt = page.columnIndex(QStringLiteral("id"));
         const qsizetype statusAt = page.columnIndex(QStringLiteral("status"));
-        RowTable kept;
-        kept.columns = page.columns;
-        kept.values.reserve(page.values.size());
+        const qsizetype width = page.columns.size();
         for (qsizetype row = 0; row < page.rowCount; ++row) {
             if (statusAt >= 0 && stringValue(page.at(row, statusAt)).trimmed().toLower() == QLatin1String("cancelled"))
                 continue;
-            const auto first = page.values.begin() + row * page.columns.size();
-            std::move(first, first + page.columns.size(), std::back_inserter(kept.values));
-            ++kept.rowCount;
-            const QString id = idAt >= 0 ? stringValue(kept.at(kept.rowCount - 1, idAt)).trimmed() : QString();
+            const QString id = idAt >= 0 ? stringValue(page.at(row, idAt)).trimmed() : QString();
             if (id.isEmpty() || positions.contains(id))
                 continue;
             positions.insert(id, positions.size());
             pending.append(id);
-            pendingRows.append(data.orders.rowCount + kept.rowCount - 1);
-            if (pending.size() == kLineReadOrders) {
-                lineReads.push_back(readLines(std::move(pending)));
-                readRows.push_back(std::move(pendingRows));
-                pending = {};
-                pendingRows = {};
-            }
-        }
-        data.orders.append(kept);
-        while (!lineReads.empty() && lineReads.front().isReady()) {
-            QCoro::Task<RowTable>& read = lineReads.front();
-            RowTable lines = co_await std::move(read);
-            lineReads.pop_front();
-            addLines(std::move(lines));
+            if (pendingOrders.columns.isEmpty())
+                pendingOrders.columns = page.columns;
+            const auto first = page.values.begin() + row * width;
+            std::move(first, first + width, std::back_inserter(pendingOrders.values));
+            ++pendingOrders.rowCount;
+            if (pending.size() == kLineReadOrders)
+                co_await readPendingLines();
         }
     }
-    if (!pending.isEmpty()) {
-        lineReads.push_back(readLines(std::move(pending)));
-        readRows.push_back(std::move(pendingRows));
-    }
-    while (!lineReads.empty()) {
-        QCoro::Task<RowTable>& read = lineReads.front();
-        RowTable lines = co_await std::move(read);
-        lineReads.pop_front();
-        addLines(std::move(lines));
-    }
+    if (!pending.isEmpty())
+        co_await readPendingLines();
+    while (!lineReads.empty())
+        co_await takeLines();
+    while (!billRuns.empty())
+        co_await takeBills();
+    data.sales = salesBuilder.take();
 
     auto movementsRead = readAllTavinRows(periodRead(
         QStringLiteral("inventory_movements"),
@@ -292,19 +315,8 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
                                   restaurantId);
     auto splitsRead = splits.maybeSingle();
 
-    data.bills.reserve(positions.size());
-    while (!billRuns.empty()) {
-        QCoro::Task<TavinGstSalesBills>& run = billRuns.front();
-        const TavinGstSalesBills bills = co_await std::move(run);
-        billRuns.pop_front();
-        for (auto bill = bills.cbegin(); bill != bills.cend(); ++bill)
-            data.bills.insert(bill.key(), bill.value());
-    }
-
     const std::optional<Row> brandingRow = co_await std::move(brandingRead);
     data.branding = RestaurantBrandingSettings::fromRow(brandingRow);
-    data.menuItems = co_await std::move(menuRead);
-    data.stockItems = co_await std::move(stockRead);
     data.stockMovements = co_await std::move(movementsRead);
     try {
         const std::optional<Row> row = co_await std::move(splitsRead);
@@ -316,7 +328,8 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
         // The split is optional: the even split stands.
     }
 
-    data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, data.stockMovements, data.stockItems);
+    candidates.addStockMovements(data.stockMovements);
+    data.rateCandidates = candidates.candidates();
     data.rateBasisNote = tavinGstRateBasisNote();
     co_return data;
 }
@@ -372,7 +385,7 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
             setBusy(false);
             co_return;
         }
-        const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, *rates, workspaceName, clock().nowLocal());
+        const TavinGstReportRows table = buildTavinGstReportRows(data, *rates, workspaceName, clock().nowLocal());
         const QString fileName = tavinGstReportFileName(workspaceName, data.from, data.to, format);
         QByteArray bytes;
         if (format == TavinGstReportExportFormat::Pdf) {

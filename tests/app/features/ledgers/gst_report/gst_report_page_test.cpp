@@ -603,36 +603,58 @@ TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
 
     ASSERT_NE(openPage(), nullptr);
     const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(from, today()));
-    QStringList readIds;
-    for (qsizetype row = 0; row < data.orders.rowCount; ++row)
-        readIds.append(data.orders.at(row, data.orders.columnIndex(u"id")).toString());
-    EXPECT_EQ(readIds, expectedIds);
+    const TavinGstSales& sales = data.sales;
+    // Every order once, and every line in the runs' order.
+    QStringList readNumbers, wantNumbers;
+    for (const TavinGstSalesOrder& order : sales.orders)
+        readNumbers.append(order.number);
+    for (const qsizetype n : std::as_const(expectedOrders))
+        wantNumbers.append(QString::number(n + 1));
+    std::sort(readNumbers.begin(), readNumbers.end());
+    std::sort(wantNumbers.begin(), wantNumbers.end());
+    EXPECT_EQ(readNumbers, wantNumbers);
     QStringList readLines, wantLines;
-    for (qsizetype row = 0; row < data.orderItems.rowCount; ++row)
-        readLines.append(data.orderItems.at(row, data.orderItems.columnIndex(u"item_name")).toString());
+    for (const TavinGstSalesRecord& line : sales.lines)
+        readLines.append(sales.texts.value(line.name));
     for (const auto& [_, name] : expectedLines)
         wantLines.append(name);
     EXPECT_EQ(readLines, wantLines);
-    EXPECT_EQ(data.bills.size(), expectedIds.size());
 
+    // The bills decided read by read are those of one pass over every order:
+    // each order's lines carry its bill's tax to the paisa.
     const KobuOrderBillGstSetting setting = await(loadOrderBillGstSetting(restaurantId));
     ASSERT_TRUE(setting.enabled);
-    QList<OrderSummary> whole = tavinGstBillOrders(data.orders, data.orderItems);
+    Rows periodOrders, periodLines;
+    QHash<QString, QString> numberOf;
+    for (const qsizetype n : std::as_const(expectedOrders)) {
+        periodOrders.append(written[n]);
+        numberOf.insert(written[n].value("id").toString(), QString::number(n + 1));
+    }
+    for (const Row& line : storedLines)
+        if (run.contains(line.value("order_id").toString()))
+            periodLines.append(line);
+    QList<OrderSummary> whole = tavinGstBillOrders(RowTable::fromRows(periodOrders), RowTable::fromRows(periodLines));
     QList<QList<OrderItemSummary>> lineLists;
     for (const OrderSummary& order : std::as_const(whole))
         lineLists.append(order.items);
     const TavinGstSalesBills onePass =
         buildTavinGstSalesBills(whole, setting, await(billLinesForMany(restaurantId, std::move(lineLists), setting)));
-    ASSERT_EQ(onePass.size(), data.bills.size());
+    ASSERT_EQ(onePass.size(), sales.orders.size());
+    QHash<QString, qint64> gstPaise;
+    QHash<QString, qsizetype> billLines;
+    for (const TavinGstSalesRecord& line : sales.lines) {
+        const QString& number = sales.orders.at(line.order).number;
+        gstPaise[number] += qRound64(line.gst * 100);
+        billLines[number] += line.fromBill;
+    }
     qsizetype taxed = 0;
     for (auto bill = onePass.cbegin(); bill != onePass.cend(); ++bill) {
-        ASSERT_TRUE(data.bills.contains(bill.key())) << qPrintable(bill.key());
-        const OrderBill& read = data.bills.value(bill.key());
-        EXPECT_EQ(read.lines.size(), bill->lines.size());
-        EXPECT_EQ(read.subtotal, bill->subtotal);
-        EXPECT_EQ(read.tax, bill->tax);
-        EXPECT_EQ(read.grandTotal, bill->grandTotal);
-        taxed += read.tax > 0;
+        const QString number = numberOf.value(bill.key());
+        ASSERT_FALSE(number.isEmpty()) << qPrintable(bill.key());
+        EXPECT_EQ(gstPaise.value(number), qRound64(tavinGstBillCharged(*bill) * 100)) << qPrintable(number);
+        if (tavinGstBillCharged(*bill) > 0)
+            EXPECT_EQ(billLines.value(number), bill->lines.size()) << qPrintable(number);
+        taxed += bill->tax > 0;
     }
     EXPECT_GT(taxed, onePass.size() / 3);
 }
