@@ -249,6 +249,40 @@ Row withDecodedJson(const Row& stored)
     return row;
 }
 
+// The form the store writes its times in, "2026-12-14T09:30:00.000Z", read
+// directly: the general ISO reader was a good part of an entry's cost. Any
+// other text, or a date or time out of range, is left to that reader.
+QDateTime storedUtcTime(const QString& text)
+{
+    if (text.size() != 24)
+        return {};
+    const char16_t* c = reinterpret_cast<const char16_t*>(text.utf16());
+    constexpr std::pair<int, char16_t> marks[] = {{4, u'-'}, {7, u'-'}, {10, u'T'}, {13, u':'}, {16, u':'}, {19, u'.'}, {23, u'Z'}};
+    for (const auto& [at, mark] : marks) {
+        if (c[at] != mark)
+            return {};
+    }
+    const auto number = [c](int from, int digits) {
+        int value = 0;
+        for (int i = from; i < from + digits; ++i) {
+            if (c[i] < u'0' || c[i] > u'9')
+                return -1;
+            value = value * 10 + (c[i] - u'0');
+        }
+        return value;
+    };
+    const int fields[] = {number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2), number(20, 3)};
+    for (const int field : fields) {
+        if (field < 0)
+            return {};
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5], fields[6]);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
 } // namespace
 
 AuditLogSummary AuditLogSummary::fromRow(const Row& stored)
@@ -264,7 +298,9 @@ AuditLogSummary AuditLogSummary::fromRow(const Row& stored)
     summary.whyText = std::move(sentence.why);
     summary.searchText = auditSearchText(row, auditPlainSummary(row), summary.whatText, summary.whyText);
     const QString created = stringValue(row.value(key("created_at")));
-    QDateTime time = QDateTime::fromString(created, Qt::ISODateWithMs);
+    QDateTime time = storedUtcTime(created);
+    if (!time.isValid())
+        time = QDateTime::fromString(created, Qt::ISODateWithMs);
     if (!time.isValid())
         time = QDateTime::fromString(created, Qt::ISODate);
     // Kept as stored: turning each into local time costs a time-zone look-up

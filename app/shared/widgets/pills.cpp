@@ -1,5 +1,6 @@
 #include "app/shared/widgets/pills.h"
 
+#include "app/shared/widgets/measure_memo.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QEvent>
@@ -14,11 +15,16 @@ namespace {
 constexpr int kPadX = 10;
 constexpr int kPadY = 6;
 
+// A list's cards show the same few labels ("Available", a price, a stage)
+// in one font, and a layout pass asks for every pill's size many times.
+using Widths = MeasureMemo<QPair<QString, QString>, int>;
+
 // The drawn text is measured in fractions of a pixel: a width rounded down
 // would cut the label it was meant to hold.
 int measuredTextWidth(const QFont& font, const QString& label)
 {
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(label)));
+    static Widths widths;
+    return widths.value({font.key(), label}, [&] { return int(std::ceil(QFontMetricsF(font).horizontalAdvance(label))); });
 }
 
 int pillHeight(const QFont& font)
@@ -28,7 +34,9 @@ int pillHeight(const QFont& font)
 
 int leastPillWidth(const QFont& font)
 {
-    return 2 * kPadX + QFontMetrics(font).horizontalAdvance(QStringLiteral("…"));
+    static Widths widths;
+    const QString ellipsis = QStringLiteral("…");
+    return 2 * kPadX + widths.value({font.key(), ellipsis}, [&] { return QFontMetrics(font).horizontalAdvance(ellipsis); });
 }
 
 // A label that fits comes back whole from elidedText too.

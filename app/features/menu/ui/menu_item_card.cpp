@@ -7,6 +7,7 @@
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/image_smart.h"
+#include "app/shared/widgets/measure_memo.h"
 #include "app/shared/widgets/pills.h"
 
 #include <QHBoxLayout>
@@ -42,18 +43,54 @@ QPushButton* actionButton(const QString& text, QWidget* parent)
     return button;
 }
 
+// What a measure of a text in a font gave: a height at a width, the
+// widest word, the whole advance.
+enum class Measure { wrappedHeight, widestWord, advance };
+
+struct MeasureKey {
+    QString font;
+    QString text;
+    int width;
+    Measure measure;
+
+    bool operator==(const MeasureKey&) const = default;
+};
+
+size_t qHash(const MeasureKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.text, key.width, int(key.measure));
+}
+
+// A category's cards are made again on every return to it, with the same
+// names and descriptions at the same widths, and a layout pass asks each
+// card several times.
+template <typename Measured>
+int remembered(Measure measure, const QFont& font, int width, const QString& text, Measured measured)
+{
+    static MeasureMemo<MeasureKey, int> results;
+    return results.value(MeasureKey {font.key(), text, width, measure}, measured);
+}
+
 int wrappedHeight(const QFont& font, int width, const QString& text)
 {
-    return QFontMetrics(font).boundingRect(0, 0, width, 2000, kTextFlags, text).height();
+    return remembered(Measure::wrappedHeight, font, width, text,
+                      [&] { return QFontMetrics(font).boundingRect(0, 0, width, 2000, kTextFlags, text).height(); });
 }
 
 int widestWord(const QFont& font, const QString& text)
 {
-    const QFontMetrics metrics(font);
-    int widest = 0;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
-    return widest;
+    return remembered(Measure::widestWord, font, 0, text, [&] {
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        return widest;
+    });
+}
+
+int advance(const QFont& font, const QString& text)
+{
+    return remembered(Measure::advance, font, 0, text, [&] { return QFontMetrics(font).horizontalAdvance(text); });
 }
 
 } // namespace
@@ -115,8 +152,7 @@ int MenuItemCardTexts::heightForWidth(int width) const
 
 QSize MenuItemCardTexts::sizeHint() const
 {
-    const int width = std::max({QFontMetrics(m_nameFont).horizontalAdvance(m_name),
-                                QFontMetrics(m_descriptionFont).horizontalAdvance(m_description), 1});
+    const int width = std::max({advance(m_nameFont, m_name), advance(m_descriptionFont, m_description), 1});
     const int preferred = std::min(width, QFontMetrics(m_descriptionFont).averageCharWidth() * 80);
     return QSize(preferred, heightForWidth(preferred));
 }

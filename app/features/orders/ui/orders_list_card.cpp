@@ -7,6 +7,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/elided_label.h"
+#include "app/shared/widgets/measured_label.h"
 #include "app/shared/widgets/pills.h"
 #include "app/shared/widgets/wrap_layout.h"
 
@@ -39,7 +40,7 @@ QString createdText(const std::optional<QDateTime>& created)
 
 QLabel* addLabel(QVBoxLayout* layout, const QString& text, QWidget* parent, const QString& role)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new MeasuredLabel(text, parent);
     label->setObjectName(role);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -61,7 +62,7 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     layout->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    auto* number = new QLabel(order.order_number, this);
+    auto* number = new MeasuredLabel(order.order_number, this);
     number->setObjectName(QStringLiteral("orderNumber"));
     top->addWidget(number, 1);
     top->addWidget(orderStatusPill(order.status, this));
@@ -95,7 +96,7 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     if (!contact.isEmpty()) {
         auto* contactRow = new QHBoxLayout;
         contactRow->setSpacing(8);
-        auto* text = new QLabel(contact.join(QStringLiteral(" / ")), this);
+        auto* text = new MeasuredLabel(contact.join(QStringLiteral(" / ")), this);
         text->setObjectName(QStringLiteral("muted"));
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -111,10 +112,10 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     }
 
     auto* totals = new QHBoxLayout;
-    auto* total = new QLabel(formatCurrency(m_actions.total), this);
+    auto* total = new MeasuredLabel(formatCurrency(m_actions.total), this);
     total->setObjectName(QStringLiteral("orderTotal"));
     totals->addWidget(total, 1);
-    auto* count = new QLabel(QString::number(order.totalItems()) + QStringLiteral(" item(s)"), this);
+    auto* count = new MeasuredLabel(QString::number(order.totalItems()) + QStringLiteral(" item(s)"), this);
     count->setObjectName(QStringLiteral("muted"));
     totals->addWidget(count);
     layout->addLayout(totals);

@@ -264,6 +264,30 @@ TEST(AuditSummaries, ActorSearchAndStockFlag)
     EXPECT_FALSE(AuditLogSummary::fromRow(row(R"({"action":"order.completed"})")).isStockLedger);
 }
 
+// An entry's time reads as Qt's ISO reader reads the stored text, in the
+// store's own form and in every other; out-of-range parts roll over or
+// fail as that reader has them do.
+TEST(AuditSummaries, TimesReadAsTheIsoReaderReadsThem)
+{
+    for (const char* text : {"2026-12-15T09:30:00.000Z", "2026-12-31T23:59:59.999Z", "2024-02-29T00:00:00.000Z",
+                             "2026-02-29T10:00:00.000Z", "2026-12-15T24:00:00.000Z", "2026-13-01T10:00:00.000Z",
+                             "2026-12-15T10:60:00.000Z", "2026-12-15T10:00:00.000+05:30", "2026-12-15T10:00:00Z",
+                             "2026-12-15T10:00:00.000", "2026-12-15 10:00:00.000Z", "2026-12-15T1a:00:00.000Z",
+                             "0001-01-01T00:00:00.000Z", "2026-12-15T10:00:00,000Z", "2026-12-15", ""}) {
+        const QString stored = QString::fromLatin1(text);
+        QDateTime expected = QDateTime::fromString(stored, Qt::ISODateWithMs);
+        if (!expected.isValid())
+            expected = QDateTime::fromString(stored, Qt::ISODate);
+        const AuditLogSummary summary = AuditLogSummary::fromRow(Row {{"action", "order.completed"}, {"created_at", stored}});
+        ASSERT_EQ(summary.createdAt.has_value(), expected.isValid()) << text;
+        if (!expected.isValid())
+            continue;
+        EXPECT_EQ(summary.createdAt->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch()) << text;
+        EXPECT_EQ(summary.createdAt->timeSpec(), expected.timeSpec()) << text;
+        EXPECT_EQ(summary.createdAt->offsetFromUtc(), expected.offsetFromUtc()) << text;
+    }
+}
+
 // Stored rows of many kinds: JSON columns as maps and as text, numbers,
 // flags, nulls, nested lists, non-ASCII and escaped characters.
 const char* const kVariedRows[] = {

@@ -1,0 +1,110 @@
+#include "app/shared/widgets/measured_label.h"
+
+#include "app/shared/widgets/measure_memo.h"
+
+#include <QTextDocument>
+
+namespace kobu {
+
+namespace {
+
+// Which answer: a height at a width (width >= 0) or one of the hints.
+constexpr int kSizeHint = -1;
+constexpr int kMinimumSizeHint = -2;
+
+// Everything QLabel's measure of plain text reads.
+struct MeasureKey {
+    QString text;
+    QString font;
+    int dpi = 0;
+    int format = 0;
+    int alignment = 0;
+    bool wordWrap = false;
+    int direction = 0;
+    int margin = 0;
+    int indent = 0;
+    int frameWidth = 0;
+    QMargins contents;
+    QSize minimum;
+    int maximumWidth = 0;
+    int asked = 0;
+
+    bool operator==(const MeasureKey&) const = default;
+};
+
+size_t qHash(const MeasureKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.dpi, key.format, key.alignment, key.wordWrap, key.direction, key.margin,
+                      key.indent, key.frameWidth, key.contents.left(), key.contents.top(), key.contents.right(),
+                      key.contents.bottom(), key.minimum.width(), key.minimum.height(), key.maximumWidth, key.asked);
+}
+
+// Plain text only: markup goes through a text document, selectable text
+// through a text control, and a picture has no text to measure.
+bool plainText(const QLabel* label)
+{
+    if (!label->pixmap().isNull() || label->movie() || !label->picture().isNull())
+        return false;
+    if (label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable))
+        return false;
+    switch (label->textFormat()) {
+    case Qt::PlainText:
+        return true;
+    case Qt::AutoText:
+        return !Qt::mightBeRichText(label->text());
+    default:
+        return false;
+    }
+}
+
+template <typename Measure>
+QSize remembered(const QLabel* label, int asked, Measure measure)
+{
+    if (!plainText(label))
+        return measure();
+    MeasureKey key {label->text(),
+                    label->font().key(),
+                    label->logicalDpiY(),
+                    int(label->textFormat()),
+                    int(label->alignment()),
+                    label->wordWrap(),
+                    int(label->layoutDirection()),
+                    label->margin(),
+                    label->indent(),
+                    label->frameWidth(),
+                    label->contentsMargins(),
+                    label->minimumSize(),
+                    label->maximumWidth(),
+                    asked};
+    static MeasureMemo<MeasureKey, QSize> sizes;
+    return sizes.value(std::move(key), measure);
+}
+
+} // namespace
+
+MeasuredLabel::MeasuredLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+}
+
+QSize MeasuredLabel::sizeHint() const
+{
+    // As QLabel does first: polishing may set the font and the text format.
+    ensurePolished();
+    return remembered(this, kSizeHint, [this] { return QLabel::sizeHint(); });
+}
+
+QSize MeasuredLabel::minimumSizeHint() const
+{
+    ensurePolished();
+    return remembered(this, kMinimumSizeHint, [this] { return QLabel::minimumSizeHint(); });
+}
+
+int MeasuredLabel::heightForWidth(int width) const
+{
+    if (width < 0)
+        return QLabel::heightForWidth(width);
+    return remembered(this, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
+}
+
+} // namespace kobu
