@@ -1,5 +1,6 @@
 #include "app/shared/bill/orders_day.h"
 
+#include "app/shared/models/order_summary_tables.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -47,20 +48,22 @@ QString isoUtc(const QDateTime& time)
 QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit)
 {
     Query orderQuery = dayQuery(QStringLiteral("orders"), kOrderColumns, restaurantId, interval, limit);
-    const Rows orderRows = co_await orderQuery.execute();
+    const RowTable orderRows = co_await orderQuery.executeTable();
     QVariantList ids;
-    for (const Row& row : orderRows) {
-        const QString id = stringValue(row.value(QStringLiteral("id")));
+    ids.reserve(orderRows.rowCount);
+    const qsizetype idAt = orderRows.columnIndex(QStringLiteral("id"));
+    for (qsizetype row = 0; idAt >= 0 && row < orderRows.rowCount; ++row) {
+        const QString id = stringValue(orderRows.at(row, idAt));
         if (!id.isEmpty())
             ids << id;
     }
-    Rows lineRows;
+    RowTable lineRows;
     if (!ids.isEmpty()) {
         Query lineQuery = backend().from(QStringLiteral("order_items"));
         lineQuery.select(kLineColumns).in(QStringLiteral("order_id"), ids);
-        lineRows = co_await lineQuery.execute();
+        lineRows = co_await lineQuery.executeTable();
     }
-    co_return OrderSummary::listFromRows(orderRows, lineRows);
+    co_return orderSummariesFromTables(orderRows, lineRows);
 }
 
 QCoro::Task<QList<MergedOrderSummary>> loadDayMergedOrders(QString restaurantId, OrdersDayInterval interval, int limit)

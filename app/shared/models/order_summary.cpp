@@ -1,5 +1,7 @@
 #include "app/shared/models/order_summary.h"
+#include "app/shared/models/order_summary_tables.h"
 
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
 #include <QHash>
@@ -26,6 +28,152 @@ QString referenceFallback(const QString& shownType)
     if (shownType == QLatin1String("Pickup"))
         return QStringLiteral("Self Pick-Up");
     return QStringLiteral("Not assigned");
+}
+
+// The columns the records read, picked in one walk over each row.
+enum class LineColumn {
+    id,
+    orderId,
+    menuItemId,
+    variantId,
+    itemName,
+    variantName,
+    unitPrice,
+    quantity,
+    sacCodeSnapshot,
+    sacCode,
+    gstPercentSnapshot,
+    gstPercent,
+    cgstPercentSnapshot,
+    cgstPercent,
+    sgstPercentSnapshot,
+    sgstPercent,
+    count
+};
+
+using LinePicker = ColumnPicker<LineColumn, int(LineColumn::count)>;
+
+const LinePicker& lineColumns()
+{
+    static const LinePicker picker({
+        "id", "order_id", "menu_item_id", "variant_id", "item_name", "variant_name", "unit_price", "quantity",
+        "sac_code_snapshot", "sac_code", "gst_percent_snapshot", "gst_percent", "cgst_percent_snapshot", "cgst_percent",
+        "sgst_percent_snapshot", "sgst_percent",
+    });
+    return picker;
+}
+
+enum class OrderColumn {
+    id,
+    orderNumber,
+    status,
+    createdAt,
+    grandTotal,
+    chargesTotal,
+    discountPercent,
+    discountPercentAmount,
+    discountPercentLabel,
+    flatDiscount,
+    flatDiscountLabel,
+    orderType,
+    customerName,
+    customerPhone,
+    deliveryAddress,
+    customerRequest,
+    customerNote,
+    orderCompleted,
+    paymentCompleted,
+    paymentMethod,
+    paymentUpiAmount,
+    paymentCashAmount,
+    completedAt,
+    subtotal,
+    charges,
+    count
+};
+
+using OrderPicker = ColumnPicker<OrderColumn, int(OrderColumn::count)>;
+
+const OrderPicker& orderColumns()
+{
+    static const OrderPicker picker({
+        "id", "order_number", "status", "created_at", "grand_total", "charges_total", "discount_percent",
+        "discount_percent_amount", "discount_percent_label", "flat_discount", "flat_discount_label", "order_type",
+        "customer_name", "customer_phone", "delivery_address", "customer_request", "customer_note", "order_completed",
+        "payment_completed", "payment_method", "payment_upi_amount", "payment_cash_amount", "completed_at", "subtotal",
+        "charges",
+    });
+    return picker;
+}
+
+// The stored snapshot, else the plain column.
+const QVariant& either(const LinePicker::PickedRow& row, LineColumn snapshot, LineColumn plain)
+{
+    const QVariant& stored = row(snapshot);
+    return isNullValue(stored) ? row(plain) : stored;
+}
+
+OrderItemSummary itemFromPicked(const LinePicker::PickedRow& row)
+{
+    using C = LineColumn;
+    OrderItemSummary item;
+    item.id = stringValue(row(C::id));
+    item.order_id = stringValue(row(C::orderId));
+    item.menu_item_id = stringValue(row(C::menuItemId));
+    item.variant_id = stringValue(row(C::variantId));
+    item.item_name = stringValue(row(C::itemName), QStringLiteral("Item"));
+    item.variant_name = stringValue(row(C::variantName));
+    item.unit_price = doubleValue(row(C::unitPrice));
+    const qint64 quantity = intValue(row(C::quantity));
+    item.quantity = quantity > 0 ? quantity : 1;
+    const QVariant& gst = either(row, C::gstPercentSnapshot, C::gstPercent);
+    item.sac_code = kobuCleanSacCode(either(row, C::sacCodeSnapshot, C::sacCode));
+    item.gst_percent = kobuCleanGstPercent(gst);
+    item.cgst_percent = kobuClampPercent(either(row, C::cgstPercentSnapshot, C::cgstPercent));
+    item.sgst_percent = kobuClampPercent(either(row, C::sgstPercentSnapshot, C::sgstPercent));
+    item.tax_stored = !isNullValue(gst);
+    return item;
+}
+
+OrderSummary orderFromPicked(const OrderPicker::PickedRow& row, QList<OrderItemSummary> items)
+{
+    using C = OrderColumn;
+    OrderSummary order;
+    order.id = stringValue(row(C::id));
+    const QString number = stringValue(row(C::orderNumber));
+    order.order_number = QStringLiteral("ORD-") + (number.isEmpty() ? order.id.left(8) : number);
+    order.status = dbStatusToUi(stringValue(row(C::status)));
+    order.created_at = localDateTimeValue(row(C::createdAt));
+    order.grand_total = doubleValue(row(C::grandTotal));
+    order.charges_total = doubleValue(row(C::chargesTotal));
+    order.discount_percent = clampPercent(row(C::discountPercent));
+    order.discount_percent_amount = doubleValue(row(C::discountPercentAmount));
+    order.discount_percent_label = stringValue(row(C::discountPercentLabel), QStringLiteral("Discount"));
+    order.flat_discount = doubleValue(row(C::flatDiscount));
+    order.flat_discount_label = stringValue(row(C::flatDiscountLabel), QStringLiteral("Amount"));
+    order.order_type = dbOrderTypeToUi(stringValue(row(C::orderType)));
+    order.customer_name = stringValue(row(C::customerName));
+    order.customer_phone = stringValue(row(C::customerPhone));
+    order.delivery_address = stringValue(row(C::deliveryAddress));
+    order.customer_request = stringValue(row(C::customerRequest));
+    order.reference = stringValue(row(C::customerNote), referenceFallback(order.order_type));
+    order.order_completed = storedTrue(row(C::orderCompleted));
+    order.payment_completed = storedTrue(row(C::paymentCompleted));
+    order.payment_method = stringValue(row(C::paymentMethod));
+    order.payment_upi_amount = doubleValue(row(C::paymentUpiAmount));
+    order.payment_cash_amount = doubleValue(row(C::paymentCashAmount));
+    order.completed_at = localDateTimeValue(row(C::completedAt));
+
+    order.items = std::move(items);
+    const double storedSubtotal = doubleValue(row(C::subtotal));
+    if (storedSubtotal > 0) {
+        order.subtotal = storedSubtotal;
+    } else {
+        for (const OrderItemSummary& item : std::as_const(order.items))
+            order.subtotal += item.unit_price * double(item.quantity);
+    }
+    order.charges = decodeOrderCharges(row(C::charges));
+    return order;
 }
 
 } // namespace
@@ -83,25 +231,7 @@ QList<OrderChargeLine> decodeOrderCharges(const QVariant& stored)
 
 OrderItemSummary OrderItemSummary::fromRow(const Row& row)
 {
-    const auto either = [&row](const char* snapshot, const char* plain) {
-        return firstPresent(row, {QLatin1String(snapshot), QLatin1String(plain)});
-    };
-    OrderItemSummary item;
-    item.id = stringValue(column(row, "id"));
-    item.order_id = stringValue(column(row, "order_id"));
-    item.menu_item_id = stringValue(column(row, "menu_item_id"));
-    item.variant_id = stringValue(column(row, "variant_id"));
-    item.item_name = stringValue(column(row, "item_name"), QStringLiteral("Item"));
-    item.variant_name = stringValue(column(row, "variant_name"));
-    item.unit_price = doubleValue(column(row, "unit_price"));
-    const qint64 quantity = intValue(column(row, "quantity"));
-    item.quantity = quantity > 0 ? quantity : 1;
-    item.sac_code = kobuCleanSacCode(either("sac_code_snapshot", "sac_code"));
-    item.gst_percent = kobuCleanGstPercent(either("gst_percent_snapshot", "gst_percent"));
-    item.cgst_percent = kobuClampPercent(either("cgst_percent_snapshot", "cgst_percent"));
-    item.sgst_percent = kobuClampPercent(either("sgst_percent_snapshot", "sgst_percent"));
-    item.tax_stored = !isNullValue(either("gst_percent_snapshot", "gst_percent"));
-    return item;
+    return itemFromPicked(lineColumns().read(row));
 }
 
 Row OrderItemSummary::toInsertRow(const QString& restaurantId, const QString& orderId) const
@@ -159,56 +289,32 @@ OrderSummary OrderSummary::fromRow(const Row& row, const QList<Row>& lineRows)
 
 QList<OrderSummary> OrderSummary::listFromRows(const QList<Row>& orderRows, const QList<Row>& lineRows)
 {
+    return orderSummariesFromTables(RowTable::fromRows(orderRows), RowTable::fromRows(lineRows));
+}
+
+QList<OrderSummary> orderSummariesFromTables(const RowTable& orderRows, const RowTable& lineRows)
+{
     // Grouped first: matching every line against every order is quadratic
     // and a busy day has thousands of lines.
     QHash<QString, QList<OrderItemSummary>> linesByOrder;
-    for (const Row& line : lineRows)
-        linesByOrder[stringValue(line.value(QStringLiteral("order_id")))] << OrderItemSummary::fromRow(line);
+    const LinePicker::Indices lineAt = lineColumns().indicesIn(lineRows);
+    for (qsizetype row = 0; row < lineRows.rowCount; ++row) {
+        const LinePicker::PickedRow line(LinePicker::pick(lineRows, lineAt, row));
+        linesByOrder[stringValue(line(LineColumn::orderId))] << itemFromPicked(line);
+    }
+    const OrderPicker::Indices orderAt = orderColumns().indicesIn(orderRows);
     QList<OrderSummary> orders;
-    orders.reserve(orderRows.size());
-    for (const Row& row : orderRows)
-        orders << fromRowWithItems(row, linesByOrder.value(stringValue(column(row, "id"))));
+    orders.reserve(orderRows.rowCount);
+    for (qsizetype row = 0; row < orderRows.rowCount; ++row) {
+        const OrderPicker::PickedRow order(OrderPicker::pick(orderRows, orderAt, row));
+        orders << orderFromPicked(order, linesByOrder.value(stringValue(order(OrderColumn::id))));
+    }
     return orders;
 }
 
 OrderSummary OrderSummary::fromRowWithItems(const Row& row, QList<OrderItemSummary> items)
 {
-    OrderSummary order;
-    order.id = stringValue(column(row, "id"));
-    const QString number = stringValue(column(row, "order_number"));
-    order.order_number = QStringLiteral("ORD-") + (number.isEmpty() ? order.id.left(8) : number);
-    order.status = dbStatusToUi(stringValue(column(row, "status")));
-    order.created_at = localDateTimeValue(column(row, "created_at"));
-    order.grand_total = doubleValue(column(row, "grand_total"));
-    order.charges_total = doubleValue(column(row, "charges_total"));
-    order.discount_percent = clampPercent(column(row, "discount_percent"));
-    order.discount_percent_amount = doubleValue(column(row, "discount_percent_amount"));
-    order.discount_percent_label = stringValue(column(row, "discount_percent_label"), QStringLiteral("Discount"));
-    order.flat_discount = doubleValue(column(row, "flat_discount"));
-    order.flat_discount_label = stringValue(column(row, "flat_discount_label"), QStringLiteral("Amount"));
-    order.order_type = dbOrderTypeToUi(stringValue(column(row, "order_type")));
-    order.customer_name = stringValue(column(row, "customer_name"));
-    order.customer_phone = stringValue(column(row, "customer_phone"));
-    order.delivery_address = stringValue(column(row, "delivery_address"));
-    order.customer_request = stringValue(column(row, "customer_request"));
-    order.reference = stringValue(column(row, "customer_note"), referenceFallback(order.order_type));
-    order.order_completed = storedTrue(column(row, "order_completed"));
-    order.payment_completed = storedTrue(column(row, "payment_completed"));
-    order.payment_method = stringValue(column(row, "payment_method"));
-    order.payment_upi_amount = doubleValue(column(row, "payment_upi_amount"));
-    order.payment_cash_amount = doubleValue(column(row, "payment_cash_amount"));
-    order.completed_at = localDateTimeValue(column(row, "completed_at"));
-
-    order.items = std::move(items);
-    const double storedSubtotal = doubleValue(column(row, "subtotal"));
-    if (storedSubtotal > 0) {
-        order.subtotal = storedSubtotal;
-    } else {
-        for (const OrderItemSummary& item : std::as_const(order.items))
-            order.subtotal += item.unit_price * double(item.quantity);
-    }
-    order.charges = decodeOrderCharges(column(row, "charges"));
-    return order;
+    return orderFromPicked(orderColumns().read(row), std::move(items));
 }
 
 OrderSummary OrderSummary::copyWith(const Changes& changes) const

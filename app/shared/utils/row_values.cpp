@@ -154,6 +154,18 @@ QString stripTrailingZeros(QString text)
 
 double roundedTo(double x, int decimals)
 {
+    // A value already on the grid (5, 18, 2.5) is that grid step over the
+    // scale, which is what its text reads back as; reports clean thousands
+    // of such rates and the text round trip cost them most of their time.
+    // Far below 2^53 the product is within a tiny part of a step of the
+    // exact one, so it cannot sit near a rounding boundary.
+    static constexpr double scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (decimals >= 0 && decimals < int(std::size(scales))) {
+        const double scale = scales[decimals];
+        const double steps = x * scale;
+        if (std::abs(steps) < 1099511627776.0 && steps == std::nearbyint(steps))
+            return steps / scale;
+    }
     return QString::number(x, 'f', decimals).toDouble();
 }
 

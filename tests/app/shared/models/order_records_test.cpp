@@ -1,4 +1,6 @@
 #include "app/shared/models/merged_order_summary.h"
+#include "app/shared/models/order_summary_tables.h"
+#include "backend/client/query.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,39 @@ TEST(OrderSummaryTest, ValuesFromMissingNullMistypedAndBlankColumns)
     EXPECT_EQ(order.customer_name, "7");
     EXPECT_TRUE(order.items.isEmpty());
     EXPECT_TRUE(order.charges.isEmpty());
+}
+
+// A day read as tables gives the orders a read of maps gives: each order
+// with its own lines, snapshots before plain columns, gaps and nulls alike.
+TEST(OrderSummaryTest, TablesReadAsRows)
+{
+    const QList<Row> orders = {
+        {{"id", "o1"}, {"order_number", 7}, {"status", "completed"}, {"order_type", "delivery"}, {"subtotal", 0},
+         {"created_at", "2026-12-14T09:30:00.000Z"}, {"charges", R"([{"id":"c","label":"Packing","amount":20}])"},
+         {"discount_percent", 12.5}, {"payment_completed", true}, {"payment_method", "UPI"}},
+        {{"id", "o2"}, {"order_number", kNull}, {"customer_note", "Table 4"}, {"grand_total", "250.5"},
+         {"completed_at", "2026-12-14 10:00:00"}},
+        {{"id", "o3"}},
+    };
+    const QList<Row> lines = {
+        {{"order_id", "o1"}, {"item_name", "Tea"}, {"unit_price", 50}, {"quantity", 2}, {"gst_percent_snapshot", 18},
+         {"cgst_percent_snapshot", 9}, {"sgst_percent_snapshot", 9}, {"sac_code_snapshot", "996331"}},
+        {{"order_id", "o2"}, {"item_name", " "}, {"unit_price", "30"}, {"gst_percent_snapshot", kNull}, {"gst_percent", 12},
+         {"sac_code", "99-63"}},
+        {{"order_id", "o1"}, {"variant_name", "Large"}, {"unit_price", 10}, {"quantity", kNull}, {"gst_percent_snapshot", 0}},
+        {{"order_id", "o9"}, {"item_name", "Elsewhere"}},
+        {{"order_id", " o2 "}, {"cgst_percent", 2.675}, {"sgst_percent", "abc"}},
+    };
+    const QList<OrderSummary> read = orderSummariesFromTables(RowTable::fromRows(orders), RowTable::fromRows(lines));
+    ASSERT_EQ(read.size(), orders.size());
+    for (qsizetype i = 0; i < orders.size(); ++i)
+        EXPECT_EQ(read.at(i), OrderSummary::fromRow(orders.at(i), lines)) << qPrintable(read.at(i).id);
+    EXPECT_EQ(read.at(0).items.size(), 2);
+    EXPECT_EQ(read.at(1).items.size(), 2);
+    EXPECT_TRUE(read.at(2).items.isEmpty());
+    EXPECT_EQ(read.at(1).items.at(0).gst_percent, 12);
+    EXPECT_TRUE(read.at(1).items.at(0).tax_stored);
+    EXPECT_FALSE(read.at(1).items.at(1).tax_stored);
 }
 
 TEST(OrderSummaryTest, LinesSubtotalAndActions)

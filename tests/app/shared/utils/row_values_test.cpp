@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -216,6 +217,22 @@ TEST(RowValuesTest, PercentHelpersClampAndDefaultOnlyWhenMissing)
     EXPECT_EQ(clampPercent(text("-1")), 0);
     EXPECT_EQ(clampPercent(text("NaN")), 0);
     EXPECT_EQ(clampPercent(kNull), 0);
+}
+
+// Percents are rounded to the cent exactly as their two-decimal text reads
+// back, bit for bit, whether or not they already sit on the cent grid.
+TEST(RowValuesTest, PercentRoundingMatchesTheTwoDecimalText)
+{
+    const auto throughText = [](double x) { return QString::number(std::min(x, 100.0), 'f', 2).toDouble(); };
+    QList<double> values {0, 0.01, 0.07, 0.1, 0.29, 1.005, 2.5, 2.675, 5, 9, 12.345, 14.285714285714286, 18, 28,
+                          33.333333333333336, 49.995, 50, 66.66666666666667, 99.99, 99.995, 99.999999, 100, 1e-9,
+                          std::nextafter(5.0, 6.0), std::nextafter(0.07, 0.0), std::nextafter(2.5, 0.0)};
+    for (int cents = 0; cents <= 10000; ++cents)
+        values << cents / 1000.0 << cents * 0.001 << cents / 100.0 << cents * 0.01;
+    for (const double x : std::as_const(values)) {
+        const double rounded = kobuClampPercent(QVariant(x), 5);
+        EXPECT_EQ(std::bit_cast<quint64>(rounded), std::bit_cast<quint64>(throughText(x))) << qPrintable(QString::number(x, 'g', 17));
+    }
 }
 
 TEST(RowValuesTest, TaxCodesKeepDigits)
