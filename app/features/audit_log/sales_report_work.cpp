@@ -91,21 +91,28 @@ QString localText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+struct ReportRange {
+    QString lower;
+    QString upper;
+};
+
 // The rows of one query, page by page. A page starts where the last one
 // ended, from its last time (past the rows of that time already read) or
 // after its last id: with an offset the store walks every earlier row again
 // for each page. Pages follow time then id, and the caller fixes the range's
 // end before the first page, so rows written meanwhile neither shift a page
-// nor show twice.
+// nor show twice. A later page's start replaces the range's lower end: with
+// both, the store may walk the index from the range's start every page.
 class PageReader {
 public:
-    PageReader(Query query, bool byTime)
+    // With a range, the query is read by time within it; else by id.
+    PageReader(Query query, std::optional<ReportRange> range = std::nullopt)
         : m_query(std::move(query))
-        , m_byTime(byTime)
-        , m_key(byTime ? QStringLiteral("created_at") : QStringLiteral("id"))
+        , m_range(std::move(range))
+        , m_key(m_range ? QStringLiteral("created_at") : QStringLiteral("id"))
     {
-        if (byTime)
-            m_query.order(m_key, true);
+        if (m_range)
+            m_query.order(m_key, true).lte(m_key, m_range->upper);
         m_query.order(QStringLiteral("id"), true);
     }
 
@@ -115,12 +122,10 @@ public:
     QCoro::Task<RowTable> next()
     {
         Query page = m_query;
-        if (m_last.isValid()) {
-            if (m_byTime)
-                page.gte(m_key, m_last);
-            else
-                page.gt(m_key, m_last);
-        }
+        if (m_range)
+            page.gte(m_key, m_last.isValid() ? m_last : QVariant(m_range->lower));
+        else if (m_last.isValid())
+            page.gt(m_key, m_last);
         page.range(m_skip, m_skip + SettingsSalesReportWork::kPageRows - 1);
         auto read = page.executeTable();
         RowTable rows = co_await std::move(read);
@@ -136,42 +141,34 @@ public:
             co_return rows;
         }
         qint64 ties = 0;
-        if (m_byTime) {
+        if (m_range) {
             for (qsizetype row = rows.rowCount - 1; row >= 0 && rows.at(row, column) == pageLast; --row)
                 ++ties;
         }
         // A time shared past the page's start keeps the rows skipped before.
-        m_skip = m_byTime && m_last.isValid() && pageLast == m_last ? m_skip + ties : ties;
+        m_skip = m_range && m_last.isValid() && pageLast == m_last ? m_skip + ties : ties;
         m_last = pageLast;
         co_return rows;
     }
 
 private:
     Query m_query;
-    bool m_byTime;
+    std::optional<ReportRange> m_range;
     QString m_key;
     QVariant m_last;
     qint64 m_skip = 0;
     bool m_done = false;
 };
 
-struct ReportRange {
-    QString lower;
-    QString upper;
-};
-
-Query tableQuery(const QString& table, const QString& columns, const QString& restaurantId, const std::optional<ReportRange>& range)
+Query tableQuery(const QString& table, const QString& columns, const QString& restaurantId)
 {
-    Query query = backend().from(table).select(columns).eq(QStringLiteral("restaurant_id"), restaurantId);
-    if (range)
-        query.gte(QStringLiteral("created_at"), range->lower).lte(QStringLiteral("created_at"), range->upper);
-    return query;
+    return backend().from(table).select(columns).eq(QStringLiteral("restaurant_id"), restaurantId);
 }
 
 // Every row of the query, as one table: for the small tables.
-QCoro::Task<RowTable> readAllPages(Query query, bool byTime)
+QCoro::Task<RowTable> readAllPages(Query query)
 {
-    PageReader reader(std::move(query), byTime);
+    PageReader reader(std::move(query));
     RowTable all;
     while (!reader.done()) {
         auto read = reader.next();
@@ -299,7 +296,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         setProgress(QStringLiteral("Reading orders..."));
         std::optional<SalesReportBilling> billing;
         QVariantList ids;
-        PageReader orders(tableQuery(QStringLiteral("orders"), QLatin1String(kOrderColumns), restaurantId, range), true);
+        PageReader orders(tableQuery(QStringLiteral("orders"), QLatin1String(kOrderColumns), restaurantId), range);
         while (!orders.done()) {
             auto read = orders.next();
             const RowTable page = co_await std::move(read);
@@ -325,7 +322,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
                                     .from(QStringLiteral("order_items"))
                                     .select(QLatin1String(kLineColumns))
                                     .in(QStringLiteral("order_id"), ids.mid(first, kOrderIdsPerRead));
-            PageReader lines(query, false);
+            PageReader lines(query);
             while (!lines.done()) {
                 auto read = lines.next();
                 const RowTable page = co_await std::move(read);
@@ -353,8 +350,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
             if (movements)
                 report.setTables(tables);
             try {
-                PageReader reader(tableQuery(QLatin1String(table.name), QLatin1String(table.columns), restaurantId, tableRange),
-                                  tableRange.has_value());
+                PageReader reader(tableQuery(QLatin1String(table.name), QLatin1String(table.columns), restaurantId), tableRange);
                 while (!reader.done()) {
                     auto read = reader.next();
                     const RowTable page = co_await std::move(read);
@@ -388,7 +384,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
                                     .from(QStringLiteral("order_items"))
                                     .select(QLatin1String(kLineColumns))
                                     .in(QStringLiteral("id"), QVariantList(lineIds.cbegin(), lineIds.cend()));
-            auto read = readAllPages(query, false);
+            auto read = readAllPages(query);
             const RowTable named = co_await std::move(read);
             if (!action.current())
                 co_return;

@@ -342,9 +342,11 @@ public:
     {
     }
     QStringList reads;
+    QList<QueryRequest> requests;
     QCoro::Task<Rows> runQuery(QueryRequest request) override
     {
         reads << request.table;
+        requests << request;
         if (request.table == m_table)
             throw std::runtime_error("connection reset");
         return m_inner.runQuery(std::move(request));
@@ -402,10 +404,12 @@ protected:
             work().setSectionSelected(key, true);
         generate(start, end);
         setBackend(&inner);
+        requests = counting.requests;
         return counting.reads;
     }
 
     RecordingShare share;
+    QList<QueryRequest> requests; // of the last generateNotingReads()
 };
 
 TEST_F(SalesReportWorkTest, InputChecksStopBeforeAnyRead)
@@ -540,6 +544,23 @@ TEST_F(SalesReportWorkTest, LargeRangesAreReadInPagesAndCountedOnce)
     EXPECT_EQ(reads.count(QStringLiteral("order_items")), 4); // 400 order ids a request
     const QString text = readPdf(share.shared[0].first).text.simplified();
     EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 1205 INR 2,410 INR 2,410")) << text.left(600).toStdString();
+    // A later page is bounded below by its start alone: with the range's
+    // start too, the store walks every earlier row again for each page.
+    QStringList lowerBounds;
+    for (const QueryRequest& request : requests) {
+        if (request.table != QLatin1String("orders"))
+            continue;
+        QStringList bounds;
+        for (const QueryFilter& filter : request.filters) {
+            if (filter.column == QLatin1String("created_at") && (filter.op == QueryFilter::Op::Gte || filter.op == QueryFilter::Op::Gt))
+                bounds << filter.value.toString();
+        }
+        lowerBounds << bounds.join(QLatin1Char('+'));
+    }
+    ASSERT_EQ(lowerBounds.size(), 2);
+    EXPECT_EQ(lowerBounds[0], utcText(QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
+    EXPECT_FALSE(lowerBounds[1].contains(QLatin1Char('+'))) << lowerBounds[1].toStdString();
+    EXPECT_GT(lowerBounds[1], utcText(QDateTime(QDate(2026, 1, 10), QTime(9, 0))));
 }
 
 TEST_F(SalesReportWorkTest, PagesThatShareATimeOrFillALineReadMissAndRepeatNothing)
