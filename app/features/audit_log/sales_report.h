@@ -131,6 +131,14 @@ struct SalesReportOrder {
     std::optional<QDateTime> time; // created_at, local
 };
 
+} // namespace kobu
+
+// Moved as bytes when the order list grows, so a long period's list is not
+// copied and held twice while it grows.
+Q_DECLARE_TYPEINFO(kobu::SalesReportOrder, Q_RELOCATABLE_TYPE);
+
+namespace kobu {
+
 struct PdfCountAmount {
     int count = 0;
     double amount = 0;

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <vector>
 
 namespace kobu {
 
@@ -119,7 +120,10 @@ QCoro::Task<qsizetype> readStockLedgerMovementHistory(QString restaurantId, QStr
 QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory(QString restaurantId, QString startUtcIso,
                                                                                  QString endUtcIso, std::function<void(qsizetype)> progress)
 {
-    QList<InventoryMovementSummary> all;
+    // Page by page, then into one list of the known size: a list grown entry
+    // by entry is held twice while it grows.
+    std::vector<QList<InventoryMovementSummary>> pages(1);
+    qsizetype count = 0;
     // Most texts of a ledger repeat (items, units, kinds): each is kept once.
     QSet<QString> texts;
     const auto shared = [&texts](QString& text) {
@@ -136,10 +140,20 @@ QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory
                                   &kept.inventory_item_unit_snapshot, &kept.hsn_code_snapshot, &kept.source_type, &kept.movement_type,
                                   &kept.entered_unit, &kept.reason, &kept.supplier_name, &kept.menu_item_id, &kept.menu_variant_id})
                 shared(*text);
-            all << std::move(kept);
+            if (pages.back().size() >= kHistoryPage)
+                pages.emplace_back();
+            pages.back() << std::move(kept);
+            ++count;
         },
         std::move(progress));
     co_await std::move(read);
+    QList<InventoryMovementSummary> all;
+    all.reserve(count);
+    for (QList<InventoryMovementSummary>& page : pages) {
+        for (InventoryMovementSummary& movement : page)
+            all << std::move(movement);
+        page = {};
+    }
     co_return all;
 }
 
