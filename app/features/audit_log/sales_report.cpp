@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 
 namespace kobu {
 
@@ -263,49 +264,38 @@ QString reportSignedMoney(double amount)
     return formatSignedCurrency(amount);
 }
 
-QList<OrderSummary> salesReportBillOrders(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting)
+namespace {
+
+// The fields orderBill() reads, as OrderSummary::fromRowWithItems() reads them.
+OrderSummary billOrder(const OrderPicker::Picked& picked)
 {
     using C = OrderColumn;
-    const RowTable& table = rows.orders;
-    const auto indices = orderColumns().indicesIn(table);
-    QList<OrderSummary> orders;
-    orders.reserve(table.rowCount);
-    // Where each order's lines go: its subtotal when none is stored, its
-    // line list when its bill taxes them.
-    struct LineTarget {
-        qsizetype order = -1;
-        bool sums = false;
-        bool keeps = false;
-    };
-    QHash<QString, LineTarget> targets;
-    targets.reserve(table.rowCount);
-    for (qsizetype row = 0; row < table.rowCount; ++row) {
-        const auto picked = OrderPicker::pick(table, indices, row);
-        const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
-        // The fields orderBill() reads, as OrderSummary::fromRowWithItems()
-        // reads them.
-        OrderSummary order;
-        order.id = stringValue(at(C::id));
-        order.status = dbStatusToUi(stringValue(at(C::status)));
-        order.grand_total = storedOrderTotal({&at(C::grandTotal), &at(C::totalAmount), &at(C::total)});
-        order.discount_percent = clampPercent(at(C::discountPercent));
-        order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
-        order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
-        order.flat_discount = doubleValue(at(C::flatDiscount));
-        order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount"));
-        order.payment_completed = storedTrue(at(C::paymentCompleted));
-        order.subtotal = doubleValue(at(C::subtotal));
-        order.charges = decodeOrderCharges(at(C::charges));
-        const LineTarget target {row, !(order.subtotal > 0), orderBillTaxesLines(order, setting)};
-        if (target.sums)
-            order.subtotal = 0;
-        if (target.sums || target.keeps)
-            targets.insert(order.id, target);
-        orders << std::move(order);
-    }
-    if (targets.isEmpty())
-        return orders;
-    const RowTable& lines = rows.orderItems;
+    const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
+    OrderSummary order;
+    order.id = stringValue(at(C::id));
+    order.status = dbStatusToUi(stringValue(at(C::status)));
+    order.grand_total = storedOrderTotal({&at(C::grandTotal), &at(C::totalAmount), &at(C::total)});
+    order.discount_percent = clampPercent(at(C::discountPercent));
+    order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
+    order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
+    order.flat_discount = doubleValue(at(C::flatDiscount));
+    order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount"));
+    order.payment_completed = storedTrue(at(C::paymentCompleted));
+    order.subtotal = doubleValue(at(C::subtotal));
+    order.charges = decodeOrderCharges(at(C::charges));
+    return order;
+}
+
+// Where an order's lines go: its subtotal when none is stored, its line
+// list when its bill taxes them.
+struct LineTarget {
+    qsizetype order = -1;
+    bool sums = false;
+    bool keeps = false;
+};
+
+void addBillLines(const RowTable& lines, const QHash<QString, LineTarget>& targets, QList<OrderSummary>& orders)
+{
     const auto lineIndices = lineColumns().indicesIn(lines);
     for (qsizetype row = 0; row < lines.rowCount; ++row) {
         const auto picked = LinePicker::pick(lines, lineIndices, row);
@@ -320,6 +310,104 @@ QList<OrderSummary> salesReportBillOrders(const SalesReportRows& rows, const Kob
         if (target->keeps)
             order.items << OrderItemSummary::fromRow(lines.row(row));
     }
+}
+
+void applyBill(SalesReportOrder& order, const OrderBill& bill)
+{
+    order.total = std::max(0.0, bill.grandTotal);
+    order.chargeLines = bill.summaryChargeLines();
+    order.chargeLines.removeIf([](const OrderChargeLine& line) { return !(line.amount > 0); });
+}
+
+} // namespace
+
+struct SalesReportBilling::Waiting {
+    QList<OrderSummary> orders;
+    QHash<QString, LineTarget> targets;
+};
+
+SalesReportBilling::SalesReportBilling(const KobuOrderBillGstSetting& setting)
+    : m_setting(setting)
+    , m_waiting(std::make_unique<Waiting>())
+{
+}
+
+SalesReportBilling::~SalesReportBilling() = default;
+
+bool SalesReportBilling::hasWaiting() const
+{
+    return !m_waiting->orders.isEmpty();
+}
+
+SalesReportBills SalesReportBilling::addOrders(const RowTable& table)
+{
+    const auto indices = orderColumns().indicesIn(table);
+    SalesReportBills bills;
+    bills.reserve(table.rowCount);
+    for (qsizetype row = 0; row < table.rowCount; ++row) {
+        OrderSummary order = billOrder(OrderPicker::pick(table, indices, row));
+        if (order.id.isEmpty())
+            continue;
+        LineTarget target {m_waiting->orders.size(), !(order.subtotal > 0), orderBillTaxesLines(order, m_setting)};
+        if (target.sums)
+            order.subtotal = 0;
+        if (!target.sums && !target.keeps) {
+            bills.insert(order.id, orderBill(order, m_setting, order.items));
+            continue;
+        }
+        // A later order with the same id replaces the earlier one.
+        const auto known = m_waiting->targets.constFind(order.id);
+        if (known != m_waiting->targets.constEnd()) {
+            target.order = known->order;
+            m_waiting->targets.insert(order.id, target);
+            m_waiting->orders[target.order] = std::move(order);
+            continue;
+        }
+        m_waiting->targets.insert(order.id, target);
+        m_waiting->orders << std::move(order);
+    }
+    return bills;
+}
+
+void SalesReportBilling::addLines(const RowTable& lines)
+{
+    if (!m_waiting->targets.isEmpty())
+        addBillLines(lines, m_waiting->targets, m_waiting->orders);
+}
+
+QList<QList<OrderItemSummary>> SalesReportBilling::waitingLines() const
+{
+    QList<QList<OrderItemSummary>> lists;
+    lists.reserve(m_waiting->orders.size());
+    for (const OrderSummary& order : std::as_const(m_waiting->orders))
+        lists << order.items;
+    return lists;
+}
+
+SalesReportBills SalesReportBilling::waitingBills(const QList<QList<OrderItemSummary>>& preparedLines) const
+{
+    return salesReportBills(m_waiting->orders, m_setting, preparedLines);
+}
+
+QList<OrderSummary> salesReportBillOrders(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting)
+{
+    const RowTable& table = rows.orders;
+    const auto indices = orderColumns().indicesIn(table);
+    QList<OrderSummary> orders;
+    orders.reserve(table.rowCount);
+    QHash<QString, LineTarget> targets;
+    targets.reserve(table.rowCount);
+    for (qsizetype row = 0; row < table.rowCount; ++row) {
+        OrderSummary order = billOrder(OrderPicker::pick(table, indices, row));
+        const LineTarget target {row, !(order.subtotal > 0), orderBillTaxesLines(order, setting)};
+        if (target.sums)
+            order.subtotal = 0;
+        if (target.sums || target.keeps)
+            targets.insert(order.id, target);
+        orders << std::move(order);
+    }
+    if (!targets.isEmpty())
+        addBillLines(rows.orderItems, targets, orders);
     return orders;
 }
 
@@ -343,63 +431,164 @@ SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBi
     return salesReportBills(salesReportBillOrders(rows, setting), setting);
 }
 
-SalesReport::SalesReport(SalesReportRows rows, const SalesReportBills& bills)
-    : m_rows(std::move(rows))
+size_t qHash(const SalesReport::LineKind& kind, size_t seed)
 {
-    menuItemsById = byId(m_rows.menuItems);
-    variantsById = byId(m_rows.menuVariants);
-    stockItemsById = byId(m_rows.inventoryItems);
-    for (const Row& category : m_rows.menuCategories) {
+    return qHashMulti(seed, kind.name, kind.variant, kind.menuItemId, kind.variantId);
+}
+
+SalesReport::SalesReport(SalesReportRows rows, const SalesReportBills& bills)
+{
+    setTables({std::move(rows.menuItems), std::move(rows.menuVariants), std::move(rows.menuCategories),
+               std::move(rows.inventoryItems), std::move(rows.recipes), std::move(rows.members)});
+    addOrders(rows.orders, bills);
+    addLines(rows.orderItems);
+    for (const Row& movement : std::as_const(rows.movements))
+        addMovement(movement);
+    addNamedLines(rows.orderItems);
+    for (const Row& row : std::as_const(rows.auditRows))
+        addAuditRow(row);
+    finish();
+}
+
+void SalesReport::setTables(SalesReportTables tables)
+{
+    m_tables = std::move(tables);
+    menuItemsById = byId(m_tables.menuItems);
+    variantsById = byId(m_tables.menuVariants);
+    stockItemsById = byId(m_tables.inventoryItems);
+    categoryNamesById.clear();
+    for (const Row& category : std::as_const(m_tables.menuCategories)) {
         const QString id = text(category, "id");
         if (id.isEmpty())
             continue;
         const QString name = text(category, "name").trimmed();
         categoryNamesById.insert(id, name.isEmpty() ? QStringLiteral("Uncategorized") : name);
     }
+}
 
-    // Each order read once into what the sections show.
-    {
-        using C = OrderColumn;
-        const RowTable& table = m_rows.orders;
-        const auto indices = orderColumns().indicesIn(table);
-        m_orders.reserve(table.rowCount);
-        for (qsizetype row = 0; row < table.rowCount; ++row) {
-            const auto picked = OrderPicker::pick(table, indices, row);
-            const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
-            SalesReportOrder order;
-            order.id = stringValue(at(C::id));
-            order.number = orderNumberText(at(C::orderNumber), at(C::id));
-            order.status = orderStatusText(at(C::status));
-            order.type = dbOrderTypeToUi(stringValue(at(C::orderType)));
-            order.paymentMode = paymentModeText(at(C::paymentMethod), at(C::paymentCompleted));
-            order.cancelled = order.status.toLower() == QLatin1String("cancelled");
-            order.completed = storedTrue(at(C::orderCompleted));
-            order.paid = storedTrue(at(C::paymentCompleted));
-            const auto bill = bills.constFind(order.id);
-            if (bill != bills.constEnd()) {
-                order.total = std::max(0.0, bill->grandTotal);
-                order.chargeLines = bill->summaryChargeLines();
-            } else {
-                order.total = storedOrderTotal({&at(C::grandTotal), &at(C::totalAmount), &at(C::total)});
-                order.chargeLines = decodeOrderCharges(at(C::charges));
-            }
+void SalesReport::addOrders(const RowTable& table, const SalesReportBills& bills)
+{
+    using C = OrderColumn;
+    const auto indices = orderColumns().indicesIn(table);
+    for (qsizetype row = 0; row < table.rowCount; ++row) {
+        const auto picked = OrderPicker::pick(table, indices, row);
+        const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
+        SalesReportOrder order;
+        order.id = stringValue(at(C::id));
+        order.number = orderNumberText(at(C::orderNumber), at(C::id));
+        order.status = sharedText(orderStatusText(at(C::status)));
+        order.type = sharedText(dbOrderTypeToUi(stringValue(at(C::orderType))));
+        order.paymentMode = sharedText(paymentModeText(at(C::paymentMethod), at(C::paymentCompleted)));
+        order.cancelled = order.status.toLower() == QLatin1String("cancelled");
+        order.completed = storedTrue(at(C::orderCompleted));
+        order.paid = storedTrue(at(C::paymentCompleted));
+        const auto bill = bills.constFind(order.id);
+        if (bill != bills.constEnd()) {
+            applyBill(order, *bill);
+        } else {
+            order.total = storedOrderTotal({&at(C::grandTotal), &at(C::totalAmount), &at(C::total)});
+            order.chargeLines = decodeOrderCharges(at(C::charges));
             order.chargeLines.removeIf([](const OrderChargeLine& line) { return !(line.amount > 0); });
-            order.chargesTotal = doubleValue(at(C::chargesTotal));
-            order.deductions = doubleValue(at(C::discountPercentAmount)) + doubleValue(at(C::flatDiscount));
-            order.cashAmount = doubleValue(at(C::paymentCashAmount));
-            order.upiAmount = doubleValue(at(C::paymentUpiAmount));
-            order.time = m_times.local(at(C::createdAt));
-            m_orders << std::move(order);
         }
+        order.chargesTotal = doubleValue(at(C::chargesTotal));
+        order.deductions = doubleValue(at(C::discountPercentAmount)) + doubleValue(at(C::flatDiscount));
+        order.cashAmount = doubleValue(at(C::paymentCashAmount));
+        order.upiAmount = doubleValue(at(C::paymentUpiAmount));
+        order.time = m_times.local(at(C::createdAt));
+        // Later orders with the same id replace earlier ones; orders without one are skipped.
+        if (!order.id.isEmpty())
+            m_orderIndex.insert(order.id, m_orders.size());
+        m_orders << std::move(order);
     }
+}
 
-    QSet<QString> revenueIds;
+void SalesReport::setBills(const SalesReportBills& bills)
+{
+    for (auto bill = bills.constBegin(); bill != bills.constEnd(); ++bill) {
+        const auto index = m_orderIndex.constFind(bill.key());
+        if (index != m_orderIndex.constEnd())
+            applyBill(m_orders[*index], *bill);
+    }
+}
+
+QString SalesReport::sharedText(const QString& text)
+{
+    const auto known = m_texts.constFind(text);
+    return known == m_texts.constEnd() ? *m_texts.insert(text) : *known;
+}
+
+SalesReportOrder SalesReport::orderWithId(const QString& id) const
+{
+    const auto index = m_orderIndex.constFind(id);
+    return index == m_orderIndex.constEnd() ? SalesReportOrder() : m_orders[*index];
+}
+
+void SalesReport::addLines(const RowTable& lines)
+{
+    const auto indices = lineColumns().indicesIn(lines);
+    for (qsizetype row = 0; row < lines.rowCount; ++row) {
+        const auto picked = LinePicker::pick(lines, indices, row);
+        const auto at = [&picked](LineColumn column) -> const QVariant& { return LinePicker::at(picked, column); };
+        // Only the lines of orders that count as sales are tallied.
+        const auto order = m_orderIndex.constFind(stringValue(at(LineColumn::orderId)));
+        if (order == m_orderIndex.constEnd() || m_orders[*order].cancelled)
+            continue;
+        const int quantity = lineQuantity(at(LineColumn::quantity));
+        const QString variant = stringValue(at(LineColumn::variantName));
+        LineKind kind {lineName(at(LineColumn::itemName), variant), variant, stringValue(at(LineColumn::menuItemId)),
+                       stringValue(at(LineColumn::variantId))};
+        auto known = m_lineKindIndex.constFind(kind);
+        if (known == m_lineKindIndex.constEnd()) {
+            known = m_lineKindIndex.insert(kind, qint32(m_lineKinds.size()));
+            m_lineKinds << std::move(kind);
+        }
+        m_soldLines.push_back({*known, quantity, doubleValue(at(LineColumn::unitPrice)) * quantity});
+    }
+}
+
+QStringList SalesReport::velorLineIds() const
+{
+    QStringList ids(m_velorLineIds.cbegin(), m_velorLineIds.cend());
+    ids.sort();
+    return ids;
+}
+
+void SalesReport::addNamedLines(const RowTable& lines)
+{
+    if (m_velorLineIds.isEmpty())
+        return;
+    const auto indices = lineColumns().indicesIn(lines);
+    for (qsizetype row = 0; row < lines.rowCount; ++row) {
+        const auto picked = LinePicker::pick(lines, indices, row);
+        const auto at = [&picked](LineColumn column) -> const QVariant& { return LinePicker::at(picked, column); };
+        const QString id = stringValue(at(LineColumn::id));
+        if (!m_velorLineIds.contains(id) || !m_orderIndex.contains(stringValue(at(LineColumn::orderId))))
+            continue;
+        m_lineNames.insert(id, menuItemName(lineName(at(LineColumn::itemName), stringValue(at(LineColumn::variantName))),
+                                            stringValue(at(LineColumn::menuItemId)), stringValue(at(LineColumn::variantId))));
+    }
+}
+
+void SalesReport::addAuditRow(const Row& row)
+{
+    ++auditCount;
+    if (auditRows.size() < kSalesReportDetailRows)
+        auditRows << row;
+}
+
+void SalesReport::finish()
+{
+    revenueOrders.clear();
+    cancelledOrders.clear();
+    activeOrders.clear();
+    completedOrders.clear();
+    paidOrders.clear();
+    unpaidOrders.clear();
+    netSales = paidSales = pendingCollection = cancelledValue = 0;
+    highestBill = lowestBill = averageOrder = 0;
     bool anyRevenue = false;
     for (qsizetype i = 0; i < m_orders.size(); ++i) {
         const SalesReportOrder& order = m_orders[i];
-        // Later orders with the same id replace earlier ones; orders without one are skipped.
-        if (!order.id.isEmpty())
-            ordersById.insert(order.id, order);
         const double total = order.total;
         if (order.cancelled) {
             cancelledOrders << i;
@@ -407,7 +596,6 @@ SalesReport::SalesReport(SalesReportRows rows, const SalesReportBills& bills)
             continue;
         }
         revenueOrders << i;
-        revenueIds.insert(order.id);
         netSales += total;
         highestBill = anyRevenue ? std::max(highestBill, total) : total;
         lowestBill = anyRevenue ? std::min(lowestBill, total) : total;
@@ -421,20 +609,18 @@ SalesReport::SalesReport(SalesReportRows rows, const SalesReportBills& bills)
             pendingCollection += total;
         }
     }
-    revenueIds.remove(QString());
     averageOrder = revenueOrders.isEmpty() ? 0 : netSales / double(revenueOrders.size());
 
-    // Each menu item's category and food type, worked out once.
-    struct MenuGroups {
+    // Each kind of line named once, with its menu item's category and food type.
+    struct KindGroups {
+        QString name;
         QString category;
         QString foodName;
     };
-    QHash<QString, MenuGroups> groupsByMenuItem;
-    const auto groupsOf = [&](const QString& menuItemId) -> const MenuGroups& {
-        auto found = groupsByMenuItem.constFind(menuItemId);
-        if (found != groupsByMenuItem.constEnd())
-            return *found;
-        const auto menuItem = menuItemsById.constFind(menuItemId);
+    std::vector<KindGroups> groups;
+    groups.reserve(size_t(m_lineKinds.size()));
+    for (const LineKind& kind : std::as_const(m_lineKinds)) {
+        const auto menuItem = menuItemsById.constFind(kind.menuItemId);
         QString category = QStringLiteral("Uncategorized");
         QString food = QStringLiteral("unassigned");
         if (menuItem != menuItemsById.constEnd()) {
@@ -443,57 +629,26 @@ SalesReport::SalesReport(SalesReportRows rows, const SalesReportBills& bills)
             if (!vavu.trimmed().isEmpty())
                 food = vavu;
         }
-        const QString foodName = labelCase(QString(food).replace(QLatin1Char('_'), QLatin1Char(' ')));
-        return *groupsByMenuItem.insert(menuItemId, MenuGroups {category, foodName});
-    };
-    const RowTable& lines = m_rows.orderItems;
-    const auto indices = lineColumns().indicesIn(lines);
-    for (qsizetype row = 0; row < lines.rowCount; ++row) {
-        const auto picked = LinePicker::pick(lines, indices, row);
-        const auto at = [&picked](LineColumn column) -> const QVariant& { return LinePicker::at(picked, column); };
-        if (!revenueIds.contains(stringValue(at(LineColumn::orderId))))
-            continue;
-        const int quantity = lineQuantity(at(LineColumn::quantity));
-        const double revenue = doubleValue(at(LineColumn::unitPrice)) * quantity;
-        const QString variant = stringValue(at(LineColumn::variantName));
-        const QString menuItemId = stringValue(at(LineColumn::menuItemId));
-        const QString name = menuItemName(lineName(at(LineColumn::itemName), variant), menuItemId, stringValue(at(LineColumn::variantId)));
+        groups.push_back({menuItemName(kind.name, kind.menuItemId, kind.variantId), category,
+                          labelCase(QString(food).replace(QLatin1Char('_'), QLatin1Char(' ')))});
+    }
+    items = {};
+    variants = {};
+    categories = {};
+    foodTypes = {};
+    firstLineOfItem.clear();
+    for (const SoldLine& line : m_soldLines) {
+        const KindGroups& group = groups[size_t(line.kind)];
+        const LineKind& kind = m_lineKinds[line.kind];
         const qsizetype known = items.keys.size();
-        addSale(items[name], name, quantity, revenue);
+        addSale(items[group.name], group.name, line.quantity, line.revenue);
         if (items.keys.size() != known)
-            firstLineOfItem.insert(name, row);
-        if (!variant.isEmpty())
-            addSale(variants[name], name, quantity, revenue);
-        const MenuGroups& groups = groupsOf(menuItemId);
-        addSale(categories[groups.category], groups.category, quantity, revenue);
-        addSale(foodTypes[groups.foodName], groups.foodName, quantity, revenue);
+            firstLineOfItem.insert(group.name, {kind.menuItemId, kind.variantId});
+        if (!kind.variant.isEmpty())
+            addSale(variants[group.name], group.name, line.quantity, line.revenue);
+        addSale(categories[group.category], group.category, line.quantity, line.revenue);
+        addSale(foodTypes[group.foodName], group.foodName, line.quantity, line.revenue);
     }
-}
-
-QString SalesReport::menuItemName(qsizetype row) const
-{
-    const RowTable& lines = m_rows.orderItems;
-    const auto picked = LinePicker::pick(lines, lineColumns().indicesIn(lines), row);
-    const auto at = [&picked](LineColumn column) -> const QVariant& { return LinePicker::at(picked, column); };
-    return menuItemName(lineName(at(LineColumn::itemName), stringValue(at(LineColumn::variantName))), stringValue(at(LineColumn::menuItemId)),
-                        stringValue(at(LineColumn::variantId)));
-}
-
-qsizetype SalesReport::lineRow(const QString& id) const
-{
-    if (!m_lineRows) {
-        // Later lines with the same id replace earlier ones; lines without one are skipped.
-        QHash<QString, qsizetype> rows;
-        const RowTable& lines = m_rows.orderItems;
-        const qsizetype column = lines.columnIndex(u"id");
-        for (qsizetype row = 0; column >= 0 && row < lines.rowCount; ++row) {
-            const QString lineId = stringValue(lines.at(row, column));
-            if (!lineId.isEmpty())
-                rows.insert(lineId, row);
-        }
-        m_lineRows = std::move(rows);
-    }
-    return m_lineRows->value(id, -1);
 }
 
 QString SalesReport::cachedLabel(QHash<qint64, QString>& cache, qint64 key, const QDateTime& time, const QString& format) const
@@ -550,6 +705,45 @@ QString SalesReport::money(double amount) const
     return *m_moneyTexts.insert(key, formatCurrency(amount));
 }
 
+std::function<QList<QStringList>(qsizetype, qsizetype)> SalesReport::orderRowSource(const QList<qsizetype>* indexes, bool outstanding) const
+{
+    // Every text the rows show is made here, once, so that the rows can be
+    // worded on the layout's threads from copies that nothing changes.
+    const qsizetype count = indexes ? indexes->size() : m_orders.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const SalesReportOrder& order = m_orders[indexes ? (*indexes)[i] : i];
+        timeLabel(order.time);
+        money(order.total);
+    }
+    struct Texts {
+        QList<SalesReportOrder> orders;
+        QList<qsizetype> indexes;
+        QHash<qint64, QString> days, clocks;
+        QHash<quint64, QString> money;
+    };
+    const auto texts = std::make_shared<const Texts>(
+        Texts {m_orders, indexes ? *indexes : QList<qsizetype>(), m_dayLabels, m_clockLabels, m_moneyTexts});
+    const bool all = !indexes;
+    return [texts, all, outstanding](qsizetype first, qsizetype rows) {
+        QList<QStringList> table;
+        table.reserve(rows);
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const SalesReportOrder& order = texts->orders[all ? i : texts->indexes[i]];
+            QString time = QStringLiteral("-");
+            if (order.time && order.time->isValid()) {
+                const QTime clock = order.time->time();
+                time = texts->days.value(order.time->date().toJulianDay()) + texts->clocks.value(clock.hour() * 60 + clock.minute());
+            }
+            const QString amount = texts->money.value(std::bit_cast<quint64>(order.total));
+            if (outstanding)
+                table << QStringList {order.number, time, order.type, order.status, amount};
+            else
+                table << QStringList {order.number, time, order.status, order.type, order.paymentMode, amount};
+        }
+        return table;
+    };
+}
+
 QString SalesReport::menuItemName(const QString& lineName, const QString& menuItemId, const QString& variantId) const
 {
     if (!lineName.trimmed().isEmpty() && lineName != QLatin1String("Unnamed item"))
@@ -585,7 +779,7 @@ double SalesReport::unitCost(const Row& stockItem)
 
 std::optional<Row> SalesReport::stockItemNamed(const QString& name) const
 {
-    for (const Row& item : m_rows.inventoryItems) {
+    for (const Row& item : m_tables.inventoryItems) {
         if (text(item, "name") == name)
             return item;
     }

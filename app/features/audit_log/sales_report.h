@@ -10,12 +10,17 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The custom sales report: its section options, the 90-day limit, the rows
 // it reads, the figures it derives and the PDF it writes.
@@ -51,9 +56,8 @@ double reportStoredOrderTotal(const Row& order);
 // A figure that can be a loss or a shortfall keeps its minus sign.
 QString reportSignedMoney(double amount);
 
-// Everything the report reads. The orders and their lines come as tables:
-// ninety busy days are a hundred thousand rows, and a map per row cost more
-// than the figures.
+// Everything the report reads, as one batch (the form reads and folds it
+// page by page instead).
 struct SalesReportRows {
     RowTable orders;
     RowTable orderItems;
@@ -81,6 +85,31 @@ SalesReportBills salesReportBills(const QList<OrderSummary>& orders, const KobuO
 // The same straight from the rows, with the lines as stored.
 SalesReportBills salesReportBills(const SalesReportRows& rows, const KobuOrderBillGstSetting& setting);
 
+// The bills of orders read page by page: an order whose bill needs no lines
+// is billed as soon as it is read; the others wait for their lines.
+class SalesReportBilling {
+public:
+    explicit SalesReportBilling(const KobuOrderBillGstSetting& setting);
+    ~SalesReportBilling();
+    SalesReportBilling(const SalesReportBilling&) = delete;
+    SalesReportBilling& operator=(const SalesReportBilling&) = delete;
+    // The bills of the page's orders that need no lines.
+    SalesReportBills addOrders(const RowTable& orders);
+    // Lines of the orders read; only those of waiting orders are kept.
+    void addLines(const RowTable& lines);
+    bool hasWaiting() const;
+    const KobuOrderBillGstSetting& setting() const { return m_setting; }
+    // The waiting orders' lines, list by list, to be prepared for the setting.
+    QList<QList<OrderItemSummary>> waitingLines() const;
+    // The waiting orders' bills; preparedLines as waitingLines() gave them.
+    SalesReportBills waitingBills(const QList<QList<OrderItemSummary>>& preparedLines = {}) const;
+
+private:
+    struct Waiting;
+    KobuOrderBillGstSetting m_setting;
+    std::unique_ptr<Waiting> m_waiting;
+};
+
 // One order as the report shows it, read once.
 struct SalesReportOrder {
     QString id;
@@ -101,6 +130,14 @@ struct SalesReportOrder {
     double upiAmount = 0;
     std::optional<QDateTime> time; // created_at, local
 };
+
+} // namespace kobu
+
+// Moved as bytes when the order list grows, so a long period's list is not
+// copied and held twice while it grows.
+Q_DECLARE_TYPEINFO(kobu::SalesReportOrder, Q_RELOCATABLE_TYPE);
+
+namespace kobu {
 
 struct PdfCountAmount {
     int count = 0;
@@ -130,19 +167,62 @@ struct ReportTally {
     bool isEmpty() const { return keys.isEmpty(); }
 };
 
-// The loaded rows with the order sets, totals and tallies every section shares.
+// The small tables the report keeps whole.
+struct SalesReportTables {
+    Rows menuItems;
+    Rows menuVariants;
+    Rows menuCategories;
+    Rows inventoryItems;
+    Rows recipes;
+    Rows members;
+};
+
+// How many rows the detail tables of the stock and audit sections list.
+inline constexpr int kSalesReportDetailRows = 80;
+
+// One recipe deduction listed in the Velor section.
+struct SalesReportVelorDetail {
+    QString orderNumber; // "-" without a report order
+    QString orderItemId;
+    QString reason;
+    QString ingredient;
+    QString deducted;
+};
+
+// The order sets, totals and tallies every section shares. The rows are
+// folded in as they are read, so that a long period holds one compact
+// record per order and per sold line, not the rows: first the small
+// tables, then the orders (with their bills), their lines, the stock
+// movements, the lines the recipe deductions name and the audit rows, and
+// finish() at the end.
 class SalesReport {
 public:
+    SalesReport() = default;
+    // The whole report from rows already read.
     SalesReport(SalesReportRows rows, const SalesReportBills& bills);
 
-    const SalesReportRows& rows() const { return m_rows; }
+    // ---- folding ----
+    // Replaces the small tables (before the orders and movements that name them).
+    void setTables(SalesReportTables tables);
+    // A page of orders, oldest first; an order without a bill keeps its
+    // stored amount until setBills() gives it one.
+    void addOrders(const RowTable& orders, const SalesReportBills& bills);
+    void setBills(const SalesReportBills& bills);
+    void addLines(const RowTable& lines);
+    void addMovement(const Row& movement);
+    // The order lines the listed recipe deductions name.
+    QStringList velorLineIds() const;
+    // Lines of the report's orders, by id (later rows win).
+    void addNamedLines(const RowTable& lines);
+    void addAuditRow(const Row& row);
+    void finish();
+
+    const SalesReportTables& tables() const { return m_tables; }
     // Every order read, oldest first.
     const QList<SalesReportOrder>& orders() const { return m_orders; }
+    // The last order read with that id; an empty one when none.
+    SalesReportOrder orderWithId(const QString& id) const;
     double orderTotal(const SalesReportOrder& order) const { return order.total; }
-    // The line's name as the menu sections show it; row is one of rows().orderItems.
-    QString menuItemName(qsizetype row) const;
-    // The row of rows().orderItems with that id, or -1.
-    qsizetype lineRow(const QString& id) const;
     // The report's time label of an order, a day's and an hour's label.
     QString dateTimeLabel(const SalesReportOrder& order) const;
     QString dateTimeLabel(const Row& row) const;
@@ -150,18 +230,36 @@ public:
     QString hourLabel(const SalesReportOrder& order) const;
     // An amount as the tables show it.
     QString money(double amount) const;
+    // What the orders list shows of its orders (every order when indexes
+    // is null, or the indexed ones), a chunk at a time on any thread.
+    std::function<QList<QStringList>(qsizetype, qsizetype)> orderRowSource(const QList<qsizetype>* indexes, bool outstanding) const;
 
     // Indexes into orders().
     QList<qsizetype> revenueOrders, cancelledOrders, activeOrders, completedOrders, paidOrders, unpaidOrders;
     double netSales = 0, paidSales = 0, pendingCollection = 0, cancelledValue = 0;
     double highestBill = 0, lowestBill = 0, averageOrder = 0;
     ReportTally<PdfSalesAggregate> items, variants, categories, foodTypes;
-    // The first sold line of each item's name, a row of rows().orderItems.
-    QHash<QString, qsizetype> firstLineOfItem;
+    // The menu item and variant of each item name's first sold line.
+    QHash<QString, std::pair<QString, QString>> firstLineOfItem;
 
     QHash<QString, Row> menuItemsById, variantsById, stockItemsById;
-    QHash<QString, SalesReportOrder> ordersById;
     QHash<QString, QString> categoryNamesById;
+
+    // ---- the stock movements, folded ----
+    ReportTally<PdfCountAmount> movementKinds;
+    QList<QStringList> movementDetails; // the first ones
+    int velorDeductions = 0;
+    double velorExpectedCost = 0;
+    ReportTally<double> velorUsed;
+    QList<SalesReportVelorDetail> velorDetails; // the first ones
+    QMap<QString, double> actualUsage, expectedUsage;
+    // The line's name as the menu sections show it; empty when the line is
+    // not one of the report's.
+    QString namedLine(const QString& lineId) const { return m_lineNames.value(lineId); }
+
+    // ---- the audit rows, folded ----
+    qsizetype auditCount = 0;
+    Rows auditRows; // the first ones
 
     // The stock sections' names, quantities and costs.
     QString ingredientName(const Row& movement) const;
@@ -176,12 +274,36 @@ private:
     // Local times as labels, each text made once.
     QString cachedLabel(QHash<qint64, QString>& cache, qint64 key, const QDateTime& time, const QString& format) const;
 
-    SalesReportRows m_rows;
+    // The texts many orders share (statuses, types, payment modes), kept once.
+    QString sharedText(const QString& text);
+
+    SalesReportTables m_tables;
+    QSet<QString> m_texts;
     QList<SalesReportOrder> m_orders;
+    QHash<QString, qsizetype> m_orderIndex;
+    // A sold line's name parts, each kind kept once.
+    struct LineKind {
+        QString name;
+        QString variant;
+        QString menuItemId;
+        QString variantId;
+        bool operator==(const LineKind&) const = default;
+    };
+    friend size_t qHash(const LineKind& kind, size_t seed);
+    QList<LineKind> m_lineKinds;
+    QHash<LineKind, qint32> m_lineKindIndex;
+    // Each line of an order that is not cancelled, in reading order.
+    struct SoldLine {
+        qint32 kind = 0;
+        qint32 quantity = 0;
+        double revenue = 0;
+    };
+    std::vector<SoldLine> m_soldLines;
+    QHash<QString, QString> m_lineNames;
+    QSet<QString> m_velorLineIds;
     mutable LocalTimeCache m_times;
     mutable QHash<qint64, QString> m_dayLabels, m_clockLabels, m_hourLabels;
     mutable QHash<quint64, QString> m_moneyTexts;
-    mutable std::optional<QHash<QString, qsizetype>> m_lineRows;
 };
 
 // The selected sections' elements in document order, whatever the order

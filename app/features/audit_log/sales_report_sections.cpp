@@ -17,19 +17,11 @@ namespace kobu {
 
 namespace {
 
-constexpr int kDetailRows = 80;
-
 using Tables = QList<QStringList>;
 
 QString text(const Row& row, const char* column)
 {
     return stringValue(row.value(QLatin1String(column)));
-}
-
-QString cell(const RowTable& table, qsizetype row, QStringView column)
-{
-    const qsizetype at = table.columnIndex(column);
-    return at < 0 ? QString() : stringValue(table.at(row, at));
 }
 
 // The stored number with its sign (the row readers count negatives as 0).
@@ -148,26 +140,6 @@ Tables salesRows(const QList<PdfSalesAggregate>& list, bool ranked, int cap = -1
     return rows;
 }
 
-// Every listed order's cells, or the first 50 outstanding ones.
-Tables orderRows(const SalesReport& report, const QList<qsizetype>* indexes, bool outstanding)
-{
-    const QList<SalesReportOrder>& orders = report.orders();
-    const qsizetype count = indexes ? indexes->size() : orders.size();
-    Tables rows;
-    rows.reserve(outstanding ? std::min<qsizetype>(count, 50) : count);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (outstanding && rows.size() >= 50)
-            break;
-        const SalesReportOrder& order = orders[indexes ? (*indexes)[i] : i];
-        if (outstanding)
-            rows << QStringList {order.number, report.dateTimeLabel(order), order.type, order.status, report.money(order.total)};
-        else
-            rows << QStringList {order.number, report.dateTimeLabel(order), order.status, order.type, order.paymentMode,
-                                 report.money(order.total)};
-    }
-    return rows;
-}
-
 void salesSummary(const SalesReport& r, PdfElements& out)
 {
     add(out, pdfSectionTitle(QStringLiteral("Sales Summary")));
@@ -197,8 +169,10 @@ void orderStatusSummary(const SalesReport& r, PdfElements& out)
 
 void ordersRevenue(const SalesReport& r, PdfElements& out)
 {
-    table(out, "No orders found in this date range.", headers({"Order", "Time", "Status", "Type", "Payment", "Revenue"}),
-          orderRows(r, nullptr, false), QStringLiteral("Order Numbers & Revenue"));
+    // Worded a chunk at a time as the pages are laid out.
+    add(out, pdfDeferredTableSections(QStringLiteral("No orders found in this date range."),
+                                      headers({"Order", "Time", "Status", "Type", "Payment", "Revenue"}), r.orders().size(),
+                                      r.orderRowSource(nullptr, false), QStringLiteral("Order Numbers & Revenue")));
 }
 
 void hourlySales(const SalesReport& r, PdfElements& out)
@@ -236,8 +210,9 @@ void paymentBreakdowns(const SalesReport& r, PdfElements& out)
 
 void paymentOutstanding(const SalesReport& r, PdfElements& out)
 {
+    const qsizetype listed = std::min<qsizetype>(r.unpaidOrders.size(), 50);
     table(out, "No unpaid orders found in this date range.", headers({"Order", "Time", "Type", "Status", "Amount"}),
-          orderRows(r, &r.unpaidOrders, true), QStringLiteral("Payment Completed vs Unpaid List"));
+          r.orderRowSource(&r.unpaidOrders, true)(0, listed), QStringLiteral("Payment Completed vs Unpaid List"));
 }
 
 void orderTypeData(const SalesReport& r, PdfElements& out)
@@ -319,7 +294,7 @@ QString recipeKey(const QString& variantId, const QString& menuItemId)
 void menuProfitability(const SalesReport& r, PdfElements& out)
 {
     QHash<QString, double> costPerSale;
-    for (const Row& recipe : r.rows().recipes) {
+    for (const Row& recipe : r.tables().recipes) {
         if (!trueUnlessFalse(recipe.value(QStringLiteral("is_active"))))
             continue;
         const QString key = recipeKey(text(recipe, "menu_variant_id"), text(recipe, "menu_item_id"));
@@ -336,8 +311,7 @@ void menuProfitability(const SalesReport& r, PdfElements& out)
         const auto line = r.firstLineOfItem.constFind(name);
         if (line == r.firstLineOfItem.constEnd())
             continue;
-        const RowTable& lines = r.rows().orderItems;
-        const double cost = costPerSale.value(recipeKey(cell(lines, *line, u"variant_id"), cell(lines, *line, u"menu_item_id")));
+        const double cost = costPerSale.value(recipeKey(line->second, line->first));
         if (!(cost > 0))
             continue;
         const double velorCost = double(sale.quantity) * cost;
@@ -355,7 +329,7 @@ void stockCurrent(const SalesReport& r, PdfElements& out)
     int low = 0;
     double value = 0;
     Tables rows;
-    for (const Row& item : r.rows().inventoryItems) {
+    for (const Row& item : r.tables().inventoryItems) {
         if (storedTrue(item.value(QStringLiteral("is_deleted"))) || !trueUnlessFalse(item.value(QStringLiteral("is_active"))))
             continue;
         ++items;
@@ -365,7 +339,7 @@ void stockCurrent(const SalesReport& r, PdfElements& out)
             ++low;
         const double itemValue = current * SalesReport::unitCost(item);
         value += itemValue;
-        if (rows.size() < kDetailRows) {
+        if (rows.size() < kSalesReportDetailRows) {
             const QString name = text(item, "name").trimmed();
             const QString unit = text(item, "base_unit");
             rows << QStringList {name.isEmpty() ? QStringLiteral("Ingredient") : name, quantity(current, unit),
@@ -385,23 +359,10 @@ void stockCurrent(const SalesReport& r, PdfElements& out)
 
 void stockMovements(const SalesReport& r, PdfElements& out)
 {
-    ReportTally<PdfCountAmount> tally;
-    Tables details;
-    for (const Row& movement : r.rows().movements) {
-        PdfCountAmount& entry = tally[movementLabel(movement, QStringLiteral("Movement"))];
-        entry.count += 1;
-        entry.amount += doubleValue(movement.value(QStringLiteral("total_cost")));
-        if (details.size() < kDetailRows) {
-            const QString reason = text(movement, "reason");
-            details << QStringList {r.dateTimeLabel(movement), r.ingredientName(movement),
-                                    movementLabel(movement, QStringLiteral("Not Set")),
-                                    reason.isEmpty() ? QStringLiteral("-") : reason};
-        }
-    }
-    table(out, "No stock movements found.", headers({"Movement", "Count", "Value"}), countRows(tally, false),
+    table(out, "No stock movements found.", headers({"Movement", "Count", "Value"}), countRows(r.movementKinds, false),
           QStringLiteral("Stock Ledger Movements"));
     gap(out);
-    table(out, "No stock ledger movement details found.", headers({"Time", "Ingredient", "Movement", "Reason"}), details,
+    table(out, "No stock ledger movement details found.", headers({"Time", "Ingredient", "Movement", "Reason"}), r.movementDetails,
           QStringLiteral("Stock Ledger Movement Details"));
 }
 
@@ -419,44 +380,27 @@ QString unitOf(const SalesReport& r, const QString& name)
 
 void velorUsage(const SalesReport& r, PdfElements& out)
 {
-    ReportTally<double> used;
-    double expectedCost = 0;
-    int deductions = 0;
     Tables details;
-    for (const Row& movement : r.rows().movements) {
-        if (!isVelorMovement(movement))
-            continue;
-        ++deductions;
-        used[r.ingredientName(movement)] += SalesReport::baseQuantity(movement);
-        expectedCost += doubleValue(movement.value(QStringLiteral("total_cost")));
-        if (details.size() >= kDetailRows)
-            continue;
-        const auto order = r.ordersById.constFind(text(movement, "order_id"));
-        const qsizetype line = r.lineRow(text(movement, "order_item_id"));
-        QString item = line >= 0 ? r.menuItemName(line) : text(movement, "reason");
+    for (const SalesReportVelorDetail& detail : r.velorDetails) {
+        QString item = detail.orderItemId.isEmpty() ? QString() : r.namedLine(detail.orderItemId);
+        if (item.isEmpty())
+            item = detail.reason;
         if (item.isEmpty())
             item = QStringLiteral("-");
-        const QString snapshot = text(movement, "inventory_item_name_snapshot");
-        const double entered = doubleValue(movement.value(QStringLiteral("entered_quantity")));
-        const double deducted = entered > 0 ? entered : doubleValue(movement.value(QStringLiteral("base_quantity_abs")));
-        QString unit = text(movement, "entered_unit");
-        if (unit.isEmpty())
-            unit = text(movement, "inventory_item_unit_snapshot");
-        details << QStringList {order != r.ordersById.constEnd() ? order->number : QStringLiteral("-"), item,
-                                snapshot.isEmpty() ? QStringLiteral("Ingredient") : snapshot, quantity(deducted, unit)};
+        details << QStringList {detail.orderNumber, item, detail.ingredient, detail.deducted};
     }
     add(out, pdfSectionTitle(QStringLiteral("Velor Usage")));
     add(out, pdfSummaryGrid({
-                 {QStringLiteral("Auto Deductions"), count(deductions), QStringLiteral("Velor movement rows")},
-                 {QStringLiteral("Expected Cost"), money(expectedCost), QStringLiteral("From stock movement cost")},
-                 {QStringLiteral("Ingredients Used"), count(used.keys.size()), QStringLiteral("Unique ingredients")},
+                 {QStringLiteral("Auto Deductions"), count(r.velorDeductions), QStringLiteral("Velor movement rows")},
+                 {QStringLiteral("Expected Cost"), money(r.velorExpectedCost), QStringLiteral("From stock movement cost")},
+                 {QStringLiteral("Ingredients Used"), count(r.velorUsed.keys.size()), QStringLiteral("Unique ingredients")},
              }));
     gap(out);
     Tables rows;
-    for (const QString& name : used.keys) {
+    for (const QString& name : r.velorUsed.keys) {
         const std::optional<Row> item = r.stockItemNamed(name);
         const double cost = item ? SalesReport::unitCost(*item) : 0;
-        rows << QStringList {name, quantity(used.values[name], unitOf(r, name)), money(used.values[name] * cost)};
+        rows << QStringList {name, quantity(r.velorUsed.values[name], unitOf(r, name)), money(r.velorUsed.values[name] * cost)};
     }
     table(out, "No Velor ingredient usage found.", headers({"Ingredient", "Deducted Qty", "Cost"}), rows,
           QStringLiteral("Velor Ingredient Usage"));
@@ -467,28 +411,14 @@ void velorUsage(const SalesReport& r, PdfElements& out)
 
 void stockComparison(const SalesReport& r, PdfElements& out)
 {
-    QMap<QString, double> actual;
-    QMap<QString, double> expected;
-    for (const Row& movement : r.rows().movements) {
-        const QString name = r.ingredientName(movement);
-        const double base = SalesReport::baseQuantity(movement);
-        const QString type = text(movement, "movement_type").toLower();
-        if (isVelorMovement(movement))
-            expected[name] += base;
-        else if (type.contains(QLatin1String("reduce")) || type.contains(QLatin1String("wastage")))
-            actual[name] += base;
-        else if ((type.contains(QLatin1String("adjust")) || type.contains(QLatin1String("correction"))) &&
-                 signedNumber(movement.value(QStringLiteral("quantity_delta_base"))) < 0)
-            actual[name] += base;
-    }
-    QStringList names = actual.keys() + expected.keys();
+    QStringList names = r.actualUsage.keys() + r.expectedUsage.keys();
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     Tables rows;
     for (const QString& name : names) {
         const QString unit = unitOf(r, name);
-        const double a = actual.value(name);
-        const double e = expected.value(name);
+        const double a = r.actualUsage.value(name);
+        const double e = r.expectedUsage.value(name);
         rows << QStringList {name, quantity(a, unit), quantity(e, unit), quantity(a - e, unit)};
     }
     table(out, "No Stock Ledger / Velor comparison data found.", headers({"Ingredient", "Manual Actual", "Velor Expected", "Variance"}),
@@ -499,7 +429,7 @@ void auditStaff(const SalesReport& r, PdfElements& out)
 {
     int active = 0;
     Tables members;
-    for (const Row& member : r.rows().members) {
+    for (const Row& member : r.tables().members) {
         const bool isActive = trueUnlessFalse(member.value(QStringLiteral("is_active")));
         if (isActive)
             ++active;
@@ -508,9 +438,7 @@ void auditStaff(const SalesReport& r, PdfElements& out)
                                 isActive ? QStringLiteral("Active") : QStringLiteral("Inactive")};
     }
     Tables audit;
-    for (const Row& row : r.rows().auditRows) {
-        if (audit.size() >= kDetailRows)
-            break;
+    for (const Row& row : r.auditRows) {
         const QString action = text(row, "action");
         audit << QStringList {r.dateTimeLabel(row), auditActorText(row),
                               action.trimmed().isEmpty() ? QStringLiteral("Action") : auditHumanActionLabel(action),
@@ -519,7 +447,7 @@ void auditStaff(const SalesReport& r, PdfElements& out)
     add(out, pdfSectionTitle(QStringLiteral("Staff / Users / Audit")));
     add(out, pdfSummaryGrid({
                  {QStringLiteral("Assigned Users"), count(active), QStringLiteral("Active restaurant members")},
-                 {QStringLiteral("Audit Rows"), count(r.rows().auditRows.size()), QStringLiteral("Audit entries in date range")},
+                 {QStringLiteral("Audit Rows"), count(r.auditCount), QStringLiteral("Audit entries in date range")},
              }));
     gap(out);
     table(out, "No restaurant users found.", headers({"Role", "Email", "Status"}), members, QStringLiteral("Staff and User Access"));
@@ -556,6 +484,54 @@ const QList<std::pair<const char*, Section>>& sectionBuilders()
 }
 
 } // namespace
+
+void SalesReport::addMovement(const Row& movement)
+{
+    // The ledger's kinds and the first entries.
+    PdfCountAmount& entry = movementKinds[movementLabel(movement, QStringLiteral("Movement"))];
+    entry.count += 1;
+    entry.amount += doubleValue(movement.value(QStringLiteral("total_cost")));
+    if (movementDetails.size() < kSalesReportDetailRows) {
+        const QString reason = text(movement, "reason");
+        movementDetails << QStringList {dateTimeLabel(movement), ingredientName(movement), movementLabel(movement, QStringLiteral("Not Set")),
+                                        reason.isEmpty() ? QStringLiteral("-") : reason};
+    }
+
+    // What recipes deducted, and the first deductions with their orders.
+    const QString name = ingredientName(movement);
+    const double base = baseQuantity(movement);
+    const bool velor = isVelorMovement(movement);
+    if (velor) {
+        ++velorDeductions;
+        velorUsed[name] += base;
+        velorExpectedCost += doubleValue(movement.value(QStringLiteral("total_cost")));
+        if (velorDetails.size() < kSalesReportDetailRows) {
+            const auto order = m_orderIndex.constFind(text(movement, "order_id"));
+            const QString snapshot = text(movement, "inventory_item_name_snapshot");
+            const double entered = doubleValue(movement.value(QStringLiteral("entered_quantity")));
+            const double deducted = entered > 0 ? entered : doubleValue(movement.value(QStringLiteral("base_quantity_abs")));
+            QString unit = text(movement, "entered_unit");
+            if (unit.isEmpty())
+                unit = text(movement, "inventory_item_unit_snapshot");
+            SalesReportVelorDetail detail {order != m_orderIndex.constEnd() ? m_orders[*order].number : QStringLiteral("-"),
+                                           text(movement, "order_item_id"), text(movement, "reason"),
+                                           snapshot.isEmpty() ? QStringLiteral("Ingredient") : snapshot, quantity(deducted, unit)};
+            if (!detail.orderItemId.isEmpty())
+                m_velorLineIds.insert(detail.orderItemId);
+            velorDetails << std::move(detail);
+        }
+    }
+
+    // Hand-made usage against the recipes' expected usage.
+    const QString type = text(movement, "movement_type").toLower();
+    if (velor)
+        expectedUsage[name] += base;
+    else if (type.contains(QLatin1String("reduce")) || type.contains(QLatin1String("wastage")))
+        actualUsage[name] += base;
+    else if ((type.contains(QLatin1String("adjust")) || type.contains(QLatin1String("correction"))) &&
+             signedNumber(movement.value(QStringLiteral("quantity_delta_base"))) < 0)
+        actualUsage[name] += base;
+}
 
 PdfElements salesReportSections(const SalesReport& report, const QStringList& selected)
 {

@@ -91,91 +91,91 @@ QString localText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-// Every row of the query, page by page, as one table. A page starts where
-// the last one ended, from its last time (past the rows of that time already
-// read) or after its last id: with an offset the store walks every earlier
-// row again for each page. Pages follow time then id, and the caller fixes
-// the range's end before the first page, so rows written meanwhile neither
-// shift a page nor show twice.
-QCoro::Task<RowTable> readAllPages(Query query, bool byTime)
-{
-    const QString key = byTime ? QStringLiteral("created_at") : QStringLiteral("id");
-    if (byTime)
-        query.order(key, true);
-    query.order(QStringLiteral("id"), true);
-    RowTable all;
-    QVariant last;
-    qint64 skip = 0;
-    while (true) {
-        Query page = query;
-        if (last.isValid()) {
-            if (byTime)
-                page.gte(key, last);
-            else
-                page.gt(key, last);
-        }
-        page.range(skip, skip + SettingsSalesReportWork::kPageRows - 1);
-        auto read = page.executeTable();
-        const RowTable rows = co_await std::move(read);
-        all.append(rows);
-        if (rows.rowCount < SettingsSalesReportWork::kPageRows)
-            break;
-        const qsizetype column = rows.columnIndex(key);
-        const QVariant pageLast = column < 0 ? QVariant() : rows.at(rows.rowCount - 1, column);
-        if (isNullValue(pageLast)) {
-            // Nothing to start from: the next page of the same query.
-            skip += SettingsSalesReportWork::kPageRows;
-            continue;
-        }
-        qint64 ties = 0;
-        if (byTime) {
-            for (qsizetype row = rows.rowCount - 1; row >= 0 && rows.at(row, column) == pageLast; --row)
-                ++ties;
-        }
-        // A time shared past the page's start keeps the rows skipped before.
-        skip = byTime && last.isValid() && pageLast == last ? skip + ties : ties;
-        last = pageLast;
-    }
-    co_return all;
-}
-
 struct ReportRange {
     QString lower;
     QString upper;
 };
 
-QCoro::Task<RowTable> readTable(QString table, QString columns, QString restaurantId, std::optional<ReportRange> range)
-{
-    Query query = backend().from(table).select(columns).eq(QStringLiteral("restaurant_id"), restaurantId);
-    if (range)
-        query.gte(QStringLiteral("created_at"), range->lower).lte(QStringLiteral("created_at"), range->upper);
-    auto read = readAllPages(query, range.has_value());
-    RowTable rows = co_await std::move(read);
-    co_return rows;
-}
-
-Rows rowsOf(const RowTable& table)
-{
-    Rows rows;
-    rows.reserve(table.rowCount);
-    for (qsizetype row = 0; row < table.rowCount; ++row)
-        rows << table.row(row);
-    return rows;
-}
-
-QCoro::Task<RowTable> readOrderLines(QVariantList orderIds)
-{
-    RowTable lines;
-    for (qsizetype first = 0; first < orderIds.size(); first += SettingsSalesReportWork::kOrderIdsPerRead) {
-        const Query query = backend()
-                                .from(QStringLiteral("order_items"))
-                                .select(QLatin1String(kLineColumns))
-                                .in(QStringLiteral("order_id"), orderIds.mid(first, SettingsSalesReportWork::kOrderIdsPerRead));
-        auto read = readAllPages(query, false);
-        const RowTable chunk = co_await std::move(read);
-        lines.append(chunk);
+// The rows of one query, page by page. A page starts where the last one
+// ended, from its last time (past the rows of that time already read) or
+// after its last id: with an offset the store walks every earlier row again
+// for each page. Pages follow time then id, and the caller fixes the range's
+// end before the first page, so rows written meanwhile neither shift a page
+// nor show twice. A later page's start replaces the range's lower end: with
+// both, the store may walk the index from the range's start every page.
+class PageReader {
+public:
+    // With a range, the query is read by time within it; else by id.
+    PageReader(Query query, std::optional<ReportRange> range = std::nullopt)
+        : m_query(std::move(query))
+        , m_range(std::move(range))
+        , m_key(m_range ? QStringLiteral("created_at") : QStringLiteral("id"))
+    {
+        if (m_range)
+            m_query.order(m_key, true).lte(m_key, m_range->upper);
+        m_query.order(QStringLiteral("id"), true);
     }
-    co_return lines;
+
+    bool done() const { return m_done; }
+
+    // The next page; the last one may be empty.
+    QCoro::Task<RowTable> next()
+    {
+        Query page = m_query;
+        if (m_range)
+            page.gte(m_key, m_last.isValid() ? m_last : QVariant(m_range->lower));
+        else if (m_last.isValid())
+            page.gt(m_key, m_last);
+        page.range(m_skip, m_skip + SettingsSalesReportWork::kPageRows - 1);
+        auto read = page.executeTable();
+        RowTable rows = co_await std::move(read);
+        if (rows.rowCount < SettingsSalesReportWork::kPageRows) {
+            m_done = true;
+            co_return rows;
+        }
+        const qsizetype column = rows.columnIndex(m_key);
+        const QVariant pageLast = column < 0 ? QVariant() : rows.at(rows.rowCount - 1, column);
+        if (isNullValue(pageLast)) {
+            // Nothing to start from: the next page of the same query.
+            m_skip += SettingsSalesReportWork::kPageRows;
+            co_return rows;
+        }
+        qint64 ties = 0;
+        if (m_range) {
+            for (qsizetype row = rows.rowCount - 1; row >= 0 && rows.at(row, column) == pageLast; --row)
+                ++ties;
+        }
+        // A time shared past the page's start keeps the rows skipped before.
+        m_skip = m_range && m_last.isValid() && pageLast == m_last ? m_skip + ties : ties;
+        m_last = pageLast;
+        co_return rows;
+    }
+
+private:
+    Query m_query;
+    std::optional<ReportRange> m_range;
+    QString m_key;
+    QVariant m_last;
+    qint64 m_skip = 0;
+    bool m_done = false;
+};
+
+Query tableQuery(const QString& table, const QString& columns, const QString& restaurantId)
+{
+    return backend().from(table).select(columns).eq(QStringLiteral("restaurant_id"), restaurantId);
+}
+
+// Every row of the query, as one table: for the small tables.
+QCoro::Task<RowTable> readAllPages(Query query)
+{
+    PageReader reader(std::move(query));
+    RowTable all;
+    while (!reader.done()) {
+        auto read = reader.next();
+        const RowTable rows = co_await std::move(read);
+        all.append(rows);
+    }
+    co_return all;
 }
 
 QString failureText(const std::exception& error)
@@ -290,28 +290,54 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
     QString failure;
     QString fileName;
     try {
-        SalesReportRows rows;
+        // Each page is folded into the report as it comes, so a long period
+        // holds a compact record per order and per sold line, not the rows.
+        SalesReport report;
         setProgress(QStringLiteral("Reading orders..."));
-        auto ordersRead = readTable(QStringLiteral("orders"), QLatin1String(kOrderColumns), restaurantId, range);
-        rows.orders = co_await std::move(ordersRead);
-        if (!action.current())
-            co_return;
+        std::optional<SalesReportBilling> billing;
         QVariantList ids;
-        const qsizetype idColumn = rows.orders.columnIndex(u"id");
-        for (qsizetype row = 0; idColumn >= 0 && row < rows.orders.rowCount; ++row) {
-            const QString id = stringValue(rows.orders.at(row, idColumn));
-            if (!id.isEmpty())
-                ids << id;
+        PageReader orders(tableQuery(QStringLiteral("orders"), QLatin1String(kOrderColumns), restaurantId), range);
+        while (!orders.done()) {
+            auto read = orders.next();
+            const RowTable page = co_await std::move(read);
+            if (!action.current())
+                co_return;
+            if (!billing) {
+                auto settingRead = loadOrderBillGstSetting(restaurantId);
+                const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
+                if (!action.current())
+                    co_return;
+                billing.emplace(setting);
+            }
+            report.addOrders(page, billing->addOrders(page));
+            const qsizetype idColumn = page.columnIndex(u"id");
+            for (qsizetype row = 0; idColumn >= 0 && row < page.rowCount; ++row) {
+                const QString id = stringValue(page.at(row, idColumn));
+                if (!id.isEmpty())
+                    ids << id;
+            }
         }
-        if (!ids.isEmpty()) {
-            auto linesRead = readOrderLines(ids);
-            rows.orderItems = co_await std::move(linesRead);
+        for (qsizetype first = 0; first < ids.size(); first += kOrderIdsPerRead) {
+            const Query query = backend()
+                                    .from(QStringLiteral("order_items"))
+                                    .select(QLatin1String(kLineColumns))
+                                    .in(QStringLiteral("order_id"), ids.mid(first, kOrderIdsPerRead));
+            PageReader lines(query);
+            while (!lines.done()) {
+                auto read = lines.next();
+                const RowTable page = co_await std::move(read);
+                if (!action.current())
+                    co_return;
+                billing->addLines(page);
+                report.addLines(page);
+            }
         }
-        if (!action.current())
-            co_return;
+        ids.clear();
+
         setProgress(QStringLiteral("Reading menu, stock and audit data..."));
-        Rows* targets[] = {&rows.menuItems, &rows.menuVariants, &rows.menuCategories, &rows.inventoryItems,
-                           &rows.movements, &rows.recipes, &rows.auditRows, &rows.members};
+        SalesReportTables tables;
+        Rows* targets[] = {&tables.menuItems, &tables.menuVariants, &tables.menuCategories, &tables.inventoryItems,
+                           nullptr, &tables.recipes, nullptr, &tables.members};
         for (qsizetype i = 0; i < reportTables().size(); ++i) {
             const ReportTable& table = reportTables()[i];
             const bool needed = std::any_of(table.usedBy.begin(), table.usedBy.end(),
@@ -319,10 +345,29 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
             std::optional<ReportRange> tableRange;
             if (table.inRange)
                 tableRange = range;
+            const bool movements = qstrcmp(table.name, "inventory_movements") == 0;
+            // The movements are folded against the items and orders read before them.
+            if (movements)
+                report.setTables(tables);
             try {
-                auto read = readTable(QLatin1String(table.name), QLatin1String(table.columns), restaurantId, tableRange);
-                const RowTable tableRows = co_await std::move(read);
-                *targets[i] = rowsOf(tableRows);
+                PageReader reader(tableQuery(QLatin1String(table.name), QLatin1String(table.columns), restaurantId), tableRange);
+                while (!reader.done()) {
+                    auto read = reader.next();
+                    const RowTable page = co_await std::move(read);
+                    if (!action.current())
+                        co_return;
+                    for (qsizetype row = 0; row < page.rowCount; ++row) {
+                        if (targets[i]) {
+                            *targets[i] << page.row(row);
+                        } else if (movements) {
+                            report.addMovement(page.row(row));
+                        } else {
+                            const Row entry = page.row(row);
+                            if (isUserVisibleAuditRow(entry))
+                                report.addAuditRow(entry);
+                        }
+                    }
+                }
             } catch (const std::exception&) {
                 // A table no chosen section shows may stay unread; one that
                 // is shown never reads as empty.
@@ -332,26 +377,31 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
             if (!action.current())
                 co_return;
         }
-        rows.auditRows.removeIf([](const Row& row) { return !isUserVisibleAuditRow(row); });
+        report.setTables(std::move(tables));
+        // The lines the listed recipe deductions name.
+        if (const QStringList lineIds = report.velorLineIds(); !lineIds.isEmpty() && selected.contains(QStringLiteral("velorUsage"))) {
+            const Query query = backend()
+                                    .from(QStringLiteral("order_items"))
+                                    .select(QLatin1String(kLineColumns))
+                                    .in(QStringLiteral("id"), QVariantList(lineIds.cbegin(), lineIds.cend()));
+            auto read = readAllPages(query);
+            const RowTable named = co_await std::move(read);
+            if (!action.current())
+                co_return;
+            report.addNamedLines(named);
+        }
 
         setProgress(QStringLiteral("Working out the bills..."));
-        auto settingRead = loadOrderBillGstSetting(restaurantId);
-        const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
-        if (!action.current())
-            co_return;
-        // Each bill from the order's stored figures; only bills that tax
-        // their lines carry them to be prepared.
-        const QList<OrderSummary> billOrders = salesReportBillOrders(rows, setting);
-        QList<QList<OrderItemSummary>> lineLists;
-        lineLists.reserve(billOrders.size());
-        for (const OrderSummary& order : billOrders)
-            lineLists << order.items;
-        auto prepare = billLinesForMany(restaurantId, lineLists, setting);
-        const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
-        if (!action.current())
-            co_return;
-        const SalesReportBills bills = salesReportBills(billOrders, setting, prepared);
-        const SalesReport report(std::move(rows), bills);
+        // Bills that tax their lines have them prepared with one menu read.
+        if (billing && billing->hasWaiting()) {
+            auto prepare = billLinesForMany(restaurantId, billing->waitingLines(), billing->setting());
+            const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
+            if (!action.current())
+                co_return;
+            report.setBills(billing->waitingBills(prepared));
+        }
+        billing.reset();
+        report.finish();
 
         setProgress(QStringLiteral("Writing the PDF..."));
         SalesReportDocument document;

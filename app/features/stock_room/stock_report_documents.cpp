@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <vector>
 
 namespace kobu {
 
@@ -73,10 +74,11 @@ void append(PdfElements& content, const PdfElements& more)
 
 } // namespace
 
-QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory(QString restaurantId, QString startUtcIso,
-                                                                                 QString endUtcIso, std::function<void(qsizetype)> progress)
+QCoro::Task<qsizetype> readStockLedgerMovementHistory(QString restaurantId, QString startUtcIso, QString endUtcIso,
+                                                      std::function<void(const InventoryMovementSummary&)> each,
+                                                      std::function<void(qsizetype)> progress)
 {
-    QList<InventoryMovementSummary> all;
+    qsizetype read = 0;
     // The time of the last row read, and the ids read at exactly that time:
     // the next page starts there and leaves those out.
     QString cursor;
@@ -98,7 +100,8 @@ QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory
             const InventoryMovementSummary movement = InventoryMovementSummary::fromRow(row);
             if (readAtCursor.contains(movement.id))
                 continue;
-            all << movement;
+            ++read;
+            each(movement);
             if (movement.created_at != cursorTime) {
                 cursorTime = movement.created_at;
                 cursor = row.value(QStringLiteral("created_at")).toString();
@@ -107,28 +110,83 @@ QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory
             readAtCursor.insert(movement.id);
         }
         if (progress)
-            progress(all.size());
+            progress(read);
         if (page.size() < limit || cursor.isEmpty())
             break;
+    }
+    co_return read;
+}
+
+QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory(QString restaurantId, QString startUtcIso,
+                                                                                 QString endUtcIso, std::function<void(qsizetype)> progress)
+{
+    // Page by page, then into one list of the known size: a list grown entry
+    // by entry is held twice while it grows.
+    std::vector<QList<InventoryMovementSummary>> pages(1);
+    qsizetype count = 0;
+    // Most texts of a ledger repeat (items, units, kinds): each is kept once.
+    QSet<QString> texts;
+    const auto shared = [&texts](QString& text) {
+        if (text.isEmpty())
+            return;
+        const auto known = texts.constFind(text);
+        text = known == texts.constEnd() ? *texts.insert(text) : *known;
+    };
+    auto read = readStockLedgerMovementHistory(
+        std::move(restaurantId), std::move(startUtcIso), std::move(endUtcIso),
+        [&](const InventoryMovementSummary& movement) {
+            InventoryMovementSummary kept = movement;
+            for (QString* text : {&kept.inventory_item_id, &kept.inventory_item_name_snapshot, &kept.inventory_item_category_snapshot,
+                                  &kept.inventory_item_unit_snapshot, &kept.hsn_code_snapshot, &kept.source_type, &kept.movement_type,
+                                  &kept.entered_unit, &kept.reason, &kept.supplier_name, &kept.menu_item_id, &kept.menu_variant_id})
+                shared(*text);
+            if (pages.back().size() >= kHistoryPage)
+                pages.emplace_back();
+            pages.back() << std::move(kept);
+            ++count;
+        },
+        std::move(progress));
+    co_await std::move(read);
+    QList<InventoryMovementSummary> all;
+    all.reserve(count);
+    for (QList<InventoryMovementSummary>& page : pages) {
+        for (InventoryMovementSummary& movement : page)
+            all << std::move(movement);
+        page = {};
     }
     co_return all;
 }
 
-QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                                 QList<InventoryItemSummary> items)
+StockReportFigures::StockReportFigures(QList<InventoryItemSummary> items)
+    : m_items(std::move(items))
+    , m_usage(m_items)
 {
-    const QList<StockRoomUsageComparisonRow> rows = stockLedgerActualUsageRowsFor(movements, items);
+}
+
+void StockReportFigures::add(const InventoryMovementSummary& movement)
+{
+    ++m_count;
+    m_usage.add(movement);
+    // The stored costs of the hand-made entries, by type as stored.
+    if (movement.source_type.trimmed() != QLatin1String("velor") && movement.total_cost > 0)
+        m_manualValues[movement.movement_type.trimmed()] += movement.total_cost;
+}
+
+QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, StockReportFigures figures)
+{
+    const QList<InventoryItemSummary>& items = figures.items();
+    const QList<StockRoomUsageComparisonRow> rows = usageRowsWithActual(figures.usageRows());
     PdfElements content = reportHead(frame, QStringLiteral("Stock Ledger Report"));
     content.push_back(pdfSummaryGrid(
         {{QStringLiteral("Current Stock Value"), formatCurrency(stockRoomInventoryValue(items)),
           QStringLiteral("Value of active ingredients using average/last unit cost")},
-         {QStringLiteral("Purchase Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("purchase"))),
+         {QStringLiteral("Purchase Value"), formatCurrency(figures.manualValue(QStringLiteral("purchase"))),
           QStringLiteral("Manual stock purchases recorded in Stock Ledger")},
-         {QStringLiteral("Reduction Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("reduce"))),
+         {QStringLiteral("Reduction Value"), formatCurrency(figures.manualValue(QStringLiteral("reduce"))),
           QStringLiteral("Manual stock reductions")},
-         {QStringLiteral("Wastage Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("wastage"))),
+         {QStringLiteral("Wastage Value"), formatCurrency(figures.manualValue(QStringLiteral("wastage"))),
           QStringLiteral("Manual wastage entries")},
-         {QStringLiteral("Adjustment Value"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("adjustment"))),
+         {QStringLiteral("Adjustment Value"), formatCurrency(figures.manualValue(QStringLiteral("adjustment"))),
           QStringLiteral("Manual stock count adjustments")}}));
     append(content, usageTable(rows, false, QStringLiteral("No manual Stock Ledger usage found for this report."), QStringLiteral("Manual Usage")));
     co_return co_await finish(std::move(frame), std::move(content));
@@ -179,10 +237,9 @@ QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, 
     co_return co_await finish(std::move(frame), std::move(content));
 }
 
-QCoro::Task<QByteArray> buildStockRoomComparisonPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                                         QList<InventoryItemSummary> items)
+QCoro::Task<QByteArray> buildStockRoomComparisonPdfBytes(StockReportPdfFrame frame, StockReportFigures figures)
 {
-    const QList<StockRoomUsageComparisonRow> rows = stockRoomUsageComparisonRowsFor(movements, items);
+    const QList<StockRoomUsageComparisonRow> rows = figures.usageRows();
     const StockUsageTotals totals = stockUsageTotals(rows);
     const double difference = totals.variance();
     PdfElements content = reportHead(frame, QStringLiteral("Stockroom Comparison Report"));
@@ -211,10 +268,9 @@ QCoro::Task<QByteArray> buildStockRoomComparisonPdfBytes(StockReportPdfFrame fra
     co_return co_await finish(std::move(frame), std::move(content));
 }
 
-QCoro::Task<QByteArray> buildVelorPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                           QList<InventoryItemSummary> items, QList<MenuInventoryRecipeSummary> recipes)
+QCoro::Task<QByteArray> buildVelorPdfBytes(StockReportPdfFrame frame, StockReportFigures figures, QList<MenuInventoryRecipeSummary> recipes)
 {
-    const QList<StockRoomUsageComparisonRow> rows = velorExpectedUsageRowsFor(movements, items);
+    const QList<StockRoomUsageComparisonRow> rows = usageRowsWithExpected(figures.usageRows());
     const StockUsageTotals totals = stockUsageTotals(rows);
     PdfElements content = reportHead(frame, QStringLiteral("Velor Report"));
     content.push_back(pdfSummaryGrid(

@@ -20,6 +20,31 @@ namespace kobu {
 QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory(QString restaurantId, QString startUtcIso,
                                                                                  QString endUtcIso,
                                                                                  std::function<void(qsizetype)> progress = {});
+// The same entries handed to `each` as they are read, none kept; the
+// number read.
+QCoro::Task<qsizetype> readStockLedgerMovementHistory(QString restaurantId, QString startUtcIso, QString endUtcIso,
+                                                      std::function<void(const InventoryMovementSummary&)> each,
+                                                      std::function<void(qsizetype)> progress = {});
+
+// What the Stock Ledger, Comparison and Velor PDFs show of the entries,
+// tallied entry by entry.
+class StockReportFigures {
+public:
+    explicit StockReportFigures(QList<InventoryItemSummary> items);
+    void add(const InventoryMovementSummary& movement);
+
+    const QList<InventoryItemSummary>& items() const { return m_items; }
+    qsizetype movementCount() const { return m_count; }
+    // As stockLedgerManualValueSum() for that type.
+    double manualValue(const QString& movementType) const { return m_manualValues.value(movementType); }
+    QList<StockRoomUsageComparisonRow> usageRows() const { return m_usage.rows(); }
+
+private:
+    QList<InventoryItemSummary> m_items;
+    StockUsageTally m_usage;
+    QHash<QString, double> m_manualValues;
+    qsizetype m_count = 0;
+};
 
 // What the head of every stock report PDF shows.
 struct StockReportPdfFrame {
@@ -31,13 +56,10 @@ struct StockReportPdfFrame {
 };
 
 // The stock report PDFs, on the shared document fonts (embedded).
-QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                                 QList<InventoryItemSummary> items);
+QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, StockReportFigures figures);
 QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
                                                      QList<InventoryItemSummary> items, bool withComplianceCodes);
-QCoro::Task<QByteArray> buildStockRoomComparisonPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                                         QList<InventoryItemSummary> items);
-QCoro::Task<QByteArray> buildVelorPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                           QList<InventoryItemSummary> items, QList<MenuInventoryRecipeSummary> recipes);
+QCoro::Task<QByteArray> buildStockRoomComparisonPdfBytes(StockReportPdfFrame frame, StockReportFigures figures);
+QCoro::Task<QByteArray> buildVelorPdfBytes(StockReportPdfFrame frame, StockReportFigures figures, QList<MenuInventoryRecipeSummary> recipes);
 
 } // namespace kobu

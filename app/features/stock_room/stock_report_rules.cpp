@@ -47,12 +47,7 @@ double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movement
 QList<StockRoomUsageComparisonRow> stockLedgerActualUsageRowsFor(const QList<InventoryMovementSummary>& movements,
                                                                  const QList<InventoryItemSummary>& items)
 {
-    QList<StockRoomUsageComparisonRow> kept;
-    for (const StockRoomUsageComparisonRow& row : stockRoomUsageComparisonRowsFor(movements, items)) {
-        if (std::abs(row.actualQty) > 0.0001 || std::abs(row.actualValue) > 0.0001)
-            kept << row;
-    }
-    return kept;
+    return usageRowsWithActual(stockRoomUsageComparisonRowsFor(movements, items));
 }
 
 StockUsageTotals stockUsageTotals(const QList<StockRoomUsageComparisonRow>& rows)

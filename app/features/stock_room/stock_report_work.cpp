@@ -108,18 +108,31 @@ QString StockRoomReportsWork::restaurantLabel() const
     return name.isEmpty() ? QStringLiteral("Restaurant") : name;
 }
 
-QCoro::Task<QList<InventoryMovementSummary>> StockRoomReportsWork::fetchHistory(RestaurantAction action)
+std::function<void(qsizetype)> StockRoomReportsWork::readingProgress(const RestaurantAction& action)
 {
     QPointer<StockRoomReportsWork> self(this);
     setProgress(QStringLiteral("Reading stock movements..."));
-    const auto progress = [self, action](qsizetype read) {
+    return [self, action](qsizetype read) {
         if (self && action.current())
             self->setProgress(QStringLiteral("Reading stock movements: ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(read));
     };
-    auto fetch = fetchFullStockLedgerMovementHistory(action.id(), m_stock.rangeStartUtcIso(), m_stock.rangeEndExclusiveUtcIso(), progress);
+}
+
+QCoro::Task<QList<InventoryMovementSummary>> StockRoomReportsWork::fetchHistory(RestaurantAction action)
+{
+    auto fetch = fetchFullStockLedgerMovementHistory(action.id(), m_stock.rangeStartUtcIso(), m_stock.rangeEndExclusiveUtcIso(),
+                                                     readingProgress(action));
     QList<InventoryMovementSummary> movements = co_await std::move(fetch);
     action.ensureCurrent();
     co_return movements;
+}
+
+QCoro::Task<> StockRoomReportsWork::readHistory(RestaurantAction action, std::function<void(const InventoryMovementSummary&)> each)
+{
+    auto read = readStockLedgerMovementHistory(action.id(), m_stock.rangeStartUtcIso(), m_stock.rangeEndExclusiveUtcIso(), std::move(each),
+                                               readingProgress(action));
+    co_await std::move(read);
+    action.ensureCurrent();
 }
 
 StockReportPdfFrame StockRoomReportsWork::pdfFrameHead() const
@@ -154,24 +167,25 @@ QCoro::Task<QByteArray> StockRoomReportsWork::reportPdfBytes(StockReportKind kin
     const RestaurantAction action(m_frame, this);
     const StockReportPdfFrame head = pdfFrameHead();
     const QString logo = reportLogo();
-    const QList<InventoryItemSummary> items = m_stock.items();
     const QList<MenuInventoryRecipeSummary> recipes = m_stock.velorRecipes();
-    const QList<InventoryMovementSummary> movements = co_await fetchHistory(action);
+    // The entries are tallied as they are read; none is kept.
+    StockReportFigures figures(m_stock.items());
+    co_await readHistory(action, [&figures](const InventoryMovementSummary& movement) { figures.add(movement); });
     if (!self)
         throw std::runtime_error("the stock room was closed");
     StockReportPdfFrame frame = co_await pdfFrame(head, logo);
     action.ensureCurrent();
-    setProgress(buildingText(movements.size()));
+    setProgress(buildingText(figures.movementCount()));
     QByteArray bytes;
     switch (kind) {
     case StockReportKind::Comparison:
-        bytes = co_await buildStockRoomComparisonPdfBytes(std::move(frame), movements, items);
+        bytes = co_await buildStockRoomComparisonPdfBytes(std::move(frame), std::move(figures));
         break;
     case StockReportKind::Velor:
-        bytes = co_await buildVelorPdfBytes(std::move(frame), movements, items, recipes);
+        bytes = co_await buildVelorPdfBytes(std::move(frame), std::move(figures), recipes);
         break;
     case StockReportKind::StockLedger:
-        bytes = co_await buildStockLedgerPdfBytes(std::move(frame), movements, items);
+        bytes = co_await buildStockLedgerPdfBytes(std::move(frame), std::move(figures));
         break;
     }
     action.ensureCurrent();

@@ -67,6 +67,10 @@ private:
     // The reads and the PDF are for the restaurant the action started with;
     // its name, logo and loaded lists are taken before the first read.
     QCoro::Task<QList<InventoryMovementSummary>> fetchHistory(RestaurantAction action);
+    // The same entries handed to `each` as they are read, none kept.
+    QCoro::Task<> readHistory(RestaurantAction action, std::function<void(const InventoryMovementSummary&)> each);
+    // Shows the reading and then how far it got.
+    std::function<void(qsizetype)> readingProgress(const RestaurantAction& action);
     StockReportPdfFrame pdfFrameHead() const;
     QString reportLogo() const;
     QCoro::Task<StockReportPdfFrame> pdfFrame(StockReportPdfFrame head, QString logo);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace kobu {
 
@@ -304,54 +305,60 @@ bool isVelorExpectedUsageMovement(const InventoryMovementSummary& movement)
     return movement.source_type == QLatin1String("velor") || movement.movement_type == QLatin1String("serve_deduction");
 }
 
-QList<StockRoomUsageComparisonRow> stockRoomUsageComparisonRowsFor(const QList<InventoryMovementSummary>& movements,
-                                                                   const QList<InventoryItemSummary>& items)
+StockUsageTally::StockUsageTally(const QList<InventoryItemSummary>& items)
+    : m_items(stockRoomInventoryItemsById(items))
 {
-    const StockItemsById byId = stockRoomInventoryItemsById(items);
-    QStringList order;
-    QHash<QString, StockRoomUsageComparisonRow> rows;
-    for (const InventoryMovementSummary& movement : movements) {
-        const QString source = movement.source_type.trimmed();
-        const QString type = movement.movement_type.trimmed();
-        const bool actual = source != QLatin1String("velor")
-            && (type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment"));
-        const bool expected = !actual && isVelorExpectedUsageMovement(movement);
-        if (!actual && !expected)
-            continue;
-        const double quantity = stockRoomMovementUsageQuantity(movement);
-        if (!(quantity > 0))
-            continue;
-        const auto item = byId.constFind(movement.inventory_item_id);
-        const double value = stockRoomMovementValue(movement, item == byId.constEnd() ? nullptr : &*item, quantity);
-        if (!rows.contains(movement.inventory_item_id))
-            order << movement.inventory_item_id;
-        StockRoomUsageComparisonRow& row = rows[movement.inventory_item_id];
-        if (expected) {
-            row.expectedQty += quantity;
-            row.expectedValue += value;
-        } else {
-            row.actualQty += quantity;
-            row.actualValue += value;
-        }
+}
+
+void StockUsageTally::add(const InventoryMovementSummary& movement)
+{
+    if (!m_items.contains(movement.inventory_item_id)) {
+        // Any entry of the item counts for its name, whatever its kind.
+        auto& [name, unit] = m_snapshots[movement.inventory_item_id];
+        if (name.isEmpty())
+            name = movement.inventory_item_name_snapshot.trimmed();
+        if (unit.isEmpty())
+            unit = movement.inventory_item_unit_snapshot.trimmed();
     }
+    const QString source = movement.source_type.trimmed();
+    const QString type = movement.movement_type.trimmed();
+    const bool actual = source != QLatin1String("velor")
+        && (type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment"));
+    const bool expected = !actual && isVelorExpectedUsageMovement(movement);
+    if (!actual && !expected)
+        return;
+    const double quantity = stockRoomMovementUsageQuantity(movement);
+    if (!(quantity > 0))
+        return;
+    const auto item = m_items.constFind(movement.inventory_item_id);
+    const double value = stockRoomMovementValue(movement, item == m_items.constEnd() ? nullptr : &*item, quantity);
+    auto row = m_rows.find(movement.inventory_item_id);
+    if (row == m_rows.end()) {
+        m_order << movement.inventory_item_id;
+        row = m_rows.insert(movement.inventory_item_id, StockRoomUsageComparisonRow());
+    }
+    if (expected) {
+        row->expectedQty += quantity;
+        row->expectedValue += value;
+    } else {
+        row->actualQty += quantity;
+        row->actualValue += value;
+    }
+}
+
+QList<StockRoomUsageComparisonRow> StockUsageTally::rows() const
+{
     QList<StockRoomUsageComparisonRow> result;
-    for (const QString& id : order) {
-        StockRoomUsageComparisonRow row = rows.value(id);
-        const auto item = byId.constFind(id);
+    for (const QString& id : m_order) {
+        StockRoomUsageComparisonRow row = m_rows.value(id);
+        const auto item = m_items.constFind(id);
         QString name;
         QString unit;
-        if (item != byId.constEnd()) {
+        if (item != m_items.constEnd()) {
             name = item->name;
             unit = item->base_unit;
         } else {
-            for (const InventoryMovementSummary& movement : movements) {
-                if (movement.inventory_item_id != id)
-                    continue;
-                if (name.isEmpty())
-                    name = movement.inventory_item_name_snapshot.trimmed();
-                if (unit.isEmpty())
-                    unit = movement.inventory_item_unit_snapshot.trimmed();
-            }
+            std::tie(name, unit) = m_snapshots.value(id);
         }
         row.name = name.isEmpty() ? QStringLiteral("Deleted stock item") : name;
         row.unit = unit.isEmpty() ? QStringLiteral("unit") : unit;
@@ -367,15 +374,45 @@ QList<StockRoomUsageComparisonRow> stockRoomUsageComparisonRowsFor(const QList<I
     return result;
 }
 
+QList<StockRoomUsageComparisonRow> stockRoomUsageComparisonRowsFor(const QList<InventoryMovementSummary>& movements,
+                                                                   const QList<InventoryItemSummary>& items)
+{
+    StockUsageTally tally(items);
+    for (const InventoryMovementSummary& movement : movements)
+        tally.add(movement);
+    return tally.rows();
+}
+
 QList<StockRoomUsageComparisonRow> velorExpectedUsageRowsFor(const QList<InventoryMovementSummary>& movements,
                                                              const QList<InventoryItemSummary>& items)
 {
-    QList<StockRoomUsageComparisonRow> rows;
-    for (const StockRoomUsageComparisonRow& row : stockRoomUsageComparisonRowsFor(movements, items)) {
-        if (std::abs(row.expectedQty) > 0.0001 || std::abs(row.expectedValue) > 0.0001)
-            rows << row;
+    return usageRowsWithExpected(stockRoomUsageComparisonRowsFor(movements, items));
+}
+
+namespace {
+
+QList<StockRoomUsageComparisonRow> usageRowsWith(const QList<StockRoomUsageComparisonRow>& rows, bool expected)
+{
+    QList<StockRoomUsageComparisonRow> kept;
+    for (const StockRoomUsageComparisonRow& row : rows) {
+        const double quantity = expected ? row.expectedQty : row.actualQty;
+        const double value = expected ? row.expectedValue : row.actualValue;
+        if (std::abs(quantity) > 0.0001 || std::abs(value) > 0.0001)
+            kept << row;
     }
-    return rows;
+    return kept;
+}
+
+} // namespace
+
+QList<StockRoomUsageComparisonRow> usageRowsWithExpected(const QList<StockRoomUsageComparisonRow>& rows)
+{
+    return usageRowsWith(rows, true);
+}
+
+QList<StockRoomUsageComparisonRow> usageRowsWithActual(const QList<StockRoomUsageComparisonRow>& rows)
+{
+    return usageRowsWith(rows, false);
 }
 
 QString stockMovementTitle(const QString& movementType)

@@ -80,10 +80,30 @@ struct StockRoomUsageComparisonRow {
     double expectedValue = 0;
 };
 
+// The comparison rows, tallied entry by entry so that a long ledger need not
+// be held: items in the order first met, named after all entries are in.
+class StockUsageTally {
+public:
+    explicit StockUsageTally(const QList<InventoryItemSummary>& items);
+    void add(const InventoryMovementSummary& movement);
+    // Largest value gap first, then by name.
+    QList<StockRoomUsageComparisonRow> rows() const;
+
+private:
+    StockItemsById m_items;
+    QStringList m_order;
+    QHash<QString, StockRoomUsageComparisonRow> m_rows;
+    // An item no longer loaded is named from its first entries' snapshots.
+    QHash<QString, std::pair<QString, QString>> m_snapshots;
+};
+
 QList<StockRoomUsageComparisonRow> stockRoomUsageComparisonRowsFor(const QList<InventoryMovementSummary>& movements,
                                                                    const QList<InventoryItemSummary>& items);
 QList<StockRoomUsageComparisonRow> velorExpectedUsageRowsFor(const QList<InventoryMovementSummary>& movements,
                                                              const QList<InventoryItemSummary>& items);
+// The rows with usage by the recipes (expected), or by hand (actual).
+QList<StockRoomUsageComparisonRow> usageRowsWithExpected(const QList<StockRoomUsageComparisonRow>& rows);
+QList<StockRoomUsageComparisonRow> usageRowsWithActual(const QList<StockRoomUsageComparisonRow>& rows);
 
 // ---- titles and small texts ----
 QString stockMovementTitle(const QString& movementType);

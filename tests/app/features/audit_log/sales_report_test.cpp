@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 
 #include <stdexcept>
+#include <tuple>
 
 namespace kobu::test {
 namespace {
@@ -147,8 +148,8 @@ TEST(SalesReportFigures, OrderSetsAndTotalsFollowTheStoredValues)
 {
     const SalesReport report = fixtureReport();
     // -5 counts as 0; a missing grand total falls back to total_amount.
-    EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value("o4")), 0);
-    EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value("o2")), 120);
+    EXPECT_DOUBLE_EQ(report.orderTotal(report.orderWithId("o4")), 0);
+    EXPECT_DOUBLE_EQ(report.orderTotal(report.orderWithId("o2")), 120);
     EXPECT_EQ(report.revenueOrders.size(), 3);
     EXPECT_EQ(report.cancelledOrders.size(), 1);
     EXPECT_EQ(report.completedOrders.size(), 1);
@@ -206,7 +207,7 @@ TEST(SalesReportFigures, BillsUnderGstMatchTheOneBillFunction)
         ASSERT_TRUE(bills.contains(id)) << id.toStdString();
         EXPECT_DOUBLE_EQ(bills.value(id).grandTotal, expected.grandTotal) << id.toStdString();
         EXPECT_EQ(bills.value(id).summaryChargeLines(), expected.summaryChargeLines()) << id.toStdString();
-        EXPECT_DOUBLE_EQ(report.orderTotal(report.ordersById.value(id)), std::max(0.0, expected.grandTotal)) << id.toStdString();
+        EXPECT_DOUBLE_EQ(report.orderTotal(report.orderWithId(id)), std::max(0.0, expected.grandTotal)) << id.toStdString();
     }
     // The first is taxed from its lines: 80 + 60 and their GST.
     EXPECT_GT(bills.value("t1").grandTotal, 140);
@@ -341,9 +342,11 @@ public:
     {
     }
     QStringList reads;
+    QList<QueryRequest> requests;
     QCoro::Task<Rows> runQuery(QueryRequest request) override
     {
         reads << request.table;
+        requests << request;
         if (request.table == m_table)
             throw std::runtime_error("connection reset");
         return m_inner.runQuery(std::move(request));
@@ -401,10 +404,12 @@ protected:
             work().setSectionSelected(key, true);
         generate(start, end);
         setBackend(&inner);
+        requests = counting.requests;
         return counting.reads;
     }
 
     RecordingShare share;
+    QList<QueryRequest> requests; // of the last generateNotingReads()
 };
 
 TEST_F(SalesReportWorkTest, InputChecksStopBeforeAnyRead)
@@ -539,6 +544,23 @@ TEST_F(SalesReportWorkTest, LargeRangesAreReadInPagesAndCountedOnce)
     EXPECT_EQ(reads.count(QStringLiteral("order_items")), 4); // 400 order ids a request
     const QString text = readPdf(share.shared[0].first).text.simplified();
     EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 1205 INR 2,410 INR 2,410")) << text.left(600).toStdString();
+    // A later page is bounded below by its start alone: with the range's
+    // start too, the store walks every earlier row again for each page.
+    QStringList lowerBounds;
+    for (const QueryRequest& request : requests) {
+        if (request.table != QLatin1String("orders"))
+            continue;
+        QStringList bounds;
+        for (const QueryFilter& filter : request.filters) {
+            if (filter.column == QLatin1String("created_at") && (filter.op == QueryFilter::Op::Gte || filter.op == QueryFilter::Op::Gt))
+                bounds << filter.value.toString();
+        }
+        lowerBounds << bounds.join(QLatin1Char('+'));
+    }
+    ASSERT_EQ(lowerBounds.size(), 2);
+    EXPECT_EQ(lowerBounds[0], utcText(QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
+    EXPECT_FALSE(lowerBounds[1].contains(QLatin1Char('+'))) << lowerBounds[1].toStdString();
+    EXPECT_GT(lowerBounds[1], utcText(QDateTime(QDate(2026, 1, 10), QTime(9, 0))));
 }
 
 TEST_F(SalesReportWorkTest, PagesThatShareATimeOrFillALineReadMissAndRepeatNothing)
@@ -565,6 +587,89 @@ TEST_F(SalesReportWorkTest, PagesThatShareATimeOrFillALineReadMissAndRepeatNothi
     EXPECT_TRUE(layout.simplified().contains("Orders Net Sales Paid Sales 2100 INR 2,100 INR 2,100"))
         << layout.left(600).toStdString();
     EXPECT_EQ(rowOf(layout, QStringLiteral("1 Tea")), QStringLiteral("1 Tea 6300 INR 6,300"));
+}
+
+TEST_F(SalesReportWorkTest, BillsOfOrdersReadOverSeveralPagesMatchTheOneBillFunction)
+{
+    // GST on: an open order without a stored subtotal is billed from its
+    // lines, which are read only after every page of orders; a paid one is
+    // billed from its stored figures.
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    Rows orders;
+    for (int i = 0; i < 1205; ++i) {
+        const bool open = i % 2 == 0;
+        Row order {{"restaurant_id", restaurantId}, {"order_number", i + 1}, {"status", open ? "accepted" : "completed"},
+                   {"payment_completed", !open}, {"order_completed", !open},
+                   {"created_at", utcText(QDateTime(QDate(2026, 1, 10), QTime(9, 0)).addSecs(i))}};
+        if (!open) {
+            order.insert("subtotal", 100.0);
+            order.insert("grand_total", 100.0);
+        }
+        orders << order;
+    }
+    Rows lines;
+    const Rows stored = seed(QStringLiteral("orders"), orders);
+    for (const Row& order : stored) {
+        lines << Row {{"order_id", order.value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Tea"}, {"unit_price", 40.0},
+                      {"quantity", 2}, {"gst_percent_snapshot", 5.0}, {"sac_code_snapshot", "996331"}};
+        lines << Row {{"order_id", order.value("id")}, {"restaurant_id", restaurantId}, {"item_name", "Cake"}, {"unit_price", 60.0},
+                      {"quantity", 1}, {"gst_percent_snapshot", 18.0}, {"sac_code_snapshot", "996331"}};
+    }
+    seed(QStringLiteral("order_items"), lines);
+    KobuOrderBillGstSetting gst;
+    gst.enabled = true;
+    double open = 0;
+    double paid = 0;
+    for (const Row& row : stored) {
+        const Rows own {lines[2 * stored.indexOf(row)], lines[2 * stored.indexOf(row) + 1]};
+        const OrderSummary order = OrderSummary::fromRow(row, own);
+        (order.payment_completed ? paid : open) += std::max(0.0, orderBill(order, gst, order.items).grandTotal);
+    }
+    EXPECT_GT(open, 603 * 140.0);
+
+    const QStringList reads = generateNotingReads({QStringLiteral("salesSummary")}, QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    EXPECT_EQ(reads.count(QStringLiteral("orders")), 2);
+    const QString text = readPdf(share.shared[0].first).text.simplified();
+    for (const QString& expected : {QStringLiteral("Orders Net Sales Paid Sales 1205 ") + formatCurrency(open + paid) + QLatin1Char(' ') +
+                                        formatCurrency(paid),
+                                    QStringLiteral("Pending Collection Average Order Highest Bill ") + formatCurrency(open)})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.left(600).toStdString();
+}
+
+TEST_F(SalesReportWorkTest, VelorDeductionsNameTheLinesOfTheReportsOrdersOnly)
+{
+    const QString rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Rice"}, {"base_unit", "kg"}})
+                             .value("id")
+                             .toString();
+    // One order in the range and one the day before it, a line each.
+    QStringList lineIds;
+    QStringList orderIds;
+    for (const auto& [number, when, dish] : {std::tuple {7, at(1, 10, 12), "Masala Dosa"}, std::tuple {6, at(1, 9, 12), "Idli"}}) {
+        const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", number},
+                                                                {"status", "completed"}, {"grand_total", 90.0}, {"created_at", when}})
+                                  .value("id")
+                                  .toString();
+        orderIds << order;
+        lineIds << seedOne(QStringLiteral("order_items"), {{"order_id", order}, {"restaurant_id", restaurantId}, {"item_name", dish},
+                                                           {"unit_price", 90.0}, {"quantity", 1}})
+                       .value("id")
+                       .toString();
+    }
+    for (int i = 0; i < 2; ++i)
+        seedOne(QStringLiteral("inventory_movements"), {{"restaurant_id", restaurantId}, {"inventory_item_id", rice},
+                                                        {"movement_type", "serve_deduction"}, {"source_type", "velor"},
+                                                        {"base_quantity_abs", 0.25}, {"quantity_delta_base", -0.25},
+                                                        {"inventory_item_name_snapshot", "Rice"}, {"entered_unit", "kg"},
+                                                        {"order_id", orderIds[i]}, {"order_item_id", lineIds[i]},
+                                                        {"reason", "Auto"}, {"created_at", at(1, 10, 12, 5 + i)}});
+    generateNotingReads({QStringLiteral("velorUsage")}, QStringLiteral("2026-01-10"), QStringLiteral("2026-01-31"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    const QString layout = readPdf(share.shared[0].first).layoutText;
+    EXPECT_EQ(rowOf(layout, QStringLiteral("ORD-7")), QStringLiteral("ORD-7 Masala Dosa Rice 0.25 kg")) << layout.toStdString();
+    // The earlier order is not the report's: its deduction keeps its reason.
+    EXPECT_EQ(rowOf(layout, QStringLiteral("- Auto")), QStringLiteral("- Auto Rice 0.25 kg")) << layout.toStdString();
+    EXPECT_FALSE(layout.contains(QStringLiteral("Idli")));
 }
 
 } // namespace

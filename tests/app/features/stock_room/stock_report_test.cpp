@@ -200,12 +200,19 @@ TEST(StockReportRules, ManualSumsCountStoredCostsOfHandMadeEntriesOnly)
         const char* type;
         double sum;
     } cases[] = {{"purchase", 100}, {"reduce", 27}, {"wastage", 12.5}, {"adjustment", 8}, {"serve_deduction", 0}};
-    for (const auto& c : cases)
+    // The report PDFs tally the same figures entry by entry as they read.
+    StockReportFigures figures({rice()});
+    for (const InventoryMovementSummary& entry : movements)
+        figures.add(entry);
+    for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(stockLedgerManualValueSum(movements, QLatin1String(c.type)), c.sum) << c.type;
+        EXPECT_DOUBLE_EQ(figures.manualValue(QLatin1String(c.type)), c.sum) << c.type;
+    }
     // Usage rows: the downward manual ones only; the upward count adds none.
-    const QList<StockRoomUsageComparisonRow> rows = stockLedgerActualUsageRowsFor(movements, {rice()});
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_DOUBLE_EQ(rows[0].actualQty, 1 + 1 + 1);
+    for (const QList<StockRoomUsageComparisonRow>& rows : {stockLedgerActualUsageRowsFor(movements, {rice()}), usageRowsWithActual(figures.usageRows())}) {
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_DOUBLE_EQ(rows[0].actualQty, 1 + 1 + 1);
+    }
 }
 
 TEST(StockReportRules, ComparisonDifferenceTextsAndBars)

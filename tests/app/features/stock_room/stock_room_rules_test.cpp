@@ -175,6 +175,28 @@ TEST(StockRoomMovementTest, UsageComparisonClassifiesAndSorts)
     EXPECT_EQ(expected[0].name, QStringLiteral("Salt"));
 }
 
+// An item no longer loaded is named from the first of its entries that
+// carries a name or a unit, whether or not that entry counts as usage.
+TEST(StockRoomMovementTest, UsageOfARemovedItemIsNamedFromItsEntries)
+{
+    const auto gone = [](InventoryMovementSummary movement, const char* name, const char* unit) {
+        movement.inventory_item_id = QStringLiteral("gone");
+        movement.inventory_item_name_snapshot = QLatin1String(name);
+        movement.inventory_item_unit_snapshot = QLatin1String(unit);
+        return movement;
+    };
+    const QList<InventoryMovementSummary> movements{
+        gone(entry(QStringLiteral("wastage"), 1, 5, 4), "", ""),
+        gone(entry(QStringLiteral("purchase"), 5, 4, 9), " Ghee ", ""),
+        gone(entry(QStringLiteral("reduce"), 2, 9, 7), "Old Ghee", "kg"),
+    };
+    const QList<StockRoomUsageComparisonRow> rows = stockRoomUsageComparisonRowsFor(movements, {rice()});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].name, QStringLiteral("Ghee"));
+    EXPECT_EQ(rows[0].unit, QStringLiteral("kg"));
+    EXPECT_DOUBLE_EQ(rows[0].actualQty, 1 + 2);
+}
+
 TEST(StockRoomCorrectionTest, DeltaOfEachModeIsRoundedAndTinyOnesAreCaught)
 {
     struct Case {
