@@ -13,7 +13,6 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
-#include "backend/client/backend.h"
 #include "platform/clock.h"
 #include "platform/file_saver.h"
 
@@ -38,11 +37,16 @@ QCoro::Task<std::optional<SmartMenuCsvImportMode>> MenuTabPrompts::confirmSmartC
 
 AdminMenuTabState::AdminMenuTabState(RestaurantSummary restaurant, UserAccess access, bool visible, QObject* parent)
     : QObject(parent)
-    , m_restaurant(std::move(restaurant))
     , m_access(std::move(access))
-    , m_visible(visible)
     , m_inHouseCategoryName(kDefaultInHouseCategoryName)
     , m_scrollIdleTimer(new OneShotTimer(this))
+    , m_live(*this, this, std::move(restaurant), visible,
+             {QStringLiteral("kobu-menu-realtime-"),
+              {QStringLiteral("menu_categories"), QStringLiteral("menu_items"), QStringLiteral("menu_variants"),
+               QStringLiteral("menu_inventory_recipes"), QStringLiteral("inventory_items"),
+               QStringLiteral("restaurant_branding")},
+              kMenuTag, QStringLiteral("Loading menu..."), QStringLiteral("Loading menu..."),
+              QStringLiteral("Menu loaded."), QStringLiteral("Could not load menu: ")})
     , m_itemActions(new MenuItemQuickActions(*this))
     , m_categoryEditor(new MenuCategoryEditor(*this))
     , m_inHouseFacility(new InHouseFacilityEditor(*this))
@@ -58,63 +62,24 @@ AdminMenuTabState::AdminMenuTabState(RestaurantSummary restaurant, UserAccess ac
 AdminMenuTabState::~AdminMenuTabState()
 {
     m_scrollIdleTimer->stop();
-    removeMenuChannel();
 }
 
 void AdminMenuTabState::start()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    syncMenuRealtimeSubscription();
-    runDetached(loadMenu(), kMenuTag);
+    m_live.start();
 }
 
 void AdminMenuTabState::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible)
 {
-    const bool visibilityChanged = visible != m_visible;
-    const bool restaurantChanged = restaurant.id != m_restaurant.id;
     m_access = access;
-    m_restaurant = restaurant;
-    if (visibilityChanged) {
-        m_visible = visible;
-        if (m_started) {
-            syncMenuRealtimeSubscription();
-            // A new restaurant loads below, once.
-            if (visible && !restaurantChanged) {
-                if (!m_menuStale && !m_menuItems.isEmpty()) {
-                    lightRefreshMenu();
-                } else {
-                    m_menuStale = false;
-                    runDetached(loadMenu(!m_menuItems.isEmpty()), kMenuTag);
-                }
-            }
-        }
-    }
-    if (restaurantChanged) {
-        // Another restaurant's menu is never shown under this one's name,
-        // and its actions still under way hold nothing here.
-        clearLoadedMenu();
-        m_saving = false;
-        m_uploadingImage = false;
-        m_exportingCsv = false;
-        m_importingCsv = false;
-        if (m_started) {
-            syncMenuRealtimeSubscription();
-            if (m_visible) {
-                m_menuStale = false;
-                runDetached(loadMenu(), kMenuTag);
-            } else {
-                m_menuStale = true;
-            }
-        }
-    }
+    m_live.setInputs(restaurant, visible);
     emit changed();
 }
 
-void AdminMenuTabState::clearLoadedMenu()
+void AdminMenuTabState::forgetRestaurant()
 {
-    m_loads.discardBegun();
+    // Another restaurant's menu is never shown under this one's name, and
+    // its actions still under way hold nothing here.
     m_brandingName.clear();
     m_brandingLogo.clear();
     m_categories.clear();
@@ -124,41 +89,36 @@ void AdminMenuTabState::clearLoadedMenu()
     m_velorLines = MenuVelorLines({});
     m_inHouseCategoryName = kDefaultInHouseCategoryName;
     m_inHouseFacility->setCategoryNameInput(kDefaultInHouseCategoryName);
-    m_loading = false;
-    m_refreshAfterBusy = false;
-    m_refreshAfterScroll = false;
-    m_statusText = QStringLiteral("Loading menu...");
-}
-
-RealtimeChannel* AdminMenuTabState::menuChannel() const
-{
-    return m_menuChannel;
+    m_saving = false;
+    m_uploadingImage = false;
+    m_exportingCsv = false;
+    m_importingCsv = false;
 }
 
 bool AdminMenuTabState::canEditMenu() const
 {
-    return m_access.canEditMenu(m_restaurant);
+    return m_access.canEditMenu(restaurant());
 }
 
 bool AdminMenuTabState::canManageExistingMenuItems() const
 {
-    return canEditMenu() || m_access.isCookForRestaurant(m_restaurant.id);
+    return canEditMenu() || m_access.isCookForRestaurant(restaurant().id);
 }
 
 bool AdminMenuTabState::hideMenuPrices() const
 {
-    return m_access.isCookForRestaurant(m_restaurant.id);
+    return m_access.isCookForRestaurant(restaurant().id);
 }
 
 bool AdminMenuTabState::canConfigureVelor() const
 {
-    return m_access.canManageStockLedger(m_restaurant);
+    return m_access.canManageStockLedger(restaurant());
 }
 
 QString AdminMenuTabState::displayRestaurantName() const
 {
     const QString branding = m_brandingName.trimmed();
-    return branding.isEmpty() ? m_restaurant.name : branding;
+    return branding.isEmpty() ? restaurant().name : branding;
 }
 
 QStringList AdminMenuTabState::categoryNames() const
@@ -192,10 +152,8 @@ QString AdminMenuTabState::velorStatusFor(const MenuItemSummary& item) const
 
 QCoro::Task<> AdminMenuTabState::refreshFromShell()
 {
-    if (!m_visible) {
-        m_menuStale = true;
+    if (m_live.markStaleIfHidden())
         co_return;
-    }
     co_await loadMenu(true, true);
 }
 
@@ -269,47 +227,17 @@ void AdminMenuTabState::handleMenuInternalBack()
 
 QCoro::Task<> AdminMenuTabState::loadMenu(bool lightRefresh, bool announceFailure)
 {
-    QPointer<AdminMenuTabState> self(this);
-    const quint64 sequence = m_loads.begin(!lightRefresh);
-    const RestaurantSummary restaurant = m_restaurant;
-    if (!lightRefresh) {
-        m_loading = true;
-        m_statusText = QStringLiteral("Loading menu...");
-        emit changed();
-    }
-    m_loads.readStarted();
-    std::optional<MenuSnapshot> snapshot;
-    QString failure;
-    try {
-        MenuSnapshotReads reads;
-        reads.recipes = canEditMenu();
-        auto read = loadMenuSnapshot(restaurant.id, reads);
-        snapshot = co_await std::move(read);
-    } catch (const std::exception& error) {
-        failure = cleanSupabaseErrorText(error);
-    }
-    if (!self)
-        co_return;
-    m_loads.readEnded();
-    const bool sameRestaurant = m_restaurant.id == restaurant.id;
-    if (snapshot && sameRestaurant && m_loads.claim(sequence))
-        applySnapshot(std::move(*snapshot), !lightRefresh);
-    if (lightRefresh && announceFailure && sameRestaurant && !failure.isEmpty())
-        showSnack(QStringLiteral("Could not load menu: ") + failure, true);
-    if (!lightRefresh && sameRestaurant && m_loads.settlesStatus(sequence)) {
-        if (failure.isEmpty()) {
-            m_statusText = QStringLiteral("Menu loaded.");
-        } else {
-            m_statusText = QStringLiteral("Could not load menu: ") + failure;
-            showSnack(m_statusText, true);
-        }
-        m_loading = false;
-    }
-    emit changed();
-    settlePendingRefresh();
+    return m_live.load(lightRefresh, announceFailure);
 }
 
-void AdminMenuTabState::applySnapshot(MenuSnapshot snapshot, bool fullLoad)
+MenuSnapshotReads AdminMenuTabState::menuReads() const
+{
+    MenuSnapshotReads reads;
+    reads.recipes = canEditMenu();
+    return reads;
+}
+
+void AdminMenuTabState::applyMenu(MenuSnapshot snapshot, bool fullLoad)
 {
     m_brandingLogo = std::move(snapshot.brandingLogo);
     m_brandingName = std::move(snapshot.brandingName);
@@ -323,97 +251,35 @@ void AdminMenuTabState::applySnapshot(MenuSnapshot snapshot, bool fullLoad)
         m_inHouseFacility->setCategoryNameInput(m_inHouseCategoryName);
 }
 
-bool AdminMenuTabState::isBusy() const
+bool AdminMenuTabState::busyWithOwnWork() const
 {
-    return m_refreshingMenu || m_loading || m_loads.isRunning() || m_saving || m_uploadingImage || m_exportingCsv
-        || m_importingCsv;
+    return m_live.loads().isRunning() || m_saving || m_uploadingImage || m_exportingCsv || m_importingCsv;
 }
 
 void AdminMenuTabState::lightRefreshMenu()
 {
-    if (!m_visible)
-        return;
-    if (isBusy()) {
-        // The running work may have read the menu before this change.
-        m_refreshAfterBusy = true;
-        return;
-    }
-    if (m_scrollActive) {
-        m_refreshAfterScroll = true;
-        return;
-    }
-    m_refreshingMenu = true;
-    runDetached(runLightRefresh(), kMenuTag);
-}
-
-QCoro::Task<> AdminMenuTabState::runLightRefresh()
-{
-    QPointer<AdminMenuTabState> self(this);
-    co_await loadMenu(true);
-    if (!self)
-        co_return;
-    m_refreshingMenu = false;
-    settlePendingRefresh();
-}
-
-void AdminMenuTabState::settlePendingRefresh()
-{
-    if (!m_refreshAfterBusy || isBusy())
-        return;
-    m_refreshAfterBusy = false;
-    if (!m_visible) {
-        m_menuStale = true;
-        return;
-    }
-    lightRefreshMenu();
-}
-
-void AdminMenuTabState::removeMenuChannel()
-{
-    if (m_menuChannel)
-        backend().removeChannel(m_menuChannel);
-    m_menuChannel = nullptr;
+    runDetached(m_live.lightRefresh(), kMenuTag);
 }
 
 void AdminMenuTabState::syncMenuRealtimeSubscription()
 {
-    removeMenuChannel();
-    if (!m_visible) {
-        m_refreshAfterScroll = false;
-        return;
-    }
-    m_menuChannel = subscribeMenuChannel(QStringLiteral("kobu-menu-realtime-"), m_restaurant.id,
-                                         {"menu_categories", "menu_items", "menu_variants", "menu_inventory_recipes",
-                                          "inventory_items", "restaurant_branding"},
-                                         this, [this] { handleMenuRealtimeChange(); });
+    m_live.syncChannel();
 }
 
 void AdminMenuTabState::handleMenuRealtimeChange()
 {
-    if (!m_visible) {
-        m_menuStale = true;
-        return;
-    }
-    if (m_scrollActive) {
-        m_refreshAfterScroll = true;
-        return;
-    }
-    lightRefreshMenu();
+    m_live.handleChange();
 }
 
 void AdminMenuTabState::handleMenuScrollActivity()
 {
-    m_scrollActive = true;
+    m_live.holdRefreshes();
     m_scrollIdleTimer->start(kScrollIdleMs);
 }
 
 void AdminMenuTabState::onScrollIdle()
 {
-    m_scrollActive = false;
-    if (!m_refreshAfterScroll)
-        return;
-    m_refreshAfterScroll = false;
-    lightRefreshMenu();
+    m_live.releaseRefreshes();
 }
 
 // ---- category cards ----
@@ -486,7 +352,7 @@ QCoro::Task<> AdminMenuTabState::runExportMenuCsv()
         co_return;
     m_exportingCsv = false;
     emit changed();
-    settlePendingRefresh();
+    m_live.settlePendingRefresh();
 }
 
 void AdminMenuTabState::startSmartCsvImport()
@@ -518,7 +384,7 @@ void AdminMenuTabState::setSaving(bool saving)
     m_saving = saving;
     emit changed();
     if (!saving)
-        settlePendingRefresh();
+        m_live.settlePendingRefresh();
 }
 
 void AdminMenuTabState::setUploadingImage(bool uploading)
@@ -532,12 +398,12 @@ void AdminMenuTabState::setImportingCsv(bool importing)
     m_importingCsv = importing;
     emit changed();
     if (!importing)
-        settlePendingRefresh();
+        m_live.settlePendingRefresh();
 }
 
 void AdminMenuTabState::setStatusText(const QString& text)
 {
-    m_statusText = text;
+    m_live.setStatusText(text);
     emit changed();
 }
 

@@ -2,13 +2,12 @@
 
 #include "app/features/menu/menu_item_edit_changes.h"
 #include "app/features/menu/menu_lists.h"
+#include "app/shared/menu/live_menu.h"
 #include "app/shared/menu/menu_snapshot.h"
 #include "app/features/menu/smart_menu_csv.h"
 #include "app/shared/models/user_access.h"
-#include "app/shared/utils/menu_loads.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -51,7 +50,7 @@ public:
 // restaurant's menu channel while the tab is visible, the inner view shown,
 // and the tab's busy flags. Item actions, category management and the
 // in-house tool are its three helpers. Emits changed() after every change.
-class AdminMenuTabState : public QObject {
+class AdminMenuTabState : public QObject, private LiveMenuTab {
     Q_OBJECT
 public:
     static constexpr int kScrollIdleMs = 260;
@@ -67,9 +66,9 @@ public:
     // Inputs from the shell: visibility first, then the restaurant.
     void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible);
 
-    const RestaurantSummary& restaurant() const { return m_restaurant; }
+    const RestaurantSummary& restaurant() const { return m_live.restaurant(); }
     const UserAccess& access() const { return m_access; }
-    bool isVisible() const { return m_visible; }
+    bool isVisible() const { return m_live.isVisible(); }
     const QList<MenuCategorySummary>& categories() const { return m_categories; }
     const QList<MenuItemSummary>& menuItems() const { return m_menuItems; }
     const QList<InventoryItemSummary>& inventoryItems() const { return m_inventoryItems; }
@@ -81,20 +80,20 @@ public:
     const QString& openCategoryName() const { return m_openCategoryName; }
     int viewDirection() const { return m_viewDirection; }
     int viewSwitchCount() const { return m_viewSwitchCount; }
-    const QString& statusText() const { return m_statusText; }
-    bool isLoading() const { return m_loading; }
+    const QString& statusText() const { return m_live.statusText(); }
+    bool isLoading() const { return m_live.isLoading(); }
     bool isSaving() const { return m_saving; }
     bool isUploadingImage() const { return m_uploadingImage; }
     bool isExportingCsv() const { return m_exportingCsv; }
     bool isImportingCsv() const { return m_importingCsv; }
-    bool isRefreshingMenu() const { return m_refreshingMenu; }
-    bool isScrollActive() const { return m_scrollActive; }
-    bool isRefreshAfterScroll() const { return m_refreshAfterScroll; }
-    bool isMenuStale() const { return m_menuStale; }
-    RealtimeChannel* menuChannel() const;
+    bool isRefreshingMenu() const { return m_live.isLightRefreshRunning(); }
+    bool isScrollActive() const { return m_live.isHeld(); }
+    bool isRefreshAfterScroll() const { return m_live.isRefreshAfterHold(); }
+    bool isMenuStale() const { return m_live.isStale(); }
+    RealtimeChannel* menuChannel() const { return m_live.channel(); }
     // Loads started so far; each carries its number as its tag.
-    quint64 loadCount() const { return m_loads.count(); }
-    bool isLoadRunning() const { return m_loads.isRunning(); }
+    quint64 loadCount() const { return m_live.loads().count(); }
+    bool isLoadRunning() const { return m_live.loads().isRunning(); }
 
     bool canEditMenu() const;
     bool canManageExistingMenuItems() const;
@@ -175,21 +174,20 @@ signals:
     void snackRequested(const QString& message, bool isError);
 
 private:
-    void showView(const QString& view, int direction, const QString& openCategory);
-    void removeMenuChannel();
-    void onScrollIdle();
-    bool isBusy() const;
-    // A change that arrived while the tab was busy gets its load now.
-    void settlePendingRefresh();
-    QCoro::Task<> runLightRefresh();
-    void applySnapshot(MenuSnapshot snapshot, bool fullLoad);
-    QCoro::Task<> runExportMenuCsv();
-    void clearLoadedMenu();
+    // LiveMenuTab
+    MenuSnapshotReads menuReads() const override;
+    void applyMenu(MenuSnapshot snapshot, bool fullLoad) override;
+    bool holdsMenu() const override { return !m_menuItems.isEmpty(); }
+    void forgetRestaurant() override;
+    bool busyWithOwnWork() const override;
+    void showLoadFailure(const QString& message) override { showSnack(message, true); }
+    void menuStateChanged() override { emit changed(); }
 
-    RestaurantSummary m_restaurant;
+    void showView(const QString& view, int direction, const QString& openCategory);
+    void onScrollIdle();
+    QCoro::Task<> runExportMenuCsv();
+
     UserAccess m_access;
-    bool m_visible = false;
-    bool m_started = false;
     std::function<void()> m_viewChanged;
     MenuTabPrompts* m_prompts = nullptr;
 
@@ -205,22 +203,13 @@ private:
     QString m_openCategoryName;
     int m_viewDirection = 1;
     int m_viewSwitchCount = 0;
-    QString m_statusText = QStringLiteral("Loading menu...");
-    bool m_loading = true;
     bool m_saving = false;
     bool m_uploadingImage = false;
     bool m_exportingCsv = false;
     bool m_importingCsv = false;
-    bool m_refreshingMenu = false;
-    bool m_scrollActive = false;
-    bool m_refreshAfterScroll = false;
-    bool m_menuStale = false;
-    // A change arrived while a load or a write ran: one more load after it.
-    bool m_refreshAfterBusy = false;
-    QPointer<RealtimeChannel> m_menuChannel;
     OneShotTimer* m_scrollIdleTimer;
-    // Only the newest load for the current restaurant is applied.
-    MenuLoads m_loads;
+    // The restaurant, its loads, their status and the menu channel.
+    LiveMenu m_live;
 
     MenuItemQuickActions* m_itemActions;
     MenuCategoryEditor* m_categoryEditor;

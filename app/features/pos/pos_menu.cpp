@@ -25,13 +25,23 @@ MenuItemSummary counterVariantsOnly(MenuItemSummary item)
 
 QCoro::Task<PosMenu> loadPosMenu(QString restaurantId, std::optional<QStringList> onlyItemIds)
 {
+    auto read = loadMenuSnapshot(restaurantId, posMenuReads(std::move(onlyItemIds)));
+    MenuSnapshot snapshot = co_await std::move(read);
+    co_return posMenuFrom(std::move(snapshot));
+}
+
+MenuSnapshotReads posMenuReads(std::optional<QStringList> onlyItemIds)
+{
     MenuSnapshotReads reads;
     reads.stockRoomItems = false;
     reads.orderSettings = true;
     reads.shownItems = false;
     reads.onlyItemIds = std::move(onlyItemIds);
-    auto read = loadMenuSnapshot(restaurantId, reads);
-    MenuSnapshot snapshot = co_await std::move(read);
+    return reads;
+}
+
+PosMenu posMenuFrom(MenuSnapshot snapshot)
+{
     PosMenu menu;
     menu.brandingName = std::move(snapshot.brandingName);
     menu.inHouseCategoryName = std::move(snapshot.inHouseCategoryName);
@@ -43,7 +53,7 @@ QCoro::Task<PosMenu> loadPosMenu(QString restaurantId, std::optional<QStringList
             continue;
         menu.items.append(posMenuItem(counterVariantsOnly(std::move(item)), menu.inHouseCategoryName));
     }
-    co_return menu;
+    return menu;
 }
 
 MenuItemSummary posMenuItem(const MenuItemSummary& loaded, const QString& inHouseCategoryName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/bill/bill_tax.h"
+#include "app/shared/menu/menu_snapshot.h"
 #include "app/shared/models/menu_records.h"
 
 #include <QList>
@@ -27,6 +28,9 @@ struct PosMenu {
 // variants and tax codes of the restaurant; any failed read fails the load.
 // With item ids, only those items are read (the rest as for a full load).
 QCoro::Task<PosMenu> loadPosMenu(QString restaurantId, std::optional<QStringList> onlyItemIds = std::nullopt);
+// What loadPosMenu reads, and the counter's menu from what it read.
+MenuSnapshotReads posMenuReads(std::optional<QStringList> onlyItemIds = std::nullopt);
+PosMenu posMenuFrom(MenuSnapshot snapshot);
 
 // A loaded item as the counter holds it: the lowest variant price, and
 // in-house items filed under the in-house name, untracked, with stock 999.

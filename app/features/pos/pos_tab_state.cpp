@@ -6,10 +6,9 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
-#include "backend/client/backend.h"
-#include "backend/client/realtime.h"
 #include "platform/clock.h"
 
+#include <QPointer>
 #include <QSet>
 
 namespace kobu {
@@ -28,12 +27,17 @@ OrderChargeLine firstChargeLine()
 
 POSTabState::POSTabState(RestaurantSummary restaurant, UserAccess access, bool visible, QObject* parent)
     : QObject(parent)
-    , m_restaurant(std::move(restaurant))
     , m_access(std::move(access))
-    , m_visible(visible)
     , m_chargeLines{firstChargeLine()}
     , m_inHouseCategoryName(kDefaultInHouseCategoryName)
     , m_snackTimer(new OneShotTimer(this))
+    , m_live(*this, this, std::move(restaurant), visible,
+             {QStringLiteral("kobu-pos-realtime-"),
+              {QStringLiteral("menu_categories"), QStringLiteral("menu_items"), QStringLiteral("menu_variants"),
+               QStringLiteral("inventory_items"), QStringLiteral("restaurant_branding"),
+               QStringLiteral("restaurant_order_settings")},
+              kPosTag, QStringLiteral("Loading POS..."), QStringLiteral("Loading POS menu..."),
+              QStringLiteral("POS menu loaded."), QStringLiteral("Could not load POS menu: ")})
 {
     connect(m_snackTimer, &OneShotTimer::timeout, this, &POSTabState::hideSnack);
 }
@@ -41,83 +45,37 @@ POSTabState::POSTabState(RestaurantSummary restaurant, UserAccess access, bool v
 POSTabState::~POSTabState()
 {
     m_snackTimer->stop();
-    removeChannel();
 }
 
 void POSTabState::start()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    syncRealtimeSubscription();
-    runDetached([](QPointer<POSTabState> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->loadMenu();
-    }(this), kPosTag);
+    m_live.start();
 }
 
 void POSTabState::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible)
 {
-    const bool visibilityChanged = visible != m_visible;
-    const bool restaurantChanged = restaurant.id != m_restaurant.id;
     m_access = access;
-    m_restaurant = restaurant;
-    if (visibilityChanged) {
-        m_visible = visible;
-        if (m_started) {
-            syncRealtimeSubscription();
-            // A new restaurant loads below, once.
-            if (visible && !restaurantChanged) {
-                if (!m_refreshPending && !m_menuItems.isEmpty()) {
-                    runDetached(runLightRefresh(), kPosTag);
-                } else {
-                    m_refreshPending = false;
-                    runDetached(discardMenu(loadMenu(!m_menuItems.isEmpty())), kPosTag);
-                }
-            }
-        }
-    }
-    if (restaurantChanged) {
-        resetPosState(false);
-        // Another restaurant's menu is never offered under this one's name,
-        // nor by a load started before now.
-        m_loads.discardBegun();
-        m_brandingName.clear();
-        m_menuItems.clear();
-        m_inHouseCategoryName = kDefaultInHouseCategoryName;
-        m_gst = kobuDefaultOrderBillGstSetting;
-        m_lightRefreshRunning = false;
-        m_refreshAfterBusy = false;
-        // An order still being placed for the other restaurant ends on its own.
-        m_placingOrder = false;
-        hideSnack();
-        if (m_started) {
-            syncRealtimeSubscription();
-            if (m_visible) {
-                m_refreshPending = false;
-                runDetached(discardMenu(loadMenu()), kPosTag);
-            } else {
-                m_refreshPending = true;
-            }
-        }
-    }
+    m_live.setInputs(restaurant, visible);
     emit changed();
 }
 
-QCoro::Task<> POSTabState::discardMenu(QCoro::Task<QList<MenuItemSummary>> load)
+void POSTabState::forgetRestaurant()
 {
-    co_await std::move(load);
+    resetPosState(false);
+    // Another restaurant's menu is never offered under this one's name.
+    m_brandingName.clear();
+    m_menuItems.clear();
+    m_inHouseCategoryName = kDefaultInHouseCategoryName;
+    m_gst = kobuDefaultOrderBillGstSetting;
+    // An order still being placed for the other restaurant ends on its own.
+    m_placingOrder = false;
+    hideSnack();
 }
 
 QString POSTabState::displayRestaurantName() const
 {
     const QString branding = m_brandingName.trimmed();
-    return branding.isEmpty() ? m_restaurant.name : branding;
-}
-
-RealtimeChannel* POSTabState::realtimeChannel() const
-{
-    return m_realtimeChannel;
+    return branding.isEmpty() ? restaurant().name : branding;
 }
 
 // ---- text fields ----
@@ -442,10 +400,8 @@ void POSTabState::goBackToMenu()
 
 QCoro::Task<> POSTabState::refreshFromShell()
 {
-    if (!m_visible) {
-        m_refreshPending = true;
+    if (m_live.markStaleIfHidden())
         co_return;
-    }
     co_await runLightRefresh(true);
 }
 
@@ -462,50 +418,14 @@ void POSTabState::handleShellBackButton()
 
 // ---- loading and the live refresh ----
 
-QCoro::Task<QList<MenuItemSummary>> POSTabState::loadMenu(bool quiet, bool announceFailure)
+QCoro::Task<> POSTabState::loadMenu(bool quiet, bool announceFailure)
 {
-    QPointer<POSTabState> self(this);
-    const quint64 sequence = m_loads.begin(!quiet);
-    const RestaurantSummary restaurant = m_restaurant;
-    if (!quiet) {
-        m_loading = true;
-        m_statusMessage = QStringLiteral("Loading POS menu...");
-        emit changed();
-    }
-    std::optional<PosMenu> menu;
-    QString failure;
-    m_loads.readStarted();
-    try {
-        auto read = loadPosMenu(restaurant.id);
-        menu = co_await std::move(read);
-    } catch (const std::exception& error) {
-        failure = cleanSupabaseErrorText(error);
-    }
-    if (!self)
-        co_return {};
-    m_loads.readEnded();
-    const bool sameRestaurant = m_restaurant.id == restaurant.id;
-    QList<MenuItemSummary> result = menu && sameRestaurant ? menu->items : m_menuItems;
-    if (menu && sameRestaurant && m_loads.claim(sequence))
-        applyMenu(std::move(*menu));
-    if (quiet && announceFailure && sameRestaurant && !failure.isEmpty())
-        showSnack(QStringLiteral("Could not load POS menu: ") + failure, true);
-    if (!quiet && sameRestaurant && m_loads.settlesStatus(sequence)) {
-        m_loading = false;
-        if (failure.isEmpty()) {
-            m_statusMessage = QStringLiteral("POS menu loaded.");
-        } else {
-            m_statusMessage = QStringLiteral("Could not load POS menu: ") + failure;
-            showSnack(m_statusMessage, true);
-        }
-    }
-    emit changed();
-    settlePendingRefresh();
-    co_return result;
+    return m_live.load(quiet, announceFailure);
 }
 
-void POSTabState::applyMenu(PosMenu menu)
+void POSTabState::applyMenu(MenuSnapshot snapshot, bool)
 {
+    PosMenu menu = posMenuFrom(std::move(snapshot));
     m_brandingName = std::move(menu.brandingName);
     m_menuItems = std::move(menu.items);
     m_inHouseCategoryName = std::move(menu.inHouseCategoryName);
@@ -514,40 +434,9 @@ void POSTabState::applyMenu(PosMenu menu)
         m_selectedCategory = QStringLiteral("All");
 }
 
-bool POSTabState::isBusy() const
-{
-    return m_loading || m_placingOrder || m_lightRefreshRunning;
-}
-
 QCoro::Task<> POSTabState::runLightRefresh(bool announceFailure)
 {
-    if (!m_visible)
-        co_return;
-    if (isBusy()) {
-        // What runs now may have read the menu before this change.
-        m_refreshAfterBusy = true;
-        co_return;
-    }
-    QPointer<POSTabState> self(this);
-    m_lightRefreshRunning = true;
-    auto load = loadMenu(true, announceFailure);
-    co_await std::move(load);
-    if (!self)
-        co_return;
-    m_lightRefreshRunning = false;
-    settlePendingRefresh();
-}
-
-void POSTabState::settlePendingRefresh()
-{
-    if (!m_refreshAfterBusy || isBusy())
-        return;
-    m_refreshAfterBusy = false;
-    if (!m_visible) {
-        m_refreshPending = true;
-        return;
-    }
-    runDetached(runLightRefresh(), kPosTag);
+    return m_live.lightRefresh(announceFailure);
 }
 
 QCoro::Task<> POSTabState::refreshPos()
@@ -566,35 +455,18 @@ void POSTabState::resetPosState(bool keepStatus)
     m_cartItems.clear();
     m_chargeLines = {firstChargeLine()};
     if (!keepStatus)
-        m_statusMessage = QStringLiteral("Loading POS...");
+        m_live.setStatusText(QStringLiteral("Loading POS..."));
     emit changed();
-}
-
-void POSTabState::removeChannel()
-{
-    if (m_realtimeChannel)
-        backend().removeChannel(m_realtimeChannel);
-    m_realtimeChannel = nullptr;
 }
 
 void POSTabState::syncRealtimeSubscription()
 {
-    removeChannel();
-    if (!m_visible)
-        return;
-    m_realtimeChannel = subscribeMenuChannel(QStringLiteral("kobu-pos-realtime-"), m_restaurant.id,
-                                             {"menu_categories", "menu_items", "menu_variants", "inventory_items",
-                                              "restaurant_branding", "restaurant_order_settings"},
-                                             this, [this] { handleRealtimeChange(); });
+    m_live.syncChannel();
 }
 
 void POSTabState::handleRealtimeChange()
 {
-    if (!m_visible) {
-        m_refreshPending = true;
-        return;
-    }
-    runDetached(runLightRefresh(), kPosTag);
+    m_live.handleChange();
 }
 
 // ---- the message ----
@@ -653,7 +525,7 @@ QCoro::Task<> POSTabState::submitOrder()
         showSnack(QStringLiteral("Could not place POS order: ") + failure, true);
     m_placingOrder = false;
     emit changed();
-    settlePendingRefresh();
+    m_live.settlePendingRefresh();
 }
 
 QCoro::Task<> POSTabState::placeOrder()
@@ -738,7 +610,7 @@ QCoro::Task<> POSTabState::placeOrder()
     co_await std::move(reloadAfter);
     if (!action.current())
         co_return;
-    m_statusMessage = message;
+    m_live.setStatusText(message);
     showSnack(message);
     emit changed();
 }
@@ -746,19 +618,19 @@ QCoro::Task<> POSTabState::placeOrder()
 QCoro::Task<QList<MenuItemSummary>> POSTabState::reloadItems(QStringList itemIds)
 {
     QPointer<POSTabState> self(this);
-    const RestaurantSummary restaurant = m_restaurant;
+    const QString restaurantId = restaurant().id;
     std::optional<PosMenu> read;
-    m_loads.readStarted();
+    m_live.loads().readStarted();
     try {
-        auto load = loadPosMenu(restaurant.id, itemIds);
+        auto load = loadPosMenu(restaurantId, itemIds);
         read = co_await std::move(load);
     } catch (const std::exception&) {
         // The held items stand; the store refuses what they got wrong.
     }
     if (!self)
         co_return {};
-    m_loads.readEnded();
-    if (read && m_restaurant.id == restaurant.id) {
+    m_live.loads().readEnded();
+    if (read && restaurant().id == restaurantId) {
         replaceItems(itemIds, *read);
         emit changed();
     }

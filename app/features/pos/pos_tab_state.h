@@ -4,10 +4,9 @@
 #include "app/features/pos/pos_cart.h"
 #include "app/features/pos/pos_menu.h"
 #include "app/shared/models/user_access.h"
-#include "app/shared/utils/menu_loads.h"
+#include "app/shared/menu/live_menu.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -31,7 +30,7 @@ public:
 // The POS tab without widgets: the live menu, the cart, checkout's fields
 // and bill, and placing the order. Views "menu" and "checkout". Emits
 // changed() after every change; the message on screen is snackMessage().
-class POSTabState : public QObject {
+class POSTabState : public QObject, private LiveMenuTab {
     Q_OBJECT
 public:
     static constexpr int kSnackMs = 3000;
@@ -46,18 +45,18 @@ public:
     // Inputs from the shell: visibility first, then the restaurant.
     void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible);
 
-    const RestaurantSummary& restaurant() const { return m_restaurant; }
+    const RestaurantSummary& restaurant() const { return m_live.restaurant(); }
     const UserAccess& access() const { return m_access; }
-    bool isVisible() const { return m_visible; }
+    bool isVisible() const { return m_live.isVisible(); }
     QString displayRestaurantName() const;
     const QList<MenuItemSummary>& menuItems() const { return m_menuItems; }
     const QList<PosCartItem>& cartItems() const { return m_cartItems; }
     const QList<OrderChargeLine>& chargeLines() const { return m_chargeLines; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_live.isLoading(); }
     bool isPlacingOrder() const { return m_placingOrder; }
-    bool isLightRefreshRunning() const { return m_lightRefreshRunning; }
-    bool isRefreshPending() const { return m_refreshPending; }
-    const QString& statusMessage() const { return m_statusMessage; }
+    bool isLightRefreshRunning() const { return m_live.isLightRefreshRunning(); }
+    bool isRefreshPending() const { return m_live.isStale(); }
+    const QString& statusMessage() const { return m_live.statusText(); }
     const QString& selectedCategory() const { return m_selectedCategory; }
     const QString& currentView() const { return m_currentView; }
     int viewDirection() const { return m_viewDirection; }
@@ -66,9 +65,9 @@ public:
     bool gstEnabled() const { return m_gst.enabled; }
     double cgstSplitPercent() const { return m_gst.cgstSplitPercent; }
     double sgstSplitPercent() const { return m_gst.sgstSplitPercent; }
-    RealtimeChannel* realtimeChannel() const;
-    quint64 loadCount() const { return m_loads.count(); }
-    bool isLoadRunning() const { return m_loads.isRunning(); }
+    RealtimeChannel* realtimeChannel() const { return m_live.channel(); }
+    quint64 loadCount() const { return m_live.loads().count(); }
+    bool isLoadRunning() const { return m_live.loads().isRunning(); }
 
     // The message on screen; empty when none.
     const QString& snackMessage() const { return m_snackMessage; }
@@ -136,10 +135,8 @@ public:
     bool hasInnerPage() const { return m_currentView != QLatin1String("menu"); }
 
     // Loading. A quiet load reports nothing unless announceFailure (the user
-    // asked for it); either way the result is the newest menu it could read,
-    // else the one already held. A load applies unless a newer one was
-    // applied first.
-    QCoro::Task<QList<MenuItemSummary>> loadMenu(bool quiet = false, bool announceFailure = false);
+    // asked for it). A load applies unless a newer one was applied first.
+    QCoro::Task<> loadMenu(bool quiet = false, bool announceFailure = false);
     QCoro::Task<> runLightRefresh(bool announceFailure = false);
     QCoro::Task<> refreshPos();
     void resetPosState(bool keepStatus);
@@ -159,26 +156,27 @@ signals:
     void snackChanged();
 
 private:
-    void removeChannel();
+    // LiveMenuTab
+    MenuSnapshotReads menuReads() const override { return posMenuReads(); }
+    void applyMenu(MenuSnapshot snapshot, bool fullLoad) override;
+    bool holdsMenu() const override { return !m_menuItems.isEmpty(); }
+    void forgetRestaurant() override;
+    bool busyWithOwnWork() const override { return m_placingOrder; }
+    void showLoadFailure(const QString& message) override { showSnack(message, true); }
+    void menuStateChanged() override { emit changed(); }
+
     void notifyViewChanged();
-    void applyMenu(PosMenu menu);
     void clearFields();
     void cartChanged();
     void addCartLine(const MenuItemSummary& item, const std::optional<MenuVariantSummary>& variant);
-    void settlePendingRefresh();
-    bool isBusy() const;
     const MenuItemSummary* latestItem(const QString& id) const;
     QCoro::Task<> placeOrder();
     // The cart's items read again and put in place of the held ones; a
     // failed read leaves the held ones. Gives the items as now known.
     QCoro::Task<QList<MenuItemSummary>> reloadItems(QStringList itemIds);
     void replaceItems(const QStringList& itemIds, const PosMenu& read);
-    static QCoro::Task<> discardMenu(QCoro::Task<QList<MenuItemSummary>> load);
 
-    RestaurantSummary m_restaurant;
     UserAccess m_access;
-    bool m_visible = false;
-    bool m_started = false;
     std::function<void()> m_viewChanged;
     PosTabPrompts* m_prompts = nullptr;
 
@@ -195,9 +193,7 @@ private:
     QList<MenuItemSummary> m_menuItems;
     QList<PosCartItem> m_cartItems;
     QList<OrderChargeLine> m_chargeLines;
-    bool m_loading = true;
     bool m_placingOrder = false;
-    QString m_statusMessage = QStringLiteral("Loading POS...");
     QString m_brandingName;
     QString m_selectedCategory = QStringLiteral("All");
     QString m_currentView = QStringLiteral("menu");
@@ -210,14 +206,9 @@ private:
     OneShotTimer* m_snackTimer;
     qint64 m_lastCartItemCount = 0;
     double m_lastCartSubtotal = 0;
-    QPointer<RealtimeChannel> m_realtimeChannel;
-    bool m_lightRefreshRunning = false;
-    bool m_refreshPending = false;
-    // A change arrived while a load or an order ran: one light refresh after.
-    bool m_refreshAfterBusy = false;
     KobuOrderBillGstSetting m_gst;
-    // Only the newest load for the current restaurant is applied.
-    MenuLoads m_loads;
+    // The restaurant, its loads, their status and the menu channel.
+    LiveMenu m_live;
 };
 
 } // namespace kobu
