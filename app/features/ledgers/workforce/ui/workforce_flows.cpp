@@ -25,6 +25,38 @@ QCoro::Task<> editStaff(QPointer<SettingsTavinOperationsWork> work, std::optiona
     co_await work->saveStaff(member, *entry);
 }
 
+// Asks a staff member's entry in a Dialog, then stores it with save, unless
+// the restaurant shown changed while the dialog was open.
+template <typename Dialog, typename Save>
+QCoro::Task<> askStaffEntry(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent, Save save)
+{
+    QPointer<SettingsTavinOperationsWork> self(work);
+    // What the dialogs answer belongs to the restaurant shown when they opened.
+    const RestaurantAction action = work->startAction();
+    auto* dialog = new Dialog(frameOf(work), member, work->today(), parent);
+    const std::optional<typename Dialog::Answer> entry = co_await askDialog(dialog);
+    if (!action.current() || !entry)
+        co_return;
+    auto saving = save(*self, member, *entry);
+    co_await std::move(saving);
+}
+
+// A read a salary payment needs; a failure is said while the restaurant it
+// was for is still shown, and gives nullopt.
+template <typename T>
+QCoro::Task<std::optional<T>> readForPayment(QCoro::Task<T> read, const RestaurantAction& action,
+                                             QPointer<SettingsTavinOperationsWork> work)
+{
+    try {
+        T value = co_await std::move(read);
+        co_return value;
+    } catch (const std::exception& error) {
+        if (action.current())
+            frameOf(work)->showSnack(QStringLiteral("Could not prepare salary payment: ") + cleanSupabaseErrorText(error), true);
+    }
+    co_return std::nullopt;
+}
+
 QList<TavinConfirmDialog::Line> paymentLines(const TavinStaffMember& member, const TavinDateRange& range,
                                              const TavinAdjustmentTotals& totals, double finalAmount)
 {
@@ -84,24 +116,20 @@ QCoro::Task<> confirmDeleteTavinStaff(SettingsTavinOperationsWork* work, TavinSt
 
 QCoro::Task<> showTavinAttendanceDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
 {
-    QPointer<SettingsTavinOperationsWork> self(work);
-    // What the dialogs answer belongs to the restaurant shown when they opened.
-    const RestaurantAction action = work->startAction();
-    auto* dialog = new TavinAttendanceDialog(frameOf(work), member, work->today(), parent);
-    const std::optional<TavinAttendanceDialog::Entry> entry = co_await askDialog(dialog);
-    if (action.current() && entry)
-        co_await self->saveAttendance(member, entry->status, entry->day, entry->remarks);
+    return askStaffEntry<TavinAttendanceDialog>(
+        work, std::move(member), parent,
+        [](SettingsTavinOperationsWork& staff, const TavinStaffMember& who, const TavinAttendanceDialog::Entry& entry) {
+            return staff.saveAttendance(who, entry.status, entry.day, entry.remarks);
+        });
 }
 
 QCoro::Task<> showTavinSalaryAdjustmentDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
 {
-    QPointer<SettingsTavinOperationsWork> self(work);
-    // What the dialogs answer belongs to the restaurant shown when they opened.
-    const RestaurantAction action = work->startAction();
-    auto* dialog = new TavinAdjustmentDialog(frameOf(work), member, work->today(), parent);
-    const std::optional<TavinAdjustmentDialog::Entry> entry = co_await askDialog(dialog);
-    if (action.current() && entry)
-        co_await self->saveAdjustment(member, entry->type, entry->amount, entry->reason, entry->day);
+    return askStaffEntry<TavinAdjustmentDialog>(
+        work, std::move(member), parent,
+        [](SettingsTavinOperationsWork& staff, const TavinStaffMember& who, const TavinAdjustmentDialog::Entry& entry) {
+            return staff.saveAdjustment(who, entry.type, entry.amount, entry.reason, entry.day);
+        });
 }
 
 QCoro::Task<> showTavinSalaryPaymentDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
@@ -110,42 +138,29 @@ QCoro::Task<> showTavinSalaryPaymentDialog(SettingsTavinOperationsWork* work, Ta
     // What the dialogs answer belongs to the restaurant shown when they opened.
     const RestaurantAction action = work->startAction();
     QPointer<QWidget> owner(parent);
-    const QString failure = QStringLiteral("Could not prepare salary payment: ");
-    TavinPaidPeriods paid;
-    try {
-        paid = co_await work->loadTavinSalaryPaidPeriods(member);
-    } catch (const std::exception& error) {
-        if (action.current())
-            frameOf(self)->showSnack(failure + cleanSupabaseErrorText(error), true);
+    auto paidRead = readForPayment(work->loadTavinSalaryPaidPeriods(member), action, self);
+    const std::optional<TavinPaidPeriods> paid = co_await std::move(paidRead);
+    if (!paid || !action.current() || !owner)
         co_return;
-    }
-    if (!action.current() || !owner)
-        co_return;
-    auto* rangeDialog = new TavinRangeDialog(frameOf(self), salarySetup(QStringLiteral("Select Salary Period"), member, paid),
+    auto* rangeDialog = new TavinRangeDialog(frameOf(self), salarySetup(QStringLiteral("Select Salary Period"), member, *paid),
                                              self->today(), owner);
     const std::optional<TavinDateRange> range = co_await askDialog(rangeDialog);
     if (!action.current() || !range)
         co_return;
-    if (tavinRangeOverlapsPaid(range->from, range->to, paid)) {
+    if (tavinRangeOverlapsPaid(range->from, range->to, *paid)) {
         frameOf(self)->showSnack(QStringLiteral("This salary period has already been paid."), true);
         co_return;
     }
-    TavinAdjustmentTotals totals;
-    try {
-        totals = co_await self->loadTavinSalaryAdjustmentTotals(member, range->from, range->to);
-    } catch (const std::exception& error) {
-        if (action.current())
-            frameOf(self)->showSnack(failure + cleanSupabaseErrorText(error), true);
+    auto totalsRead = readForPayment(self->loadTavinSalaryAdjustmentTotals(member, range->from, range->to), action, self);
+    const std::optional<TavinAdjustmentTotals> totals = co_await std::move(totalsRead);
+    if (!totals || !action.current() || !owner)
         co_return;
-    }
-    if (!action.current() || !owner)
-        co_return;
-    const double finalAmount = tavinFinalPaidAmount(member.salaryAmount, totals);
-    auto* confirm = new TavinConfirmDialog(QStringLiteral("Confirm Salary Payment"), paymentLines(member, *range, totals, finalAmount),
+    const double finalAmount = tavinFinalPaidAmount(member.salaryAmount, *totals);
+    auto* confirm = new TavinConfirmDialog(QStringLiteral("Confirm Salary Payment"), paymentLines(member, *range, *totals, finalAmount),
                                            QStringLiteral("Save && Print"), owner);
     const bool confirmed = co_await openDialog(confirm);
     if (action.current() && confirmed)
-        co_await self->saveTavinSalaryPayment(member, range->from, range->to, totals, finalAmount);
+        co_await self->saveTavinSalaryPayment(member, range->from, range->to, *totals, finalAmount);
 }
 
 QCoro::Task<> showTavinSalaryHistoryDialog(SettingsTavinOperationsWork* work, TavinStaffMember member, QWidget* parent)
