@@ -292,8 +292,6 @@ PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, 
     const int count = int(columns.size());
 
     PdfTable table;
-    table.ruleWidth = 0.45;
-    table.ruleColor = lightRule;
     table.columnFlex = head.flex;
     table.textCells = head.textCells;
     table.rows.reserve(size_t(rows.size()) + 1);
@@ -305,7 +303,13 @@ PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, 
             body.texts.append(cellText(c < rows[r].size() ? rows[r][c] : QString()));
         table.rows.push_back(std::move(body));
     }
+    return pdfFramedTable(std::move(table));
+}
 
+PdfElement pdfFramedTable(PdfTable table)
+{
+    table.ruleWidth = 0.45;
+    table.ruleColor = lightRule;
     PdfBox clipped;
     clipped.child = pdfElement(std::move(table));
     clipped.fullWidth = true;

@@ -37,6 +37,8 @@ PdfElements pdfDeferredTableSections(const QString& emptyMessage, const QStringL
 PdfElements pdfDeferredTableSections(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,
     const QString& title, int rowsPerTable = 14);
 PdfElement pdfRawTable(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows);
+// The table with the reports' thin inner rules, in their rounded white frame.
+PdfElement pdfFramedTable(PdfTable table);
 // The rows cut into raw tables of rowsPerTable rows, in order (long tables
 // are made on several threads).
 PdfElements pdfRawTables(const QString& emptyMessage, const QStringList& headers, const QList<QStringList>& rows,

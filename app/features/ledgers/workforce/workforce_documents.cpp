@@ -11,8 +11,6 @@ namespace {
 
 const QColor kDark(0xFF212121);
 const QColor kLabelFill(0xFFF5F5F5);
-const QColor kInnerLine(0xFFE0E0E0);
-const QColor kOutline(0xFFBDBDBD);
 
 constexpr double kA4Width = 595.28;
 constexpr double kA4Height = 841.89;
@@ -67,24 +65,9 @@ PdfElement tavinPdfKeyValueTable(const QList<QPair<QString, QString>>& rows)
 {
     PdfTable table;
     table.columnFlex = {1.5, 2};
-    table.ruleWidth = 0.45;
-    table.ruleColor = kInnerLine;
     for (const auto& [label, value] : rows)
         table.rows.push_back(PdfTableRow {{keyValueCell(label, true), keyValueCell(value, false)}, QColor(), 26, {}});
-    PdfBox clipped;
-    clipped.child = pdfElement(table);
-    clipped.fullWidth = true;
-    clipped.radius = 9.2;
-    clipped.clip = true;
-    PdfBox frame;
-    frame.child = pdfElement(clipped);
-    frame.fullWidth = true;
-    frame.fill = Qt::white;
-    frame.borderWidth = 0.85;
-    frame.borderColor = kOutline;
-    frame.radius = 10;
-    frame.padding = QMarginsF(0.8, 0.8, 0.8, 0.8);
-    return pdfElement(frame);
+    return pdfFramedTable(std::move(table));
 }
 
 PdfElement tavinPdfReportHeader(const QString& restaurantName, const QString& title, const QDate& from, const QDate& to,
