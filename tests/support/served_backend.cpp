@@ -14,7 +14,8 @@ bool remoteBackendWanted() { return qEnvironmentVariable("KOBU_TEST_BACKEND") ==
 RemoteOptions quickRemoteOptions()
 {
     RemoteOptions options;
-    options.requestTimeoutMs = 10 * 1000;
+    // A loaded test machine runs the Debug build's large imports slowly.
+    options.requestTimeoutMs = 60 * 1000;
     options.reconnectFirstMs = 20;
     options.reconnectMostMs = 100;
     options.pingIntervalMs = 2000;

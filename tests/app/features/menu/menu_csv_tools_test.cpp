@@ -195,7 +195,7 @@ TEST_F(MenuCsvToolsTest, KeepingAddsOnlyTheNewItemsAndLeavesTheMenuAsItWas)
     EXPECT_EQ(prompts.importResults.first().first.items.size(), 3);
     EXPECT_EQ(prompts.importResults.first().second.items.size(), 4);
     EXPECT_EQ(prompts.importResults.first().first.existingItems, 1);
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 3, variants: 2."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 3, variants: 2."));
 
     const Row stored = storedItem(dosa);
     EXPECT_EQ(stored.value("base_price").toDouble(), 80);
@@ -235,7 +235,7 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     // A ";" file: "90,50" has a decimal comma, "1,250" and "1,200" group thousands.
     csvFile("category;item_name;price;stock\nSouth;Dosa;90,50;7\nSouth;Vada;30;0\nSouth;Thali;1,250;1,200\n");
     importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 3, variants: 0."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 3, variants: 0."));
     EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.5", "South/Thali=INR 1,250",
                                         "South/Vada=INR 30"}));
     EXPECT_EQ(itemNamed(QStringLiteral("Thali")).value("stock_count").toLongLong(), 1200);
@@ -276,7 +276,7 @@ TEST_F(MenuCsvToolsTest, FiveThousandRowsGoThroughKobuServerInOneImport)
     importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
     EXPECT_EQ(prompts.importResults.first().second.rowsScanned, 5000);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 4500, variants: 1000."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 4500, variants: 1000."));
     const Rows stored = restaurantRows(QStringLiteral("menu_items"));
     // The new items, and the in-house facility kept; the dosa was never ordered.
     EXPECT_EQ(stored.size(), 4501);
@@ -312,7 +312,7 @@ TEST_F(MenuCsvToolsTest, PicturesComeOnlyFromTheWebOrTheFileItselfWithinTheCap)
     showTab(QStringLiteral("manager"));
     csvFile(text.toUtf8());
     importWith(SmartMenuCsvImportMode::keepCurrentMenu);
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 8, variants: 0. Images imported: 3, skipped: 5."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 8, variants: 0. Images imported: 3, skipped: 5."));
     EXPECT_TRUE(prompts.importResults.first().second.warnings.contains(
         QStringLiteral("Row 8: image skipped; only http(s) links and data: images are imported.")));
     for (const char* name : {"Web", "Webp", "Inline"}) {
@@ -340,7 +340,7 @@ TEST_F(MenuCsvToolsTest, NothingIsWrittenWhenTheUserStopsOrTheFileHasNothingToTa
 
     csvFile("");
     importWith(std::nullopt);
-    EXPECT_EQ(errors.last(), QStringLiteral("Could not read the selected CSV file."));
+    EXPECT_EQ(errors.value(errors.size() - 1), QStringLiteral("Could not read the selected CSV file."));
 
     csvFile("item_name,price\nSamosa,20\n");
     importWith(std::nullopt); // the confirmation is cancelled
@@ -351,7 +351,7 @@ TEST_F(MenuCsvToolsTest, NothingIsWrittenWhenTheUserStopsOrTheFileHasNothingToTa
     // A file of existing items only has nothing to keep.
     await(active->csvImporter().importSmartMenuCsv(active->csvImporter().parseSmartMenuCsv("item_name,category,price\nDosa,Mains,5", true),
                                                    false));
-    EXPECT_EQ(errors.last(), QStringLiteral("No valid menu items to import."));
+    EXPECT_EQ(errors.value(errors.size() - 1), QStringLiteral("No valid menu items to import."));
     EXPECT_EQ(int(restaurantRows(QStringLiteral("menu_items")).size()), before);
     EXPECT_FALSE(active->isImportingCsv());
 }
@@ -391,7 +391,7 @@ TEST_F(MenuCsvToolsTest, TheImportDialogShowsWhatWasFoundAndReplacesThroughItsRe
     ASSERT_TRUE(waitUntil([this] { return !snacks.isEmpty() && snacks.last().startsWith(QLatin1String("CSV import complete.")); }));
     EXPECT_TRUE(statusLines.contains(QStringLiteral("Replacing menu from CSV..."))) << statusLines.join('|').toStdString();
     settle();
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 2, variants: 2."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 2, variants: 2."));
     EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "Mains/Dosa=INR 85",
                                         "Mains/Pizza=From INR 250 Small Medium"}));
     EXPECT_TRUE(storedItem(dosa).isEmpty()); // never ordered: gone
@@ -468,7 +468,7 @@ TEST_F(MenuCsvToolsTest, ExportedMenuReadsInPythonAndComesBackEditedThroughTheDi
     QTimer::singleShot(0, replace, [replace] { replace->click(); });
     ASSERT_TRUE(waitUntil([this] { return snacks.last().startsWith(QLatin1String("CSV import complete.")); }));
     settle();
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV import complete. Items: 4, variants: 2."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 4, variants: 2."));
     EXPECT_EQ(shownMenu(), (QStringList{"Drinks/Lassi=INR 60", "In house facilities/Wifi=INR 0", "Mains/=Thali=From INR 150 Mini Full",
                                         "Mains/Dosa=INR 80", "Starters/Samosa=INR 35.5"}));
     const Row samosa = itemNamed(QStringLiteral("Samosa"));
@@ -481,7 +481,7 @@ TEST_F(MenuCsvToolsTest, ExportedMenuReadsInPythonAndComesBackEditedThroughTheDi
     snacks.clear();
     click(qobject_cast<MenuMainPage*>(shownPage())->heroCard()->exportButton());
     ASSERT_TRUE(waitUntil([this] { return !snacks.isEmpty() && !active->isExportingCsv(); }));
-    EXPECT_EQ(snacks.last(), QStringLiteral("Menu CSV exported."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("Menu CSV exported."));
     EXPECT_EQ(sortedRows(pythonCsvRows(saver.folder.filePath(saver.names.last()))), sortedRows(pythonCsvRows(edited, false)));
 }
 
@@ -491,13 +491,13 @@ TEST_F(MenuCsvToolsTest, ExportSaysWhenThereIsNothingToSaveOrTheSaveWasCancelled
     saver.cancel = true;
     click(qobject_cast<MenuMainPage*>(shownPage())->heroCard()->exportButton());
     ASSERT_TRUE(waitUntil([this] { return !snacks.isEmpty() && !active->isExportingCsv(); }));
-    EXPECT_EQ(snacks.last(), QStringLiteral("CSV export cancelled."));
+    EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV export cancelled."));
 
     await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), dosa).remove());
     await(active->loadMenu());
     click(qobject_cast<MenuMainPage*>(shownPage())->heroCard()->exportButton());
     ASSERT_TRUE(waitUntil([this] { return !errors.isEmpty() && !active->isExportingCsv(); }));
-    EXPECT_EQ(errors.last(), QStringLiteral("No regular menu items available to export."));
+    EXPECT_EQ(errors.value(errors.size() - 1), QStringLiteral("No regular menu items available to export."));
     EXPECT_EQ(saver.titles.size(), 1);
 }
 
