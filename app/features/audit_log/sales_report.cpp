@@ -1,6 +1,7 @@
 #include "app/features/audit_log/sales_report.h"
 
 #include "app/shared/app/settings_tool.h"
+#include "app/shared/models/order_bill_columns.h"
 #include "app/shared/models/order_summary.h"
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
@@ -272,17 +273,9 @@ OrderSummary billOrder(const OrderPicker::Picked& picked)
     using C = OrderColumn;
     const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
     OrderSummary order;
-    order.id = stringValue(at(C::id));
-    order.status = dbStatusToUi(stringValue(at(C::status)));
+    readOrderBillColumns<C>(order, at);
     order.grand_total = storedOrderTotal({&at(C::grandTotal), &at(C::totalAmount), &at(C::total)});
-    order.discount_percent = clampPercent(at(C::discountPercent));
-    order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
-    order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
-    order.flat_discount = doubleValue(at(C::flatDiscount));
-    order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount"));
-    order.payment_completed = storedTrue(at(C::paymentCompleted));
     order.subtotal = doubleValue(at(C::subtotal));
-    order.charges = decodeOrderCharges(at(C::charges));
     return order;
 }
 

@@ -20,6 +20,11 @@ QString cleanEmail(const QString& text)
     return text.trimmed().toLower();
 }
 
+bool looksLikeEmail(const QString& email)
+{
+    return !email.isEmpty() && email.contains(QLatin1Char('@'));
+}
+
 QVariantMap memberParams(const QString& restaurantId, const QString& email, const QString& role)
 {
     return {{QStringLiteral("p_restaurant_id"), restaurantId}, {QStringLiteral("p_email"), email}, {QStringLiteral("p_role"), role}};
@@ -182,46 +187,47 @@ QCoro::Task<> SettingsRestaurantUsersWork::loadRestaurantUsers()
     emit changed();
 }
 
-QCoro::Task<> SettingsRestaurantUsersWork::saveRestaurantUserEmail(QString role)
+std::optional<QString> SettingsRestaurantUsersWork::changeableRole(const QString& role, const char* refusedVerb)
 {
-    QPointer<SettingsRestaurantUsersWork> self(this);
     if (m_saving)
-        co_return;
-    SettingsFrame& tab = frame();
-    role = normalizeRestaurantUserRole(role);
-    if (!manageableRestaurantUserRoles().contains(role)) {
-        tab.showSnack(QStringLiteral("This role cannot be assigned from this login."), true);
-        co_return;
+        return std::nullopt;
+    const QString normalized = normalizeRestaurantUserRole(role);
+    if (!manageableRestaurantUserRoles().contains(normalized)) {
+        frame().showSnack(QStringLiteral("This role cannot be %1 from this login.").arg(QLatin1String(refusedVerb)), true);
+        return std::nullopt;
     }
-    const QString email = cleanEmail(emailField(role));
-    if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
-        tab.showSnack(QStringLiteral("Enter a valid email for %1.").arg(restaurantUserRoleLabel(role)), true);
-        co_return;
-    }
-    co_await changeMember(role, email, true);
+    return normalized;
 }
 
-QCoro::Task<> SettingsRestaurantUsersWork::removeRestaurantUserEmail(QString role, QString email)
+QCoro::Task<> SettingsRestaurantUsersWork::saveRestaurantUserEmail(QString requestedRole)
 {
-    QPointer<SettingsRestaurantUsersWork> self(this);
-    if (m_saving)
+    const std::optional<QString> role = changeableRole(requestedRole, "assigned");
+    if (!role)
         co_return;
-    SettingsFrame& tab = frame();
-    role = normalizeRestaurantUserRole(role);
-    if (!manageableRestaurantUserRoles().contains(role)) {
-        tab.showSnack(QStringLiteral("This role cannot be removed from this login."), true);
+    const QString email = cleanEmail(emailField(*role));
+    if (!looksLikeEmail(email)) {
+        frame().showSnack(QStringLiteral("Enter a valid email for %1.").arg(restaurantUserRoleLabel(*role)), true);
         co_return;
     }
+    co_await changeMember(*role, email, true);
+}
+
+QCoro::Task<> SettingsRestaurantUsersWork::removeRestaurantUserEmail(QString requestedRole, QString email)
+{
+    const std::optional<QString> role = changeableRole(requestedRole, "removed");
+    if (!role)
+        co_return;
+    SettingsFrame& tab = frame();
     email = cleanEmail(email);
-    if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
+    if (!looksLikeEmail(email)) {
         tab.showSnack(QStringLiteral("Enter or choose an email to remove."), true);
         co_return;
     }
-    if (role == QLatin1String("admin") && usersOfRole(role).size() <= 1) {
+    if (*role == QLatin1String("admin") && usersOfRole(*role).size() <= 1) {
         tab.showSnack(QStringLiteral("At least 1 Owner/Admin must remain active. Contact Kobu support to change the primary admin."), true);
         co_return;
     }
-    co_await changeMember(role, email, false);
+    co_await changeMember(*role, email, false);
 }
 
 QCoro::Task<> SettingsRestaurantUsersWork::changeMember(QString role, QString email, bool assign)
@@ -257,18 +263,14 @@ QCoro::Task<> SettingsRestaurantUsersWork::changeMember(QString role, QString em
     setSaving(false);
 }
 
-QCoro::Task<> SettingsRestaurantUsersWork::renewInvitationCode(QString role, QString email)
+QCoro::Task<> SettingsRestaurantUsersWork::renewInvitationCode(QString requestedRole, QString email)
 {
     QPointer<SettingsRestaurantUsersWork> self(this);
-    if (m_saving)
+    const std::optional<QString> role = changeableRole(requestedRole, "assigned");
+    if (!role)
         co_return;
     SettingsFrame& tab = frame();
-    role = normalizeRestaurantUserRole(role);
     email = cleanEmail(email);
-    if (!manageableRestaurantUserRoles().contains(role)) {
-        tab.showSnack(QStringLiteral("This role cannot be assigned from this login."), true);
-        co_return;
-    }
     // The code belongs to this restaurant's member, whatever is shown later.
     const RestaurantSummary restaurant = tab.restaurant();
     const UserAccess access = tab.access();
@@ -284,7 +286,7 @@ QCoro::Task<> SettingsRestaurantUsersWork::renewInvitationCode(QString role, QSt
         failure = cleanSupabaseErrorText(error);
     }
     if (invitation)
-        recordInvitationRenewal(access, restaurant, role, email);
+        recordInvitationRenewal(access, restaurant, *role, email);
     if (!self)
         co_return;
     setSaving(false);

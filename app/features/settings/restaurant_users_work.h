@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace kobu {
 
 // One listed member of the restaurant.
@@ -57,6 +59,10 @@ signals:
 
 private:
     void setSaving(bool saving);
+    // The role, normalised, when this login may change its members now;
+    // nothing while a change runs, or after saying the role cannot be
+    // refusedVerb ("assigned", "removed") from this login.
+    std::optional<QString> changeableRole(const QString& role, const char* refusedVerb);
     // Assigns or removes one address, then reloads, audits and reports.
     QCoro::Task<> changeMember(QString role, QString email, bool assign);
 

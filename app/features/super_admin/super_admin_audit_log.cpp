@@ -11,6 +11,9 @@ namespace kobu {
 
 namespace {
 
+// The console's own labels. The workspace's audit views use theirs
+// (auditHumanActionLabel), which know other keys and fall back otherwise;
+// where both name a key they agree today, but neither follows the other.
 const QHash<QString, QString>& actionLabels()
 {
     static const QHash<QString, QString> labels{

@@ -1,4 +1,5 @@
 #include "app/shared/models/order_summary.h"
+#include "app/shared/models/order_bill_columns.h"
 #include "app/shared/models/order_summary_tables.h"
 
 #include "app/shared/utils/row_columns.h"
@@ -139,18 +140,12 @@ OrderSummary orderFromPicked(const OrderPicker::PickedRow& row, QList<OrderItemS
 {
     using C = OrderColumn;
     OrderSummary order;
-    order.id = stringValue(row(C::id));
+    readOrderBillColumns<C>(order, row);
     const QString number = stringValue(row(C::orderNumber));
     order.order_number = QStringLiteral("ORD-") + (number.isEmpty() ? order.id.left(8) : number);
-    order.status = dbStatusToUi(stringValue(row(C::status)));
     order.created_at = localDateTimeValue(row(C::createdAt));
     order.grand_total = doubleValue(row(C::grandTotal));
     order.charges_total = doubleValue(row(C::chargesTotal));
-    order.discount_percent = clampPercent(row(C::discountPercent));
-    order.discount_percent_amount = doubleValue(row(C::discountPercentAmount));
-    order.discount_percent_label = stringValue(row(C::discountPercentLabel), QStringLiteral("Discount"));
-    order.flat_discount = doubleValue(row(C::flatDiscount));
-    order.flat_discount_label = stringValue(row(C::flatDiscountLabel), QStringLiteral("Amount"));
     order.order_type = dbOrderTypeToUi(stringValue(row(C::orderType)));
     order.customer_name = stringValue(row(C::customerName));
     order.customer_phone = stringValue(row(C::customerPhone));
@@ -158,7 +153,6 @@ OrderSummary orderFromPicked(const OrderPicker::PickedRow& row, QList<OrderItemS
     order.customer_request = stringValue(row(C::customerRequest));
     order.reference = stringValue(row(C::customerNote), referenceFallback(order.order_type));
     order.order_completed = storedTrue(row(C::orderCompleted));
-    order.payment_completed = storedTrue(row(C::paymentCompleted));
     order.payment_method = stringValue(row(C::paymentMethod));
     order.payment_upi_amount = doubleValue(row(C::paymentUpiAmount));
     order.payment_cash_amount = doubleValue(row(C::paymentCashAmount));
@@ -172,7 +166,6 @@ OrderSummary orderFromPicked(const OrderPicker::PickedRow& row, QList<OrderItemS
         for (const OrderItemSummary& item : std::as_const(order.items))
             order.subtotal += item.unit_price * double(item.quantity);
     }
-    order.charges = decodeOrderCharges(row(C::charges));
     return order;
 }
 

@@ -14,4 +14,14 @@ void fillWithScrollArea(QWidget* page, QScrollArea* scroll)
     layout->addWidget(scroll);
 }
 
+void fillWithScrolledColumn(QWidget* page, QScrollArea* scroll, QVBoxLayout* column)
+{
+    fillWithScrollArea(page, scroll);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    scroll->setWidget(column->parentWidget());
+}
+
 } // namespace kobu

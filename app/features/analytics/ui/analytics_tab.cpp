@@ -72,12 +72,7 @@ AnalyticsTab::AnalyticsTab(RestaurantSummary restaurant, UserAccess access, Sele
     , m_pageLayout(new QVBoxLayout(m_page))
 {
     setObjectName(QStringLiteral("analytics-tab"));
-    fillWithScrollArea(this, m_scroll);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_pageLayout->setSpacing(0);
-    m_pageLayout->addStretch(1);
-    m_scroll->setWidget(m_page);
+    fillWithScrolledColumn(this, m_scroll, m_pageLayout);
     m_place = new KobuScrollPlace(m_scroll);
     AnalyticsTabState* state = m_state;
     new KobuPullToRefresh(m_scroll, [state] { return state->loadAnalyticsReport(); });

@@ -23,14 +23,7 @@ MenuPage::MenuPage(AdminMenuTabState* state, const QString& storageKey, QWidget*
     // Every view of the tab pulls down to a full load.
     new KobuPullToRefresh(m_scroll, [state] { return state->loadMenu(); });
     setObjectName(storageKey);
-    fillWithScrollArea(this, m_scroll);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The scroll area keeps one page for good; moving a page in or out of it
-    // restyles every widget on the way.
-    m_pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_pageLayout->setSpacing(0);
-    m_pageLayout->addStretch(1);
-    m_scroll->setWidget(m_page);
+    fillWithScrolledColumn(this, m_scroll, m_pageLayout);
 }
 
 bool MenuPage::isRestoringScroll() const

@@ -434,6 +434,52 @@ TEST_F(AccessBrandingUsersTest, ACookIsAddedByEmailAndTheLastAdminStays)
     EXPECT_EQ(users.usersOfRole(QStringLiteral("admin")).size(), 1);
 }
 
+// A role this login does not manage, or an address that is none, is refused
+// with its reason before the store is asked; nothing is stored or audited.
+TEST_F(AccessBrandingUsersTest, RefusedMemberChangesSayWhyAndChangeNothing)
+{
+    showTab(QStringLiteral("manager"));
+    click(card(tab.get(), QStringLiteral("Users")));
+    auto& users = *shownState().tool<SettingsRestaurantUsersWork>();
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("roleCard-cook")) != nullptr && !users.isLoading(); }));
+    const auto members = [&] {
+        return await(service(QStringLiteral("restaurant_members")).eq(QStringLiteral("restaurant_id"), restaurantId).execute());
+    };
+    const Rows before = members();
+    const QString elsewhere = QStringLiteral("someone@example.test");
+    // Each notice differs from the one before, so each case shows its own.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* notice;
+    } cases[] = {
+        {"assign an admin", [&] { await(users.saveRestaurantUserEmail(QStringLiteral("admin"))); },
+         "This role cannot be assigned from this login."},
+        {"remove a manager", [&] { await(users.removeRestaurantUserEmail(QStringLiteral(" Manager "), elsewhere)); },
+         "This role cannot be removed from this login."},
+        {"renew an admin's code", [&] { await(users.renewInvitationCode(QStringLiteral("admin"), elsewhere)); },
+         "This role cannot be assigned from this login."},
+        {"save a cook without an address",
+         [&] {
+             QWidget* cook = named(QStringLiteral("roleCard-cook"));
+             typeInto(cook->findChild<QLineEdit*>(), QStringLiteral("ravi.example.test"));
+             click(button(cook, QStringLiteral("Add / Save")));
+         },
+         "Enter a valid email for Cook."},
+        {"remove a waiter without an address", [&] { await(users.removeRestaurantUserEmail(QStringLiteral("waiter"), QStringLiteral("  "))); },
+         "Enter or choose an email to remove."},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_TRUE(noticeIs(QString::fromUtf8(c.notice))) << c.what << ": " << shownNotice().toStdString();
+        EXPECT_TRUE(shownNoticeIsError()) << c.what;
+        EXPECT_FALSE(users.isSaving()) << c.what;
+    }
+    EXPECT_EQ(members(), before);
+    for (const char* action : {"users.role.assigned", "users.role.removed", "users.invitation.renewed"})
+        EXPECT_TRUE(audit(QLatin1String(action)).isEmpty()) << action;
+}
+
 // The code is shown once, to whoever added the person, and a lost one is
 // replaced from the member's line; only the code shown last binds.
 TEST_F(AccessBrandingUsersTest, AnAddedWaiterGetsACodeShownOnceAndANewOneOnRequest)
