@@ -255,7 +255,14 @@ namespace {
 // columns and a count.
 QString shapeKey(char kind, std::initializer_list<QStringView> parts, const QStringList& columns = {}, qsizetype count = 0)
 {
-    QString key{QLatin1Char(kind)};
+    qsizetype length = 24;
+    for (QStringView part : parts)
+        length += part.size() + 1;
+    for (const QString& column : columns)
+        length += column.size() + 1;
+    QString key;
+    key.reserve(length);
+    key.append(QLatin1Char(kind));
     for (QStringView part : parts) {
         key.append(QChar(0x1f));
         key.append(part);
@@ -553,9 +560,18 @@ QString callersStatement(qsizetype sessions)
 // The statement that reads one user's rights (by session token or id):
 // each row says in its first column what it is; the user's id comes from
 // the session when the caller is known by its token.
-std::pair<QString, QVariantList> callerStatement(const Actor& actor)
+std::pair<QString, QVariantList> callerStatement(const Actor& actor, bool sqlite = false)
 {
     const bool byToken = !actor.sessionToken.isEmpty();
+    // SQLite makes a temporary table of a WITH read more than once; by id,
+    // its one value is named in each part instead.
+    static const QString byUserIdOnSqlite = QStringLiteral(
+        "SELECT 's', CAST(?1 AS TEXT), CAST(NULL AS TEXT) "
+        "UNION ALL SELECT 'u', u.email, NULL FROM auth_users AS u WHERE u.id = CAST(?1 AS TEXT) "
+        "UNION ALL SELECT 'p', a.role, CAST(a.is_active AS TEXT) FROM platform_admins AS a WHERE a.user_id = CAST(?1 AS TEXT) "
+        "UNION ALL SELECT 'm', m.restaurant_id, m.role FROM restaurant_members AS m WHERE m.user_id = CAST(?1 AS TEXT) AND m.is_active = 1");
+    if (sqlite && !byToken)
+        return {byUserIdOnSqlite, {actor.userId}};
     static const QString byUserId = QStringLiteral("WITH s AS (SELECT CAST(? AS TEXT) AS user_id, CAST(NULL AS TEXT) AS expires_at) ");
     static const QString bySession = QStringLiteral("WITH s AS (SELECT user_id, expires_at FROM auth_sessions WHERE access_token_hash = ?) ");
     static const QString parts = QStringLiteral(
@@ -581,7 +597,7 @@ std::optional<StoreCaller> Store::callerOf(const Actor& actor)
         access.actor = actor;
         return access;
     }
-    const auto [text, binds] = callerStatement(actor);
+    const auto [text, binds] = callerStatement(actor, !m_postgres);
     StoreStatement rights = exec(text, binds);
     return callerFrom(actor, rights, true);
 }
@@ -1932,7 +1948,10 @@ void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, con
         QVariantList binds = values;
         for (qint64 rowid : chunk)
             binds.append(rowid);
-        const QStringList backColumns = readBack ? readBack->columns : QStringList();
+        // On SQLite the rows are read after the update rather than
+        // returned by it (see insertBatch).
+        const bool returning = back && m_store.isPostgres();
+        const QStringList backColumns = returning ? readBack->columns : QStringList();
         const QString key = shapeKey('U', {table.name}, columns + QStringList{QString()} + backColumns, chunk.size());
         const auto text = m_store.shapes().statement(key, [&] {
             QStringList assignments;
@@ -1940,11 +1959,17 @@ void StoreTransaction::updateRows(const TableInfo& table, const Row& stored, con
                 assignments.append(quote(column) + QStringLiteral(" = ?"));
             return StoreShapes::Statement{QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)%4")
                                               .arg(quote(table.name), assignments.join(QStringLiteral(", ")), marks(chunk.size()),
-                                                   back ? QStringLiteral(" RETURNING ") + back->returning : QString()),
+                                                   returning ? QStringLiteral(" RETURNING ") + back->returning : QString()),
                                           {}};
         });
-        StoreStatement query = m_store.exec(text->text, binds);
-        while (back && query.next()) {
+        StoreStatement updated = m_store.exec(text->text, binds);
+        if (!back)
+            continue;
+        const auto read = returning ? nullptr : m_store.shapes().statement(shapeKey('R', {table.name}, readBack->columns, chunk.size()), [&] {
+            return StoreShapes::Statement{back->selectHead + QStringLiteral(" WHERE t.rowid IN (%1)").arg(marks(chunk.size())), {}};
+        });
+        StoreStatement query = returning ? std::move(updated) : m_store.exec(read->text, rowidBinds(chunk));
+        while (query.next()) {
             Fetched item;
             item.rowid = query.value(0).toLongLong();
             for (int i : back->keyOrder)
@@ -2072,10 +2097,11 @@ qsizetype batchEnd(const QList<Row>& rows, qsizetype start)
 
 } // namespace
 
-// One statement putting rows[start, end) in, reading them back whole.
+// One statement putting rows[start, end) in, reading them back whole
+// unless returning is false.
 std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableInfo& table, const QList<Row>& rows,
                                                                   qsizetype start, qsizetype end,
-                                                                  const QList<ComputedColumn>& computed) const
+                                                                  const QList<ComputedColumn>& computed, bool returning) const
 {
     const QStringList columns = rows.at(start).keys();
     const auto build = [&] {
@@ -2094,11 +2120,11 @@ std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableIn
         QStringList tuples;
         for (qsizetype i = start; i < end; ++i)
             tuples.append(tuple);
-        const QString returning = m_store.shapes().wholeRowsOf(table)->returning;
-        return StoreShapes::Statement{QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
-                                          .arg(quote(table.name), quoted.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")),
-                                               returning),
-                                      {}};
+        QString text = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                           .arg(quote(table.name), quoted.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
+        if (returning)
+            text += QStringLiteral(" RETURNING ") + m_store.shapes().wholeRowsOf(table)->returning;
+        return StoreShapes::Statement{text, {}};
     };
     QVariantList binds;
     binds.reserve((end - start) * columns.size());
@@ -2116,7 +2142,7 @@ std::pair<QString, QVariantList> StoreTransaction::insertStatement(const TableIn
     // Computed columns are rare and carry their own text: built each time.
     if (!computed.isEmpty())
         return {build().text, binds};
-    return {m_store.shapes().statement(shapeKey('I', {table.name}, columns, end - start), build)->text, binds};
+    return {m_store.shapes().statement(shapeKey(returning ? 'I' : 'i', {table.name}, columns, end - start), build)->text, binds};
 }
 
 void StoreTransaction::readWhole(const TableInfo& table, StoreStatement& query, std::vector<Fetched>& into) const
@@ -2159,13 +2185,46 @@ Rows StoreTransaction::wholeRowsOf(const QString& tableName, StoreStatement& ans
     return rows;
 }
 
+// SQLite keeps a RETURNING clause's rows in a temporary table it makes for
+// each run, which costs more than the insert itself: there the rows go in
+// without it and are read back by rowid, which follow one another under the
+// write lock unless the table's largest is taken. Their ids tell; when they
+// differ, the rows are read by id.
 void StoreTransaction::insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into)
 {
+    static const QString idColumn = QStringLiteral("id");
+    const bool readBack = !m_store.isPostgres() && table.hasColumn(idColumn);
     for (qsizetype start = 0; start < rows.size();) {
         const qsizetype end = batchEnd(rows, start);
-        const auto [text, binds] = insertStatement(table, rows, start, end);
+        const auto [text, binds] = insertStatement(table, rows, start, end, {}, !readBack);
         StoreStatement query = m_store.exec(text, binds);
-        readWhole(table, query, into);
+        if (!readBack) {
+            readWhole(table, query, into);
+            start = end;
+            continue;
+        }
+        const qint64 last = query.lastInsertId();
+        const auto between = m_store.shapes().statement(shapeKey('B', {table.name}), [&] {
+            return StoreShapes::Statement{
+                m_store.shapes().wholeRowsOf(table)->selectHead + QStringLiteral(" WHERE t.rowid BETWEEN ? AND ? ORDER BY t.rowid"), {}};
+        });
+        StoreStatement written = m_store.exec(between->text, {last - (end - start) + 1, last});
+        std::vector<Fetched> batch;
+        readWhole(table, written, batch);
+        bool same = qsizetype(batch.size()) == end - start;
+        for (qsizetype i = 0; same && i < end - start; ++i)
+            same = batch.at(size_t(i)).row.value(idColumn).toString() == rows.at(start + i).value(idColumn).toString();
+        if (!same) {
+            QVariantList ids;
+            for (qsizetype i = start; i < end; ++i)
+                ids.append(rows.at(i).value(idColumn));
+            const auto [byId, idBinds] = wholeRowsStatement(table.name, ids);
+            StoreStatement again = m_store.exec(byId, idBinds);
+            batch.clear();
+            readWhole(table, again, batch);
+        }
+        for (Fetched& item : batch)
+            into.push_back(std::move(item));
         start = end;
     }
 }
@@ -2562,18 +2621,25 @@ void StoreTransaction::refuseMove(const TableInfo& table, const Row& stored, con
 // looked at (all of them for new rows), in one statement per chunk.
 void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written)
 {
-    checkRestaurantScope(table, QStringLiteral("rowid"), rowidBinds(rowids), written);
+    // Rows just inserted have rowids that follow one another: on SQLite a
+    // list of them would cost a temporary table, their range does not.
+    const bool run = !m_store.isPostgres() && rowids.size() > 1 && rowids.size() <= chunkSize
+        && std::is_sorted(rowids.cbegin(), rowids.cend()) && rowids.last() - rowids.first() == rowids.size() - 1;
+    if (run)
+        checkRestaurantScope(table, QStringLiteral("rowid"), {rowids.first(), rowids.last()}, written, true);
+    else
+        checkRestaurantScope(table, QStringLiteral("rowid"), rowidBinds(rowids), written);
 }
 
 void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
-                                            const QStringList& written)
+                                            const QStringList& written, bool range)
 {
     if (keys.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
         return;
     for (qsizetype start = 0; start < keys.size(); start += chunkSize) {
         const QVariantList chunk = keys.mid(start, chunkSize);
-        const QString key = shapeKey(m_store.isPostgres() ? 'P' : 'S', {table.name, keyColumn}, written, chunk.size());
-        const auto check = m_store.shapes().statement(key, [&] { return scopeCheck(table, keyColumn, written, chunk.size()); });
+        const QString key = shapeKey(m_store.isPostgres() ? 'P' : range ? 'T' : 'S', {table.name, keyColumn}, written, chunk.size());
+        const auto check = m_store.shapes().statement(key, [&] { return scopeCheck(table, keyColumn, written, chunk.size(), range); });
         if (check->columns.isEmpty())
             return;
         // On PostgreSQL the server refuses a crossing itself, so the check
@@ -2600,7 +2666,7 @@ void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QStrin
 // and the columns it looks at; none when no written column names a row of
 // a restaurant's own.
 BuiltStatement StoreTransaction::scopeCheck(const TableInfo& table, const QString& keyColumn, const QStringList& written,
-                                                   qsizetype count) const
+                                                   qsizetype count, bool range) const
 {
     QList<ForeignKey> references = table.foreignKeys;
     for (const LooseReference& loose : looseReferences) {
@@ -2629,8 +2695,9 @@ BuiltStatement StoreTransaction::scopeCheck(const TableInfo& table, const QStrin
                          quote(keyColumn)),
                 columns};
     }
-    return {QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.%5 IN (%3) AND (%4) LIMIT 1")
-                .arg(crossings.join(QStringLiteral(", ")), quote(table.name), marks(count), crossings.join(QStringLiteral(" OR ")),
+    const QString keys = range ? QStringLiteral("BETWEEN ? AND ?") : QStringLiteral("IN (%1)").arg(marks(count));
+    return {QStringLiteral("SELECT %1 FROM %2 AS c WHERE c.%5 %3 AND (%4) LIMIT 1")
+                .arg(crossings.join(QStringLiteral(", ")), quote(table.name), keys, crossings.join(QStringLiteral(" OR ")),
                      quote(keyColumn)),
             columns};
 }

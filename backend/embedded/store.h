@@ -123,9 +123,11 @@ private:
     Rows executeNow(const QueryRequest& request, const StoreCaller& access);
     Rows inserted(const TableInfo& table, const Resolved& returning, const Resolved& full, const std::vector<Fetched>& written,
                   const StoreCaller& access);
-    // Rows go in with the table's whole rows read back (readWhole).
+    // Rows go in with the table's whole rows read back (readWhole), unless
+    // returning is false.
     std::pair<QString, QVariantList> insertStatement(const TableInfo& table, const QList<Row>& rows, qsizetype start,
-                                                     qsizetype end, const QList<ComputedColumn>& computed = {}) const;
+                                                     qsizetype end, const QList<ComputedColumn>& computed = {},
+                                                     bool returning = true) const;
     void readWhole(const TableInfo& table, StoreStatement& query, std::vector<Fetched>& into) const;
     Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr);
     Rows insert(const QueryRequest& request, const StoreCaller& access);
@@ -171,10 +173,11 @@ private:
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
+    // With range, keys are the first and last of a run of keys.
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
-                              const QStringList& written = {});
+                              const QStringList& written = {}, bool range = false);
     BuiltStatement scopeCheck(const TableInfo& table, const QString& keyColumn, const QStringList& written,
-                                     qsizetype count) const;
+                                     qsizetype count, bool range = false) const;
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
     void recordCascade(const TableInfo& table, const Rows& deleted, QSet<QString>& seen, int depth);
     Rows inOrder(const std::vector<Fetched>& fetched, const QList<qint64>& rowids) const;

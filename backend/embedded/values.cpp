@@ -58,6 +58,11 @@ QString jsonText(const QVariant& value, const QString& column)
         invalid("json", column, value);
     if (json.isDouble() && !std::isfinite(json.toDouble()))
         invalid("json", column, value);
+    // Maps and lists, the usual values, need no wrapping.
+    if (json.isObject())
+        return QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
+    if (json.isArray())
+        return QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
     // Wrapping in an array lets scalars through QJsonDocument too.
     const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
@@ -197,6 +202,8 @@ QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& colum
         }
         invalid("boolean", column, value);
     case ColumnKind::Int: {
+        if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::UInt)
+            return value.toLongLong();
         if (type == QMetaType::Bool || type == QMetaType::QVariantMap || type == QMetaType::QVariantList)
             invalid("bigint", column, value);
         if (type == QMetaType::Double || type == QMetaType::Float) {
@@ -262,6 +269,16 @@ QVariant readValue(ColumnKind kind, const QVariant& stored)
     case ColumnKind::Json: {
         if (stored.typeId() != QMetaType::QString)
             return stored;
+        const QString text = stored.toString();
+        // A map or a list reads without the wrapping scalars need.
+        if (text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('['))) {
+            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+            if (doc.isObject())
+                return doc.object().toVariantMap();
+            if (doc.isArray())
+                return doc.array().toVariantList();
+            return stored;
+        }
         const QJsonDocument doc = QJsonDocument::fromJson(
             QByteArrayLiteral("[") + stored.toString().toUtf8() + QByteArrayLiteral("]"));
         if (!doc.isArray() || doc.array().isEmpty())

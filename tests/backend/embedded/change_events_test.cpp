@@ -262,6 +262,39 @@ TEST_F(ChangeEventsTest, CallerHearsItsWriteByTheRightsTheWriteLeaves)
     }
 }
 
+// Once a table holds SQLite's largest rowid, new rows are numbered at
+// random: rows written then are still answered and heard whole.
+TEST_F(ChangeEventsTest, RowsNumberedOutOfTurnAreAnsweredAndHeardWhole)
+{
+    if (!qEnvironmentVariableIsEmpty("KOBU_TEST_POSTGRES"))
+        GTEST_SKIP() << "rowids are SQLite's";
+    const QString restaurant = restaurantA;
+    store().runAsStoreNow([restaurant](StoreTransaction& transaction, const QVariantMap&) {
+        transaction.sql(QStringLiteral("INSERT INTO orders (rowid, id, restaurant_id, customer_note) VALUES (9223372036854775807, ?, ?, 'last')"),
+                        {QStringLiteral("last-order"), restaurant});
+        return QVariant();
+    });
+    listen(QStringLiteral("orders"));
+    Query orders = backend().from(QStringLiteral("orders"));
+    const Rows answered = await(orders.insert({order("one"), order("two"), order("three")}));
+    drainEvents();
+    QStringList notes;
+    for (const Row& row : answered) {
+        notes.append(row.value("customer_note").toString());
+        EXPECT_EQ(row.value("status").toString(), QStringLiteral("pending"));
+        EXPECT_EQ(row.value("payment_completed").typeId(), QMetaType::Bool);
+    }
+    QStringList heard;
+    for (const ChangeEvent& change : std::as_const(received)) {
+        heard.append(change.newRow.value("customer_note").toString());
+        EXPECT_TRUE(answered.contains(change.newRow));
+    }
+    notes.sort();
+    heard.sort();
+    EXPECT_EQ(notes, QStringList({"one", "three", "two"}));
+    EXPECT_EQ(heard, notes);
+}
+
 TEST_F(ChangeEventsTest, MalformedSubscriptionsAreRefused)
 {
     RealtimeChannel* channel = backend().channel(QStringLiteral("bad"));

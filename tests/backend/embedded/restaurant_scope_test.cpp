@@ -69,6 +69,16 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
         // A refused write keeps nothing of itself.
         EXPECT_EQ(rowsOfA(c.table), before) << c.table.toStdString();
     }
+    // Among rows written together, the one that crosses is found wherever
+    // it stands.
+    const Row line{{"restaurant_id", a}, {"order_id", inA.order}, {"item_name", "Dosa"}, {"quantity", 1}};
+    Row crossing = line;
+    crossing.insert(QStringLiteral("order_id"), inB.order);
+    for (const Rows& rows : {Rows{crossing, line, line}, Rows{line, crossing, line}, Rows{line, line, crossing}}) {
+        const qsizetype before = rowsOfA(QStringLiteral("order_items"));
+        EXPECT_THROW(await(backend().from(QStringLiteral("order_items")).insert(rows)), BackendError);
+        EXPECT_EQ(rowsOfA(QStringLiteral("order_items")), before);
+    }
     for (const Case& c : cases(inA))
         EXPECT_NO_THROW(await(backend().from(c.table).insert(c.row))) << c.table.toStdString();
 
