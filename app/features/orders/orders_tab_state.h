@@ -292,6 +292,10 @@ private:
     QCoro::Task<bool> runDocumentJob(RestaurantAction action, std::function<QCoro::Task<bool>()> job);
     QCoro::Task<bool> sharePdfInTurn(RestaurantAction action, PdfBuilder builder);
     QCoro::Task<bool> printBytesInTurn(RestaurantAction action, PrintBuilder builder);
+    // How a job ended, said while its restaurant is shown (sentText may be
+    // empty); true when the document went out.
+    bool sayDocumentOutcome(const RestaurantAction& action, const QString& failure, const QString& failedPrefix,
+                            const QString& sentText);
     void recordDocumentAudit(const RestaurantSummary& restaurant, const OrderSummary& order, OrderPdfDocumentType kind,
                              bool printed) const;
     QFuture<void> m_documentJobsDone;

@@ -68,6 +68,18 @@ QCoro::Task<> OrdersTabState::sendDocument(std::function<QCoro::Task<bool>(Resta
         sent(action.restaurant());
 }
 
+bool OrdersTabState::sayDocumentOutcome(const RestaurantAction& action, const QString& failure, const QString& failedPrefix,
+                                        const QString& sentText)
+{
+    if (action.current()) {
+        if (!failure.isNull())
+            showSnack(failedPrefix + failure, true);
+        else if (!sentText.isEmpty())
+            showSnack(sentText);
+    }
+    return failure.isNull();
+}
+
 QCoro::Task<> OrdersTabState::shareGeneratedOrderPdf(PdfBuilder builder, DocumentAudit shared)
 {
     return sendDocument([this, builder](RestaurantAction action) { return sharePdfInTurn(action, builder); }, std::move(shared));
@@ -89,11 +101,7 @@ QCoro::Task<bool> OrdersTabState::sharePdfInTurn(RestaurantAction action, PdfBui
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!action.current())
-        co_return failure.isNull();
-    if (!failure.isNull())
-        showSnack(QStringLiteral("Could not share PDF: ") + failure, true);
-    co_return failure.isNull();
+    co_return sayDocumentOutcome(action, failure, QStringLiteral("Could not share PDF: "), {});
 }
 
 QCoro::Task<> OrdersTabState::shareOrderDocument(OrderSummary order, OrderPdfDocumentType kind)
@@ -135,13 +143,8 @@ QCoro::Task<bool> OrdersTabState::printBytesInTurn(RestaurantAction action, Prin
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!action.current())
-        co_return failure.isNull();
-    if (failure.isNull())
-        showSnack(QStringLiteral("Print sent through ") + sentThrough + QStringLiteral("."));
-    else
-        showSnack(QStringLiteral("Could not print through selected printer mode: ") + failure, true);
-    co_return failure.isNull();
+    co_return sayDocumentOutcome(action, failure, QStringLiteral("Could not print through selected printer mode: "),
+                                 QStringLiteral("Print sent through ") + sentThrough + QStringLiteral("."));
 }
 
 QCoro::Task<> OrdersTabState::printOrderDocument(OrderSummary order, OrderPdfDocumentType kind)
