@@ -8,9 +8,7 @@
 #include "app/features/analytics/analytics_tab_state.h"
 #include "app/features/analytics/ui/analytics_tab.h"
 #include "app/shared/bill/orders_day.h"
-#include "bench/bench_support.h"
-
-#include <QApplication>
+#include "bench/bench_screens.h"
 
 namespace {
 
@@ -81,9 +79,8 @@ void seedMonth(BenchStore& bench, QDate first, int ordersPerDay)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    const int ordersPerDay = 300 * benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
+    const int ordersPerDay = 300 * start.scale;
     BenchStore bench;
     const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     const QDate last = first.addDays(kDays - 1);

@@ -117,6 +117,23 @@ void bindText(sqlite3_stmt* statement, int index, const QString& text)
     sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
+// An order's lines of one unit at 120, written through a prepared lineInsert.
+const char* const lineInsert =
+    "INSERT INTO order_items (id, order_id, restaurant_id, item_name, unit_price, quantity, line_total, created_at) "
+    "VALUES (?, ?, ?, ?, 120, 1, 120, ?)";
+
+void insertLines(Direct& direct, sqlite3_stmt* line, const QString& orderId, const QString& restaurantId, const QString& created)
+{
+    for (int l = 0; l < linesPerOrder; ++l) {
+        bindText(line, 1, newId());
+        bindText(line, 2, orderId);
+        bindText(line, 3, restaurantId);
+        bindText(line, 4, QStringLiteral("Item %1").arg(l));
+        bindText(line, 5, created);
+        direct.step(line);
+    }
+}
+
 // Every value of every row read, as a reader would take it.
 int readAll(sqlite3_stmt* statement, QStringList* firstColumn)
 {
@@ -179,9 +196,7 @@ Seeded seedFile(const QString& path)
     sqlite3_stmt* order = direct.prepare(
         "INSERT INTO orders (id, restaurant_id, order_number, order_type, customer_note, status, subtotal, charges, "
         "grand_total, created_at, updated_at) VALUES (?, ?, ?, 'dine_in', 'Table 4', 'served', 480, '[]', 480, ?, ?)");
-    sqlite3_stmt* line = direct.prepare(
-        "INSERT INTO order_items (id, order_id, restaurant_id, item_name, unit_price, quantity, line_total, created_at) "
-        "VALUES (?, ?, ?, ?, 120, 1, 120, ?)");
+    sqlite3_stmt* line = direct.prepare(lineInsert);
     const qint64 spacing = 86400 / ordersPerDay;
     for (int i = 0; i < orderCount; ++i) {
         const QString orderId = newId();
@@ -192,14 +207,7 @@ Seeded seedFile(const QString& path)
         bindText(order, 4, created);
         bindText(order, 5, created);
         direct.step(order);
-        for (int l = 0; l < linesPerOrder; ++l) {
-            bindText(line, 1, newId());
-            bindText(line, 2, orderId);
-            bindText(line, 3, seeded.restaurantId);
-            bindText(line, 4, QStringLiteral("Item %1").arg(l));
-            bindText(line, 5, created);
-            direct.step(line);
-        }
+        insertLines(direct, line, orderId, seeded.restaurantId, created);
     }
     sqlite3_finalize(order);
     sqlite3_finalize(line);
@@ -334,17 +342,8 @@ int benchReadAndInsert(const QString& folder)
         sqlite3_finalize(order);
         direct.exec("COMMIT");
         direct.exec("BEGIN IMMEDIATE");
-        sqlite3_stmt* line = direct.prepare(
-            "INSERT INTO order_items (id, order_id, restaurant_id, item_name, unit_price, quantity, line_total, created_at) "
-            "VALUES (?, ?, ?, ?, 120, 1, 120, ?)");
-        for (int l = 0; l < linesPerOrder; ++l) {
-            bindText(line, 1, newId());
-            bindText(line, 2, orderId);
-            bindText(line, 3, seeded.restaurantId);
-            bindText(line, 4, QStringLiteral("Item %1").arg(l));
-            bindText(line, 5, now);
-            direct.step(line);
-        }
+        sqlite3_stmt* line = direct.prepare(lineInsert);
+        insertLines(direct, line, orderId, seeded.restaurantId, now);
         sqlite3_finalize(line);
         direct.exec("COMMIT");
     });

@@ -70,7 +70,6 @@ public:
     UserAccess access;
 };
 
-// Benchmarks draw nothing on screen unless asked to.
 // perOrder lines of one unit at 120 for each written order, the dishes taken
 // in turn from `next`; `more` adds a line's other columns.
 inline Rows linesEach(int perOrder, const Rows& orders, const Rows& dishes, const QString& restaurantId, int next,
@@ -98,12 +97,6 @@ inline Rows fourLinesEach(const Rows& orders, const Rows& dishes, const QString&
                           const std::function<void(Row&, const Row& dish)>& more)
 {
     return linesEach(4, orders, dishes, restaurantId, next, more);
-}
-
-inline void useOffscreenByDefault()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 // As in the running window: deleted pages gone, the view laid out and

@@ -5,9 +5,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
-#include "bench/bench_support.h"
-
-#include <QApplication>
+#include "bench/bench_screens.h"
 
 namespace {
 
@@ -68,12 +66,10 @@ void seedDay(BenchStore& bench, QDate day, int scale)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    const int scale = benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
     BenchStore bench;
     const QDate day = QDate::currentDate();
-    seedDay(bench, day, scale);
+    seedDay(bench, day, start.scale);
     bench.signIn();
     const QString restaurantId = bench.restaurant.id;
     const QString name = bench.restaurant.name;
@@ -88,5 +84,5 @@ int main(int argc, char** argv)
                                 .arg(summary.mergedBillCount)),
                  figures, Target {150, 2});
     printTimings(qPrintable(QStringLiteral("closing report figures and A4 PDF, %1 bytes").arg(pdf.bytes.size())), document, Target {150, 2});
-    return summary.activeOrderCount + summary.cancelledOrderCount == 1000 * scale && !pdf.bytes.isEmpty() ? 0 : 1;
+    return summary.activeOrderCount + summary.cancelledOrderCount == 1000 * start.scale && !pdf.bytes.isEmpty() ? 0 : 1;
 }

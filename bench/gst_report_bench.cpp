@@ -4,10 +4,9 @@
 #include "app/features/ledgers/gst_report/gst_report_pdf.h"
 #include "app/features/ledgers/gst_report/gst_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/ui/application_parts.h"
-#include "bench/bench_support.h"
+#include "app/shared/bill/orders_day.h"
+#include "bench/bench_screens.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,11 +15,6 @@ namespace {
 
 using namespace kobu;
 using namespace kobu::bench;
-
-QString isoUtc(const QDateTime& time)
-{
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-}
 
 void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
 {
@@ -87,10 +81,8 @@ void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    installApplicationParts();
-    const int ordersPerDay = 300 * benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
+    const int ordersPerDay = 300 * start.scale;
     BenchStore bench;
     constexpr int kDays = 91;
     const QDate first = QDate::currentDate().addDays(-kDays);

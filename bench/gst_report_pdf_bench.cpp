@@ -3,9 +3,8 @@
 // lines each (about 109,000 sales rows at 1x), with purchases and the summaries. No store is seeded,
 // so the PDF's own cost is measured quickly.
 #include "app/features/ledgers/gst_report/gst_report_pdf.h"
-#include "bench/bench_support.h"
+#include "bench/bench_screens.h"
 
-#include <QApplication>
 #include <QLocale>
 
 namespace {
@@ -89,9 +88,8 @@ TavinGstTable reportTable(const QDate& first, int days, int ordersPerDay)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    const int ordersPerDay = 300 * benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
+    const int ordersPerDay = 300 * start.scale;
     constexpr int kDays = 91;
     const QDate first = QDate::currentDate().addDays(-kDays);
     const TavinGstTable table = reportTable(first, kDays, ordersPerDay);

@@ -10,11 +10,10 @@
 #include "app/features/menu/ui/menu_page.h"
 #include "app/shared/utils/menu_image_compression.h"
 #include "bench/bench_menu.h"
+#include "bench/bench_screens.h"
 
 #include <QBuffer>
 #include <QImage>
-
-#include <QApplication>
 
 namespace {
 
@@ -34,9 +33,7 @@ void fillCards(AdminMenuTab& tab)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
     BenchStore bench;
     BenchMenuOptions menu;
     menu.stock = [](int i) { return qint64(i % 17); };

@@ -7,9 +7,7 @@
 #include "app/shared/bill/orders_day.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
-#include "bench/bench_support.h"
-
-#include <QApplication>
+#include "bench/bench_screens.h"
 
 namespace {
 
@@ -54,11 +52,9 @@ void seedDay(BenchStore& bench, int scale)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    const int scale = benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
     BenchStore bench;
-    seedDay(bench, scale);
+    seedDay(bench, start.scale);
     bench.signIn();
     OrdersTabState state(bench.restaurant, bench.access);
 

@@ -4,8 +4,7 @@
 // a quiet reload of the whole menu, and prints the medians.
 #include "app/features/pos/pos_tab_state.h"
 #include "bench/bench_menu.h"
-
-#include <QApplication>
+#include "bench/bench_screens.h"
 
 namespace {
 
@@ -16,9 +15,7 @@ using namespace kobu::bench;
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
     BenchStore bench;
     BenchMenuOptions menu;
     menu.nameSuffix = QStringLiteral(" Masala");

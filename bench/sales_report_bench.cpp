@@ -3,11 +3,10 @@
 // file store: the reads, the figures and the whole A4 PDF.
 #include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
-#include "app/ui/application_parts.h"
-#include "bench/bench_support.h"
+#include "app/shared/bill/orders_day.h"
+#include "bench/bench_screens.h"
 #include "platform/share/document_share.h"
 
-#include <QApplication>
 #include <QFile>
 
 namespace {
@@ -28,11 +27,6 @@ public:
     }
     QCoro::Task<> print(QByteArray, QString) override { co_return; }
 };
-
-QString isoUtc(const QDateTime& time)
-{
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-}
 
 void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
 {
@@ -65,19 +59,11 @@ void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
                            {QStringLiteral("order_completed"), i % 30 != 0},
                            {QStringLiteral("created_at"), isoUtc(open.addSecs(i * 150 * 300 / ordersPerDay))}};
         const Rows written = bench.insert(QStringLiteral("orders"), orders);
-        Rows lines;
         Rows movements;
         int next = day * 7;
         for (const Row& order : written) {
-            for (int line = 0; line < 3; ++line, ++next) {
-                const Row& dish = dishes.at(next % dishes.size());
-                lines << Row {{QStringLiteral("order_id"), order.value(QStringLiteral("id"))},
-                              {QStringLiteral("restaurant_id"), restaurantId},
-                              {QStringLiteral("menu_item_id"), dish.value(QStringLiteral("id"))},
-                              {QStringLiteral("item_name"), dish.value(QStringLiteral("name"))},
-                              {QStringLiteral("unit_price"), 120.0},
-                              {QStringLiteral("quantity"), 1}};
-            }
+            // Past the order's three lines.
+            next += 3;
             const Row& item = items.at(next % items.size());
             movements << Row {{QStringLiteral("restaurant_id"), restaurantId},
                               {QStringLiteral("inventory_item_id"), item.value(QStringLiteral("id"))},
@@ -87,7 +73,7 @@ void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
                               {QStringLiteral("inventory_item_name_snapshot"), item.value(QStringLiteral("name"))},
                               {QStringLiteral("created_at"), order.value(QStringLiteral("created_at"))}};
         }
-        bench.insert(QStringLiteral("order_items"), lines);
+        bench.insert(QStringLiteral("order_items"), linesEach(3, written, dishes, restaurantId, day * 7));
         bench.insert(QStringLiteral("inventory_movements"), movements);
     }
 }
@@ -96,10 +82,8 @@ void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    installApplicationParts();
-    const int ordersPerDay = 300 * benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
+    const int ordersPerDay = 300 * start.scale;
     BenchStore bench;
     const QDate first = QDate::currentDate().addDays(-90);
     seed(bench, first, 90, ordersPerDay);

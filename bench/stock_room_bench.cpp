@@ -5,11 +5,9 @@
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/stock_room/stock_report_work.h"
 #include "app/features/stock_room/stock_room_work.h"
-#include "app/ui/application_parts.h"
-#include "bench/bench_support.h"
+#include "bench/bench_screens.h"
 #include "platform/clock.h"
 
-#include <QApplication>
 #include <QFile>
 
 namespace {
@@ -63,10 +61,8 @@ void seedStockRoom(BenchStore& bench, int movementCount)
 
 int main(int argc, char** argv)
 {
-    useOffscreenByDefault();
-    QApplication application(argc, argv);
-    installApplicationParts();
-    const int movementCount = 50000 * benchScale(argc, argv);
+    const ScreenBench start(argc, argv);
+    const int movementCount = 50000 * start.scale;
     BenchStore bench;
     seedStockRoom(bench, movementCount);
     bench.signIn();

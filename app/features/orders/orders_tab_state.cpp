@@ -664,6 +664,25 @@ void OrdersTabState::rollbackOptimisticWrite(const QList<OrderSummary>& previous
     showSnack(message, true);
 }
 
+void OrdersTabState::endSaving(const RestaurantAction& action, const QString& failure)
+{
+    if (!action.current())
+        return;
+    if (!failure.isNull())
+        showSnack(failure, true);
+    m_isSaving = false;
+    emit changed();
+}
+
+QCoro::Task<bool> OrdersTabState::reloadWhileCurrent(RestaurantAction action)
+{
+    if (!action.current())
+        co_return false;
+    auto reload = loadOrders();
+    co_await std::move(reload);
+    co_return action.current();
+}
+
 QCoro::Task<> OrdersTabState::refuseStaleWrite(QList<OrderSummary> previous)
 {
     // The reload below covers whatever the quiet window hid.

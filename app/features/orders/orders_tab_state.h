@@ -188,6 +188,12 @@ private:
     QCoro::Task<> refuseStaleWrite(QList<OrderSummary> previous);
     // A failed optimistic write: the list as it was before, and the message.
     void rollbackOptimisticWrite(const QList<OrderSummary>& previous, const QString& message);
+    // The end of a write the tab was busy with: its failure said (unless
+    // null) and the tab free again, while its restaurant is still shown.
+    void endSaving(const RestaurantAction& action, const QString& failure);
+    // The orders read again after a write; false when the action's
+    // restaurant is no longer shown, before the reading or after it.
+    QCoro::Task<bool> reloadWhileCurrent(RestaurantAction action);
     QCoro::Task<> autoPrintKotAfterAccept(OrderSummary acceptedOrder, RestaurantAction action);
     // Each entry names the restaurant its action started with.
     void recordStatusAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& previousStatus,
@@ -250,6 +256,9 @@ public:
     virtual void requestOrderDocument(const OrderSummary& order, const QString& kind, const QString& action);
 
 private:
+    // Marks the tab busy and reads the bill a payment is for, with the
+    // restaurant the action started with; none when that is no longer shown.
+    QCoro::Task<std::optional<OrderBill>> billWhileSaving(OrderSummary order, RestaurantAction action);
     void recordCompletionAudit(const RestaurantSummary& restaurant, const OrderSummary& order) const;
     void recordPaymentMethodAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& method,
                                   double upi, double cash) const;
@@ -261,20 +270,32 @@ private:
 public:
     // Document jobs run one at a time, in the order asked: a request while
     // one runs waits its turn. Neither flow fails its caller; each reports
-    // in the snack and tells whether the document went out. A job whose
-    // restaurant is no longer shown when it gets its turn does nothing.
-    QCoro::Task<bool> shareGeneratedOrderPdf(RestaurantAction action, std::function<QCoro::Task<GeneratedOrderPdf>()> builder);
+    // in the snack. A job whose restaurant is no longer shown when it gets
+    // its turn does nothing.
     QCoro::Task<> shareOrderDocument(OrderSummary order, OrderPdfDocumentType kind);
-    QCoro::Task<bool> printEscPosOrderBytes(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder);
     QCoro::Task<> printOrderDocument(OrderSummary order, OrderPdfDocumentType kind);
     bool canPrintOrderDocumentType(OrderPdfDocumentType kind) const;
 
 private:
+    // A document is made for the restaurant shown when it is asked for (the
+    // builder gets that restaurant), and its audit entry is written under
+    // that restaurant only once the document went out, while the tab exists.
+    using PdfBuilder = std::function<QCoro::Task<GeneratedOrderPdf>(const RestaurantSummary&)>;
+    using PrintBuilder = std::function<QCoro::Task<QByteArray>(const RestaurantSummary&)>;
+    using DocumentAudit = std::function<void(const RestaurantSummary&)>;
+    QCoro::Task<> shareGeneratedOrderPdf(PdfBuilder builder, DocumentAudit shared);
+    QCoro::Task<> printEscPosOrderBytes(PrintBuilder builder, DocumentAudit printed);
+    // inTurn tells whether the document went out.
+    QCoro::Task<> sendDocument(std::function<QCoro::Task<bool>(RestaurantAction)> inTurn, DocumentAudit sent);
     // Runs the job once every document job asked before it has ended, and
     // only while its restaurant is still the one shown.
     QCoro::Task<bool> runDocumentJob(RestaurantAction action, std::function<QCoro::Task<bool>()> job);
-    QCoro::Task<bool> sharePdfInTurn(RestaurantAction action, std::function<QCoro::Task<GeneratedOrderPdf>()> builder);
-    QCoro::Task<bool> printBytesInTurn(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder);
+    QCoro::Task<bool> sharePdfInTurn(RestaurantAction action, PdfBuilder builder);
+    QCoro::Task<bool> printBytesInTurn(RestaurantAction action, PrintBuilder builder);
+    // How a job ended, said while its restaurant is shown (sentText may be
+    // empty); true when the document went out.
+    bool sayDocumentOutcome(const RestaurantAction& action, const QString& failure, const QString& failedPrefix,
+                            const QString& sentText);
     void recordDocumentAudit(const RestaurantSummary& restaurant, const OrderSummary& order, OrderPdfDocumentType kind,
                              bool printed) const;
     QFuture<void> m_documentJobsDone;

@@ -58,17 +58,38 @@ QCoro::Task<bool> OrdersTabState::runDocumentJob(RestaurantAction action, std::f
     co_return co_await std::move(running);
 }
 
-QCoro::Task<bool> OrdersTabState::shareGeneratedOrderPdf(RestaurantAction action,
-                                                         std::function<QCoro::Task<GeneratedOrderPdf>()> builder)
+QCoro::Task<> OrdersTabState::sendDocument(std::function<QCoro::Task<bool>(RestaurantAction)> inTurn, DocumentAudit sent)
 {
-    return runDocumentJob(action, [this, action, builder] { return sharePdfInTurn(action, builder); });
+    const RestaurantAction action(*this);
+    auto job = runDocumentJob(action, [inTurn, action] { return inTurn(action); });
+    const bool wentOut = co_await std::move(job);
+    // Printed or shared only once the printer took the job or the share ran.
+    if (wentOut && action.alive())
+        sent(action.restaurant());
 }
 
-QCoro::Task<bool> OrdersTabState::sharePdfInTurn(RestaurantAction action, std::function<QCoro::Task<GeneratedOrderPdf>()> builder)
+bool OrdersTabState::sayDocumentOutcome(const RestaurantAction& action, const QString& failure, const QString& failedPrefix,
+                                        const QString& sentText)
+{
+    if (action.current()) {
+        if (!failure.isNull())
+            showSnack(failedPrefix + failure, true);
+        else if (!sentText.isEmpty())
+            showSnack(sentText);
+    }
+    return failure.isNull();
+}
+
+QCoro::Task<> OrdersTabState::shareGeneratedOrderPdf(PdfBuilder builder, DocumentAudit shared)
+{
+    return sendDocument([this, builder](RestaurantAction action) { return sharePdfInTurn(action, builder); }, std::move(shared));
+}
+
+QCoro::Task<bool> OrdersTabState::sharePdfInTurn(RestaurantAction action, PdfBuilder builder)
 {
     QString failure;
     try {
-        auto build = builder();
+        auto build = builder(action.restaurant());
         const GeneratedOrderPdf pdf = co_await std::move(build);
         action.ensureCurrent();
         const QByteArray bytes = pdf.bytes;
@@ -80,32 +101,23 @@ QCoro::Task<bool> OrdersTabState::sharePdfInTurn(RestaurantAction action, std::f
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!action.current())
-        co_return failure.isNull();
-    if (!failure.isNull())
-        showSnack(QStringLiteral("Could not share PDF: ") + failure, true);
-    co_return failure.isNull();
+    co_return sayDocumentOutcome(action, failure, QStringLiteral("Could not share PDF: "), {});
 }
 
 QCoro::Task<> OrdersTabState::shareOrderDocument(OrderSummary order, OrderPdfDocumentType kind)
 {
-    const RestaurantAction action(*this);
-    const RestaurantSummary restaurant = action.restaurant();
     // The job owns copies of what it reads: the tab may change restaurant meanwhile.
-    auto job = shareGeneratedOrderPdf(action, [order, kind, restaurant] {
-        return orderPdfJob(order, kind, restaurant.id, restaurant.name);
-    });
-    const bool shared = co_await std::move(job);
-    if (shared && action.alive())
-        recordDocumentAudit(restaurant, order, kind, false);
+    return shareGeneratedOrderPdf(
+        [order, kind](const RestaurantSummary& restaurant) { return orderPdfJob(order, kind, restaurant.id, restaurant.name); },
+        [this, order, kind](const RestaurantSummary& restaurant) { recordDocumentAudit(restaurant, order, kind, false); });
 }
 
 namespace {
 
 // The bytes only while the job's restaurant is still the one shown.
-QCoro::Task<QByteArray> bytesWhileCurrent(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder)
+QCoro::Task<QByteArray> bytesWhileCurrent(RestaurantAction action, std::function<QCoro::Task<QByteArray>(const RestaurantSummary&)> builder)
 {
-    auto build = builder();
+    auto build = builder(action.restaurant());
     QByteArray bytes = co_await std::move(build);
     action.ensureCurrent();
     co_return bytes;
@@ -113,13 +125,12 @@ QCoro::Task<QByteArray> bytesWhileCurrent(RestaurantAction action, std::function
 
 } // namespace
 
-QCoro::Task<bool> OrdersTabState::printEscPosOrderBytes(RestaurantAction action,
-                                                        std::function<QCoro::Task<QByteArray>()> builder)
+QCoro::Task<> OrdersTabState::printEscPosOrderBytes(PrintBuilder builder, DocumentAudit printed)
 {
-    return runDocumentJob(action, [this, action, builder] { return printBytesInTurn(action, builder); });
+    return sendDocument([this, builder](RestaurantAction action) { return printBytesInTurn(action, builder); }, std::move(printed));
 }
 
-QCoro::Task<bool> OrdersTabState::printBytesInTurn(RestaurantAction action, std::function<QCoro::Task<QByteArray>()> builder)
+QCoro::Task<bool> OrdersTabState::printBytesInTurn(RestaurantAction action, PrintBuilder builder)
 {
     QString sentThrough;
     QString failure;
@@ -132,26 +143,15 @@ QCoro::Task<bool> OrdersTabState::printBytesInTurn(RestaurantAction action, std:
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    if (!action.current())
-        co_return failure.isNull();
-    if (failure.isNull())
-        showSnack(QStringLiteral("Print sent through ") + sentThrough + QStringLiteral("."));
-    else
-        showSnack(QStringLiteral("Could not print through selected printer mode: ") + failure, true);
-    co_return failure.isNull();
+    co_return sayDocumentOutcome(action, failure, QStringLiteral("Could not print through selected printer mode: "),
+                                 QStringLiteral("Print sent through ") + sentThrough + QStringLiteral("."));
 }
 
 QCoro::Task<> OrdersTabState::printOrderDocument(OrderSummary order, OrderPdfDocumentType kind)
 {
-    const RestaurantAction action(*this);
-    const RestaurantSummary restaurant = action.restaurant();
-    auto job = printEscPosOrderBytes(action, [order, kind, restaurant] {
-        return orderPrintJob(order, kind, restaurant.id, restaurant.name);
-    });
-    const bool printed = co_await std::move(job);
-    // Printed only once the printer took the job.
-    if (printed && action.alive())
-        recordDocumentAudit(restaurant, order, kind, true);
+    return printEscPosOrderBytes(
+        [order, kind](const RestaurantSummary& restaurant) { return orderPrintJob(order, kind, restaurant.id, restaurant.name); },
+        [this, order, kind](const RestaurantSummary& restaurant) { recordDocumentAudit(restaurant, order, kind, true); });
 }
 
 QCoro::Task<> OrdersTabState::printKotOnAccept(OrderSummary acceptedOrder)

@@ -167,6 +167,7 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
 
     m_isSaving = true;
     emit changed();
+    QString failure;
     try {
         auto replace = replaceOrderItems(action.id(), order, items, columns);
         const bool written = co_await std::move(replace);
@@ -190,24 +191,16 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
                                           action.restaurant(),
                                           order.order_number + QStringLiteral(" edited: ") + summary + QLatin1Char('.'), details),
                         QStringLiteral("[Kobu Audit]"));
-            if (!action.current())
-                co_return;
-            auto reload = loadOrders();
-            co_await std::move(reload);
-            if (!action.current())
+            auto reload = reloadWhileCurrent(action);
+            if (!co_await std::move(reload))
                 co_return;
             showSnack(QStringLiteral("Order updated."));
             closeEdit();
         }
     } catch (const std::exception& error) {
-        if (!action.current())
-            co_return;
-        showSnack(QStringLiteral("Could not save order: ") + cleanSupabaseErrorText(error), true);
+        failure = QStringLiteral("Could not save order: ") + cleanSupabaseErrorText(error);
     }
-    if (!action.current())
-        co_return;
-    m_isSaving = false;
-    emit changed();
+    endSaving(action, failure);
 }
 
 } // namespace kobu

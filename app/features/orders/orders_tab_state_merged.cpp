@@ -45,28 +45,20 @@ QCoro::Task<QByteArray> mergedPrintJob(MergedOrderSummary bill, OrderPdfDocument
 
 QCoro::Task<> OrdersTabState::printMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
 {
-    const RestaurantAction action(*this);
-    const RestaurantSummary restaurant = action.restaurant();
-    auto job = printEscPosOrderBytes(action, [bill, kind, restaurant] {
-        return mergedPrintJob(bill, kind, restaurant.id, restaurant.name);
-    });
-    const bool printed = co_await std::move(job);
-    if (printed && action.alive())
-        recordMergedDocumentAudit(restaurant, bill, kind, true);
+    return printEscPosOrderBytes(
+        [bill, kind](const RestaurantSummary& restaurant) { return mergedPrintJob(bill, kind, restaurant.id, restaurant.name); },
+        [this, bill, kind](const RestaurantSummary& restaurant) { recordMergedDocumentAudit(restaurant, bill, kind, true); });
 }
 
 QCoro::Task<> OrdersTabState::shareMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
 {
-    const RestaurantAction action(*this);
-    const RestaurantSummary restaurant = action.restaurant();
     // The source charges come from the orders loaded now.
     const QList<OrderSummary> loaded = m_orders;
-    auto job = shareGeneratedOrderPdf(action, [bill, kind, loaded, restaurant] {
-        return mergedPdfJob(bill, kind, loaded, restaurant.id, restaurant.name);
-    });
-    const bool shared = co_await std::move(job);
-    if (shared && action.alive())
-        recordMergedDocumentAudit(restaurant, bill, kind, false);
+    return shareGeneratedOrderPdf(
+        [bill, kind, loaded](const RestaurantSummary& restaurant) {
+            return mergedPdfJob(bill, kind, loaded, restaurant.id, restaurant.name);
+        },
+        [this, bill, kind](const RestaurantSummary& restaurant) { recordMergedDocumentAudit(restaurant, bill, kind, false); });
 }
 
 void OrdersTabState::recordMergedDocumentAudit(const RestaurantSummary& restaurant, const MergedOrderSummary& bill,
@@ -99,24 +91,18 @@ void OrdersTabState::handleDailyClosingReportAction(DailyClosingReportAction act
 
 QCoro::Task<> OrdersTabState::printDailyClosingReport()
 {
-    const RestaurantAction action(*this);
-    const RestaurantSummary restaurant = action.restaurant();
     const QDate day = activeOrdersDate();
-    auto job = printEscPosOrderBytes(action, [restaurant, day] { return dailyClosingPrintJob(restaurant.id, restaurant.name, day); });
-    const bool printed = co_await std::move(job);
-    if (printed && action.alive())
-        recordDailyClosingAudit(restaurant, day, true);
+    return printEscPosOrderBytes(
+        [day](const RestaurantSummary& restaurant) { return dailyClosingPrintJob(restaurant.id, restaurant.name, day); },
+        [this, day](const RestaurantSummary& restaurant) { recordDailyClosingAudit(restaurant, day, true); });
 }
 
 QCoro::Task<> OrdersTabState::shareDailyClosingReport()
 {
-    const RestaurantAction action(*this);
-    const RestaurantSummary restaurant = action.restaurant();
     const QDate day = activeOrdersDate();
-    auto job = shareGeneratedOrderPdf(action, [restaurant, day] { return dailyClosingPdfJob(restaurant.id, restaurant.name, day); });
-    const bool shared = co_await std::move(job);
-    if (shared && action.alive())
-        recordDailyClosingAudit(restaurant, day, false);
+    return shareGeneratedOrderPdf(
+        [day](const RestaurantSummary& restaurant) { return dailyClosingPdfJob(restaurant.id, restaurant.name, day); },
+        [this, day](const RestaurantSummary& restaurant) { recordDailyClosingAudit(restaurant, day, false); });
 }
 
 void OrdersTabState::recordDailyClosingAudit(const RestaurantSummary& restaurant, QDate day, bool printed) const

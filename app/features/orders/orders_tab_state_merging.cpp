@@ -53,6 +53,7 @@ QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
 
     m_isSaving = true;
     emit changed();
+    QString failure;
     try {
         // The store counts the day's bills and writes this one in one step.
         const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(clock().nowUtc().toLocalTime().date(), QStringLiteral("yyyyMMdd"));
@@ -73,23 +74,15 @@ QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
         runDetached(kobuWriteAuditLog(m_access, QStringLiteral("merged_order.created"), number, QStringLiteral("merged_order"), action.restaurant(),
                                       QStringLiteral("Merged order %1 created from %2 order(s).").arg(number, QString::number(sources.size())), details),
                     QStringLiteral("[Kobu Audit]"));
-        if (!action.current())
-            co_return;
-        auto reload = loadOrders();
-        co_await std::move(reload);
-        if (!action.current())
+        auto reload = reloadWhileCurrent(action);
+        if (!co_await std::move(reload))
             co_return;
         closeMergeView();
         showSnack(QStringLiteral("Merged order %1 created. Source orders kept intact.").arg(number));
     } catch (const std::exception& error) {
-        if (!action.current())
-            co_return;
-        showSnack(QStringLiteral("Could not merge orders: ") + cleanSupabaseErrorText(error), true);
+        failure = QStringLiteral("Could not merge orders: ") + cleanSupabaseErrorText(error);
     }
-    if (!action.current())
-        co_return;
-    m_isSaving = false;
-    emit changed();
+    endSaving(action, failure);
 }
 
 } // namespace kobu

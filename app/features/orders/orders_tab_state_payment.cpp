@@ -114,23 +114,32 @@ QCoro::Task<std::optional<double>> OrdersTabState::askAmount(QString initialText
     co_return co_await std::move(asked);
 }
 
+QCoro::Task<std::optional<OrderBill>> OrdersTabState::billWhileSaving(OrderSummary order, RestaurantAction action)
+{
+    m_isSaving = true;
+    emit changed();
+    auto decide = loadOrderBill(order, action.id());
+    OrderBill bill = co_await std::move(decide);
+    if (!action.current())
+        co_return std::nullopt;
+    co_return bill;
+}
+
 QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString method)
 {
     const RestaurantAction action(*this);
     if (m_isSaving || !order.order_completed || order.payment_completed || !isOpenForPayment(order))
         co_return;
     // What the customer is asked now: the receipt's and the UPI code's amount.
-    m_isSaving = true;
-    emit changed();
-    auto decide = loadOrderBill(order, action.id());
-    const OrderBill bill = co_await std::move(decide);
-    if (!action.current())
+    auto decide = billWhileSaving(order, action);
+    const std::optional<OrderBill> bill = co_await std::move(decide);
+    if (!bill)
         co_return;
     double enteredUpi = 0;
     if (method == QLatin1String(kPaymentMethodSplit)) {
         m_isSaving = false;
         emit changed();
-        const QString initial = cleanPaymentNumber(bill.grandTotal / 2);
+        const QString initial = cleanPaymentNumber(bill->grandTotal / 2);
         const std::optional<double> entered = co_await askAmount(initial);
         if (!action.current() || !entered)
             co_return;
@@ -141,7 +150,7 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
         m_isSaving = true;
         emit changed();
     }
-    const PaymentAmounts amounts = paymentAmountsForMethod(method, bill.grandTotal, enteredUpi);
+    const PaymentAmounts amounts = paymentAmountsForMethod(method, bill->grandTotal, enteredUpi);
 
     bool written = false;
     QString failure;
@@ -155,7 +164,7 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
         // The amounts are recorded with the bill they pay: a GST the order
         // did not store yet is stored with them, so every later reading of
         // the order (receipts, the closing report) asks the same total.
-        const Row billColumns = billColumnsToRecord(order, bill);
+        const Row billColumns = billColumnsToRecord(order, *bill);
         if (!billColumns.isEmpty()) {
             patch.insert(billColumns);
             update.eq(QStringLiteral("grand_total"), order.grand_total);
@@ -186,13 +195,11 @@ QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
     const RestaurantAction action(*this);
     if (m_isSaving)
         co_return;
-    m_isSaving = true;
-    emit changed();
-    auto decide = loadOrderBill(order, action.id());
-    const OrderBill bill = co_await std::move(decide);
-    if (!action.current())
+    auto decide = billWhileSaving(order, action);
+    const std::optional<OrderBill> bill = co_await std::move(decide);
+    if (!bill)
         co_return;
-    const QString reason = paymentCompletionBlockReason(order, bill.grandTotal);
+    const QString reason = paymentCompletionBlockReason(order, bill->grandTotal);
     if (!reason.isEmpty()) {
         m_isSaving = false;
         emit changed();
@@ -215,7 +222,7 @@ QCoro::Task<> OrdersTabState::markPaymentComplete(OrderSummary order)
         const Rows changedRows = co_await update.update(patch);
         written = !changedRows.isEmpty();
         if (written && action.alive()) {
-            recordPaymentCompletedAudit(action.restaurant(), order, bill.grandTotal);
+            recordPaymentCompletedAudit(action.restaurant(), order, bill->grandTotal);
             co_await loadOrders();
         }
     } catch (const std::exception& error) {
