@@ -329,9 +329,10 @@ TEST_F(MenuPagesTest, ItemCardSwitchesAndDeletes)
     EXPECT_TRUE(storedItem(thali).value("is_available").toBool());
 
     click(itemCard(thali)->deleteButton());
-    QDialog* cancelled = waitForDialog(QStringLiteral("Delete menu item?"));
+    // The dialog deletes itself once closed.
+    QPointer<QDialog> cancelled = waitForDialog(QStringLiteral("Delete menu item?"));
     actOn(cancelled, [](QDialog* dialog) { dialogButton(dialog, QStringLiteral("Cancel"))->click(); });
-    ASSERT_TRUE(waitUntil([&] { return !cancelled->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !cancelled || !cancelled->isVisible(); }));
     processEvents();
     EXPECT_TRUE(storedItem(thali).value("is_active").toBool());
 
