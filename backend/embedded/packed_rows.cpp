@@ -99,6 +99,8 @@ public:
             QVariant& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat)
                 ++m_at;
+            else if (*m_at == Utf8)
+                last = sharedText(size_t(id));
             else
                 last = value();
             row.insert(row.cend(), m_keys.at(id), last);
@@ -410,7 +412,12 @@ bool PackedRows::writeRepeatOf(std::optional<std::string>* lastText, std::option
         writeRepeat();
         return true;
     }
-    lastText->emplace(*text);
+    // The kept text's room is reused: ids and times are too long to be
+    // stored inside the string itself, so a new one would allocate per cell.
+    if (*lastText)
+        (*lastText)->assign(text->data(), text->size());
+    else
+        lastText->emplace(*text);
     return false;
 }
 
