@@ -99,8 +99,6 @@ public:
             QVariant& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat)
                 ++m_at;
-            else if (*m_at == Utf8)
-                last = sharedText(size_t(id));
             else
                 last = value();
             row.insert(row.cend(), m_keys.at(id), last);
