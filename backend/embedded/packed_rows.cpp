@@ -410,7 +410,12 @@ bool PackedRows::writeRepeatOf(std::optional<std::string>* lastText, std::option
         writeRepeat();
         return true;
     }
-    lastText->emplace(*text);
+    // The kept text's room is reused: ids and times are too long to be
+    // stored inside the string itself, so a new one would allocate per cell.
+    if (*lastText)
+        (*lastText)->assign(text->data(), text->size());
+    else
+        lastText->emplace(*text);
     return false;
 }
 

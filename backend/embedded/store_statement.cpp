@@ -249,20 +249,22 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
         return;
     }
     const Plain form = plainForm(column, kind);
-    std::optional<std::string_view> text;
-    if (lastText && form == Plain::Text)
-        text.emplace(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)), size_t(sqlite3_column_bytes(m_statement, column)));
-    if (packed.writeRepeatOf(lastText, text))
+    if (form == Plain::Text) {
+        // The cell's text is asked for once, for the repeat check and the
+        // packing both.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        const int size = sqlite3_column_bytes(m_statement, column);
+        if (!packed.writeRepeatOf(lastText, std::string_view(text, size_t(size))))
+            packed.writeUtf8(text, size);
         return;
+    }
+    packed.writeRepeatOf(lastText, std::nullopt);
     switch (form) {
     case Plain::Null: packed.writeNull(); return;
     case Plain::Bool: packed.writeBool(sqlite3_column_int64(m_statement, column) != 0); return;
     case Plain::Int: packed.writeInt(sqlite3_column_int64(m_statement, column)); return;
     case Plain::Real: packed.writeDouble(sqlite3_column_double(m_statement, column)); return;
     case Plain::Text:
-        packed.writeUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                         sqlite3_column_bytes(m_statement, column));
-        return;
     case Plain::Converted: break;
     }
     // The same JSON text is parsed once per read.

@@ -35,15 +35,21 @@ bool appendJsonString(QString& text, const QString& string)
 {
     static constexpr char16_t hex[] = u"0123456789abcdef";
     text += QLatin1Char('"');
-    for (const QChar c : string) {
+    const QChar* data = string.constData();
+    const qsizetype size = string.size();
+    // Runs of characters that need no escape go in at once.
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = data[i];
         const char16_t u = c.unicode();
         if (u >= 0x20 && u != u'"' && u != u'\\') {
             // A lone surrogate would not survive the UTF-8 round trip.
             if (c.isSurrogate())
                 return false;
-            text += c;
             continue;
         }
+        text.append(data + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
         text += QLatin1Char('\\');
         switch (u) {
         case u'"': text += QLatin1Char('"'); break;
@@ -59,6 +65,7 @@ bool appendJsonString(QString& text, const QString& string)
             text += QChar(hex[u & 0xf]);
         }
     }
+    text.append(data + plainFrom, size - plainFrom);
     text += QLatin1Char('"');
     return true;
 }
@@ -213,7 +220,9 @@ const QString& programFieldsText(const Row& row, const QVariantMap& metadata, bo
     text.truncate(0);
     const auto add = [](const QVariant& value) {
         text += QLatin1Char(' ');
-        text += stringValue(value);
+        // Most of these fields are absent from most rows.
+        if (value.isValid())
+            text += stringValue(value);
     };
     text += stringValue(row.value(key("action")));
     if (withTypedText)
@@ -236,15 +245,17 @@ Row withDecodedJson(const Row& stored)
 {
     Row row = stored;
     for (const char* column : {"new_data", "old_data", "metadata", "details"}) {
-        const auto found = row.find(key(column));
-        if (found == row.end())
+        // Looked up without a write first: most rows hold maps already, and
+        // a write access would copy the shared row for nothing.
+        const auto stays = row.constFind(key(column));
+        if (stays == row.constEnd())
             continue;
-        const int type = found->typeId();
+        const int type = stays->typeId();
         if (type != QMetaType::QString && type != QMetaType::QByteArray)
             continue;
-        const QVariantMap decoded = auditMap(*found);
+        const QVariantMap decoded = auditMap(*stays);
         if (!decoded.isEmpty())
-            *found = decoded;
+            row.insert(key(column), decoded);
     }
     return row;
 }
@@ -354,12 +365,14 @@ bool isUserVisibleAuditRow(const Row& row)
     // Summaries and labels carry names and reasons people type; a reason
     // mentioning Velor must not hide the action it explains.
     const QString& joined = programFieldsText(row, auditMap(row.value(key("metadata"))), false);
-    if (joined.contains(QLatin1String("serve_deduction")))
+    if (joined.contains(QStringView(u"serve_deduction")))
         return false;
-    if (joined.contains(QLatin1String("velor")) && !action.contains(QLatin1String("recipe")))
+    if (joined.contains(QStringView(u"velor")) && !action.contains(QStringView(u"recipe")))
         return false;
-    for (const char* marker : {"auto deduction", "auto-deduction", "system generated"}) {
-        if (joined.contains(QLatin1String(marker)))
+    // Needles in UTF-16, as the text is: a Latin-1 needle is converted on
+    // every search, and these run for every entry.
+    for (const QStringView marker : {QStringView(u"auto deduction"), QStringView(u"auto-deduction"), QStringView(u"system generated")}) {
+        if (joined.contains(marker))
             return false;
     }
     return true;
@@ -368,8 +381,8 @@ bool isUserVisibleAuditRow(const Row& row)
 bool isStockLedgerAuditRow(const Row& row, const QVariantMap& metadata)
 {
     const QString& joined = programFieldsText(row, metadata, true);
-    for (const char* word : {"stock", "inventory", "velor", "serve_deduction"}) {
-        if (joined.contains(QLatin1String(word)))
+    for (const QStringView word : {QStringView(u"stock"), QStringView(u"inventory"), QStringView(u"velor"), QStringView(u"serve_deduction")}) {
+        if (joined.contains(word))
             return true;
     }
     return false;

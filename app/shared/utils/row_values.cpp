@@ -230,6 +230,15 @@ QString textForm(const QVariant& value)
 
 QString stringValue(const QVariant& value, const QString& fallback)
 {
+    // Stored text is nearly always trimmed already: it is then shared as it
+    // is, without a trimmed copy. Every reader of rows passes here.
+    if (value.typeId() == QMetaType::QString) {
+        const QString& stored = *static_cast<const QString*>(value.constData());
+        if (stored.isEmpty())
+            return fallback;
+        if (!stored.front().isSpace() && !stored.back().isSpace())
+            return stored;
+    }
     const QString text = textForm(value).trimmed();
     return text.isEmpty() ? fallback : text;
 }
@@ -530,6 +539,12 @@ QString dbOrderTypeToUi(const QString& storedType)
 
 QString normalizeVavuType(const QVariant& value)
 {
+    // The stored forms stay as they are; menus hold thousands of them.
+    if (value.typeId() == QMetaType::QString) {
+        const QString& stored = *static_cast<const QString*>(value.constData());
+        if (stored == QLatin1String("veg") || stored == QLatin1String("non_veg") || stored == QLatin1String("unassigned"))
+            return stored;
+    }
     QString type = stringValue(value).trimmed().toLower();
     type.replace(QLatin1Char('-'), QLatin1Char('_'));
     type.replace(QLatin1Char('/'), QLatin1Char('_'));
