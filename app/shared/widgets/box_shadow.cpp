@@ -37,12 +37,16 @@ void blurAlpha(QImage& image, double sigma)
     const int w = image.width();
     const int h = image.height();
     std::vector<float> line(std::max(w, h));
+    // Pixels through one pointer: scanLine() checks for a shared copy on
+    // every call, and this reads each pixel a hundred times.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     const auto pass = [&](bool horizontal) {
         const int outer = horizontal ? h : w;
         const int length = horizontal ? w : h;
         for (int o = 0; o < outer; ++o) {
             const auto at = [&](int i) -> uchar& {
-                return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o];
+                return horizontal ? bits[o * stride + i] : bits[i * stride + o];
             };
             for (int i = 0; i < length; ++i) {
                 float value = 0;

@@ -20,6 +20,12 @@ void KobuCardFrame::setCardLook(const QColor& fill, const QColor& border, double
     m_shadow.setShadow(shadow ? kobuWindowsCardShadow(this) : QList<KobuBoxShadow> {}, radius);
 }
 
+void KobuCardFrame::setFilledCardLook(const QColor& fill, const QColor& border, double radius)
+{
+    setCardLook(fill, border, radius);
+    setFillCoversShadow(fill.alpha() == 255);
+}
+
 bool KobuCardFrame::event(QEvent* event)
 {
     m_shadow.widgetEvent(event->type());

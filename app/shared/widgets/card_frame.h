@@ -21,6 +21,10 @@ public:
 protected:
     // Fill, border and radius; the shadow follows kobuWindowsCardShadow.
     void setCardLook(const QColor& fill, const QColor& border, double radius, bool shadow = true);
+    // The same for a card painted by this class's paintEvent, which always
+    // starts with the fill: an opaque fill hides the shadow's middle, so
+    // that is not painted (a list of cards paints much less).
+    void setFilledCardLook(const QColor& fill, const QColor& border, double radius);
     // For a card whose paint always starts with its opaque fill: the shadow
     // under it is then left out.
     void setFillCoversShadow(bool covers) { m_shadow.setOpaqueFill(covers); }

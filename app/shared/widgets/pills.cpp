@@ -164,9 +164,11 @@ QSize StatusPillRow::pillSize(int index) const
         m_textWidths.clear();
         for (const Pill& pill : m_pills)
             m_textWidths << measuredTextWidth(font(), pill.label);
+        m_leastWidth = leastPillWidth(font());
+        m_pillHeight = pillHeight(font());
     }
     // As a StatusPill's layout item asks: its hint, never under its minimum.
-    return QSize(std::max(m_textWidths.at(index) + 2 * kPadX, leastPillWidth(font())), pillHeight(font()));
+    return QSize(std::max(m_textWidths.at(index) + 2 * kPadX, m_leastWidth), m_pillHeight);
 }
 
 QList<QRect> StatusPillRow::arrange(int width, int* height) const

@@ -85,6 +85,9 @@ private:
     int m_runSpacing;
     QList<Pill> m_pills;
     mutable QList<int> m_textWidths; // empty: not measured for this font
+    // A pill's least width and its height in this font, measured with the texts.
+    mutable int m_leastWidth = 0;
+    mutable int m_pillHeight = 0;
 };
 
 // A pill's fill and its label (already cut to fit) centred inside rect.

@@ -66,10 +66,7 @@ AnalyticsCard::AnalyticsCard(QWidget* parent)
 
 void AnalyticsCard::applyTheme()
 {
-    const QColor fill = kobuSurface(this);
-    setCardLook(fill, kobuBorder(this), 20);
-    // Every card of the page paints its fill first.
-    setFillCoversShadow(fill.alpha() == 255);
+    setFilledCardLook(kobuSurface(this), kobuBorder(this), 20);
 }
 
 AnalyticsEmptyState::AnalyticsEmptyState(const QString& message, QWidget* parent)

@@ -240,7 +240,7 @@ QStringList MenuItemCard::pillLabels() const
 
 void MenuItemCard::applyTheme()
 {
-    setCardLook(kobuSurface(this), kobuBorder(this), 20);
+    setFilledCardLook(kobuSurface(this), kobuBorder(this), 20);
     m_texts->setFonts(kobuWindowsFont(900, 17), kobuWindowsFont(500));
 
     // The price and variant pills take the theme's colours.

@@ -49,6 +49,20 @@ bool chooseAction(QMenu* menu, const QString& entry)
     return false;
 }
 
+QToolButton* glyphButton(const QString& label, const QString& glyph)
+{
+    auto* button = new QToolButton;
+    button->setText(glyph);
+    button->setToolTip(label);
+    button->setAccessibleName(label);
+    button->setFixedSize(36, 36);
+    QFont font = button->font();
+    font.setPointSizeF(21 * 0.75);
+    button->setFont(font);
+    button->setAutoRaise(true);
+    return button;
+}
+
 KobuPressMotion* pressable(QWidget* owner, QToolButton* button, bool active)
 {
     auto* layout = new QVBoxLayout(owner);
@@ -63,38 +77,29 @@ KobuPressMotion* pressable(QWidget* owner, QToolButton* button, bool active)
 OrderDocumentMenuButton::OrderDocumentMenuButton(const QString& label, const QString& glyph, bool enabled,
                                                  OrderDocumentKindCallback onSelected, OrderDocumentKindFilter kindFilter,
                                                  QWidget* parent)
-    : QWidget(parent)
+    : KobuPressMotion(KobuPressKind::Orders, glyphButton(label, glyph), false, parent)
     , m_label(label)
     , m_onSelected(std::move(onSelected))
+    , m_button(static_cast<QToolButton*>(child()))
 {
     setObjectName(QStringLiteral("orderDocumentMenu-") + label);
     for (const MenuEntry& entry : kMenuEntries) {
         if (!kindFilter || kindFilter(entry.kind))
             m_kinds << entry.kind;
     }
-    m_button = new QToolButton;
-    m_button->setText(glyph);
-    m_button->setToolTip(label);
-    m_button->setAccessibleName(label);
-    m_button->setFixedSize(36, 36);
-    QFont font = m_button->font();
-    font.setPointSizeF(21 * 0.75);
-    m_button->setFont(font);
-    m_button->setAutoRaise(true);
     // The popup is made on the first press: a day's list has hundreds of
     // these buttons and most are never opened.
     connect(m_button, &QToolButton::clicked, this, [this] {
         if (m_active)
             ensureMenu()->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
     });
-    m_motion = pressable(this, m_button, false);
     setAvailable(enabled);
 }
 
 void OrderDocumentMenuButton::setAvailable(bool enabled)
 {
     m_active = enabled && m_onSelected && !m_kinds.isEmpty();
-    m_motion->setFeedbackEnabled(m_active);
+    setFeedbackEnabled(m_active);
     if (m_active) {
         m_button->setEnabled(true);
         m_button->setGraphicsEffect(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/theme/ui/press_motion.h"
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -11,7 +13,6 @@ class QToolButton;
 
 namespace kobu {
 
-class KobuPressMotion;
 enum class OrderPdfDocumentType;
 enum class DailyClosingReportAction;
 
@@ -20,7 +21,9 @@ using OrderDocumentKindFilter = std::function<bool(OrderPdfDocumentType)>;
 
 // A square icon button whose popup lists the document kinds for one action
 // (print or share). Without a callback, or disabled, it is faded and stays shut.
-class OrderDocumentMenuButton : public QWidget {
+// It is its button's press motion itself: a list card holds two of them, and
+// every widget more costs each card its styling.
+class OrderDocumentMenuButton : public KobuPressMotion {
     Q_OBJECT
 public:
     OrderDocumentMenuButton(const QString& label, const QString& glyph, bool enabled, OrderDocumentKindCallback onSelected,
@@ -43,8 +46,7 @@ private:
     OrderDocumentKindCallback m_onSelected;
     QList<OrderPdfDocumentType> m_kinds;
     bool m_active = false;
-    QToolButton* m_button = nullptr;
-    KobuPressMotion* m_motion = nullptr;
+    QToolButton* m_button;
     QMenu* m_menu = nullptr;
 };
 

@@ -189,7 +189,7 @@ OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) cons
 
 void OrdersListCard::applyTheme()
 {
-    setCardLook(kobuSurface(this), kobuBorder(this), 18);
+    setFilledCardLook(kobuSurface(this), kobuBorder(this), 18);
     for (QLabel* label : findChildren<QLabel*>()) {
         const QString role = label->objectName();
         if (role == QLatin1String("orderNumber"))
