@@ -10,14 +10,9 @@
 
 namespace kobu::bench {
 
-// Benchmarks draw nothing on screen unless asked to; set before the
-// application exists, which reads it.
+// Runs before the application member exists.
 struct OffscreenByDefault {
-    OffscreenByDefault()
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    OffscreenByDefault() { useOffscreenByDefault(); }
 };
 
 struct ScreenBench : private OffscreenByDefault {

@@ -99,6 +99,14 @@ inline Rows fourLinesEach(const Rows& orders, const Rows& dishes, const QString&
     return linesEach(4, orders, dishes, restaurantId, next, more);
 }
 
+// Benchmarks draw nothing on screen unless asked to; called before the
+// application exists, which reads it.
+inline void useOffscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // As in the running window: deleted pages gone, the view laid out and
 // painted before the next frame.
 // A template so that benchmarks without screens need no Qt Widgets.
