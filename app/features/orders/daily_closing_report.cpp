@@ -228,13 +228,14 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
 QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString restaurantId, QDate day)
 {
     const OrdersDayInterval interval = ordersDayInterval(day);
+    // The reads queue on the store together: it answers the later ones
+    // while the orders are parsed here.
     auto ordersJob = loadDayOrders(restaurantId, interval, kReportRowLimit);
-    QList<OrderSummary> orders = co_await std::move(ordersJob);
-
     auto mergedJob = loadDayMergedOrders(restaurantId, interval, kReportRowLimit);
+    auto settingJob = loadOrderBillGstSetting(restaurantId);
+    QList<OrderSummary> orders = co_await std::move(ordersJob);
     QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
-
-    const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
+    const KobuOrderBillGstSetting setting = co_await std::move(settingJob);
     QHash<QString, double> mergedSourcesGst;
     if (setting.enabled) {
         // All the day's lines, orders' and merged bills' alike, in one menu read.
@@ -260,8 +261,9 @@ QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString res
 QCoro::Task<GeneratedOrderPdf> buildDailyClosingReportPdf(QString restaurantId, QString restaurantName, QDate day)
 {
     auto load = loadDailyClosingReportSummary(restaurantId, day);
+    auto brandingJob = loadBillBranding(restaurantId);
     const DailyClosingReportSummary summary = co_await std::move(load);
-    const RestaurantBrandingSettings branding = co_await loadBillBranding(restaurantId);
+    const RestaurantBrandingSettings branding = co_await std::move(brandingJob);
     const QImage logo = co_await loadPdfImageProvider(branding.logoImage);
     const QImage appLogo = co_await loadPdfAssetImageProvider();
     PdfDocument document = co_await createPdfDocument();

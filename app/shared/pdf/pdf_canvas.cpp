@@ -86,14 +86,16 @@ bool ignorable(char32_t c)
 } // namespace
 
 // One zlib stream and buffer serve every page, rather than fresh
-// (page-faulting) allocations for each.
+// (page-faulting) allocations for each. Level 3 is the last of zlib's
+// fast levels: a long report's pages are about a tenth larger than at 5,
+// and compress in about half the time.
 struct PdfCanvas::Deflater {
     z_stream stream {};
     std::vector<unsigned char> buffer;
 
     Deflater()
     {
-        if (deflateInit(&stream, 5) != Z_OK)
+        if (deflateInit(&stream, 3) != Z_OK)
             throw std::runtime_error("Could not start compressing the PDF.");
     }
     ~Deflater() { deflateEnd(&stream); }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 namespace kobu {
@@ -98,9 +99,6 @@ public:
         : m_theme(std::move(theme))
         , m_files(files)
     {
-        // Vertical metrics are read at 72 dots per inch, one point a pixel.
-        m_metricsDevice.setDotsPerMeterX(2835);
-        m_metricsDevice.setDotsPerMeterY(2835);
     }
 
     const std::array<const PdfFontFile*, 2>& files() const { return m_files; }
@@ -111,26 +109,42 @@ public:
         auto found = m_fonts.find(key);
         if (found == m_fonts.end()) {
             const auto [pointSize, bold] = key;
-            QFont font(bold ? m_theme.boldFamily : m_theme.baseFamily);
-            font.setPointSizeF(pointSize);
-            font.setWeight(bold ? QFont::Bold : QFont::Normal);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            const QFontMetricsF metrics(font, &m_metricsDevice);
+            const auto [ascent, descent] = verticalMetrics(bold ? m_theme.boldFamily : m_theme.baseFamily, pointSize, bold);
             const PdfFontFile* file = m_files[bold ? 1 : 0];
             // Text is drawn at whole points, as the documents always were
-            // (and as the vertical metrics above are).
+            // (and as the vertical metrics are read).
             const double size = std::max(1.0, std::floor(pointSize + 0.5));
-            found = m_fonts.emplace(key,
-                std::make_unique<FontData>(FontData {metrics.ascent(), metrics.descent(), file, size, size / file->unitsPerEm()}))
+            found = m_fonts.emplace(key, std::make_unique<FontData>(FontData {ascent, descent, file, size, size / file->unitsPerEm()}))
                         .first;
         }
         return *found->second;
     }
 
 private:
+    // Finding a font costs more than laying out a whole short document, so
+    // a style's metrics are read once for the process, not once a document.
+    static std::pair<double, double> verticalMetrics(const QString& family, double pointSize, bool bold)
+    {
+        static std::mutex mutex;
+        static std::map<std::tuple<QString, double, bool>, std::pair<double, double>> known;
+        const std::lock_guard lock(mutex);
+        const auto key = std::make_tuple(family, pointSize, bold);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+        // Vertical metrics are read at 72 dots per inch, one point a pixel.
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(2835);
+        device.setDotsPerMeterY(2835);
+        QFont font(family);
+        font.setPointSizeF(pointSize);
+        font.setWeight(bold ? QFont::Bold : QFont::Normal);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        const QFontMetricsF metrics(font, &device);
+        return known.emplace(key, std::pair {metrics.ascent(), metrics.descent()}).first->second;
+    }
+
     PdfTheme m_theme;
     std::array<const PdfFontFile*, 2> m_files;
-    QImage m_metricsDevice {1, 1, QImage::Format_RGB32};
     std::mutex m_mutex;
     std::map<std::pair<double, bool>, std::unique_ptr<FontData>> m_fonts;
 };

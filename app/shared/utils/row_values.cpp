@@ -385,6 +385,19 @@ QVariantList decodeJsonArray(const QVariant& value)
 
 double clampPercent(const QVariant& value)
 {
+    // A stored number reads as its shortest text would, without the text.
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const double x = value.toDouble();
+        if (std::isnan(x) || x < 0)
+            return 0;
+        return x > 100 ? 100 : x;
+    }
+    default:
+        break;
+    }
     const std::optional<double> parsed = parseReal(textForm(value));
     if (!parsed || std::isnan(*parsed) || *parsed < 0)
         return 0;
@@ -415,6 +428,9 @@ double kobuCleanTaxSplitPercent(const QVariant& value)
 
 QString kobuCleanSacCode(const QVariant& value)
 {
+    const QString fallback = QStringLiteral("996331");
+    if (isNullValue(value))
+        return fallback;
     // A code already clean is kept as it is, without a copy.
     if (value.typeId() == QMetaType::QString) {
         const QString& code = *static_cast<const QString*>(value.constData());
@@ -422,9 +438,9 @@ QString kobuCleanSacCode(const QVariant& value)
             && std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return code;
     }
-    const QString digits = digitsOnly(stringValue(value, QStringLiteral("996331")));
+    const QString digits = digitsOnly(stringValue(value, fallback));
     if (digits.isEmpty())
-        return QStringLiteral("996331");
+        return fallback;
     return digits.left(8);
 }
 
@@ -617,6 +633,9 @@ QString formatSettingsTimeLabel(const QString& time)
 
 std::optional<QDateTime> localDateTimeValue(const QVariant& value)
 {
+    // Most rows leave their optional times empty.
+    if (isNullValue(value))
+        return std::nullopt;
     QString text = stringValue(value);
     // "2026-03-05 10:00:00" is as good as the "T" form.
     if (text.size() > 10 && text.at(10) == QLatin1Char(' '))

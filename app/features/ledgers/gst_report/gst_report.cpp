@@ -13,8 +13,13 @@
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <string>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -1210,64 +1215,289 @@ QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows)
     return bytes;
 }
 
+namespace {
+
+// The longest text a cell takes, in characters, as libxlsxwriter checks it.
+constexpr qsizetype kCellTextMax = 32767;
+
+quint32 zipRead(const QByteArray& bytes, qsizetype at, int size)
+{
+    if (at < 0 || at + size > bytes.size())
+        throw std::runtime_error("Could not prepare XLSX report.");
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(at + i));
+    return value;
+}
+
+void zipWrite(QByteArray& bytes, qsizetype at, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i, value >>= 8)
+        bytes[at + i] = char(value & 0xFF);
+}
+
+// The sheet's XML made row by row and compressed as it is made, so the
+// whole sheet is never held as text.
+class SheetStream {
+public:
+    explicit SheetStream(QByteArray& out)
+        : m_out(out)
+    {
+        // As zip entries are: raw deflate, zlib's own window and memory.
+        // Level 3, the last of the fast levels: the sheet is nearly all of
+        // the file, and compresses in half the time of the default level.
+        if (deflateInit2(&m_stream, 3, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("Could not prepare XLSX report.");
+        m_buffer.resize(1 << 18);
+    }
+    ~SheetStream() { deflateEnd(&m_stream); }
+
+    std::string text;
+
+    // Compresses what the text holds once it is large enough; at the end,
+    // all of it, closed by `last` (Z_FINISH, or Z_FULL_FLUSH for a part
+    // that another stream's blocks follow).
+    void flush(int last = Z_NO_FLUSH)
+    {
+        if (last == Z_NO_FLUSH && text.size() < (size_t(1) << 18))
+            return;
+        m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()));
+        m_size += text.size();
+        m_stream.next_in = reinterpret_cast<Bytef*>(text.data());
+        m_stream.avail_in = uInt(text.size());
+        int result = Z_OK;
+        do {
+            m_stream.next_out = m_buffer.data();
+            m_stream.avail_out = uInt(m_buffer.size());
+            result = deflate(&m_stream, last);
+            if (result == Z_STREAM_ERROR)
+                throw std::runtime_error("Could not prepare XLSX report.");
+            m_out.append(reinterpret_cast<const char*>(m_buffer.data()), qsizetype(m_buffer.size() - m_stream.avail_out));
+        } while (m_stream.avail_out == 0 || (last == Z_FINISH && result != Z_STREAM_END));
+        text.clear();
+    }
+
+    quint32 crc() const { return quint32(m_crc); }
+    quint64 size() const { return m_size; }
+
+private:
+    QByteArray& m_out;
+    z_stream m_stream {};
+    std::vector<unsigned char> m_buffer;
+    uLong m_crc = crc32(0, nullptr, 0);
+    quint64 m_size = 0;
+};
+
+QByteArray inflatedEntry(const QByteArray& zip, qsizetype at, qsizetype packed, qsizetype size)
+{
+    QByteArray text(size, Qt::Uninitialized);
+    z_stream stream {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        throw std::runtime_error("Could not prepare XLSX report.");
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.constData() + at));
+    stream.avail_in = uInt(packed);
+    stream.next_out = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_out = uInt(text.size());
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("Could not prepare XLSX report.");
+    return text;
+}
+
+QByteArray columnName(int column)
+{
+    QByteArray name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(char('A' + (n - 1) % 26));
+    return name;
+}
+
+// Appends a cell's text as libxlsxwriter writes an inline string.
+void appendInlineCell(std::string& xml, const QByteArray& column, lxw_row_t row, const char* text)
+{
+    char* withoutControls = lxw_has_control_characters(text) ? lxw_escape_control_characters(text) : nullptr;
+    const char* value = withoutControls ? withoutControls : text;
+    char* escaped = std::strpbrk(value, "&<>") ? lxw_escape_data(value) : nullptr;
+    const char* shown = escaped ? escaped : value;
+    const size_t length = std::strlen(shown);
+    const bool preserve = length > 0 && (std::isspace(static_cast<unsigned char>(shown[0])) || std::isspace(static_cast<unsigned char>(shown[length - 1])));
+    char number[24];
+    const char* numberEnd = std::to_chars(number, number + sizeof number, row + 1).ptr;
+    xml += "<c r=\"";
+    xml.append(column.constData(), size_t(column.size()));
+    xml.append(number, size_t(numberEnd - number));
+    xml += preserve ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
+    xml.append(shown, length);
+    xml += "</t></is></c>";
+    std::free(escaped);
+    std::free(withoutControls);
+}
+
+} // namespace
+
 QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
 {
     const std::runtime_error failure("Could not prepare XLSX report.");
     QTemporaryDir folder;
     if (!folder.isValid())
         throw failure;
+    // libxlsxwriter makes the workbook around an empty sheet; the sheet's
+    // rows are written here, as it writes inline strings, straight into the
+    // zip: a quarter's report has about 1.5 million cells, and its writer
+    // prints each through stdio to a scratch file first.
     const QByteArray path = folder.filePath(QStringLiteral("report.xlsx")).toLocal8Bit();
-    QByteArray scratch = folder.path().toLocal8Bit();
-    // Rows go to the file as they are written: a quarter's report has about
-    // 1.5 million cells, and keeping them (and a shared-string table) in
-    // memory costs more than the writing itself.
-    lxw_workbook_options options {};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = scratch.data();
-    lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
+    lxw_workbook* workbook = workbook_new(path.constData());
     if (!workbook)
         throw failure;
     // libxlsxwriter starts with no sheet, so the one added is the only one.
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "GST Ready Report");
-    bool written = sheet != nullptr;
-    // The rows pass through the sheet's scratch file twice (written, then
-    // copied into the workbook): a larger buffer than stdio's few kilobytes
-    // saves most of the system calls. Set before the file's first use, and
-    // it outlives the file, which workbook_close closes.
-    std::vector<char> scratchBuffer(size_t(1) << 20);
-    if (written && sheet->optimize_tmpfile)
-        std::setvbuf(sheet->optimize_tmpfile, scratchBuffer.data(), _IOFBF, scratchBuffer.size());
-    lxw_row_t sheetRow = 0;
-    QStringEncoder utf8(QStringEncoder::Utf8);
-    QByteArray text;
-    for (qsizetype r = 0; r < rows.size() && written; ++r) {
-        const QVariantList row = rows.at(r);
-        if (row.isEmpty())
-            continue;
-        for (int column = 0; column < row.size(); ++column) {
-            const QString value = tavinSpreadsheetCellText(row.at(column));
-            // An empty text writes no cell.
-            if (value.isEmpty())
-                continue;
-            const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
-            if (text.size() < needed)
-                text.resize(needed);
-            char* end = utf8.appendToBuffer(text.data(), value);
-            *end = '\0';
-            if (worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(column), text.constData(), nullptr) != LXW_NO_ERROR)
-                written = false;
-        }
-        ++sheetRow;
-    }
-    if (workbook_close(workbook) != LXW_NO_ERROR || !written)
+    const bool added = workbook_add_worksheet(workbook, "GST Ready Report") != nullptr;
+    if (workbook_close(workbook) != LXW_NO_ERROR || !added)
         throw failure;
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly))
         throw failure;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    const QByteArray shell = file.readAll();
+    file.close();
+
+    // The shell's entries, from its central directory.
+    qsizetype end = shell.size() - 22;
+    while (end >= 0 && zipRead(shell, end, 4) != 0x06054b50)
+        --end;
+    if (end < 0)
         throw failure;
-    return bytes;
+    const qsizetype directory = zipRead(shell, end + 16, 4);
+    const int entries = int(zipRead(shell, end + 10, 2));
+    static const QByteArray sheetName("xl/worksheets/sheet1.xml");
+    QByteArray out;
+    QByteArray central;
+    bool sheetFound = false;
+    qsizetype record = directory;
+    for (int entry = 0; entry < entries; ++entry) {
+        if (zipRead(shell, record, 4) != 0x02014b50)
+            throw failure;
+        const qsizetype recordSize = 46 + zipRead(shell, record + 28, 2) + zipRead(shell, record + 30, 2) + zipRead(shell, record + 32, 2);
+        const QByteArray name = shell.mid(record + 46, zipRead(shell, record + 28, 2));
+        const qsizetype local = zipRead(shell, record + 42, 4);
+        const qsizetype packed = zipRead(shell, record + 20, 4);
+        if (zipRead(shell, local, 4) != 0x04034b50)
+            throw failure;
+        const qsizetype header = 30 + zipRead(shell, local + 26, 2) + zipRead(shell, local + 28, 2);
+        const qsizetype at = out.size();
+        QByteArray copy = shell.mid(record, recordSize);
+        zipWrite(copy, 42, quint32(at), 4);
+        if (name != sheetName) {
+            out.append(shell.constData() + local, header + packed);
+        } else {
+            sheetFound = true;
+            if (zipRead(shell, record + 10, 2) != Z_DEFLATED)
+                throw failure;
+            const QByteArray empty = inflatedEntry(shell, local + header, packed, zipRead(shell, record + 24, 4));
+            const qsizetype dimensionAt = empty.indexOf("<dimension ref=\"A1\"/>");
+            const qsizetype emptyDataAt = empty.indexOf("<sheetData/>");
+            if (dimensionAt < 0 || emptyDataAt < dimensionAt)
+                throw failure;
+            // The dimension comes before the rows and is known after them:
+            // the rows are compressed on their own, and the head, the rows
+            // and the tail make one deflate stream (each part but the last
+            // ends on a full flush, at a byte with nothing carried over).
+            QByteArray body;
+            SheetStream rowStream(body);
+            lxw_row_t sheetRow = 0;
+            lxw_row_t firstRow = LXW_ROW_MAX, lastRow = 0;
+            lxw_col_t firstColumn = LXW_COL_MAX, lastColumn = 0;
+            QStringEncoder utf8(QStringEncoder::Utf8);
+            QByteArray text;
+            std::vector<QByteArray> columns;
+            for (qsizetype r = 0; r < rows.size(); ++r) {
+                const QVariantList row = rows.at(r);
+                if (row.isEmpty())
+                    continue;
+                bool opened = false;
+                for (int column = 0; column < row.size(); ++column) {
+                    const QString value = tavinSpreadsheetCellText(row.at(column));
+                    // An empty text writes no cell.
+                    if (value.isEmpty())
+                        continue;
+                    if (sheetRow >= LXW_ROW_MAX || column >= LXW_COL_MAX)
+                        throw failure;
+                    const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
+                    if (text.size() < needed)
+                        text.resize(needed);
+                    char* textEnd = utf8.appendToBuffer(text.data(), value);
+                    *textEnd = '\0';
+                    if (textEnd - text.constData() > kCellTextMax && lxw_utf8_strlen(text.constData()) > size_t(kCellTextMax))
+                        throw failure;
+                    while (columns.size() <= size_t(column))
+                        columns.push_back(columnName(int(columns.size())));
+                    if (!opened) {
+                        rowStream.text += "<row r=\"" + std::to_string(sheetRow + 1) + "\">";
+                        opened = true;
+                    }
+                    appendInlineCell(rowStream.text, columns[size_t(column)], sheetRow, text.constData());
+                    firstRow = std::min(firstRow, sheetRow);
+                    lastRow = std::max(lastRow, sheetRow);
+                    firstColumn = std::min(firstColumn, lxw_col_t(column));
+                    lastColumn = std::max(lastColumn, lxw_col_t(column));
+                }
+                if (opened) {
+                    rowStream.text += "</row>";
+                    rowStream.flush();
+                }
+                ++sheetRow;
+            }
+            if (firstRow == LXW_ROW_MAX) {
+                // No cell: the empty sheet as it was made.
+                out.append(shell.constData() + local, header + packed);
+            } else {
+                rowStream.flush(Z_FULL_FLUSH);
+                const auto cellName = [&columns](lxw_row_t row, lxw_col_t column) {
+                    return columns[column] + QByteArray::number(quint64(row) + 1);
+                };
+                const QByteArray dimension = firstRow == lastRow && firstColumn == lastColumn
+                    ? cellName(firstRow, firstColumn)
+                    : cellName(firstRow, firstColumn) + ':' + cellName(lastRow, lastColumn);
+                out.append(shell.constData() + local, header);
+                const qsizetype dataAt = out.size();
+                SheetStream head(out);
+                head.text.append(empty.constData(), size_t(dimensionAt));
+                head.text += "<dimension ref=\"" + dimension.toStdString() + "\"/>";
+                const qsizetype afterDimension = dimensionAt + qsizetype(std::strlen("<dimension ref=\"A1\"/>"));
+                head.text.append(empty.constData() + afterDimension, size_t(emptyDataAt - afterDimension));
+                head.text += "<sheetData>";
+                head.flush(Z_FULL_FLUSH);
+                out += body;
+                SheetStream tail(out);
+                tail.text = "</sheetData>";
+                const qsizetype afterData = emptyDataAt + qsizetype(std::strlen("<sheetData/>"));
+                tail.text.append(empty.constData() + afterData, size_t(empty.size() - afterData));
+                tail.flush(Z_FINISH);
+                const quint64 size = head.size() + rowStream.size() + tail.size();
+                const quint64 packedSize = quint64(out.size() - dataAt);
+                if (size > 0xFFFFFFFFull || packedSize > 0xFFFFFFFFull)
+                    throw failure;
+                const uLong crc = crc32_combine(crc32_combine(head.crc(), rowStream.crc(), z_off_t(rowStream.size())), tail.crc(),
+                                                z_off_t(tail.size()));
+                for (QByteArray* headerOf : {&out, &copy}) {
+                    const qsizetype base = headerOf == &out ? at : 0;
+                    const qsizetype offset = headerOf == &out ? 14 : 16;
+                    zipWrite(*headerOf, base + offset, quint32(crc), 4);
+                    zipWrite(*headerOf, base + offset + 4, quint32(packedSize), 4);
+                    zipWrite(*headerOf, base + offset + 8, quint32(size), 4);
+                }
+            }
+        }
+        central += copy;
+        record += recordSize;
+    }
+    if (!sheetFound)
+        throw failure;
+    const qsizetype directoryAt = out.size();
+    out += central;
+    QByteArray tail = shell.mid(end, 22);
+    zipWrite(tail, 16, quint32(directoryAt), 4);
+    out += tail;
+    return out;
 }
 
 QString tavinGstReportFileName(const QString& restaurantName, const QDate& from, const QDate& to, TavinGstReportExportFormat format)

@@ -373,6 +373,37 @@ TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
     EXPECT_EQ(read.at(1).toArray().at(10).toArray().at(1).toString(), "2");
 }
 
+// Cells are written as libxlsxwriter writes inline strings: markup and
+// control characters escaped, edge whitespace preserved, empty rows skipped
+// and rows without a cell left out.
+TEST(GstFiles, XlsxCellsAreEscapedAsTheSheetWriterDoes)
+{
+    TavinGstTable table {{"REPORT"}, {}, {"", " padded "}, {"", "", "tail\n"}, {"", "", "", "\ttab"}, {"", "", ""},
+                         {"", QString::fromUtf8("a\x01" "b&c<d>e\"f'")}, {"", "", "x\ry"}, {"", "", "", QStringLiteral("caf\u00e9 ")}};
+    const QByteArray bytes = buildTavinGstReportXlsxBytes(table);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "r.xlsx", bytes);
+    const QString out = python("import sys,zipfile\n"
+                               "z=zipfile.ZipFile(sys.argv[1])\n"
+                               "assert z.testzip() is None\n"
+                               "s=z.read('xl/worksheets/sheet1.xml').decode()\n"
+                               "print(s[s.index('<dimension'):s.index('<sheetViews')]+s[s.index('<sheetData>'):s.index('<pageMargins')])",
+                               path);
+    EXPECT_EQ(out.chopped(1),
+              QString::fromUtf8("<dimension ref=\"A1:D8\"/><sheetData>"
+                                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>REPORT</t></is></c></row>"
+                                "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> padded </t></is></c></row>"
+                                "<row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t xml:space=\"preserve\">tail\n</t></is></c></row>"
+                                "<row r=\"4\"><c r=\"D4\" t=\"inlineStr\"><is><t xml:space=\"preserve\">\ttab</t></is></c></row>"
+                                "<row r=\"6\"><c r=\"B6\" t=\"inlineStr\"><is><t>a_x0001_b&amp;c&lt;d&gt;e\"f'</t></is></c></row>"
+                                "<row r=\"7\"><c r=\"C7\" t=\"inlineStr\"><is><t>x_x000D_y</t></is></c></row>"
+                                "<row r=\"8\"><c r=\"D8\" t=\"inlineStr\"><is><t xml:space=\"preserve\">caf\u00e9 </t></is></c></row>"
+                                "</sheetData>"));
+    // A cell longer than a spreadsheet takes fails the file, as before.
+    EXPECT_THROW(buildTavinGstReportXlsxBytes(TavinGstTable {{QString(32768, QLatin1Char('x'))}}), std::runtime_error);
+    EXPECT_NO_THROW(buildTavinGstReportXlsxBytes(TavinGstTable {{QString(32767, QLatin1Char('x'))}}));
+}
+
 TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
 {
     TavinGstCalculatorData data = sampleData();
