@@ -44,7 +44,7 @@ QCoro::Task<> askStaffEntry(SettingsTavinOperationsWork* work, TavinStaffMember 
 // A read a salary payment needs; a failure is said while the restaurant it
 // was for is still shown, and gives nullopt.
 template <typename T>
-QCoro::Task<std::optional<T>> readForPayment(QCoro::Task<T> read, const RestaurantAction& action,
+QCoro::Task<std::optional<T>> readForPayment(QCoro::Task<T> read, RestaurantAction action,
                                              QPointer<SettingsTavinOperationsWork> work)
 {
     try {
