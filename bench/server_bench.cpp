@@ -123,6 +123,11 @@ int main(int argc, char** argv)
         QCoro::waitFor(dayOrders(reader, bench.restaurant.id, day, true));
     }));
     readSplits(bench, reader, dayOrdersQuery(reader, bench.restaurant.id, day).request());
+    // "reading" runs only the reads above (for a profiler).
+    if (application.arguments().mid(1).contains(QStringLiteral("reading"))) {
+        clients.clear();
+        return 0;
+    }
     // The same read and writes in the store itself, for comparison.
     bench.signIn();
     const auto readDayInStore = [&] {
