@@ -8,8 +8,11 @@
 #include <QJsonObject>
 #include <QSequentialIterable>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -466,8 +469,6 @@ private:
                 do {
                     Key& key = memberKey(previous);
                     if (learn) {
-                        if (!columns.empty() && !(columns.back()->name < key.name))
-                            return false;
                         columns.push_back(&key);
                     } else if (index >= columns.size() || columns[index] != &key) {
                         return false;
@@ -480,8 +481,27 @@ private:
                 return false;
             ++table.rowCount;
         } while (nextMember(']'));
-        for (const Key* key : columns)
-            table.columns.append(key->name);
+        // The columns in key order, as a row's map holds them: embedded
+        // rows come after their parent's own columns.
+        std::vector<size_t> order(columns.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return columns[a]->name < columns[b]->name; });
+        for (size_t i = 1; i < order.size(); ++i) {
+            if (!(columns[order[i - 1]]->name < columns[order[i]]->name))
+                return false; // a key given twice
+        }
+        for (const size_t column : order)
+            table.columns.append(columns[column]->name);
+        if (!std::is_sorted(order.begin(), order.end())) {
+            QVariantList values;
+            values.reserve(table.values.size());
+            for (qsizetype row = 0; row < table.rowCount; ++row) {
+                for (const size_t column : order)
+                    values.append(std::move(table.values[row * qsizetype(order.size()) + qsizetype(column)]));
+            }
+            table.values = std::move(values);
+        }
         return true;
     }
 
@@ -516,20 +536,25 @@ private:
         switch (*m_at) {
         case '{': {
             ++m_at;
-            // Built as the map under a QVariantMap: a key that comes in
-            // order goes in at the end after one comparison, where the
-            // QVariantMap's own insert makes three. A repeated key keeps
-            // its last value, as that insert does.
-            std::map<QString, QVariant> members;
             if (closesAtOnce('}'))
                 return QVariantMap();
+            // The members wait on one stack shared by all objects; an
+            // object within a value takes its own above them and gives
+            // them back before this one goes on.
+            const size_t start = m_members.size();
             Key* previous = nullptr;
+            const Shape* likely = nullptr;
             do {
-                Key& key = memberKey(previous);
-                const auto member = members.emplace_hint(members.end(), key.name, QVariant());
-                member->second = memberValue(key, depth);
+                const size_t index = m_members.size() - start;
+                Key& key = memberKey(previous, likely && index < likely->keys.size() ? likely->keys[index] : nullptr);
+                if (index == 0)
+                    likely = key.shape;
+                QVariant value = memberValue(key, depth);
+                m_members.emplace_back(&key, std::move(value));
             } while (nextMember('}'));
-            return QVariantMap(std::move(members));
+            QVariantMap map = objectOf(start);
+            m_members.erase(m_members.begin() + qsizetype(start), m_members.end());
+            return map;
         }
         case '[': {
             ++m_at;
@@ -605,6 +630,8 @@ private:
         return value;
     }
 
+    struct Shape;
+
     struct Key {
         QString name;
         bool hasLast = false;
@@ -612,12 +639,85 @@ private:
         QVariant lastValue {};
         std::string_view raw {}; // its text without escapes, else empty
         Key* next = nullptr;      // the key that followed it last
+        Shape* shape = nullptr;   // of the last object it began
     };
+
+    // The keys of objects that come alike (the rows of an answer): the
+    // map of their keys is made once, and each such object is a copy of
+    // it, which links the tree as it stands instead of comparing and
+    // balancing at every key.
+    struct Shape {
+        std::vector<Key*> keys;     // in the order they come
+        std::vector<size_t> member; // for each key in the map's order, its place in keys
+        QVariantMap blank;          // the keys, each with a null value
+    };
+
+    // The object whose members are m_members from start.
+    QVariantMap objectOf(size_t start)
+    {
+        const auto first = m_members.cbegin() + qsizetype(start);
+        const size_t count = m_members.size() - start;
+        const Shape* shape = first->first->shape;
+        const auto sameKey = [](const std::pair<Key*, QVariant>& member, const Key* key) { return member.first == key; };
+        if (shape && shape->keys.size() == count && std::equal(first, m_members.cend(), shape->keys.cbegin(), sameKey)) {
+            QVariantMap map = shape->blank;
+            size_t at = 0;
+            for (auto it = map.begin(); it != map.end(); ++it)
+                it.value() = std::move(m_members[start + shape->member[at++]].second);
+            return map;
+        }
+        // A key that comes in order goes in at the end after one
+        // comparison, where the QVariantMap's own insert makes three. A
+        // repeated key keeps its last value, as that insert does.
+        std::map<QString, QVariant> members;
+        for (auto it = m_members.begin() + qsizetype(start); it != m_members.end(); ++it)
+            members.insert_or_assign(members.end(), it->first->name, std::move(it->second));
+        if (members.size() == count && m_shapes.size() < maximumShapes
+            && std::all_of(first, m_members.cend(), [](const auto& member) { return !member.first->raw.empty(); }))
+            first->first->shape = newShape(start, members);
+        return QVariantMap(std::move(members));
+    }
+
+    Shape* newShape(size_t start, const std::map<QString, QVariant>& members)
+    {
+        auto shape = std::make_unique<Shape>();
+        std::map<QString, QVariant> blank;
+        for (auto it = m_members.cbegin() + qsizetype(start); it != m_members.cend(); ++it)
+            shape->keys.push_back(it->first);
+        for (const auto& [name, value] : members) {
+            blank.emplace_hint(blank.end(), name, QVariant());
+            const auto key = std::find_if(shape->keys.cbegin(), shape->keys.cend(), [&](const Key* known) { return known->name == name; });
+            shape->member.push_back(size_t(key - shape->keys.cbegin()));
+        }
+        shape->blank = QVariantMap(std::move(blank));
+        m_shapes.push_back(std::move(shape));
+        return m_shapes.back().get();
+    }
 
     // The closing quote of a string without escapes from start, or null.
     const char* plainStringEnd(const char* start) const
     {
-        for (const char* at = start; at != m_end; ++at) {
+        const char* at = start;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time up to the first that may end the
+            // string or need an escape; the bytes below check it.
+            constexpr std::uint64_t ones = 0x0101010101010101u;
+            constexpr std::uint64_t highs = 0x8080808080808080u;
+            while (m_end - at >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, at, 8);
+                const std::uint64_t quote = word ^ (ones * '"');
+                const std::uint64_t backslash = word ^ (ones * '\\');
+                const std::uint64_t marks =
+                    ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word);
+                if (const std::uint64_t found = marks & highs) {
+                    at += std::countr_zero(found) / 8;
+                    break;
+                }
+                at += 8;
+            }
+        }
+        for (; at != m_end; ++at) {
             const unsigned char c = static_cast<unsigned char>(*at);
             if (c == '"')
                 return at;
@@ -651,16 +751,16 @@ private:
     // it in its object (null for the first), and becomes this one. Objects
     // of a list mostly have the same keys in the same order, so the key
     // that followed the previous one last time is tried before the hash.
-    Key& memberKey(Key*& previous)
+    Key& memberKey(Key*& previous, Key* likely = nullptr)
     {
         skipSpace();
         if (m_at == m_end || *m_at != '"')
             fail();
         Key* key = nullptr;
-        if (const Key* expected = previous ? previous->next : nullptr; expected && !expected->raw.empty()) {
+        if (Key* expected = likely ? likely : previous ? previous->next : nullptr; expected && !expected->raw.empty()) {
             const qsizetype size = qsizetype(expected->raw.size());
             if (m_end - m_at > size + 1 && m_at[size + 1] == '"' && std::memcmp(m_at + 1, expected->raw.data(), size_t(size)) == 0) {
-                key = previous->next;
+                key = expected;
                 m_at += size + 2;
             }
         }
@@ -683,12 +783,15 @@ private:
         if (m_at == m_end || *m_at != '"')
             return read(depth + 1);
         const char* start = m_at + 1;
-        const char* end = plainStringEnd(start);
-        if (end && key.hasLast && std::string_view(start, size_t(end - start)) == key.lastText) {
-            m_at = end + 1;
+        // The last text had neither escapes nor a closing quote inside, so
+        // the same bytes and a quote after them are the same text.
+        if (const size_t size = key.lastText.size(); key.hasLast && size_t(m_end - start) > size && start[size] == '"'
+                                                      && std::memcmp(start, key.lastText.data(), size) == 0) {
+            m_at = start + size + 1;
             return key.lastValue;
         }
-        QVariant value = string();
+        const char* end = plainStringEnd(start);
+        QVariant value = end ? plainString(end) : string();
         if (end) {
             key.hasLast = true;
             key.lastText = std::string_view(start, size_t(end - start));
@@ -697,13 +800,19 @@ private:
         return value;
     }
 
+    // The string at m_at, whose closing quote is end and which has no
+    // escapes.
+    QString plainString(const char* end)
+    {
+        QString text = QString::fromUtf8(m_at + 1, end - m_at - 1);
+        m_at = end + 1;
+        return text;
+    }
+
     QString string()
     {
-        if (const char* end = plainStringEnd(m_at + 1)) {
-            QString text = QString::fromUtf8(m_at + 1, end - m_at - 1);
-            m_at = end + 1;
-            return text;
-        }
+        if (const char* end = plainStringEnd(m_at + 1))
+            return plainString(end);
         ++m_at; // the opening quote
         QByteArray plain;
         QString text;
@@ -782,6 +891,10 @@ private:
     const char* m_end;
     QHash<QByteArrayView, Key*> m_keys;
     std::vector<std::unique_ptr<Key>> m_keyStore;
+    std::vector<std::pair<Key*, QVariant>> m_members;
+    // Objects of ever new keys make no more shapes past this many.
+    static constexpr size_t maximumShapes = 64;
+    std::vector<std::unique_ptr<Shape>> m_shapes;
 };
 
 } // namespace

@@ -63,6 +63,22 @@ TEST(WireFormatTest, EscapesWrittenByOthersAreRead)
     EXPECT_EQ(wire::fromJson("-12.5e-1"), QVariant(-1.25));
 }
 
+// A mark that ends a text or needs an escape is found wherever it stands in
+// a long text.
+TEST(WireFormatTest, LongTextsKeepEveryMark)
+{
+    const QString marks[] = {QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"), QStringLiteral("\x1f"),
+                             QStringLiteral("\u00e9"), QStringLiteral("\u0926")};
+    for (const QString& mark : marks) {
+        for (int at = 0; at < 20; ++at) {
+            QString text(20, QLatin1Char('x'));
+            text.replace(at, 1, mark);
+            EXPECT_EQ(wire::fromJson(wire::toJson(text)).toString(), text) << at;
+        }
+    }
+    EXPECT_THROW(wire::fromJson("\"raw text of some length\ncontrol\""), BackendError);
+}
+
 // Objects read as maps whatever the order of their keys; a key given twice
 // keeps its last value.
 TEST(WireFormatTest, ObjectsReadAsMapsInAnyKeyOrder)
@@ -83,6 +99,25 @@ TEST(WireFormatTest, ObjectsReadAsMapsInAnyKeyOrder)
                       QVariantMap{{"a", qlonglong(3)}, {"b", "y"}}, QVariantMap{{"a", qlonglong(4)}}, QVariantMap()}},
         {R"({"lines":[{"q":1,"p":2.5}],"id":"o-1"})",
          QVariantMap{{"id", "o-1"}, {"lines", QVariantList{QVariantMap{{"p", 2.5}, {"q", qlonglong(1)}}}}}},
+        // Objects alike, then ones that begin alike and differ later on.
+        {R"([{"b":1,"a":2,"c":3},{"b":4,"a":5,"c":6},{"b":7,"a":8,"b":9},{"b":10,"a":11,"c":12,"d":13},{"b":14,"a":15,"c":16},{"b":17,"a":18}])",
+         QVariantList{QVariantMap{{"a", qlonglong(2)}, {"b", qlonglong(1)}, {"c", qlonglong(3)}},
+                      QVariantMap{{"a", qlonglong(5)}, {"b", qlonglong(4)}, {"c", qlonglong(6)}},
+                      QVariantMap{{"a", qlonglong(8)}, {"b", qlonglong(9)}},
+                      QVariantMap{{"a", qlonglong(11)}, {"b", qlonglong(10)}, {"c", qlonglong(12)}, {"d", qlonglong(13)}},
+                      QVariantMap{{"a", qlonglong(15)}, {"b", qlonglong(14)}, {"c", qlonglong(16)}},
+                      QVariantMap{{"a", qlonglong(18)}, {"b", qlonglong(17)}}}},
+        {R"([{"k":"o-1","v":[{"k":"x","z":1}]},{"k":"o-1","v":[{"k":"y","z":2},{"z":3,"k":"y"}]}])",
+         QVariantList{QVariantMap{{"k", "o-1"}, {"v", QVariantList{QVariantMap{{"k", "x"}, {"z", qlonglong(1)}}}}},
+                      QVariantMap{{"k", "o-1"},
+                                  {"v", QVariantList{QVariantMap{{"k", "y"}, {"z", qlonglong(2)}},
+                                                     QVariantMap{{"k", "y"}, {"z", qlonglong(3)}}}}}}},
+        {R"([{"\u0061":1,"b":2},{"\u0061":3,"b":4}])",
+         QVariantList{QVariantMap{{"a", qlonglong(1)}, {"b", qlonglong(2)}}, QVariantMap{{"a", qlonglong(3)}, {"b", qlonglong(4)}}}},
+        // A text like the one before it is still read whole.
+        {R"([{"a":"abc"},{"a":"abcd"},{"a":"ab\"c"},{"a":"abc"},{"a":"abc"},{"a":"ab"}])",
+         QVariantList{QVariantMap{{"a", "abc"}}, QVariantMap{{"a", "abcd"}}, QVariantMap{{"a", "ab\"c"}}, QVariantMap{{"a", "abc"}},
+                      QVariantMap{{"a", "abc"}}, QVariantMap{{"a", "ab"}}}},
     };
     for (const auto& c : cases) {
         const QVariant back = wire::fromJson(c.text);
@@ -119,6 +154,10 @@ TEST(WireFormatTest, AnswerRowsReadAsATableHoldWhatTheMapsHold)
         R"({"rows":[{"id":"a\"b\\c \u00e9 \ud83c\udf5b"},{"id":"a\"b\\c \u00e9 \ud83c\udf5b"}]})",
         R"({"rows":[{},{}]})",
         R"({"rows":[{"id":"a","id":"b"}]})",
+        R"({"rows":[{"b":1,"a":2,"b":3}]})",
+        // Embedded rows after the parent's own columns, as the server writes them.
+        R"({"rows":[{"id":"o-1","n":1,"lines":[{"q":1}]},{"id":"o-2","n":2,"lines":[]},{"id":"o-3","n":3,"lines":[{"q":2},{"q":3}]}]})",
+        R"({"rows":[{"c":1,"b":2,"a":3},{"c":4,"b":5,"a":6}]})",
         R"({"rows":[1,2]})",
         R"({"rows":"none"})",
         R"( { "other" : [1, {"rows": 2}] , "rows" : [ { "id" : "a" } ] } )",
