@@ -59,14 +59,16 @@ int main(int argc, char** argv)
     OrdersTabState state(bench.restaurant, bench.access);
 
     QCoro::waitFor(state.loadOrders());
-    const Timings loads = timeRuns(15, [&] { QCoro::waitFor(state.loadOrders()); });
+    // "cards" runs only the rebuild with every card made and painted (for a profiler).
+    const bool onlyCards = start.application.arguments().mid(1).contains(QStringLiteral("cards"));
+    const Timings loads = onlyCards ? Timings{} : timeRuns(15, [&] { QCoro::waitFor(state.loadOrders()); });
 
     OrdersListView view(&state);
     view.resize(1440, 900);
     view.show();
     // Every card new: the list comes back after a filter that showed none.
     std::vector<double> fresh;
-    for (int run = 0; run < benchRuns(15); ++run) {
+    for (int run = 0; run < (onlyCards ? 0 : benchRuns(15)); ++run) {
         state.setStatusFilter(QStringLiteral("Cancelled"));
         view.rebuild();
         settleFrame(view);
@@ -93,14 +95,21 @@ int main(int argc, char** argv)
                         }).median());
     }
     std::sort(whole.begin(), whole.end());
+    const auto printWhole = [&] {
+        printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards, all made and painted").arg(state.orders().size())),
+                     Timings{whole}, Target {100});
+    };
+    if (onlyCards) {
+        printWhole();
+        return state.orders().size() == 100 ? 0 : 1;
+    }
     // Nothing changed, as after a live event that touched no shown order.
     const Timings same = timeRuns(15, [&] {
         view.rebuild();
         settleFrame(view);
     });
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards").arg(state.orders().size())), Timings{fresh});
-    printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 new cards, all made and painted").arg(state.orders().size())),
-                 Timings{whole}, Target {100});
+    printWhole();
     printTimings(qPrintable(QStringLiteral("orders list view rebuild, %1 cards kept").arg(state.orders().size())), same);
     const QString failure = state.loadError().isEmpty() ? QString() : QStringLiteral(" (failed: ") + state.loadError() + QLatin1Char(')');
     printTimings(qPrintable(QStringLiteral("orders day load, %1 orders, %2 merged bills").arg(state.orders().size()).arg(state.mergedOrders().size())),
