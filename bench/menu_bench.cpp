@@ -46,6 +46,18 @@ int main(int argc, char** argv)
     QCoro::waitFor(state.loadMenu());
     const Timings loads = timeRuns(15, [&] { QCoro::waitFor(state.loadMenu()); });
     const bool loaded = state.menuItems().size() == benchMenuItems() && !state.statusText().startsWith(QLatin1String("Could not"));
+    const auto printLoads = [&] {
+        printTimings(qPrintable(QStringLiteral("menu full load, %1 items with %2 variants in %3 categories")
+                                    .arg(state.menuItems().size())
+                                    .arg(state.menuItems().size() * 3)
+                                    .arg(state.categories().size())),
+                     loads, Target {30, 2}, loaded ? "" : " (failed)");
+    };
+    // "load" runs only the full loads (for a profiler).
+    if (QCoreApplication::arguments().contains(QStringLiteral("load"))) {
+        printLoads();
+        return loaded ? 0 : 1;
+    }
 
     AdminMenuTab tab(bench.restaurant, bench.access, [](const RestaurantSummary&) {}, true, [] {});
     tab.resize(1440, 900);
@@ -94,11 +106,7 @@ int main(int argc, char** argv)
         settleFrame(tab);
     });
 
-    printTimings(qPrintable(QStringLiteral("menu full load, %1 items with %2 variants in %3 categories")
-                                .arg(state.menuItems().size())
-                                .arg(state.menuItems().size() * 3)
-                                .arg(state.categories().size())),
-                 loads, Target {30, 2}, loaded ? "" : " (failed)");
+    printLoads();
     printTimings(qPrintable(QStringLiteral("menu category overview rebuild, %1 cards").arg(kMenuCategories)), categories);
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(benchMenuItems() / kMenuCategories)), Timings{fresh});
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards, all made and painted").arg(benchMenuItems() / kMenuCategories)),

@@ -8,6 +8,25 @@ Backend::~Backend()
         delete channel.data();
 }
 
+QCoro::Task<RowTable> Backend::rpcTable(const QString& name, const QVariantMap& params)
+{
+    QCoro::Task<QVariant> call = rpc(name, params);
+    const QVariant answer = co_await std::move(call);
+    co_return rowTableOf(answer);
+}
+
+RowTable Backend::rowTableOf(const QVariant& answer)
+{
+    Rows rows;
+    if (answer.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& element : answer.toList()) {
+            if (element.typeId() == QMetaType::QVariantMap)
+                rows.append(element.toMap());
+        }
+    }
+    return RowTable::fromRows(rows);
+}
+
 RealtimeChannel* Backend::channel(const QString& name)
 {
     QPointer<RealtimeChannel>& slot = m_channels[name];

@@ -24,6 +24,9 @@ public:
 
     Query from(const QString& table) { return Query(this, table); }
     virtual QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) = 0;
+    // A procedure that answers rows, its rows as a table (no map per row);
+    // anything in its answer that is no row is left out.
+    virtual QCoro::Task<RowTable> rpcTable(const QString& name, const QVariantMap& params = {});
     // A status outside 2xx throws FunctionError.
     virtual QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) = 0;
     virtual Auth& auth() = 0;
@@ -35,6 +38,8 @@ public:
     void removeChannel(RealtimeChannel* channel);
 
 protected:
+    // The rows of a procedure's answer as rpcTable gives them.
+    static RowTable rowTableOf(const QVariant& answer);
     // Hands a committed change to every subscribed channel.
     void dispatchChange(const ChangeEvent& change);
     // A backend behind a server tells it which channels listen.

@@ -3,6 +3,7 @@
 #include "backend/embedded/embedded_auth.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/next_turn.h"
+#include "backend/embedded/packed_answer.h"
 #include "backend/embedded/password_hashing.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store_worker.h"
@@ -273,7 +274,31 @@ QCoro::Task<QVariant> EmbeddedBackend::rpc(const QString& name, const QVariantMa
     return callProcedure(actor, name, params);
 }
 
+QCoro::Task<RowTable> EmbeddedBackend::rpcTable(const QString& name, const QVariantMap& params)
+{
+    QCoro::Task<QVariant> call = runProcedure(sessionActor(), name, params);
+    const QVariant answer = co_await std::move(call);
+    if (answer.metaType() == QMetaType::fromType<PackedAnswer>())
+        co_return answer.value<PackedAnswer>().rows->unpackTable();
+    co_return rowTableOf(answer);
+}
+
 QCoro::Task<QVariant> EmbeddedBackend::callProcedure(Actor actor, QString name, QVariantMap params)
+{
+    QCoro::Task<QVariant> call = runProcedure(std::move(actor), std::move(name), std::move(params));
+    QVariant answer = co_await std::move(call);
+    if (answer.metaType() != QMetaType::fromType<PackedAnswer>())
+        co_return answer;
+    // Every caller gets the rows as maps.
+    Rows rows = answer.value<PackedAnswer>().rows->unpack();
+    QVariantList list;
+    list.reserve(rows.size());
+    for (Row& row : rows)
+        list.append(QVariant(std::move(row)));
+    co_return list;
+}
+
+QCoro::Task<QVariant> EmbeddedBackend::runProcedure(Actor actor, QString name, QVariantMap params)
 {
     const QString procedureName = std::move(name);
     const QVariantMap arguments = std::move(params);

@@ -56,6 +56,7 @@ public:
     QCoro::Task<Rows> runQuery(QueryRequest request) override;
     QCoro::Task<RowTable> runTableQuery(QueryRequest request) override;
     QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) override;
+    QCoro::Task<RowTable> rpcTable(const QString& name, const QVariantMap& params = {}) override;
     QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override;
     Auth& auth() override;
     Storage& storage() override;
@@ -119,6 +120,8 @@ private:
         RowTable table;
     };
     QCoro::Task<QueryAnswer> runQueryCall(QueryCall* incoming);
+    // The procedure's answer as it made it (rows it packed stay packed).
+    QCoro::Task<QVariant> runProcedure(Actor actor, QString name, QVariantMap params);
     QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments);
     void deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId);
 

@@ -1,5 +1,6 @@
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/menu_store_support.h"
+#include "backend/embedded/packed_answer.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
@@ -129,10 +130,10 @@ QVariant getMenuItemsSafe(StoreTransaction& transaction, const QVariantMap& para
     request.filters = {filter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
                        filter(QueryFilter::Op::Eq, QStringLiteral("is_active"), true)};
     request.orders = {{QStringLiteral("sort_order"), true, {}}, {QStringLiteral("created_at"), true, {}}};
-    QVariantList rows;
-    for (const Row& row : transaction.runAsService(request))
-        rows.append(row);
-    return rows;
+    // Packed here, unpacked on the caller's thread: a menu is thousands of rows.
+    PackedRows rows;
+    transaction.runPackedAsService(request, rows);
+    return packedAnswer(std::move(rows));
 }
 
 QVariant setMenuItemAvailability(StoreTransaction& transaction, const QVariantMap& params)

@@ -1223,6 +1223,11 @@ void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into)
         into.append(select(request, m_caller, &into));
 }
 
+void StoreTransaction::runPackedAsService(const QueryRequest& request, PackedRows& into)
+{
+    into.append(select(request, m_service, &into));
+}
+
 namespace {
 
 // The tables whose rows say who may read and write what.

@@ -44,6 +44,9 @@ public:
     // The same, laid out for the trip to the caller's thread.
     void runPacked(const QueryRequest& request, PackedRows& into);
     Rows runAsService(const QueryRequest& request);
+    // A select as the store itself, laid out the same way (a procedure's
+    // answer of many rows).
+    void runPackedAsService(const QueryRequest& request, PackedRows& into);
     const StoreCaller& caller() const { return m_caller; }
     // Whether a write of this transaction may have changed anyone's rights
     // (members, administrators, accounts, sessions, or a delete's cascades).

@@ -10,13 +10,11 @@ namespace {
 
 // Whether the procedure answered the items' tax columns itself, so they need
 // no read of their own.
-bool carriesTaxColumns(const Rows& itemRows)
+bool carriesTaxColumns(const RowTable& itemRows)
 {
-    if (itemRows.isEmpty())
-        return true;
-    const Row& first = itemRows.first();
-    return first.contains(QStringLiteral("vavu_type")) && first.contains(QStringLiteral("sac_code"))
-        && first.contains(QStringLiteral("gst_percent"));
+    return itemRows.rowCount == 0
+        || (itemRows.columnIndex(u"vavu_type") >= 0 && itemRows.columnIndex(u"sac_code") >= 0
+            && itemRows.columnIndex(u"gst_percent") >= 0);
 }
 
 template <typename Record>
@@ -52,7 +50,7 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
                             .eq(QStringLiteral("is_active"), true)
                             .order(QStringLiteral("sort_order"))
                             .executeTable();
-    std::optional<QCoro::Task<QVariant>> itemCall;
+    // The procedure's rows, or the items asked for by id.
     std::optional<QCoro::Task<RowTable>> itemRead;
     QVariantList onlyIds;
     if (reads.onlyItemIds) {
@@ -67,7 +65,7 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
                        .order(QStringLiteral("created_at"))
                        .executeTable();
     } else {
-        itemCall = store.rpc(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
+        itemRead = store.rpcTable(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
     }
     Query variantQuery = store.from(QStringLiteral("menu_variants"))
                              .select(MenuVariantSummary::columnList())
@@ -117,27 +115,19 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
     // The items become records while the store still reads the variants;
     // each gets its variants once they are in.
     const QHash<QString, QList<MenuVariantSummary>> noVariants;
-    if (itemRead) {
-        const RowTable itemRows = co_await std::move(*itemRead);
-        snapshot.items = menuItemsFromTable(itemRows, categoryNames, noVariants, {});
-    } else {
-        const QVariant itemResult = co_await std::move(*itemCall);
-        const Rows itemRows = asRows(itemResult);
-        // Tax codes come with the rows; a procedure that left them out has
-        // them read on their own.
-        MenuItemTaxLookup taxes;
-        if (!carriesTaxColumns(itemRows)) {
-            auto taxRead = store.from(QStringLiteral("menu_items"))
-                               .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
-                               .eq(QStringLiteral("restaurant_id"), id)
-                               .executeTable();
-            const RowTable taxRows = co_await std::move(taxRead);
-            taxes = MenuItemTaxLookup::fromTable(taxRows);
-        }
-        snapshot.items.reserve(itemRows.size());
-        for (const Row& row : itemRows)
-            snapshot.items.append(menuItemFromRow(row, categoryNames, noVariants, taxes));
+    const RowTable itemRows = co_await std::move(*itemRead);
+    // Tax codes come with the rows; a procedure that left them out has them
+    // read on their own.
+    MenuItemTaxLookup taxes;
+    if (!carriesTaxColumns(itemRows)) {
+        auto taxRead = store.from(QStringLiteral("menu_items"))
+                           .select(QStringLiteral("id, vavu_type, sac_code, gst_percent"))
+                           .eq(QStringLiteral("restaurant_id"), id)
+                           .executeTable();
+        const RowTable taxRows = co_await std::move(taxRead);
+        taxes = MenuItemTaxLookup::fromTable(taxRows);
     }
+    snapshot.items = menuItemsFromTable(itemRows, categoryNames, noVariants, taxes);
 
     const RowTable variantRows = co_await std::move(variantRead);
     const QHash<QString, QList<MenuVariantSummary>> variantLists = variantsByItem(MenuVariantSummary::fromTable(variantRows));

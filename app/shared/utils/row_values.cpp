@@ -581,7 +581,13 @@ QString normalizeVavuType(const QVariant& value)
 
 QString normalizeCategoryName(const QString& name)
 {
-    return name.simplified();
+    // A menu load normalises every item's category: a name that is already
+    // so is shared, not copied.
+    const qsizetype size = name.size();
+    bool simple = size == 0 || (!name.front().isSpace() && !name.back().isSpace());
+    for (qsizetype i = 1; simple && i < size; ++i)
+        simple = !name.at(i).isSpace() || (name.at(i) == u' ' && !name.at(i - 1).isSpace());
+    return simple ? name : name.simplified();
 }
 
 QString normalizeSettingsAppearance(const QVariant& value)

@@ -88,6 +88,29 @@ TEST_F(MenuProceduresTest, MenuItemsSafeListsTheRestaurantsLiveItemsTypedAndInOr
     EXPECT_FALSE(refusalOf(QStringLiteral("get_menu_items_safe"), {{"p_restaurant_id", restaurant}}).isEmpty());
 }
 
+TEST_F(MenuProceduresTest, MenuItemsSafeAsATableHoldsTheRowsOfItsList)
+{
+    item("Later", mains, {{"sort_order", 2}, {"description", "Slow cooked"}, {"gst_percent", 12.0}});
+    item("First", mains, {{"sort_order", 1}, {"stock_enabled", false}, {"category_id", QVariant::fromValue(nullptr)}});
+    actAs(createMember(restaurant, QStringLiteral("waiter")));
+    const QVariantMap params{{"p_restaurant_id", restaurant}};
+    Rows listed;
+    for (const QVariant& row : call(QStringLiteral("get_menu_items_safe"), params).toList())
+        listed.append(row.toMap());
+    const RowTable expected = RowTable::fromRows(listed);
+    const RowTable table = await(backend().rpcTable(QStringLiteral("get_menu_items_safe"), params));
+    EXPECT_EQ(table.columns, expected.columns);
+    EXPECT_EQ(table.rowCount, 2);
+    ASSERT_EQ(table.values.size(), expected.values.size());
+    for (qsizetype i = 0; i < table.values.size(); ++i) {
+        EXPECT_EQ(table.values.at(i).typeId(), expected.values.at(i).typeId()) << i;
+        EXPECT_EQ(table.values.at(i), expected.values.at(i)) << i;
+    }
+
+    actAs(createMember(createRestaurant(QStringLiteral("Next Door")), QStringLiteral("admin")));
+    EXPECT_THROW(await(backend().rpcTable(QStringLiteral("get_menu_items_safe"), params)), BackendError);
+}
+
 TEST_F(MenuProceduresTest, AvailabilityFollowsRoleAndStock)
 {
     const QString dosa = item("Dosa", mains, {{"stock_count", 0}, {"is_available", false}});

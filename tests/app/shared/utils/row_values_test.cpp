@@ -353,6 +353,10 @@ TEST(RowValuesTest, StoredVocabularies)
     for (const auto& c : vavu)
         EXPECT_EQ(normalizeVavuType(c.value), c.expected) << describe(c.value);
 
+    // Only a name already in its normal form comes back unchanged.
+    for (const char* name : {"  Main \t  Course\n ", "Main\tCourse", "Main  Course", " Main Course", "Main Course\u00a0",
+                             "Main\u2003Course", "Main Course", "M", ""})
+        EXPECT_EQ(normalizeCategoryName(QString::fromUtf8(name)), QString::fromUtf8(name).simplified()) << name;
     EXPECT_EQ(normalizeCategoryName(QStringLiteral("  Main \t  Course\n ")), "Main Course");
 
     EXPECT_EQ(normalizeSettingsAppearance(text(" Dark ")), "dark");
