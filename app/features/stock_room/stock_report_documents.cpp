@@ -93,25 +93,27 @@ QCoro::Task<qsizetype> readStockLedgerMovementHistory(QString restaurantId, QStr
             query.lte(QStringLiteral("created_at"), cursor);
         const qsizetype limit = kHistoryPage + readAtCursor.size();
         query.order(QStringLiteral("created_at"), false).order(QStringLiteral("id"), false).limit(limit);
-        const Rows page = co_await query.execute();
-        for (const Row& row : page) {
-            if (!row.contains(QStringLiteral("id")))
-                continue;
-            const InventoryMovementSummary movement = InventoryMovementSummary::fromRow(row);
+        // As a table: no map of its columns per entry.
+        const RowTable page = co_await query.executeTable();
+        const qsizetype timeColumn = page.columnIndex(u"created_at");
+        const QList<InventoryMovementSummary> movements =
+            page.columnIndex(u"id") < 0 ? QList<InventoryMovementSummary>() : InventoryMovementSummary::fromTable(page);
+        for (qsizetype row = 0; row < movements.size(); ++row) {
+            const InventoryMovementSummary& movement = movements[row];
             if (readAtCursor.contains(movement.id))
                 continue;
             ++read;
             each(movement);
             if (movement.created_at != cursorTime) {
                 cursorTime = movement.created_at;
-                cursor = row.value(QStringLiteral("created_at")).toString();
+                cursor = timeColumn < 0 ? QString() : page.at(row, timeColumn).toString();
                 readAtCursor.clear();
             }
             readAtCursor.insert(movement.id);
         }
         if (progress)
             progress(read);
-        if (page.size() < limit || cursor.isEmpty())
+        if (page.rowCount < limit || cursor.isEmpty())
             break;
     }
     co_return read;

@@ -1,6 +1,7 @@
 #include "app/shared/models/inventory_records.h"
 
 #include "app/shared/models/record_labels.h"
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 
 namespace kobu {
@@ -71,33 +72,89 @@ double InventoryItemSummary::estimatedValue() const
     return current_quantity * (average_unit_cost > 0 ? average_unit_cost : last_purchase_unit_cost);
 }
 
+namespace {
+
+enum class MovementColumn {
+    id,
+    inventoryItemId,
+    nameSnapshot,
+    categorySnapshot,
+    unitSnapshot,
+    hsnCodeSnapshot,
+    gstPercentSnapshot,
+    sourceType,
+    movementType,
+    enteredQuantity,
+    enteredUnit,
+    previousQuantity,
+    newQuantity,
+    unitCost,
+    totalCost,
+    reason,
+    supplierName,
+    orderId,
+    orderItemId,
+    menuItemId,
+    menuVariantId,
+    correctsMovementId,
+    createdAt,
+    count
+};
+
+using MovementPicker = ColumnPicker<MovementColumn, int(MovementColumn::count)>;
+
+const MovementPicker& movementColumns()
+{
+    static const MovementPicker picker({"id", "inventory_item_id", "inventory_item_name_snapshot", "inventory_item_category_snapshot",
+                                        "inventory_item_unit_snapshot", "hsn_code_snapshot", "gst_percent_snapshot", "source_type",
+                                        "movement_type", "entered_quantity", "entered_unit", "previous_quantity", "new_quantity",
+                                        "unit_cost", "total_cost", "reason", "supplier_name", "order_id", "order_item_id",
+                                        "menu_item_id", "menu_variant_id", "corrects_movement_id", "created_at"});
+    return picker;
+}
+
+InventoryMovementSummary movementFromPicked(const MovementPicker::PickedRow& row)
+{
+    using C = MovementColumn;
+    const auto text = [&row](C column) { return stringValue(row(column)); };
+    const auto number = [&row](C column) { return doubleValue(row(column)); };
+    InventoryMovementSummary movement;
+    movement.id = text(C::id);
+    movement.inventory_item_id = text(C::inventoryItemId);
+    movement.inventory_item_name_snapshot = text(C::nameSnapshot);
+    movement.inventory_item_category_snapshot = text(C::categorySnapshot);
+    movement.inventory_item_unit_snapshot = text(C::unitSnapshot);
+    movement.hsn_code_snapshot = kobuCleanHsnCode(row(C::hsnCodeSnapshot));
+    movement.gst_percent_snapshot = kobuCleanGstPercent(row(C::gstPercentSnapshot));
+    movement.source_type = stringValue(row(C::sourceType), QStringLiteral("manual"));
+    movement.movement_type = text(C::movementType);
+    movement.entered_quantity = number(C::enteredQuantity);
+    movement.entered_unit = text(C::enteredUnit);
+    movement.previous_quantity = number(C::previousQuantity);
+    movement.new_quantity = number(C::newQuantity);
+    movement.unit_cost = number(C::unitCost);
+    movement.total_cost = number(C::totalCost);
+    movement.reason = text(C::reason);
+    movement.supplier_name = text(C::supplierName);
+    movement.order_id = text(C::orderId);
+    movement.order_item_id = text(C::orderItemId);
+    movement.menu_item_id = text(C::menuItemId);
+    movement.menu_variant_id = text(C::menuVariantId);
+    movement.corrects_movement_id = text(C::correctsMovementId);
+    movement.created_at = localDateTimeValue(row(C::createdAt));
+    return movement;
+}
+
+} // namespace
+
 InventoryMovementSummary InventoryMovementSummary::fromRow(const Row& row)
 {
-    InventoryMovementSummary movement;
-    movement.id = text(row, "id");
-    movement.inventory_item_id = text(row, "inventory_item_id");
-    movement.inventory_item_name_snapshot = text(row, "inventory_item_name_snapshot");
-    movement.inventory_item_category_snapshot = text(row, "inventory_item_category_snapshot");
-    movement.inventory_item_unit_snapshot = text(row, "inventory_item_unit_snapshot");
-    movement.hsn_code_snapshot = kobuCleanHsnCode(column(row, "hsn_code_snapshot"));
-    movement.gst_percent_snapshot = kobuCleanGstPercent(column(row, "gst_percent_snapshot"));
-    movement.source_type = stringValue(column(row, "source_type"), QStringLiteral("manual"));
-    movement.movement_type = text(row, "movement_type");
-    movement.entered_quantity = number(row, "entered_quantity");
-    movement.entered_unit = text(row, "entered_unit");
-    movement.previous_quantity = number(row, "previous_quantity");
-    movement.new_quantity = number(row, "new_quantity");
-    movement.unit_cost = number(row, "unit_cost");
-    movement.total_cost = number(row, "total_cost");
-    movement.reason = text(row, "reason");
-    movement.supplier_name = text(row, "supplier_name");
-    movement.order_id = text(row, "order_id");
-    movement.order_item_id = text(row, "order_item_id");
-    movement.menu_item_id = text(row, "menu_item_id");
-    movement.menu_variant_id = text(row, "menu_variant_id");
-    movement.corrects_movement_id = text(row, "corrects_movement_id");
-    movement.created_at = localDateTimeValue(column(row, "created_at"));
-    return movement;
+    return movementFromPicked(movementColumns().read(row));
+}
+
+QList<InventoryMovementSummary> InventoryMovementSummary::fromTable(const RowTable& table)
+{
+    return movementColumns().readTable(table, movementFromPicked);
 }
 
 QString kobuInventoryUnitTypeLabel(const QVariant& unitType)

@@ -10,6 +10,8 @@
 
 namespace kobu {
 
+struct RowTable;
+
 // One stock-room item (`inventory_items` row).
 struct InventoryItemSummary {
     QString id;
@@ -69,6 +71,8 @@ struct InventoryMovementSummary {
     std::optional<QDateTime> created_at;
 
     static InventoryMovementSummary fromRow(const Row& row);
+    // Each row of a read as a table, as fromRow reads it.
+    static QList<InventoryMovementSummary> fromTable(const RowTable& table);
 
     bool operator==(const InventoryMovementSummary&) const = default;
 };

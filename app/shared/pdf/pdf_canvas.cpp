@@ -521,6 +521,56 @@ void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double s
         restore();
 }
 
+namespace {
+
+// A picture as the file stores it: its alpha mask deflated (empty without
+// alpha), its colours and their filter.
+struct EncodedPicture {
+    QImage image;
+    QByteArray mask;
+    QByteArray colours;
+    QByteArray filter;
+};
+
+// Documents draw the same few logos again and again, and encoding one costs
+// more than the pages of a short report: the last few pictures stay encoded
+// for the process, found by the same pixels.
+class PictureCache {
+public:
+    std::optional<EncodedPicture> find(const QImage& image)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+            if (entry->image.cacheKey() == image.cacheKey() || entry->image == image) {
+                std::rotate(m_entries.begin(), entry, entry + 1);
+                return m_entries.front();
+            }
+        }
+        return std::nullopt;
+    }
+
+    void keep(EncodedPicture picture)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_entries.insert(m_entries.begin(), std::move(picture));
+        if (m_entries.size() > kept)
+            m_entries.pop_back();
+    }
+
+private:
+    static constexpr size_t kept = 4;
+    std::mutex m_mutex;
+    std::vector<EncodedPicture> m_entries;
+};
+
+PictureCache& pictureCache()
+{
+    static PictureCache cache;
+    return cache;
+}
+
+} // namespace
+
 int PdfCanvas::imageObject(const QImage& source)
 {
     const auto found = m_images.find(source.cacheKey());
@@ -529,52 +579,58 @@ int PdfCanvas::imageObject(const QImage& source)
     writePendingPages(true);
     const int width = source.width();
     const int height = source.height();
-    const bool alpha = source.hasAlphaChannel();
-    int smask = 0;
-    QByteArray colours;
-    QByteArray filter = " /Filter /FlateDecode";
-    if (alpha) {
-        const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
-        QByteArray mask;
-        colours.reserve(qsizetype(width) * height * 3);
-        mask.reserve(qsizetype(width) * height);
-        for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            for (int x = 0; x < width; ++x) {
-                colours.append(char(qRed(line[x])));
-                colours.append(char(qGreen(line[x])));
-                colours.append(char(qBlue(line[x])));
-                mask.append(char(qAlpha(line[x])));
+    std::optional<EncodedPicture> encoded = pictureCache().find(source);
+    if (!encoded) {
+        encoded = EncodedPicture {source, {}, {}, " /Filter /FlateDecode"};
+        if (source.hasAlphaChannel()) {
+            const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+            QByteArray colours;
+            QByteArray mask;
+            colours.reserve(qsizetype(width) * height * 3);
+            mask.reserve(qsizetype(width) * height);
+            for (int y = 0; y < height; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    colours.append(char(qRed(line[x])));
+                    colours.append(char(qGreen(line[x])));
+                    colours.append(char(qBlue(line[x])));
+                    mask.append(char(qAlpha(line[x])));
+                }
+            }
+            encoded->mask = deflate(mask);
+            encoded->colours = deflate(colours);
+        } else {
+            const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+            QBuffer jpeg(&encoded->colours);
+            jpeg.open(QIODevice::WriteOnly);
+            QImageWriter writer(&jpeg, "jpeg");
+            writer.setQuality(94);
+            if (width * height > 64 * 64 && writer.write(rgb)) {
+                encoded->filter = " /Filter /DCTDecode";
+            } else {
+                QByteArray raw;
+                raw.reserve(qsizetype(width) * height * 3);
+                for (int y = 0; y < height; ++y)
+                    raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(width) * 3);
+                encoded->colours = deflate(raw);
             }
         }
+        pictureCache().keep(*encoded);
+    }
+    int smask = 0;
+    if (source.hasAlphaChannel()) {
         smask = newObject();
         writeStream(smask,
             " /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height "
                 + QByteArray::number(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
-            mask);
-        colours = deflate(colours);
-    } else {
-        const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-        QBuffer jpeg(&colours);
-        jpeg.open(QIODevice::WriteOnly);
-        QImageWriter writer(&jpeg, "jpeg");
-        writer.setQuality(94);
-        if (width * height > 64 * 64 && writer.write(rgb)) {
-            filter = " /Filter /DCTDecode";
-        } else {
-            QByteArray raw;
-            raw.reserve(qsizetype(width) * height * 3);
-            for (int y = 0; y < height; ++y)
-                raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(width) * 3);
-            colours = deflate(raw);
-        }
+            encoded->mask, false, true);
     }
     const int id = newObject();
     writeStream(id,
         " /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " + QByteArray::number(height)
             + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
-            + (smask ? " /SMask " + QByteArray::number(smask) + " 0 R" : QByteArray()) + filter,
-        colours, false);
+            + (smask ? " /SMask " + QByteArray::number(smask) + " 0 R" : QByteArray()) + encoded->filter,
+        encoded->colours, false);
     const std::lock_guard lock(m_imagesMutex);
     m_images.emplace(source.cacheKey(), id);
     return id;

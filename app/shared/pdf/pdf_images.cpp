@@ -10,9 +10,8 @@ QCoro::Task<QImage> loadPdfImageProvider(QString address)
 
 QCoro::Task<QImage> loadPdfAssetImageProvider()
 {
-    QImage image;
-    if (!image.load(QStringLiteral(":/icons/generated_logo.png")))
-        co_return QImage();
+    // Decoded once: every document's footer draws it.
+    static const QImage image(QStringLiteral(":/icons/generated_logo.png"));
     co_return image;
 }
 

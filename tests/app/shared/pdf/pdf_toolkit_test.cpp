@@ -554,6 +554,47 @@ TEST_F(PdfDocumentTest, DeferredTablesWriteTheSameFile)
     }
 }
 
+// Pictures stay encoded from one document to the next: a later document
+// drawing the same pixels, or other pixels of the same size, is the file it
+// would be on its own.
+TEST_F(PdfDocumentTest, PicturesFromEarlierDocumentsAreNeverMixedUp)
+{
+    const auto filled = [](QSize size, QImage::Format format, QColor colour) {
+        QImage image(size, format);
+        image.fill(colour);
+        return image;
+    };
+    // More pictures than are kept, of the same sizes, opaque (JPEG and
+    // deflated) and translucent.
+    const QList<QImage> logos {filled({30, 30}, QImage::Format_RGB32, Qt::darkGreen),
+                               filled({30, 30}, QImage::Format_RGB32, Qt::darkRed),
+                               filled({30, 30}, QImage::Format_ARGB32, QColor(0, 0, 255, 100)),
+                               filled({30, 30}, QImage::Format_ARGB32, QColor(0, 0, 255, 200)),
+                               filled({90, 90}, QImage::Format_RGB32, Qt::darkBlue),
+                               filled({90, 90}, QImage::Format_RGB32, Qt::darkYellow)};
+    const auto saved = [&](const QImage& logo) {
+        QByteArray bytes = render({pdfHeader(logo, "Table 4", "Pictures")}, PdfPageFormat::roll(80, 8));
+        const qsizetype date = bytes.indexOf("/CreationDate (D:");
+        return bytes.left(date) + bytes.mid(bytes.indexOf(')', date));
+    };
+    QList<QByteArray> first;
+    for (const QImage& logo : logos)
+        first << saved(logo);
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(test::readPdf(first[i]).images, logos[i].hasAlphaChannel() ? 2 : 1);
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_NE(first[i], first[j]) << j;
+    }
+    // Again in the other order, with the same pixels in new images and in
+    // the very same ones.
+    for (qsizetype i = logos.size() - 1; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(saved(logos[i].copy()) == first[i]);
+        EXPECT_TRUE(saved(logos[i]) == first[i]);
+    }
+}
+
 TEST_F(PdfDocumentTest, FontsAreSubsetAndPicturesKeepTheirTransparency)
 {
     QImage opaque(30, 30, QImage::Format_RGB32);
