@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -242,8 +243,11 @@ QString tavinGstReportRestaurantName(const TavinGstCalculatorData& data, const Q
 QString tavinGstReportGstin(const TavinGstCalculatorData& data);
 
 QString tavinSpreadsheetCellText(const QVariant& value);
+// Writes the CSV to `out` as its rows are made; throws when it cannot.
+void writeTavinGstReportCsv(const TavinGstReportRows& rows, QIODevice& out);
 QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows);
 // Throws when the workbook cannot be written.
+void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& out);
 QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows);
 
 // The file name: "<slug>_gst_ready_report_<from>_<to>.<ext>".

@@ -137,8 +137,10 @@ PdfElements tableSection(const QString& title, const TavinGstReportRows& table, 
 
 } // namespace
 
-QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
-                                                    QDateTime generatedAt)
+namespace {
+
+QCoro::Task<PdfDocument> reportDocument(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                        QDateTime generatedAt)
 {
     PdfDocument document = co_await createPdfDocument();
     const QImage appLogo = co_await loadPdfAssetImageProvider();
@@ -199,7 +201,25 @@ QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, Tav
 
     document.addMultiPage({841.89, 595.28, QMarginsF(22, 22, 22, 22)}, content,
                           [appLogo](const PdfPageContext& context) { return pdfPageFooter(context, appLogo); });
+    co_return document;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                                    QDateTime generatedAt)
+{
+    const PdfDocument document = co_await reportDocument(std::move(rows), std::move(data), std::move(workspaceName), std::move(logo),
+                                                         std::move(generatedAt));
     co_return document.save();
+}
+
+QCoro::Task<> writeTavinGstReportPdf(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                     QDateTime generatedAt, QIODevice* out)
+{
+    const PdfDocument document = co_await reportDocument(std::move(rows), std::move(data), std::move(workspaceName), std::move(logo),
+                                                         std::move(generatedAt));
+    document.save(*out);
 }
 
 } // namespace kobu
