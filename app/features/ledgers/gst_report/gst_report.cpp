@@ -842,7 +842,6 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
     const QString orderItem = QStringLiteral("Order item");
     QString orderId;
     OrderLines* current = nullptr;
-    sales.lines.reserve(sales.lines.size() + items.rowCount);
     for (qsizetype itemRow = 0; itemRow < items.rowCount; ++itemRow) {
         const auto item = [&](qsizetype column) -> const QVariant& { return cell(items, itemRow, column); };
         const QString itemOrderId = stringValue(item(itemOrderIdAt));

@@ -113,22 +113,36 @@ PdfElements tableSection(const QString& title, const TavinGstReportRows& table, 
     }
     if (data.isEmpty())
         return blockWith(title, leading, emptyMessage);
-    const qsizetype chunk = std::max(rowsPerTable, 1);
-    const QString continued = title + QStringLiteral(" (continued)");
+    // A quarter's sales details are thousands of chunks: each holds only
+    // its first row and the section they share, and one page break serves
+    // them all.
+    struct Section {
+        TavinGstReportRows table;
+        QList<qsizetype> data;
+        qsizetype chunk;
+        QStringList header;
+        QString emptyMessage;
+        QString title;
+        QString continued;
+        PdfElements leading;
+    };
+    const auto shared = std::make_shared<const Section>(
+        Section {table, data, std::max<qsizetype>(rowsPerTable, 1), header, emptyMessage, title, title + QStringLiteral(" (continued)"), leading});
+    const PdfElement pageBreak = pdfElement(PdfPageBreak {170});
     PdfElements content;
-    for (qsizetype first = 0; first < data.size(); first += chunk) {
-        content.push_back(pdfElement(PdfPageBreak {170}));
-        const qsizetype count = std::min(chunk, data.size() - first);
-        const PdfElements lead = first == 0 ? leading : PdfElements {};
-        const QString chunkTitle = first == 0 ? title : continued;
-        content.push_back(pdfElement(PdfDeferred {[table, data, first, count, header, emptyMessage, chunkTitle, lead] {
+    for (qsizetype first = 0; first < data.size(); first += shared->chunk) {
+        content.push_back(pageBreak);
+        content.push_back(pdfElement(PdfDeferred {[shared, first] {
+            const Section& section = *shared;
+            const qsizetype end = std::min(first + section.chunk, section.data.size());
             TextRows rows;
-            rows.reserve(count);
-            for (qsizetype i = first; i < first + count; ++i)
-                rows.append(pdfCells(table.at(data[i])));
-            PdfElements kept {pdfSectionTitle(chunkTitle)};
-            append(kept, lead);
-            kept.push_back(pdfRawTable(emptyMessage, header, rows));
+            rows.reserve(end - first);
+            for (qsizetype i = first; i < end; ++i)
+                rows.append(pdfCells(section.table.at(section.data[i])));
+            PdfElements kept {pdfSectionTitle(first == 0 ? section.title : section.continued)};
+            if (first == 0)
+                append(kept, section.leading);
+            kept.push_back(pdfRawTable(section.emptyMessage, section.header, rows));
             return pdfKeepTogether(kept);
         }}));
     }
