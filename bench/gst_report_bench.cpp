@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
     printTimings("  its XLSX", sorted(xlsxs));
     printTimings("  its PDF", sorted(pdfs));
     // The peak of one export as the page makes it: the period's data, the
-    // table and one file.
+    // table and one file, written to a scratch file as it is made.
     lastCsv = lastXlsx = lastPdf = QByteArray();
     for (const TavinGstReportExportFormat format :
          {TavinGstReportExportFormat::Csv, TavinGstReportExportFormat::Xlsx, TavinGstReportExportFormat::Pdf}) {
@@ -162,11 +163,17 @@ int main(int argc, char** argv)
             for (const TavinGstRateCandidate& candidate : data.rateCandidates)
                 confirmed.insert(candidate.key(), candidate.gstPercent);
             const TavinGstReportRows table = buildTavinGstReportRows(data, confirmed, bench.restaurant.name, generatedAt);
-            size = (format == TavinGstReportExportFormat::Csv    ? buildTavinGstReportCsvBytes(table)
-                    : format == TavinGstReportExportFormat::Xlsx ? buildTavinGstReportXlsxBytes(table)
-                                                                 : QCoro::waitFor(buildTavinGstReportPdfBytes(
-                                                                       table, data, bench.restaurant.name, QImage(), generatedAt)))
-                       .size();
+            QTemporaryFile file;
+            if (!file.open())
+                return 1;
+            if (format == TavinGstReportExportFormat::Csv)
+                writeTavinGstReportCsv(table, file);
+            else if (format == TavinGstReportExportFormat::Xlsx)
+                writeTavinGstReportXlsx(table, file);
+            else
+                QCoro::waitFor(writeTavinGstReportPdf(table, data, bench.restaurant.name, QImage(), generatedAt, &file));
+            file.flush();
+            size = file.size();
         }
         peak.print(qPrintable(QStringLiteral("GST-ready report %1, %2 days of %3 orders, one export, %4 bytes")
                                   .arg(tavinGstFormatExtension(format).toUpper())

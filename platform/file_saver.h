@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -18,7 +19,17 @@ public:
     // throws std::runtime_error with a message for the user.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QString extension,
                                                          QByteArray bytes) = 0;
+    // The same for a file already written at `source` (left where it is),
+    // so that a long report is never held whole; by default it is read and
+    // saved as bytes.
+    virtual QCoro::Task<std::optional<QString>> saveFileFrom(QString title, QString suggestedName, QString extension, QString source);
 };
+
+// Copies the file at `source` into `target` a piece at a time; throws
+// std::runtime_error with the reason.
+void copyFileContents(const QString& source, QIODevice& target);
+// The whole file at `source`; throws std::runtime_error with the reason.
+QByteArray readWholeFile(const QString& source);
 
 // The installed saver, else the default one; without either, nothing is
 // ever saved (as if cancelled).

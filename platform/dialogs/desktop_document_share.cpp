@@ -1,5 +1,7 @@
 #include "platform/dialogs/desktop_document_share.h"
 
+#include "platform/file_saver.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -49,15 +51,40 @@ DesktopDocumentShare::DesktopDocumentShare(Dialogs dialogs)
 {
 }
 
-QCoro::Task<> DesktopDocumentShare::share(QByteArray bytes, QString suggestedFileName)
+namespace {
+
+// Asks where to save and writes there with `write`, whole or not at all;
+// nothing when the user cancels.
+void saveWhereChosen(const DesktopDocumentShare::Dialogs& dialogs, const QString& suggestedFileName,
+    const std::function<void(QIODevice&)>& write)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = m_dialogs.saveAs(QDir(folder).filePath(suggestedFileName));
+    const QString path = dialogs.saveAs(QDir(folder).filePath(suggestedFileName));
     if (path.isEmpty())
-        co_return;
+        return;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
+    write(file);
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+} // namespace
+
+QCoro::Task<> DesktopDocumentShare::share(QByteArray bytes, QString suggestedFileName)
+{
+    saveWhereChosen(m_dialogs, suggestedFileName, [&bytes](QIODevice& file) {
+        if (file.write(bytes) != bytes.size())
+            fail(file.errorString());
+    });
+    co_return;
+}
+
+QCoro::Task<> DesktopDocumentShare::shareFile(QString source, QString suggestedFileName)
+{
+    saveWhereChosen(m_dialogs, suggestedFileName, [&source](QIODevice& file) { copyFileContents(source, file); });
+    co_return;
 }
 
 QCoro::Task<> DesktopDocumentShare::print(QByteArray pdfBytes, QString jobName)

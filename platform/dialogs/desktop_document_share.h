@@ -24,6 +24,7 @@ public:
     explicit DesktopDocumentShare(Dialogs dialogs);
 
     QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override;
+    QCoro::Task<> shareFile(QString path, QString suggestedFileName) override;
     QCoro::Task<> print(QByteArray pdfBytes, QString jobName) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/share/document_share.h"
 
+#include "platform/file_saver.h"
+
 #include <QObject>
 
 #include <stdexcept>
@@ -26,6 +28,11 @@ DocumentShare* installed = nullptr;
 DocumentShare* fallback = nullptr;
 
 } // namespace
+
+QCoro::Task<> DocumentShare::shareFile(QString path, QString suggestedFileName)
+{
+    co_await share(readWholeFile(path), std::move(suggestedFileName));
+}
 
 DocumentShare& documentShare()
 {

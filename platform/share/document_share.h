@@ -15,6 +15,10 @@ public:
     virtual ~DocumentShare() = default;
     // Completes when the share action has returned.
     virtual QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) = 0;
+    // The same for a file already written at `path` (left where it is), so
+    // that a long report is never held whole; by default it is read and
+    // shared as bytes.
+    virtual QCoro::Task<> shareFile(QString path, QString suggestedFileName);
     virtual QCoro::Task<> print(QByteArray pdfBytes, QString jobName) = 0;
 };
 

@@ -149,10 +149,11 @@ PdfCanvas::~PdfCanvas()
         m_workers->waitForDone();
 }
 
-PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts)
+PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts, QIODevice* sink)
     : m_fonts(fonts)
     , m_deflater(std::make_unique<Deflater>())
     , m_spareDeflaters(std::make_shared<DeflaterPool>())
+    , m_sink(sink)
 {
     m_out.reserve(1 << 20);
     m_out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -185,12 +186,24 @@ void PdfCanvas::writePendingPages(bool all)
             return;
         writePage(front);
         m_pending.pop_front();
+        sendOut(1 << 20);
     }
+}
+
+// Hands what is written to the sink once more than `keep` bytes wait.
+void PdfCanvas::sendOut(qsizetype keep)
+{
+    if (!m_sink || m_out.size() <= keep)
+        return;
+    if (m_sink->write(m_out) != m_out.size())
+        throw std::runtime_error("Could not write the PDF: " + m_sink->errorString().toStdString());
+    m_sent += m_out.size();
+    m_out.resize(0);
 }
 
 void PdfCanvas::beginObject(int id)
 {
-    m_offsets[size_t(id)] = m_out.size();
+    m_offsets[size_t(id)] = m_sent + m_out.size();
     m_out += QByteArray::number(id) + " 0 obj\n";
 }
 
@@ -771,12 +784,13 @@ QByteArray PdfCanvas::finish(const QDateTime& created)
     m_out += "<</Producer (Kobu) /CreationDate (D:" + created.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + zone
         + ")>>\nendobj\n";
 
-    const qint64 xref = m_out.size();
+    const qint64 xref = m_sent + m_out.size();
     m_out += "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size())) + "\n0000000000 65535 f \n";
     for (size_t id = 1; id < m_offsets.size(); ++id)
         m_out += QByteArray::number(m_offsets[id] + 10000000000LL).mid(1) + " 00000 n \n";
     m_out += "trailer\n<</Size " + QByteArray::number(qulonglong(m_offsets.size()))
         + " /Root 1 0 R /Info 4 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    sendOut(0);
     return std::move(m_out);
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class QIODevice;
 class QThreadPool;
 
 namespace kobu {
@@ -87,8 +88,10 @@ private:
 // Coordinates are points from the page's top left.
 class PdfCanvas {
 public:
-    // fonts[0] regular, fonts[1] bold; both outlive the canvas.
-    explicit PdfCanvas(std::array<const PdfFontFile*, 2> fonts);
+    // fonts[0] regular, fonts[1] bold; both outlive the canvas. With a
+    // sink, the file goes there as its pages are written (a long report is
+    // never held whole) and finish returns nothing; a failed write throws.
+    explicit PdfCanvas(std::array<const PdfFontFile*, 2> fonts, QIODevice* sink = nullptr);
     ~PdfCanvas();
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;
@@ -138,6 +141,10 @@ private:
     std::array<FontUse, 2> m_fontUse;
     std::array<int, 2> m_fontIds {0, 0};
     QByteArray m_out;
+    // Bytes of the file already handed to the sink, before m_out.
+    QIODevice* m_sink = nullptr;
+    qint64 m_sent = 0;
+    void sendOut(qsizetype keep);
     std::vector<qint64> m_offsets;
     std::vector<int> m_pages;
     void reserveOut(qsizetype more);

@@ -973,6 +973,16 @@ void PdfDocument::addMultiPage(const PdfPageFormat& format, PdfElements content,
 
 QByteArray PdfDocument::save() const
 {
+    return write(nullptr);
+}
+
+void PdfDocument::save(QIODevice& out) const
+{
+    write(&out);
+}
+
+QByteArray PdfDocument::write(QIODevice* sink) const
+{
     DocumentFonts fonts(m_theme, {&bundledFont(false), &bundledFont(true)});
     Engine engine(fonts);
 
@@ -1067,26 +1077,26 @@ QByteArray PdfDocument::save() const
     measurers.clear();
 
     // Pages are drawn independently, each into a stream of its own, and
-    // handed to the document in page order.
+    // handed to the document in page order. A page's footer is made when
+    // it is drawn; its styles are read here, as every page's are the same.
     struct PageJob {
         const FlowPages* flow;
         const Placement* begin;
         const Placement* end;
-        PdfElement footer;
+        int pageNumber;
     };
     std::vector<PageJob> jobs;
     jobs.reserve(size_t(pagesCount));
     for (const FlowPages& flow : flows) {
         const Placement* next = flow.placements.data();
         const Placement* last = next + flow.placements.size();
+        if (flow.flow->footer)
+            engine.prepareFonts(flow.flow->footer({int(jobs.size()) + 1, pagesCount}));
         for (int page = 0; page < flow.pages; ++page) {
             const Placement* begin = next;
             while (next < last && next->page == page)
                 ++next;
-            const int pageNumber = int(jobs.size()) + 1;
-            jobs.push_back({&flow, begin, next, flow.flow->footer ? flow.flow->footer({pageNumber, pagesCount}) : PdfElement()});
-            if (jobs.back().footer)
-                engine.prepareFonts(jobs.back().footer);
+            jobs.push_back({&flow, begin, next, int(jobs.size()) + 1});
         }
     }
     const auto drawPage = [&](Engine& painter, PdfPageStream& stream, const PageJob& job) {
@@ -1118,8 +1128,10 @@ QByteArray PdfDocument::save() const
             painter.setVisibleBand(-unlimited, unlimited);
             stream.restore();
         }
-        if (job.footer) {
-            const Laid footer = painter.layout(job.footer, flow.contentWidth);
+        if (flow.flow->footer) {
+            // The laid footer points into its element, kept until painted.
+            const PdfElement element = flow.flow->footer({job.pageNumber, pagesCount});
+            const Laid footer = painter.layout(element, flow.contentWidth);
             painter.paint(stream, footer, QPointF(format.margins.left(), flow.pageHeight - format.margins.bottom() - footer.size.height()));
         }
         laidHere.clear();
@@ -1128,7 +1140,7 @@ QByteArray PdfDocument::save() const
     };
 
     const std::array<const PdfFontFile*, 2>& files = fonts.files();
-    PdfCanvas canvas(files);
+    PdfCanvas canvas(files, sink);
     const int paintThreads = pdfThreadsFor(jobs.size());
     if (paintThreads == 1) {
         PdfPageStream stream(files);

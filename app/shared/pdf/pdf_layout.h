@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -177,8 +179,12 @@ public:
     void addMultiPage(const PdfPageFormat& format, PdfElements content, PdfFooterBuilder footer = {});
 
     QByteArray save() const;
+    // The same file written to `out` page by page, so that a long document
+    // is never held whole; a failed write throws.
+    void save(QIODevice& out) const;
 
 private:
+    QByteArray write(QIODevice* sink) const;
     struct Flow {
         PdfPageFormat format;
         PdfElements content;

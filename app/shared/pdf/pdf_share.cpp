@@ -1,6 +1,7 @@
 #include "app/shared/pdf/pdf_share.h"
 
 #include "platform/clock.h"
+#include "platform/file_saver.h"
 #include "platform/share/document_share.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 namespace kobu {
@@ -93,7 +95,12 @@ QCoro::Task<> cleanupKobuTemporaryPdfs()
     }
 }
 
-QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
+namespace {
+
+// Writes the share file with `write`, shares it as `share` does, and
+// removes it whatever happened.
+QCoro::Task<> shareWrittenPdf(std::function<void(QFile&)> write, std::function<QCoro::Task<>(QString path, QString shareName)> share,
+                              QString fileName)
 {
     const QString shareName = kobuPdfShareFileName(fileName);
     co_await cleanupKobuTemporaryPdfs();
@@ -101,25 +108,19 @@ QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
 
     QString path;
     std::exception_ptr failure;
-    QByteArray written;
     try {
         QFile file;
         path = createUnusedFile(file, folder, shareName);
-        if (file.write(bytes) != bytes.size() || !file.flush())
+        write(file);
+        if (!file.flush())
             fail(file.errorString());
         file.close();
-        QFile readBack(path);
-        if (!readBack.open(QIODevice::ReadOnly))
-            fail(readBack.errorString());
-        written = readBack.readAll();
-        if (readBack.error() != QFile::NoError)
-            fail(readBack.errorString());
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
         try {
-            co_await documentShare().share(written, shareName);
+            co_await share(path, shareName);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -128,6 +129,26 @@ QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
         QFile::remove(path);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+} // namespace
+
+QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
+{
+    co_await shareWrittenPdf(
+        [&bytes](QFile& file) {
+            if (file.write(bytes) != bytes.size())
+                fail(file.errorString());
+        },
+        // The file as written is what is shared.
+        [](QString path, QString shareName) -> QCoro::Task<> { co_await documentShare().share(readWholeFile(path), shareName); },
+        fileName);
+}
+
+QCoro::Task<> shareKobuPdfFileTemporarily(QString source, QString fileName)
+{
+    co_await shareWrittenPdf([&source](QFile& file) { copyFileContents(source, file); },
+                             [](QString path, QString shareName) { return documentShare().shareFile(path, shareName); }, fileName);
 }
 
 } // namespace kobu

@@ -22,5 +22,8 @@ QCoro::Task<> cleanupKobuTemporaryPdfs();
 // afterwards whatever happened. Fails with the error of writing, reading or
 // sharing.
 QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName);
+// The same for a PDF already written at `source` (left where it is), so
+// that a long report is never held whole.
+QCoro::Task<> shareKobuPdfFileTemporarily(QString source, QString fileName);
 
 } // namespace kobu

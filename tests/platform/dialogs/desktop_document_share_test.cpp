@@ -92,6 +92,33 @@ TEST_F(DesktopShareTest, AFailedWriteIsAFailure)
     EXPECT_THROW(test::await(share.share("%PDF", "a.pdf")), std::runtime_error);
 }
 
+// A file already written is copied whole, in pieces, where the user
+// chooses, and left where it was; cancelling copies nothing.
+TEST_F(DesktopShareTest, AWrittenFileIsCopiedWhereTheUserChooses)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 700000; ++i)
+        bytes += char(i * 31 % 251);
+    const QString source = folder.filePath("written.pdf");
+    QFile written(source);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(bytes);
+    written.close();
+    const QString chosen = folder.filePath("report.pdf");
+    DesktopDocumentShare share = shareSaving(chosen);
+    test::await(share.shareFile(source, "report.pdf"));
+    EXPECT_TRUE(suggestedPath.endsWith("/report.pdf"));
+    QFile copy(chosen);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == bytes);
+    EXPECT_TRUE(QFile::exists(source));
+    DesktopDocumentShare cancelled = shareSaving(QString());
+    test::await(cancelled.shareFile(source, "again.pdf"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+    DesktopDocumentShare failing = shareSaving(folder.filePath("missing/folder/a.pdf"));
+    EXPECT_THROW(test::await(failing.shareFile(source, "a.pdf")), std::runtime_error);
+}
+
 TEST_F(DesktopShareTest, PrintsEveryPageOrTheChosenRange)
 {
     DesktopDocumentShare all = sharePrinting(true);

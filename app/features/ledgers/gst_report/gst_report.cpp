@@ -5,12 +5,14 @@
 #include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_values.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 #include <zlib.h>
@@ -840,7 +842,6 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
     const QString orderItem = QStringLiteral("Order item");
     QString orderId;
     OrderLines* current = nullptr;
-    sales.lines.reserve(sales.lines.size() + items.rowCount);
     for (qsizetype itemRow = 0; itemRow < items.rowCount; ++itemRow) {
         const auto item = [&](qsizetype column) -> const QVariant& { return cell(items, itemRow, column); };
         const QString itemOrderId = stringValue(item(itemOrderIdAt));
@@ -1187,12 +1188,20 @@ QString tavinSpreadsheetCellText(const QVariant& value)
     return value.toString();
 }
 
-QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows)
+void writeTavinGstReportCsv(const TavinGstReportRows& rows, QIODevice& out)
 {
     // As csvDocument writes it: rows joined by CR LF, every cell
     // formula-safe and quoted where it needs it. Each row goes to UTF-8 as
-    // it is made, so the file is never held as text too.
+    // it is made and on to the device in large writes, so the file is
+    // never held, as text or as bytes.
+    constexpr qsizetype kChunk = 1 << 18;
     QByteArray bytes;
+    bytes.reserve(2 * kChunk);
+    const auto send = [&bytes, &out] {
+        if (out.write(bytes) != bytes.size())
+            throw std::runtime_error("Could not write the CSV report: " + out.errorString().toStdString());
+        bytes.resize(0);
+    };
     QString line;
     QStringEncoder utf8(QStringEncoder::Utf8);
     for (qsizetype r = 0; r < rows.size(); ++r) {
@@ -1211,8 +1220,29 @@ QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows)
             bytes.reserve(std::max(bytes.capacity() * 2, at + room));
         bytes.resize(at + room);
         bytes.resize(utf8.appendToBuffer(bytes.data() + at, line) - bytes.constData());
+        if (bytes.size() >= kChunk)
+            send();
     }
+    send();
+}
+
+namespace {
+
+// The file a writer makes, in memory.
+QByteArray writtenBytes(void (*write)(const TavinGstReportRows&, QIODevice&), const TavinGstReportRows& rows)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(rows, buffer);
     return bytes;
+}
+
+} // namespace
+
+QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows)
+{
+    return writtenBytes(writeTavinGstReportCsv, rows);
 }
 
 namespace {
@@ -1236,11 +1266,18 @@ void zipWrite(QByteArray& bytes, qsizetype at, quint32 value, int size)
         bytes[at + i] = char(value & 0xFF);
 }
 
+// Writes all of `bytes` to the device, else throws.
+void writeAll(QIODevice& out, const char* bytes, qsizetype size)
+{
+    if (out.write(bytes, size) != size)
+        throw std::runtime_error("Could not prepare XLSX report.");
+}
+
 // The sheet's XML made row by row and compressed as it is made, so the
 // whole sheet is never held as text.
 class SheetStream {
 public:
-    explicit SheetStream(QByteArray& out)
+    explicit SheetStream(QIODevice& out)
         : m_out(out)
     {
         // As zip entries are: raw deflate, zlib's own window and memory.
@@ -1272,7 +1309,7 @@ public:
             result = deflate(&m_stream, last);
             if (result == Z_STREAM_ERROR)
                 throw std::runtime_error("Could not prepare XLSX report.");
-            m_out.append(reinterpret_cast<const char*>(m_buffer.data()), qsizetype(m_buffer.size() - m_stream.avail_out));
+            writeAll(m_out, reinterpret_cast<const char*>(m_buffer.data()), qsizetype(m_buffer.size() - m_stream.avail_out));
         } while (m_stream.avail_out == 0 || (last == Z_FINISH && result != Z_STREAM_END));
         text.clear();
     }
@@ -1281,7 +1318,7 @@ public:
     quint64 size() const { return m_size; }
 
 private:
-    QByteArray& m_out;
+    QIODevice& m_out;
     z_stream m_stream {};
     std::vector<unsigned char> m_buffer;
     uLong m_crc = crc32(0, nullptr, 0);
@@ -1336,7 +1373,7 @@ void appendInlineCell(std::string& xml, const QByteArray& column, lxw_row_t row,
 
 } // namespace
 
-QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
+void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
 {
     const std::runtime_error failure("Could not prepare XLSX report.");
     QTemporaryDir folder;
@@ -1369,7 +1406,12 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
     const qsizetype directory = zipRead(shell, end + 16, 4);
     const int entries = int(zipRead(shell, end + 10, 2));
     static const QByteArray sheetName("xl/worksheets/sheet1.xml");
-    QByteArray out;
+    // The file goes to the device as it is made; only its length is kept.
+    qint64 written = 0;
+    const auto put = [&device, &written](const char* bytes, qsizetype size) {
+        writeAll(device, bytes, size);
+        written += size;
+    };
     QByteArray central;
     bool sheetFound = false;
     qsizetype record = directory;
@@ -1383,11 +1425,13 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
         if (zipRead(shell, local, 4) != 0x04034b50)
             throw failure;
         const qsizetype header = 30 + zipRead(shell, local + 26, 2) + zipRead(shell, local + 28, 2);
-        const qsizetype at = out.size();
+        const qint64 at = written;
+        if (at > 0xFFFFFFFFll)
+            throw failure;
         QByteArray copy = shell.mid(record, recordSize);
         zipWrite(copy, 42, quint32(at), 4);
         if (name != sheetName) {
-            out.append(shell.constData() + local, header + packed);
+            put(shell.constData() + local, header + packed);
         } else {
             sheetFound = true;
             if (zipRead(shell, record + 10, 2) != Z_DEFLATED)
@@ -1401,7 +1445,11 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
             // the rows are compressed on their own, and the head, the rows
             // and the tail make one deflate stream (each part but the last
             // ends on a full flush, at a byte with nothing carried over).
-            QByteArray body;
+            // The rows' part waits in a scratch file, so a long sheet is
+            // never held.
+            QTemporaryFile body(folder.filePath(QStringLiteral("rows")));
+            if (!body.open())
+                throw failure;
             SheetStream rowStream(body);
             lxw_row_t sheetRow = 0;
             lxw_row_t firstRow = LXW_ROW_MAX, lastRow = 0;
@@ -1448,7 +1496,7 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
             }
             if (firstRow == LXW_ROW_MAX) {
                 // No cell: the empty sheet as it was made.
-                out.append(shell.constData() + local, header + packed);
+                put(shell.constData() + local, header + packed);
             } else {
                 rowStream.flush(Z_FULL_FLUSH);
                 const auto cellName = [&columns](lxw_row_t row, lxw_col_t column) {
@@ -1457,47 +1505,63 @@ QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
                 const QByteArray dimension = firstRow == lastRow && firstColumn == lastColumn
                     ? cellName(firstRow, firstColumn)
                     : cellName(firstRow, firstColumn) + ':' + cellName(lastRow, lastColumn);
-                out.append(shell.constData() + local, header);
-                const qsizetype dataAt = out.size();
-                SheetStream head(out);
+                QByteArray headBytes;
+                QBuffer headOut(&headBytes);
+                headOut.open(QIODevice::WriteOnly);
+                SheetStream head(headOut);
                 head.text.append(empty.constData(), size_t(dimensionAt));
                 head.text += "<dimension ref=\"" + dimension.toStdString() + "\"/>";
                 const qsizetype afterDimension = dimensionAt + qsizetype(std::strlen("<dimension ref=\"A1\"/>"));
                 head.text.append(empty.constData() + afterDimension, size_t(emptyDataAt - afterDimension));
                 head.text += "<sheetData>";
                 head.flush(Z_FULL_FLUSH);
-                out += body;
-                SheetStream tail(out);
+                QByteArray tailBytes;
+                QBuffer tailOut(&tailBytes);
+                tailOut.open(QIODevice::WriteOnly);
+                SheetStream tail(tailOut);
                 tail.text = "</sheetData>";
                 const qsizetype afterData = emptyDataAt + qsizetype(std::strlen("<sheetData/>"));
                 tail.text.append(empty.constData() + afterData, size_t(empty.size() - afterData));
                 tail.flush(Z_FINISH);
                 const quint64 size = head.size() + rowStream.size() + tail.size();
-                const quint64 packedSize = quint64(out.size() - dataAt);
+                const quint64 packedSize = quint64(headBytes.size()) + quint64(body.size()) + quint64(tailBytes.size());
                 if (size > 0xFFFFFFFFull || packedSize > 0xFFFFFFFFull)
                     throw failure;
                 const uLong crc = crc32_combine(crc32_combine(head.crc(), rowStream.crc(), z_off_t(rowStream.size())), tail.crc(),
                                                 z_off_t(tail.size()));
-                for (QByteArray* headerOf : {&out, &copy}) {
-                    const qsizetype base = headerOf == &out ? at : 0;
-                    const qsizetype offset = headerOf == &out ? 14 : 16;
-                    zipWrite(*headerOf, base + offset, quint32(crc), 4);
-                    zipWrite(*headerOf, base + offset + 4, quint32(packedSize), 4);
-                    zipWrite(*headerOf, base + offset + 8, quint32(size), 4);
+                QByteArray localHeader = shell.mid(local, header);
+                for (const auto& [headerOf, offset] : {std::pair {&localHeader, 14}, std::pair {&copy, 16}}) {
+                    zipWrite(*headerOf, offset, quint32(crc), 4);
+                    zipWrite(*headerOf, offset + 4, quint32(packedSize), 4);
+                    zipWrite(*headerOf, offset + 8, quint32(size), 4);
                 }
+                put(localHeader.constData(), localHeader.size());
+                put(headBytes.constData(), headBytes.size());
+                if (!body.seek(0))
+                    throw failure;
+                QByteArray chunk(1 << 18, Qt::Uninitialized);
+                for (qint64 read; (read = body.read(chunk.data(), chunk.size())) > 0;)
+                    put(chunk.constData(), read);
+                if (body.pos() != body.size())
+                    throw failure;
+                put(tailBytes.constData(), tailBytes.size());
             }
         }
         central += copy;
         record += recordSize;
     }
-    if (!sheetFound)
+    if (!sheetFound || written > 0xFFFFFFFFll)
         throw failure;
-    const qsizetype directoryAt = out.size();
-    out += central;
+    const qint64 directoryAt = written;
+    put(central.constData(), central.size());
     QByteArray tail = shell.mid(end, 22);
     zipWrite(tail, 16, quint32(directoryAt), 4);
-    out += tail;
-    return out;
+    put(tail.constData(), tail.size());
+}
+
+QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows)
+{
+    return writtenBytes(writeTavinGstReportXlsx, rows);
 }
 
 QString tavinGstReportFileName(const QString& restaurantName, const QDate& from, const QDate& to, TavinGstReportExportFormat format)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,9 +68,59 @@ struct TavinGstSalesRecord {
     double gst = 0;
     bool fromBill = false;
 };
+// Records kept in blocks of a fixed size: a quarter's grow a read at a
+// time without moving (and for a while doubling) those already made.
+// Copies share the blocks.
+template <typename T>
+class TavinGstBlocks {
+public:
+    static constexpr qsizetype kBlock = 4096;
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    const T& operator[](qsizetype i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    const T& at(qsizetype i) const { return (*this)[i]; }
+    void append(T value)
+    {
+        if (m_size % kBlock == 0) {
+            m_blocks.append(QList<T>());
+            m_blocks.last().reserve(kBlock);
+        }
+        m_blocks.last().append(std::move(value));
+        ++m_size;
+    }
+
+    class const_iterator {
+    public:
+        const_iterator(const TavinGstBlocks* blocks, qsizetype at)
+            : m_blocks(blocks)
+            , m_at(at)
+        {
+        }
+        const T& operator*() const { return (*m_blocks)[m_at]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const TavinGstBlocks* m_blocks;
+        qsizetype m_at;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_size}; }
+
+private:
+    QList<QList<T>> m_blocks;
+    qsizetype m_size = 0;
+};
+
 struct TavinGstSales {
-    QList<TavinGstSalesOrder> orders;
-    QList<TavinGstSalesRecord> lines;
+    TavinGstBlocks<TavinGstSalesOrder> orders;
+    TavinGstBlocks<TavinGstSalesRecord> lines;
     QStringList texts;
     TavinGstSalesRateSources sources;
 };
@@ -242,8 +293,11 @@ QString tavinGstReportRestaurantName(const TavinGstCalculatorData& data, const Q
 QString tavinGstReportGstin(const TavinGstCalculatorData& data);
 
 QString tavinSpreadsheetCellText(const QVariant& value);
+// Writes the CSV to `out` as its rows are made; throws when it cannot.
+void writeTavinGstReportCsv(const TavinGstReportRows& rows, QIODevice& out);
 QByteArray buildTavinGstReportCsvBytes(const TavinGstReportRows& rows);
 // Throws when the workbook cannot be written.
+void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& out);
 QByteArray buildTavinGstReportXlsxBytes(const TavinGstReportRows& rows);
 
 // The file name: "<slug>_gst_ready_report_<from>_<to>.<ext>".

@@ -113,22 +113,36 @@ PdfElements tableSection(const QString& title, const TavinGstReportRows& table, 
     }
     if (data.isEmpty())
         return blockWith(title, leading, emptyMessage);
-    const qsizetype chunk = std::max(rowsPerTable, 1);
-    const QString continued = title + QStringLiteral(" (continued)");
+    // A quarter's sales details are thousands of chunks: each holds only
+    // its first row and the section they share, and one page break serves
+    // them all.
+    struct Section {
+        TavinGstReportRows table;
+        QList<qsizetype> data;
+        qsizetype chunk;
+        QStringList header;
+        QString emptyMessage;
+        QString title;
+        QString continued;
+        PdfElements leading;
+    };
+    const auto shared = std::make_shared<const Section>(
+        Section {table, data, std::max<qsizetype>(rowsPerTable, 1), header, emptyMessage, title, title + QStringLiteral(" (continued)"), leading});
+    const PdfElement pageBreak = pdfElement(PdfPageBreak {170});
     PdfElements content;
-    for (qsizetype first = 0; first < data.size(); first += chunk) {
-        content.push_back(pdfElement(PdfPageBreak {170}));
-        const qsizetype count = std::min(chunk, data.size() - first);
-        const PdfElements lead = first == 0 ? leading : PdfElements {};
-        const QString chunkTitle = first == 0 ? title : continued;
-        content.push_back(pdfElement(PdfDeferred {[table, data, first, count, header, emptyMessage, chunkTitle, lead] {
+    for (qsizetype first = 0; first < data.size(); first += shared->chunk) {
+        content.push_back(pageBreak);
+        content.push_back(pdfElement(PdfDeferred {[shared, first] {
+            const Section& section = *shared;
+            const qsizetype end = std::min(first + section.chunk, section.data.size());
             TextRows rows;
-            rows.reserve(count);
-            for (qsizetype i = first; i < first + count; ++i)
-                rows.append(pdfCells(table.at(data[i])));
-            PdfElements kept {pdfSectionTitle(chunkTitle)};
-            append(kept, lead);
-            kept.push_back(pdfRawTable(emptyMessage, header, rows));
+            rows.reserve(end - first);
+            for (qsizetype i = first; i < end; ++i)
+                rows.append(pdfCells(section.table.at(section.data[i])));
+            PdfElements kept {pdfSectionTitle(first == 0 ? section.title : section.continued)};
+            if (first == 0)
+                append(kept, section.leading);
+            kept.push_back(pdfRawTable(section.emptyMessage, section.header, rows));
             return pdfKeepTogether(kept);
         }}));
     }
@@ -137,8 +151,10 @@ PdfElements tableSection(const QString& title, const TavinGstReportRows& table, 
 
 } // namespace
 
-QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
-                                                    QDateTime generatedAt)
+namespace {
+
+QCoro::Task<PdfDocument> reportDocument(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                        QDateTime generatedAt)
 {
     PdfDocument document = co_await createPdfDocument();
     const QImage appLogo = co_await loadPdfAssetImageProvider();
@@ -199,7 +215,25 @@ QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, Tav
 
     document.addMultiPage({841.89, 595.28, QMarginsF(22, 22, 22, 22)}, content,
                           [appLogo](const PdfPageContext& context) { return pdfPageFooter(context, appLogo); });
+    co_return document;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                                    QDateTime generatedAt)
+{
+    const PdfDocument document = co_await reportDocument(std::move(rows), std::move(data), std::move(workspaceName), std::move(logo),
+                                                         std::move(generatedAt));
     co_return document.save();
+}
+
+QCoro::Task<> writeTavinGstReportPdf(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                     QDateTime generatedAt, QIODevice* out)
+{
+    const PdfDocument document = co_await reportDocument(std::move(rows), std::move(data), std::move(workspaceName), std::move(logo),
+                                                         std::move(generatedAt));
+    document.save(*out);
 }
 
 } // namespace kobu

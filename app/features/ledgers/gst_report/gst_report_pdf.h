@@ -11,5 +11,9 @@ namespace kobu {
 // section titles; long sections are cut into tables kept whole on a page.
 QCoro::Task<QByteArray> buildTavinGstReportPdfBytes(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
                                                     QDateTime generatedAt);
+// The same file written to `out` page by page (a quarter's report is never
+// held whole); `out` outlives the task. A failed write throws.
+QCoro::Task<> writeTavinGstReportPdf(TavinGstReportRows rows, TavinGstCalculatorData data, QString workspaceName, QImage logo,
+                                     QDateTime generatedAt, QIODevice* out);
 
 } // namespace kobu

@@ -13,6 +13,9 @@
 #include "platform/clock.h"
 #include "platform/file_saver.h"
 
+#include <QSet>
+#include <QTemporaryFile>
+
 #include <algorithm>
 #include <deque>
 #include <iterator>
@@ -82,15 +85,16 @@ QCoro::Task<RowTable> readLines(QVariantList orderIds)
     co_return co_await items.executeTable();
 }
 
-// A read's lines by their order's run; within a run, as stored.
-RowTable inOrderRuns(RowTable lines, const QHash<QString, qsizetype>& positions)
+// A read's lines by their order's run; within a run, as stored. An order
+// not named among the positions comes after them all (`placed`).
+RowTable inOrderRuns(RowTable lines, const QHash<QString, qsizetype>& positions, qsizetype placed)
 {
     const qsizetype orderIdAt = lines.columnIndex(QStringLiteral("order_id"));
     if (orderIdAt < 0 || lines.rowCount < 2)
         return lines;
     std::vector<qsizetype> runs(size_t(lines.rowCount));
     for (qsizetype row = 0; row < lines.rowCount; ++row)
-        runs[size_t(row)] = positions.value(stringValue(lines.at(row, orderIdAt)).trimmed(), positions.size()) / kOrderRun;
+        runs[size_t(row)] = positions.value(stringValue(lines.at(row, orderIdAt)).trimmed(), placed) / kOrderRun;
     if (std::is_sorted(runs.cbegin(), runs.cend()))
         return lines;
     std::vector<qsizetype> rows(runs.size());
@@ -222,10 +226,17 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     TavinGstRateCandidateBuilder candidates;
     candidates.addMenuItems(data.menuItems);
     candidates.addStockItems(data.stockItems);
-    QHash<QString, qsizetype> positions;
-    // A read of lines with the rows of its orders.
+    // The orders' places in the report, counted over the period; each read
+    // of lines keeps those of its own orders. The ids of the week being
+    // read skip an order its pages give twice (weeks never share one), so
+    // nothing is kept of every order of the period.
+    qsizetype placed = 0;
+    QHash<QString, qsizetype> pendingPositions;
+    QSet<QString> spanIds;
+    // A read of lines with the rows of its orders and their places.
     struct LineRead {
         RowTable orders;
+        QHash<QString, qsizetype> positions;
         QCoro::Task<RowTable> lines;
     };
     struct BillRun {
@@ -249,7 +260,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     const auto takeLines = [&]() -> QCoro::Task<> {
         LineRead read = std::move(lineReads.front());
         lineReads.pop_front();
-        RowTable lines = inOrderRuns(co_await std::move(read.lines), positions);
+        RowTable lines = inOrderRuns(co_await std::move(read.lines), read.positions, placed);
         billInputs.addLines(lines);
         candidates.addOrderItems(lines);
         QList<qsizetype> rows(read.orders.rowCount);
@@ -260,15 +271,18 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
             co_await takeBills();
     };
     const auto readPendingLines = [&]() -> QCoro::Task<> {
-        lineReads.push_back({std::move(pendingOrders), readLines(std::move(pending))});
+        lineReads.push_back({std::move(pendingOrders), std::move(pendingPositions), readLines(std::move(pending))});
         pending = {};
         pendingOrders = {};
+        pendingPositions = {};
         while (lineReads.size() > kReadsInHand || (!lineReads.empty() && lineReads.front().lines.isReady()))
             co_await takeLines();
     };
     while (pageRead) {
         RowTable page = co_await std::move(*pageRead);
         pageRead.reset();
+        if (offset == 0)
+            spanIds.clear();
         if (page.rowCount >= kOrderPage) {
             offset += kOrderPage;
             pageRead.emplace(readOrderPage(restaurantId, spanFirst, spanLast, offset));
@@ -285,9 +299,10 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
             if (statusAt >= 0 && stringValue(page.at(row, statusAt)).trimmed().toLower() == QLatin1String("cancelled"))
                 continue;
             const QString id = idAt >= 0 ? stringValue(page.at(row, idAt)).trimmed() : QString();
-            if (id.isEmpty() || positions.contains(id))
+            if (id.isEmpty() || spanIds.contains(id))
                 continue;
-            positions.insert(id, positions.size());
+            spanIds.insert(id);
+            pendingPositions.insert(id, placed++);
             pending.append(id);
             if (pendingOrders.columns.isEmpty())
                 pendingOrders.columns = page.columns;
@@ -387,22 +402,30 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
         }
         const TavinGstReportRows table = buildTavinGstReportRows(data, *rates, workspaceName, clock().nowLocal());
         const QString fileName = tavinGstReportFileName(workspaceName, data.from, data.to, format);
-        QByteArray bytes;
+        // The file is written to a scratch file as it is made and handed on
+        // from there: a quarter's report is never held whole.
+        QTemporaryFile file;
+        if (!file.open())
+            throw std::runtime_error(file.errorString().toStdString());
         if (format == TavinGstReportExportFormat::Pdf) {
             const QImage logo = co_await loadPdfImageProvider(data.branding.logoImage);
             if (stopped())
                 co_return;
-            bytes = co_await buildTavinGstReportPdfBytes(table, data, workspaceName, logo, clock().nowLocal());
+            co_await writeTavinGstReportPdf(table, data, workspaceName, logo, clock().nowLocal(), &file);
             if (stopped())
                 co_return;
+        } else if (format == TavinGstReportExportFormat::Xlsx) {
+            writeTavinGstReportXlsx(table, file);
         } else {
-            bytes = format == TavinGstReportExportFormat::Xlsx ? buildTavinGstReportXlsxBytes(table) : buildTavinGstReportCsvBytes(table);
+            writeTavinGstReportCsv(table, file);
         }
+        if (!file.flush())
+            throw std::runtime_error(file.errorString().toStdString());
         if (format == TavinGstReportExportFormat::Pdf) {
-            co_await shareKobuPdfTemporarily(bytes, fileName);
+            co_await shareKobuPdfFileTemporarily(file.fileName(), fileName);
         } else {
             const std::optional<QString> path
-                = co_await fileSaver().saveFile(QStringLiteral("Download GST-Ready Report ") + upper, fileName, extension, bytes);
+                = co_await fileSaver().saveFileFrom(QStringLiteral("Download GST-Ready Report ") + upper, fileName, extension, file.fileName());
             if (!action.alive())
                 co_return;
             if (!path) {

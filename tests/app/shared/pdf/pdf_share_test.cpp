@@ -128,6 +128,35 @@ TEST_F(PdfShareTest, AFailedShareFailsWithItsErrorAndLeavesNoFile)
     EXPECT_TRUE(files().isEmpty());
 }
 
+// A PDF already written elsewhere is shared the same way, from a copy in
+// the folder; its own file stays, the copy goes, whether the share fails
+// or not.
+TEST_F(PdfShareTest, AWrittenPdfIsSharedFromACopyThatIsGoneAfterwards)
+{
+    QTemporaryDir elsewhere;
+    const QString source = elsewhere.filePath("report.pdf");
+    QFile written(source);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("%PDF-1.4 quarter");
+    written.close();
+    for (const QString error : {QString(), QStringLiteral("No application can open this file")}) {
+        share.error = error;
+        bool failed = false;
+        try {
+            test::await(shareKobuPdfFileTemporarily(source, "Main Street_gst_ready_report.pdf"));
+        } catch (const std::runtime_error& thrown) {
+            failed = true;
+            EXPECT_EQ(QString::fromUtf8(thrown.what()), error);
+        }
+        EXPECT_EQ(failed, !error.isEmpty());
+        EXPECT_EQ(share.sharedBytes, "%PDF-1.4 quarter");
+        EXPECT_EQ(share.sharedName, "Main-Street_gst_ready_report.pdf");
+        EXPECT_EQ(share.filesDuringShare.size(), 1);
+        EXPECT_TRUE(files().isEmpty());
+        EXPECT_TRUE(QFile::exists(source));
+    }
+}
+
 TEST_F(PdfShareTest, SweepsDayOldPdfsOnly)
 {
     createFile("old.PDF", 2 * 86400);

@@ -3,6 +3,7 @@
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
+#include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -511,6 +512,42 @@ TEST_F(PdfDocumentTest, ALongDocumentIsTheSameFileOnOneThreadOrOnSeveral)
         EXPECT_EQ(shared.size(), alone.size()) << threads;
         EXPECT_TRUE(shared == alone) << threads;
     }
+}
+
+// A device takes the file as its pages are written, in pieces, and gets
+// the very file save() returns; a device that takes nothing fails it.
+TEST_F(PdfDocumentTest, ADeviceGetsTheSameFileAPieceAtATime)
+{
+    class CountingBuffer final : public QBuffer {
+    public:
+        int writes = 0;
+
+    protected:
+        qint64 writeData(const char* data, qint64 size) override
+        {
+            ++writes;
+            return QBuffer::writeData(data, size);
+        }
+    };
+    const auto withoutDate = [](const QByteArray& bytes) {
+        const qsizetype date = bytes.indexOf("/CreationDate (D:");
+        return date < 0 ? bytes : bytes.left(date) + bytes.mid(bytes.indexOf(')', date));
+    };
+    PdfDocument document = test::await(createPdfDocument());
+    // Long enough for the file to pass a megabyte before it ends.
+    document.addMultiPage(PdfPageFormat::a4(28), reportWithPhoto(9000, 14, 200),
+        [logo = translucentLogo()](const PdfPageContext& context) { return pdfPageFooter(context, logo); });
+    const QByteArray whole = document.save();
+    ASSERT_GT(whole.size(), 1 << 20);
+    CountingBuffer device;
+    device.open(QIODevice::WriteOnly);
+    document.save(device);
+    EXPECT_GE(device.writes, 2);
+    EXPECT_EQ(device.data().size(), whole.size());
+    EXPECT_TRUE(withoutDate(device.data()) == withoutDate(whole));
+    QBuffer refusing;
+    refusing.open(QIODevice::ReadOnly);
+    EXPECT_THROW(document.save(refusing), std::runtime_error);
 }
 
 // Tables made only when they are laid out (and laid out again when drawn)

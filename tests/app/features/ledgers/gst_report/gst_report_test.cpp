@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -402,6 +403,40 @@ TEST(GstFiles, XlsxCellsAreEscapedAsTheSheetWriterDoes)
     // A cell longer than a spreadsheet takes fails the file, as before.
     EXPECT_THROW(buildTavinGstReportXlsxBytes(TavinGstTable {{QString(32768, QLatin1Char('x'))}}), std::runtime_error);
     EXPECT_NO_THROW(buildTavinGstReportXlsxBytes(TavinGstTable {{QString(32767, QLatin1Char('x'))}}));
+}
+
+// A quarter's files go to the device as they are made, in many writes:
+// read back, they hold every row in order; a device that takes nothing
+// fails the file.
+TEST(GstFiles, LongFilesWrittenToAFileReadBackWhole)
+{
+    TavinGstTable table {{"KOBU GST-READY REPORT"}, {}};
+    for (int i = 0; i < 30000; ++i)
+        table.append({QString::number(i), QStringLiteral("Dish %1").arg(i * 7919 % 100003), qint64(i % 5), tavinCsvMoney(i * 1.37)});
+    table.append({"END OF REPORT"});
+    QTemporaryDir dir;
+    for (const auto& [name, write] : {std::pair {"r.csv", &writeTavinGstReportCsv}, std::pair {"r.xlsx", &writeTavinGstReportXlsx}}) {
+        SCOPED_TRACE(name);
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        write(table, file);
+        file.close();
+        const QString script = QString(name).endsWith("csv")
+            ? "import csv,sys,json\n"
+              "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+              "print(json.dumps([len(rows),rows[2],rows[30001],rows[-1]]))"
+            : "import sys,zipfile,json,re\n"
+              "z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None\n"
+              "x=z.read('xl/worksheets/sheet1.xml').decode()\n"
+              "rows=[re.findall(r'<t[^>]*>(.*?)</t>',r) for r in re.findall(r'<row [^>]*>(.*?)</row>',x)]\n"
+              "rows.insert(1,[])\n"
+              "print(json.dumps([len(rows),rows[2],rows[30001],rows[-1]]))";
+        EXPECT_EQ(python(script, file.fileName()).trimmed(),
+                  "[30003, [\"0\", \"Dish 0\", \"0\", \"0.00\"], [\"29999\", \"Dish 54956\", \"4\", \"41098.63\"], [\"END OF REPORT\"]]");
+        QBuffer refusing;
+        refusing.open(QIODevice::ReadOnly);
+        EXPECT_THROW(write(table, refusing), std::runtime_error);
+    }
 }
 
 TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
