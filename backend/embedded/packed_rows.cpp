@@ -91,17 +91,43 @@ public:
         }
     }
 
+    // A row with the keys of the row before starts as a copy of that row's
+    // shape (its keys, no values), which copies the map's tree as it is:
+    // no key compared, no rebalancing. Its values then go in in order.
     void rowInto(QVariantMap& row)
     {
         const auto count = plain<qint32>();
+        m_rowIds.clear();
         for (qint32 i = 0; i < count; ++i) {
             const auto id = plain<qint32>();
+            m_rowIds.push_back(id);
             QVariant& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat)
                 ++m_at;
             else
                 last = value();
-            row.insert(row.cend(), m_keys.at(id), last);
+        }
+        if (m_rowIds != m_shapeIds) {
+            QVariantMap shape;
+            for (const qint32 id : m_rowIds)
+                shape.insert(shape.cend(), m_keys.at(id), QVariant());
+            // Keys out of order or twice (never from a select) leave no
+            // usable shape.
+            if (!inKeyOrder(m_rowIds)) {
+                for (const qint32 id : m_rowIds)
+                    row.insert(m_keys.at(id), m_lastByKey[size_t(id)]);
+                m_shapeIds.clear();
+                m_shape.clear();
+                return;
+            }
+            m_shape = std::move(shape);
+            m_shapeIds = m_rowIds;
+        }
+        row = m_shape;
+        auto at = row.begin();
+        for (const qint32 id : m_rowIds) {
+            at.value() = m_lastByKey[size_t(id)];
+            ++at;
         }
     }
 
@@ -197,8 +223,20 @@ private:
         size_t lookups = 0;
     };
 
+    bool inKeyOrder(const std::vector<qint32>& ids) const
+    {
+        for (size_t i = 1; i < ids.size(); ++i) {
+            if (!(m_keys.at(ids[i - 1]) < m_keys.at(ids[i])))
+                return false;
+        }
+        return true;
+    }
+
     const QStringList& m_keys;
     std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
+    std::vector<qint32> m_rowIds;
+    std::vector<qint32> m_shapeIds;
+    QVariantMap m_shape;
     std::vector<SeenTexts> m_textsByKey;
 };
 

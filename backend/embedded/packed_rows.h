@@ -50,7 +50,7 @@ public:
         std::swap(m_bytes, bytes);
         return bytes;
     }
-    void writePacked(const std::string& bytes) { m_bytes.append(bytes); }
+    void writePacked(std::string_view bytes) { m_bytes.append(bytes); }
     // A value read from stored text that an earlier row held too (a JSON
     // list most orders share) goes in again as packed then, unread. False
     // when this text was not remembered.

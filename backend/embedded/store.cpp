@@ -1414,7 +1414,7 @@ StoreTransaction::Resolved StoreTransaction::allColumns(const TableInfo& table) 
 std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& resolved, const QString& where,
                                                                const QVariantList& binds, const QString& orderBy,
                                                                const QString& limit, const StoreCaller& access,
-                                                               PackedRows* packInto)
+                                                               PackedRows* packInto, bool byIndexOrder)
 {
     const TableInfo& table = *resolved.table;
     QStringList sqlColumns = resolved.columns;
@@ -1428,10 +1428,16 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
         if (resolved.textColumns.contains(sqlColumns.at(i)))
             kinds[i] = ColumnKind::Text;
     }
+    // Rows of an IN read come by its index, not in stored order, and
+    // SQLite would copy each whole row into a sort for ORDER BY rowid: a
+    // read that takes every row is put in order here by rowid instead.
+    const bool sortHere = byIndexOrder && packInto && resolved.embeds.empty() && !m_store.isPostgres() && limit.isEmpty()
+        && orderBy == QLatin1String("ORDER BY t.rowid");
     QString text = shape->selectHead;
     if (!where.isEmpty())
         text += QStringLiteral(" WHERE ") + where;
-    text += QLatin1Char(' ') + orderBy;
+    if (!sortHere)
+        text += QLatin1Char(' ') + orderBy;
     if (!limit.isEmpty())
         text += QLatin1Char(' ') + limit;
 
@@ -1443,13 +1449,40 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
         for (int i : keyOrder)
             keyIds.push_back(packInto->keyId(sqlColumns.at(i)));
         std::vector<std::optional<std::string>> lastTexts(keyOrder.size());
-        StoreStatement query = m_store.exec(text, binds);
-        while (query.next()) {
-            packInto->beginRow(int(keyOrder.size()));
-            for (size_t k = 0; k < keyOrder.size(); ++k) {
-                packInto->writeKey(keyIds[k]);
-                query.packValueAs(keyOrder[k] + 1, kinds.at(keyOrder[k]), *packInto, &lastTexts[k]);
+        // Rows to be put in order are packed aside, each on its own: a
+        // repeat of the row before would not hold once they move.
+        struct Placed {
+            qint64 rowid;
+            size_t start;
+            size_t end;
+        };
+        std::vector<Placed> placed;
+        std::string kept;
+        if (sortHere)
+            kept = packInto->swapBytes(std::string());
+        try {
+            StoreStatement query = m_store.exec(text, binds);
+            while (query.next()) {
+                const size_t start = packInto->byteSize();
+                packInto->beginRow(int(keyOrder.size()));
+                for (size_t k = 0; k < keyOrder.size(); ++k) {
+                    packInto->writeKey(keyIds[k]);
+                    query.packValueAs(keyOrder[k] + 1, kinds.at(keyOrder[k]), *packInto,
+                                      sortHere ? nullptr : &lastTexts[k]);
+                }
+                if (sortHere)
+                    placed.push_back({query.value(0).toLongLong(), start, packInto->byteSize()});
             }
+        } catch (...) {
+            if (sortHere)
+                packInto->swapBytes(std::move(kept));
+            throw;
+        }
+        if (sortHere) {
+            const std::string aside = packInto->swapBytes(std::move(kept));
+            std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rowid < b.rowid; });
+            for (const Placed& row : placed)
+                packInto->writePacked(std::string_view(aside).substr(row.start, row.end - row.start));
         }
         return fetched;
     }
@@ -1851,8 +1884,13 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
         binds << (request.limit ? std::max<qint64>(0, *request.limit) : std::numeric_limits<qint64>::max())
               << std::max<qint64>(0, request.offset);
     }
+    // An IN of several values is read by its index, out of stored order.
+    const bool byIndexOrder = std::any_of(request.filters.cbegin(), request.filters.cend(), [](const QueryFilter& filter) {
+        return filter.op == QueryFilter::Op::In && filter.value.toList().size() > 1;
+    });
     Rows rows;
-    for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds, orderBy, limit, access, packInto))
+    for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds, orderBy, limit, access, packInto,
+                               byIndexOrder))
         rows.append(std::move(item.row));
     return rows;
 }

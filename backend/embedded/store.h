@@ -145,7 +145,7 @@ private:
     void resolveEntries(Resolved& target, const QList<SelectEntry>& entries, const StoreCaller& access) const;
     std::vector<Fetched> fetch(const Resolved& resolved, const QString& where, const QVariantList& binds,
                                const QString& orderBy, const QString& limit, const StoreCaller& access,
-                               PackedRows* packInto = nullptr);
+                               PackedRows* packInto = nullptr, bool byIndexOrder = false);
     void packWithEmbeds(const Resolved& resolved, const QStringList& sqlColumns, const QList<ColumnKind>& kinds,
                         const std::vector<int>& keyOrder, const QString& text, const QString& where, const QVariantList& binds,
                         const QString& orderBy, const QString& limit,

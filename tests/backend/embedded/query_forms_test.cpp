@@ -475,6 +475,58 @@ TEST_F(QueryFormsTest, CallsNeverCompleteInsideTheCall)
 
 // A table read names each column a row read has, and holds the same values
 // of the same types in the same order, through every backend.
+// Lines of several orders, stored interleaved, read by their orders' ids:
+// the index gives them order by order, the read gives them as stored, each
+// with its own values, as rows and as a table alike.
+TEST_F(QueryFormsTest, ReadsOfSeveralValuesComeInStoredOrder)
+{
+    QVariantList orderIds;
+    for (int i = 0; i < 3; ++i)
+        orderIds << seedOne(QStringLiteral("orders"), order({{"order_number", i + 1}})).value("id");
+    Rows lines;
+    QStringList stored;
+    for (int i = 0; i < 9; ++i) {
+        const int of = 2 - i % 3;
+        stored << QStringLiteral("Dish %1").arg(i);
+        lines << Row{{"order_id", orderIds.at(of)}, {"restaurant_id", restaurantId}, {"item_name", stored.last()},
+                     {"quantity", 1 + i % 2}, {"variant_name", i % 4 ? QVariant(QStringLiteral("Half")) : QVariant()}};
+    }
+    seed(QStringLiteral("order_items"), lines);
+    actAs(createMember(restaurantId, QStringLiteral("manager")));
+
+    struct Case {
+        QVariantList ids;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {orderIds, stored},
+        {{orderIds.at(2), orderIds.at(0)}, {"Dish 0", "Dish 2", "Dish 3", "Dish 5", "Dish 6", "Dish 8"}},
+        {{orderIds.at(1)}, {"Dish 1", "Dish 4", "Dish 7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.join(QLatin1Char(',')).toStdString());
+        Query query = backend().from(QStringLiteral("order_items"));
+        query.select(QStringLiteral("item_name, order_id, quantity, restaurant_id, variant_name")).in(QStringLiteral("order_id"), c.ids);
+        const Rows rows = await(query.execute());
+        QStringList names;
+        for (const Row& row : rows) {
+            names << row.value("item_name").toString();
+            const qsizetype at = stored.indexOf(names.last());
+            const Row& written = lines.at(at);
+            EXPECT_EQ(row.value("order_id"), written.value("order_id")) << at;
+            EXPECT_EQ(row.value("quantity"), QVariant(qint64(written.value("quantity").toInt()))) << at;
+            EXPECT_EQ(row.value("restaurant_id"), QVariant(restaurantId)) << at;
+            EXPECT_EQ(row.value("variant_name").isValid(), written.value("variant_name").isValid()) << at;
+            EXPECT_EQ(row.value("variant_name").toString(), written.value("variant_name").toString()) << at;
+        }
+        EXPECT_EQ(names, c.names);
+        const RowTable table = await(query.executeTable());
+        ASSERT_EQ(table.rowCount, rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(table.row(r), rows.at(r)) << r;
+    }
+}
+
 TEST_F(QueryFormsTest, TableReadsHoldWhatRowReadsHold)
 {
     const QString other = createRestaurant(QStringLiteral("Other Kitchen"));
