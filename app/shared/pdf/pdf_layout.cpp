@@ -154,8 +154,12 @@ private:
 // as long as its layouts.
 class Engine {
 public:
-    explicit Engine(DocumentFonts& fonts)
+    // A measuring engine lays out only what cuts pages: a table's rows get
+    // their heights but no cells, and a cell whose text fits on one line is
+    // not shaped. Its layouts are never painted.
+    explicit Engine(DocumentFonts& fonts, bool measureOnly = false)
         : m_documentFonts(fonts)
+        , m_measureOnly(measureOnly)
     {
     }
 
@@ -381,6 +385,9 @@ private:
 
     Laid layoutOf(const PdfText& text, double maxWidth) const { return layoutText(text, text.text, maxWidth); }
 
+    // A text of these is one paragraph, shaped as it is.
+    static bool plainCharacter(QChar c) { return c.unicode() < 0x300 && c != QLatin1Char('\r') && c != QLatin1Char('\n'); }
+
     // The text in the style of `text` (its own text unused).
     Laid layoutText(const PdfText& text, const QString& content, double maxWidth) const
     {
@@ -426,8 +433,7 @@ private:
             return true;
         };
         // Accents typed as separate marks are drawn with the font's composed letters.
-        const auto plain = [](QChar c) { return c.unicode() < 0x300 && c != QLatin1Char('\r') && c != QLatin1Char('\n'); };
-        if (std::all_of(content.cbegin(), content.cend(), plain)) {
+        if (std::all_of(content.cbegin(), content.cend(), plainCharacter)) {
             addParagraph(content);
         } else {
             QString source = content;
@@ -495,6 +501,43 @@ private:
         }
         laid.size = QSizeF(width + marginX, height + box.margin.top() + box.margin.bottom());
         return laid;
+    }
+
+    // The height layoutBox gives a box around a text showing `content`:
+    // a text that fits its width unwrapped is one line, found without
+    // shaping it; any other is laid out.
+    double boxHeight(const PdfBox& box, double maxWidth, const QString& content) const
+    {
+        const auto* childText = box.child ? std::get_if<PdfText>(&box.child->value) : nullptr;
+        if (!childText)
+            return layoutBox(box, maxWidth, &content).size.height();
+        if (box.height >= 0)
+            return box.height + box.margin.top() + box.margin.bottom();
+        const double marginX = box.margin.left() + box.margin.right();
+        const double paddingX = box.padding.left() + box.padding.right();
+        const double outerWidth = std::max(0.0, maxWidth - marginX);
+        const double width = box.width >= 0 ? box.width : (box.fullWidth ? outerWidth : -1);
+        const double textWidth = std::max(std::max(0.0, (width >= 0 ? width : outerWidth) - paddingX), 1.0);
+        const FontData& font = fontData(childText->style);
+        double textHeight = -1;
+        if (std::all_of(content.cbegin(), content.cend(), plainCharacter)) {
+            // As wrapped() finds a line that needs no breaking.
+            qsizetype end = content.size();
+            while (end > 0 && content.at(end - 1).isSpace())
+                --end;
+            advances(font, QStringView(content).first(end), m_advances);
+            double used = 0;
+            for (const double advance : m_advances)
+                used += advance;
+            if (used <= textWidth) {
+                const double natural = font.ascent + font.descent;
+                textHeight = childText->style.lineHeight > 0 ? childText->style.size * childText->style.lineHeight : natural;
+            }
+        }
+        if (textHeight < 0)
+            return layoutBox(box, maxWidth, &content).size.height();
+        const double paddingY = box.padding.top() + box.padding.bottom();
+        return std::max(box.minHeight, textHeight + paddingY) + box.margin.top() + box.margin.bottom();
     }
 
     Laid layoutOf(const PdfRow& row, double maxWidth) const
@@ -587,8 +630,10 @@ private:
         const size_t columns = table.columnFlex.size();
         for (double flex : table.columnFlex)
             columnWidths.push_back(totalFlex > 0 ? maxWidth * std::max(0.0, flex) / totalFlex : maxWidth / double(columns));
-        laid.children.reserve(table.rows.size() * columns);
-        laid.offsets.reserve(table.rows.size() * columns);
+        if (!m_measureOnly) {
+            laid.children.reserve(table.rows.size() * columns);
+            laid.offsets.reserve(table.rows.size() * columns);
+        }
         rowHeights.reserve(table.rows.size());
         double height = 0;
         for (const PdfTableRow& row : table.rows) {
@@ -600,6 +645,11 @@ private:
                 } else {
                     const PdfElement& cell = c < table.textCells.size() ? table.textCells[c] : noElement;
                     const PdfBox* box = cell ? std::get_if<PdfBox>(&cell->value) : nullptr;
+                    if (m_measureOnly && box) {
+                        const QString& content = qsizetype(c) < row.texts.size() ? row.texts[qsizetype(c)] : noText;
+                        rowHeight = std::max(rowHeight, boxHeight(*box, columnWidths[c], content));
+                        continue;
+                    }
                     if (box) {
                         laid.children.push_back(layoutBox(*box, columnWidths[c], qsizetype(c) < row.texts.size() ? &row.texts[qsizetype(c)] : &noText));
                         laid.children.back().node = cell.get();
@@ -610,9 +660,9 @@ private:
                 rowHeight = std::max(rowHeight, laid.children.back().size.height());
             }
             double x = 0;
-            for (size_t c = 0; c < columns; ++c) {
-                laid.offsets.emplace_back(x, (rowHeight - laid.children[first + c].size.height()) / 2);
-                x += columnWidths[c];
+            for (size_t c = first; c < laid.children.size(); ++c) {
+                laid.offsets.emplace_back(x, (rowHeight - laid.children[c].size.height()) / 2);
+                x += columnWidths[c - first];
             }
             rowHeights.push_back(rowHeight);
             height += rowHeight;
@@ -793,6 +843,7 @@ private:
     const PdfElement noElement;
     const QString noText;
     DocumentFonts& m_documentFonts;
+    const bool m_measureOnly;
     mutable std::vector<double> m_advances;
     mutable std::map<std::pair<double, bool>, const FontData*> m_fonts;
     mutable std::pair<double, bool> m_lastFontKey;
@@ -1010,11 +1061,12 @@ QByteArray PdfDocument::write(QIODevice* sink) const
     if (m_flows.empty())
         throw std::runtime_error("The PDF document has no pages.");
     const int layoutThreads = pdfThreadsFor(pieces.size());
-    // Engines that laid out a kept layout stay as long as it: it points
-    // into their caches.
-    std::vector<std::shared_ptr<Engine>> measurers;
+    // Pages are cut from measuring layouts; a piece that spans pages is
+    // laid out whole once more and kept, with the engine whose caches its
+    // layout points into.
+    std::vector<std::unique_ptr<Engine>> measurers;
     for (int slot = 0; slot < layoutThreads; ++slot)
-        measurers.push_back(std::make_shared<Engine>(fonts));
+        measurers.push_back(std::make_unique<Engine>(fonts, true));
     struct Kept {
         Laid laid;
         std::shared_ptr<Engine> engine;
@@ -1045,29 +1097,23 @@ QByteArray PdfDocument::write(QIODevice* sink) const
         for (size_t first = pieceIndex; first < flowEnd; first += batch) {
             const size_t count = std::min(batch, flowEnd - first);
             std::vector<Laid> laid(count);
-            std::vector<int> laidBy(count, 0);
             pdfParallelFor(layoutThreads, count, [&](int slot, size_t i) {
                 laid[i] = measurers[size_t(slot)]->layout(*pieces[first + i].element, pieces[first + i].width);
-                laidBy[i] = slot;
             });
-            std::vector<bool> pinned(measurers.size(), false);
             for (size_t i = 0; i < count; ++i) {
                 const size_t placed = paginator.placements.size();
                 paginator.placePiece(laid[i], margins.left(), first + i);
                 const bool spans = paginator.placements.size() > placed
                     && paginator.placements.back().page != paginator.placements[placed].page;
                 if (spans) {
-                    kept.emplace(first + i, Kept {std::move(laid[i]), measurers[size_t(laidBy[i])]});
-                    pinned[size_t(laidBy[i])] = true;
+                    auto whole = std::make_shared<Engine>(fonts);
+                    Laid wholeLaid = whole->layout(*pieces[first + i].element, pieces[first + i].width);
+                    kept.emplace(first + i, Kept {std::move(wholeLaid), std::move(whole)});
                 }
             }
             laid.clear();
-            for (size_t slot = 0; slot < measurers.size(); ++slot) {
-                if (pinned[slot])
-                    measurers[slot] = std::make_shared<Engine>(fonts);
-                else
-                    measurers[slot]->forgetIfLarge();
-            }
+            for (const std::unique_ptr<Engine>& measurer : measurers)
+                measurer->forgetIfLarge();
         }
         pieceIndex = flowEnd;
         const double pageHeight = rolled ? margins.top() + paginator.cursor + footerHeight + margins.bottom() : flow.format.height;
