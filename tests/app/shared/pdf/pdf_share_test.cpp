@@ -139,7 +139,7 @@ TEST_F(PdfShareTest, AWrittenPdfIsSharedFromACopyThatIsGoneAfterwards)
     ASSERT_TRUE(written.open(QIODevice::WriteOnly));
     written.write("%PDF-1.4 quarter");
     written.close();
-    for (const QString error : {QString(), QStringLiteral("No application can open this file")}) {
+    for (const QString& error : {QString(), QStringLiteral("No application can open this file")}) {
         share.error = error;
         bool failed = false;
         try {
