@@ -10,6 +10,13 @@
 #include "app/shared/bill/orders_day.h"
 #include "bench/bench_screens.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace {
 
 using namespace kobu;
@@ -76,7 +83,8 @@ void seedMonth(BenchStore& bench, QDate first, int ordersPerDay)
 }
 
 // The part a profiler runs alone: "load", "figures", "both" or "page" as
-// the first argument that is not an option; every part without one.
+// the first argument that is not an option; every part without one. Under
+// valgrind --tool=callgrind --instr-atstart=no only that part is counted.
 QString partOfRun(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +103,14 @@ int main(int argc, char** argv)
     const ScreenBench start(argc, argv);
     const QString part = partOfRun(argc, argv);
     const auto runs = [&part](const char* name) { return part.isEmpty() || part == QLatin1String(name); };
+    const auto timePart = [&part](int count, const auto& action) {
+        if (part.isEmpty())
+            return timeRuns(count, action);
+        CALLGRIND_START_INSTRUMENTATION;
+        Timings timings = timeRuns(count, action);
+        CALLGRIND_STOP_INSTRUMENTATION;
+        return timings;
+    };
     const int ordersPerDay = 300 * start.scale;
     BenchStore bench;
     const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
@@ -108,14 +124,14 @@ int main(int argc, char** argv)
     AnalyticsCalculation calculation;
     Timings loads, figures, both;
     if (runs("load"))
-        loads = timeRuns(9, [&] { rows = QCoro::waitFor(loadAnalyticsRows(restaurantId, month)); });
+        loads = timePart(9, [&] { rows = QCoro::waitFor(loadAnalyticsRows(restaurantId, month)); });
     if (runs("figures"))
-        figures = timeRuns(15, [&] {
+        figures = timePart(15, [&] {
             calculation = computeAnalytics(rows.orders, rows.orderItems, rows.menuItems, rows.menuCategories,
                                            QDateTime::currentDateTime());
         });
     if (runs("both"))
-        both = timeRuns(9, [&] {
+        both = timePart(9, [&] {
             const AnalyticsLoadedRows loaded = QCoro::waitFor(loadAnalyticsRows(restaurantId, month));
             calculation = computeAnalytics(loaded.orders, loaded.orderItems, loaded.menuItems, loaded.menuCategories,
                                            QDateTime::currentDateTime());
@@ -137,7 +153,7 @@ int main(int argc, char** argv)
     settle();
     Timings page;
     if (runs("page"))
-        page = timeRuns(15, [&] {
+        page = timePart(15, [&] {
             tab.rebuild();
             settle();
         });
