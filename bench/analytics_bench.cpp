@@ -10,6 +10,13 @@
 #include "app/shared/bill/orders_day.h"
 #include "bench/bench_screens.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace {
 
 using namespace kobu;
@@ -75,11 +82,35 @@ void seedMonth(BenchStore& bench, QDate first, int ordersPerDay)
     }
 }
 
+// The part a profiler runs alone: "load", "figures", "both" or "page" as
+// the first argument that is not an option; every part without one. Under
+// valgrind --tool=callgrind --instr-atstart=no only that part is counted.
+QString partOfRun(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0)
+            ++i;
+        else if (argv[i][0] != '-')
+            return QString::fromLatin1(argv[i]);
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const ScreenBench start(argc, argv);
+    const QString part = partOfRun(argc, argv);
+    const auto runs = [&part](const char* name) { return part.isEmpty() || part == QLatin1String(name); };
+    const auto timePart = [&part](int count, const auto& action) {
+        if (part.isEmpty())
+            return timeRuns(count, action);
+        CALLGRIND_START_INSTRUMENTATION;
+        Timings timings = timeRuns(count, action);
+        CALLGRIND_STOP_INSTRUMENTATION;
+        return timings;
+    };
     const int ordersPerDay = 300 * start.scale;
     BenchStore bench;
     const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
@@ -91,16 +122,20 @@ int main(int argc, char** argv)
 
     AnalyticsLoadedRows rows = QCoro::waitFor(loadAnalyticsRows(restaurantId, month));
     AnalyticsCalculation calculation;
-    const Timings loads = timeRuns(9, [&] { rows = QCoro::waitFor(loadAnalyticsRows(restaurantId, month)); });
-    const Timings figures = timeRuns(15, [&] {
-        calculation = computeAnalytics(rows.orders, rows.orderItems, rows.menuItems, rows.menuCategories,
-                                       QDateTime::currentDateTime());
-    });
-    const Timings both = timeRuns(9, [&] {
-        const AnalyticsLoadedRows loaded = QCoro::waitFor(loadAnalyticsRows(restaurantId, month));
-        calculation = computeAnalytics(loaded.orders, loaded.orderItems, loaded.menuItems, loaded.menuCategories,
-                                       QDateTime::currentDateTime());
-    });
+    Timings loads, figures, both;
+    if (runs("load"))
+        loads = timePart(9, [&] { rows = QCoro::waitFor(loadAnalyticsRows(restaurantId, month)); });
+    if (runs("figures"))
+        figures = timePart(15, [&] {
+            calculation = computeAnalytics(rows.orders, rows.orderItems, rows.menuItems, rows.menuCategories,
+                                           QDateTime::currentDateTime());
+        });
+    if (runs("both"))
+        both = timePart(9, [&] {
+            const AnalyticsLoadedRows loaded = QCoro::waitFor(loadAnalyticsRows(restaurantId, month));
+            calculation = computeAnalytics(loaded.orders, loaded.orderItems, loaded.menuItems, loaded.menuCategories,
+                                           QDateTime::currentDateTime());
+        });
 
     // The page of that month, drawn again as after a change of the state.
     AnalyticsTab tab(bench.restaurant, bench.access, nullptr);
@@ -116,16 +151,23 @@ int main(int argc, char** argv)
         tab.repaint();
     };
     settle();
-    const Timings page = timeRuns(15, [&] {
-        tab.rebuild();
-        settle();
-    });
+    Timings page;
+    if (runs("page"))
+        page = timePart(15, [&] {
+            tab.rebuild();
+            settle();
+        });
 
     const qsizetype orders = rows.orders.size();
-    printTimings(qPrintable(QStringLiteral("analytics month load, %1 orders, %2 lines").arg(orders).arg(rows.orderItems.size())), loads);
-    printTimings("analytics month figures", figures);
-    printTimings("analytics month load and figures", both, Target {150});
-    printTimings(qPrintable(QStringLiteral("analytics page laid out and painted, %1 orders").arg(tab.state()->orders().size())), page,
-                 Target {50});
+    if (runs("load"))
+        printTimings(qPrintable(QStringLiteral("analytics month load, %1 orders, %2 lines").arg(orders).arg(rows.orderItems.size())),
+                     loads);
+    if (runs("figures"))
+        printTimings("analytics month figures", figures);
+    if (runs("both"))
+        printTimings("analytics month load and figures", both, Target {150});
+    if (runs("page"))
+        printTimings(qPrintable(QStringLiteral("analytics page laid out and painted, %1 orders").arg(tab.state()->orders().size())),
+                     page, Target {50});
     return orders == kDays * ordersPerDay && tab.state()->orders().size() == orders ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace kobu {
 
@@ -122,14 +123,27 @@ void addCategoryRows(AnalyticsCalculation& result, const QList<const AnalyticsOr
                      const CategoryLookup& categories)
 {
     QHash<QString, qsizetype> rowByName;
+    // A menu item's row, found once: a month's lines repeat a few dishes.
+    QHash<QString, qsizetype> rowByItem;
     for (const AnalyticsOrderItemRow* line : lines) {
-        const QString category = categories.categoryOf(*line);
-        const auto found = rowByName.constFind(category);
-        if (found == rowByName.constEnd()) {
-            rowByName.insert(category, result.categoryRows.size());
-            result.categoryRows.append({category, lineQuantity(*line), lineRevenue(*line), 1, lineRevenue(*line)});
+        auto known = rowByItem.find(line->menu_item_id);
+        if (known == rowByItem.end()) {
+            const QString category = categories.categoryOf(*line);
+            qsizetype at = rowByName.value(category, -1);
+            if (at < 0) {
+                at = result.categoryRows.size();
+                rowByName.insert(category, at);
+                result.categoryRows.append({category, 0, 0, 0, 0});
+            }
+            known = rowByItem.insert(line->menu_item_id, at);
+        }
+        AnalyticsCategoryRow& row = result.categoryRows[*known];
+        if (row.lines == 0) {
+            row.quantity = lineQuantity(*line);
+            row.revenue = lineRevenue(*line);
+            row.lines = 1;
+            row.averagePerLine = lineRevenue(*line);
         } else {
-            AnalyticsCategoryRow& row = result.categoryRows[*found];
             row.quantity += lineQuantity(*line);
             row.revenue += lineRevenue(*line);
             row.lines += 1;
@@ -168,6 +182,59 @@ void addRecentOrderRows(AnalyticsCalculation& result, const QList<const Analytic
                                        formatCurrency(order->bill.grandTotal), payment});
     }
 }
+
+// Rows of one label summed as they come, in first-met order: a month's
+// orders add to a few rows without a list of every order's lines.
+class AmountRowMerge {
+public:
+    void add(const AnalyticsPaymentRow& row)
+    {
+        const auto found = m_rowByLabel.constFind(row.label);
+        if (found == m_rowByLabel.constEnd()) {
+            m_rowByLabel.insert(row.label, m_merged.size());
+            m_merged.append(row);
+        } else {
+            m_merged[*found].amount += row.amount;
+            m_merged[*found].orders += row.orders;
+        }
+    }
+
+    QList<AnalyticsPaymentRow> sorted()
+    {
+        sortByAmount(m_merged, [](const AnalyticsPaymentRow& row) { return row.amount; });
+        return m_merged;
+    }
+
+private:
+    QList<AnalyticsPaymentRow> m_merged;
+    QHash<QString, qsizetype> m_rowByLabel;
+};
+
+// By type and label, as AmountRowMerge by label.
+class ChargeRowMerge {
+public:
+    void add(const AnalyticsChargeDeductionRow& row)
+    {
+        const std::pair<QString, QString> key(row.type, row.label);
+        const auto found = m_rowByKey.constFind(key);
+        if (found == m_rowByKey.constEnd()) {
+            m_rowByKey.insert(key, m_merged.size());
+            m_merged.append(row);
+        } else {
+            m_merged[*found].amount += row.amount;
+        }
+    }
+
+    QList<AnalyticsChargeDeductionRow> sorted()
+    {
+        sortByAmount(m_merged, [](const AnalyticsChargeDeductionRow& row) { return row.amount; });
+        return m_merged;
+    }
+
+private:
+    QList<AnalyticsChargeDeductionRow> m_merged;
+    QHash<std::pair<QString, QString>, qsizetype> m_rowByKey;
+};
 
 } // namespace
 
@@ -234,38 +301,18 @@ QList<AnalyticsChargeDeductionRow> analyticsDeductionsForOrder(const AnalyticsOr
 
 QList<AnalyticsPaymentRow> analyticsMergeAmountRows(const QList<AnalyticsPaymentRow>& rows)
 {
-    QList<AnalyticsPaymentRow> merged;
-    QHash<QString, qsizetype> rowByLabel;
-    for (const AnalyticsPaymentRow& row : rows) {
-        const auto found = rowByLabel.constFind(row.label);
-        if (found == rowByLabel.constEnd()) {
-            rowByLabel.insert(row.label, merged.size());
-            merged.append(row);
-        } else {
-            merged[*found].amount += row.amount;
-            merged[*found].orders += row.orders;
-        }
-    }
-    sortByAmount(merged, [](const AnalyticsPaymentRow& row) { return row.amount; });
-    return merged;
+    AmountRowMerge merge;
+    for (const AnalyticsPaymentRow& row : rows)
+        merge.add(row);
+    return merge.sorted();
 }
 
 QList<AnalyticsChargeDeductionRow> analyticsMergeChargeDeductionRows(const QList<AnalyticsChargeDeductionRow>& rows)
 {
-    QList<AnalyticsChargeDeductionRow> merged;
-    QHash<QString, qsizetype> rowByKey;
-    for (const AnalyticsChargeDeductionRow& row : rows) {
-        const QString key = row.type + QLatin1Char(':') + row.label;
-        const auto found = rowByKey.constFind(key);
-        if (found == rowByKey.constEnd()) {
-            rowByKey.insert(key, merged.size());
-            merged.append(row);
-        } else {
-            merged[*found].amount += row.amount;
-        }
-    }
-    sortByAmount(merged, [](const AnalyticsChargeDeductionRow& row) { return row.amount; });
-    return merged;
+    ChargeRowMerge merge;
+    for (const AnalyticsChargeDeductionRow& row : rows)
+        merge.add(row);
+    return merge.sorted();
 }
 
 AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, const QList<AnalyticsOrderItemRow>& items,
@@ -280,8 +327,8 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
     revenue.reserve(orders.size());
     QSet<QString> revenueIds;
     revenueIds.reserve(orders.size());
-    QList<AnalyticsPaymentRow> paymentLines;
-    QList<AnalyticsChargeDeductionRow> chargeLines;
+    AmountRowMerge paymentLines;
+    ChargeRowMerge chargeLines;
     QHash<QString, qsizetype> channelByName;
     int paidCount = 0;
     for (const AnalyticsOrderRow& order : orders) {
@@ -312,8 +359,12 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
         result.hourlyData[hour].sales += total;
         result.hourlyData[hour].orders += 1;
 
-        paymentLines << analyticsPaymentBreakdownForOrder(order);
-        chargeLines << charges << analyticsDeductionsForOrder(order);
+        for (const AnalyticsPaymentRow& line : analyticsPaymentBreakdownForOrder(order))
+            paymentLines.add(line);
+        for (const AnalyticsChargeDeductionRow& line : charges)
+            chargeLines.add(line);
+        for (const AnalyticsChargeDeductionRow& line : analyticsDeductionsForOrder(order))
+            chargeLines.add(line);
 
         const QString channel = dbOrderTypeToUi(order.order_type);
         const auto found = channelByName.constFind(channel);
@@ -335,8 +386,8 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
     result.orderCount = int(revenue.size());
     result.unpaidOrderCount = result.orderCount - paidCount;
     result.averageTicket = result.orderCount > 0 ? result.netSales / result.orderCount : 0;
-    result.paymentRows = analyticsMergeAmountRows(paymentLines);
-    result.chargeDeductionRows = analyticsMergeChargeDeductionRows(chargeLines);
+    result.paymentRows = paymentLines.sorted();
+    result.chargeDeductionRows = chargeLines.sorted();
     sortByAmount(result.channelRows, [](const AnalyticsChannelRow& row) { return row.net; });
 
     QList<AnalyticsHourDatum> byHourSales = result.hourlyData;
@@ -345,8 +396,15 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
 
     QList<const AnalyticsOrderItemRow*> counted;
     counted.reserve(items.size());
+    // An order's lines come together: its id is looked up once.
+    const QString* lastId = nullptr;
+    bool lastCounted = false;
     for (const AnalyticsOrderItemRow& line : items) {
-        if (revenueIds.contains(line.order_id))
+        if (!lastId || line.order_id != *lastId) {
+            lastId = &line.order_id;
+            lastCounted = revenueIds.contains(line.order_id);
+        }
+        if (lastCounted)
             counted.append(&line);
     }
     const CategoryLookup categories(menuItems, menuCategories);

@@ -60,8 +60,16 @@ void sortByOrder(QList<AnalyticsOrderItemRow>& lines, qsizetype first, const QHa
     QList<qsizetype> keys;
     keys.reserve(lines.size() - first);
     bool sorted = true;
+    // An order's lines come together: its place is looked up once.
+    const QString* lastId = nullptr;
+    qsizetype lastKey = -1;
     for (qsizetype i = first; i < lines.size(); ++i) {
-        keys.append(orderIndex.value(lines.at(i).order_id, -1));
+        const QString& orderId = lines.at(i).order_id;
+        if (!lastId || orderId != *lastId) {
+            lastId = &orderId;
+            lastKey = orderIndex.value(orderId, -1);
+        }
+        keys.append(lastKey);
         sorted = sorted && (keys.size() < 2 || keys.at(keys.size() - 2) <= keys.last());
     }
     if (sorted)
@@ -112,12 +120,18 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     QList<OrderSummary> billOrders;
     QHash<QString, qsizetype> taxedByOrderId;
     QList<QList<OrderItemSummary>> taxedLines;
+    // The last order asked for, as its lines come together.
+    QString lastBillOrderId;
+    qsizetype lastTaxed = -1;
     const auto billLineFor = [&](const QString& orderId) -> OrderItemSummary* {
-        const auto taxed = taxedByOrderId.constFind(orderId);
-        if (taxed == taxedByOrderId.constEnd())
+        if (lastBillOrderId.isNull() || orderId != lastBillOrderId) {
+            lastBillOrderId = orderId;
+            lastTaxed = taxedByOrderId.value(orderId, -1);
+        }
+        if (lastTaxed < 0)
             return nullptr;
-        taxedLines[*taxed].append(OrderItemSummary());
-        return &taxedLines[*taxed].last();
+        taxedLines[lastTaxed].append(OrderItemSummary());
+        return &taxedLines[lastTaxed].last();
     };
     // One reading of local times for every page.
     LocalTimeCache times;

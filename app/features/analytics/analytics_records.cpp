@@ -124,34 +124,6 @@ namespace {
 using OrderPicker = std::decay_t<decltype(orderColumns())>;
 using ItemPicker = std::decay_t<decltype(itemColumns())>;
 
-AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCache& times, bool withBill = true)
-{
-    using C = OrderColumn;
-    const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
-    AnalyticsOrderRow order;
-    order.id = stringValue(at(C::id));
-    order.order_number = stringValue(at(C::orderNumber));
-    order.order_type = stringValue(at(C::orderType));
-    order.status = stringValue(at(C::status), QStringLiteral("pending"));
-    order.subtotal = doubleValue(at(C::subtotal));
-    order.charges = decodeOrderCharges(at(C::charges));
-    order.charges_total = doubleValue(at(C::chargesTotal));
-    order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
-    order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
-    order.flat_discount = doubleValue(at(C::flatDiscount));
-    order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount Discount"));
-    order.grand_total = doubleValue(at(C::grandTotal));
-    order.payment_completed = storedTrue(at(C::paymentCompleted));
-    order.payment_method = stringValue(at(C::paymentMethod));
-    order.payment_upi_amount = doubleValue(at(C::paymentUpiAmount));
-    order.payment_cash_amount = doubleValue(at(C::paymentCashAmount));
-    order.order_completed = storedTrue(at(C::orderCompleted));
-    order.created_at = times.local(at(C::createdAt));
-    if (withBill)
-        order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
-    return order;
-}
-
 // A table's lines repeat a few tax snapshots: each distinct stored value
 // is cleaned once.
 template <typename T>
@@ -178,6 +150,40 @@ private:
     T (*m_clean)(const QVariant&);
     QList<std::pair<QVariant, T>> m_seen;
 };
+
+// Orders repeat a few stored charge lists: each is decoded once.
+struct OrderCleaning {
+    CleanedValues<QList<OrderChargeLine>> charges {[](const QVariant& v) { return decodeOrderCharges(v); }};
+};
+
+AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCache& times, OrderCleaning& cleaning,
+                                  bool withBill = true)
+{
+    using C = OrderColumn;
+    const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
+    AnalyticsOrderRow order;
+    order.id = stringValue(at(C::id));
+    order.order_number = stringValue(at(C::orderNumber));
+    order.order_type = stringValue(at(C::orderType));
+    order.status = stringValue(at(C::status), QStringLiteral("pending"));
+    order.subtotal = doubleValue(at(C::subtotal));
+    order.charges = cleaning.charges(at(C::charges));
+    order.charges_total = doubleValue(at(C::chargesTotal));
+    order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
+    order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
+    order.flat_discount = doubleValue(at(C::flatDiscount));
+    order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount Discount"));
+    order.grand_total = doubleValue(at(C::grandTotal));
+    order.payment_completed = storedTrue(at(C::paymentCompleted));
+    order.payment_method = stringValue(at(C::paymentMethod));
+    order.payment_upi_amount = doubleValue(at(C::paymentUpiAmount));
+    order.payment_cash_amount = doubleValue(at(C::paymentCashAmount));
+    order.order_completed = storedTrue(at(C::orderCompleted));
+    order.created_at = times.local(at(C::createdAt));
+    if (withBill)
+        order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
+    return order;
+}
 
 struct SnapshotCleaning {
     CleanedValues<QString> sacCode {[](const QVariant& v) { return kobuCleanSacCode(v); }};
@@ -221,7 +227,8 @@ AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItem
 AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 {
     LocalTimeCache times;
-    return orderFromPicked(orderColumns().pick(row), times);
+    OrderCleaning cleaning;
+    return orderFromPicked(orderColumns().pick(row), times, cleaning);
 }
 
 QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table, bool withBills)
@@ -237,8 +244,9 @@ void AnalyticsOrderRow::appendFromTable(const RowTable& table, QList<AnalyticsOr
 {
     const auto indices = orderColumns().indicesIn(table);
     reserveFirst(orders, table.rowCount);
+    OrderCleaning cleaning;
     for (qsizetype row = 0; row < table.rowCount; ++row)
-        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times, withBills));
+        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times, cleaning, withBills));
 }
 
 OrderSummary AnalyticsOrderRow::billOrder() const
