@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace kobu {
@@ -19,6 +20,14 @@ namespace {
 const QString& key(const char* name)
 {
     return auditKey(name);
+}
+
+// Plain case-sensitive search: these texts are short, and QString's own
+// search sets up more than it saves on them. Runs twice for every entry.
+bool holds(const QString& text, std::u16string_view needle)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())).find(needle) !=
+           std::u16string_view::npos;
 }
 
 QString lowerText(const QVariant& value)
@@ -365,14 +374,12 @@ bool isUserVisibleAuditRow(const Row& row)
     // Summaries and labels carry names and reasons people type; a reason
     // mentioning Velor must not hide the action it explains.
     const QString& joined = programFieldsText(row, auditMap(row.value(key("metadata"))), false);
-    if (joined.contains(QStringView(u"serve_deduction")))
+    if (holds(joined, u"serve_deduction"))
         return false;
-    if (joined.contains(QStringView(u"velor")) && !action.contains(QStringView(u"recipe")))
+    if (holds(joined, u"velor") && !holds(action, u"recipe"))
         return false;
-    // Needles in UTF-16, as the text is: a Latin-1 needle is converted on
-    // every search, and these run for every entry.
-    for (const QStringView marker : {QStringView(u"auto deduction"), QStringView(u"auto-deduction"), QStringView(u"system generated")}) {
-        if (joined.contains(marker))
+    for (const std::u16string_view marker : {u"auto deduction", u"auto-deduction", u"system generated"}) {
+        if (holds(joined, marker))
             return false;
     }
     return true;
@@ -381,8 +388,8 @@ bool isUserVisibleAuditRow(const Row& row)
 bool isStockLedgerAuditRow(const Row& row, const QVariantMap& metadata)
 {
     const QString& joined = programFieldsText(row, metadata, true);
-    for (const QStringView word : {QStringView(u"stock"), QStringView(u"inventory"), QStringView(u"velor"), QStringView(u"serve_deduction")}) {
-        if (joined.contains(word))
+    for (const std::u16string_view word : {u"stock", u"inventory", u"velor", u"serve_deduction"}) {
+        if (holds(joined, word))
             return true;
     }
     return false;

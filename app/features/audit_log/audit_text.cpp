@@ -8,9 +8,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace kobu {
@@ -30,19 +32,38 @@ QString lowerText(const QVariant& value)
 }
 
 // Fixed decimals, then trailing zeros and a trailing point dropped; never
-// "-0".
+// "-0". Written through to_chars, which rounds the exact binary value as
+// QString::number does, without its locale machinery: every money and
+// quantity of the log goes through here. An exact half (0.125 to two
+// places) rounds away from zero there but to even here, so such values,
+// and huge ones, take Qt's own path.
 QString trimmedNumber(double number, int decimals)
 {
-    QString text = QString::number(number, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
+    char buffer[64];
+    std::string text;
+    if (std::isfinite(number) && std::fabs(number) < 1e12 && decimals >= 0 && decimals <= 3) {
+        // A half at these places makes twice the scaled value an odd whole
+        // number, computed exactly; a near miss only costs the slow path.
+        constexpr double twiceScale[] = {2, 20, 200, 2000};
+        const double twiceScaled = number * twiceScale[decimals];
+        const bool maybeHalf = twiceScaled == std::nearbyint(twiceScaled) && std::fmod(twiceScaled, 2.0) != 0;
+        if (!maybeHalf) {
+            const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, decimals);
+            if (written.ec == std::errc())
+                text.assign(buffer, written.ptr);
+        }
     }
-    if (text == QLatin1String("-0"))
+    if (text.empty())
+        text = QString::number(number, 'f', decimals).toStdString();
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
         return QStringLiteral("0");
-    return text;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // A reader for the plain JSON the store keeps in its JSON columns, giving
