@@ -435,8 +435,7 @@ SalesReport::SalesReport(SalesReportRows rows, const SalesReportBills& bills)
                std::move(rows.inventoryItems), std::move(rows.recipes), std::move(rows.members)});
     addOrders(rows.orders, bills);
     addLines(rows.orderItems);
-    for (const Row& movement : std::as_const(rows.movements))
-        addMovement(movement);
+    addMovements(RowTable::fromRows(rows.movements));
     addNamedLines(rows.orderItems);
     for (const Row& row : std::as_const(rows.auditRows))
         addAuditRow(row);
@@ -749,19 +748,19 @@ QString SalesReport::menuItemName(const QString& lineName, const QString& menuIt
     return menuName + QStringLiteral(" - ") + text(variantsById.value(variantId), "name");
 }
 
-QString SalesReport::ingredientName(const Row& movement) const
+QString SalesReport::ingredientName(const SalesMovementRow& movement) const
 {
-    const QString snapshot = text(movement, "inventory_item_name_snapshot");
+    const QString snapshot = stringValue(movement(SalesMovementColumn::nameSnapshot));
     if (!snapshot.isEmpty())
         return snapshot;
-    const QString name = text(stockItemsById.value(text(movement, "inventory_item_id")), "name");
+    const QString name = text(stockItemsById.value(stringValue(movement(SalesMovementColumn::inventoryItemId))), "name");
     return name.isEmpty() ? QStringLiteral("Ingredient") : name;
 }
 
-double SalesReport::baseQuantity(const Row& movement)
+double SalesReport::baseQuantity(const SalesMovementRow& movement)
 {
-    const double delta = doubleValue(movement.value(QStringLiteral("quantity_delta_base")));
-    return delta > 0 ? delta : doubleValue(movement.value(QStringLiteral("base_quantity_abs")));
+    const double delta = doubleValue(movement(SalesMovementColumn::quantityDeltaBase));
+    return delta > 0 ? delta : doubleValue(movement(SalesMovementColumn::baseQuantityAbs));
 }
 
 double SalesReport::unitCost(const Row& stockItem)

@@ -3,6 +3,7 @@
 #include "app/shared/bill/order_bill.h"
 #include "app/shared/pdf/pdf_layout.h"
 #include "app/shared/utils/local_time_cache.h"
+#include "app/shared/utils/row_columns.h"
 #include "backend/client/query.h"
 
 #include <QByteArray>
@@ -177,6 +178,28 @@ struct SalesReportTables {
     Rows members;
 };
 
+// The stock movement columns the report reads.
+enum class SalesMovementColumn {
+    inventoryItemId,
+    movementType,
+    sourceType,
+    enteredQuantity,
+    enteredUnit,
+    totalCost,
+    reason,
+    nameSnapshot,
+    unitSnapshot,
+    orderId,
+    orderItemId,
+    createdAt,
+    quantityDeltaBase,
+    baseQuantityAbs,
+    count
+};
+using SalesMovementColumns = ColumnPicker<SalesMovementColumn, int(SalesMovementColumn::count)>;
+// One stock movement of a table, read by column.
+using SalesMovementRow = SalesMovementColumns::PickedRow;
+
 // How many rows the detail tables of the stock and audit sections list.
 inline constexpr int kSalesReportDetailRows = 80;
 
@@ -209,7 +232,8 @@ public:
     void addOrders(const RowTable& orders, const SalesReportBills& bills);
     void setBills(const SalesReportBills& bills);
     void addLines(const RowTable& lines);
-    void addMovement(const Row& movement);
+    // A page of stock movements, read by column.
+    void addMovements(const RowTable& movements);
     // The order lines the listed recipe deductions name.
     QStringList velorLineIds() const;
     // Lines of the report's orders, by id (later rows win).
@@ -262,12 +286,13 @@ public:
     Rows auditRows; // the first ones
 
     // The stock sections' names, quantities and costs.
-    QString ingredientName(const Row& movement) const;
-    static double baseQuantity(const Row& movement);
+    QString ingredientName(const SalesMovementRow& movement) const;
+    static double baseQuantity(const SalesMovementRow& movement);
     static double unitCost(const Row& stockItem);
     std::optional<Row> stockItemNamed(const QString& name) const;
 
 private:
+    void addMovement(const SalesMovementRow& movement);
     // The line's own name, or the menu's names for it.
     QString menuItemName(const QString& lineName, const QString& menuItemId, const QString& variantId) const;
     QString timeLabel(const std::optional<QDateTime>& time) const;

@@ -47,9 +47,8 @@ QString quantity(double value, const QString& unit)
     return kobuCompactQuantity(value) + QLatin1Char(' ') + unit;
 }
 
-QString movementLabel(const Row& movement, const QString& blank)
+QString movementLabel(const QString& type, const QString& blank)
 {
-    const QString type = text(movement, "movement_type");
     return type.trimmed().isEmpty() ? blank : labelCase(type);
 }
 
@@ -366,10 +365,18 @@ void stockMovements(const SalesReport& r, PdfElements& out)
           QStringLiteral("Stock Ledger Movement Details"));
 }
 
-bool isVelorMovement(const Row& movement)
+bool isVelorMovement(const SalesMovementRow& movement)
 {
-    return text(movement, "source_type").toLower() == QLatin1String("velor") ||
-           text(movement, "movement_type").toLower().contains(QLatin1String("serve"));
+    return stringValue(movement(SalesMovementColumn::sourceType)).toLower() == QLatin1String("velor") ||
+           stringValue(movement(SalesMovementColumn::movementType)).toLower().contains(QLatin1String("serve"));
+}
+
+const SalesMovementColumns& movementColumns()
+{
+    static const SalesMovementColumns picker({"inventory_item_id", "movement_type", "source_type", "entered_quantity", "entered_unit",
+                                              "total_cost", "reason", "inventory_item_name_snapshot", "inventory_item_unit_snapshot",
+                                              "order_id", "order_item_id", "created_at", "quantity_delta_base", "base_quantity_abs"});
+    return picker;
 }
 
 QString unitOf(const SalesReport& r, const QString& name)
@@ -485,36 +492,49 @@ const QList<std::pair<const char*, Section>>& sectionBuilders()
 
 } // namespace
 
-void SalesReport::addMovement(const Row& movement)
+void SalesReport::addMovements(const RowTable& movements)
 {
+    // Columns found once per page, not a map made and searched per movement.
+    const SalesMovementColumns::Indices indices = movementColumns().indicesIn(movements);
+    for (qsizetype row = 0; row < movements.rowCount; ++row)
+        addMovement(SalesMovementRow(SalesMovementColumns::pick(movements, indices, row)));
+}
+
+void SalesReport::addMovement(const SalesMovementRow& movement)
+{
+    using C = SalesMovementColumn;
+    const auto text = [&movement](C column) { return stringValue(movement(column)); };
+    const QString movementType = text(C::movementType);
+    const double totalCost = doubleValue(movement(C::totalCost));
+    const QString name = ingredientName(movement);
     // The ledger's kinds and the first entries.
-    PdfCountAmount& entry = movementKinds[movementLabel(movement, QStringLiteral("Movement"))];
+    PdfCountAmount& entry = movementKinds[movementLabel(movementType, QStringLiteral("Movement"))];
     entry.count += 1;
-    entry.amount += doubleValue(movement.value(QStringLiteral("total_cost")));
+    entry.amount += totalCost;
     if (movementDetails.size() < kSalesReportDetailRows) {
-        const QString reason = text(movement, "reason");
-        movementDetails << QStringList {dateTimeLabel(movement), ingredientName(movement), movementLabel(movement, QStringLiteral("Not Set")),
+        const QString reason = text(C::reason);
+        movementDetails << QStringList {timeLabel(m_times.local(movement(C::createdAt))), name,
+                                        movementLabel(movementType, QStringLiteral("Not Set")),
                                         reason.isEmpty() ? QStringLiteral("-") : reason};
     }
 
     // What recipes deducted, and the first deductions with their orders.
-    const QString name = ingredientName(movement);
     const double base = baseQuantity(movement);
     const bool velor = isVelorMovement(movement);
     if (velor) {
         ++velorDeductions;
         velorUsed[name] += base;
-        velorExpectedCost += doubleValue(movement.value(QStringLiteral("total_cost")));
+        velorExpectedCost += totalCost;
         if (velorDetails.size() < kSalesReportDetailRows) {
-            const auto order = m_orderIndex.constFind(text(movement, "order_id"));
-            const QString snapshot = text(movement, "inventory_item_name_snapshot");
-            const double entered = doubleValue(movement.value(QStringLiteral("entered_quantity")));
-            const double deducted = entered > 0 ? entered : doubleValue(movement.value(QStringLiteral("base_quantity_abs")));
-            QString unit = text(movement, "entered_unit");
+            const auto order = m_orderIndex.constFind(text(C::orderId));
+            const QString snapshot = text(C::nameSnapshot);
+            const double entered = doubleValue(movement(C::enteredQuantity));
+            const double deducted = entered > 0 ? entered : doubleValue(movement(C::baseQuantityAbs));
+            QString unit = text(C::enteredUnit);
             if (unit.isEmpty())
-                unit = text(movement, "inventory_item_unit_snapshot");
+                unit = text(C::unitSnapshot);
             SalesReportVelorDetail detail {order != m_orderIndex.constEnd() ? m_orders[*order].number : QStringLiteral("-"),
-                                           text(movement, "order_item_id"), text(movement, "reason"),
+                                           text(C::orderItemId), text(C::reason),
                                            snapshot.isEmpty() ? QStringLiteral("Ingredient") : snapshot, quantity(deducted, unit)};
             if (!detail.orderItemId.isEmpty())
                 m_velorLineIds.insert(detail.orderItemId);
@@ -523,13 +543,13 @@ void SalesReport::addMovement(const Row& movement)
     }
 
     // Hand-made usage against the recipes' expected usage.
-    const QString type = text(movement, "movement_type").toLower();
+    const QString type = movementType.toLower();
     if (velor)
         expectedUsage[name] += base;
     else if (type.contains(QLatin1String("reduce")) || type.contains(QLatin1String("wastage")))
         actualUsage[name] += base;
     else if ((type.contains(QLatin1String("adjust")) || type.contains(QLatin1String("correction"))) &&
-             signedNumber(movement.value(QStringLiteral("quantity_delta_base"))) < 0)
+             signedNumber(movement(C::quantityDeltaBase)) < 0)
         actualUsage[name] += base;
 }
 

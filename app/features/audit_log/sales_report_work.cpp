@@ -356,15 +356,17 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
                     const RowTable page = co_await std::move(read);
                     if (!action.current())
                         co_return;
-                    for (qsizetype row = 0; row < page.rowCount; ++row) {
-                        if (targets[i]) {
-                            *targets[i] << page.row(row);
-                        } else if (movements) {
-                            report.addMovement(page.row(row));
-                        } else {
-                            const Row entry = page.row(row);
-                            if (isUserVisibleAuditRow(entry))
-                                report.addAuditRow(entry);
+                    if (movements) {
+                        report.addMovements(page);
+                    } else {
+                        for (qsizetype row = 0; row < page.rowCount; ++row) {
+                            if (targets[i]) {
+                                *targets[i] << page.row(row);
+                            } else {
+                                const Row entry = page.row(row);
+                                if (isUserVisibleAuditRow(entry))
+                                    report.addAuditRow(entry);
+                            }
                         }
                     }
                 }
