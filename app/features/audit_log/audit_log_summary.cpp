@@ -1,5 +1,6 @@
 #include "app/features/audit_log/audit_log_summary.h"
 
+#include "app/features/audit_log/audit_entry.h"
 #include "app/features/audit_log/audit_text.h"
 #include "app/shared/models/user_access.h"
 #include "app/shared/utils/row_values.h"
@@ -16,11 +17,6 @@
 namespace kobu {
 
 namespace {
-
-const QString& key(const char* name)
-{
-    return auditKey(name);
-}
 
 // Plain case-sensitive search: these texts are short, and QString's own
 // search sets up more than it saves on them. Runs twice for every entry.
@@ -221,10 +217,9 @@ void appendMapValues(QString& text, const QVariantMap& map)
 
 // The fields a row's writer sets itself, lower-cased and joined, in a
 // buffer kept between calls: valid until the next call.
-const QString& programFieldsText(const Row& row, const QVariantMap& metadata, bool withTypedText)
+const QString& programFieldsText(const AuditFields& columns, const AuditFields& meta, const AuditFields& fresh,
+                                 const AuditFields& details, bool withTypedText)
 {
-    const QVariantMap fresh = auditMap(row.value(key("new_data")));
-    const QVariantMap details = auditMap(row.value(key("details")));
     thread_local QString text;
     text.truncate(0);
     const auto add = [](const QVariant& value) {
@@ -233,40 +228,34 @@ const QString& programFieldsText(const Row& row, const QVariantMap& metadata, bo
         if (value.isValid())
             text += stringValue(value);
     };
-    text += stringValue(row.value(key("action")));
+    text += stringValue(columns["action"]);
     if (withTypedText)
-        add(row.value(key("summary")));
-    add(row.value(key("entity_type")));
+        add(columns["summary"]);
+    add(columns["entity_type"]);
     if (withTypedText)
-        add(row.value(key("entity_label")));
-    for (const QVariant& value : {metadata.value(key("source")), metadata.value(key("operation")), fresh.value(key("source_type")),
-                                  fresh.value(key("movement_type")), details.value(key("source_type")),
-                                  details.value(key("movement_type"))})
-        add(value);
+        add(columns["entity_label"]);
+    for (const QVariant* value : {&meta["source"], &meta["operation"], &fresh["source_type"], &fresh["movement_type"],
+                                  &details["source_type"], &details["movement_type"]})
+        add(*value);
     lowerInPlace(text);
     return text;
 }
 
-// The row with its JSON-object texts decoded once: every sentence family,
-// the search text and the filters read these columns again. Text that is
-// no JSON object stays as it was, as a reader may show it.
-Row withDecodedJson(const Row& stored)
+bool isStockLedgerEntry(const AuditFields& columns, const AuditFields& meta, const AuditFields& fresh, const AuditFields& details)
 {
-    Row row = stored;
-    for (const char* column : {"new_data", "old_data", "metadata", "details"}) {
-        // Looked up without a write first: most rows hold maps already, and
-        // a write access would copy the shared row for nothing.
-        const auto stays = row.constFind(key(column));
-        if (stays == row.constEnd())
-            continue;
-        const int type = stays->typeId();
-        if (type != QMetaType::QString && type != QMetaType::QByteArray)
-            continue;
-        const QVariantMap decoded = auditMap(*stays);
-        if (!decoded.isEmpty())
-            row.insert(key(column), decoded);
+    const QString& joined = programFieldsText(columns, meta, fresh, details, true);
+    for (const std::u16string_view word : {u"stock", u"inventory", u"velor", u"serve_deduction"}) {
+        if (holds(joined, word))
+            return true;
     }
-    return row;
+    return false;
+}
+
+QString actorText(const AuditFields& columns, const AuditFields& meta)
+{
+    const QString role = auditFirstOf({columns["actor_role"], meta["client_actor_role"], meta["actor_role"]});
+    const QString label = kobuAuditActorRoleLabel(role);
+    return label.isEmpty() ? QStringLiteral("Staff") : label;
 }
 
 // The form the store writes its times in, "2026-12-14T09:30:00.000Z", read
@@ -305,19 +294,20 @@ QDateTime storedUtcTime(const QString& text)
 
 } // namespace
 
-AuditLogSummary AuditLogSummary::fromRow(const Row& stored)
+AuditLogSummary AuditLogSummary::fromRow(const Row& row)
 {
-    const Row row = withDecodedJson(stored);
+    const AuditEntry entry(row);
+    const AuditFields& columns = entry.columns;
     AuditLogSummary summary;
-    summary.action = stringValue(row.value(key("action")), QStringLiteral("Action"));
-    summary.actorLabel = auditActorText(row);
-    summary.entityType = stringValue(row.value(key("entity_type")), QStringLiteral("general"));
-    summary.entityLabel = auditCleanText(row.value(key("entity_label")));
-    AuditSentence sentence = auditSentence(row);
+    summary.action = stringValue(columns["action"], QStringLiteral("Action"));
+    summary.actorLabel = auditActorText(entry);
+    summary.entityType = stringValue(columns["entity_type"], QStringLiteral("general"));
+    summary.entityLabel = auditCleanText(columns["entity_label"]);
+    AuditSentence sentence = auditSentence(entry);
     summary.whatText = std::move(sentence.what);
     summary.whyText = std::move(sentence.why);
-    summary.searchText = auditSearchText(row, auditPlainSummary(row), summary.whatText, summary.whyText);
-    const QString created = stringValue(row.value(key("created_at")));
+    summary.searchText = auditSearchText(entry, auditPlainSummary(entry), summary.whatText, summary.whyText);
+    const QString created = stringValue(columns["created_at"]);
     QDateTime time = storedUtcTime(created);
     if (!time.isValid())
         time = QDateTime::fromString(created, Qt::ISODateWithMs);
@@ -327,27 +317,29 @@ AuditLogSummary AuditLogSummary::fromRow(const Row& stored)
     // per row, and only the shown ones need it (formatAuditTime).
     if (time.isValid())
         summary.createdAt = time;
-    summary.isStockLedger = isStockLedgerAuditRow(row, auditMap(row.value(key("metadata"))));
+    summary.isStockLedger = isStockLedgerEntry(columns, entry.meta, entry.fresh, entry.details);
     return summary;
+}
+
+QString auditActorText(const AuditEntry& entry)
+{
+    return actorText(entry.columns, entry.meta);
 }
 
 QString auditActorText(const Row& row)
 {
-    const QVariantMap metadata = auditMap(row.value(key("metadata")));
-    const QString role = auditFirstText(
-        {row.value(key("actor_role")), metadata.value(key("client_actor_role")), metadata.value(key("actor_role"))});
-    const QString label = kobuAuditActorRoleLabel(role);
-    return label.isEmpty() ? QStringLiteral("Staff") : label;
+    const AuditFields columns(row);
+    return actorText(columns, AuditFields(auditMap(columns["metadata"])));
 }
 
-QString auditSearchText(const Row& row, const QString& plainSummary, const QString& whatText, const QString& whyText)
+QString auditSearchText(const AuditEntry& entry, const QString& plainSummary, const QString& whatText, const QString& whyText)
 {
     // Built in one buffer kept between calls and lower-cased in place; the
     // entry keeps an exact-size copy. The log makes one per entry.
     thread_local QString text;
     text.truncate(0);
     for (const char* column : {"action", "actor_email", "actor_role", "user_id", "entity_type", "entity_label"}) {
-        text += stringValue(row.value(key(column)));
+        text += stringValue(entry.columns[column]);
         text += QLatin1Char(' ');
     }
     text += plainSummary;
@@ -355,17 +347,23 @@ QString auditSearchText(const Row& row, const QString& plainSummary, const QStri
     text += whatText;
     text += QLatin1Char(' ');
     text += whyText;
-    for (const char* column : {"new_data", "old_data", "metadata", "details"}) {
+    for (const AuditFields* fields : {&entry.fresh, &entry.old, &entry.meta, &entry.details}) {
         text += QLatin1Char(' ');
-        appendMapValues(text, auditMap(row.value(key(column))));
+        appendMapValues(text, fields->map());
     }
     lowerInPlace(text);
     return QString(text.constData(), text.size());
 }
 
+QString auditSearchText(const Row& row, const QString& plainSummary, const QString& whatText, const QString& whyText)
+{
+    return auditSearchText(AuditEntry(row), plainSummary, whatText, whyText);
+}
+
 bool isUserVisibleAuditRow(const Row& row)
 {
-    const QString action = lowerText(row.value(key("action")));
+    const AuditFields columns(row);
+    const QString action = lowerText(columns["action"]);
     if (action == QLatin1String("order.opened") || action == QLatin1String("merged_order.opened") ||
         action == QLatin1String("merged_orders.opened") || action == QLatin1String("merged_order.bill_pdf_generated"))
         return false;
@@ -373,7 +371,10 @@ bool isUserVisibleAuditRow(const Row& row)
         return true;
     // Summaries and labels carry names and reasons people type; a reason
     // mentioning Velor must not hide the action it explains.
-    const QString& joined = programFieldsText(row, auditMap(row.value(key("metadata"))), false);
+    const AuditFields meta(auditMap(columns["metadata"]));
+    const AuditFields fresh(auditMap(columns["new_data"]));
+    const AuditFields details(auditMap(columns["details"]));
+    const QString& joined = programFieldsText(columns, meta, fresh, details, false);
     if (holds(joined, u"serve_deduction"))
         return false;
     if (holds(joined, u"velor") && !holds(action, u"recipe"))
@@ -387,12 +388,9 @@ bool isUserVisibleAuditRow(const Row& row)
 
 bool isStockLedgerAuditRow(const Row& row, const QVariantMap& metadata)
 {
-    const QString& joined = programFieldsText(row, metadata, true);
-    for (const std::u16string_view word : {u"stock", u"inventory", u"velor", u"serve_deduction"}) {
-        if (holds(joined, word))
-            return true;
-    }
-    return false;
+    const AuditFields columns(row);
+    return isStockLedgerEntry(columns, AuditFields(metadata), AuditFields(auditMap(columns["new_data"])),
+                              AuditFields(auditMap(columns["details"])));
 }
 
 QString formatAuditTime(const std::optional<QDateTime>& time)

@@ -1,5 +1,7 @@
 #include "app/features/audit_log/audit_text.h"
 
+#include "app/features/audit_log/audit_entry.h"
+
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/row_values.h"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kobu {
@@ -20,19 +23,26 @@ const QString& key(const char* name)
     return auditKey(name);
 }
 
-QString first(std::initializer_list<QVariant> values)
+// A stored map's field in place; an invalid value when absent.
+const QVariant& at(const QVariantMap& map, const char* name)
 {
-    return auditFirstText(values, 220);
+    const auto found = map.constFind(key(name));
+    return found == map.cend() ? AuditFields::absent() : *found;
 }
 
-QString first120(std::initializer_list<QVariant> values)
+QString first(std::initializer_list<AuditValueRef> values)
 {
-    return auditFirstText(values, 120);
+    return auditFirstOf(values, 220);
 }
 
-QString first80(std::initializer_list<QVariant> values)
+QString first120(std::initializer_list<AuditValueRef> values)
 {
-    return auditFirstText(values, 80);
+    return auditFirstOf(values, 120);
+}
+
+QString first80(std::initializer_list<AuditValueRef> values)
+{
+    return auditFirstOf(values, 80);
 }
 
 QString clean(const QVariant& value)
@@ -55,24 +65,31 @@ QString orDefault(const QString& text, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
+// Plain case-sensitive search: QString's own sets up more than it saves on
+// these short texts.
+bool holds(const QString& text, std::u16string_view needle)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())).find(needle) !=
+           std::u16string_view::npos;
+}
+
 const AuditFormatter kMoney = [](const QVariant& v) { return auditMoneyOrBlank(v); };
 
 // What every family reads of one row, prepared once.
 struct AuditRowView {
-    explicit AuditRowView(const Row& source)
-        : row(source)
-        , storedAction(stringValue(source.value(key("action"))))
+    explicit AuditRowView(const AuditEntry& source)
+        : entry(source)
+        , fresh(source.fresh)
+        , old(source.old)
+        , meta(source.meta)
+        , details(source.details)
+        , storedAction(stringValue(source.columns["action"]))
         , action(storedAction.toLower())
-        , fresh(auditMap(source.value(key("new_data"))))
-        , old(auditMap(source.value(key("old_data"))))
-        , meta(auditMap(source.value(key("metadata"))))
-        , details(auditMap(source.value(key("details"))))
-        , entityLabel(source.value(key("entity_label")))
+        , entityLabel(source.columns["entity_label"])
     {
-        movementType = first({fresh.value(key("movement_type")), meta.value(key("operation")), details.value(key("movement_type"))})
-                           .toLower();
-        sourceType = first({fresh.value(key("source_type")), meta.value(key("source")), details.value(key("source_type"))}).toLower();
-        velorDeduction = action.contains(key("velor")) || sourceType == QLatin1String("velor") ||
+        movementType = first({n("movement_type"), m("operation"), d("movement_type")}).toLower();
+        sourceType = first({n("source_type"), m("source"), d("source_type")}).toLower();
+        velorDeduction = holds(action, u"velor") || sourceType == QLatin1String("velor") ||
                          movementType == QLatin1String("serve_deduction");
     }
 
@@ -90,32 +107,32 @@ struct AuditRowView {
         if (m_stock)
             return *m_stock;
         StockParts& parts = m_stock.emplace();
-        parts.ingredient = first({fresh.value(key("inventory_item_name")), meta.value(key("ingredient_name")),
-                                  details.value(key("inventory_item_name")), entityLabel, fresh.value(key("name")),
-                                  old.value(key("name"))});
+        parts.ingredient = first({n("inventory_item_name"), m("ingredient_name"), d("inventory_item_name"), entityLabel, n("name"),
+                                  o("name")});
         for (const char* name : {"base_quantity_abs", "entered_quantity", "quantity_delta_base"}) {
-            parts.quantity = auditQuantityText(fresh.value(key(name)), true);
+            parts.quantity = auditQuantityText(n(name), true);
             if (!parts.quantity.isEmpty())
                 break;
         }
-        parts.unit = first({fresh.value(key("base_unit")), fresh.value(key("entered_unit")), details.value(key("base_unit"))});
+        parts.unit = first({n("base_unit"), n("entered_unit"), d("base_unit")});
         parts.amount = auditQuantityUnitText(parts.quantity, parts.unit);
-        parts.orderLabel = auditOrderLabelFromMaps({fresh, meta, details, old});
+        parts.orderLabel = auditOrderLabelFromMaps({fresh.map(), meta.map(), details.map(), old.map()});
         return parts;
     }
 
-    QVariant n(const char* name) const { return fresh.value(key(name)); }
-    QVariant o(const char* name) const { return old.value(key(name)); }
-    QVariant m(const char* name) const { return meta.value(key(name)); }
+    const QVariant& n(const char* name) const { return fresh[name]; }
+    const QVariant& o(const char* name) const { return old[name]; }
+    const QVariant& m(const char* name) const { return meta[name]; }
+    const QVariant& d(const char* name) const { return details[name]; }
 
-    const Row& row;
+    const AuditEntry& entry;
+    const AuditFields& fresh;
+    const AuditFields& old;
+    const AuditFields& meta;
+    const AuditFields& details;
     QString storedAction;
     QString action;
-    QVariantMap fresh;
-    QVariantMap old;
-    QVariantMap meta;
-    QVariantMap details;
-    QVariant entityLabel;
+    const QVariant& entityLabel;
     QString movementType;
     QString sourceType;
     bool velorDeduction = false;
@@ -284,10 +301,10 @@ std::optional<QString> workforceSentence(const AuditRowView& r)
     }
     if (a == QLatin1String("tavin.staff.updated")) {
         QStringList lines;
-        auditAddChangeIfPresent(lines, r.old, r.fresh, key("name"), QStringLiteral("Name"));
-        auditAddChangeIfPresent(lines, r.old, r.fresh, key("role_category"), QStringLiteral("Role"),
+        auditAddChangeIfPresent(lines, r.old, r.fresh, "name", QStringLiteral("Name"));
+        auditAddChangeIfPresent(lines, r.old, r.fresh, "role_category", QStringLiteral("Role"),
                                 [](const QVariant& v) { return auditTavinRoleLabel(v); });
-        auditAddChangeIfPresent(lines, r.old, r.fresh, key("salary_amount"), QStringLiteral("Monthly salary"), kMoney);
+        auditAddChangeIfPresent(lines, r.old, r.fresh, "salary_amount", QStringLiteral("Monthly salary"), kMoney);
         const QString record = staff.isEmpty() ? QStringLiteral("staff payroll record") : staff + QStringLiteral(" staff payroll record");
         if (lines.isEmpty())
             return QStringLiteral("Saved ") + record + QLatin1Char('.');
@@ -331,8 +348,8 @@ std::optional<QString> workforceSentence(const AuditRowView& r)
     }
     if (a == QLatin1String("tavin.owner.updated")) {
         QStringList lines;
-        auditAddChangeIfPresent(lines, r.old, r.fresh, key("name"), QStringLiteral("Name"));
-        auditAddChangeIfPresent(lines, r.old, r.fresh, key("share_percent"), QStringLiteral("Ownership share"),
+        auditAddChangeIfPresent(lines, r.old, r.fresh, "name", QStringLiteral("Name"));
+        auditAddChangeIfPresent(lines, r.old, r.fresh, "share_percent", QStringLiteral("Ownership share"),
                                 [](const QVariant& v) { return auditPercentText(v); });
         const QString record = owner.isEmpty() ? QStringLiteral("owner record") : owner + QStringLiteral(" owner record");
         if (lines.isEmpty())
@@ -363,7 +380,7 @@ QString taxSentence(const AuditRowView& r, bool menuItem)
 {
     const QString subject = orDefault(first({r.n("name"), r.o("name"), r.entityLabel}),
                                       menuItem ? QStringLiteral("This item") : QStringLiteral("This stock item"));
-    return auditTaxChangeText(subject, menuItem, r.fresh, r.old);
+    return auditTaxChangeText(subject, menuItem, r.fresh.map(), r.old.map());
 }
 
 // ---- settings and users ----
@@ -382,19 +399,19 @@ QString linesOrEmpty(const QStringList& lines)
 std::optional<QString> settingsSentence(const AuditRowView& r)
 {
     const QString& a = r.action;
-    const QVariantMap& o = r.old;
-    const QVariantMap& n = r.fresh;
+    const AuditFields& o = r.old;
+    const AuditFields& n = r.fresh;
     if (a == QLatin1String("settings.restaurant_access.updated"))
         return QStringLiteral("Restaurant access changed from ") + auditOnOffLabel(r.o("is_active")) + QStringLiteral(" to ") +
                auditOnOffLabel(r.n("is_active")) + QLatin1Char('.');
     if (a == QLatin1String("settings.opening_hours.updated")) {
         QStringList lines;
-        auditAddChangeIfPresent(lines, o, n, key("auto_access_enabled"), QStringLiteral("Auto access schedule"),
+        auditAddChangeIfPresent(lines, o, n, "auto_access_enabled", QStringLiteral("Auto access schedule"),
                                 [](const QVariant& v) { return auditOnOffLabel(v); });
         const AuditFormatter time = [](const QVariant& v) { return auditTimeValue(v); };
-        auditAddChangeIfPresent(lines, o, n, key("opening_time"), QStringLiteral("Opening time"), time);
-        auditAddChangeIfPresent(lines, o, n, key("closing_time"), QStringLiteral("Closing time"), time);
-        return lines.isEmpty() ? auditPlainSummary(r.row) : linesOrEmpty(lines);
+        auditAddChangeIfPresent(lines, o, n, "opening_time", QStringLiteral("Opening time"), time);
+        auditAddChangeIfPresent(lines, o, n, "closing_time", QStringLiteral("Closing time"), time);
+        return lines.isEmpty() ? auditPlainSummary(r.entry) : linesOrEmpty(lines);
     }
     if (a == QLatin1String("settings.app_appearance.updated"))
         return QStringLiteral("App appearance changed from ") + auditAppearanceLabel(r.o("app_appearance")) + QStringLiteral(" to ") +
@@ -414,7 +431,7 @@ std::optional<QString> settingsSentence(const AuditRowView& r)
             {"phone_number", "Phone number"},        {"whatsapp", "WhatsApp number"},
             {"gstin", "GSTIN"},                      {"fssai", "FSSAI"}};
         for (const auto& [field, label] : fields)
-            auditAddChangeIfPresent(lines, o, n, key(field), QLatin1String(label));
+            auditAddChangeIfPresent(lines, o, n, field, QLatin1String(label));
         return lines.isEmpty() ? QStringLiteral("Branding settings saved.") : linesOrEmpty(lines);
     }
     if (a == QLatin1String("settings.printer.updated") || a == QLatin1String("settings.printer.removed")) {
@@ -424,8 +441,8 @@ std::optional<QString> settingsSentence(const AuditRowView& r)
             return printer + QStringLiteral(" removed.");
         QStringList lines;
         for (const char* field : {"name", "address", "host", "port", "device"})
-            auditAddChangeIfPresent(lines, o, n, key(field), QLatin1String(field));
-        auditAddChangeIfPresent(lines, o, n, key("paper_size"), QStringLiteral("paper size"),
+            auditAddChangeIfPresent(lines, o, n, field, QLatin1String(field));
+        auditAddChangeIfPresent(lines, o, n, "paper_size", QStringLiteral("paper size"),
                                 [](const QVariant& v) { return auditPaperSizeLabel(v); });
         if (lines.isEmpty())
             return printer + QStringLiteral(" settings changed.");
@@ -433,10 +450,10 @@ std::optional<QString> settingsSentence(const AuditRowView& r)
     }
     if (a == QLatin1String("settings.preassigned_charges.updated")) {
         QStringList lines;
-        auditAddChangeIfPresent(lines, o, n, key("packaging_per_item"), QStringLiteral("Packaging / item"), kMoney);
-        auditAddChangeIfPresent(lines, o, n, key("delivery_charge"), QStringLiteral("Delivery charge"), kMoney);
-        auditAddChangeIfPresent(lines, o, n, key("cgst_split_percent"), QStringLiteral("CGST share"), shareFormatter);
-        auditAddChangeIfPresent(lines, o, n, key("sgst_split_percent"), QStringLiteral("SGST share"), shareFormatter);
+        auditAddChangeIfPresent(lines, o, n, "packaging_per_item", QStringLiteral("Packaging / item"), kMoney);
+        auditAddChangeIfPresent(lines, o, n, "delivery_charge", QStringLiteral("Delivery charge"), kMoney);
+        auditAddChangeIfPresent(lines, o, n, "cgst_split_percent", QStringLiteral("CGST share"), shareFormatter);
+        auditAddChangeIfPresent(lines, o, n, "sgst_split_percent", QStringLiteral("SGST share"), shareFormatter);
         if (!lines.isEmpty())
             return linesOrEmpty(lines);
         return QStringLiteral("Pre-assigned charges saved. Packaging: ") + money(r.n("packaging_per_item")) +
@@ -445,24 +462,24 @@ std::optional<QString> settingsSentence(const AuditRowView& r)
                orDefault(qty(r.n("sgst_split_percent")), QStringLiteral("50")) + QStringLiteral("%.");
     }
     if (a == QLatin1String("settings.order_data.cleared")) {
-        const QString range = auditDateRangeText(n);
+        const QString range = auditDateRangeText(n.map());
         return QStringLiteral("Order data cleared") + (range.isEmpty() ? QString() : QStringLiteral(" for ") + range) +
                QStringLiteral(": ") + clean(r.n("deleted_orders")) + QStringLiteral(" order(s), ") +
                clean(r.n("deleted_order_items")) + QStringLiteral(" order item(s).");
     }
     if (a == QLatin1String("settings.custom_report_pdf_generated")) {
-        const QString range = auditDateRangeText(n);
+        const QString range = auditDateRangeText(n.map());
         return range.isEmpty() ? QStringLiteral("Custom PDF report shared.")
                                : QStringLiteral("Custom PDF report shared for ") + range + QLatin1Char('.');
     }
     if (a == QLatin1String("settings.menu_pdf_generated"))
         return QStringLiteral("Menu PDF shared.");
     if (a == QLatin1String("users.role.assigned"))
-        return QStringLiteral("User access assigned: ") + auditRoleEmailText(n) + QLatin1Char('.');
+        return QStringLiteral("User access assigned: ") + auditRoleEmailText(n.map()) + QLatin1Char('.');
     if (a == QLatin1String("users.role.removed"))
-        return QStringLiteral("User access removed: ") + auditRoleEmailText(o) + QLatin1Char('.');
+        return QStringLiteral("User access removed: ") + auditRoleEmailText(o.map()) + QLatin1Char('.');
     if (a == QLatin1String("users.invitation.renewed"))
-        return QStringLiteral("New invitation code made: ") + auditRoleEmailText(n) + QLatin1Char('.');
+        return QStringLiteral("New invitation code made: ") + auditRoleEmailText(n.map()) + QLatin1Char('.');
     return std::nullopt;
 }
 
@@ -505,7 +522,7 @@ QString velorDeductionSentence(const AuditRowView& r)
                                           : QStringLiteral("Deducted ") + stock.amount + QStringLiteral(" of ") + stock.ingredient;
     if (!stock.orderLabel.isEmpty())
         text += QStringLiteral(" for ") + stock.orderLabel;
-    const QString change = auditStockChangeText(r.fresh);
+    const QString change = auditStockChangeText(r.fresh.map());
     if (!change.isEmpty())
         text += QStringLiteral(". Stock: ") + change;
     return text;
@@ -567,9 +584,9 @@ std::optional<QString> stockItemSentence(const AuditRowView& r)
 std::optional<QString> menuSentence(const AuditRowView& r)
 {
     const QString& a = r.action;
-    const QVariantMap& o = r.old;
-    const QVariantMap& n = r.fresh;
-    if (a == QLatin1String("menu.category.updated") && auditValueChanged(o, n, key("name")))
+    const AuditFields& o = r.old;
+    const AuditFields& n = r.fresh;
+    if (a == QLatin1String("menu.category.updated") && auditValueChanged(o, n, "name"))
         return QStringLiteral("Category changed from ") + clean(r.o("name")) + QStringLiteral(" to ") + clean(r.n("name")) +
                QLatin1Char('.');
     if (a == QLatin1String("menu.category.created")) {
@@ -585,7 +602,7 @@ std::optional<QString> menuSentence(const AuditRowView& r)
                                                 r.n("variant_name"), r.o("variant_name")}),
                                       QStringLiteral("Menu item"));
     QStringList parts;
-    const auto changed = [&](const char* field) { return auditValueChanged(o, n, key(field)); };
+    const auto changed = [&](const char* field) { return auditValueChanged(o, n, field); };
     const auto fromTo = [](const QString& was, const QString& now) {
         return QStringLiteral(" from ") + was + QStringLiteral(" to ") + now;
     };
@@ -633,14 +650,14 @@ std::optional<QString> menuSentence(const AuditRowView& r)
 
 QString fallbackSentence(const AuditRowView& r)
 {
-    const QString message = clean(r.details.value(key("message")));
+    const QString message = clean(r.d("message"));
     if (!message.isEmpty())
         return message;
-    const QString plain = auditPlainSummary(r.row);
+    const QString plain = auditPlainSummary(r.entry);
     if (plain != QLatin1String("Audit action recorded."))
         return plain;
     const QString label = auditHumanActionLabel(r.storedAction);
-    const QString subject = first({r.entityLabel, r.row.value(key("entity_type"))});
+    const QString subject = first({r.entityLabel, r.entry.columns["entity_type"]});
     return subject.isEmpty() ? label : label + QStringLiteral(" • ") + subject;
 }
 
@@ -666,7 +683,6 @@ const QString kVelorReason = QStringLiteral("Order Complete triggered Velor dedu
 
 QString whatFor(const AuditRowView& r)
 {
-    const Row& row = r.row;
     const QString& a = r.action;
     if (startsWithAny(a, {"order.", "merged_order.", "daily_closing_report."})) {
         if (std::optional<QString> text = orderSentence(r))
@@ -696,7 +712,7 @@ QString whatFor(const AuditRowView& r)
         return velorDeductionSentence(r);
     if (a.startsWith(QLatin1String("stock.movement")) || !r.movementType.isEmpty())
         return stockMovementSentence(r);
-    if (a.contains(QLatin1String("stock.item")) || stringValue(row.value(key("entity_type"))).toLower().contains(QLatin1String("inventory_item"))) {
+    if (a.contains(QLatin1String("stock.item")) || stringValue(r.entry.columns["entity_type"]).toLower().contains(QLatin1String("inventory_item"))) {
         if (std::optional<QString> text = stockItemSentence(r))
             return *text;
     }
@@ -709,12 +725,11 @@ QString whatFor(const AuditRowView& r)
 
 QString whyFor(const AuditRowView& r)
 {
-    const Row& row = r.row;
     if (r.action == QLatin1String("velor.recipe.updated"))
         return {};
-    const QString reason = first({r.n("reason"), r.m("reason"), r.details.value(key("reason")), r.o("reason"), r.n("note"),
-                                  r.m("note"), r.details.value(key("note")), r.n("notes"), r.m("notes"),
-                                  r.details.value(key("notes")), r.n("low_stock_note")});
+    const QString reason = first({r.n("reason"), r.m("reason"), r.d("reason"), r.o("reason"), r.n("note"),
+                                  r.m("note"), r.d("note"), r.n("notes"), r.m("notes"),
+                                  r.d("notes"), r.n("low_stock_note")});
     const QString lower = reason.toLower();
     if (lower.contains(QLatin1String("velor")) && lower.contains(QLatin1String("order complete")))
         return kVelorReason;
@@ -723,7 +738,7 @@ QString whyFor(const AuditRowView& r)
     static const QRegularExpression reasonMark(QStringLiteral("\\bReason:\\s*(.*)$"),
                                                QRegularExpression::CaseInsensitiveOption |
                                                    QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = reasonMark.match(auditPlainSummary(row));
+    const QRegularExpressionMatch match = reasonMark.match(auditPlainSummary(r.entry));
     if (match.hasMatch()) {
         const QString rest = auditCleanText(match.captured(1));
         if (!rest.isEmpty())
@@ -740,27 +755,32 @@ QString whyFor(const AuditRowView& r)
 
 QString auditWhatText(const Row& row)
 {
-    return whatFor(AuditRowView(row));
+    return whatFor(AuditRowView(AuditEntry(row)));
 }
 
 QString auditWhyText(const Row& row)
 {
-    return whyFor(AuditRowView(row));
+    return whyFor(AuditRowView(AuditEntry(row)));
+}
+
+AuditSentence auditSentence(const AuditEntry& entry)
+{
+    const AuditRowView view(entry);
+    return {whatFor(view), whyFor(view)};
 }
 
 AuditSentence auditSentence(const Row& row)
 {
-    const AuditRowView view(row);
-    return {whatFor(view), whyFor(view)};
+    return auditSentence(AuditEntry(row));
 }
 
 QString auditOrderLabelFromMaps(const QList<QVariantMap>& maps)
 {
     for (const QVariantMap& map : maps) {
-        const QString label = clean(map.value(key("order_label")));
+        const QString label = clean(at(map, "order_label"));
         if (!label.isEmpty())
             return label;
-        const QString number = clean(map.value(key("order_number")));
+        const QString number = clean(at(map, "order_number"));
         if (!number.isEmpty())
             return number.startsWith(QLatin1Char('#')) ? QStringLiteral("Order ") + number : QStringLiteral("Order #") + number;
     }
@@ -769,11 +789,11 @@ QString auditOrderLabelFromMaps(const QList<QVariantMap>& maps)
 
 QString auditStockChangeText(const QVariantMap& newData)
 {
-    const QString was = qty(newData.value(key("previous_quantity")));
-    const QString now = qty(newData.value(key("new_quantity")));
+    const QString was = qty(at(newData, "previous_quantity"));
+    const QString now = qty(at(newData, "new_quantity"));
     if (was.isEmpty() || now.isEmpty())
         return {};
-    const QString unit = first({newData.value(key("base_unit")), newData.value(key("entered_unit"))});
+    const QString unit = first({at(newData, "base_unit"), at(newData, "entered_unit")});
     const QString spaceUnit = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
     return was + spaceUnit + QStringLiteral(" → ") + now + spaceUnit;
 }
@@ -786,18 +806,18 @@ QString auditRecipeText(const QVariant& value)
 
 QString auditRecipeRowKey(const QVariantMap& row)
 {
-    QString id = auditCleanText(row.value(key("inventory_item_id")), 120).toLower();
+    QString id = auditCleanText(at(row, "inventory_item_id"), 120).toLower();
     if (id.isEmpty())
-        id = auditCleanText(row.value(key("ingredient_name")), 120).toLower();
+        id = auditCleanText(at(row, "ingredient_name"), 120).toLower();
     if (id.isEmpty())
         return {};
-    return id + QLatin1Char('|') + auditCleanText(row.value(key("usage_type")), 80).toLower() + QLatin1Char('|') +
-           auditCleanText(row.value(key("applies_to")), 80).toLower();
+    return id + QLatin1Char('|') + auditCleanText(at(row, "usage_type"), 80).toLower() + QLatin1Char('|') +
+           auditCleanText(at(row, "applies_to"), 80).toLower();
 }
 
 QString auditRecipeRowName(const QVariantMap& row)
 {
-    return first120({row.value(key("ingredient_name")), row.value(key("name")), row.value(key("inventory_item_name"))});
+    return first120({at(row, "ingredient_name"), at(row, "name"), at(row, "inventory_item_name")});
 }
 
 QString auditRecipeAmountText(const QVariant& quantity, const QVariant& unit)
@@ -866,30 +886,30 @@ QString auditVelorRecipeChangeText(const QList<QVariantMap>& oldRows, const QLis
         const Entry& entry = *item.entry;
         const QString ingredient = orDefault(item.name, QStringLiteral("ingredient"));
         if (entry.hasNew && !entry.hasOld) {
-            const QString amount = auditRecipeAmountText(entry.after.value(key("quantity")), entry.after.value(key("unit")));
+            const QString amount = auditRecipeAmountText(at(entry.after, "quantity"), at(entry.after, "unit"));
             parts << QStringLiteral("added usage of ") + ingredient + (amount.isEmpty() ? QString() : QStringLiteral(" at ") + amount);
             continue;
         }
         if (entry.hasOld && !entry.hasNew) {
-            const QString amount = auditRecipeAmountText(entry.before.value(key("quantity")), entry.before.value(key("unit")));
+            const QString amount = auditRecipeAmountText(at(entry.before, "quantity"), at(entry.before, "unit"));
             parts << QStringLiteral("removed usage of ") + ingredient +
                          (amount.isEmpty() ? QString() : QStringLiteral(" at ") + amount);
             continue;
         }
         const QVariantMap& before = entry.before;
         const QVariantMap& after = entry.after;
-        const QString was = auditRecipeAmountText(before.value(key("quantity")), before.value(key("unit")));
-        const QString now = auditRecipeAmountText(after.value(key("quantity")), after.value(key("unit")));
+        const QString was = auditRecipeAmountText(at(before, "quantity"), at(before, "unit"));
+        const QString now = auditRecipeAmountText(at(after, "quantity"), at(after, "unit"));
         double oldQuantity = 0;
         double newQuantity = 0;
-        const QString oldUnit = clean(before.value(key("unit"))).left(24);
-        const QString newUnit = clean(after.value(key("unit"))).left(24);
-        if (auditIsNumber(before.value(key("quantity")), &oldQuantity) && auditIsNumber(after.value(key("quantity")), &newQuantity) &&
+        const QString oldUnit = clean(at(before, "unit")).left(24);
+        const QString newUnit = clean(at(after, "unit")).left(24);
+        if (auditIsNumber(at(before, "quantity"), &oldQuantity) && auditIsNumber(at(after, "quantity"), &newQuantity) &&
             !was.isEmpty() && !now.isEmpty() && oldUnit.compare(newUnit, Qt::CaseInsensitive) == 0) {
             const double difference = newQuantity - oldQuantity;
             if (difference > 0)
                 parts << QStringLiteral("increased usage of ") + ingredient + QStringLiteral(" by ") +
-                             auditRecipeAmountText(difference, after.value(key("unit")));
+                             auditRecipeAmountText(difference, at(after, "unit"));
             else if (difference < 0)
                 parts << QStringLiteral("decreased usage of ") + ingredient + QStringLiteral(" from ") + was + QStringLiteral(" to ") + now;
         } else if (was != now) {
@@ -952,8 +972,8 @@ QString auditTavinOwnerSharesText(const QVariant& value)
     QStringList parts;
     const QList<QVariantMap> shares = auditMapList(value).mid(0, 6);
     for (const QVariantMap& share : shares) {
-        const QString name = first80({share.value(key("name")), share.value(key("owner_name"))});
-        const QString amount = money(share.value(key("final_amount")));
+        const QString name = first80({at(share, "name"), at(share, "owner_name")});
+        const QString amount = money(at(share, "final_amount"));
         if (!name.isEmpty() && !amount.isEmpty())
             parts << name + QLatin1Char(' ') + amount;
         else if (!name.isEmpty() || !amount.isEmpty())

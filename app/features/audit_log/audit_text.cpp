@@ -1,5 +1,7 @@
 #include "app/features/audit_log/audit_text.h"
 
+#include "app/features/audit_log/audit_entry.h"
+
 #include "app/shared/models/user_access.h"
 #include "app/shared/utils/row_values.h"
 
@@ -416,7 +418,10 @@ QString auditCleanText(const QVariant& value, int maxLength)
     return text;
 }
 
-QString auditFirstText(std::initializer_list<QVariant> values, int maxLength)
+namespace {
+
+template <typename Values>
+QString firstCleanText(const Values& values, int maxLength)
 {
     for (const QVariant& value : values) {
         const QString text = auditCleanText(value, maxLength);
@@ -426,16 +431,50 @@ QString auditFirstText(std::initializer_list<QVariant> values, int maxLength)
     return {};
 }
 
-QString auditPlainSummary(const Row& row)
+} // namespace
+
+QString auditFirstText(std::initializer_list<QVariant> values, int maxLength)
 {
-    QString text = auditCleanText(row.value(QStringLiteral("summary")));
+    return firstCleanText(values, maxLength);
+}
+
+QString auditFirstOf(std::initializer_list<AuditValueRef> values, int maxLength)
+{
+    return firstCleanText(values, maxLength);
+}
+
+AuditFields::AuditFields(QVariantMap map)
+    : m_map(std::move(map))
+{
+    for (auto it = m_map.cbegin(); it != m_map.cend(); ++it)
+        m_fields.append({reinterpret_cast<const char16_t*>(it.key().constData()), it.key().size(), &it.value()});
+}
+
+AuditEntry::AuditEntry(const Row& stored)
+    : row(stored)
+    , columns(stored)
+    , fresh(auditMap(columns["new_data"]))
+    , old(auditMap(columns["old_data"]))
+    , meta(auditMap(columns["metadata"]))
+    , details(auditMap(columns["details"]))
+{
+}
+
+QString auditPlainSummary(const AuditEntry& entry)
+{
+    QString text = auditCleanText(entry.columns["summary"]);
     if (text.isEmpty())
-        text = auditCleanText(auditMap(row.value(QStringLiteral("details"))).value(QStringLiteral("message")));
+        text = auditCleanText(entry.details["message"]);
     if (text.isEmpty())
-        text = auditCleanText(row.value(QStringLiteral("details")));
+        text = auditCleanText(entry.columns["details"]);
     if (text.isEmpty())
         return QStringLiteral("Audit action recorded.");
     return text;
+}
+
+QString auditPlainSummary(const Row& row)
+{
+    return auditPlainSummary(AuditEntry(row));
 }
 
 bool auditIsNumber(const QVariant& value, double* number)
@@ -647,14 +686,54 @@ QString auditComparableText(const QVariant& value)
     return auditCleanText(value, 500).trimmed();
 }
 
+namespace {
+
+const QVariant* fieldIn(const QVariantMap& map, const QString& key)
+{
+    const auto found = map.constFind(key);
+    return found == map.cend() ? nullptr : &*found;
+}
+
+const QVariant* fieldIn(const AuditFields& fields, const char* key)
+{
+    return fields.find(key);
+}
+
+// Both values when both sides hold the field and it changed.
+template <typename Map, typename Key>
+std::optional<std::pair<const QVariant*, const QVariant*>> changedField(const Map& oldData, const Map& newData, const Key& key)
+{
+    const QVariant* was = fieldIn(oldData, key);
+    const QVariant* next = fieldIn(newData, key);
+    if (!was || !next || isNullValue(*next))
+        return std::nullopt;
+    if (auditComparableText(*was).toLower() == auditComparableText(*next).toLower())
+        return std::nullopt;
+    return std::pair {was, next};
+}
+
+template <typename Map, typename Key>
+void addChangeIfPresent(QStringList& parts, const Map& oldData, const Map& newData, const Key& key, const QString& label,
+                        const AuditFormatter& formatter)
+{
+    const auto values = changedField(oldData, newData, key);
+    if (!values)
+        return;
+    const QString line = auditChangeLine(label, *values->first, *values->second, formatter);
+    if (!line.isEmpty())
+        parts.append(line);
+}
+
+} // namespace
+
 bool auditValueChanged(const QVariantMap& oldData, const QVariantMap& newData, const QString& key)
 {
-    if (!oldData.contains(key) || !newData.contains(key))
-        return false;
-    const QVariant next = newData.value(key);
-    if (isNullValue(next))
-        return false;
-    return auditComparableText(oldData.value(key)).toLower() != auditComparableText(next).toLower();
+    return changedField(oldData, newData, key).has_value();
+}
+
+bool auditValueChanged(const AuditFields& oldData, const AuditFields& newData, const char* key)
+{
+    return changedField(oldData, newData, key).has_value();
 }
 
 QString auditChangeLine(const QString& label, const QVariant& oldValue, const QVariant& newValue, const AuditFormatter& formatter)
@@ -670,11 +749,13 @@ QString auditChangeLine(const QString& label, const QVariant& oldValue, const QV
 void auditAddChangeIfPresent(QStringList& parts, const QVariantMap& oldData, const QVariantMap& newData, const QString& key,
                              const QString& label, const AuditFormatter& formatter)
 {
-    if (!auditValueChanged(oldData, newData, key))
-        return;
-    const QString line = auditChangeLine(label, oldData.value(key), newData.value(key), formatter);
-    if (!line.isEmpty())
-        parts.append(line);
+    addChangeIfPresent(parts, oldData, newData, key, label, formatter);
+}
+
+void auditAddChangeIfPresent(QStringList& parts, const AuditFields& oldData, const AuditFields& newData, const char* key,
+                             const QString& label, const AuditFormatter& formatter)
+{
+    addChangeIfPresent(parts, oldData, newData, key, label, formatter);
 }
 
 QString auditJoinChangeParts(const QString& subject, const QStringList& parts)
