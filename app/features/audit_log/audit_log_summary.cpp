@@ -164,20 +164,32 @@ void appendSearchValueText(QString& text, const QVariant& value)
     text += textForm(value);
 }
 
-// Lower-cases text in place as QString::toLower would: ASCII letters
-// directly, each run of other characters through toLower itself.
+// Lower-cases text in place as QString::toLower would: ASCII letters in
+// one pass over the whole text (simple enough to run on vectors), then each
+// run of other characters through toLower itself.
 void lowerInPlace(QString& text)
 {
     char16_t* data = reinterpret_cast<char16_t*>(text.data());
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size;) {
+    for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = data[i];
-        if (u < 0x80) {
-            if (u >= u'A' && u <= u'Z')
-                data[i] = u + (u'a' - u'A');
-            ++i;
-            continue;
+        data[i] = char16_t(u + (char16_t(u - u'A') < 26 ? u'a' - u'A' : 0));
+    }
+    constexpr qsizetype kBlock = 16;
+    for (qsizetype i = 0; i < size;) {
+        // Most of a text is ASCII: skipped a block at a time.
+        while (i + kBlock <= size) {
+            char16_t any = 0;
+            for (qsizetype k = 0; k < kBlock; ++k)
+                any |= data[i + k];
+            if (any >= 0x80)
+                break;
+            i += kBlock;
         }
+        while (i < size && data[i] < 0x80)
+            ++i;
+        if (i == size)
+            break;
         qsizetype end = i + 1;
         while (end < size && data[end] >= 0x80)
             ++end;

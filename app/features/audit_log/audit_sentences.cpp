@@ -712,7 +712,7 @@ QString whatFor(const AuditRowView& r)
         return velorDeductionSentence(r);
     if (a.startsWith(QLatin1String("stock.movement")) || !r.movementType.isEmpty())
         return stockMovementSentence(r);
-    if (a.contains(QLatin1String("stock.item")) || stringValue(r.entry.columns["entity_type"]).toLower().contains(QLatin1String("inventory_item"))) {
+    if (holds(a, u"stock.item") || holds(stringValue(r.entry.columns["entity_type"]).toLower(), u"inventory_item")) {
         if (std::optional<QString> text = stockItemSentence(r))
             return *text;
     }
@@ -731,20 +731,24 @@ QString whyFor(const AuditRowView& r)
                                   r.m("note"), r.d("note"), r.n("notes"), r.m("notes"),
                                   r.d("notes"), r.n("low_stock_note")});
     const QString lower = reason.toLower();
-    if (lower.contains(QLatin1String("velor")) && lower.contains(QLatin1String("order complete")))
+    if (holds(lower, u"velor") && holds(lower, u"order complete"))
         return kVelorReason;
     if (!reason.isEmpty())
         return reason;
     static const QRegularExpression reasonMark(QStringLiteral("\\bReason:\\s*(.*)$"),
                                                QRegularExpression::CaseInsensitiveOption |
                                                    QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = reasonMark.match(auditPlainSummary(r.entry));
-    if (match.hasMatch()) {
-        const QString rest = auditCleanText(match.captured(1));
-        if (!rest.isEmpty())
-            return rest;
+    // No colon, no match: most summaries are skipped without running the pattern.
+    const QString plain = auditPlainSummary(r.entry);
+    if (plain.contains(QLatin1Char(':'))) {
+        const QRegularExpressionMatch match = reasonMark.match(plain);
+        if (match.hasMatch()) {
+            const QString rest = auditCleanText(match.captured(1));
+            if (!rest.isEmpty())
+                return rest;
+        }
     }
-    if (r.action.contains(QLatin1String("velor")))
+    if (holds(r.action, u"velor"))
         return kVelorReason;
     if (r.sourceType == QLatin1String("velor") || r.movementType == QLatin1String("serve_deduction"))
         return kVelorReason;
