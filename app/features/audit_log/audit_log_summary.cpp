@@ -39,6 +39,21 @@ bool appendCompactJson(QString& text, const QVariant& value);
 bool appendJsonString(QString& text, const QString& string)
 {
     static constexpr char16_t hex[] = u"0123456789abcdef";
+    // Most strings need no escape: written in with their quotes at once.
+    const char16_t* chars = reinterpret_cast<const char16_t*>(string.constData());
+    const qsizetype length = string.size();
+    qsizetype plain = 0;
+    while (plain < length && chars[plain] >= 0x20 && chars[plain] != u'"' && chars[plain] != u'\\' && !QChar::isSurrogate(chars[plain]))
+        ++plain;
+    if (plain == length) {
+        const qsizetype at = text.size();
+        text.resize(at + length + 2);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data()) + at;
+        out[0] = u'"';
+        std::copy_n(chars, length, out + 1);
+        out[length + 1] = u'"';
+        return true;
+    }
     text += QLatin1Char('"');
     const QChar* data = string.constData();
     const qsizetype size = string.size();

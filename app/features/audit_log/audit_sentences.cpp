@@ -815,8 +815,14 @@ QString auditRecipeRowKey(const QVariantMap& row)
         id = auditCleanText(at(row, "ingredient_name"), 120).toLower();
     if (id.isEmpty())
         return {};
-    return id + QLatin1Char('|') + auditCleanText(at(row, "usage_type"), 80).toLower() + QLatin1Char('|') +
-           auditCleanText(at(row, "applies_to"), 80).toLower();
+    const QString usage = auditCleanText(at(row, "usage_type"), 80).toLower();
+    const QString appliesTo = auditCleanText(at(row, "applies_to"), 80).toLower();
+    id.reserve(id.size() + usage.size() + appliesTo.size() + 2);
+    id += QLatin1Char('|');
+    id += usage;
+    id += QLatin1Char('|');
+    id += appliesTo;
+    return id;
 }
 
 QString auditRecipeRowName(const QVariantMap& row)

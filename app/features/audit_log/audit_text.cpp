@@ -42,6 +42,11 @@ QString lowerText(const QVariant& value)
 QString trimmedNumber(double number, int decimals)
 {
     char buffer[64];
+    // Whole numbers (most amounts and quantities) have no decimals to trim.
+    if (std::fabs(number) < 1e12 && std::trunc(number) == number) {
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number));
+        return QString::fromLatin1(buffer, written.ptr - buffer);
+    }
     std::string text;
     if (std::isfinite(number) && std::fabs(number) < 1e12 && decimals >= 0 && decimals <= 3) {
         // A half at these places makes twice the scaled value an odd whole
@@ -407,11 +412,16 @@ QList<QVariantMap> auditMapList(const QVariant& value)
 
 QString auditCleanText(const QVariant& value, int maxLength)
 {
-    if (isNullValue(value) || isContainer(value))
+    // Most fields asked for are absent; stored text is read in place.
+    if (!value.isValid() || isNullValue(value) || isContainer(value))
         return {};
-    QString text = collapsedBlanks(textForm(value)).trimmed();
-    if (text.isEmpty() || text == QLatin1String("{}") || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ||
-        (text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'))))
+    QString text = collapsedBlanks(value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData())
+                                                                        : textForm(value));
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = std::move(text).trimmed();
+    if (text.isEmpty() || text == QLatin1String("{}") ||
+        (text.size() == 4 && text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) ||
+        (text.front() == QLatin1Char('{') && text.back() == QLatin1Char('}')))
         return {};
     if (text.size() > maxLength)
         return text.left(maxLength) + QStringLiteral("...");
