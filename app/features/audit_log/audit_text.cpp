@@ -417,11 +417,13 @@ QString auditCleanText(const QVariant& value, int maxLength)
         return {};
     QString text = collapsedBlanks(value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData())
                                                                         : textForm(value));
-    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+    // Read through a const view: the text is most often the stored one, shared.
+    const QString& view = text;
+    if (!view.isEmpty() && (view.front().isSpace() || view.back().isSpace()))
         text = std::move(text).trimmed();
-    if (text.isEmpty() || text == QLatin1String("{}") ||
-        (text.size() == 4 && text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) ||
-        (text.front() == QLatin1Char('{') && text.back() == QLatin1Char('}')))
+    if (view.isEmpty() || view == QLatin1String("{}") ||
+        (view.size() == 4 && view.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) ||
+        (view.front() == QLatin1Char('{') && view.back() == QLatin1Char('}')))
         return {};
     if (text.size() > maxLength)
         return text.left(maxLength) + QStringLiteral("...");
