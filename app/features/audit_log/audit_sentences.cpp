@@ -30,6 +30,26 @@ const QVariant& at(const QVariantMap& map, const char* name)
     return found == map.cend() ? AuditFields::absent() : *found;
 }
 
+const QVariant& at(const AuditFields& fields, const char* name)
+{
+    return fields[name];
+}
+
+// The first order label or number of the maps, in their order.
+template <typename Maps>
+QString orderLabelFrom(const Maps& maps)
+{
+    for (const auto* map : maps) {
+        const QString label = auditCleanText(at(*map, "order_label"));
+        if (!label.isEmpty())
+            return label;
+        const QString number = auditCleanText(at(*map, "order_number"));
+        if (!number.isEmpty())
+            return number.startsWith(QLatin1Char('#')) ? QStringLiteral("Order ") + number : QStringLiteral("Order #") + number;
+    }
+    return {};
+}
+
 QString first(std::initializer_list<AuditValueRef> values)
 {
     return auditFirstOf(values, 220);
@@ -116,7 +136,8 @@ struct AuditRowView {
         }
         parts.unit = first({n("base_unit"), n("entered_unit"), d("base_unit")});
         parts.amount = auditQuantityUnitText(parts.quantity, parts.unit);
-        parts.orderLabel = auditOrderLabelFromMaps({fresh.map(), meta.map(), details.map(), old.map()});
+        const AuditFields* const maps[] = {&fresh, &meta, &details, &old};
+        parts.orderLabel = orderLabelFrom(maps);
         return parts;
     }
 
@@ -780,15 +801,11 @@ AuditSentence auditSentence(const Row& row)
 
 QString auditOrderLabelFromMaps(const QList<QVariantMap>& maps)
 {
-    for (const QVariantMap& map : maps) {
-        const QString label = clean(at(map, "order_label"));
-        if (!label.isEmpty())
-            return label;
-        const QString number = clean(at(map, "order_number"));
-        if (!number.isEmpty())
-            return number.startsWith(QLatin1Char('#')) ? QStringLiteral("Order ") + number : QStringLiteral("Order #") + number;
-    }
-    return {};
+    std::vector<const QVariantMap*> all;
+    all.reserve(std::size_t(maps.size()));
+    for (const QVariantMap& map : maps)
+        all.push_back(&map);
+    return orderLabelFrom(all);
 }
 
 QString auditStockChangeText(const QVariantMap& newData)
