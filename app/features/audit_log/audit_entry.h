@@ -8,9 +8,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 
 // One stored audit row read once for everything the log makes of it: the
 // sentence, the reason, the search text and the checks. The log reads a few
@@ -79,6 +81,21 @@ struct AuditEntry {
     AuditFields meta;
     AuditFields details;
 };
+
+// Plain case-sensitive search: the texts searched are short, and QString's
+// own search sets up more than it saves on them.
+inline bool auditHolds(const QString& text, std::u16string_view needle)
+{
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype last = text.size() - qsizetype(needle.size());
+    if (needle.empty())
+        return last >= 0;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (data[i] == needle[0] && std::equal(needle.begin() + 1, needle.end(), data + i + 1))
+            return true;
+    }
+    return false;
+}
 
 using AuditValueRef = std::reference_wrapper<const QVariant>;
 // auditFirstText over values read in place.

@@ -18,14 +18,6 @@ namespace kobu {
 
 namespace {
 
-// Plain case-sensitive search: these texts are short, and QString's own
-// search sets up more than it saves on them. Runs twice for every entry.
-bool holds(const QString& text, std::u16string_view needle)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())).find(needle) !=
-           std::u16string_view::npos;
-}
-
 QString lowerText(const QVariant& value)
 {
     return stringValue(value).toLower();
@@ -272,7 +264,7 @@ bool isStockLedgerEntry(const AuditFields& columns, const AuditFields& meta, con
 {
     const QString& joined = programFieldsText(columns, meta, fresh, details, true);
     for (const std::u16string_view word : {u"stock", u"inventory", u"velor", u"serve_deduction"}) {
-        if (holds(joined, word))
+        if (auditHolds(joined, word))
             return true;
     }
     return false;
@@ -402,12 +394,12 @@ bool isUserVisibleAuditRow(const Row& row)
     const AuditFields fresh(auditMap(columns["new_data"]));
     const AuditFields details(auditMap(columns["details"]));
     const QString& joined = programFieldsText(columns, meta, fresh, details, false);
-    if (holds(joined, u"serve_deduction"))
+    if (auditHolds(joined, u"serve_deduction"))
         return false;
-    if (holds(joined, u"velor") && !holds(action, u"recipe"))
+    if (auditHolds(joined, u"velor") && !auditHolds(action, u"recipe"))
         return false;
     for (const std::u16string_view marker : {u"auto deduction", u"auto-deduction", u"system generated"}) {
-        if (holds(joined, marker))
+        if (auditHolds(joined, marker))
             return false;
     }
     return true;

@@ -85,14 +85,6 @@ QString orDefault(const QString& text, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-// Plain case-sensitive search: QString's own sets up more than it saves on
-// these short texts.
-bool holds(const QString& text, std::u16string_view needle)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())).find(needle) !=
-           std::u16string_view::npos;
-}
-
 const AuditFormatter kMoney = [](const QVariant& v) { return auditMoneyOrBlank(v); };
 
 // What every family reads of one row, prepared once.
@@ -109,7 +101,7 @@ struct AuditRowView {
     {
         movementType = first({n("movement_type"), m("operation"), d("movement_type")}).toLower();
         sourceType = first({n("source_type"), m("source"), d("source_type")}).toLower();
-        velorDeduction = holds(action, u"velor") || sourceType == QLatin1String("velor") ||
+        velorDeduction = auditHolds(action, u"velor") || sourceType == QLatin1String("velor") ||
                          movementType == QLatin1String("serve_deduction");
     }
 
@@ -733,7 +725,7 @@ QString whatFor(const AuditRowView& r)
         return velorDeductionSentence(r);
     if (a.startsWith(QLatin1String("stock.movement")) || !r.movementType.isEmpty())
         return stockMovementSentence(r);
-    if (holds(a, u"stock.item") || holds(stringValue(r.entry.columns["entity_type"]).toLower(), u"inventory_item")) {
+    if (auditHolds(a, u"stock.item") || auditHolds(stringValue(r.entry.columns["entity_type"]).toLower(), u"inventory_item")) {
         if (std::optional<QString> text = stockItemSentence(r))
             return *text;
     }
@@ -752,7 +744,7 @@ QString whyFor(const AuditRowView& r)
                                   r.m("note"), r.d("note"), r.n("notes"), r.m("notes"),
                                   r.d("notes"), r.n("low_stock_note")});
     const QString lower = reason.toLower();
-    if (holds(lower, u"velor") && holds(lower, u"order complete"))
+    if (auditHolds(lower, u"velor") && auditHolds(lower, u"order complete"))
         return kVelorReason;
     if (!reason.isEmpty())
         return reason;
@@ -769,7 +761,7 @@ QString whyFor(const AuditRowView& r)
                 return rest;
         }
     }
-    if (holds(r.action, u"velor"))
+    if (auditHolds(r.action, u"velor"))
         return kVelorReason;
     if (r.sourceType == QLatin1String("velor") || r.movementType == QLatin1String("serve_deduction"))
         return kVelorReason;
