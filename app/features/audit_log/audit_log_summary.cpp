@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,14 @@ bool appendJsonString(QString& text, const QString& string)
     return true;
 }
 
+// As QString::number writes it, without a string of its own.
+void appendWholeNumber(QString& text, qlonglong number)
+{
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    text += QLatin1StringView(digits, written.ptr - digits);
+}
+
 // The items as a JSON array, each written by append; false when one fails.
 template <typename List, typename Append>
 bool appendJsonArray(QString& text, const List& items, Append append)
@@ -109,7 +118,7 @@ bool appendCompactJson(QString& text, const QVariant& value)
         return true;
     case QMetaType::Int:
     case QMetaType::LongLong:
-        text += QString::number(value.toLongLong());
+        appendWholeNumber(text, value.toLongLong());
         return true;
     case QMetaType::Double: {
         const double number = value.toDouble();
@@ -168,7 +177,18 @@ void appendSearchValueText(QString& text, const QVariant& value)
         text += QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
         return;
     }
-    text += textForm(value);
+    // Text and whole numbers, most values, written straight in.
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        text += *static_cast<const QString*>(value.constData());
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        appendWholeNumber(text, value.toLongLong());
+        return;
+    default:
+        text += textForm(value);
+    }
 }
 
 // Lower-cases text in place as QString::toLower would: ASCII letters in

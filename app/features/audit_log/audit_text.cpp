@@ -711,6 +711,31 @@ const QVariant* fieldIn(const AuditFields& fields, const char* key)
     return fields.find(key);
 }
 
+// a.toLower() == b.toLower(), letter by letter while both are ASCII.
+bool sameLowerCase(const QString& a, const QString& b)
+{
+    const auto lower = [](char16_t c) { return char16_t(c + (char16_t(c - u'A') < 26 ? u'a' - u'A' : 0)); };
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (x[i] >= 0x80 || y[i] >= 0x80)
+            return a.toLower() == b.toLower();
+        if (lower(x[i]) != lower(y[i]))
+            return false;
+    }
+    if (a.size() == b.size())
+        return true;
+    // The longer one's rest: a character whose lower case is longer could
+    // still make the two equal.
+    const QString& longer = a.size() > b.size() ? a : b;
+    for (qsizetype i = common; i < longer.size(); ++i) {
+        if (longer.at(i).unicode() >= 0x80)
+            return a.toLower() == b.toLower();
+    }
+    return false;
+}
+
 // Both values when both sides hold the field and it changed.
 template <typename Map, typename Key>
 std::optional<std::pair<const QVariant*, const QVariant*>> changedField(const Map& oldData, const Map& newData, const Key& key)
@@ -719,7 +744,7 @@ std::optional<std::pair<const QVariant*, const QVariant*>> changedField(const Ma
     const QVariant* next = fieldIn(newData, key);
     if (!was || !next || isNullValue(*next))
         return std::nullopt;
-    if (auditComparableText(*was).toLower() == auditComparableText(*next).toLower())
+    if (sameLowerCase(auditComparableText(*was), auditComparableText(*next)))
         return std::nullopt;
     return std::pair {was, next};
 }

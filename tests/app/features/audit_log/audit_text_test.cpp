@@ -107,7 +107,7 @@ TEST(AuditValueTexts, NumbersQuantitiesPricesAndPercents)
 
 TEST(AuditValueTexts, ChangesNeedBothSidesAndMoreThanLetterCase)
 {
-    const QVariantMap old {{"name", "Tea"}, {"price", 10}};
+    const QVariantMap old {{"name", "Tea"}, {"price", 10}, {"title", QStringLiteral("Çay")}, {"label", QStringLiteral("İ")}};
     const struct {
         QVariantMap fresh;
         QString key;
@@ -121,6 +121,12 @@ TEST(AuditValueTexts, ChangesNeedBothSidesAndMoreThanLetterCase)
         {{{"price", 10.5}}, "price", true},
         {{{"price", QStringLiteral(" 10 ")}}, "price", false},
         {{{"price", 12}}, "price", true},
+        {{{"name", "Teas"}}, "name", true},
+        // Letter case beyond ASCII, also where the lower case is longer.
+        {{{"title", QStringLiteral("çAY")}}, "title", false},
+        {{{"title", QStringLiteral("Çai")}}, "title", true},
+        {{{"label", QStringLiteral("i\u0307")}}, "label", false},
+        {{{"label", QStringLiteral("i")}}, "label", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(auditValueChanged(old, c.fresh, c.key), c.changed) << c.key.toStdString();
