@@ -97,6 +97,28 @@ inline bool auditHolds(const QString& text, std::u16string_view needle)
     return false;
 }
 
+// text.toLower(), without Qt's case tables for plain ASCII text.
+inline QString auditLowered(const QString& text)
+{
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    char16_t any = 0;
+    bool upper = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        any |= data[i];
+        upper |= char16_t(data[i] - u'A') < 26;
+    }
+    if (any >= 0x80)
+        return text.toLower();
+    if (!upper)
+        return text;
+    QString lowered(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char16_t(data[i] + (char16_t(data[i] - u'A') < 26 ? u'a' - u'A' : 0));
+    return lowered;
+}
+
 using AuditValueRef = std::reference_wrapper<const QVariant>;
 // auditFirstText over values read in place.
 QString auditFirstOf(std::initializer_list<AuditValueRef> values, int maxLength = 220);

@@ -21,7 +21,7 @@ namespace {
 
 QString lowerText(const QVariant& value)
 {
-    return stringValue(value).toLower();
+    return auditLowered(stringValue(value));
 }
 
 // Appends value as the compact JSON QJsonDocument writes for it, for the

@@ -96,11 +96,11 @@ struct AuditRowView {
         , meta(source.meta)
         , details(source.details)
         , storedAction(stringValue(source.columns["action"]))
-        , action(storedAction.toLower())
+        , action(auditLowered(storedAction))
         , entityLabel(source.columns["entity_label"])
     {
-        movementType = first({n("movement_type"), m("operation"), d("movement_type")}).toLower();
-        sourceType = first({n("source_type"), m("source"), d("source_type")}).toLower();
+        movementType = auditLowered(first({n("movement_type"), m("operation"), d("movement_type")}));
+        sourceType = auditLowered(first({n("source_type"), m("source"), d("source_type")}));
         velorDeduction = auditHolds(action, u"velor") || sourceType == QLatin1String("velor") ||
                          movementType == QLatin1String("serve_deduction");
     }
@@ -338,7 +338,7 @@ std::optional<QString> workforceSentence(const AuditRowView& r)
                (remarks.isEmpty() ? QString() : QStringLiteral(" Remarks: ") + remarks + QLatin1Char('.'));
     }
     if (a == QLatin1String("tavin.staff.salary_adjustment_added")) {
-        const bool deduction = auditCleanText(r.n("adjustment_type"), 80).toLower() == QLatin1String("deduction");
+        const bool deduction = auditLowered(auditCleanText(r.n("adjustment_type"), 80)) == QLatin1String("deduction");
         const QString amount = money(r.n("amount"));
         const QString date = auditTavinDateText(r.n("adjustment_date"));
         const QString reason = clean(r.n("reason"));
@@ -501,7 +501,7 @@ std::optional<QString> settingsSentence(const AuditRowView& r)
 QString velorRecipeSentence(const AuditRowView& r)
 {
     const QString target = first120({r.n("target_label"), r.o("target_label"), r.n("menu_item_name"), r.o("menu_item_name"), r.entityLabel});
-    const QString subject = !target.isEmpty() && !target.toLower().contains(QLatin1String("velor"))
+    const QString subject = !target.isEmpty() && !auditHolds(auditLowered(target), u"velor")
                                 ? target + QStringLiteral(" Velor ingredients")
                                 : QStringLiteral("Velor ingredients");
     const QString changes = auditVelorRecipeChangeText(auditMapList(r.o("recipes")), auditMapList(r.n("recipes")));
@@ -725,7 +725,7 @@ QString whatFor(const AuditRowView& r)
         return velorDeductionSentence(r);
     if (a.startsWith(QLatin1String("stock.movement")) || !r.movementType.isEmpty())
         return stockMovementSentence(r);
-    if (auditHolds(a, u"stock.item") || auditHolds(stringValue(r.entry.columns["entity_type"]).toLower(), u"inventory_item")) {
+    if (auditHolds(a, u"stock.item") || auditHolds(auditLowered(stringValue(r.entry.columns["entity_type"])), u"inventory_item")) {
         if (std::optional<QString> text = stockItemSentence(r))
             return *text;
     }
@@ -743,7 +743,7 @@ QString whyFor(const AuditRowView& r)
     const QString reason = first({r.n("reason"), r.m("reason"), r.d("reason"), r.o("reason"), r.n("note"),
                                   r.m("note"), r.d("note"), r.n("notes"), r.m("notes"),
                                   r.d("notes"), r.n("low_stock_note")});
-    const QString lower = reason.toLower();
+    const QString lower = auditLowered(reason);
     if (auditHolds(lower, u"velor") && auditHolds(lower, u"order complete"))
         return kVelorReason;
     if (!reason.isEmpty())
@@ -819,13 +819,13 @@ QString auditRecipeText(const QVariant& value)
 
 QString auditRecipeRowKey(const QVariantMap& row)
 {
-    QString id = auditCleanText(at(row, "inventory_item_id"), 120).toLower();
+    QString id = auditLowered(auditCleanText(at(row, "inventory_item_id"), 120));
     if (id.isEmpty())
-        id = auditCleanText(at(row, "ingredient_name"), 120).toLower();
+        id = auditLowered(auditCleanText(at(row, "ingredient_name"), 120));
     if (id.isEmpty())
         return {};
-    const QString usage = auditCleanText(at(row, "usage_type"), 80).toLower();
-    const QString appliesTo = auditCleanText(at(row, "applies_to"), 80).toLower();
+    const QString usage = auditLowered(auditCleanText(at(row, "usage_type"), 80));
+    const QString appliesTo = auditLowered(auditCleanText(at(row, "applies_to"), 80));
     id.reserve(id.size() + usage.size() + appliesTo.size() + 2);
     id += QLatin1Char('|');
     id += usage;
@@ -896,7 +896,7 @@ QString auditVelorRecipeChangeText(const QList<QVariantMap>& oldRows, const QLis
     named.reserve(entries.size());
     for (const Entry& entry : entries) {
         QString name = auditRecipeRowName(entry.hasNew ? entry.after : entry.before);
-        QString order = name.toLower();
+        QString order = auditLowered(name);
         named.push_back({&entry, std::move(name), std::move(order)});
     }
     std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.order < b.order; });
@@ -940,7 +940,7 @@ QString auditVelorRecipeChangeText(const QList<QVariantMap>& oldRows, const QLis
 
 QString auditTavinRoleLabel(const QVariant& value)
 {
-    QString role = stringValue(value).toLower();
+    QString role = auditLowered(stringValue(value));
     role.replace(QLatin1Char('-'), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
     if (role == QLatin1String("admin") || role == QLatin1String("owner"))
         return QStringLiteral("Owner/Admin");
@@ -957,7 +957,7 @@ QString auditTavinRoleLabel(const QVariant& value)
 
 QString auditTavinAttendanceLabel(const QVariant& value)
 {
-    const QString status = stringValue(value).toLower();
+    const QString status = auditLowered(stringValue(value));
     if (status == QLatin1String("present"))
         return QStringLiteral("Present");
     if (status == QLatin1String("absent"))

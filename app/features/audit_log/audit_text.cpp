@@ -30,7 +30,7 @@ bool isContainer(const QVariant& value)
 
 QString lowerText(const QVariant& value)
 {
-    return stringValue(value).toLower();
+    return auditLowered(stringValue(value));
 }
 
 // Fixed decimals, then trailing zeros and a trailing point dropped; never
