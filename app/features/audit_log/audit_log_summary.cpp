@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -280,14 +281,30 @@ const QString& programFieldsText(const AuditFields& columns, const AuditFields& 
     return text;
 }
 
-bool isStockLedgerEntry(const AuditFields& columns, const AuditFields& meta, const AuditFields& fresh, const AuditFields& details)
+// Whether text holds any of the words (ASCII, not empty), in one pass: only
+// places where a word's first letter stands are compared further.
+bool holdsAny(const QString& text, std::initializer_list<std::u16string_view> words)
 {
-    const QString& joined = programFieldsText(columns, meta, fresh, details, true);
-    for (const std::u16string_view word : {u"stock", u"inventory", u"velor", u"serve_deduction"}) {
-        if (auditHolds(joined, word))
-            return true;
+    std::uint64_t firsts[2] = {0, 0};
+    for (const std::u16string_view word : words)
+        firsts[word[0] >> 6] |= std::uint64_t(1) << (word[0] & 63);
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= 128 || !(firsts[c >> 6] >> (c & 63) & 1))
+            continue;
+        for (const std::u16string_view word : words) {
+            if (word[0] == c && size - i >= qsizetype(word.size()) && std::equal(word.begin() + 1, word.end(), data + i + 1))
+                return true;
+        }
     }
     return false;
+}
+
+bool isStockLedgerEntry(const AuditFields& columns, const AuditFields& meta, const AuditFields& fresh, const AuditFields& details)
+{
+    return holdsAny(programFieldsText(columns, meta, fresh, details, true), {u"stock", u"inventory", u"velor", u"serve_deduction"});
 }
 
 QString actorText(const AuditFields& columns, const AuditFields& meta)
@@ -414,15 +431,9 @@ bool isUserVisibleAuditRow(const Row& row)
     const AuditFields fresh(auditMap(columns["new_data"]));
     const AuditFields details(auditMap(columns["details"]));
     const QString& joined = programFieldsText(columns, meta, fresh, details, false);
-    if (auditHolds(joined, u"serve_deduction"))
-        return false;
-    if (auditHolds(joined, u"velor") && !auditHolds(action, u"recipe"))
-        return false;
-    for (const std::u16string_view marker : {u"auto deduction", u"auto-deduction", u"system generated"}) {
-        if (auditHolds(joined, marker))
-            return false;
-    }
-    return true;
+    if (auditHolds(action, u"recipe"))
+        return !holdsAny(joined, {u"serve_deduction", u"auto deduction", u"auto-deduction", u"system generated"});
+    return !holdsAny(joined, {u"serve_deduction", u"velor", u"auto deduction", u"auto-deduction", u"system generated"});
 }
 
 bool isStockLedgerAuditRow(const Row& row, const QVariantMap& metadata)
