@@ -45,7 +45,6 @@ public:
         const QVariant* value = find(name);
         return value ? *value : absent();
     }
-    bool contains(const char* name) const { return find(name) != nullptr; }
     const QVariantMap& map() const { return m_map; }
 
     static const QVariant& absent() { return s_absent; }
@@ -73,7 +72,6 @@ private:
 struct AuditEntry {
     explicit AuditEntry(const Row& row);
 
-    const Row& row;
     AuditFields columns;
     // The JSON columns as maps (JSON-object text decoded), empty otherwise.
     AuditFields fresh;

@@ -462,9 +462,8 @@ AuditFields::AuditFields(QVariantMap map)
         m_fields.append({reinterpret_cast<const char16_t*>(it.key().constData()), it.key().size(), &it.value()});
 }
 
-AuditEntry::AuditEntry(const Row& stored)
-    : row(stored)
-    , columns(stored)
+AuditEntry::AuditEntry(const Row& row)
+    : columns(row)
     , fresh(auditMap(columns["new_data"]))
     , old(auditMap(columns["old_data"]))
     , meta(auditMap(columns["metadata"]))
