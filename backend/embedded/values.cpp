@@ -47,6 +47,9 @@ QJsonValue toJsonValue(const QVariant& value)
 
 QString jsonText(const QVariant& value, const QString& column)
 {
+    // An empty list (an order without charges) is written as Qt writes it.
+    if (value.typeId() == QMetaType::QVariantList && static_cast<const QVariantList*>(value.constData())->isEmpty())
+        return QStringLiteral("[]");
     if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
         const QString text = value.value<JsonObjectText>().text;
         if (!QJsonDocument::fromJson(text.toUtf8()).isObject())
