@@ -1934,7 +1934,8 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
             continue;
         }
         checkJsonShape(*column, it.value());
-        stored.insert(column->name, storeValue(column->kind, it.value(), column->name));
+        // The values come by name, as the map keeps them.
+        stored.insert(stored.cend(), column->name, storeValue(column->kind, it.value(), column->name));
     }
     QString now;
     const auto nowText = [&now] {
@@ -2152,13 +2153,18 @@ namespace {
 
 constexpr qsizetype mostInsertBinds = 30000;
 
+bool sameColumns(const Row& a, const Row& b)
+{
+    return a.size() == b.size() && std::equal(a.keyBegin(), a.keyEnd(), b.keyBegin());
+}
+
 // Where a batch of rows with the same columns as rows[start] ends.
 qsizetype batchEnd(const QList<Row>& rows, qsizetype start)
 {
-    const QStringList columns = rows.at(start).keys();
-    const qsizetype perRow = std::max<qsizetype>(1, columns.size());
+    const Row& first = rows.at(start);
+    const qsizetype perRow = std::max<qsizetype>(1, first.size());
     qsizetype end = start + 1;
-    while (end < rows.size() && (end - start + 1) * perRow <= mostInsertBinds && rows.at(end).keys() == columns)
+    while (end < rows.size() && (end - start + 1) * perRow <= mostInsertBinds && sameColumns(rows.at(end), first))
         ++end;
     return end;
 }
