@@ -32,6 +32,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -158,6 +159,8 @@ QVariantList rowidBinds(const QList<qint64>& rowids)
 
 } // namespace
 
+struct WrittenRows;
+
 // What the store builds again and again from the schema: per table and
 // set of columns, the head of a read, the list a write reads back, and the
 // order a row's map takes the columns in; and whole statements by a key
@@ -224,6 +227,17 @@ struct StoreShapes {
         return made;
     }
 
+    // What build tells of the rows a write makes in the table (null: they
+    // are read back), told once.
+    template<typename Build>
+    const WrittenRows* writtenRowsOf(const TableInfo& table, Build build)
+    {
+        const auto known = m_written.find(&table);
+        if (known != m_written.end())
+            return known->second.get();
+        return m_written.emplace(&table, build()).first->second.get();
+    }
+
     // The statement kept under key, else the one build makes (then kept).
     template<typename Build>
     std::shared_ptr<const Statement> statement(const QString& key, Build build)
@@ -245,8 +259,19 @@ private:
     static constexpr size_t maxKept = 1024;
     std::unordered_map<const TableInfo*, QStringList> m_visible;
     std::unordered_map<const TableInfo*, std::shared_ptr<const Columns>> m_whole;
+    std::unordered_map<const TableInfo*, std::unique_ptr<const WrittenRows>> m_written;
     std::unordered_map<QString, std::shared_ptr<const Columns>, TextHash> m_columns;
     std::unordered_map<QString, std::shared_ptr<const Statement>, TextHash> m_statements;
+};
+
+// How a read gives the rows of a table right after a write, told from the
+// values written without reading them: SQLite adds nothing of its own to a
+// STRICT table without triggers beyond the defaults of the columns left out.
+// Per visible column (layout's order), the value a row that leaves it out
+// reads with; none where that default is not a plain value.
+struct WrittenRows {
+    std::shared_ptr<const StoreShapes::Columns> layout;
+    QList<std::optional<QVariant>> defaults;
 };
 
 namespace {
@@ -1909,7 +1934,8 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
             continue;
         }
         checkJsonShape(*column, it.value());
-        stored.insert(column->name, storeValue(column->kind, it.value(), column->name));
+        // The values come by name, as the map keeps them.
+        stored.insert(stored.cend(), column->name, storeValue(column->kind, it.value(), column->name));
     }
     QString now;
     const auto nowText = [&now] {
@@ -2127,13 +2153,18 @@ namespace {
 
 constexpr qsizetype mostInsertBinds = 30000;
 
+bool sameColumns(const Row& a, const Row& b)
+{
+    return a.size() == b.size() && std::equal(a.keyBegin(), a.keyEnd(), b.keyBegin());
+}
+
 // Where a batch of rows with the same columns as rows[start] ends.
 qsizetype batchEnd(const QList<Row>& rows, qsizetype start)
 {
-    const QStringList columns = rows.at(start).keys();
-    const qsizetype perRow = std::max<qsizetype>(1, columns.size());
+    const Row& first = rows.at(start);
+    const qsizetype perRow = std::max<qsizetype>(1, first.size());
     qsizetype end = start + 1;
-    while (end < rows.size() && (end - start + 1) * perRow <= mostInsertBinds && rows.at(end).keys() == columns)
+    while (end < rows.size() && (end - start + 1) * perRow <= mostInsertBinds && sameColumns(rows.at(end), first))
         ++end;
     return end;
 }
@@ -2228,18 +2259,165 @@ Rows StoreTransaction::wholeRowsOf(const QString& tableName, StoreStatement& ans
     return rows;
 }
 
+namespace {
+
+// The value a column's declared default gives a row that leaves the column
+// out, as a read gives it: only plain literals of the column's own kind are
+// told (a number, a quoted text, NULL, TRUE or FALSE); none for anything else.
+std::optional<QVariant> plainDefault(ColumnKind kind, QString text)
+{
+    text = text.trimmed();
+    while (text.size() >= 2 && text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
+        text = text.mid(1, text.size() - 2).trimmed();
+    if (text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QVariant();
+    const bool number = kind == ColumnKind::Int || kind == ColumnKind::Bool || kind == ColumnKind::Real;
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\''))) {
+        const QString inner = text.mid(1, text.size() - 2);
+        QString value = inner;
+        value.replace(QLatin1String("''"), QLatin1String("'"));
+        if (number || value.count(QLatin1Char('\'')) * 2 != inner.count(QLatin1Char('\'')))
+            return std::nullopt;
+        return readValue(kind, value);
+    }
+    if (!number)
+        return std::nullopt;
+    if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        return readValue(kind, qint64(text.size() == 4 ? 1 : 0));
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok);
+    if (ok)
+        return readValue(kind, whole);
+    const double real = text.toDouble(&ok);
+    if (ok && kind == ColumnKind::Real && std::isfinite(real))
+        return readValue(kind, real);
+    return std::nullopt;
+}
+
+// A stored value as a read gives it once written; an empty JSON list or
+// map (an order's charges, say) needs no parse.
+QVariant writtenValue(ColumnKind kind, const QVariant& stored)
+{
+    if (kind == ColumnKind::Json && stored.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(stored.constData());
+        if (text == QLatin1String("[]"))
+            return QVariantList();
+        if (text == QLatin1String("{}"))
+            return QVariantMap();
+    }
+    return readValue(kind, stored);
+}
+
+} // namespace
+
+const WrittenRows* StoreTransaction::writtenRows(const TableInfo& table)
+{
+    if (m_store.isPostgres())
+        return nullptr;
+    return m_store.shapes().writtenRowsOf(table, [&]() -> std::unique_ptr<const WrittenRows> {
+        try {
+            StoreStatement strict = m_store.exec(QStringLiteral("SELECT \"strict\" FROM pragma_table_list WHERE schema = 'main' AND name = ?"),
+                                                 {table.name});
+            if (!strict.next() || strict.value(0).toLongLong() != 1)
+                return nullptr;
+            StoreStatement triggers = m_store.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?"),
+                                                   {table.name});
+            if (triggers.next())
+                return nullptr;
+            QHash<QString, QVariant> declared;
+            StoreStatement columns = m_store.exec(QStringLiteral("SELECT name, dflt_value, type, pk FROM pragma_table_info(?)"), {table.name});
+            while (columns.next()) {
+                // A rowid's alias takes the rowid, which no default tells.
+                if (columns.value(3).toLongLong() > 0 && columns.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    return nullptr;
+                declared.insert(columns.value(0).toString(), columns.value(1));
+            }
+            auto made = std::make_unique<WrittenRows>();
+            made->layout = m_store.shapes().wholeRowsOf(table);
+            const QStringList& visible = m_store.shapes().visibleColumns(table);
+            for (qsizetype i = 0; i < visible.size(); ++i) {
+                const QVariant text = declared.value(visible.at(i));
+                made->defaults.append(text.isNull() ? std::optional<QVariant>(QVariant())
+                                                    : plainDefault(made->layout->kinds.at(i), text.toString()));
+            }
+            return made;
+        } catch (const BackendError&) {
+            // An SQLite without the table list: rows are read back.
+            return nullptr;
+        }
+    });
+}
+
+std::optional<Row> StoreTransaction::insertedRow(const TableInfo& table, const WrittenRows& shape, const Row& stored) const
+{
+    const QStringList& columns = m_store.shapes().visibleColumns(table);
+    Row row;
+    auto given = stored.cbegin();
+    // Both go by column name.
+    for (int i : shape.layout->keyOrder) {
+        const QString& column = columns.at(i);
+        while (given != stored.cend() && given.key() < column)
+            ++given;
+        if (given != stored.cend() && given.key() == column)
+            row.insert(row.cend(), column, writtenValue(shape.layout->kinds.at(i), given.value()));
+        else if (shape.defaults.at(i))
+            row.insert(row.cend(), column, *shape.defaults.at(i));
+        else
+            return std::nullopt;
+    }
+    return row;
+}
+
+Row StoreTransaction::updatedRow(const TableInfo& table, const Row& before, const Row& stored)
+{
+    Row row;
+    auto given = stored.cbegin();
+    for (auto column = before.cbegin(); column != before.cend(); ++column) {
+        while (given != stored.cend() && given.key() < column.key())
+            ++given;
+        if (given != stored.cend() && given.key() == column.key())
+            row.insert(row.cend(), column.key(), writtenValue(table.column(column.key())->kind, given.value()));
+        else
+            row.insert(row.cend(), column.key(), column.value());
+    }
+    return row;
+}
+
 // SQLite keeps a RETURNING clause's rows in a temporary table it makes for
 // each run, which costs more than the insert itself: there the rows go in
-// without it and are read back by rowid, which follow one another under the
-// write lock unless the table's largest is taken. Their ids tell; when they
-// differ, the rows are read by id.
+// without it. Where the table's rows can be told from the values written
+// they are; else they are read back by rowid, which follow one another
+// under the write lock unless the table's largest is taken. Their ids
+// tell; when they differ, the rows are read by id.
 void StoreTransaction::insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into)
 {
     static const QString idColumn = QStringLiteral("id");
     const bool readBack = !m_store.isPostgres() && table.hasColumn(idColumn);
+    const WrittenRows* known = readBack ? writtenRows(table) : nullptr;
     for (qsizetype start = 0; start < rows.size();) {
         const qsizetype end = batchEnd(rows, start);
+        const qsizetype count = end - start;
         const auto [text, binds] = insertStatement(table, rows, start, end, {}, !readBack);
+        std::vector<Fetched> told;
+        for (qsizetype i = start; known && i < end; ++i) {
+            std::optional<Row> row = insertedRow(table, *known, rows.at(i));
+            if (!row) {
+                told.clear();
+                break;
+            }
+            told.push_back(Fetched{0, std::move(*row)});
+        }
+        // One row's rowid is the last inserted; several follow the largest
+        // before them, unless that is the largest there can be.
+        std::optional<qint64> largest;
+        if (!told.empty() && count > 1) {
+            const auto text = m_store.shapes().statement(shapeKey('M', {table.name}), [&] {
+                return StoreShapes::Statement{QStringLiteral("SELECT max(rowid) FROM %1").arg(quote(table.name)), {}};
+            });
+            StoreStatement query = m_store.exec(text->text);
+            if (query.next() && query.value(0).toLongLong() < std::numeric_limits<qint64>::max())
+                largest = query.value(0).toLongLong();
+        }
         StoreStatement query = m_store.exec(text, binds);
         if (!readBack) {
             readWhole(table, query, into);
@@ -2247,15 +2425,23 @@ void StoreTransaction::insertBatch(const TableInfo& table, const QList<Row>& row
             continue;
         }
         const qint64 last = query.lastInsertId();
+        if (!told.empty() && (count == 1 || (largest && last - *largest == count))) {
+            for (qsizetype i = 0; i < count; ++i) {
+                told[size_t(i)].rowid = last - count + 1 + i;
+                into.push_back(std::move(told[size_t(i)]));
+            }
+            start = end;
+            continue;
+        }
         const auto between = m_store.shapes().statement(shapeKey('B', {table.name}), [&] {
             return StoreShapes::Statement{
                 m_store.shapes().wholeRowsOf(table)->selectHead + QStringLiteral(" WHERE t.rowid BETWEEN ? AND ? ORDER BY t.rowid"), {}};
         });
-        StoreStatement written = m_store.exec(between->text, {last - (end - start) + 1, last});
+        StoreStatement written = m_store.exec(between->text, {last - count + 1, last});
         std::vector<Fetched> batch;
         readWhole(table, written, batch);
-        bool same = qsizetype(batch.size()) == end - start;
-        for (qsizetype i = 0; same && i < end - start; ++i)
+        bool same = qsizetype(batch.size()) == count;
+        for (qsizetype i = 0; same && i < count; ++i)
             same = batch.at(size_t(i)).row.value(idColumn).toString() == rows.at(start + i).value(idColumn).toString();
         if (!same) {
             QVariantList ids;
@@ -2394,6 +2580,20 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         checkWrite(table.name, Access::Update, access, stored);
     QList<qint64> written = rowids;
     std::vector<Fetched> changed; // the written rows as they now stand
+    // Where the rows can be told from what was written, they are not read
+    // again: each is the row before with the patch over it.
+    const bool told = published && writtenRows(table) != nullptr;
+    QHash<qint64, qsizetype> beforeAt;
+    const auto tell = [&](const Row& patch, const QList<qint64>& ids) {
+        if (!told)
+            return;
+        if (beforeAt.isEmpty()) {
+            for (qsizetype i = 0; i < rowids.size(); ++i)
+                beforeAt.insert(rowids.at(i), i);
+        }
+        for (qint64 rowid : ids)
+            changed.push_back(Fetched{rowid, updatedRow(table, before.at(beforeAt.value(rowid)), patch)});
+    };
     if (ruled) {
         // Rows may allow different parts of the patch; every row is checked
         // before any is written, so a refusal leaves all of them alone.
@@ -2410,12 +2610,14 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         }
         written.clear();
         for (const auto& [patch, ids] : groups) {
-            updateRows(table, patch, ids, &full, &changed);
+            updateRows(table, patch, ids, published && !told ? &full : nullptr, &changed);
+            tell(patch, ids);
             written += ids;
         }
         std::sort(written.begin(), written.end());
     } else {
-        updateRows(table, stored, rowids, published ? &full : nullptr, &changed);
+        updateRows(table, stored, rowids, published && !told ? &full : nullptr, &changed);
+        tell(stored, rowids);
     }
     checkRestaurantScope(table, written, stored.keys());
     if (stored.contains(QStringLiteral("order_id")))

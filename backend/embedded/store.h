@@ -24,6 +24,7 @@ namespace kobu {
 class Store;
 class PostgresConnection;
 struct StoreShapes;
+struct WrittenRows;
 
 // A statement the store built from the schema, and the columns it is about
 // where that matters to its reader.
@@ -170,6 +171,14 @@ private:
     void settleOrders(const QStringList& completedIds);
     static bool checksReadStore(const TableInfo& table, const StoreCaller& access);
     void insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into);
+    // How the table's rows read right after a write, told from the values
+    // written; null where they are read back.
+    const WrittenRows* writtenRows(const TableInfo& table);
+    // A row going in (its stored values) as a read gives it once written;
+    // nothing when a column it leaves out has no plain default.
+    std::optional<Row> insertedRow(const TableInfo& table, const WrittenRows& shape, const Row& stored) const;
+    // A row as a read gives it after the stored values were written over it.
+    static Row updatedRow(const TableInfo& table, const Row& before, const Row& stored);
     void recordOpeningStocks(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     static void refusePasscodeWrite(const TableInfo& table, const Row& values, const StoreCaller& access);
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);

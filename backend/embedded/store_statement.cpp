@@ -315,16 +315,28 @@ StoreStatement StatementCache::run(const QString& text, const QVariantList& bind
 {
     StoreStatement::Entry* entry = nullptr;
     sqlite3_stmt* statement = nullptr;
-    auto found = m_entries.find(text);
-    if (found == m_entries.end()) {
+    // A text sharing its characters with a kept key is that key: the entry
+    // keeps them alive, so no other text can be where they are.
+    StoreStatement::Entry* known = nullptr;
+    const auto shared = m_byCharacters.find(text.constData());
+    if (shared != m_byCharacters.end() && shared->second->text->size() == text.size())
+        known = shared->second;
+    if (!known) {
+        const auto found = m_entries.find(text);
+        if (found != m_entries.end())
+            known = found->second.get();
+    }
+    if (!known) {
         statement = prepare(text, true);
         evictIdle();
         auto made = std::make_unique<StoreStatement::Entry>();
         made->statement = statement;
         entry = made.get();
-        m_entries.emplace(text, std::move(made));
-    } else if (!found->second->busy) {
-        entry = found->second.get();
+        const auto kept = m_entries.emplace(text, std::move(made)).first;
+        entry->text = &kept->first;
+        m_byCharacters[kept->first.constData()] = entry;
+    } else if (!known->busy) {
+        entry = known;
         statement = entry->statement;
     } else {
         // The same text still open further up the stack: a private copy.
@@ -361,6 +373,9 @@ void StatementCache::evictIdle()
         if (oldest == m_entries.end())
             return;
         sqlite3_finalize(oldest->second->statement);
+        const auto shared = m_byCharacters.find(oldest->first.constData());
+        if (shared != m_byCharacters.end() && shared->second == oldest->second.get())
+            m_byCharacters.erase(shared);
         m_entries.erase(oldest);
     }
 }

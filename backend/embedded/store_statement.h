@@ -124,10 +124,14 @@ private:
     int m_capacity = 0;
     quint64 m_uses = 0;
     std::unordered_map<QString, std::unique_ptr<StoreStatement::Entry>, TextHash> m_entries;
+    // The same entries by where their text's characters are: a caller's
+    // kept text finds its statement without hashing it.
+    std::unordered_map<const QChar*, StoreStatement::Entry*> m_byCharacters;
 };
 
 struct StoreStatement::Entry {
     sqlite3_stmt* statement = nullptr;
+    const QString* text = nullptr; // its key in the cache
     bool busy = false;
     quint64 lastUse = 0;
 };

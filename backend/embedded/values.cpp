@@ -45,8 +45,82 @@ QJsonValue toJsonValue(const QVariant& value)
     }
 }
 
+// Text that Qt's JSON writer copies as it is, quotes around it.
+bool plainJsonText(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ' || u == u'-'
+              || u == u'_' || u == u'.' || u == u':' || u == u'@'))
+            return false;
+    }
+    return true;
+}
+
+// The usual small maps and lists of the store's own entries (texts of
+// letters and digits, whole numbers, booleans) written as Qt's compact JSON
+// writes them, without building its document; false for anything else,
+// which Qt writes.
+bool appendPlainJson(const QVariant& value, QString& out)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (!plainJsonText(text))
+            return false;
+        out.append(QLatin1Char('"'));
+        out.append(text);
+        out.append(QLatin1Char('"'));
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        out.append(QString::number(value.toLongLong()));
+        return true;
+    case QMetaType::Bool:
+        out.append(value.toBool() ? QLatin1String("true") : QLatin1String("false"));
+        return true;
+    case QMetaType::QVariantMap: {
+        const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+        out.append(QLatin1Char('{'));
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!plainJsonText(it.key()))
+                return false;
+            if (it != map.cbegin())
+                out.append(QLatin1Char(','));
+            out.append(QLatin1Char('"'));
+            out.append(it.key());
+            out.append(QLatin1String("\":"));
+            if (!appendPlainJson(it.value(), out))
+                return false;
+        }
+        out.append(QLatin1Char('}'));
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
+        out.append(QLatin1Char('['));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out.append(QLatin1Char(','));
+            if (!appendPlainJson(list.at(i), out))
+                return false;
+        }
+        out.append(QLatin1Char(']'));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 QString jsonText(const QVariant& value, const QString& column)
 {
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList) {
+        QString text;
+        if (appendPlainJson(value, text))
+            return text;
+    }
     if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
         const QString text = value.value<JsonObjectText>().text;
         if (!QJsonDocument::fromJson(text.toUtf8()).isObject())

@@ -110,6 +110,60 @@ TEST_F(OrderProceduresTest, PricesNamesAndTotalsComeFromTheMenu)
     EXPECT_EQ(stockOf(dosa), 0);
 }
 
+// Listeners get every row the order wrote, in the order written, each as a
+// read of it after the commit gives it (defaults, JSON and kinds included).
+TEST_F(OrderProceduresTest, EventsCarryTheRowsAsStored)
+{
+    await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), tea).update({{"stock_count", 2}}));
+    const Row teaBefore = await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), tea).single());
+    actAs(manager);
+    QList<ChangeEvent> heard;
+    RealtimeChannel* channel = backend().channel(QStringLiteral("test-placing"));
+    for (const char* table : {"orders", "order_items", "menu_items", "audit_logs"}) {
+        channel->onChange(QStringLiteral("*"), QLatin1String(table), QStringLiteral("restaurant_id=eq.") + restaurant,
+                          [&heard](const ChangeEvent& change) { heard.append(change); });
+    }
+    channel->subscribe();
+    drainEvents();
+
+    QVariantMap taxed = line(dosa, 1, large);
+    taxed.insert({{"sac_code", " 996331 "}, {"gst_percent", 5}, {"cgst_percent", "2.5"}, {"sgst_percent", 2.5}});
+    QVariantMap params = orderParams({line(tea, 2), taxed, line(dosa, 3)});
+    params.insert("p_order_type", "takeaway");
+    params.insert("p_customer_name", " Asha ");
+    params.insert("p_customer_phone", "");
+    params.insert("p_charges", QVariantList{QVariantMap{{"id", 7}, {"label", "Packing"}, {"amount", 10}},
+                                            QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", -3.5}}});
+    params.insert("p_discount_percent", "12.5");
+    const QVariantMap answer = placed(params);
+    drainEvents();
+
+    QStringList kinds;
+    for (const ChangeEvent& change : std::as_const(heard))
+        kinds.append(change.event + QLatin1Char(' ') + change.table);
+    EXPECT_EQ(kinds, QStringList({"UPDATE menu_items", "INSERT audit_logs", "INSERT orders", "INSERT order_items",
+                                  "INSERT order_items", "INSERT order_items"}));
+    for (const ChangeEvent& change : std::as_const(heard)) {
+        SCOPED_TRACE(change.table.toStdString());
+        const Row stored = await(service(change.table).eq(QStringLiteral("id"), change.newRow.value("id")).single());
+        EXPECT_EQ(change.newRow, stored);
+        EXPECT_EQ(change.oldRow, change.event == QLatin1String("UPDATE") ? teaBefore : Row());
+        for (auto value = stored.cbegin(); value != stored.cend(); ++value)
+            EXPECT_EQ(change.newRow.value(value.key()).typeId(), value.value().typeId()) << value.key().toStdString();
+    }
+    ASSERT_EQ(heard.size(), 6);
+    EXPECT_EQ(heard.at(2).newRow.value("id"), answer.value("id"));
+    EXPECT_EQ(heard.at(0).newRow.value("stock_count"), 0);
+    EXPECT_EQ(heard.at(0).newRow.value("is_available"), false);
+    EXPECT_EQ(heard.at(2).newRow.value("customer_name"), "Asha");
+    EXPECT_EQ(heard.at(2).newRow.value("payment_upi_amount").typeId(), QMetaType::Double);
+    EXPECT_EQ(heard.at(4).newRow.value("sac_code_snapshot"), "996331");
+    EXPECT_EQ(heard.at(4).newRow.value("gst_percent_snapshot").typeId(), QMetaType::Double);
+    EXPECT_TRUE(heard.at(5).newRow.value("gst_percent_snapshot").isNull());
+    EXPECT_EQ(heard.at(3).newRow.value("quantity"), 2);
+    backend().removeChannel(channel);
+}
+
 TEST_F(OrderProceduresTest, AFlatDiscountAboveTheBillIsStoredAsWhatItTookOff)
 {
     actAs(manager);

@@ -6,10 +6,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 
 namespace kobu::test {
 namespace {
@@ -188,6 +190,37 @@ TEST(CanonicalTimestamp, WritesWhatTheDateFormatterWrites)
     }
 }
 
+
+// The usual maps and lists are written without Qt's JSON document; the
+// text stored is Qt's compact text all the same, whatever they hold.
+TEST(JsonColumnText, WritesWhatQtsJsonWriterWrites)
+{
+    const QVariantMap stockMove{{"source", "user_action"}, {"operation", "order_placed"},
+                                {"order_id", "3f2c1a9e-8b7d-4c6e-9f01-23456789abcd"}, {"order_number", qint64(42)},
+                                {"quantity_change", qint64(-2)}, {"actor_platform_admin", true}};
+    const QVariant cases[] = {
+        stockMove,
+        QVariantMap{{"stock_count", qint64(0)}},
+        QVariantMap{{"n", int(-7)}, {"big", std::numeric_limits<qint64>::max()}, {"small", std::numeric_limits<qint64>::min()}},
+        QVariantMap{},
+        QVariantList{},
+        QVariantList{QVariantMap{{"id", "pack"}, {"label", "Packing"}, {"amount", qint64(10)}}, QVariantList{true, false}},
+        QVariantMap{{"Zeta", 1}, {"alpha", 2}, {"_x", 3}, {"9", 4}, {"a b", "c.d:e@f-g_h"}},
+        // Written by Qt itself: texts needing escapes or beyond plain ASCII,
+        // fractions, nulls and other kinds.
+        QVariantMap{{"label", "Café"}, {"note", "say \"hi\"\n"}, {"path", "a/b\\c"}},
+        QVariantMap{{"é", 1}},
+        QVariantList{QVariantMap{{"amount", 10.5}}, 3.0, -0.0},
+        QVariantMap{{"gone", QVariant()}, {"empty", QString()}},
+        QVariantList{QStringList{"x"}, QVariant(quint64(5)), QVariant(uint(6))},
+    };
+    for (const QVariant& value : cases) {
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        const QByteArray expected = json.isObject() ? QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact)
+                                                    : QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(storeValue(ColumnKind::Json, value, QStringLiteral("c")).toString(), QString::fromUtf8(expected));
+    }
+}
 TEST_F(QueryFormsTest, DescendingLimitAndRangePagesBreakTiesByInsertion)
 {
     Rows rows;
