@@ -95,6 +95,13 @@ QCoro::Task<RowTable> QueryRunner::runTableQuery(QueryRequest request)
     co_return RowTable::fromRows(rows);
 }
 
+QCoro::Task<ColumnTable> QueryRunner::runColumnQuery(QueryRequest request)
+{
+    QCoro::Task<RowTable> read = runTableQuery(request);
+    const RowTable table = co_await std::move(read);
+    co_return ColumnTable::fromRowTable(table);
+}
+
 Query::Query(QueryRunner* runner, const QString& table)
     : m_runner(runner)
 {
@@ -162,6 +169,13 @@ QCoro::Task<RowTable> Query::executeTable() const
     QueryRequest request = m_request;
     request.kind = QueryRequest::Kind::Select;
     return m_runner->runTableQuery(request);
+}
+
+QCoro::Task<ColumnTable> Query::executeColumns() const
+{
+    QueryRequest request = m_request;
+    request.kind = QueryRequest::Kind::Select;
+    return m_runner->runColumnQuery(request);
 }
 // Coroutine arguments go in as named values: g++ 12 mishandles temporaries
 // passed by value to a coroutine.

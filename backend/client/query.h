@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/client/column_table.h"
 #include "backend/client/types.h"
 
 #include <QCoro/QCoroTask>
@@ -66,6 +67,8 @@ public:
     virtual QCoro::Task<Rows> runQuery(QueryRequest request) = 0;
     // A select's rows as a table; by default runQuery's rows laid out again.
     virtual QCoro::Task<RowTable> runTableQuery(QueryRequest request);
+    // The same rows by column; by default runTableQuery's table laid out again.
+    virtual QCoro::Task<ColumnTable> runColumnQuery(QueryRequest request);
 };
 
 // A chainable query on one table. A value: copy it freely; every terminal
@@ -98,6 +101,8 @@ public:
     QCoro::Task<Rows> execute() const;
     // The same rows as a table, for reads of many rows.
     QCoro::Task<RowTable> executeTable() const;
+    // The same rows by column, for reads of many rows read as typed values.
+    QCoro::Task<ColumnTable> executeColumns() const;
     // No row gives nullopt; two or more rows fail.
     QCoro::Task<std::optional<Row>> maybeSingle() const;
     // Anything but exactly one row fails.

@@ -212,6 +212,14 @@ QCoro::Task<RowTable> EmbeddedBackend::runTableQuery(QueryRequest request)
     co_return std::move(answer.table);
 }
 
+QCoro::Task<ColumnTable> EmbeddedBackend::runColumnQuery(QueryRequest request)
+{
+    const Actor actor = sessionActor();
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::columns});
+    QueryAnswer answer = co_await std::move(call);
+    co_return std::move(answer.columns);
+}
+
 QCoro::Task<Rows> EmbeddedBackend::queryAs(const Actor& actor, const QueryRequest& request)
 {
     QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request});
@@ -259,6 +267,9 @@ QCoro::Task<EmbeddedBackend::QueryAnswer> EmbeddedBackend::runQueryCall(QueryCal
         break;
     case QueryCall::Shape::table:
         answer.table = packed.unpackTable();
+        break;
+    case QueryCall::Shape::columns:
+        answer.columns = packed.unpackColumns();
         break;
     }
     // A few buffers of a usual size are kept; a huge one goes.

@@ -55,6 +55,7 @@ public:
 
     QCoro::Task<Rows> runQuery(QueryRequest request) override;
     QCoro::Task<RowTable> runTableQuery(QueryRequest request) override;
+    QCoro::Task<ColumnTable> runColumnQuery(QueryRequest request) override;
     QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) override;
     QCoro::Task<RowTable> rpcTable(const QString& name, const QVariantMap& params = {}) override;
     QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override;
@@ -109,7 +110,7 @@ private:
     friend class WorkerCall;
 
     struct QueryCall {
-        enum class Shape { rows, json, table };
+        enum class Shape { rows, json, table, columns };
         Actor actor;
         QueryRequest request;
         Shape shape = Shape::rows;
@@ -118,6 +119,7 @@ private:
         Rows rows;
         QByteArray json;
         RowTable table;
+        ColumnTable columns;
     };
     QCoro::Task<QueryAnswer> runQueryCall(QueryCall* incoming);
     // The procedure's answer as it made it (rows it packed stay packed).

@@ -157,6 +157,29 @@ public:
         return true;
     }
 
+    // The next row's cells appended to columns, in the order of ids, which
+    // the first row learns (and makes the columns of). False when the row
+    // has other keys.
+    bool rowCellsInto(std::vector<qint32>& ids, bool learn, QList<ColumnTable::Column>& columns)
+    {
+        const auto count = plain<qint32>();
+        if (!learn && size_t(count) != ids.size())
+            return false;
+        if (m_columnsSeen.empty())
+            m_columnsSeen.resize(m_keys.size());
+        for (qint32 i = 0; i < count; ++i) {
+            const auto id = plain<qint32>();
+            if (learn) {
+                ids.push_back(id);
+                columns.append(ColumnTable::Column(m_keys.at(id)));
+            } else if (ids[size_t(i)] != id) {
+                return false;
+            }
+            cellInto(columns[i], m_columnsSeen[size_t(id)]);
+        }
+        return true;
+    }
+
     // A column's texts that come back again (a dish's name, a status) share
     // one string: fewer blocks to make, convert and later free. A column
     // of texts that hardly repeat (ids, times) stops being looked up.
@@ -215,6 +238,94 @@ public:
     }
 
 private:
+    // A column's texts and other values met so far, by their packed bytes:
+    // each distinct one is made once. Texts that hardly repeat (ids, times)
+    // stop being looked up.
+    struct SeenCells {
+        std::unordered_map<std::string_view, qsizetype> texts;
+        size_t lookups = 0;
+        std::unordered_map<std::string_view, qsizetype> others;
+    };
+
+    void cellInto(ColumnTable::Column& column, SeenCells& seen)
+    {
+        const char* start = m_at;
+        switch (*m_at) {
+        case Repeat: ++m_at; column.appendRepeat(); return;
+        case Invalid: ++m_at; column.appendMissing(); return;
+        case False: ++m_at; column.appendBool(false); return;
+        case True: ++m_at; column.appendBool(true); return;
+        case Int64: ++m_at; column.appendInt(plain<qint64>()); return;
+        case Double: ++m_at; column.appendReal(plain<double>()); return;
+        case Utf16: ++m_at; column.appendText(utf16()); return;
+        case Utf8: {
+            ++m_at;
+            const auto size = plain<qint32>();
+            const std::string_view bytes(m_at, size_t(size));
+            m_at += size;
+            if (seen.lookups > kSharedTextsTried && seen.texts.size() * 2 > seen.lookups) {
+                column.appendText(QString::fromUtf8(bytes.data(), size));
+                return;
+            }
+            ++seen.lookups;
+            const auto found = seen.texts.find(bytes);
+            if (found != seen.texts.end()) {
+                column.appendTextAt(found->second);
+                return;
+            }
+            const qsizetype index = column.appendText(QString::fromUtf8(bytes.data(), size));
+            if (seen.texts.size() < kSharedTextsKept)
+                seen.texts.emplace(bytes, index);
+            return;
+        }
+        case Map:
+        case List:
+        case Streamed: {
+            skip();
+            const std::string_view bytes(start, size_t(m_at - start));
+            const auto found = seen.others.find(bytes);
+            if (found != seen.others.end()) {
+                column.appendOtherAt(found->second);
+                return;
+            }
+            m_at = start;
+            const qsizetype index = column.appendOther(value());
+            if (seen.others.size() < kSharedTextsKept)
+                seen.others.emplace(bytes, index);
+            return;
+        }
+        default: ++m_at; column.appendMissing(); return;
+        }
+    }
+
+    // Past the next value, making nothing of it.
+    void skip()
+    {
+        const char tag = *m_at++;
+        switch (tag) {
+        case Int64:
+        case Double: m_at += 8; return;
+        case Utf8:
+        case Streamed: m_at += plain<qint32>(); return;
+        case Utf16: m_at += qsizetype(plain<qint32>()) * qsizetype(sizeof(QChar)); return;
+        case Map: {
+            const auto count = plain<qint32>();
+            for (qint32 i = 0; i < count; ++i) {
+                m_at += sizeof(qint32);
+                skip();
+            }
+            return;
+        }
+        case List: {
+            const auto count = plain<qint32>();
+            for (qint32 i = 0; i < count; ++i)
+                skip();
+            return;
+        }
+        default: return;
+        }
+    }
+
     static constexpr size_t kSharedTextsTried = 64;
     static constexpr size_t kSharedTextsKept = 1024;
     struct SeenTexts {
@@ -238,6 +349,7 @@ private:
     std::vector<qint32> m_shapeIds;
     QVariantMap m_shape;
     std::vector<SeenTexts> m_textsByKey;
+    std::vector<SeenCells> m_columnsSeen;
 };
 
 // The same walk as Reader, writing JSON text instead of values, straight
@@ -571,6 +683,26 @@ Rows PackedRows::unpack() const
     return rows;
 }
 
+namespace {
+
+// Reads every row with readRow(ids, learn), the first learning the ids of
+// its keys; false when a row has other keys or the first's are out of key
+// order (never from a select), for which the caller takes the maps.
+template <typename ReadRow, typename Reserve>
+bool readRowsAlike(int rows, const QStringList& keys, std::vector<qint32>& ids, ReadRow readRow, Reserve reserve)
+{
+    bool shaped = readRow(ids, true);
+    for (size_t i = 1; shaped && i < ids.size(); ++i)
+        shaped = keys.at(ids[i - 1]) < keys.at(ids[i]);
+    if (shaped)
+        reserve();
+    for (int i = 1; shaped && i < rows; ++i)
+        shaped = readRow(ids, false);
+    return shaped;
+}
+
+} // namespace
+
 RowTable PackedRows::unpackTable() const
 {
     RowTable table;
@@ -578,20 +710,34 @@ RowTable PackedRows::unpackTable() const
         return table;
     Reader reader(m_bytes, m_keys);
     std::vector<qint32> columns;
-    bool shaped = reader.rowValuesInto(columns, true, table.values);
-    for (size_t i = 1; shaped && i < columns.size(); ++i)
-        shaped = m_keys.at(columns[i - 1]) < m_keys.at(columns[i]);
-    if (shaped) {
-        table.values.reserve(qsizetype(columns.size()) * m_rows);
-        for (int i = 1; shaped && i < m_rows; ++i)
-            shaped = reader.rowValuesInto(columns, false, table.values);
-    }
-    // Rows of differing keys are rare (none from a select); they go through
-    // the maps.
+    const bool shaped = readRowsAlike(
+        m_rows, m_keys, columns,
+        [&](std::vector<qint32>& ids, bool learn) { return reader.rowValuesInto(ids, learn, table.values); },
+        [&] { table.values.reserve(qsizetype(columns.size()) * m_rows); });
     if (!shaped)
         return RowTable::fromRows(unpack());
     for (const qint32 id : columns)
         table.columns.append(m_keys.at(id));
+    table.rowCount = m_rows;
+    return table;
+}
+
+ColumnTable PackedRows::unpackColumns() const
+{
+    ColumnTable table;
+    if (m_rows == 0)
+        return table;
+    Reader reader(m_bytes, m_keys);
+    std::vector<qint32> ids;
+    const bool shaped = readRowsAlike(
+        m_rows, m_keys, ids,
+        [&](std::vector<qint32>& learnt, bool learn) { return reader.rowCellsInto(learnt, learn, table.columns); },
+        [&] {
+            for (ColumnTable::Column& column : table.columns)
+                column.reserve(m_rows);
+        });
+    if (!shaped)
+        return ColumnTable::fromRowTable(unpackTable());
     table.rowCount = m_rows;
     return table;
 }

@@ -86,6 +86,8 @@ public:
     Rows unpack() const;
     // The same rows as a table, without a map per row.
     RowTable unpackTable() const;
+    // The same rows by column, without a QVariant per cell.
+    ColumnTable unpackColumns() const;
     // The rows as a JSON array, as wire::appendJson writes the unpacked
     // rows, without building them first.
     void appendJson(QByteArray& out) const;

@@ -43,4 +43,17 @@ QString tableDifference(const RowTable& table, const RowTable& expected)
     return {};
 }
 
+RowTable rowTableOf(const ColumnTable& table)
+{
+    RowTable rows;
+    rows.rowCount = table.rowCount;
+    for (const ColumnTable::Column& column : table.columns)
+        rows.columns.append(column.name());
+    for (qsizetype row = 0; row < table.rowCount; ++row) {
+        for (const ColumnTable::Column& column : table.columns)
+            rows.values.append(column.value(row));
+    }
+    return rows;
+}
+
 } // namespace kobu::test

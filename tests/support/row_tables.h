@@ -14,4 +14,8 @@ bool sameTypedValue(const QVariant& a, const QVariant& b);
 // or its type); empty when they hold the same.
 QString tableDifference(const RowTable& table, const RowTable& expected);
 
+// A table read by column laid out as a table of rows: each cell as the
+// QVariant it stands for.
+RowTable rowTableOf(const ColumnTable& table);
+
 } // namespace kobu::test

@@ -4,6 +4,7 @@
 #include "app/shared/bill/bill_tax.h"
 #include "app/shared/bill/order_bill.h"
 #include "app/shared/utils/local_time_cache.h"
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -22,28 +23,91 @@ namespace {
 // parsing of this one, large enough that a read is worth its trip.
 constexpr int kAnalyticsDaysPerRead = 2;
 
-// Whole tables, not a map per row: a month is tens of thousands of rows.
-QCoro::Task<RowTable> readOrderPage(QString restaurantId, AnalyticsPeriodBounds bounds, qint64 from, qint64 pageSize)
+// Tables by column, not a map or a QVariant per value: a month is tens of
+// thousands of rows. Orders come by time and id; byTimeOnly leaves the
+// order of orders of one time to the caller (see inIdOrder), which spares
+// the store a sort of each time's orders: the index gives the times' order.
+QCoro::Task<ColumnTable> readOrderPage(QString restaurantId, AnalyticsPeriodBounds bounds, qint64 from, qint64 pageSize,
+                                       bool byTimeOnly)
 {
     Query page = backend().from(QStringLiteral("orders"));
     page.select(analyticsOrderColumns())
         .eq(QStringLiteral("restaurant_id"), restaurantId)
         .gte(QStringLiteral("created_at"), bounds.startUtc)
         .lt(QStringLiteral("created_at"), bounds.endUtc)
-        .order(QStringLiteral("created_at"))
-        .order(QStringLiteral("id"))
-        .range(from, from + pageSize - 1);
-    co_return co_await page.executeTable();
+        .order(QStringLiteral("created_at"));
+    if (!byTimeOnly)
+        page.order(QStringLiteral("id"));
+    page.range(from, from + pageSize - 1);
+    co_return co_await page.executeColumns();
+}
+
+// The store's order of texts, that of their UTF-8 bytes and so of their
+// code points; UTF-16 units differ from it past U+D7FF.
+bool codePointLess(QStringView a, QStringView b)
+{
+    const auto rank = [](char16_t unit) -> int {
+        if (unit < 0xD800)
+            return unit;
+        return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return rank(a[i].unicode()) < rank(b[i].unicode());
+    }
+    return a.size() < b.size();
+}
+
+// Orders read by time alone put in the order of a read by time and id:
+// orders of the same stored time by id. Nothing when a time or an id is no
+// plain text, for which the read by time and id is made instead.
+std::optional<ColumnTable> inIdOrder(const ColumnTable& page)
+{
+    const qsizetype timeAt = page.columnIndex(u"created_at");
+    const qsizetype idAt = page.columnIndex(u"id");
+    if (timeAt < 0 || idAt < 0)
+        return std::nullopt;
+    const ColumnTable::Column& times = page.columns.at(timeAt);
+    const ColumnTable::Column& ids = page.columns.at(idAt);
+    using Cell = ColumnTable::Cell;
+    const auto sameTime = [&times](qsizetype a, qsizetype b) {
+        if (times.cell(a) != times.cell(b))
+            return false;
+        return times.cell(a) == Cell::Missing || times.textAt(a) == times.textAt(b);
+    };
+    QList<qsizetype> rows(page.rowCount);
+    std::iota(rows.begin(), rows.end(), 0);
+    bool moved = false;
+    for (qsizetype row = 0; row < page.rowCount; ++row) {
+        const Cell time = times.cell(row);
+        if ((time != Cell::Text && time != Cell::Missing) || ids.cell(row) != Cell::Text)
+            return std::nullopt;
+    }
+    for (qsizetype first = 0; first < page.rowCount;) {
+        qsizetype end = first + 1;
+        while (end < page.rowCount && sameTime(first, end))
+            ++end;
+        if (end - first > 1) {
+            const auto byId = [&ids](qsizetype a, qsizetype b) { return codePointLess(ids.textAt(a), ids.textAt(b)); };
+            if (!std::is_sorted(rows.begin() + first, rows.begin() + end, byId)) {
+                std::stable_sort(rows.begin() + first, rows.begin() + end, byId);
+                moved = true;
+            }
+        }
+        first = end;
+    }
+    return moved ? page.rowsAt(rows) : page;
 }
 
 // By order id, each order's lines as stored: the store walks its index of
 // order ids in that order, where the stored order of a batch costs a sort
 // of every line. The load puts the orders in turn itself.
-QCoro::Task<RowTable> readItemRows(QVariantList orderIds)
+QCoro::Task<ColumnTable> readItemRows(QVariantList orderIds)
 {
     Query batch = backend().from(QStringLiteral("order_items"));
     batch.select(analyticsOrderItemColumns()).in(QStringLiteral("order_id"), orderIds).order(QStringLiteral("order_id"));
-    co_return co_await batch.executeTable();
+    co_return co_await batch.executeColumns();
 }
 
 QCoro::Task<RowTable> readRestaurantRows(QString table, QString columns, QString restaurantId)
@@ -106,11 +170,17 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     // it already answered is parsed here: the next orders are asked for
     // before a span's orders are parsed, and lines are parsed as they come.
     auto settingRead = loadOrderBillGstSetting(restaurantId);
-    auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, name"), restaurantId);
+    // The menu's rows give the bills' menu rates too: no read of their own.
+    auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, sac_code, gst_percent"),
+                                       restaurantId);
     auto categoriesRead = readRestaurantRows(QStringLiteral("menu_categories"), QStringLiteral("id, name"), restaurantId);
     qsizetype span = 0;
     qint64 from = 0;
-    std::optional<QCoro::Task<RowTable>> pageRead(readOrderPage(restaurantId, spans.at(span), from, orderPageSize));
+    // A span's first read is by time alone; a span of a full page or more is
+    // read again by time and id, page by page.
+    bool byTimeOnly = true;
+    std::optional<QCoro::Task<ColumnTable>> pageRead(
+        readOrderPage(restaurantId, spans.at(span), from, orderPageSize, byTimeOnly));
     const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
 
     AnalyticsLoadedRows loaded;
@@ -135,7 +205,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     };
     // One reading of local times for every page.
     LocalTimeCache times;
-    const auto addLines = [&](const RowTable& batch) {
+    const auto addLines = [&](const ColumnTable& batch) {
         QList<AnalyticsOrderItemRow>& lines = loaded.orderItems;
         const qsizetype first = lines.size();
         if (taxedByOrderId.isEmpty())
@@ -144,23 +214,35 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
             AnalyticsOrderItemRow::appendFromTable(batch, lines, billLineFor);
         sortByOrder(lines, first, orderIndex);
     };
-    std::deque<QCoro::Task<RowTable>> lineReads;
+    std::deque<QCoro::Task<ColumnTable>> lineReads;
     while (pageRead) {
-        const RowTable page = co_await std::move(*pageRead);
+        ColumnTable page = co_await std::move(*pageRead);
         pageRead.reset();
+        if (byTimeOnly) {
+            std::optional<ColumnTable> ordered;
+            if (page.rowCount < orderPageSize)
+                ordered = inIdOrder(page);
+            byTimeOnly = false;
+            if (!ordered) {
+                pageRead.emplace(readOrderPage(restaurantId, spans.at(span), from, orderPageSize, byTimeOnly));
+                continue;
+            }
+            page = std::move(*ordered);
+        }
         if (page.rowCount >= orderPageSize) {
             from += orderPageSize;
         } else {
             ++span;
             from = 0;
+            byTimeOnly = true;
         }
         if (span < spans.size())
-            pageRead.emplace(readOrderPage(restaurantId, spans.at(span), from, orderPageSize));
+            pageRead.emplace(readOrderPage(restaurantId, spans.at(span), from, orderPageSize, byTimeOnly));
         const qsizetype idAt = page.columnIndex(QStringLiteral("id"));
         QVariantList ids;
         ids.reserve(page.rowCount);
         for (qsizetype row = 0; idAt >= 0 && row < page.rowCount; ++row) {
-            const QString id = stringValue(page.at(row, idAt));
+            const QString id = stringCell(page.columns.at(idAt), row);
             if (!id.isEmpty() && !orderIndex.contains(id)) {
                 orderIndex.insert(id, orderIndex.size());
                 ids << id;
@@ -183,22 +265,29 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
             }
         }
         while (!lineReads.empty() && lineReads.front().isReady()) {
-            QCoro::Task<RowTable>& read = lineReads.front();
-            const RowTable batch = co_await std::move(read);
+            QCoro::Task<ColumnTable>& read = lineReads.front();
+            const ColumnTable batch = co_await std::move(read);
             addLines(batch);
             lineReads.pop_front();
         }
     }
     while (!lineReads.empty()) {
-        QCoro::Task<RowTable>& read = lineReads.front();
-        const RowTable batch = co_await std::move(read);
+        QCoro::Task<ColumnTable>& read = lineReads.front();
+        const ColumnTable batch = co_await std::move(read);
         addLines(batch);
         lineReads.pop_front();
     }
+    const RowTable menuRows = co_await std::move(menuRead);
+    loaded.menuItems = AnalyticsMenuItemRow::fromTable(menuRows);
     QList<QList<OrderItemSummary>> billLines;
     if (!taxedLines.isEmpty()) {
-        auto prepare = billLinesForMany(restaurantId, std::move(taxedLines), setting);
-        billLines = co_await std::move(prepare);
+        BillMenuRatesById menuRates;
+        const qsizetype idAt = menuRows.columnIndex(u"id");
+        const qsizetype sacAt = menuRows.columnIndex(u"sac_code");
+        const qsizetype gstAt = menuRows.columnIndex(u"gst_percent");
+        for (qsizetype row = 0; idAt >= 0 && sacAt >= 0 && gstAt >= 0 && row < menuRows.rowCount; ++row)
+            addBillMenuRates(menuRates, menuRows.at(row, idAt), menuRows.at(row, sacAt), menuRows.at(row, gstAt));
+        billLines = orderItemListsPreparedWithRates(std::move(taxedLines), menuRates, setting);
     }
     // Bills that do not tax their lines keep the stored figures' bill.
     for (AnalyticsOrderRow& order : loaded.orders) {
@@ -206,8 +295,6 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         if (taxed >= 0)
             order.bill = analyticsOrderBill(orderBill(billOrders.at(taxed), setting, billLines.at(taxed)));
     }
-    const RowTable menuRows = co_await std::move(menuRead);
-    loaded.menuItems = AnalyticsMenuItemRow::fromTable(menuRows);
     const RowTable categoryRows = co_await std::move(categoriesRead);
     loaded.menuCategories = AnalyticsMenuCategoryRow::fromTable(categoryRows);
     co_return loaded;

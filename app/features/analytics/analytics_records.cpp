@@ -121,9 +121,6 @@ QString analyticsOrderItemColumns()
 
 namespace {
 
-using OrderPicker = std::decay_t<decltype(orderColumns())>;
-using ItemPicker = std::decay_t<decltype(itemColumns())>;
-
 // A table's lines repeat a few tax snapshots: each distinct stored value
 // is cleaned once.
 template <typename T>
@@ -154,32 +151,91 @@ private:
 // Orders repeat a few stored charge lists: each is decoded once.
 struct OrderCleaning {
     CleanedValues<QList<OrderChargeLine>> charges {[](const QVariant& v) { return decodeOrderCharges(v); }};
+    // A table by column holds each distinct list once, by its place.
+    QHash<qsizetype, QList<OrderChargeLine>> chargesByPlace;
+
+    QList<OrderChargeLine> chargesAt(const ColumnTable::Column* column, qsizetype row)
+    {
+        if (!column)
+            return charges(QVariant());
+        if (column->cell(row) != ColumnTable::Cell::Other)
+            return charges(column->value(row));
+        const qsizetype place = column->otherIndexAt(row);
+        auto found = chargesByPlace.constFind(place);
+        if (found == chargesByPlace.constEnd())
+            found = chargesByPlace.insert(place, decodeOrderCharges(column->otherAt(row)));
+        return *found;
+    }
 };
 
-AnalyticsOrderRow orderFromPicked(const OrderPicker::Picked& picked, LocalTimeCache& times, OrderCleaning& cleaning,
-                                  bool withBill = true)
+// The cells of one row of a table read by column; a column the table
+// lacks reads as a missing value, as in a table of rows.
+template <typename Column, int N>
+class ColumnCells {
+public:
+    ColumnCells(const ColumnTable& table, const std::array<qsizetype, N>& indices)
+    {
+        for (int i = 0; i < N; ++i)
+            m_columns[i] = indices[i] < 0 ? nullptr : &table.columns.at(indices[i]);
+    }
+
+    qsizetype row = 0;
+
+    const ColumnTable::Column* column(Column c) const { return m_columns[int(c)]; }
+    QString text(Column c, const QString& fallback = QString()) const
+    {
+        const ColumnTable::Column* at = column(c);
+        return at ? stringCell(*at, row, fallback) : stringValue(QVariant(), fallback);
+    }
+    double number(Column c) const
+    {
+        const ColumnTable::Column* at = column(c);
+        return at ? doubleCell(*at, row) : doubleValue(QVariant());
+    }
+    qint64 whole(Column c) const
+    {
+        const ColumnTable::Column* at = column(c);
+        return at ? intCell(*at, row) : intValue(QVariant());
+    }
+    bool isTrue(Column c) const
+    {
+        const ColumnTable::Column* at = column(c);
+        return at && trueCell(*at, row);
+    }
+    QVariant value(Column c) const
+    {
+        const ColumnTable::Column* at = column(c);
+        return at ? at->value(row) : QVariant();
+    }
+
+private:
+    std::array<const ColumnTable::Column*, N> m_columns {};
+};
+
+using OrderCells = ColumnCells<OrderColumn, int(OrderColumn::count)>;
+
+AnalyticsOrderRow orderFromCells(const OrderCells& at, LocalTimeCache& times, OrderCleaning& cleaning, bool withBill)
 {
     using C = OrderColumn;
-    const auto at = [&picked](C column) -> const QVariant& { return OrderPicker::at(picked, column); };
     AnalyticsOrderRow order;
-    order.id = stringValue(at(C::id));
-    order.order_number = stringValue(at(C::orderNumber));
-    order.order_type = stringValue(at(C::orderType));
-    order.status = stringValue(at(C::status), QStringLiteral("pending"));
-    order.subtotal = doubleValue(at(C::subtotal));
-    order.charges = cleaning.charges(at(C::charges));
-    order.charges_total = doubleValue(at(C::chargesTotal));
-    order.discount_percent_amount = doubleValue(at(C::discountPercentAmount));
-    order.discount_percent_label = stringValue(at(C::discountPercentLabel), QStringLiteral("Discount"));
-    order.flat_discount = doubleValue(at(C::flatDiscount));
-    order.flat_discount_label = stringValue(at(C::flatDiscountLabel), QStringLiteral("Amount Discount"));
-    order.grand_total = doubleValue(at(C::grandTotal));
-    order.payment_completed = storedTrue(at(C::paymentCompleted));
-    order.payment_method = stringValue(at(C::paymentMethod));
-    order.payment_upi_amount = doubleValue(at(C::paymentUpiAmount));
-    order.payment_cash_amount = doubleValue(at(C::paymentCashAmount));
-    order.order_completed = storedTrue(at(C::orderCompleted));
-    order.created_at = times.local(at(C::createdAt));
+    order.id = at.text(C::id);
+    order.order_number = at.text(C::orderNumber);
+    order.order_type = at.text(C::orderType);
+    order.status = at.text(C::status, QStringLiteral("pending"));
+    order.subtotal = at.number(C::subtotal);
+    order.charges = cleaning.chargesAt(at.column(C::charges), at.row);
+    order.charges_total = at.number(C::chargesTotal);
+    order.discount_percent_amount = at.number(C::discountPercentAmount);
+    order.discount_percent_label = at.text(C::discountPercentLabel, QStringLiteral("Discount"));
+    order.flat_discount = at.number(C::flatDiscount);
+    order.flat_discount_label = at.text(C::flatDiscountLabel, QStringLiteral("Amount Discount"));
+    order.grand_total = at.number(C::grandTotal);
+    order.payment_completed = at.isTrue(C::paymentCompleted);
+    order.payment_method = at.text(C::paymentMethod);
+    order.payment_upi_amount = at.number(C::paymentUpiAmount);
+    order.payment_cash_amount = at.number(C::paymentCashAmount);
+    order.order_completed = at.isTrue(C::orderCompleted);
+    order.created_at = times.local(at.value(C::createdAt));
     if (withBill)
         order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
     return order;
@@ -191,33 +247,34 @@ struct SnapshotCleaning {
     CleanedValues<double> sharePercent {[](const QVariant& v) { return kobuClampPercent(v); }};
 };
 
-AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItemSummary* billLine,
-                                     SnapshotCleaning& cleaning)
+using ItemCells = ColumnCells<ItemColumn, int(ItemColumn::count)>;
+
+AnalyticsOrderItemRow itemFromCells(const ItemCells& at, OrderItemSummary* billLine, SnapshotCleaning& cleaning)
 {
     using C = ItemColumn;
-    const auto at = [&picked](C column) -> const QVariant& { return ItemPicker::at(picked, column); };
     AnalyticsOrderItemRow line;
-    line.order_id = stringValue(at(C::orderId));
-    line.menu_item_id = stringValue(at(C::menuItemId));
-    line.item_name = stringValue(at(C::itemName), QStringLiteral("Unnamed item"));
-    line.unit_price = doubleValue(at(C::unitPrice));
-    const qint64 quantity = intValue(at(C::quantity));
+    line.order_id = at.text(C::orderId);
+    line.menu_item_id = at.text(C::menuItemId);
+    line.item_name = at.text(C::itemName, QStringLiteral("Unnamed item"));
+    line.unit_price = at.number(C::unitPrice);
+    const qint64 quantity = at.whole(C::quantity);
     line.quantity = quantity > 0 ? quantity : 1;
-    const double total = doubleValue(at(C::lineTotal));
+    const double total = at.number(C::lineTotal);
     line.line_total = total > 0 ? total : double(line.quantity) * line.unit_price;
     if (billLine) {
         // As OrderItemSummary::fromRow() reads the same row.
         *billLine = OrderItemSummary();
         billLine->order_id = line.order_id;
         billLine->menu_item_id = line.menu_item_id;
-        billLine->item_name = stringValue(at(C::itemName), QStringLiteral("Item"));
+        billLine->item_name = at.text(C::itemName, QStringLiteral("Item"));
         billLine->unit_price = line.unit_price;
         billLine->quantity = line.quantity;
-        billLine->sac_code = cleaning.sacCode(presentOrEmpty(at(C::sacCode)));
-        billLine->gst_percent = cleaning.gstPercent(presentOrEmpty(at(C::gstPercent)));
-        billLine->cgst_percent = cleaning.sharePercent(presentOrEmpty(at(C::cgstPercent)));
-        billLine->sgst_percent = cleaning.sharePercent(presentOrEmpty(at(C::sgstPercent)));
-        billLine->tax_stored = !isNullValue(at(C::gstPercent));
+        const QVariant gstPercent = at.value(C::gstPercent);
+        billLine->sac_code = cleaning.sacCode(presentOrEmpty(at.value(C::sacCode)));
+        billLine->gst_percent = cleaning.gstPercent(presentOrEmpty(gstPercent));
+        billLine->cgst_percent = cleaning.sharePercent(presentOrEmpty(at.value(C::cgstPercent)));
+        billLine->sgst_percent = cleaning.sharePercent(presentOrEmpty(at.value(C::sgstPercent)));
+        billLine->tax_stored = !isNullValue(gstPercent);
     }
     return line;
 }
@@ -226,12 +283,10 @@ AnalyticsOrderItemRow itemFromPicked(const ItemPicker::Picked& picked, OrderItem
 
 AnalyticsOrderRow AnalyticsOrderRow::fromRow(const Row& row)
 {
-    LocalTimeCache times;
-    OrderCleaning cleaning;
-    return orderFromPicked(orderColumns().pick(row), times, cleaning);
+    return fromTable(ColumnTable::fromRowTable(RowTable::fromRows({row}))).first();
 }
 
-QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table, bool withBills)
+QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const ColumnTable& table, bool withBills)
 {
     QList<AnalyticsOrderRow> orders;
     LocalTimeCache times;
@@ -239,14 +294,14 @@ QList<AnalyticsOrderRow> AnalyticsOrderRow::fromTable(const RowTable& table, boo
     return orders;
 }
 
-void AnalyticsOrderRow::appendFromTable(const RowTable& table, QList<AnalyticsOrderRow>& orders, LocalTimeCache& times,
+void AnalyticsOrderRow::appendFromTable(const ColumnTable& table, QList<AnalyticsOrderRow>& orders, LocalTimeCache& times,
                                         bool withBills)
 {
-    const auto indices = orderColumns().indicesIn(table);
+    OrderCells cells(table, orderColumns().indicesIn(table));
     reserveFirst(orders, table.rowCount);
     OrderCleaning cleaning;
-    for (qsizetype row = 0; row < table.rowCount; ++row)
-        orders.append(orderFromPicked(OrderPicker::pick(table, indices, row), times, cleaning, withBills));
+    for (cells.row = 0; cells.row < table.rowCount; ++cells.row)
+        orders.append(orderFromCells(cells, times, cleaning, withBills));
 }
 
 OrderSummary AnalyticsOrderRow::billOrder() const
@@ -297,21 +352,21 @@ QString AnalyticsOrderRow::displayNumber() const
 
 AnalyticsOrderItemRow AnalyticsOrderItemRow::fromRow(const Row& row, OrderItemSummary* billLine)
 {
-    SnapshotCleaning cleaning;
-    return itemFromPicked(itemColumns().pick(row), billLine, cleaning);
+    QList<AnalyticsOrderItemRow> lines;
+    appendFromTable(ColumnTable::fromRowTable(RowTable::fromRows({row})), lines,
+                    [billLine](const QString&) { return billLine; });
+    return lines.first();
 }
 
-void AnalyticsOrderItemRow::appendFromTable(const RowTable& table, QList<AnalyticsOrderItemRow>& lines,
+void AnalyticsOrderItemRow::appendFromTable(const ColumnTable& table, QList<AnalyticsOrderItemRow>& lines,
                                             const std::function<OrderItemSummary*(const QString&)>& billLineFor)
 {
-    const auto indices = itemColumns().indicesIn(table);
+    ItemCells cells(table, itemColumns().indicesIn(table));
     reserveFirst(lines, table.rowCount);
-    const qsizetype orderIdAt = indices[int(ItemColumn::orderId)];
     SnapshotCleaning cleaning;
-    for (qsizetype row = 0; row < table.rowCount; ++row) {
-        OrderItemSummary* billLine =
-            billLineFor ? billLineFor(orderIdAt < 0 ? QString() : stringValue(table.at(row, orderIdAt))) : nullptr;
-        lines.append(itemFromPicked(ItemPicker::pick(table, indices, row), billLine, cleaning));
+    for (cells.row = 0; cells.row < table.rowCount; ++cells.row) {
+        OrderItemSummary* billLine = billLineFor ? billLineFor(cells.text(ItemColumn::orderId)) : nullptr;
+        lines.append(itemFromCells(cells, billLine, cleaning));
     }
 }
 

@@ -70,10 +70,10 @@ struct AnalyticsOrderRow {
     static AnalyticsOrderRow fromRow(const Row& row);
     // Every row of a table as fromRow reads it; without withBills each
     // bill is left for the caller to decide.
-    static QList<AnalyticsOrderRow> fromTable(const RowTable& table, bool withBills = true);
+    static QList<AnalyticsOrderRow> fromTable(const ColumnTable& table, bool withBills = true);
     // The same rows appended to orders; times reads the stored times of
     // every page of one load.
-    static void appendFromTable(const RowTable& table, QList<AnalyticsOrderRow>& orders, LocalTimeCache& times,
+    static void appendFromTable(const ColumnTable& table, QList<AnalyticsOrderRow>& orders, LocalTimeCache& times,
                                 bool withBills = true);
     // The order as orderBill() reads it, from the same stored values.
     OrderSummary billOrder() const;
@@ -108,7 +108,7 @@ struct AnalyticsOrderItemRow {
     static AnalyticsOrderItemRow fromRow(const Row& row, OrderItemSummary* billLine = nullptr);
     // Every row of a table as fromRow reads it, onto lines; billLineFor
     // gives, for a line's order id, where its bill line goes, or null.
-    static void appendFromTable(const RowTable& table, QList<AnalyticsOrderItemRow>& lines,
+    static void appendFromTable(const ColumnTable& table, QList<AnalyticsOrderItemRow>& lines,
                                 const std::function<OrderItemSummary*(const QString& orderId)>& billLineFor = {});
 
     bool operator==(const AnalyticsOrderItemRow&) const = default;

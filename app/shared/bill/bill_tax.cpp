@@ -109,13 +109,6 @@ double positiveChargesTotal(const QList<OrderChargeLine>& charges, bool autoGst)
     return total;
 }
 
-// The menu's current values of the lines' items, cleaned once per item.
-struct MenuRates {
-    double gstPercent = 0;
-    QString sacCode;
-};
-using MenuRatesById = QHash<QString, MenuRates>;
-
 // Each menu item of the lines without stored tax values once, in the
 // order the lines name them.
 QVariantList menuItemIdsOf(const QList<QList<OrderItemSummary>>& lineLists)
@@ -136,9 +129,9 @@ QVariantList menuItemIdsOf(const QList<QList<OrderItemSummary>>& lineLists)
     return menuItemIds;
 }
 
-QCoro::Task<MenuRatesById> readMenuRates(QString restaurantId, QVariantList menuItemIds)
+QCoro::Task<BillMenuRatesById> readMenuRates(QString restaurantId, QVariantList menuItemIds)
 {
-    MenuRatesById menuRates;
+    BillMenuRatesById menuRates;
     if (menuItemIds.isEmpty())
         co_return menuRates;
     try {
@@ -149,9 +142,8 @@ QCoro::Task<MenuRatesById> readMenuRates(QString restaurantId, QVariantList menu
                               .in(QStringLiteral("id"), menuItemIds)
                               .execute();
         for (const Row& row : rows)
-            menuRates.insert(stringValue(row.value(QStringLiteral("id"))).trimmed(),
-                             {kobuCleanGstPercent(row.value(QStringLiteral("gst_percent"))),
-                              kobuCleanSacCode(row.value(QStringLiteral("sac_code")))});
+            addBillMenuRates(menuRates, row.value(QStringLiteral("id")), row.value(QStringLiteral("sac_code")),
+                             row.value(QStringLiteral("gst_percent")));
     } catch (const std::exception&) {
         // The lines keep the tax values stored with the order.
     }
@@ -162,7 +154,7 @@ QCoro::Task<MenuRatesById> readMenuRates(QString restaurantId, QVariantList menu
 // menu's for a line still on the menu, else its own; the shares stored
 // with the line or split from the rate; every value cleaned as copyWith()
 // cleans it. An issued bill so never follows a later menu change.
-void prepareLinesForBillTax(QList<OrderItemSummary>& lines, const MenuRatesById& menuRates,
+void prepareLinesForBillTax(QList<OrderItemSummary>& lines, const BillMenuRatesById& menuRates,
                             const KobuOrderBillGstSetting& setting)
 {
     for (OrderItemSummary& line : lines) {
@@ -322,7 +314,7 @@ QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restau
     if (!setting.enabled || lines.isEmpty())
         co_return lines;
     auto read = readMenuRates(restaurantId, menuItemIdsOf({lines}));
-    const MenuRatesById menuRates = co_await std::move(read);
+    const BillMenuRatesById menuRates = co_await std::move(read);
     prepareLinesForBillTax(lines, menuRates, setting);
     co_return lines;
 }
@@ -334,14 +326,33 @@ QCoro::Task<QList<QList<OrderItemSummary>>> orderItemListsPreparedForBillTax(QSt
     if (!setting.enabled)
         co_return lineLists;
     const QVariantList menuItemIds = menuItemIdsOf(lineLists);
-    MenuRatesById menuRates;
+    BillMenuRatesById menuRates;
     if (!menuItemIds.isEmpty()) {
         auto read = readMenuRates(restaurantId, menuItemIds);
         menuRates = co_await std::move(read);
     }
+    co_return orderItemListsPreparedWithRates(std::move(lineLists), menuRates, setting);
+}
+
+void addBillMenuRates(BillMenuRatesById& rates, const QVariant& id, const QVariant& sacCode, const QVariant& gstPercent)
+{
+    // A read by the lines' ids gives only ids stored as the lines name
+    // them: trimmed texts.
+    const QString key = stringValue(id).trimmed();
+    if (key.isEmpty() || id.typeId() != QMetaType::QString || id.toString() != key)
+        return;
+    rates.insert(key, {kobuCleanGstPercent(gstPercent), kobuCleanSacCode(sacCode)});
+}
+
+QList<QList<OrderItemSummary>> orderItemListsPreparedWithRates(QList<QList<OrderItemSummary>> lineLists,
+                                                               const BillMenuRatesById& menuRates,
+                                                               const KobuOrderBillGstSetting& setting)
+{
+    if (!setting.enabled)
+        return lineLists;
     for (QList<OrderItemSummary>& lines : lineLists)
         prepareLinesForBillTax(lines, menuRates, setting);
-    co_return lineLists;
+    return lineLists;
 }
 
 bool kobuIsAutoGstCharge(const OrderChargeLine& charge)

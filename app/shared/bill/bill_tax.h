@@ -2,6 +2,7 @@
 
 #include "app/shared/models/order_summary.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -72,6 +73,24 @@ QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restau
 QCoro::Task<QList<QList<OrderItemSummary>>> orderItemListsPreparedForBillTax(QString restaurantId,
                                                                             QList<QList<OrderItemSummary>> lineLists,
                                                                             KobuOrderBillGstSetting setting);
+
+// The menu's current GST rate and SAC code of an item, cleaned once.
+struct BillMenuRates {
+    double gstPercent = 0;
+    QString sacCode;
+};
+using BillMenuRatesById = QHash<QString, BillMenuRates>;
+
+// Adds a menu_items row's rates, by its id, as the read of the lines' items
+// keeps them: a caller that reads the restaurant's menu anyway gives its
+// rows here instead of a read of their own.
+void addBillMenuRates(BillMenuRatesById& rates, const QVariant& id, const QVariant& sacCode, const QVariant& gstPercent);
+// The lines of many bills prepared as orderItemListsPreparedForBillTax()
+// prepares them, with menu rates the caller read (every item the lines
+// name that is on the menu).
+QList<QList<OrderItemSummary>> orderItemListsPreparedWithRates(QList<QList<OrderItemSummary>> lineLists,
+                                                               const BillMenuRatesById& menuRates,
+                                                               const KobuOrderBillGstSetting& setting);
 
 // Two decimals from the exact binary value; an exact half goes away from zero.
 double kobuRoundBillMoney(double amount);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shared/utils/row_values.h"
 #include "backend/client/query.h"
 
 #include <QStringList>
@@ -76,6 +77,14 @@ public:
         return indices;
     }
 
+    Indices indicesIn(const ColumnTable& table) const
+    {
+        Indices indices;
+        for (int i = 0; i < N; ++i)
+            indices[i] = table.columnIndex(m_names[i]);
+        return indices;
+    }
+
     static Picked pick(const RowTable& table, const Indices& indices, qsizetype row)
     {
         Picked picked {};
@@ -106,5 +115,34 @@ private:
     std::array<QString, N> m_names;
     std::array<int, N> m_sorted;
 };
+
+// A cell of a table read by column as stringValue, doubleValue, intValue
+// and storedTrue read the same value in a table of rows; only cells of
+// unusual kinds are made into a QVariant for it.
+inline QString stringCell(const ColumnTable::Column& column, qsizetype row, const QString& fallback = QString())
+{
+    return column.cell(row) == ColumnTable::Cell::Text ? storedTextValue(column.textAt(row), fallback)
+                                                        : stringValue(column.value(row), fallback);
+}
+
+inline double doubleCell(const ColumnTable::Column& column, qsizetype row)
+{
+    switch (column.cell(row)) {
+    case ColumnTable::Cell::Real: return storedNumberValue(column.realAt(row));
+    case ColumnTable::Cell::Int: return storedNumberValue(double(column.intAt(row)));
+    default: return doubleValue(column.value(row));
+    }
+}
+
+inline qint64 intCell(const ColumnTable::Column& column, qsizetype row)
+{
+    return column.cell(row) == ColumnTable::Cell::Int ? std::max<qint64>(0, column.intAt(row))
+                                                       : intValue(column.value(row));
+}
+
+inline bool trueCell(const ColumnTable::Column& column, qsizetype row)
+{
+    return column.cell(row) == ColumnTable::Cell::Bool && column.boolAt(row);
+}
 
 } // namespace kobu

@@ -232,14 +232,19 @@ QString stringValue(const QVariant& value, const QString& fallback)
 {
     // Stored text is nearly always trimmed already: it is then shared as it
     // is, without a trimmed copy. Every reader of rows passes here.
-    if (value.typeId() == QMetaType::QString) {
-        const QString& stored = *static_cast<const QString*>(value.constData());
-        if (stored.isEmpty())
-            return fallback;
-        if (!stored.front().isSpace() && !stored.back().isSpace())
-            return stored;
-    }
+    if (value.typeId() == QMetaType::QString)
+        return storedTextValue(*static_cast<const QString*>(value.constData()), fallback);
     const QString text = textForm(value).trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+QString storedTextValue(const QString& stored, const QString& fallback)
+{
+    if (stored.isEmpty())
+        return fallback;
+    if (!stored.front().isSpace() && !stored.back().isSpace())
+        return stored;
+    const QString text = stored.trimmed();
     return text.isEmpty() ? fallback : text;
 }
 
@@ -258,10 +263,7 @@ double doubleValue(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::LongLong:
-    case QMetaType::Int: {
-        const double x = value.toDouble();
-        return std::isnan(x) || x <= 0 ? 0 : x;
-    }
+    case QMetaType::Int: return storedNumberValue(value.toDouble());
     default:
         break;
     }
@@ -269,6 +271,11 @@ double doubleValue(const QVariant& value)
     if (!parsed || std::isnan(*parsed) || *parsed < 0)
         return 0;
     return *parsed == 0 ? 0 : *parsed;
+}
+
+double storedNumberValue(double stored)
+{
+    return std::isnan(stored) || stored <= 0 ? 0 : stored;
 }
 
 std::optional<double> typedFiniteNumber(const QString& text)

@@ -15,6 +15,10 @@ namespace kobu {
 
 // Row coercion
 QString stringValue(const QVariant& value, const QString& fallback = QString());
+// stringValue of a stored text and doubleValue of a stored number, for
+// readers that hold them without a QVariant.
+QString storedTextValue(const QString& stored, const QString& fallback = QString());
+double storedNumberValue(double stored);
 std::optional<QString> nullableString(const QVariant& value);
 double doubleValue(const QVariant& value);
 qint64 intValue(const QVariant& value);

@@ -1,5 +1,6 @@
 #include "tests/support/backend_fixture.h"
 #include "tests/support/row_tables.h"
+#include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
 #include "backend/embedded/values.h"
@@ -606,9 +607,36 @@ TEST_F(QueryFormsTest, TableReadsHoldWhatRowReadsHold)
         const RowTable table = await(query.executeTable());
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(tableDifference(table, RowTable::fromRows(rows)), QString());
+        EXPECT_EQ(tableDifference(rowTableOf(await(query.executeColumns())), RowTable::fromRows(rows)), QString());
         for (qsizetype r = 0; r < rows.size(); ++r)
             EXPECT_EQ(table.row(r), rows.at(r)) << r;
     }
+}
+
+// A read by column of many rows: texts that repeat (near or apart), that
+// stop repeating, nulls among them, hold what the table of rows holds.
+TEST_F(QueryFormsTest, ColumnReadsOfManyRowsHoldWhatRowReadsHold)
+{
+    Rows orders;
+    for (int i = 0; i < 300; ++i) {
+        const QVariant note = i % 37 == 0 ? QVariant()
+            : i < 150                     ? QVariant(QStringLiteral("Note %1").arg(i % 3))
+                                          : QVariant(QStringLiteral("Note %1 \u00e9").arg(i));
+        orders << order({{"order_number", i + 1},
+                         {"customer_note", note},
+                         {"order_type", i % 4 ? "dine_in" : "delivery"},
+                         {"payment_completed", i % 5 == 0},
+                         {"payment_method", i % 7 ? QVariant(QStringLiteral("UPI")) : QVariant()},
+                         {"subtotal", 10.25 * i}});
+    }
+    seed(QStringLiteral("orders"), orders);
+    actAs(createMember(restaurantId, QStringLiteral("manager")));
+    Query query = backend().from(QStringLiteral("orders"));
+    query.select(QStringLiteral("id, order_number, customer_note, order_type, payment_completed, payment_method, subtotal, created_at"))
+        .order(QStringLiteral("order_number"));
+    const RowTable table = await(query.executeTable());
+    ASSERT_EQ(table.rowCount, 300);
+    EXPECT_EQ(tableDifference(rowTableOf(await(query.executeColumns())), table), QString());
 }
 
 // Rows that share a JSON text, next to each other or apart, each read back
@@ -640,6 +668,9 @@ TEST_F(QueryFormsTest, RepeatedJsonTextsReadBackAsWritten)
     const auto json = [](const QVariant& value) { return QJsonDocument(QJsonValue::fromVariant(value).toArray()).toJson(); };
     const Rows rows = await(backend().from("orders").select("order_number, charges").order("order_number").execute());
     const RowTable table = await(backend().from("orders").select("order_number, charges").order("order_number").executeTable());
+    const ColumnTable columns = await(backend().from("orders").select("order_number, charges").order("order_number").executeColumns());
+    ASSERT_EQ(columns.rowCount, qsizetype(std::size(patterns)));
+    const ColumnTable::Column& chargeCells = columns.columns.at(columns.columnIndex(u"charges"));
     const Rows embedded = await(backend().from("order_items").select("item_name, orders(order_number, charges)").execute());
     ASSERT_EQ(rows.size(), qsizetype(std::size(patterns)));
     ASSERT_EQ(table.rowCount, qsizetype(std::size(patterns)));
@@ -649,6 +680,14 @@ TEST_F(QueryFormsTest, RepeatedJsonTextsReadBackAsWritten)
         SCOPED_TRACE(i);
         EXPECT_EQ(json(rows.at(i).value("charges")), json(patterns[i]));
         EXPECT_EQ(json(table.at(i, chargesAt)), json(patterns[i]));
+        EXPECT_TRUE(sameTypedValue(chargeCells.value(i), table.at(i, chargesAt)));
+        // Cells that share a value hold equal lists; the store's own read
+        // makes one value per distinct list, however far apart its rows.
+        for (qsizetype j = 0; j < i; ++j) {
+            const bool shared = chargeCells.otherIndexAt(i) == chargeCells.otherIndexAt(j);
+            if (shared || !remoteBackendWanted())
+                EXPECT_EQ(shared, patterns[i] == patterns[j]) << j;
+        }
         const QVariantMap parent = embedded.at(i).value("orders").toMap();
         const qsizetype number = parent.value("order_number").toLongLong();
         ASSERT_GE(number, 1);

@@ -105,6 +105,34 @@ TEST_F(AnalyticsTabStateTest, AMonthOfManyOrdersIsReadWhole)
     EXPECT_EQ(paged.orderItems, state.orderItems());
 }
 
+// Orders of one time come by id in the store's order of texts (that of
+// their code points), whether a read gives a whole span or pages of it.
+TEST_F(AnalyticsTabStateTest, OrdersOfOneTimeComeByIdAsTheStoreOrdersThem)
+{
+    const QString ids[] = {QStringLiteral("a\U0001F600"), QStringLiteral("b"), QStringLiteral("a\uFF21"),
+                           QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a\u00e9")};
+    Rows orders;
+    for (qsizetype i = 0; i < qsizetype(std::size(ids)); ++i)
+        orders << Row {{QStringLiteral("id"), ids[i]},
+                       {QStringLiteral("restaurant_id"), restaurantId},
+                       {QStringLiteral("order_number"), i + 1},
+                       {QStringLiteral("status"), QStringLiteral("served")},
+                       {QStringLiteral("subtotal"), 100.0 + double(i)},
+                       {QStringLiteral("grand_total"), 100.0 + double(i)},
+                       {QStringLiteral("created_at"), isoUtc(localTime(2026, 1, 5, i < 5 ? 12 : 9))}};
+    seed(QStringLiteral("orders"), orders);
+    AnalyticsTabState& state = openState();
+    state.setReportMode(AnalyticsReportMode::monthly);
+    await(state.loadAnalyticsReport());
+    QStringList read;
+    for (const AnalyticsOrderRow& order : state.orders())
+        read << order.id;
+    EXPECT_EQ(read, (QStringList {ids[5], ids[4], ids[3], ids[2], ids[0], ids[1]}));
+    // Pages of one order are read as the store orders them.
+    const AnalyticsLoadedRows paged = await(loadAnalyticsRows(restaurantId, state.loadedPeriod()->range, 1));
+    EXPECT_EQ(paged.orders, state.orders());
+}
+
 TEST_F(AnalyticsTabStateTest, APeriodBeyondTheCapOrBackwardsIsNotLoaded)
 {
     seedOrder(1, localTime(2026, 1, 15, 12), {{QStringLiteral("Lassi"), 80}});
