@@ -93,8 +93,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "postgres_bench: set KOBU_TEST_POSTGRES to an empty database (scripts/bench does)\n");
         return 1;
     }
+    // "reading" runs only the day's read on PostgreSQL (for a profiler).
+    const bool readingOnly = application.arguments().mid(1).contains(QStringLiteral("reading"));
     double sqlite = 0;
-    {
+    if (!readingOnly) {
         BenchStore bench;
         const QString tea = teaOf(bench);
         Servers setup;
@@ -119,6 +121,10 @@ int main(int argc, char** argv)
     readDay();
     printTimings(qPrintable(QStringLiteral("a day's orders (%1, 4 lines each) read through kobu-server on PostgreSQL").arg(ordersInTheDay)),
                  timeRuns(50, readDay), Target {5});
+    if (readingOnly) {
+        setup.clients.clear();
+        return 0;
+    }
     const double postgres = ordersPerSecond(setup, bench.restaurant.id, tea);
     std::printf("orders placed by %d terminals on 2 servers sharing PostgreSQL: median %.0f orders/s (target at least 500/s)\n",
                 terminals, postgres);

@@ -207,7 +207,7 @@ QCoro::Task<Rows> EmbeddedBackend::runQuery(QueryRequest request)
 QCoro::Task<RowTable> EmbeddedBackend::runTableQuery(QueryRequest request)
 {
     const Actor actor = sessionActor();
-    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::table});
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::table, {}});
     QueryAnswer answer = co_await std::move(call);
     co_return std::move(answer.table);
 }
@@ -222,14 +222,14 @@ QCoro::Task<ColumnTable> EmbeddedBackend::runColumnQuery(QueryRequest request)
 
 QCoro::Task<Rows> EmbeddedBackend::queryAs(const Actor& actor, const QueryRequest& request)
 {
-    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request});
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::rows, {}});
     QueryAnswer answer = co_await std::move(call);
     co_return std::move(answer.rows);
 }
 
-QCoro::Task<QByteArray> EmbeddedBackend::queryJsonAs(const Actor& actor, const QueryRequest& request)
+QCoro::Task<QByteArray> EmbeddedBackend::queryJsonAs(const Actor& actor, const QueryRequest& request, QByteArray into)
 {
-    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::json});
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::json, std::move(into)});
     QueryAnswer answer = co_await std::move(call);
     co_return std::move(answer.json);
 }
@@ -262,7 +262,8 @@ QCoro::Task<EmbeddedBackend::QueryAnswer> EmbeddedBackend::runQueryCall(QueryCal
         answer.rows = packed.unpack();
         break;
     case QueryCall::Shape::json:
-        answer.json.reserve(qsizetype(packed.byteSize() + packed.byteSize() / 2 + 64));
+        answer.json = std::move(owned->jsonBefore);
+        answer.json.reserve(answer.json.size() + qsizetype(packed.byteSize() + packed.byteSize() / 2 + 64));
         packed.appendJson(answer.json);
         break;
     case QueryCall::Shape::table:

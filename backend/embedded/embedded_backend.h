@@ -71,8 +71,9 @@ public:
     // caller this way); the rules and refusals are those of the session's.
     QCoro::Task<Rows> queryAs(const Actor& actor, const QueryRequest& request);
     // The same rows as a JSON array (wire::appendJson's text), written
-    // straight from the store's packed rows.
-    QCoro::Task<QByteArray> queryJsonAs(const Actor& actor, const QueryRequest& request);
+    // straight from the store's packed rows after what into holds: an
+    // answer is written once, in the buffer it is sent from.
+    QCoro::Task<QByteArray> queryJsonAs(const Actor& actor, const QueryRequest& request, QByteArray into = {});
     QCoro::Task<QVariant> callProcedure(Actor actor, QString name, QVariantMap params);
     QCoro::Task<FunctionResponse> callFunction(Actor actor, QString name, QVariantMap body);
     // Hands every committed change to observer on the store's thread.
@@ -114,6 +115,7 @@ private:
         Actor actor;
         QueryRequest request;
         Shape shape = Shape::rows;
+        QByteArray jsonBefore; // for Shape::json
     };
     struct QueryAnswer {
         Rows rows;

@@ -19,6 +19,8 @@ constexpr qint64 leastDrainBytes = 1024 * 1024;
 constexpr qint64 mostDrainBytes = 32 * 1024 * 1024;
 constexpr int drainMs = 2000;
 constexpr qint64 readChunk = 64 * 1024;
+// From this size a body is handed to the socket as it is, apart from the head.
+constexpr qint64 largeBody = 64 * 1024;
 
 QByteArray endOfHead() { return QByteArrayLiteral("\r\n\r\n"); }
 
@@ -349,9 +351,14 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
         co_return;
     QByteArray bytes = httpResponseHead(response.status, response.contentType, response.body.size(), closeAfter,
                                         response.extraHeaders);
-    if (!head)
+    // The socket keeps a large body as it is (a day's orders), without
+    // copying it behind the head; a small one goes in the head's segment.
+    const bool bodyApart = !head && response.body.size() >= largeBody;
+    if (!head && !bodyApart)
         bytes += response.body;
     socket->write(bytes);
+    if (bodyApart)
+        socket->write(response.body);
     connection->busy = false;
     connection->started = false;
     if (closeAfter) {

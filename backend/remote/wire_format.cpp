@@ -187,6 +187,22 @@ void appendJsonString(QByteArray& out, QStringView text)
     appendJsonUtf8(out, utf8.constData(), utf8.size());
 }
 
+namespace {
+
+// Whether any of the eight bytes of word needs an escape: a control byte
+// (below 0x20), a quote or a backslash. Bytes of multi-byte characters
+// (0x80 and up) never do.
+bool needsEscape(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const std::uint64_t quote = word ^ (ones * '"');
+    const std::uint64_t backslash = word ^ (ones * '\\');
+    return (((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
+}
+
+} // namespace
+
 char* writeJsonUtf8(char* out, const char* text, qsizetype size)
 {
     *out++ = '"';
@@ -202,6 +218,15 @@ char* writeJsonUtf8(char* out, const char* text, qsizetype size)
         out += length;
     };
     for (qsizetype i = 0; i < size; ++i) {
+        // Answers are mostly plain text: it is passed over eight bytes at a time.
+        if (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            if (!needsEscape(word)) {
+                i += 7;
+                continue;
+            }
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;

@@ -337,12 +337,8 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         throw unknownAddress(request);
     if (path == QLatin1String("query")) {
         const QueryRequest query = wire::decodeQuery(wire::objectFromJson(request.body));
-        QCoro::Task<QByteArray> run = m_store.queryJsonAs(actor, query);
-        const QByteArray rows = co_await std::move(run);
-        QByteArray body;
-        body.reserve(rows.size() + 10);
-        body += "{\"rows\":";
-        body += rows;
+        QCoro::Task<QByteArray> run = m_store.queryJsonAs(actor, query, QByteArrayLiteral("{\"rows\":"));
+        QByteArray body = co_await std::move(run);
         body += '}';
         co_return jsonAnswer(std::move(body));
     }
