@@ -3,19 +3,18 @@
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/ui/order_contact_buttons.h"
 #include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/order_status_buttons.h"
 #include "app/features/orders/ui/order_status_pill.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/measured_label.h"
 #include "app/shared/widgets/pills.h"
-#include "app/shared/widgets/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -121,26 +120,27 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     layout->addLayout(totals);
 
     // Five buttons do not fit a narrow card on one row: they wrap.
-    auto* actionsRow = new KobuWrapLayout(8, 8);
+    m_statusButtons = new OrderStatusButtons(8, 8, this);
     for (const StatusButton& button : kStatusButtons) {
         const QString target = QLatin1String(button.target);
         if (!m_actions.canUseStatusAction || !m_actions.canUseStatusAction(target))
             continue;
         const bool enabled = m_actions.canPressStatusAction(order, target);
-        actionsRow->addWidget(addActionButton(QLatin1String(button.label), order.status == target, enabled, [this, target] {
+        m_statusButtons->addButton(QLatin1String(button.label), order.status == target, enabled, [this, target] {
             if (m_actions.onStatus)
                 m_actions.onStatus(m_order, target);
-        }));
+        });
     }
     if (m_actions.canOwnerTab) {
         const bool enabled = order.status != QLatin1String("Tabbed") && order.status != QLatin1String("Cancelled")
             && !order.payment_completed;
-        actionsRow->addWidget(addActionButton(QStringLiteral("Owner Tab"), order.status == QLatin1String("Tabbed"), enabled, [this] {
+        m_statusButtons->addButton(QStringLiteral("Owner Tab"), order.status == QLatin1String("Tabbed"), enabled, [this] {
             if (m_actions.onOwnerTab)
                 m_actions.onOwnerTab(m_order);
-        }));
+        });
     }
-    layout->addLayout(actionsRow);
+    m_statusButtons->setBusy(m_actions.busy);
+    layout->addWidget(m_statusButtons);
     refreshTheme();
 }
 
@@ -149,33 +149,9 @@ void OrdersListCard::setBusy(bool busy)
     if (busy == m_actions.busy)
         return;
     m_actions.busy = busy;
-    for (QPushButton* button : std::as_const(m_buttons))
-        button->setEnabled(!busy && button->property("kobuIdleEnabled").toBool());
+    m_statusButtons->setBusy(busy);
     for (OrderDocumentMenuButton* menu : std::as_const(m_documentMenus))
         menu->setAvailable(!busy);
-}
-
-QPushButton* OrdersListCard::addActionButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
-{
-    auto* button = new QPushButton(label, this);
-    // What the button may do when no other action runs; setBusy applies it.
-    button->setProperty("kobuIdleEnabled", enabled);
-    button->setEnabled(!m_actions.busy && enabled);
-    // Drawn by the application style sheet's choice-button rules.
-    button->setProperty("kobuChoice", selected ? "selected" : "plain");
-    button->setCursor(Qt::PointingHandCursor);
-    connect(button, &QPushButton::clicked, this, std::move(onPress));
-    m_buttons << button;
-    return button;
-}
-
-QPushButton* OrdersListCard::actionButton(const QString& label) const
-{
-    for (QPushButton* button : m_buttons) {
-        if (button->text() == label)
-            return button;
-    }
-    return nullptr;
 }
 
 OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) const

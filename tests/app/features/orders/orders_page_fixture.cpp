@@ -1,6 +1,8 @@
 #include "tests/app/features/orders/orders_page_fixture.h"
 
 #include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -87,6 +89,16 @@ void OrdersPageFixture::click(QWidget* widget, const QPoint& at)
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
     processEvents();
+}
+
+bool OrdersPageFixture::clickStage(OrdersListCard* card, const QString& label)
+{
+    OrderStatusButtons* stages = card ? card->statusButtons() : nullptr;
+    const int index = stages ? stages->indexOf(label) : -1;
+    if (index < 0)
+        return false;
+    QTest::mouseClick(stages, Qt::LeftButton, {}, stages->buttonRect(index).center());
+    return true;
 }
 
 QString OrdersPageFixture::shownNotice()
