@@ -5,6 +5,7 @@
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/widgets/painted_label.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/support/test_support.h"
 
@@ -40,10 +41,16 @@ OrdersTabState& OrdersPageFixture::showTab(const QString& role)
 QStringList OrdersPageFixture::labelTexts(const QWidget* within)
 {
     // Pages are built top to bottom, so creation order is reading order.
+    // Cards paint their read-only texts as labels would.
     QStringList texts;
-    for (const QLabel* label : within->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
-            texts << label->text();
+    for (const QWidget* widget : within->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* painted = qobject_cast<const KobuPaintedLabel*>(widget))
+            text = painted->text();
+        if (!text.isEmpty())
+            texts << text;
     }
     return texts;
 }
