@@ -44,7 +44,9 @@ int main(int argc, char** argv)
 
     AdminMenuTabState state(bench.restaurant, bench.access, true);
     QCoro::waitFor(state.loadMenu());
-    const Timings loads = timeRuns(15, [&] { QCoro::waitFor(state.loadMenu()); });
+    // "cards" runs only the category rebuilds with every card made and painted (for a profiler).
+    const bool onlyCards = QCoreApplication::arguments().contains(QStringLiteral("cards"));
+    const Timings loads = onlyCards ? Timings{} : timeRuns(15, [&] { QCoro::waitFor(state.loadMenu()); });
     const bool loaded = state.menuItems().size() == benchMenuItems() && !state.statusText().startsWith(QLatin1String("Could not"));
     const auto printLoads = [&] {
         printTimings(qPrintable(QStringLiteral("menu full load, %1 items with %2 variants in %3 categories")
@@ -68,7 +70,7 @@ int main(int argc, char** argv)
 
     shown.openExistingMenuCategoriesView();
     settleFrame(tab);
-    const Timings categories = timeRuns(15, [&] {
+    const Timings categories = timeRuns(onlyCards ? 0 : 15, [&] {
         tab.currentPage()->rebuild();
         settleFrame(tab);
     });
@@ -78,7 +80,7 @@ int main(int argc, char** argv)
     settleFrame(tab);
     // Every card new: the page comes back from another category.
     std::vector<double> fresh;
-    for (int run = 0; run < benchRuns(15); ++run) {
+    for (int run = 0; run < (onlyCards ? 0 : benchRuns(15)); ++run) {
         shown.openExistingMenuCategoryItemsView(QStringLiteral("Category 08"));
         settleFrame(tab);
         fresh.push_back(timeRuns(1, [&] {
@@ -100,6 +102,14 @@ int main(int argc, char** argv)
                         }).median());
     }
     std::sort(whole.begin(), whole.end());
+    const auto printWhole = [&] {
+        printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards, all made and painted").arg(benchMenuItems() / kMenuCategories)),
+                     Timings{whole}, Target {100});
+    };
+    if (onlyCards) {
+        printWhole();
+        return loaded ? 0 : 1;
+    }
     // Nothing changed, as after a live event that touched no shown item.
     const Timings kept = timeRuns(15, [&] {
         tab.currentPage()->rebuild();
@@ -109,8 +119,7 @@ int main(int argc, char** argv)
     printLoads();
     printTimings(qPrintable(QStringLiteral("menu category overview rebuild, %1 cards").arg(kMenuCategories)), categories);
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards").arg(benchMenuItems() / kMenuCategories)), Timings{fresh});
-    printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 new cards, all made and painted").arg(benchMenuItems() / kMenuCategories)),
-                 Timings{whole}, Target {100});
+    printWhole();
     printTimings(qPrintable(QStringLiteral("menu category items rebuild, %1 cards kept").arg(benchMenuItems() / kMenuCategories)), kept);
 
     // A 12-megapixel photo as a phone takes it: a JPEG with detail everywhere.

@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/orders/ui/order_detail_view.h"
+#include "app/features/orders/ui/order_status_buttons.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -40,10 +41,11 @@ protected:
 
     // Opens the dialog a button of the page opens, shoots it in both themes
     // and closes it with its cancel button.
-    void shootDialog(QPushButton* opener, const QString& title, const QString& name)
+    // (A click at `at`, or at the opener's centre.)
+    void shootDialog(QWidget* opener, const QString& title, const QString& name, const QPoint& at = {})
     {
         ASSERT_NE(opener, nullptr) << name.toStdString();
-        QTest::mouseClick(opener, Qt::LeftButton);
+        QTest::mouseClick(opener, Qt::LeftButton, {}, at);
         QDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -98,8 +100,9 @@ TEST_F(OrdersScenes, Dialogs)
         if (card->order().id == ids.value(3))
             first = card;
     }
-    shootDialog(first->actionButton(QStringLiteral("Owner Tab")), QStringLiteral("Select Owner"),
-                QStringLiteral("orders/dialog-owner-tab"));
+    OrderStatusButtons* stages = first->statusButtons();
+    shootDialog(stages, QStringLiteral("Select Owner"), QStringLiteral("orders/dialog-owner-tab"),
+                stages->buttonRect(stages->indexOf(QStringLiteral("Owner Tab"))).center());
 
     state.openDetail(loaded(0));
     settle();

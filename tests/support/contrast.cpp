@@ -1,6 +1,7 @@
 #include "tests/support/contrast.h"
 
 #include "app/shared/widgets/fade_overlay.h"
+#include "app/shared/widgets/painted_label.h"
 
 #include <QHash>
 #include <QImage>
@@ -97,8 +98,13 @@ QList<DrawnText> drawnLabels(QWidget* window)
 {
     const QImage image = settledPicture(window);
     QList<DrawnText> drawn;
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        const QString text = label->text().trimmed();
+    // Labels, and texts painted as labels would draw them.
+    for (QWidget* label : window->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* shown = qobject_cast<QLabel*>(label))
+            text = shown->text().trimmed();
+        else if (auto* painted = qobject_cast<KobuPaintedLabel*>(label))
+            text = painted->text().trimmed();
         if (text.isEmpty() || label->window() != window || !label->isVisibleTo(window))
             continue;
         // A label scrolled mostly out of sight is not read.

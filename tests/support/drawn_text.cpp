@@ -1,5 +1,7 @@
 #include "tests/support/drawn_text.h"
 
+#include "app/shared/widgets/painted_label.h"
+
 #include <QLabel>
 #include <QTextDocument>
 
@@ -21,9 +23,14 @@ QString drawnText(QLabel* label)
 QStringList drawnTexts(const QWidget* within)
 {
     QStringList texts;
-    for (QLabel* label : within->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(within->window()) && !label->text().isEmpty())
+    for (QWidget* widget : within->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(within->window()))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty())
             texts << drawnText(label);
+        // A painted label draws its characters, never markup.
+        else if (auto* painted = qobject_cast<KobuPaintedLabel*>(widget); painted && !painted->text().isEmpty())
+            texts << painted->text();
     }
     return texts;
 }

@@ -3,19 +3,18 @@
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/ui/order_contact_buttons.h"
 #include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/order_status_buttons.h"
 #include "app/features/orders/ui/order_status_pill.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/elided_label.h"
-#include "app/shared/widgets/measured_label.h"
+#include "app/shared/widgets/painted_label.h"
 #include "app/shared/widgets/pills.h"
-#include "app/shared/widgets/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -38,13 +37,11 @@ QString createdText(const std::optional<QDateTime>& created)
         .toString(created->toLocalTime(), QStringLiteral("dd MMM, h:mm AP"));
 }
 
-QLabel* addLabel(QVBoxLayout* layout, const QString& text, QWidget* parent, const QString& role)
+// A read-only text of the card; applyTheme gives it the look of its role.
+KobuPaintedLabel* addText(const QString& text, bool wordWrap, QWidget* parent, const QString& role)
 {
-    auto* label = new MeasuredLabel(text, parent);
+    auto* label = new KobuPaintedLabel(text, wordWrap, parent);
     label->setObjectName(role);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    layout->addWidget(label);
     return label;
 }
 
@@ -62,9 +59,7 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     layout->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    auto* number = new MeasuredLabel(order.order_number, this);
-    number->setObjectName(QStringLiteral("orderNumber"));
-    top->addWidget(number, 1);
+    top->addWidget(addText(order.order_number, false, this, QStringLiteral("orderNumber")), 1);
     top->addWidget(orderStatusPill(order.status, this));
     layout->addLayout(top);
 
@@ -86,8 +81,8 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     }
     // ---- end of document menus ----
 
-    addLabel(layout, order.order_type + QStringLiteral(" - ") + order.reference, this, QStringLiteral("orderHeading"));
-    addLabel(layout, createdText(order.created_at), this, QStringLiteral("muted"));
+    layout->addWidget(addText(order.order_type + QStringLiteral(" - ") + order.reference, true, this, QStringLiteral("orderHeading")));
+    layout->addWidget(addText(createdText(order.created_at), true, this, QStringLiteral("muted")));
     QStringList contact;
     for (const QString& part : {order.customer_name, order.customer_phone}) {
         if (!part.isEmpty())
@@ -96,11 +91,7 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     if (!contact.isEmpty()) {
         auto* contactRow = new QHBoxLayout;
         contactRow->setSpacing(8);
-        auto* text = new MeasuredLabel(contact.join(QStringLiteral(" / ")), this);
-        text->setObjectName(QStringLiteral("muted"));
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::NoTextInteraction);
-        contactRow->addWidget(text, 1);
+        contactRow->addWidget(addText(contact.join(QStringLiteral(" / ")), true, this, QStringLiteral("muted")), 1);
         if (m_actions.canContact && !order.customer_phone.trimmed().isEmpty())
             contactRow->addWidget(orderContactActions(order.customer_phone, true, this));
         layout->addLayout(contactRow);
@@ -112,35 +103,32 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     }
 
     auto* totals = new QHBoxLayout;
-    auto* total = new MeasuredLabel(formatCurrency(m_actions.total), this);
-    total->setObjectName(QStringLiteral("orderTotal"));
-    totals->addWidget(total, 1);
-    auto* count = new MeasuredLabel(QString::number(order.totalItems()) + QStringLiteral(" item(s)"), this);
-    count->setObjectName(QStringLiteral("muted"));
-    totals->addWidget(count);
+    totals->addWidget(addText(formatCurrency(m_actions.total), false, this, QStringLiteral("orderTotal")), 1);
+    totals->addWidget(addText(QString::number(order.totalItems()) + QStringLiteral(" item(s)"), false, this, QStringLiteral("muted")));
     layout->addLayout(totals);
 
     // Five buttons do not fit a narrow card on one row: they wrap.
-    auto* actionsRow = new KobuWrapLayout(8, 8);
+    m_statusButtons = new OrderStatusButtons(8, 8, this);
     for (const StatusButton& button : kStatusButtons) {
         const QString target = QLatin1String(button.target);
         if (!m_actions.canUseStatusAction || !m_actions.canUseStatusAction(target))
             continue;
         const bool enabled = m_actions.canPressStatusAction(order, target);
-        actionsRow->addWidget(addActionButton(QLatin1String(button.label), order.status == target, enabled, [this, target] {
+        m_statusButtons->addButton(QLatin1String(button.label), order.status == target, enabled, [this, target] {
             if (m_actions.onStatus)
                 m_actions.onStatus(m_order, target);
-        }));
+        });
     }
     if (m_actions.canOwnerTab) {
         const bool enabled = order.status != QLatin1String("Tabbed") && order.status != QLatin1String("Cancelled")
             && !order.payment_completed;
-        actionsRow->addWidget(addActionButton(QStringLiteral("Owner Tab"), order.status == QLatin1String("Tabbed"), enabled, [this] {
+        m_statusButtons->addButton(QStringLiteral("Owner Tab"), order.status == QLatin1String("Tabbed"), enabled, [this] {
             if (m_actions.onOwnerTab)
                 m_actions.onOwnerTab(m_order);
-        }));
+        });
     }
-    layout->addLayout(actionsRow);
+    m_statusButtons->setBusy(m_actions.busy);
+    layout->addWidget(m_statusButtons);
     refreshTheme();
 }
 
@@ -149,33 +137,9 @@ void OrdersListCard::setBusy(bool busy)
     if (busy == m_actions.busy)
         return;
     m_actions.busy = busy;
-    for (QPushButton* button : std::as_const(m_buttons))
-        button->setEnabled(!busy && button->property("kobuIdleEnabled").toBool());
+    m_statusButtons->setBusy(busy);
     for (OrderDocumentMenuButton* menu : std::as_const(m_documentMenus))
         menu->setAvailable(!busy);
-}
-
-QPushButton* OrdersListCard::addActionButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
-{
-    auto* button = new QPushButton(label, this);
-    // What the button may do when no other action runs; setBusy applies it.
-    button->setProperty("kobuIdleEnabled", enabled);
-    button->setEnabled(!m_actions.busy && enabled);
-    // Drawn by the application style sheet's choice-button rules.
-    button->setProperty("kobuChoice", selected ? "selected" : "plain");
-    button->setCursor(Qt::PointingHandCursor);
-    connect(button, &QPushButton::clicked, this, std::move(onPress));
-    m_buttons << button;
-    return button;
-}
-
-QPushButton* OrdersListCard::actionButton(const QString& label) const
-{
-    for (QPushButton* button : m_buttons) {
-        if (button->text() == label)
-            return button;
-    }
-    return nullptr;
 }
 
 OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) const
@@ -190,16 +154,18 @@ OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) cons
 void OrdersListCard::applyTheme()
 {
     setFilledCardLook(kobuSurface(this), kobuBorder(this), 18);
-    for (QLabel* label : findChildren<QLabel*>()) {
+    for (QLabel* label : findChildren<QLabel*>(QStringLiteral("muted")))
+        kobuStyleLabel(label, kobuWindowsFont(500), TextTone::Muted);
+    for (KobuPaintedLabel* label : findChildren<KobuPaintedLabel*>()) {
         const QString role = label->objectName();
         if (role == QLatin1String("orderNumber"))
-            kobuStyleLabel(label, kobuWindowsFont(900, 18), TextTone::Strong);
+            label->setLook(kobuWindowsFont(900, 18), TextTone::Strong);
         else if (role == QLatin1String("orderTotal"))
-            kobuStyleLabel(label, kobuWindowsFont(900, 20), TextTone::Strong);
+            label->setLook(kobuWindowsFont(900, 20), TextTone::Strong);
         else if (role == QLatin1String("orderHeading"))
-            kobuStyleLabel(label, kobuWindowsFont(700), TextTone::Body);
+            label->setLook(kobuWindowsFont(700), TextTone::Body);
         else if (role == QLatin1String("muted"))
-            kobuStyleLabel(label, kobuWindowsFont(500), TextTone::Muted);
+            label->setLook(kobuWindowsFont(500), TextTone::Muted);
     }
 }
 

@@ -5,12 +5,11 @@
 
 #include <functional>
 
-class QPushButton;
-
 namespace kobu {
 
 enum class OrderPdfDocumentType;
 class OrderDocumentMenuButton;
+class OrderStatusButtons;
 
 struct OrdersListCardActions {
     bool busy = false;
@@ -43,8 +42,8 @@ public:
     const OrderSummary& order() const { return m_order; }
     // While another action runs every button and menu is shut.
     void setBusy(bool busy);
-    // The action button with this label, or null when not shown.
-    QPushButton* actionButton(const QString& label) const;
+    // The status and owner-tab buttons.
+    OrderStatusButtons* statusButtons() const { return m_statusButtons; }
     // The "Print" or "Share" document menu, or null when not shown.
     OrderDocumentMenuButton* documentMenu(const QString& label) const;
 
@@ -53,11 +52,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QPushButton* addActionButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress);
-
     OrderSummary m_order;
     OrdersListCardActions m_actions;
-    QList<QPushButton*> m_buttons;
+    OrderStatusButtons* m_statusButtons = nullptr;
     QList<OrderDocumentMenuButton*> m_documentMenus;
 };
 

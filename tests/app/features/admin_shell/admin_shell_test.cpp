@@ -3,6 +3,7 @@
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
 #include "app/shared/widgets/menu/menu_cards.h"
+#include "app/features/orders/ui/order_status_buttons.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/ui/orders_tab.h"
@@ -457,13 +458,14 @@ TEST_F(AdminShellTest, ATabsMessageIsSeenWhileAnotherTabIsShown)
     OrdersTab* orders = ordersTab(shell);
     ASSERT_NE(orders, nullptr);
     ASSERT_TRUE(waitUntil([orders] { return orders->listView()->cards().size() == 1; }));
-    QPushButton* accept = orders->listView()->cards().first()->actionButton(QStringLiteral("Accept"));
-    ASSERT_NE(accept, nullptr);
+    OrderStatusButtons* stages = orders->listView()->cards().first()->statusButtons();
+    const int accept = stages->indexOf(QStringLiteral("Accept"));
+    ASSERT_GE(accept, 0);
 
     // The write fails after the user has moved on.
     hideKobuTopActivitySnack();
     actAs(QString());
-    QTest::mouseClick(accept, Qt::LeftButton);
+    QTest::mouseClick(stages, Qt::LeftButton, {}, stages->buttonRect(accept).center());
     shell.tapTab(kPosTab);
     settle();
     EXPECT_FALSE(orders->isVisible());

@@ -1,8 +1,11 @@
 #include "tests/app/features/orders/orders_page_fixture.h"
 
 #include "app/features/orders/ui/order_document_menu.h"
+#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/widgets/painted_label.h"
 #include "app/shared/widgets/top_activity_snack.h"
 #include "tests/support/test_support.h"
 
@@ -38,10 +41,16 @@ OrdersTabState& OrdersPageFixture::showTab(const QString& role)
 QStringList OrdersPageFixture::labelTexts(const QWidget* within)
 {
     // Pages are built top to bottom, so creation order is reading order.
+    // Cards paint their read-only texts as labels would.
     QStringList texts;
-    for (const QLabel* label : within->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
-            texts << label->text();
+    for (const QWidget* widget : within->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* painted = qobject_cast<const KobuPaintedLabel*>(widget))
+            text = painted->text();
+        if (!text.isEmpty())
+            texts << text;
     }
     return texts;
 }
@@ -87,6 +96,16 @@ void OrdersPageFixture::click(QWidget* widget, const QPoint& at)
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
     processEvents();
+}
+
+bool OrdersPageFixture::clickStage(OrdersListCard* card, const QString& label)
+{
+    OrderStatusButtons* stages = card ? card->statusButtons() : nullptr;
+    const int index = stages ? stages->indexOf(label) : -1;
+    if (index < 0)
+        return false;
+    QTest::mouseClick(stages, Qt::LeftButton, {}, stages->buttonRect(index).center());
+    return true;
 }
 
 QString OrdersPageFixture::shownNotice()

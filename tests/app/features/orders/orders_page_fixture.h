@@ -16,6 +16,7 @@ class QWidget;
 
 namespace kobu {
 class DailyClosingReportMenuButton;
+class OrdersListCard;
 }
 
 namespace kobu::test {
@@ -44,6 +45,9 @@ protected:
     DailyClosingReportMenuButton* shownReportMenu() const;
     // A left click at the point (the centre by default), then the events it caused.
     void click(QWidget* widget, const QPoint& at = {});
+    // A left click on the card's status (or owner-tab) button with this
+    // label, where it is drawn; false when the card shows no such button.
+    static bool clickStage(OrdersListCard* card, const QString& label);
     // The notice on screen, empty when none.
     static QString shownNotice();
     static bool shownNoticeIsError();

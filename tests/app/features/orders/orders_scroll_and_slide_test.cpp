@@ -63,7 +63,8 @@ TEST_F(OrdersScrollAndSlideTest, TheBoardKeepsItsPlaceAfterAnAccept)
     ASSERT_NE(card, nullptr);
     const QString id = card->order().id;
     const int events = eventsSeen;
-    click(card->actionButton(QStringLiteral("Accept")));
+    ASSERT_TRUE(clickStage(card, QStringLiteral("Accept")));
+    processEvents();
     ASSERT_TRUE(waitUntil([&state] { return !state.isSaving(); }));
     processEvents();
     ASSERT_EQ(storedStatus(id), QStringLiteral("accepted"));

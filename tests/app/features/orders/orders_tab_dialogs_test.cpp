@@ -260,7 +260,7 @@ TEST_F(OrdersTabDialogsTest, MarkOwnerTabFromTheCard)
     showTab(QStringLiteral("manager"));
     settle();
 
-    QTest::mouseClick(card(QStringLiteral("ORD-7"))->actionButton(QStringLiteral("Owner Tab")), Qt::LeftButton);
+    ASSERT_TRUE(clickStage(card(QStringLiteral("ORD-7")), QStringLiteral("Owner Tab")));
     QPointer<QDialog> dialog = awaitDialog(QStringLiteral("Select Owner"));
     ASSERT_TRUE(dialog);
     fromInsideTheLoop([dialog] {
