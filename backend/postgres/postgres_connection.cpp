@@ -1,6 +1,7 @@
 #include "backend/postgres/postgres_connection.h"
 
 #include "backend/embedded/packed_rows.h"
+#include "backend/remote/wire_format.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,6 +101,13 @@ bool isNumberType(Oid type)
 // PostgreSQL writes the doubles beyond numbers as words Qt does not read.
 double floatOf(const char* text, int length)
 {
+    // Most are plain numbers: read in place, as exactly as Qt reads them.
+    if (const std::optional<double> decimal = wire::shortDecimal(text, text + length))
+        return *decimal;
+    double value = 0;
+    const auto read = std::from_chars(text, text + length, value);
+    if (read.ec == std::errc() && read.ptr == text + length)
+        return value;
     const QByteArray number = QByteArray::fromRawData(text, length);
     if (number == "Infinity")
         return std::numeric_limits<double>::infinity();

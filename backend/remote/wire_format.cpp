@@ -92,6 +92,37 @@ char* writeJsonDouble(char* out, double number)
 
 char* writeJsonInteger(char* out, qint64 number) { return std::to_chars(out, out + 20, number).ptr; }
 
+std::optional<double> shortDecimal(const char* text, const char* end)
+{
+    // Up to 15 digits make a whole number below 2^53 and need a power of
+    // ten below 10^16, both exact: the one division rounds once, to the
+    // double nearest the text, as a full reader gives it.
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = text != end && *text == '-';
+    const char* at = negative ? text + 1 : text;
+    std::uint64_t whole = 0;
+    int digits = 0;
+    int decimals = -1; // digits after the point; -1 without one
+    for (; at != end; ++at) {
+        const char c = *at;
+        if (c >= '0' && c <= '9') {
+            whole = whole * 10 + std::uint64_t(c - '0');
+            ++digits;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0 && digits > 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || digits > 15 || decimals == 0)
+        return std::nullopt;
+    const double value = double(whole) / powers[decimals < 0 ? 0 : decimals];
+    return negative ? -value : value;
+}
+
 void appendJsonDouble(QByteArray& out, double number)
 {
     char text[jsonNumberRoom];
@@ -648,6 +679,8 @@ private:
             if (read.ec == std::errc() && read.ptr == m_at)
                 return whole;
         }
+        if (const std::optional<double> decimal = shortDecimal(start, m_at))
+            return *decimal;
         double value = 0;
         const auto read = std::from_chars(start, m_at, value);
         if (read.ec != std::errc() || read.ptr != m_at)

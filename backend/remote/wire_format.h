@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QJsonValue>
 
+#include <optional>
+
 // What kobu-server and the remote client say to each other: JSON in which
 // every value reads back as the type it was written with.
 namespace kobu::wire {
@@ -29,6 +31,11 @@ constexpr qsizetype jsonUtf8Room(qsizetype size) { return size * 6 + 2; }
 char* writeJsonUtf8(char* out, const char* text, qsizetype size);
 char* writeJsonDouble(char* out, double number);
 char* writeJsonInteger(char* out, qint64 number);
+
+// A plain decimal of up to 15 digits without an exponent ("105", "-12.5"),
+// read to the same double as std::from_chars gives, on a shorter path;
+// nullopt for any other text.
+std::optional<double> shortDecimal(const char* text, const char* end);
 
 // Integers read as qint64, reals as double, null as QVariant(). Throws
 // BackendError (badRequest) on text that is not JSON.

@@ -6,7 +6,15 @@
 
 #include <QVariantMap>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace kobu {
 namespace {
@@ -51,6 +59,36 @@ TEST(WireFormatTest, ValuesComeBackWithTheirTypes)
     EXPECT_EQ(back, row);
     EXPECT_EQ(back.value("base_price").typeId(), QMetaType::Double);
     EXPECT_EQ(back.value("tags").toList().at(0).typeId(), QMetaType::Double);
+}
+
+// The short path for plain decimals gives the very double a full reader
+// gives, and leaves every other text to it.
+TEST(WireFormatTest, ShortDecimalsReadAsAFullReaderReadsThem)
+{
+    const auto fullRead = [](const std::string& text) {
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    std::vector<std::string> texts{"0", "-0", "0.0", "-0.0", "105", "420.0", "12.5", "-0.25", "0.1", "0.3", "2.675",
+                                   "123456789012345", "99999.9999999999", "0.00000000000001", "9007199254740.99"};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string digits = std::to_string(random() % 100000000000000ull);
+        const size_t point = random() % (digits.size() + 1);
+        std::string text = point == digits.size() ? digits : digits.substr(0, point) + "." + digits.substr(point);
+        if (text.front() == '.')
+            text.insert(0, "0");
+        texts.push_back(random() % 2 ? text : "-" + text);
+    }
+    for (const std::string& text : texts) {
+        const std::optional<double> quick = wire::shortDecimal(text.data(), text.data() + text.size());
+        ASSERT_TRUE(quick.has_value()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*quick), std::bit_cast<std::uint64_t>(fullRead(text))) << text;
+    }
+    for (const char* other : {"", "-", "1.", ".5", "1e5", "1E5", "1.2.3", "12a", "+1", "1234567890123456", "0.1234567890123456",
+                              "Infinity", "NaN", " 1"})
+        EXPECT_FALSE(wire::shortDecimal(other, other + std::strlen(other)).has_value()) << other;
 }
 
 TEST(WireFormatTest, EscapesWrittenByOthersAreRead)
