@@ -198,6 +198,19 @@ void FetchedCells::packValueAs(int row, int column, ColumnKind kind, PackedRows&
             return;
         }
         break;
+    case ColumnKind::Json:
+        // The same JSON text (most orders' empty charges) is parsed once
+        // per read, as on SQLite.
+        if (!isNumberType(type)) {
+            const std::string_view stored(text, size_t(length));
+            if (packed.writeDecodedBefore(stored))
+                return;
+            const size_t start = packed.byteSize();
+            packed.writeValue(readValue(kind, cellValue(result, row, column)));
+            packed.rememberDecoded(stored, start);
+            return;
+        }
+        break;
     default: break;
     }
     packed.writeValue(readValue(kind, cellValue(result, row, column)));
