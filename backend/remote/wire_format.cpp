@@ -568,6 +568,9 @@ private:
 
     void skipSpace()
     {
+        // The server writes no space: most calls find none.
+        if (m_at != m_end && static_cast<unsigned char>(*m_at) > ' ')
+            return;
         while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
             ++m_at;
     }
@@ -599,18 +602,25 @@ private:
             // them back before this one goes on.
             const size_t start = m_members.size();
             Key* previous = nullptr;
-            const Shape* likely = nullptr;
-            do {
+            Key* key = &memberKey(previous);
+            const Shape* likely = key->shape;
+            if (likely) {
+                QVariantMap map;
+                const Alike alike = readAlike(*likely, key, previous, depth, map);
+                if (alike == Alike::Whole)
+                    return map;
+                if (alike == Alike::Ended)
+                    return objectFromMembers(start);
+            }
+            for (;;) {
+                QVariant value = memberValue(*key, depth);
+                m_members.emplace_back(key, std::move(value));
+                if (!nextMember('}'))
+                    break;
                 const size_t index = m_members.size() - start;
-                Key& key = memberKey(previous, likely && index < likely->keys.size() ? likely->keys[index] : nullptr);
-                if (index == 0)
-                    likely = key.shape;
-                QVariant value = memberValue(key, depth);
-                m_members.emplace_back(&key, std::move(value));
-            } while (nextMember('}'));
-            QVariantMap map = objectOf(start);
-            m_members.erase(m_members.begin() + qsizetype(start), m_members.end());
-            return map;
+                key = &memberKey(previous, likely && index < likely->keys.size() ? likely->keys[index] : nullptr);
+            }
+            return objectFromMembers(start);
         }
         case '[': {
             ++m_at;
@@ -709,6 +719,57 @@ private:
         std::vector<size_t> member; // for each key in the map's order, its place in keys
         QVariantMap blank;          // the keys, each with a null value
     };
+
+    QVariantMap objectFromMembers(size_t start)
+    {
+        QVariantMap map = objectOf(start);
+        m_members.erase(m_members.begin() + qsizetype(start), m_members.end());
+        return map;
+    }
+
+    enum class Alike {
+        Whole, // the object had the shape's keys: map holds it
+        Ended, // it ended early: its members wait on the stack
+        Other, // another key came (key, its value unread): the members
+               // before it wait on the stack
+    };
+
+    // An object whose first key (key, read) began shape before: its values
+    // go straight into their places in a copy of the shape's map, as long
+    // as the keys come as they came then.
+    Alike readAlike(const Shape& shape, Key*& key, Key*& previous, int depth, QVariantMap& map)
+    {
+        const size_t count = shape.keys.size();
+        map = shape.blank;
+        const size_t base = m_places.size();
+        m_places.resize(base + count);
+        size_t at = 0;
+        for (auto it = map.begin(); it != map.end(); ++it)
+            m_places[base + shape.member[at++]] = &it.value();
+        size_t index = 0;
+        Alike alike = Alike::Whole;
+        for (;;) {
+            // Places are taken by index: a value within may grow m_places.
+            QVariant value = memberValue(*key, depth);
+            *m_places[base + index] = std::move(value);
+            ++index;
+            if (!nextMember('}')) {
+                alike = index == count ? Alike::Whole : Alike::Ended;
+                break;
+            }
+            key = &memberKey(previous, index < count ? shape.keys[index] : nullptr);
+            if (index == count || key != shape.keys[index]) {
+                alike = Alike::Other;
+                break;
+            }
+        }
+        if (alike != Alike::Whole) {
+            for (size_t i = 0; i < index; ++i)
+                m_members.emplace_back(shape.keys[i], std::move(*m_places[base + i]));
+        }
+        m_places.resize(base);
+        return alike;
+    }
 
     // The object whose members are m_members from start.
     QVariantMap objectOf(size_t start)
@@ -950,6 +1011,7 @@ private:
     QHash<QByteArrayView, Key*> m_keys;
     std::vector<std::unique_ptr<Key>> m_keyStore;
     std::vector<std::pair<Key*, QVariant>> m_members;
+    std::vector<QVariant*> m_places; // of objects read into their shape's map
     // Objects of ever new keys make no more shapes past this many.
     static constexpr size_t maximumShapes = 64;
     std::vector<std::unique_ptr<Shape>> m_shapes;
