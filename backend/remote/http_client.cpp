@@ -263,11 +263,16 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
     }
     answer.reached = true;
     answer.status = head->status;
-    answer.body = head->length >= 0 ? received.sliced(bodyStart, head->length) : received.sliced(bodyStart);
     if (head->close || received.size() - bodyStart > qMax<qint64>(head->length, 0))
         reset();
     else
         m_idle.start();
+    // The body is what follows the head in the bytes read: dropping the
+    // head moves no byte, where a slice would copy a large answer whole.
+    if (head->length >= 0)
+        received.truncate(bodyStart + head->length);
+    received.remove(0, bodyStart);
+    answer.body = std::move(received);
     co_return answer;
 }
 
