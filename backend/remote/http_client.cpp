@@ -215,6 +215,12 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
     request += body;
     socket->write(request);
 
+    // However it trickles, an answer ends within this: a device posing as
+    // the server cannot hold a call forever, while a large answer on a
+    // slow network still has ample time.
+    QElapsedTimer sent;
+    sent.start();
+    const qint64 answerDeadlineMs = 4 * qint64(timeoutMs);
     QByteArray received;
     std::optional<AnswerHead> head;
     qsizetype bodyStart = 0;
@@ -226,20 +232,30 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
             received.resize(at + available);
             received.resize(at + qMax<qint64>(socket->read(received.data() + at, available), 0));
         }
+        bool headArrived = false;
         if (!head) {
             const qsizetype end = received.indexOf("\r\n\r\n");
             if (end >= 0) {
                 head = parseAnswerHead(QByteArrayView(received).first(end));
                 bodyStart = end + 4;
-                if (!head->valid) {
-                    answer.error = QStringLiteral("The answer is not valid HTTP.");
-                    reset();
-                    co_return answer;
-                }
-                if (head->length >= 0)
-                    received.reserve(bodyStart + head->length);
+                headArrived = true;
+            }
+            if ((end < 0 && received.size() > maximumHeadBytes) || (head && !head->valid)) {
+                answer.error = QStringLiteral("The answer is not valid HTTP.");
+                reset();
+                co_return answer;
             }
         }
+        // The length its head declares, or, without one (it ends when the
+        // connection closes), what has come so far.
+        if (head && (head->length >= 0 ? head->length : received.size() - bodyStart) > maximumAnswerBytes) {
+            answer.error = QStringLiteral("The answer is larger than %1 MB.").arg(maximumAnswerBytes / (1024 * 1024));
+            answer.tooLarge = true;
+            reset();
+            co_return answer;
+        }
+        if (headArrived && head->length >= 0)
+            received.reserve(bodyStart + head->length);
         if (head && head->length >= 0 && received.size() - bodyStart >= head->length)
             break;
         const bool closed = m_failed || socket->state() != QAbstractSocket::ConnectedState;
@@ -251,10 +267,14 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
             reset();
             co_return answer;
         }
-        QCoro::Task<bool> waiting = wait(timeoutMs);
-        const bool moved = co_await std::move(waiting);
-        if (!self || m_socket.get() != socket)
-            co_return answer;
+        const qint64 left = answerDeadlineMs - sent.elapsed();
+        bool moved = false;
+        if (left > 0) {
+            QCoro::Task<bool> waiting = wait(int(qMin<qint64>(timeoutMs, left)));
+            moved = co_await std::move(waiting);
+            if (!self || m_socket.get() != socket)
+                co_return answer;
+        }
         if (!moved) {
             answer.error = QStringLiteral("Operation timed out");
             reset();

@@ -31,13 +31,20 @@ public:
         bool refused = false; // nothing listens at the address
         bool nothingReceived = false; // the connection closed before any answer
         bool keptConnection = false; // sent on a connection opened earlier
+        bool tooLarge = false; // the answer was refused for its size
     };
+
+    // An answer's head and body are refused beyond these: a device posing
+    // as the server cannot fill the memory.
+    static constexpr qint64 maximumHeadBytes = 64 * 1024;
+    static constexpr qint64 maximumAnswerBytes = 256 * 1024 * 1024;
 
     HttpClient(const QUrl& server, std::optional<QSslConfiguration> tls, QObject* parent = nullptr);
     ~HttpClient() override;
 
     // target is the path and query; headers whole "Name: value\r\n" lines.
-    // Gives up when nothing moves for timeoutMs.
+    // Gives up when nothing moves for timeoutMs, or when the answer has not
+    // ended four times that after the request went out.
     QCoro::Task<Answer> send(QByteArray method, QByteArray target, QByteArray headers, QByteArray body, int timeoutMs);
     // Closes the connection; the next request opens another.
     void reset();

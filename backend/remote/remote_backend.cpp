@@ -206,6 +206,10 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
     // This call's own change events wait until the caller has its answer.
     m_callInFlight = 0;
     QMetaObject::invokeMethod(this, &RemoteBackend::releaseHeld, Qt::QueuedConnection);
+    if (reply.tooLarge)
+        throw BackendError(QStringLiteral("The Kobu server at %1 gave an answer larger than %2 MB.")
+                               .arg(m_address)
+                               .arg(HttpClient::maximumAnswerBytes / (1024 * 1024)));
     if (!reply.reached) {
         if (!reply.refused)
             qWarning("Kobu server call %s failed: %s", qPrintable(request.path), qPrintable(reply.error));
@@ -220,6 +224,8 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
         const QByteArray& body = reply.body;
         if (ok && request.rowsInto)
             *request.rowsInto = wire::rowTableOf(body);
+        else if (ok && request.rowListInto)
+            *request.rowListInto = wire::rowsOfAnswer(body);
         else
             answer = wire::objectFromJson(body);
     } catch (const BackendError&) {
@@ -236,12 +242,14 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
 
 QCoro::Task<Rows> RemoteBackend::runQuery(QueryRequest request)
 {
+    Rows rows;
     Call call;
     call.path = QStringLiteral("query");
     call.body = wire::encodeQuery(request);
+    call.rowListInto = &rows;
     QCoro::Task<QVariantMap> sent = send(std::move(call));
-    const QVariantMap answer = co_await std::move(sent);
-    co_return wire::rowsOf(answer.value(QStringLiteral("rows")));
+    co_await std::move(sent);
+    co_return rows;
 }
 
 QCoro::Task<RowTable> RemoteBackend::runTableQuery(QueryRequest request)

@@ -63,9 +63,10 @@ public:
         QByteArray contentType = "application/json";
         qint64 maximumBody = maximumCallBytes;
         bool withSession = true;
-        // A 2xx answer's "rows" read straight into this table; the answer
-        // given back is then empty.
+        // A 2xx answer's "rows" read straight into this table, or this
+        // list; the answer given back is then empty.
         RowTable* rowsInto = nullptr;
+        Rows* rowListInto = nullptr;
     };
     QCoro::Task<QVariantMap> send(Call call);
 

@@ -448,9 +448,11 @@ public:
 
     // A query's answer, {"rows": [...]}, its rows laid out as a table;
     // nullopt when they are not all objects with the same keys in order.
+    // Throws when there are no rows, or they are not a list.
     std::optional<RowTable> answerTable()
     {
         RowTable table;
+        bool hasRows = false;
         skipSpace();
         if (m_at == m_end || *m_at++ != '{')
             fail();
@@ -459,6 +461,7 @@ public:
             for (;;) {
                 Key& key = memberKey(previous);
                 if (key.name == QLatin1String("rows")) {
+                    hasRows = true;
                     if (!rowsInto(table))
                         return std::nullopt;
                 } else {
@@ -471,6 +474,8 @@ public:
         skipSpace();
         if (m_at != m_end)
             fail();
+        if (!hasRows)
+            throw malformed(QStringLiteral("an answer needs its rows"));
         return table;
     }
 
@@ -507,7 +512,7 @@ private:
         table = RowTable();
         skipSpace();
         if (m_at == m_end || *m_at != '[')
-            return false;
+            throw malformed(QStringLiteral("an answer's rows must be a list"));
         ++m_at;
         if (closesAtOnce(']'))
             return true;
@@ -1024,11 +1029,27 @@ QVariant fromJson(const QByteArray& text)
     return JsonReader(text).document();
 }
 
+Rows rowsOfAnswer(const QByteArray& answer)
+{
+    const QVariant rows = objectFromJson(answer).value(QStringLiteral("rows"));
+    if (rows.typeId() != QMetaType::QVariantList)
+        throw malformed(QStringLiteral("an answer's rows must be a list"));
+    const QVariantList& list = *static_cast<const QVariantList*>(rows.constData());
+    Rows out;
+    out.reserve(list.size());
+    for (const QVariant& row : list) {
+        if (row.typeId() != QMetaType::QVariantMap)
+            throw malformed(QStringLiteral("an answer's rows must be objects"));
+        out.append(*static_cast<const QVariantMap*>(row.constData()));
+    }
+    return out;
+}
+
 RowTable rowTableOf(const QByteArray& answer)
 {
     if (std::optional<RowTable> table = JsonReader(answer).answerTable())
         return std::move(*table);
-    return RowTable::fromRows(rowsOf(objectFromJson(answer).value(QStringLiteral("rows"))));
+    return RowTable::fromRows(rowsOfAnswer(answer));
 }
 
 QVariantMap objectFromJson(const QByteArray& text)

@@ -55,8 +55,10 @@ QByteArray encodeQuery(const QueryRequest& request);
 QueryRequest decodeQuery(const QVariantMap& body);
 
 Rows rowsOf(const QVariant& value);
-// A query's answer, {"rows": [...]}, its rows as a table: the same values
-// as rowsOf gives, without a map per row.
+// A query's answer, {"rows": [...]}: its rows. Throws BackendError
+// (badRequest) when it is not JSON or its rows are not a list of objects.
+Rows rowsOfAnswer(const QByteArray& answer);
+// The same rows as a table, without a map per row.
 RowTable rowTableOf(const QByteArray& answer);
 
 // An error as it travels, and back as the same exception type.

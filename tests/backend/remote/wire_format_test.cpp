@@ -181,7 +181,6 @@ TEST(WireFormatTest, AnswerRowsReadAsATableHoldWhatTheMapsHold)
 {
     const char* answers[] = {
         R"({"rows":[]})",
-        R"({})",
         R"({"rows":[{"a":1,"b":2.0,"c":"x","d":null,"e":true,"f":[1,{"g":"h"}],"i":{"j":0.5}}]})",
         R"({"rows":[{"id":"r-1","n":1},{"id":"r-1","n":2},{"id":"r-2","n":3}]})",
         R"({"rows":[{"n":1,"id":"a"},{"id":"b","n":2}]})",
@@ -196,19 +195,23 @@ TEST(WireFormatTest, AnswerRowsReadAsATableHoldWhatTheMapsHold)
         // Embedded rows after the parent's own columns, as the server writes them.
         R"({"rows":[{"id":"o-1","n":1,"lines":[{"q":1}]},{"id":"o-2","n":2,"lines":[]},{"id":"o-3","n":3,"lines":[{"q":2},{"q":3}]}]})",
         R"({"rows":[{"c":1,"b":2,"a":3},{"c":4,"b":5,"a":6}]})",
-        R"({"rows":[1,2]})",
-        R"({"rows":"none"})",
         R"( { "other" : [1, {"rows": 2}] , "rows" : [ { "id" : "a" } ] } )",
     };
     for (const char* answer : answers) {
         const QByteArray text(answer);
-        const RowTable expected = RowTable::fromRows(wire::rowsOf(wire::objectFromJson(text).value("rows")));
-        EXPECT_EQ(test::tableDifference(wire::rowTableOf(text), expected), QString()) << answer;
+        const Rows rows = wire::rowsOf(wire::objectFromJson(text).value("rows"));
+        EXPECT_EQ(test::tableDifference(wire::rowTableOf(text), RowTable::fromRows(rows)), QString()) << answer;
+        EXPECT_EQ(wire::rowsOfAnswer(text), rows) << answer;
     }
+    // Not JSON, or rows that are missing, no list, or not all objects.
     const char* malformed[] = {"", "[]", R"({"rows":[{"a":1},]})", R"({"rows":[{"a":1}])", R"({"rows":[{"a" 1}]})",
-                               R"({"rows":[]} x)", R"({"rows":[{"a":"open}]})"};
-    for (const char* answer : malformed)
+                               R"({"rows":[]} x)", R"({"rows":[{"a":"open}]})", R"({})", R"({"other":[]})",
+                               R"({"rows":"none"})", R"({"rows":{"a":1}})", R"({"rows":null})", R"({"rows":[1,2]})",
+                               R"({"rows":[{"a":1},2]})", R"({"rows":[{"a":1},{"b":2},[3]]})"};
+    for (const char* answer : malformed) {
         EXPECT_THROW(wire::rowTableOf(answer), BackendError) << answer;
+        EXPECT_THROW(wire::rowsOfAnswer(answer), BackendError) << answer;
+    }
 }
 
 } // namespace
