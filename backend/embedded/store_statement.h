@@ -17,6 +17,7 @@ struct pg_result;
 
 namespace kobu {
 
+class ColumnFill;
 class PackedRows;
 class StatementCache;
 class PostgresConnection;
@@ -68,6 +69,11 @@ public:
     // text in the row before, empty when it was no text), a repeated text
     // goes in as a repeat.
     void packValueAs(int column, ColumnKind kind, PackedRows& packed, std::optional<std::string>* lastText = nullptr) const;
+    // Appends valueAs(column, kind) to the fill's column at, as the packing
+    // and ColumnTable::fromRowTable would hold it.
+    void fillCellAs(int column, ColumnKind kind, ColumnFill& fill, qsizetype at) const;
+    // The current row's rowid, read as column 0 of the store's selects.
+    qint64 rowidAt(int column) const;
     // Of a write, taken when it ran.
     int numRowsAffected() const { return m_changes; }
     qint64 lastInsertId() const { return m_lastInsertId; }
