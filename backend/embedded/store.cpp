@@ -1592,8 +1592,7 @@ void StoreTransaction::fillColumns(const QStringList& sqlColumns, const QList<Co
     {
         StoreStatement query = m_store.exec(text, binds);
         while (query.next()) {
-            for (size_t k = 0; k < keyOrder.size(); ++k)
-                query.fillCellAs(keyOrder[k] + 1, kinds.at(keyOrder[k]), fill, qsizetype(k));
+            query.fillRowAs(keyOrder, kinds, fill);
             if (sortHere)
                 rowids.emplace_back(query.rowidAt(0), fill.rowCount());
             fill.rowDone();

@@ -282,14 +282,23 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
     packed.writeValue(valueAs(column, kind));
 }
 
-void StoreStatement::fillCellAs(int column, ColumnKind kind, ColumnFill& fill, qsizetype at) const
+void StoreStatement::fillRowAs(const std::vector<int>& order, const QList<ColumnKind>& kinds, ColumnFill& fill) const
 {
-    ColumnFill::Column& into = fill.column(at);
-    if (m_fetched || m_position != Position::OnRow || m_rowWaiting || column < 0
-        || column >= sqlite3_column_count(m_statement)) {
-        into.appendValue(valueAs(column, kind));
-        return;
+    const bool onRow = !m_fetched && m_position == Position::OnRow && !m_rowWaiting;
+    const int count = onRow ? sqlite3_column_count(m_statement) : 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int column = order[k] + 1;
+        const ColumnKind kind = kinds.at(order[k]);
+        ColumnFill::Column& into = fill.column(qsizetype(k));
+        if (column < count)
+            fillCell(column, kind, into);
+        else
+            into.appendValue(valueAs(column, kind));
     }
+}
+
+void StoreStatement::fillCell(int column, ColumnKind kind, ColumnFill::Column& into) const
+{
     // The cell's value once, then its type and contents from it: each
     // sqlite3_column_* call looks the column up again. The connection is
     // this thread's alone, which the value's reads rely on.
