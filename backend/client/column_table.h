@@ -53,6 +53,10 @@ public:
         void appendTextAt(qsizetype index);
         qsizetype appendOther(QVariant value);
         void appendOtherAt(qsizetype index);
+        // A column filled on another thread takes Text cells by their
+        // place (appendTextAt) before its texts, which the reading thread
+        // makes and gives here: that thread then owns every one of them.
+        void setTexts(QStringList texts) { m_texts = std::move(texts); }
         // The cell of the row before, again.
         void appendRepeat();
         // A QVariant of any type, as the table of rows holds it.

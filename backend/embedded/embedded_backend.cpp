@@ -249,10 +249,13 @@ QCoro::Task<EmbeddedBackend::QueryAnswer> EmbeddedBackend::runQueryCall(QueryCal
         m_packingBuffers.pop_back();
     }
     PackedRows* target = &packed;
+    // Rows asked for by column go straight into columns where the store can.
+    std::optional<ColumnFill> filled;
+    std::optional<ColumnFill>* columns = shape == QueryCall::Shape::columns ? &filled : nullptr;
     const QPointer<EmbeddedBackend> self(this);
     const Actor viewer = sessionActor();
-    WorkerCall::Job job = [target, caller, viewer, call](Store& store, QList<ChangeEvent>& changes) {
-        store.query(call, caller, viewer, changes, *target);
+    WorkerCall::Job job = [target, columns, caller, viewer, call](Store& store, QList<ChangeEvent>& changes) {
+        store.query(call, caller, viewer, changes, *target, columns);
     };
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;
@@ -270,7 +273,7 @@ QCoro::Task<EmbeddedBackend::QueryAnswer> EmbeddedBackend::runQueryCall(QueryCal
         answer.table = packed.unpackTable();
         break;
     case QueryCall::Shape::columns:
-        answer.columns = packed.unpackColumns();
+        answer.columns = filled ? filled->takeTable() : packed.unpackColumns();
         break;
     }
     // A few buffers of a usual size are kept; a huge one goes.

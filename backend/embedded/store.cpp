@@ -734,7 +734,7 @@ StoreCaller Store::signedInCaller(const Actor& actor)
 }
 
 void Store::query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
-                  PackedRows& rows)
+                  PackedRows& rows, std::optional<ColumnFill>* columns)
 {
     if (request.kind == QueryRequest::Kind::Select) {
         if (readWithKnownRights(request, actor, rows))
@@ -744,7 +744,7 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
             StoreCaller caller = signedInCaller(actor);
             rememberRights(actor, caller);
             StoreTransaction transaction(*this, std::move(caller));
-            transaction.runPacked(request, rows);
+            transaction.runPacked(request, rows, m_postgres ? nullptr : columns);
             // The rows are read: the reader need not wait for the end of a
             // transaction that wrote nothing.
             if (m_postgres)
@@ -1240,12 +1240,12 @@ StoreTransaction::StoreTransaction(Store& store, StoreCaller caller)
 Rows StoreTransaction::run(const QueryRequest& request) { return execute(request, m_caller); }
 Rows StoreTransaction::runAsService(const QueryRequest& request) { return execute(request, m_service); }
 
-void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into)
+void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into, std::optional<ColumnFill>* columns)
 {
     if (request.kind != QueryRequest::Kind::Select || m_caller.actor.kind == Actor::Kind::Anonymous)
         into.append(run(request));
     else
-        into.append(select(request, m_caller, &into));
+        into.append(select(request, m_caller, &into, columns));
 }
 
 void StoreTransaction::runPackedAsService(const QueryRequest& request, PackedRows& into)
@@ -1439,7 +1439,8 @@ StoreTransaction::Resolved StoreTransaction::allColumns(const TableInfo& table) 
 std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& resolved, const QString& where,
                                                                const QVariantList& binds, const QString& orderBy,
                                                                const QString& limit, const StoreCaller& access,
-                                                               PackedRows* packInto, bool byIndexOrder)
+                                                               PackedRows* packInto, bool byIndexOrder,
+                                                               std::optional<ColumnFill>* columnsInto)
 {
     const TableInfo& table = *resolved.table;
     QStringList sqlColumns = resolved.columns;
@@ -1469,6 +1470,10 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
     // Rows are built in key order, each value going in at the map's end.
     const std::vector<int>& keyOrder = shape->keyOrder;
     std::vector<Fetched> fetched;
+    if (columnsInto && packInto && resolved.embeds.empty() && !m_store.isPostgres()) {
+        fillColumns(sqlColumns, kinds, keyOrder, text, binds, sortHere, *columnsInto);
+        return fetched;
+    }
     if (packInto && resolved.embeds.empty()) {
         std::vector<int> keyIds;
         for (int i : keyOrder)
@@ -1573,6 +1578,35 @@ std::vector<StoreTransaction::Fetched> StoreTransaction::fetch(const Resolved& r
             item.row.remove(sqlColumns.at(i));
     }
     return fetched;
+}
+
+void StoreTransaction::fillColumns(const QStringList& sqlColumns, const QList<ColumnKind>& kinds,
+                                   const std::vector<int>& keyOrder, const QString& text, const QVariantList& binds,
+                                   bool sortHere, std::optional<ColumnFill>& into)
+{
+    QStringList names;
+    for (int i : keyOrder)
+        names.append(sqlColumns.at(i));
+    ColumnFill& fill = into.emplace(names);
+    std::vector<std::pair<qint64, qsizetype>> rowids;
+    {
+        StoreStatement query = m_store.exec(text, binds);
+        while (query.next()) {
+            query.fillRowAs(keyOrder, kinds, fill);
+            if (sortHere)
+                rowids.emplace_back(query.rowidAt(0), fill.rowCount());
+            fill.rowDone();
+        }
+    }
+    if (sortHere && !std::is_sorted(rowids.begin(), rowids.end())) {
+        std::sort(rowids.begin(), rowids.end());
+        QList<qsizetype> rows;
+        rows.reserve(qsizetype(rowids.size()));
+        for (const auto& [rowid, row] : rowids)
+            rows.append(row);
+        fill.keepRows(rows);
+    }
+    fill.settle();
 }
 
 // Rows with their embedded rows (one level) packed as they are read: no
@@ -1893,7 +1927,8 @@ QString StoreTransaction::orderClause(const TableInfo& table, const QList<QueryO
 }
 
 // With packInto, rows without embeds go there and none come back.
-Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto)
+Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto,
+                              std::optional<ColumnFill>* columnsInto)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved resolved = resolve(table, request.columns, access, true);
@@ -1915,7 +1950,7 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
     });
     Rows rows;
     for (Fetched& item : fetch(resolved, clauses.join(QStringLiteral(" AND ")), binds, orderBy, limit, access, packInto,
-                               byIndexOrder))
+                               byIndexOrder, columnsInto))
         rows.append(std::move(item.row));
     return rows;
 }

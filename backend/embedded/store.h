@@ -3,6 +3,7 @@
 #include "backend/client/query.h"
 #include "backend/client/realtime.h"
 #include "backend/embedded/access_rules.h"
+#include "backend/embedded/column_fill.h"
 #include "backend/embedded/packed_rows.h"
 #include "backend/embedded/schema.h"
 #include "backend/embedded/select_list.h"
@@ -42,8 +43,9 @@ public:
     StoreTransaction(Store& store, StoreCaller caller);
 
     Rows run(const QueryRequest& request);
-    // The same, laid out for the trip to the caller's thread.
-    void runPacked(const QueryRequest& request, PackedRows& into);
+    // The same, laid out for the trip to the caller's thread. With columns,
+    // a plain select on SQLite fills them instead (emplaced when it did).
+    void runPacked(const QueryRequest& request, PackedRows& into, std::optional<ColumnFill>* columns = nullptr);
     Rows runAsService(const QueryRequest& request);
     // A select as the store itself, laid out the same way (a procedure's
     // answer of many rows).
@@ -133,7 +135,8 @@ private:
                                                      qsizetype end, const QList<ComputedColumn>& computed = {},
                                                      bool returning = true) const;
     void readWhole(const TableInfo& table, StoreStatement& query, std::vector<Fetched>& into) const;
-    Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr);
+    Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr,
+                std::optional<ColumnFill>* columnsInto = nullptr);
     Rows insert(const QueryRequest& request, const StoreCaller& access);
     Rows update(const QueryRequest& request, const StoreCaller& access);
     Rows remove(const QueryRequest& request, const StoreCaller& access);
@@ -146,7 +149,12 @@ private:
     void resolveEntries(Resolved& target, const QList<SelectEntry>& entries, const StoreCaller& access) const;
     std::vector<Fetched> fetch(const Resolved& resolved, const QString& where, const QVariantList& binds,
                                const QString& orderBy, const QString& limit, const StoreCaller& access,
-                               PackedRows* packInto = nullptr, bool byIndexOrder = false);
+                               PackedRows* packInto = nullptr, bool byIndexOrder = false,
+                               std::optional<ColumnFill>* columnsInto = nullptr);
+    // Rows without embeds straight into columns, on SQLite; sortHere puts
+    // them in rowid order.
+    void fillColumns(const QStringList& sqlColumns, const QList<ColumnKind>& kinds, const std::vector<int>& keyOrder,
+                     const QString& text, const QVariantList& binds, bool sortHere, std::optional<ColumnFill>& into);
     void packWithEmbeds(const Resolved& resolved, const QStringList& sqlColumns, const QList<ColumnKind>& kinds,
                         const std::vector<int>& keyOrder, const QString& text, const QString& where, const QVariantList& binds,
                         const QString& orderBy, const QString& limit,
@@ -235,8 +243,10 @@ public:
     StoreShapes& shapes() const { return *m_shapes; }
 
     // One client query in its own transaction, its rows packed into rows.
+    // With columns, a select on SQLite may fill them instead (emplaced when
+    // it did).
     void query(const QueryRequest& request, const Actor& actor, const Actor& viewer, QList<ChangeEvent>& changes,
-               PackedRows& rows);
+               PackedRows& rows, std::optional<ColumnFill>* columns = nullptr);
     // Runs body inside one write transaction; changes are those the viewer may see.
     QVariant write(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
                    QList<ChangeEvent>& changes);

@@ -1,5 +1,6 @@
 #include "backend/embedded/store_statement.h"
 
+#include "backend/embedded/column_fill.h"
 #include "backend/embedded/packed_rows.h"
 
 #include <QDateTime>
@@ -279,6 +280,82 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
         return;
     }
     packed.writeValue(valueAs(column, kind));
+}
+
+void StoreStatement::fillRowAs(const std::vector<int>& order, const QList<ColumnKind>& kinds, ColumnFill& fill) const
+{
+    const bool onRow = !m_fetched && m_position == Position::OnRow && !m_rowWaiting;
+    const int count = onRow ? sqlite3_column_count(m_statement) : 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int column = order[k] + 1;
+        const ColumnKind kind = kinds.at(order[k]);
+        ColumnFill::Column& into = fill.column(qsizetype(k));
+        if (column < count)
+            fillCell(column, kind, into);
+        else
+            into.appendValue(valueAs(column, kind));
+    }
+}
+
+void StoreStatement::fillCell(int column, ColumnKind kind, ColumnFill::Column& into) const
+{
+    // The cell's value once, then its type and contents from it: each
+    // sqlite3_column_* call looks the column up again. The connection is
+    // this thread's alone, which the value's reads rely on.
+    sqlite3_value* cell = sqlite3_column_value(m_statement, column);
+    const int type = sqlite3_value_type(cell);
+    if (type == SQLITE_NULL) {
+        into.appendMissing();
+        return;
+    }
+    // As plainForm tells the usual cases.
+    switch (kind) {
+    case ColumnKind::Bool:
+        if (type == SQLITE_INTEGER) {
+            into.appendBool(sqlite3_value_int64(cell) != 0);
+            return;
+        }
+        break;
+    case ColumnKind::Int:
+        if (type == SQLITE_INTEGER) {
+            into.appendInt(sqlite3_value_int64(cell));
+            return;
+        }
+        break;
+    case ColumnKind::Real:
+        if (type == SQLITE_FLOAT) {
+            into.appendReal(sqlite3_value_double(cell));
+            return;
+        }
+        break;
+    case ColumnKind::Text:
+    case ColumnKind::Timestamp:
+    case ColumnKind::Date:
+        if (type == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            into.appendText(std::string_view(text, size_t(sqlite3_value_bytes(cell))));
+            return;
+        }
+        break;
+    case ColumnKind::Json:
+        if (type == SQLITE_TEXT) {
+            // The same document is read once per read.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            const std::string_view stored(text, size_t(sqlite3_value_bytes(cell)));
+            if (!into.appendOtherBefore(stored))
+                into.appendOther(valueAs(column, kind), stored);
+            return;
+        }
+        break;
+    }
+    into.appendValue(valueAs(column, kind));
+}
+
+qint64 StoreStatement::rowidAt(int column) const
+{
+    if (m_fetched || m_position != Position::OnRow || m_rowWaiting)
+        return value(column).toLongLong();
+    return sqlite3_column_int64(m_statement, column);
 }
 
 // ---------------------------------------------------------------- StatementCache

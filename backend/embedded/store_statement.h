@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/client/types.h"
+#include "backend/embedded/column_fill.h"
 #include "backend/embedded/values.h"
 
 #include <QVariantList>
@@ -68,6 +69,12 @@ public:
     // text in the row before, empty when it was no text), a repeated text
     // goes in as a repeat.
     void packValueAs(int column, ColumnKind kind, PackedRows& packed, std::optional<std::string>* lastText = nullptr) const;
+    // Appends the current row to the fill: to its column k, valueAs(order[k]
+    // + 1, kinds[order[k]]) (a select's columns follow its rowid), as the
+    // packing and ColumnTable::fromRowTable would hold it.
+    void fillRowAs(const std::vector<int>& order, const QList<ColumnKind>& kinds, ColumnFill& fill) const;
+    // The current row's rowid, read as column 0 of the store's selects.
+    qint64 rowidAt(int column) const;
     // Of a write, taken when it ran.
     int numRowsAffected() const { return m_changes; }
     qint64 lastInsertId() const { return m_lastInsertId; }
@@ -85,6 +92,8 @@ private:
 
     enum class Plain { Null, Bool, Int, Real, Text, Converted };
     Plain plainForm(int column, ColumnKind kind) const;
+    // A cell of the current row on SQLite.
+    void fillCell(int column, ColumnKind kind, ColumnFill::Column& into) const;
 
     enum class Position { BeforeFirst, OnRow, End };
     StatementCache* m_cache = nullptr;

@@ -26,9 +26,11 @@ bool isOneRun(const QString& text)
 
 namespace {
 
+// The font itself, not its key(): making that text cost more than a wrap
+// that the cache spared.
 struct WrapKey {
     QString text;
-    QString font;
+    QFont font;
     double width;
     int maxLines;
     KobuTextWrap wrap;
@@ -50,7 +52,7 @@ QStringList kobuWrappedLines(const QString& text, const QFont& font, double widt
     // The page is drawn again on every change of its state, with mostly the
     // same texts at the same widths; shaping them again was much of it.
     static QHash<WrapKey, QStringList> cache;
-    WrapKey key {text, font.key(), width, maxLines, wrap};
+    WrapKey key {text, font, width, maxLines, wrap};
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;

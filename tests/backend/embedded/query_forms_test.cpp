@@ -558,6 +558,44 @@ TEST_F(QueryFormsTest, ReadsOfSeveralValuesComeInStoredOrder)
         ASSERT_EQ(table.rowCount, rows.size());
         for (qsizetype r = 0; r < rows.size(); ++r)
             EXPECT_EQ(table.row(r), rows.at(r)) << r;
+        EXPECT_EQ(tableDifference(rowTableOf(await(query.executeColumns())), RowTable::fromRows(rows)), QString());
+    }
+}
+
+// Cells of every kind the columns hold, at their edges, read by column
+// hold what a read of rows holds: whole numbers past a double's precision,
+// empty texts beside nulls, texts beyond ASCII, empty and nested lists.
+TEST_F(QueryFormsTest, ColumnReadsHoldEdgeValuesOfEveryKind)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    const QVariantList nested{QVariantMap{{"id", "c-1"}, {"label", "\u00e9 \"x\""}, {"amount", 0.1}, {"parts", QVariantList{1, QVariantList()}}}};
+    struct Case {
+        QVariant number;
+        QVariant note;
+        QVariant subtotal;
+        QVariant charges;
+        QVariant paid;
+    };
+    const Case cases[] = {
+        {largest, QString(""), 0.0, QVariantList(), true},
+        {largest - 1, QVariant(), -1e300, nested, false},
+        {qint64(9007199254740993), QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 \U0001F600"), 0.1 + 0.2, nested, true},
+        {QVariant(), QString(""), 123456789.125, QVariantList(), false},
+        {qint64(1), QStringLiteral(" "), std::numeric_limits<double>::denorm_min(), QVariantList{QVariantMap()}, false},
+    };
+    Rows orders;
+    for (const Case& c : cases)
+        orders << order({{"order_number", c.number}, {"customer_note", c.note}, {"subtotal", c.subtotal},
+                         {"charges", c.charges}, {"payment_completed", c.paid}});
+    seed(QStringLiteral("orders"), orders);
+    actAs(createMember(restaurantId, QStringLiteral("manager")));
+    for (const char* select : {"order_number, customer_note, subtotal, charges, payment_completed, created_at", "*"}) {
+        SCOPED_TRACE(select);
+        Query query = backend().from(QStringLiteral("orders"));
+        query.select(QLatin1String(select));
+        const Rows rows = await(query.execute());
+        ASSERT_EQ(rows.size(), qsizetype(std::size(cases)));
+        EXPECT_EQ(tableDifference(rowTableOf(await(query.executeColumns())), RowTable::fromRows(rows)), QString());
     }
 }
 

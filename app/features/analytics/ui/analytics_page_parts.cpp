@@ -154,13 +154,20 @@ AnalyticsBarList::AnalyticsBarList(const QList<AnalyticsBarDatum>& bars, QWidget
 
 const AnalyticsBarList::Layout& AnalyticsBarList::layoutFor(int width) const
 {
-    if (m_layout.width == width)
-        return m_layout;
+    const auto found = m_layouts.constFind(width);
+    if (found != m_layouts.constEnd())
+        return *found;
+    if (m_valueSizes.isEmpty()) {
+        const QFontMetrics valueMetrics(kobuWindowsFont(900, 13));
+        for (const AnalyticsBarDatum& bar : m_bars)
+            m_valueSizes << valueMetrics
+                                .boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignRight | Qt::AlignTop, formatCurrency(bar.value))
+                                .size();
+    }
     // Each bar: its label (one line) over its caption (two at most) beside
     // the value, then the track under them.
     const QFont labelFont = kobuWindowsFont(800, 13);
     const QFont captionFont = kobuWindowsFont(600, 11.5);
-    const QFontMetrics valueMetrics(kobuWindowsFont(900, 13));
     const double labelHeight = std::ceil(QFontMetricsF(labelFont).lineSpacing());
     const double captionSpacing = QFontMetricsF(captionFont).lineSpacing();
     Layout layout;
@@ -168,8 +175,7 @@ const AnalyticsBarList::Layout& AnalyticsBarList::layoutFor(int width) const
     double y = 0;
     for (int i = 0; i < m_bars.size(); ++i) {
         const AnalyticsBarDatum& bar = m_bars.at(i);
-        const QSize valueSize =
-            valueMetrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignRight | Qt::AlignTop, formatCurrency(bar.value)).size();
+        const QSize valueSize = m_valueSizes.at(i);
         const double textWidth = std::max(0, width - kBarValueGap - valueSize.width());
         Placed placed;
         placed.label = kobuWrappedLines(bar.label, labelFont, textWidth, 1).value(0);
@@ -186,8 +192,10 @@ const AnalyticsBarList::Layout& AnalyticsBarList::layoutFor(int width) const
         y = placed.track.bottom() + (i + 1 < m_bars.size() ? kBarGap : 0);
     }
     layout.height = int(std::ceil(y));
-    m_layout = layout;
-    return m_layout;
+    // A window dragged wider asks for many widths; keep the last few.
+    if (m_layouts.size() >= 8)
+        m_layouts.clear();
+    return *m_layouts.insert(width, layout);
 }
 
 QList<QStringList> AnalyticsBarList::drawnTexts() const

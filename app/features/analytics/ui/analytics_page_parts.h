@@ -6,6 +6,7 @@
 #include "app/shared/theme/text_tone.h"
 #include "app/shared/widgets/themed_widget.h"
 
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QStringList>
@@ -99,7 +100,10 @@ private:
 
     QList<AnalyticsBarDatum> m_bars;
     QList<double> m_fractions;
-    mutable Layout m_layout;
+    // Layouts asks at several widths in turn (a size hint, then the width
+    // given): each is kept; the values' sizes hold at every width.
+    mutable QHash<int, Layout> m_layouts;
+    mutable QList<QSize> m_valueSizes;
 };
 
 // One KPI card: its title, value and caption drawn in the card itself,
