@@ -171,6 +171,13 @@ private:
     void settleOrders(const QStringList& completedIds);
     static bool checksReadStore(const TableInfo& table, const StoreCaller& access);
     void insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into);
+    bool insertTold(const TableInfo& table, const QList<Row>& rows, const StoreCaller& access, std::vector<Fetched>& into);
+    // Runs one insert of count rows that reads nothing back and puts the
+    // rows as stored in into: told rows (as a read gives them, in the order
+    // they went in) take the rowids they got; else the rows are read back
+    // (by their ids where their rowids do not follow one another).
+    void placeRows(const TableInfo& table, const QString& text, const QVariantList& binds, qsizetype count,
+                   std::vector<Fetched> told, const std::function<QVariantList()>& ids, std::vector<Fetched>& into);
     // How the table's rows read right after a write, told from the values
     // written; null where they are read back.
     const WrittenRows* writtenRows(const TableInfo& table);
