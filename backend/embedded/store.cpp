@@ -1274,8 +1274,10 @@ bool holdsRights(const QString& table)
 
 void StoreTransaction::noteStatement(const QString& text)
 {
-    if (!QStringView(text).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+    if (!QStringView(text).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         m_mayChangeRights = true;
+        ++m_writes;
+    }
 }
 
 StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& binds)
@@ -1330,6 +1332,8 @@ Rows StoreTransaction::executeNow(const QueryRequest& request, const StoreCaller
 {
     if (access.actor.kind == Actor::Kind::Anonymous)
         throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+    if (request.kind != QueryRequest::Kind::Select)
+        ++m_writes;
     // A delete's cascades reach further than its table.
     if (request.kind == QueryRequest::Kind::Delete || (request.kind != QueryRequest::Kind::Select && holdsRights(request.table)))
         m_mayChangeRights = true;
@@ -2616,6 +2620,7 @@ void StoreTransaction::insertAhead(const QueryRequest& request, const QList<Comp
     const TableInfo& table = tableFor(request.table, m_service);
     if (holdsRights(table.name))
         m_mayChangeRights = true;
+    ++m_writes;
     for (const ComputedColumn& column : computed) {
         for (const Row& row : request.rows) {
             if (!row.contains(columnFor(table, column.column).name))
@@ -2694,7 +2699,47 @@ void StoreTransaction::settleAhead()
     m_aheadUnread = false;
 }
 
-Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& access)
+QString StoreTransaction::wholeRowColumns(const QString& tableName, const QString& alias) const
+{
+    const TableInfo& table = tableFor(tableName, m_service);
+    QStringList selected{alias + QStringLiteral(".rowid")};
+    for (const QString& column : m_store.shapes().visibleColumns(table))
+        selected.append(alias + QLatin1Char('.') + quote(column));
+    return selected.join(QStringLiteral(", "));
+}
+
+StoreTransaction::KnownRow StoreTransaction::knownRow(const QString& tableName, const StoreStatement& statement, int first,
+                                                      bool underLock) const
+{
+    KnownRow known;
+    known.table = &tableFor(tableName, m_service);
+    const QStringList& columns = m_store.shapes().visibleColumns(*known.table);
+    const std::shared_ptr<const StoreShapes::Columns> shape = m_store.shapes().wholeRowsOf(*known.table);
+    known.rowid = statement.value(first).toLongLong();
+    for (int i : shape->keyOrder)
+        known.row.insert(known.row.cend(), columns.at(i), statement.valueAs(first + 1 + i, shape->kinds.at(i)));
+    known.writesAt = underLock ? m_writes : -1;
+    return known;
+}
+
+Rows StoreTransaction::updateKnownRow(const KnownRow& known, const Row& patch)
+{
+    static const QString idColumn = QStringLiteral("id");
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Update;
+    request.table = known.table ? known.table->name : QString();
+    request.patch = patch;
+    request.filters = {QueryFilter{QueryFilter::Op::Eq, idColumn, known.row.value(idColumn), {}}};
+    if (!known.table || known.writesAt != m_writes || !known.row.contains(idColumn) || holdsRights(known.table->name))
+        return execute(request, m_service);
+    ++m_writes;
+    std::vector<Fetched> before{Fetched{known.rowid, known.row}};
+    Rows rows = update(request, m_service, &before);
+    settleAhead();
+    return rows;
+}
+
+Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& access, std::vector<Fetched>* known)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
@@ -2703,7 +2748,12 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const bool ruled = !access.isService() && hasColumnRules(table.name);
     QList<qint64> rowids;
     Rows before;
-    if (published || ruled) {
+    if (known) {
+        for (Fetched& item : *known) {
+            rowids.append(item.rowid);
+            before.append(std::move(item.row));
+        }
+    } else if (published || ruled) {
         // The rows and how they stand, in one read.
         QStringList clauses;
         QVariantList binds;

@@ -356,6 +356,47 @@ TEST_F(ChangeEventsTest, StoreRowsAreHeardAsALaterReadGivesThem)
     EXPECT_FALSE(answered.at(3).value("id").toString().isEmpty());
 }
 
+// A write may start from a row as its transaction read it, unless anything
+// was written since: then the row is read again, and the event's old row is
+// the row as it stood.
+TEST_F(ChangeEventsTest, AWriteStartsFromAKnownRowOnlyWhileNothingWasWrittenSince)
+{
+    const QString id = seedOne(QStringLiteral("menu_items"),
+                               {{"restaurant_id", restaurantA}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 5}})
+                           .value("id")
+                           .toString();
+    const auto read = [&] { return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), id).single()); };
+    store().registerProcedure(QStringLiteral("test_known_row"), [id](StoreTransaction& transaction, const QVariantMap& params) {
+        StoreStatement rows = transaction.sql(
+            QStringLiteral("SELECT %1 FROM menu_items AS m WHERE m.id = ?").arg(transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"))),
+            {id});
+        if (!rows.next())
+            return QVariant();
+        const StoreTransaction::KnownRow known = transaction.knownRow(QStringLiteral("menu_items"), rows, 0, true);
+        if (params.value(QStringLiteral("between")).toBool())
+            transaction.sql(QStringLiteral("UPDATE menu_items SET name = 'Chai' WHERE id = ?"), {id});
+        transaction.updateKnownRow(known, {{QStringLiteral("stock_count"), known.row.value("stock_count").toLongLong() - 1}});
+        return QVariant(known.row);
+    });
+    listen(QStringLiteral("menu_items"));
+    for (const bool writtenBetween : {false, true}) {
+        SCOPED_TRACE(writtenBetween);
+        const Row before = read();
+        const QVariant known = await(backend().rpc(QStringLiteral("test_known_row"), {{"between", writtenBetween}}));
+        EXPECT_EQ(known.toMap(), before);
+        drainEvents();
+        ASSERT_FALSE(received.isEmpty());
+        const ChangeEvent change = received.takeLast();
+        Row expectedBefore = before;
+        if (writtenBetween)
+            expectedBefore.insert(QStringLiteral("name"), QStringLiteral("Chai"));
+        EXPECT_EQ(change.oldRow, expectedBefore);
+        EXPECT_EQ(change.newRow, read());
+        EXPECT_EQ(change.newRow.value("name"), writtenBetween ? "Chai" : "Tea");
+    }
+    EXPECT_EQ(read().value("stock_count"), 3);
+}
+
 TEST_F(ChangeEventsTest, MalformedSubscriptionsAreRefused)
 {
     RealtimeChannel* channel = backend().channel(QStringLiteral("bad"));
