@@ -2702,10 +2702,12 @@ void StoreTransaction::settleAhead()
 QString StoreTransaction::wholeRowColumns(const QString& tableName, const QString& alias) const
 {
     const TableInfo& table = tableFor(tableName, m_service);
-    QStringList selected{alias + QStringLiteral(".rowid")};
-    for (const QString& column : m_store.shapes().visibleColumns(table))
-        selected.append(alias + QLatin1Char('.') + quote(column));
-    return selected.join(QStringLiteral(", "));
+    return m_store.shapes().statement(shapeKey('W', {table.name, alias}), [&] {
+        QStringList selected{alias + QStringLiteral(".rowid")};
+        for (const QString& column : m_store.shapes().visibleColumns(table))
+            selected.append(alias + QLatin1Char('.') + quote(column));
+        return StoreShapes::Statement{selected.join(QStringLiteral(", ")), {}};
+    })->text;
 }
 
 StoreTransaction::KnownRow StoreTransaction::knownRow(const QString& tableName, const StoreStatement& statement, int first,
