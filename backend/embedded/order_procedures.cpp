@@ -49,6 +49,8 @@ struct MenuFacts {
     bool available = false;
     bool tracked = false;
     qint64 stockCount = 0;
+    // A tracked item's whole row, for its stock's update to start from.
+    StoreTransaction::KnownRow row;
 };
 
 struct VariantFacts {
@@ -111,11 +113,11 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
     bool underLock = true;
     StoreStatement items = read(
         QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
-                       "c.sort_order, c.is_in_house "
+                       "c.sort_order, c.is_in_house, %2 "
                        "FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
                        "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (%1) "
                        "LEFT JOIN menu_categories AS c ON c.id = m.category_id")
-            .arg(bindMarks(itemIds)),
+            .arg(bindMarks(itemIds), transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"))),
         QVariantList{restaurantId, restaurantId} + itemIds, underLock);
     facts.underLock = underLock;
     while (items.next()) {
@@ -129,6 +131,8 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
         item.available = items.value(4).toLongLong() == 1;
         item.tracked = items.value(5).toLongLong() == 1 && !inHouse;
         item.stockCount = items.value(6).toLongLong();
+        if (item.tracked)
+            item.row = transaction.knownRow(QStringLiteral("menu_items"), items, 9, underLock);
     }
     if (!variantIds.isEmpty()) {
         StoreStatement variants = read(
@@ -229,7 +233,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     QHash<QString, TrackedStock> tracked;
     for (auto item = facts.items.cbegin(); item != facts.items.cend(); ++item) {
         if (item->tracked)
-            tracked.insert(item.key(), {item->name, item->stockCount, item->available});
+            tracked.insert(item.key(), {item->name, item->stockCount, item->available, item->row});
     }
     moveOrderStock(transaction, restaurantId, orderId, orderNumber, OrderStockReason::placed, taken,
                    facts.underLock ? &tracked : nullptr);

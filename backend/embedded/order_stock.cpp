@@ -133,9 +133,11 @@ void moveOrderStock(StoreTransaction& transaction, const QString& restaurantId, 
         // A return puts a sold-out dish back on sale; an item its owner took
         // off sale stays off.
         const bool available = change.units > 0 ? item->available && next > 0 : item->available || (item->count <= 0 && next > 0);
-        updateRows(transaction, QStringLiteral("menu_items"),
-                   {{QStringLiteral("stock_count"), next}, {QStringLiteral("is_available"), available}},
-                   {{QStringLiteral("id"), change.menuItemId}});
+        const Row patch{{QStringLiteral("stock_count"), next}, {QStringLiteral("is_available"), available}};
+        if (item->row.table)
+            transaction.updateKnownRow(item->row, patch);
+        else
+            updateRows(transaction, QStringLiteral("menu_items"), patch, {{QStringLiteral("id"), change.menuItemId}});
         if (next == item->count)
             continue;
         insertAuditEntry(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/client/types.h"
+#include "backend/embedded/store.h"
 
 #include <QHash>
 #include <QList>
@@ -9,8 +10,6 @@
 #include <optional>
 
 namespace kobu {
-
-class StoreTransaction;
 
 // Why an order moved its dishes' stock; the ledger entry says which.
 enum class OrderStockReason { placed, edited, cancelled };
@@ -35,6 +34,8 @@ struct TrackedStock {
     QString name;
     qint64 count = 0;
     bool available = false;
+    // The item's whole row from the same read, where it was kept.
+    StoreTransaction::KnownRow row;
 };
 
 // Moves the stock of the order's dishes by the placement rules, in the

@@ -272,6 +272,14 @@ private:
 struct WrittenRows {
     std::shared_ptr<const StoreShapes::Columns> layout;
     QList<std::optional<QVariant>> defaults;
+    // Each visible column's place in the layout, by name, and its facts by
+    // place.
+    QHash<QString, int> places;
+    std::vector<const ColumnInfo*> columns;
+    // The places of the columns a new row takes the time of its write in;
+    // false when a hidden column does too.
+    std::vector<int> nowPlaces;
+    bool nowVisible = true;
 };
 
 namespace {
@@ -1266,8 +1274,10 @@ bool holdsRights(const QString& table)
 
 void StoreTransaction::noteStatement(const QString& text)
 {
-    if (!QStringView(text).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+    if (!QStringView(text).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         m_mayChangeRights = true;
+        ++m_writes;
+    }
 }
 
 StoreStatement StoreTransaction::sql(const QString& text, const QVariantList& binds)
@@ -1322,6 +1332,8 @@ Rows StoreTransaction::executeNow(const QueryRequest& request, const StoreCaller
 {
     if (access.actor.kind == Actor::Kind::Anonymous)
         throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+    if (request.kind != QueryRequest::Kind::Select)
+        ++m_writes;
     // A delete's cascades reach further than its table.
     if (request.kind == QueryRequest::Kind::Delete || (request.kind != QueryRequest::Kind::Select && holdsRights(request.table)))
         m_mayChangeRights = true;
@@ -2116,16 +2128,18 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     // checked without it go in together, each read back whole as it went in.
     const bool oneByOne = checksReadStore(table, access);
     std::vector<Fetched> written;
-    QList<Row> waiting;
-    for (const Row& row : request.rows) {
-        refusePasscodeWrite(table, row, access);
-        waiting.append(checkedInsert(table, storedValues(table, row, true), access));
-        if (oneByOne) {
-            insertBatch(table, waiting, written);
-            waiting.clear();
+    if (!insertTold(table, request.rows, access, written)) {
+        QList<Row> waiting;
+        for (const Row& row : request.rows) {
+            refusePasscodeWrite(table, row, access);
+            waiting.append(checkedInsert(table, storedValues(table, row, true), access));
+            if (oneByOne) {
+                insertBatch(table, waiting, written);
+                waiting.clear();
+            }
         }
+        insertBatch(table, waiting, written);
     }
-    insertBatch(table, waiting, written);
     QList<qint64> rowids;
     for (const Fetched& item : written)
         rowids.append(item.rowid);
@@ -2374,7 +2388,13 @@ const WrittenRows* StoreTransaction::writtenRows(const TableInfo& table)
                 const QVariant text = declared.value(visible.at(i));
                 made->defaults.append(text.isNull() ? std::optional<QVariant>(QVariant())
                                                     : plainDefault(made->layout->kinds.at(i), text.toString()));
+                made->places.insert(visible.at(i), int(i));
+                made->columns.push_back(table.column(visible.at(i)));
+                if (made->columns.back()->defaultsToNow)
+                    made->nowPlaces.push_back(int(i));
             }
+            for (const ColumnInfo& column : table.columns)
+                made->nowVisible = made->nowVisible && (!column.defaultsToNow || made->places.contains(column.name));
             return made;
         } catch (const BackendError&) {
             // An SQLite without the table list: rows are read back.
@@ -2431,8 +2451,13 @@ void StoreTransaction::insertBatch(const TableInfo& table, const QList<Row>& row
     const WrittenRows* known = readBack ? writtenRows(table) : nullptr;
     for (qsizetype start = 0; start < rows.size();) {
         const qsizetype end = batchEnd(rows, start);
-        const qsizetype count = end - start;
         const auto [text, binds] = insertStatement(table, rows, start, end, {}, !readBack);
+        if (!readBack) {
+            StoreStatement query = m_store.exec(text, binds);
+            readWhole(table, query, into);
+            start = end;
+            continue;
+        }
         std::vector<Fetched> told;
         for (qsizetype i = start; known && i < end; ++i) {
             std::optional<Row> row = insertedRow(table, *known, rows.at(i));
@@ -2442,55 +2467,181 @@ void StoreTransaction::insertBatch(const TableInfo& table, const QList<Row>& row
             }
             told.push_back(Fetched{0, std::move(*row)});
         }
-        // One row's rowid is the last inserted; several follow the largest
-        // before them, unless that is the largest there can be.
-        std::optional<qint64> largest;
-        if (!told.empty() && count > 1) {
-            const auto text = m_store.shapes().statement(shapeKey('M', {table.name}), [&] {
-                return StoreShapes::Statement{QStringLiteral("SELECT max(rowid) FROM %1").arg(quote(table.name)), {}};
-            });
-            StoreStatement query = m_store.exec(text->text);
-            if (query.next() && query.value(0).toLongLong() < std::numeric_limits<qint64>::max())
-                largest = query.value(0).toLongLong();
-        }
-        StoreStatement query = m_store.exec(text, binds);
-        if (!readBack) {
-            readWhole(table, query, into);
-            start = end;
-            continue;
-        }
-        const qint64 last = query.lastInsertId();
-        if (!told.empty() && (count == 1 || (largest && last - *largest == count))) {
-            for (qsizetype i = 0; i < count; ++i) {
-                told[size_t(i)].rowid = last - count + 1 + i;
-                into.push_back(std::move(told[size_t(i)]));
-            }
-            start = end;
-            continue;
-        }
-        const auto between = m_store.shapes().statement(shapeKey('B', {table.name}), [&] {
-            return StoreShapes::Statement{
-                m_store.shapes().wholeRowsOf(table)->selectHead + QStringLiteral(" WHERE t.rowid BETWEEN ? AND ? ORDER BY t.rowid"), {}};
-        });
-        StoreStatement written = m_store.exec(between->text, {last - count + 1, last});
-        std::vector<Fetched> batch;
-        readWhole(table, written, batch);
-        bool same = qsizetype(batch.size()) == count;
-        for (qsizetype i = 0; same && i < count; ++i)
-            same = batch.at(size_t(i)).row.value(idColumn).toString() == rows.at(start + i).value(idColumn).toString();
-        if (!same) {
+        placeRows(table, text, binds, end - start, std::move(told), [&] {
             QVariantList ids;
             for (qsizetype i = start; i < end; ++i)
                 ids.append(rows.at(i).value(idColumn));
-            const auto [byId, idBinds] = wholeRowsStatement(table.name, ids);
-            StoreStatement again = m_store.exec(byId, idBinds);
-            batch.clear();
-            readWhole(table, again, batch);
-        }
-        for (Fetched& item : batch)
-            into.push_back(std::move(item));
+            return ids;
+        }, into);
         start = end;
     }
+}
+
+namespace {
+
+// A row the store itself puts in, as its stored values by the places of the
+// table's visible columns, and which of them it gives.
+struct TypedRow {
+    std::vector<QVariant> values;
+    std::vector<QVariant> read; // each given value as a read gives it
+    QString given; // the places given, one character each, in order
+};
+
+} // namespace
+
+// The store's own rows going in on SQLite, where a read of them is told
+// from the values written: each row is made once, as the values it binds,
+// and its event row from those. False, having done nothing, where rows go
+// the general way (a caller's rows, checks that read the store or hash a
+// value, a hidden column, a left-out column without a plain default). The
+// store's own rows answer to no row rule.
+bool StoreTransaction::insertTold(const TableInfo& table, const QList<Row>& rows, const StoreCaller& access,
+                                  std::vector<Fetched>& into)
+{
+    static const QString idColumn = QStringLiteral("id");
+    if (!access.isService() || rows.isEmpty() || m_store.isPostgres() || checksReadStore(table, access)
+        || table.name == QLatin1String("restaurant_branding") || !table.hasColumn(idColumn))
+        return false;
+    const WrittenRows* shape = writtenRows(table);
+    if (!shape || !shape->nowVisible)
+        return false;
+    const QStringList& columns = m_store.shapes().visibleColumns(table);
+    const QList<ColumnKind>& kinds = shape->layout->kinds;
+    const int idPlace = shape->places.value(idColumn, -1);
+    if (idPlace < 0)
+        return false;
+    QString now;
+    std::vector<TypedRow> typed;
+    typed.reserve(size_t(rows.size()));
+    for (const Row& row : rows) {
+        TypedRow& made = typed.emplace_back();
+        made.values.resize(size_t(columns.size()));
+        made.read.resize(size_t(columns.size()));
+        std::vector<bool> given(size_t(columns.size()), false);
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            const auto place = shape->places.constFind(it.key());
+            if (place == shape->places.cend())
+                return false;
+            const size_t at = size_t(*place);
+            const ColumnInfo& column = *shape->columns[at];
+            checkJsonShape(column, it.value());
+            made.values[at] = storeValue(column.kind, it.value(), column.name);
+            std::optional<QVariant> plain;
+            if (column.kind == ColumnKind::Json && !made.values[at].isNull())
+                plain = plainJsonAsRead(it.value());
+            made.read[at] = plain ? std::move(*plain) : writtenValue(column.kind, made.values[at]);
+            given[at] = true;
+        }
+        if (made.values[size_t(idPlace)].isNull()) {
+            made.values[size_t(idPlace)] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            made.read[size_t(idPlace)] = made.values[size_t(idPlace)];
+            given[size_t(idPlace)] = true;
+        }
+        for (int place : shape->nowPlaces) {
+            if (given[size_t(place)])
+                continue;
+            if (now.isEmpty())
+                now = canonicalTimestamp(clock().nowUtc());
+            made.values[size_t(place)] = now;
+            made.read[size_t(place)] = writtenValue(kinds.at(place), now);
+            given[size_t(place)] = true;
+        }
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (given[size_t(i)])
+                made.given.append(QChar(char16_t(i + 1)));
+            else if (!shape->defaults.at(i))
+                return false;
+            else
+                made.read[size_t(i)] = *shape->defaults.at(i);
+        }
+    }
+    for (size_t start = 0; start < typed.size();) {
+        const QString& given = typed[start].given;
+        const qsizetype perRow = std::max<qsizetype>(1, given.size());
+        size_t end = start + 1;
+        while (end < typed.size() && qsizetype(end - start + 1) * perRow <= mostInsertBinds && typed[end].given == given)
+            ++end;
+        const qsizetype count = qsizetype(end - start);
+        const auto statement = m_store.shapes().statement(shapeKey('t', {table.name, given}, {}, count), [&] {
+            QStringList quoted;
+            for (QChar place : given)
+                quoted.append(quote(columns.at(place.unicode() - 1)));
+            const QString tuple = QLatin1Char('(') + marks(given.size()) + QLatin1Char(')');
+            QStringList tuples;
+            for (qsizetype i = 0; i < count; ++i)
+                tuples.append(tuple);
+            return StoreShapes::Statement{QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                              .arg(quote(table.name), quoted.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", "))),
+                                          {}};
+        });
+        QVariantList binds;
+        binds.reserve(count * given.size());
+        std::vector<Fetched> told;
+        told.reserve(size_t(count));
+        for (size_t r = start; r < end; ++r) {
+            const std::vector<QVariant>& values = typed[r].values;
+            for (QChar place : given)
+                binds.append(values[place.unicode() - 1]);
+            Row row;
+            for (int i : shape->layout->keyOrder)
+                row.insert(row.cend(), columns.at(i), std::move(typed[r].read[size_t(i)]));
+            told.push_back(Fetched{0, std::move(row)});
+        }
+        placeRows(table, statement->text, binds, count, std::move(told), [&] {
+            QVariantList ids;
+            for (size_t r = start; r < end; ++r)
+                ids.append(typed[r].values[size_t(idPlace)]);
+            return ids;
+        }, into);
+        start = end;
+    }
+    return true;
+}
+
+void StoreTransaction::placeRows(const TableInfo& table, const QString& text, const QVariantList& binds, qsizetype count,
+                                 std::vector<Fetched> told, const std::function<QVariantList()>& ids,
+                                 std::vector<Fetched>& into)
+{
+    static const QString idColumn = QStringLiteral("id");
+    // One row's rowid is the last inserted; several follow the largest
+    // before them, unless that is the largest there can be.
+    std::optional<qint64> largest;
+    if (!told.empty() && count > 1) {
+        const auto max = m_store.shapes().statement(shapeKey('M', {table.name}), [&] {
+            return StoreShapes::Statement{QStringLiteral("SELECT max(rowid) FROM %1").arg(quote(table.name)), {}};
+        });
+        StoreStatement query = m_store.exec(max->text);
+        if (query.next() && query.value(0).toLongLong() < std::numeric_limits<qint64>::max())
+            largest = query.value(0).toLongLong();
+    }
+    StoreStatement query = m_store.exec(text, binds);
+    const qint64 last = query.lastInsertId();
+    if (!told.empty() && (count == 1 || (largest && last - *largest == count))) {
+        for (qsizetype i = 0; i < count; ++i) {
+            told[size_t(i)].rowid = last - count + 1 + i;
+            into.push_back(std::move(told[size_t(i)]));
+        }
+        return;
+    }
+    const auto between = m_store.shapes().statement(shapeKey('B', {table.name}), [&] {
+        return StoreShapes::Statement{
+            m_store.shapes().wholeRowsOf(table)->selectHead + QStringLiteral(" WHERE t.rowid BETWEEN ? AND ? ORDER BY t.rowid"), {}};
+    });
+    StoreStatement written = m_store.exec(between->text, {last - count + 1, last});
+    std::vector<Fetched> batch;
+    readWhole(table, written, batch);
+    const QVariantList wanted = ids();
+    bool same = qsizetype(batch.size()) == count;
+    for (qsizetype i = 0; same && i < count; ++i)
+        same = batch.at(size_t(i)).row.value(idColumn).toString() == wanted.at(i).toString();
+    if (!same) {
+        const auto [byId, idBinds] = wholeRowsStatement(table.name, wanted);
+        StoreStatement again = m_store.exec(byId, idBinds);
+        batch.clear();
+        readWhole(table, again, batch);
+    }
+    for (Fetched& item : batch)
+        into.push_back(std::move(item));
 }
 
 // On PostgreSQL the rows go in with the transaction's next statement, at
@@ -2504,6 +2655,7 @@ void StoreTransaction::insertAhead(const QueryRequest& request, const QList<Comp
     const TableInfo& table = tableFor(request.table, m_service);
     if (holdsRights(table.name))
         m_mayChangeRights = true;
+    ++m_writes;
     for (const ComputedColumn& column : computed) {
         for (const Row& row : request.rows) {
             if (!row.contains(columnFor(table, column.column).name))
@@ -2582,7 +2734,49 @@ void StoreTransaction::settleAhead()
     m_aheadUnread = false;
 }
 
-Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& access)
+QString StoreTransaction::wholeRowColumns(const QString& tableName, const QString& alias) const
+{
+    const TableInfo& table = tableFor(tableName, m_service);
+    return m_store.shapes().statement(shapeKey('W', {table.name, alias}), [&] {
+        QStringList selected{alias + QStringLiteral(".rowid")};
+        for (const QString& column : m_store.shapes().visibleColumns(table))
+            selected.append(alias + QLatin1Char('.') + quote(column));
+        return StoreShapes::Statement{selected.join(QStringLiteral(", ")), {}};
+    })->text;
+}
+
+StoreTransaction::KnownRow StoreTransaction::knownRow(const QString& tableName, const StoreStatement& statement, int first,
+                                                      bool underLock) const
+{
+    KnownRow known;
+    known.table = &tableFor(tableName, m_service);
+    const QStringList& columns = m_store.shapes().visibleColumns(*known.table);
+    const std::shared_ptr<const StoreShapes::Columns> shape = m_store.shapes().wholeRowsOf(*known.table);
+    known.rowid = statement.value(first).toLongLong();
+    for (int i : shape->keyOrder)
+        known.row.insert(known.row.cend(), columns.at(i), statement.valueAs(first + 1 + i, shape->kinds.at(i)));
+    known.writesAt = underLock ? m_writes : -1;
+    return known;
+}
+
+Rows StoreTransaction::updateKnownRow(const KnownRow& known, const Row& patch)
+{
+    static const QString idColumn = QStringLiteral("id");
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Update;
+    request.table = known.table ? known.table->name : QString();
+    request.patch = patch;
+    request.filters = {QueryFilter{QueryFilter::Op::Eq, idColumn, known.row.value(idColumn), {}}};
+    if (!known.table || known.writesAt != m_writes || !known.row.contains(idColumn) || holdsRights(known.table->name))
+        return execute(request, m_service);
+    ++m_writes;
+    std::vector<Fetched> before{Fetched{known.rowid, known.row}};
+    Rows rows = update(request, m_service, &before);
+    settleAhead();
+    return rows;
+}
+
+Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& access, std::vector<Fetched>* known)
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved returning = resolve(table, request.columns, access);
@@ -2591,7 +2785,12 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const bool ruled = !access.isService() && hasColumnRules(table.name);
     QList<qint64> rowids;
     Rows before;
-    if (published || ruled) {
+    if (known) {
+        for (Fetched& item : *known) {
+            rowids.append(item.rowid);
+            before.append(std::move(item.row));
+        }
+    } else if (published || ruled) {
         // The rows and how they stand, in one read.
         QStringList clauses;
         QVariantList binds;

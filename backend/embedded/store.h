@@ -95,6 +95,24 @@ public:
 
     const QList<ChangeEvent>& changes() const { return m_changes; }
 
+    // A whole row of a table as a statement of this transaction read it,
+    // for a write of it to start from without reading it again.
+    struct KnownRow {
+        const TableInfo* table = nullptr;
+        qint64 rowid = 0;
+        Row row;
+        qint64 writesAt = -1; // the transaction's writes when read; -1: not under the lock
+    };
+    // The select list of a table's whole rows under alias, rowid first, for
+    // a procedure's read that knownRow() then takes them from.
+    QString wholeRowColumns(const QString& table, const QString& alias) const;
+    // The whole row the statement's row holds from column first on.
+    KnownRow knownRow(const QString& table, const StoreStatement& statement, int first, bool underLock) const;
+    // Writes patch over the row as the store itself, starting from it as
+    // known while that is what the store holds (read under the write lock,
+    // nothing written since), else reading it first by its id.
+    Rows updateKnownRow(const KnownRow& known, const Row& patch);
+
     // Commits what the transaction wrote (a counted failure, say), then
     // fails the call with this error.
     void failAfterCommit(const BackendError& error) { m_failure = error; }
@@ -138,7 +156,8 @@ private:
     Rows select(const QueryRequest& request, const StoreCaller& access, PackedRows* packInto = nullptr,
                 std::optional<ColumnFill>* columnsInto = nullptr);
     Rows insert(const QueryRequest& request, const StoreCaller& access);
-    Rows update(const QueryRequest& request, const StoreCaller& access);
+    // With known, those are the rows the request matches, as they stand.
+    Rows update(const QueryRequest& request, const StoreCaller& access, std::vector<Fetched>* known = nullptr);
     Rows remove(const QueryRequest& request, const StoreCaller& access);
     Rows upsert(const QueryRequest& request, const StoreCaller& access);
 
@@ -179,6 +198,13 @@ private:
     void settleOrders(const QStringList& completedIds);
     static bool checksReadStore(const TableInfo& table, const StoreCaller& access);
     void insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into);
+    bool insertTold(const TableInfo& table, const QList<Row>& rows, const StoreCaller& access, std::vector<Fetched>& into);
+    // Runs one insert of count rows that reads nothing back and puts the
+    // rows as stored in into: told rows (as a read gives them, in the order
+    // they went in) take the rowids they got; else the rows are read back
+    // (by their ids where their rowids do not follow one another).
+    void placeRows(const TableInfo& table, const QString& text, const QVariantList& binds, qsizetype count,
+                   std::vector<Fetched> told, const std::function<QVariantList()>& ids, std::vector<Fetched>& into);
     // How the table's rows read right after a write, told from the values
     // written; null where they are read back.
     const WrittenRows* writtenRows(const TableInfo& table);
@@ -220,6 +246,8 @@ private:
     bool m_aheadUnread = false;
     std::function<QVariant(StoreTransaction&)> m_answer;
     bool m_mayChangeRights = false;
+    // Statements that may have written so far.
+    qint64 m_writes = 0;
 };
 
 // The database (an SQLite file, or PostgreSQL for a location that names a

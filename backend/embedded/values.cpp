@@ -114,6 +114,68 @@ bool appendPlainJson(const QVariant& value, QString& out)
     }
 }
 
+// Whether appendPlainJson writes the value: -1 not, 0 with every whole
+// number a qint64 already, 1 with some an int.
+int plainJsonForm(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return plainJsonText(*static_cast<const QString*>(value.constData())) ? 0 : -1;
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return 0;
+    case QMetaType::Int:
+        return 1;
+    case QMetaType::QVariantMap: {
+        int form = 0;
+        const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const int inner = plainJsonText(it.key()) ? plainJsonForm(it.value()) : -1;
+            if (inner < 0)
+                return -1;
+            form = std::max(form, inner);
+        }
+        return form;
+    }
+    case QMetaType::QVariantList: {
+        int form = 0;
+        for (const QVariant& item : *static_cast<const QVariantList*>(value.constData())) {
+            const int inner = plainJsonForm(item);
+            if (inner < 0)
+                return -1;
+            form = std::max(form, inner);
+        }
+        return form;
+    }
+    default:
+        return -1;
+    }
+}
+
+// A plain value with its whole numbers as qint64, as JSON reads them.
+QVariant withLongNumbers(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return qint64(value.toInt());
+    case QMetaType::QVariantMap: {
+        QVariantMap read;
+        const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            read.insert(read.cend(), it.key(), withLongNumbers(it.value()));
+        return read;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList read;
+        for (const QVariant& item : *static_cast<const QVariantList*>(value.constData()))
+            read.append(withLongNumbers(item));
+        return read;
+    }
+    default:
+        return value;
+    }
+}
+
 QString jsonText(const QVariant& value, const QString& column)
 {
     if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList) {
@@ -327,6 +389,20 @@ QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& colum
     }
     }
     return value;
+}
+
+std::optional<QVariant> plainJsonAsRead(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap && value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    switch (plainJsonForm(value)) {
+    case 0:
+        return value;
+    case 1:
+        return withLongNumbers(value);
+    default:
+        return std::nullopt;
+    }
 }
 
 QVariant readValue(ColumnKind kind, const QVariant& stored)

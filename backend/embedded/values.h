@@ -31,6 +31,11 @@ std::optional<QString> normalizeTimestamp(const QString& text);
 QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& column);
 // A stored value as the client sees it.
 QVariant readValue(ColumnKind kind, const QVariant& stored);
+// A map or list that storeValue writes to a JSON column as plain JSON
+// (texts of letters and digits, whole numbers, booleans), as readValue gives
+// it back once written, without writing and parsing it; nothing for any
+// other value.
+std::optional<QVariant> plainJsonAsRead(const QVariant& value);
 
 } // namespace kobu
 

@@ -295,6 +295,108 @@ TEST_F(ChangeEventsTest, RowsNumberedOutOfTurnAreAnsweredAndHeardWhole)
     EXPECT_EQ(heard, notes);
 }
 
+// A value with the kind of every part, so rows equal only by conversion
+// (an int and a qint64 in a map) tell apart.
+QString described(const QVariant& value)
+{
+    QString text = QString::fromLatin1(value.typeName() ? value.typeName() : "null") + QLatin1Char(' ');
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            text += it.key() + QLatin1Char('=') + described(it.value()) + QLatin1Char(';');
+    } else if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& item : value.toList())
+            text += described(item) + QLatin1Char(';');
+    } else {
+        text += value.toString();
+    }
+    return text;
+}
+
+// The store's own rows are answered and heard as a later read gives them,
+// whatever they were written with: JSON of any values, columns left out or
+// given as null, no id.
+TEST_F(ChangeEventsTest, StoreRowsAreHeardAsALaterReadGivesThem)
+{
+    if (served())
+        GTEST_SKIP() << "the wire writes a whole fraction as a whole number";
+    const struct {
+        const char* action;
+        Row values;
+    } cases[] = {
+        {"whole numbers", {{"metadata", QVariantMap{{"int", 5}, {"long", Q_INT64_C(9007199254740993)},
+                                                    {"list", QVariantList{1, true, QStringLiteral("x"), QVariantMap{}, QVariantList{}}}}}}},
+        {"any text", {{"metadata", QVariantMap{{"text", QStringLiteral("Caf\u00e9 \"\u2615\"\n")}, {"key \u00fc", 1}}},
+                      {"summary", QStringLiteral("plain")}}},
+        {"fractions", {{"metadata", QVariantMap{{"real", 2.5}, {"whole real", 2.0}, {"nothing", QVariant()}}},
+                       {"old_data", QVariantMap{}}}},
+        {"nulls", {{"id", QVariant()}, {"summary", QVariant()}, {"user_id", QVariant()}, {"metadata", QVariant()}}},
+        {"ids", {{"id", QStringLiteral("given-id")}, {"entity_type", QStringLiteral("menu_item")}, {"created_at", QStringLiteral("2024-05-01T10:00:00.000Z")}}},
+    };
+    listen(QStringLiteral("audit_logs"));
+    Rows rows;
+    for (const auto& c : cases) {
+        Row row = c.values;
+        row.insert(QStringLiteral("restaurant_id"), restaurantA);
+        row.insert(QStringLiteral("action"), QString::fromUtf8(c.action));
+        rows.append(row);
+    }
+    const Rows answered = seed(QStringLiteral("audit_logs"), rows);
+    drainEvents();
+    ASSERT_EQ(answered.size(), rows.size());
+    ASSERT_EQ(received.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).value("action").toString().toStdString());
+        const Row stored = await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("id"), answered.at(i).value("id")).single());
+        EXPECT_EQ(received.at(i).newRow, stored);
+        EXPECT_EQ(described(answered.at(i)).toStdString(), described(stored).toStdString());
+        EXPECT_EQ(described(received.at(i).newRow).toStdString(), described(stored).toStdString());
+    }
+    EXPECT_EQ(answered.at(4).value("id"), QStringLiteral("given-id"));
+    EXPECT_FALSE(answered.at(3).value("id").toString().isEmpty());
+}
+
+// A write may start from a row as its transaction read it, unless anything
+// was written since: then the row is read again, and the event's old row is
+// the row as it stood.
+TEST_F(ChangeEventsTest, AWriteStartsFromAKnownRowOnlyWhileNothingWasWrittenSince)
+{
+    const QString id = seedOne(QStringLiteral("menu_items"),
+                               {{"restaurant_id", restaurantA}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 5}})
+                           .value("id")
+                           .toString();
+    const auto read = [&] { return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), id).single()); };
+    store().registerProcedure(QStringLiteral("test_known_row"), [id](StoreTransaction& transaction, const QVariantMap& params) {
+        StoreStatement rows = transaction.sql(
+            QStringLiteral("SELECT %1 FROM menu_items AS m WHERE m.id = ?").arg(transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"))),
+            {id});
+        if (!rows.next())
+            return QVariant();
+        const StoreTransaction::KnownRow known = transaction.knownRow(QStringLiteral("menu_items"), rows, 0, true);
+        if (params.value(QStringLiteral("between")).toBool())
+            transaction.sql(QStringLiteral("UPDATE menu_items SET name = 'Chai' WHERE id = ?"), {id});
+        transaction.updateKnownRow(known, {{QStringLiteral("stock_count"), known.row.value("stock_count").toLongLong() - 1}});
+        return QVariant(known.row);
+    });
+    listen(QStringLiteral("menu_items"));
+    for (const bool writtenBetween : {false, true}) {
+        SCOPED_TRACE(writtenBetween);
+        const Row before = read();
+        const QVariant known = await(backend().rpc(QStringLiteral("test_known_row"), {{"between", writtenBetween}}));
+        EXPECT_EQ(known.toMap(), before);
+        drainEvents();
+        ASSERT_FALSE(received.isEmpty());
+        const ChangeEvent change = received.takeLast();
+        Row expectedBefore = before;
+        if (writtenBetween)
+            expectedBefore.insert(QStringLiteral("name"), QStringLiteral("Chai"));
+        EXPECT_EQ(change.oldRow, expectedBefore);
+        EXPECT_EQ(change.newRow, read());
+        EXPECT_EQ(change.newRow.value("name"), writtenBetween ? "Chai" : "Tea");
+    }
+    EXPECT_EQ(read().value("stock_count"), 3);
+}
+
 TEST_F(ChangeEventsTest, MalformedSubscriptionsAreRefused)
 {
     RealtimeChannel* channel = backend().channel(QStringLiteral("bad"));
