@@ -1,4 +1,4 @@
-#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/shared/widgets/drawn_button_row.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -46,9 +46,9 @@ protected:
 };
 
 // One button of the row for assistive tools.
-class StatusButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class DrawnButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    StatusButtonAccessible(OrderStatusButtons* row, int index)
+    DrawnButtonAccessible(KobuDrawnButtonRow* row, int index)
         : m_row(row)
         , m_index(index)
     {
@@ -101,17 +101,17 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QPointer<OrderStatusButtons> m_row;
+    QPointer<KobuDrawnButtonRow> m_row;
     int m_index;
 };
 
-class StatusButtonsAccessible : public QAccessibleWidget {
+class DrawnButtonRowAccessible : public QAccessibleWidget {
 public:
-    explicit StatusButtonsAccessible(QWidget* widget)
+    explicit DrawnButtonRowAccessible(QWidget* widget)
         : QAccessibleWidget(widget, QAccessible::Grouping)
     {
     }
-    ~StatusButtonsAccessible() override
+    ~DrawnButtonRowAccessible() override
     {
         for (QAccessible::Id id : std::as_const(m_children))
             QAccessible::deleteAccessibleInterface(id);
@@ -124,7 +124,7 @@ public:
             return nullptr;
         if (const QAccessible::Id id = m_children.value(index))
             return QAccessible::accessibleInterface(id);
-        auto* button = new StatusButtonAccessible(row(), index);
+        auto* button = new DrawnButtonAccessible(row(), index);
         m_children.insert(index, QAccessible::registerAccessibleInterface(button));
         return button;
     }
@@ -152,15 +152,15 @@ public:
     }
 
 private:
-    OrderStatusButtons* row() const { return static_cast<OrderStatusButtons*>(widget()); }
+    KobuDrawnButtonRow* row() const { return static_cast<KobuDrawnButtonRow*>(widget()); }
 
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
-QAccessibleInterface* statusButtonsAccessible(const QString& className, QObject* object)
+QAccessibleInterface* drawnButtonRowAccessible(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(OrderStatusButtons::staticMetaObject.className()) && object && object->isWidgetType())
-        return new StatusButtonsAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String(KobuDrawnButtonRow::staticMetaObject.className()) && object && object->isWidgetType())
+        return new DrawnButtonRowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -179,13 +179,13 @@ QPushButton* kobuChoiceButtonTemplate(bool selected)
     return made;
 }
 
-OrderStatusButtons::OrderStatusButtons(int spacing, int runSpacing, QWidget* parent)
+KobuDrawnButtonRow::KobuDrawnButtonRow(int spacing, int runSpacing, QWidget* parent)
     : QWidget(parent)
     , m_spacing(spacing)
     , m_runSpacing(runSpacing)
 {
     static const bool accessible = [] {
-        QAccessible::installFactory(statusButtonsAccessible);
+        QAccessible::installFactory(drawnButtonRowAccessible);
         return true;
     }();
     Q_UNUSED(accessible);
@@ -195,7 +195,7 @@ OrderStatusButtons::OrderStatusButtons(int spacing, int runSpacing, QWidget* par
     setFocusPolicy(Qt::NoFocus);
 }
 
-void OrderStatusButtons::addButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
+void KobuDrawnButtonRow::addButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
 {
     m_buttons.append(Button {label, selected, enabled, std::move(onPress)});
     m_sizes.clear();
@@ -205,7 +205,7 @@ void OrderStatusButtons::addButton(const QString& label, bool selected, bool ena
     update();
 }
 
-void OrderStatusButtons::setBusy(bool busy)
+void KobuDrawnButtonRow::setBusy(bool busy)
 {
     if (busy == m_busy)
         return;
@@ -222,7 +222,7 @@ void OrderStatusButtons::setBusy(bool busy)
     update();
 }
 
-int OrderStatusButtons::indexOf(const QString& label) const
+int KobuDrawnButtonRow::indexOf(const QString& label) const
 {
     for (int i = 0; i < m_buttons.size(); ++i) {
         if (m_buttons[i].label == label)
@@ -231,17 +231,17 @@ int OrderStatusButtons::indexOf(const QString& label) const
     return -1;
 }
 
-bool OrderStatusButtons::isButtonEnabled(int index) const
+bool KobuDrawnButtonRow::isButtonEnabled(int index) const
 {
     return index >= 0 && index < m_buttons.size() && !m_busy && m_buttons[index].enabled;
 }
 
-QRect OrderStatusButtons::buttonRect(int index) const
+QRect KobuDrawnButtonRow::buttonRect(int index) const
 {
     return arrange(width(), nullptr).value(index);
 }
 
-void OrderStatusButtons::press(int index)
+void KobuDrawnButtonRow::press(int index)
 {
     if (!isEnabled() || !isButtonEnabled(index))
         return;
@@ -251,7 +251,7 @@ void OrderStatusButtons::press(int index)
         onPress();
 }
 
-QSize OrderStatusButtons::buttonSize(int index) const
+QSize KobuDrawnButtonRow::buttonSize(int index) const
 {
     if (m_sizes.size() != m_buttons.size() || m_sizesGeneration != g_lookGeneration) {
         // What a layout gives a push button: its hint within its least and
@@ -287,7 +287,7 @@ QSize OrderStatusButtons::buttonSize(int index) const
     return m_sizes.value(index);
 }
 
-QList<QRect> OrderStatusButtons::arrange(int width, int* height) const
+QList<QRect> KobuDrawnButtonRow::arrange(int width, int* height) const
 {
     // As a wrapping row of push buttons lays them out.
     QList<QRect> rects;
@@ -310,7 +310,7 @@ QList<QRect> OrderStatusButtons::arrange(int width, int* height) const
     return rects;
 }
 
-int OrderStatusButtons::heightForWidth(int width) const
+int KobuDrawnButtonRow::heightForWidth(int width) const
 {
     if (m_heightFor.first != width || m_sizesGeneration != g_lookGeneration) {
         int height = 0;
@@ -320,7 +320,7 @@ int OrderStatusButtons::heightForWidth(int width) const
     return m_heightFor.second;
 }
 
-QSize OrderStatusButtons::sizeHint() const
+QSize KobuDrawnButtonRow::sizeHint() const
 {
     // One row when there is room for it.
     int width = 0;
@@ -333,7 +333,7 @@ QSize OrderStatusButtons::sizeHint() const
     return QSize(width, height);
 }
 
-QSize OrderStatusButtons::minimumSizeHint() const
+QSize KobuDrawnButtonRow::minimumSizeHint() const
 {
     QSize size(0, 0);
     for (int i = 0; i < m_buttons.size(); ++i)
@@ -341,7 +341,7 @@ QSize OrderStatusButtons::minimumSizeHint() const
     return size;
 }
 
-bool OrderStatusButtons::event(QEvent* event)
+bool KobuDrawnButtonRow::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FontChange:
@@ -356,7 +356,7 @@ bool OrderStatusButtons::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void OrderStatusButtons::paintEvent(QPaintEvent* event)
+void KobuDrawnButtonRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QList<QRect> rects = arrange(width(), nullptr);
@@ -391,7 +391,7 @@ void OrderStatusButtons::paintEvent(QPaintEvent* event)
     }
 }
 
-int OrderStatusButtons::buttonAt(const QPoint& position) const
+int KobuDrawnButtonRow::buttonAt(const QPoint& position) const
 {
     const QList<QRect> rects = arrange(width(), nullptr);
     for (int i = 0; i < rects.size(); ++i) {
@@ -401,7 +401,7 @@ int OrderStatusButtons::buttonAt(const QPoint& position) const
     return -1;
 }
 
-void OrderStatusButtons::mousePressEvent(QMouseEvent* event)
+void KobuDrawnButtonRow::mousePressEvent(QMouseEvent* event)
 {
     // A press between buttons or on a disabled one is the card's, as it
     // would be with a push button there.
@@ -417,7 +417,7 @@ void OrderStatusButtons::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void OrderStatusButtons::mouseMoveEvent(QMouseEvent* event)
+void KobuDrawnButtonRow::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || m_current < 0 || m_keyDown || !m_mousePressed) {
         event->ignore();
@@ -428,7 +428,7 @@ void OrderStatusButtons::mouseMoveEvent(QMouseEvent* event)
         setDown(over ? m_current : -1);
 }
 
-void OrderStatusButtons::mouseReleaseEvent(QMouseEvent* event)
+void KobuDrawnButtonRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_mousePressed = false;
@@ -449,7 +449,7 @@ void OrderStatusButtons::mouseReleaseEvent(QMouseEvent* event)
     press(pressed);
 }
 
-void OrderStatusButtons::keyPressEvent(QKeyEvent* event)
+void KobuDrawnButtonRow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Select:
@@ -471,7 +471,7 @@ void OrderStatusButtons::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void OrderStatusButtons::keyReleaseEvent(QKeyEvent* event)
+void KobuDrawnButtonRow::keyReleaseEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && !event->isAutoRepeat() && m_keyDown) {
         m_keyDown = false;
@@ -484,7 +484,7 @@ void OrderStatusButtons::keyReleaseEvent(QKeyEvent* event)
     event->ignore();
 }
 
-void OrderStatusButtons::focusInEvent(QFocusEvent* event)
+void KobuDrawnButtonRow::focusInEvent(QFocusEvent* event)
 {
     if (event->reason() == Qt::TabFocusReason || (!isButtonEnabled(m_current) && event->reason() != Qt::BacktabFocusReason))
         setCurrent(nextEnabled(-1, true));
@@ -494,7 +494,7 @@ void OrderStatusButtons::focusInEvent(QFocusEvent* event)
     update();
 }
 
-void OrderStatusButtons::focusOutEvent(QFocusEvent* event)
+void KobuDrawnButtonRow::focusOutEvent(QFocusEvent* event)
 {
     if (m_keyDown) {
         m_keyDown = false;
@@ -504,7 +504,7 @@ void OrderStatusButtons::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-bool OrderStatusButtons::focusNextPrevChild(bool next)
+bool KobuDrawnButtonRow::focusNextPrevChild(bool next)
 {
     if (hasFocus()) {
         const int target = nextEnabled(m_current, next);
@@ -516,7 +516,7 @@ bool OrderStatusButtons::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
-int OrderStatusButtons::nextEnabled(int from, bool forward) const
+int KobuDrawnButtonRow::nextEnabled(int from, bool forward) const
 {
     for (int i = from + (forward ? 1 : -1); i >= 0 && i < m_buttons.size(); i += forward ? 1 : -1) {
         if (isButtonEnabled(i))
@@ -525,7 +525,7 @@ int OrderStatusButtons::nextEnabled(int from, bool forward) const
     return -1;
 }
 
-void OrderStatusButtons::setCurrent(int index)
+void KobuDrawnButtonRow::setCurrent(int index)
 {
     if (index == m_current)
         return;
@@ -542,7 +542,7 @@ void OrderStatusButtons::setCurrent(int index)
     }
 }
 
-void OrderStatusButtons::setDown(int index)
+void KobuDrawnButtonRow::setDown(int index)
 {
     if (index == m_down)
         return;
@@ -551,7 +551,7 @@ void OrderStatusButtons::setDown(int index)
     repaint();
 }
 
-void OrderStatusButtons::updateFocusPolicy()
+void KobuDrawnButtonRow::updateFocusPolicy()
 {
     // Clicks take focus themselves, only on a button (a press between
     // buttons is the card's).

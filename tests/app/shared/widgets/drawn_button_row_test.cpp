@@ -1,4 +1,4 @@
-#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/widgets/wrap_layout.h"
@@ -25,15 +25,15 @@ struct Shown {
 constexpr Shown kButtons[] = {
     {"Accept", false, false}, {"Preparing", true, false}, {"Ready", false, true}, {"Served", false, true}, {"Owner Tab", false, true}};
 
-class OrderStatusButtonsTest : public ::testing::Test {
+class DrawnButtonRowTest : public ::testing::Test {
 protected:
     void SetUp() override { installKobuTheme(); }
     void TearDown() override { koBuThemeModeNotifier().setValue(ThemeMode::System); }
 
     // The row of kButtons; presses are recorded by label.
-    OrderStatusButtons* makeRow(QWidget* parent)
+    KobuDrawnButtonRow* makeRow(QWidget* parent)
     {
-        auto* row = new OrderStatusButtons(8, 8, parent);
+        auto* row = new KobuDrawnButtonRow(8, 8, parent);
         for (const Shown& shown : kButtons) {
             const QString label = QLatin1String(shown.label);
             row->addButton(label, shown.selected, shown.enabled, [this, label] { pressed << label; });
@@ -46,7 +46,7 @@ protected:
 
 // The row looks and wraps exactly as the push buttons it stands for, with
 // the sheet's choice rules, in both themes and at widths that wrap it.
-TEST_F(OrderStatusButtonsTest, DrawnAndPlacedAsChoicePushButtonsWould)
+TEST_F(DrawnButtonRowTest, DrawnAndPlacedAsChoicePushButtonsWould)
 {
     for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
         koBuThemeModeNotifier().setValue(mode);
@@ -64,7 +64,7 @@ TEST_F(OrderStatusButtonsTest, DrawnAndPlacedAsChoicePushButtonsWould)
             QWidget painted;
             auto* column = new QVBoxLayout(&painted);
             column->setContentsMargins(0, 0, 0, 0);
-            OrderStatusButtons* row = makeRow(&painted);
+            KobuDrawnButtonRow* row = makeRow(&painted);
             column->addWidget(row);
             const int height = wrap->heightForWidth(width);
             EXPECT_EQ(row->heightForWidth(width), height);
@@ -84,14 +84,14 @@ TEST_F(OrderStatusButtonsTest, DrawnAndPlacedAsChoicePushButtonsWould)
 // A click presses an enabled button; one on a disabled button or between
 // buttons is left to the widget below, as with push buttons; nothing is
 // pressed while another action runs.
-TEST_F(OrderStatusButtonsTest, ClicksPressEnabledButtonsAndLeaveTheRestBelow)
+TEST_F(DrawnButtonRowTest, ClicksPressEnabledButtonsAndLeaveTheRestBelow)
 {
     struct Below : QWidget {
         int releases = 0;
         void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
     } card;
     auto* column = new QVBoxLayout(&card);
-    OrderStatusButtons* row = makeRow(&card);
+    KobuDrawnButtonRow* row = makeRow(&card);
     column->addWidget(row);
     card.resize(600, 200);
     card.show();
@@ -116,13 +116,13 @@ TEST_F(OrderStatusButtonsTest, ClicksPressEnabledButtonsAndLeaveTheRestBelow)
 
 // Tab and Backtab (and the arrows) walk the enabled buttons as they would
 // walk push buttons, then leave the row; Space presses the one in focus.
-TEST_F(OrderStatusButtonsTest, TheKeyboardReachesAndPressesEachEnabledButton)
+TEST_F(DrawnButtonRowTest, TheKeyboardReachesAndPressesEachEnabledButton)
 {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* before = new QLineEdit(&window);
     column->addWidget(before);
-    OrderStatusButtons* row = makeRow(&window);
+    KobuDrawnButtonRow* row = makeRow(&window);
     column->addWidget(row);
     auto* after = new QLineEdit(&window);
     column->addWidget(after);
@@ -157,11 +157,11 @@ TEST_F(OrderStatusButtonsTest, TheKeyboardReachesAndPressesEachEnabledButton)
 
 // Assistive tools see one push button per label, with its state, and can
 // press it.
-TEST_F(OrderStatusButtonsTest, AssistiveToolsSeeAPushButtonPerLabel)
+TEST_F(DrawnButtonRowTest, AssistiveToolsSeeAPushButtonPerLabel)
 {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    OrderStatusButtons* row = makeRow(&window);
+    KobuDrawnButtonRow* row = makeRow(&window);
     column->addWidget(row);
     window.show();
     processEvents();

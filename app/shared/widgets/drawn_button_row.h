@@ -15,10 +15,10 @@ namespace kobu {
 // be, and offered to assistive tools as one push button each. A list holds
 // hundreds of these buttons, and a widget for each made every card slow to
 // build and style.
-class OrderStatusButtons : public QWidget {
+class KobuDrawnButtonRow : public QWidget {
     Q_OBJECT
 public:
-    OrderStatusButtons(int spacing, int runSpacing, QWidget* parent = nullptr);
+    KobuDrawnButtonRow(int spacing, int runSpacing, QWidget* parent = nullptr);
 
     // Enabled means: while no other action runs (see setBusy).
     void addButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress);
