@@ -1,8 +1,11 @@
 #include "app/shared/widgets/drawn_button_row.h"
 
+#include "app/shared/theme/ui/theme_roles.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -20,12 +24,24 @@ namespace {
 // Bumped whenever a template is restyled: sizes measured before are stale.
 int g_lookGeneration = 0;
 
-class ChoiceTemplate : public QPushButton {
+class ButtonTemplate : public QPushButton {
 public:
-    explicit ChoiceTemplate(bool selected)
+    explicit ButtonTemplate(KobuButtonLook look)
     {
-        // Drawn by the application sheet's choice-button rules.
-        setProperty("kobuChoice", selected ? "selected" : "plain");
+        // Drawn by the application sheet's rules for this kind.
+        switch (look) {
+        case KobuButtonLook::Choice:
+            setProperty("kobuChoice", "plain");
+            break;
+        case KobuButtonLook::SelectedChoice:
+            setProperty("kobuChoice", "selected");
+            break;
+        case KobuButtonLook::RoundIcon:
+            setFlat(true);
+            setFixedSize(34, 34);
+            setProperty("kobuRoundIcon", true);
+            break;
+        }
         setAttribute(Qt::WA_DontShowOnScreen);
     }
 
@@ -45,6 +61,11 @@ protected:
     }
 };
 
+QIcon iconOf(const KobuDrawnButton& button, qreal devicePixelRatio)
+{
+    return button.icon.isEmpty() ? QIcon() : toneIcon(button.icon, button.iconSize, button.iconTone, devicePixelRatio);
+}
+
 // One button of the row for assistive tools.
 class DrawnButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -60,7 +81,16 @@ public:
     QAccessible::Role role() const override { return QAccessible::Button; }
     QString text(QAccessible::Text t) const override
     {
-        return m_row && t == QAccessible::Name ? m_row->label(m_index) : QString();
+        if (!m_row)
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return m_row->name(m_index);
+        case QAccessible::Description:
+            return m_row->toolTip(m_index);
+        default:
+            return {};
+        }
     }
     void setText(QAccessible::Text, const QString&) override {}
     QAccessible::State state() const override
@@ -166,14 +196,14 @@ QAccessibleInterface* drawnButtonRowAccessible(const QString& className, QObject
 
 } // namespace
 
-QPushButton* kobuChoiceButtonTemplate(bool selected)
+QPushButton* kobuButtonTemplate(KobuButtonLook look)
 {
     // Never shown and kept for the application's life; the sheet restyles
     // it with every other widget on a theme change.
-    static QPointer<QPushButton> templates[2];
-    QPointer<QPushButton>& made = templates[selected ? 1 : 0];
+    static QPointer<QPushButton> templates[3];
+    QPointer<QPushButton>& made = templates[int(look)];
     if (!made) {
-        made = new ChoiceTemplate(selected);
+        made = new ButtonTemplate(look);
         made->ensurePolished();
     }
     return made;
@@ -193,16 +223,42 @@ KobuDrawnButtonRow::KobuDrawnButtonRow(int spacing, int runSpacing, QWidget* par
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusPolicy(Qt::NoFocus);
+    // The pointing hand over the buttons, as each push button set it.
+    setMouseTracking(true);
 }
 
-void KobuDrawnButtonRow::addButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
+void KobuDrawnButtonRow::setOneLine(bool oneLine)
 {
-    m_buttons.append(Button {label, selected, enabled, std::move(onPress)});
+    m_oneLine = oneLine;
+    // As a row of push buttons: as high as its tallest, never more.
+    setSizePolicy(oneLine ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed) : [] {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        return policy;
+    }());
+    m_heightFor = {-1, 0};
+    updateGeometry();
+    update();
+}
+
+void KobuDrawnButtonRow::addButton(KobuDrawnButton button)
+{
+    m_buttons.append(std::move(button));
     m_sizes.clear();
     m_heightFor = {-1, 0};
     updateFocusPolicy();
     updateGeometry();
     update();
+}
+
+void KobuDrawnButtonRow::addButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
+{
+    KobuDrawnButton button;
+    button.label = label;
+    button.look = selected ? KobuButtonLook::SelectedChoice : KobuButtonLook::Choice;
+    button.enabled = enabled;
+    button.onPress = std::move(onPress);
+    addButton(std::move(button));
 }
 
 void KobuDrawnButtonRow::setBusy(bool busy)
@@ -222,10 +278,16 @@ void KobuDrawnButtonRow::setBusy(bool busy)
     update();
 }
 
-int KobuDrawnButtonRow::indexOf(const QString& label) const
+QString KobuDrawnButtonRow::name(int index) const
+{
+    const KobuDrawnButton button = m_buttons.value(index);
+    return button.label.isEmpty() ? button.toolTip : button.label;
+}
+
+int KobuDrawnButtonRow::indexOf(const QString& name) const
 {
     for (int i = 0; i < m_buttons.size(); ++i) {
-        if (m_buttons[i].label == label)
+        if (this->name(i) == name)
             return i;
     }
     return -1;
@@ -256,22 +318,25 @@ QSize KobuDrawnButtonRow::buttonSize(int index) const
     if (m_sizes.size() != m_buttons.size() || m_sizesGeneration != g_lookGeneration) {
         // What a layout gives a push button: its hint within its least and
         // greatest sizes (the sheet sets the least height). Remembered for
-        // every row alike: a list shows the same few labels on every card.
+        // every row alike: a list shows the same few buttons on every card.
         static QHash<QString, QSize> measured;
         static int measuredGeneration = -1;
-        kobuChoiceButtonTemplate(false);
-        kobuChoiceButtonTemplate(true);
+        for (KobuButtonLook look : {KobuButtonLook::Choice, KobuButtonLook::SelectedChoice, KobuButtonLook::RoundIcon})
+            kobuButtonTemplate(look);
         if (measuredGeneration != g_lookGeneration) {
             measured.clear();
             measuredGeneration = g_lookGeneration;
         }
         m_sizes.clear();
-        for (const Button& button : m_buttons) {
-            const QString key = (button.selected ? QStringLiteral("s|") : QStringLiteral("p|")) + button.label;
+        for (const KobuDrawnButton& button : m_buttons) {
+            const QString key = QString::number(int(button.look)) + QLatin1Char('|')
+                + QString::number(button.icon.isEmpty() ? 0 : button.iconSize) + QLatin1Char('|') + button.label;
             auto found = measured.constFind(key);
             if (found == measured.constEnd()) {
-                QPushButton* look = kobuChoiceButtonTemplate(button.selected);
+                QPushButton* look = kobuButtonTemplate(button.look);
                 look->setText(button.label);
+                look->setIconSize(QSize(button.iconSize, button.iconSize));
+                look->setIcon(iconOf(button, look->devicePixelRatioF()));
                 const QSize size = look->sizeHint()
                                        .expandedTo(look->minimumSizeHint())
                                        .boundedTo(look->maximumSize())
@@ -289,6 +354,8 @@ QSize KobuDrawnButtonRow::buttonSize(int index) const
 
 QList<QRect> KobuDrawnButtonRow::arrange(int width, int* height) const
 {
+    if (m_oneLine)
+        return arrangeOnOneLine(width, height);
     // As a wrapping row of push buttons lays them out.
     QList<QRect> rects;
     int x = 0;
@@ -307,6 +374,35 @@ QList<QRect> KobuDrawnButtonRow::arrange(int width, int* height) const
     }
     if (height)
         *height = m_buttons.isEmpty() ? 0 : y + rowHeight;
+    return rects;
+}
+
+QList<QRect> KobuDrawnButtonRow::arrangeOnOneLine(int width, int* height) const
+{
+    // As a QHBoxLayout places push buttons (which never shrink below their
+    // hints) with a stretch before the atEnd ones: the stretch takes no
+    // spacing of its own, and each button is centred in the line's height.
+    int lineHeight = 0;
+    int endWidth = 0;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        lineHeight = std::max(lineHeight, buttonSize(i).height());
+        if (m_buttons[i].atEnd)
+            endWidth += (endWidth > 0 ? m_spacing : 0) + buttonSize(i).width();
+    }
+    QList<QRect> rects;
+    int x = 0;
+    bool reachedEnd = false;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const QSize size = buttonSize(i);
+        if (m_buttons[i].atEnd && !reachedEnd) {
+            reachedEnd = true;
+            x = std::max(x, width - endWidth);
+        }
+        rects.append(QRect(QPoint(x, (lineHeight - size.height()) / 2), size));
+        x += size.width() + m_spacing;
+    }
+    if (height)
+        *height = lineHeight;
     return rects;
 }
 
@@ -335,6 +431,9 @@ QSize KobuDrawnButtonRow::sizeHint() const
 
 QSize KobuDrawnButtonRow::minimumSizeHint() const
 {
+    // On one line, push buttons keep their hints.
+    if (m_oneLine)
+        return sizeHint();
     QSize size(0, 0);
     for (int i = 0; i < m_buttons.size(); ++i)
         size = size.expandedTo(buttonSize(i));
@@ -350,6 +449,19 @@ bool KobuDrawnButtonRow::event(QEvent* event)
         m_heightFor = {-1, 0};
         updateGeometry();
         break;
+    case QEvent::ToolTip: {
+        // The tip of the button under the pointer, as that button shows it.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int index = buttonAt(help->pos());
+        const QString tip = m_buttons.value(index).toolTip;
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this, buttonRect(index));
+        }
+        return true;
+    }
     default:
         break;
     }
@@ -365,7 +477,8 @@ void KobuDrawnButtonRow::paintEvent(QPaintEvent* event)
         if (!event->rect().intersects(rect))
             continue;
         // What a push button of this kind passes its style to draw itself.
-        QPushButton* look = kobuChoiceButtonTemplate(m_buttons[i].selected);
+        const KobuDrawnButton& button = m_buttons[i];
+        QPushButton* look = kobuButtonTemplate(button.look);
         QStyleOptionButton option;
         option.initFrom(this);
         option.state &= ~(QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_MouseOver);
@@ -373,13 +486,17 @@ void KobuDrawnButtonRow::paintEvent(QPaintEvent* event)
             option.state |= QStyle::State_Enabled;
         if (focusedButton() == i)
             option.state |= QStyle::State_HasFocus;
-        option.state |= m_down == i ? QStyle::State_Sunken : QStyle::State_Raised;
-        option.features = QStyleOptionButton::None;
+        if (m_down == i)
+            option.state |= QStyle::State_Sunken;
+        else if (!look->isFlat())
+            option.state |= QStyle::State_Raised;
+        option.features = look->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
         option.rect = QRect(QPoint(0, 0), rect.size());
         option.palette = look->palette();
         option.fontMetrics = look->fontMetrics();
-        option.text = m_buttons[i].label;
-        option.iconSize = look->iconSize();
+        option.text = button.label;
+        option.icon = iconOf(button, devicePixelRatioF());
+        option.iconSize = QSize(button.iconSize, button.iconSize);
         painter.save();
         painter.translate(rect.topLeft());
         painter.setClipRect(option.rect);
@@ -419,6 +536,8 @@ void KobuDrawnButtonRow::mousePressEvent(QMouseEvent* event)
 
 void KobuDrawnButtonRow::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!(event->buttons() & Qt::LeftButton))
+        updateCursor(event->position().toPoint());
     if (!(event->buttons() & Qt::LeftButton) || m_current < 0 || m_keyDown || !m_mousePressed) {
         event->ignore();
         return;
@@ -449,6 +568,22 @@ void KobuDrawnButtonRow::mouseReleaseEvent(QMouseEvent* event)
     press(pressed);
 }
 
+void KobuDrawnButtonRow::leaveEvent(QEvent* event)
+{
+    unsetCursor();
+    QWidget::leaveEvent(event);
+}
+
+void KobuDrawnButtonRow::updateCursor(const QPoint& position)
+{
+    // A disabled push button leaves the cursor to what lies below.
+    const int index = buttonAt(position);
+    if (isEnabled() && isButtonEnabled(index))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
 void KobuDrawnButtonRow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -458,6 +593,11 @@ void KobuDrawnButtonRow::keyPressEvent(QKeyEvent* event)
             m_keyDown = true;
             setDown(m_current);
         }
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // As a push button's: Tab and Backtab.
+        focusNextPrevChild(event->key() == Qt::Key_Down);
         return;
     case Qt::Key_Left:
     case Qt::Key_Right: {

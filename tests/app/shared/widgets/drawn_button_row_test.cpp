@@ -1,14 +1,18 @@
 #include "app/shared/widgets/drawn_button_row.h"
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/theme/ui/theme_controller.h"
+#include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/widgets/wrap_layout.h"
 #include "tests/support/test_support.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -44,6 +48,22 @@ protected:
     QStringList pressed;
 };
 
+// The push buttons in `buttons` and the row in `painted`, both at this
+// size: each button where the push button is, and the same pixels.
+void expectDrawnAs(QWidget& buttons, QWidget& painted, const KobuDrawnButtonRow* row, const QSize& size)
+{
+    buttons.resize(size);
+    painted.resize(size);
+    buttons.show();
+    painted.show();
+    processEvents();
+    const QList<QPushButton*> shown = buttons.findChildren<QPushButton*>();
+    ASSERT_EQ(shown.size(), row->count());
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(row->buttonRect(i), shown[i]->geometry()) << i;
+    EXPECT_TRUE(buttons.grab().toImage() == painted.grab().toImage());
+}
+
 // The row looks and wraps exactly as the push buttons it stands for, with
 // the sheet's choice rules, in both themes and at widths that wrap it.
 TEST_F(DrawnButtonRowTest, DrawnAndPlacedAsChoicePushButtonsWould)
@@ -68,15 +88,7 @@ TEST_F(DrawnButtonRowTest, DrawnAndPlacedAsChoicePushButtonsWould)
             column->addWidget(row);
             const int height = wrap->heightForWidth(width);
             EXPECT_EQ(row->heightForWidth(width), height);
-            buttons.resize(width, height);
-            painted.resize(width, height);
-            buttons.show();
-            painted.show();
-            processEvents();
-            const QList<QPushButton*> shown = buttons.findChildren<QPushButton*>();
-            for (int i = 0; i < shown.size(); ++i)
-                EXPECT_EQ(row->buttonRect(i), shown[i]->geometry()) << shown[i]->text().toStdString();
-            EXPECT_TRUE(buttons.grab().toImage() == painted.grab().toImage());
+            expectDrawnAs(buttons, painted, row, QSize(width, height));
         }
     }
 }
@@ -182,6 +194,119 @@ TEST_F(DrawnButtonRowTest, AssistiveToolsSeeAPushButtonPerLabel)
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }
     EXPECT_EQ(pressed, QStringList({QStringLiteral("Ready"), QStringLiteral("Served"), QStringLiteral("Owner Tab")}));
+}
+
+// A line of icon buttons, the last a round icon button pushed to the end,
+// looks and sits exactly as those push buttons in a QHBoxLayout with a
+// stretch before the last, in both themes, enabled or not.
+TEST_F(DrawnButtonRowTest, OnOneLineDrawnAndPlacedAsAPushButtonLineWould)
+{
+    const QString edit = QStringLiteral(":/icons/menu/edit_rounded.svg");
+    const QString hide = QStringLiteral(":/icons/visibility_off_rounded.svg");
+    const QString bin = QStringLiteral(":/icons/menu/delete_rounded.svg");
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        koBuThemeModeNotifier().setValue(mode);
+        for (bool enabled : {true, false}) {
+            for (int width : {420, 260}) {
+                SCOPED_TRACE(std::to_string(width) + (enabled ? " enabled" : " disabled") + (mode == ThemeMode::Light ? " light" : " dark"));
+                QWidget buttons;
+                auto* line = new QHBoxLayout(&buttons);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->setSpacing(8);
+                const auto choice = [&](const QString& text, const QString& icon) {
+                    auto* button = new QPushButton(text, &buttons);
+                    button->setProperty("kobuChoice", "plain");
+                    setToneIcon(button, icon, 16, TextTone::Body);
+                    button->setEnabled(enabled);
+                    line->addWidget(button);
+                };
+                choice(QStringLiteral("Edit"), edit);
+                choice(QStringLiteral("Disable"), hide);
+                line->addStretch(1);
+                auto* round = new QPushButton(&buttons);
+                round->setFlat(true);
+                round->setFixedSize(34, 34);
+                round->setProperty("kobuRoundIcon", true);
+                setToneIcon(round, bin, 18, TextTone::Danger);
+                round->setEnabled(enabled);
+                line->addWidget(round);
+
+                QWidget painted;
+                auto* column = new QVBoxLayout(&painted);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto* row = new KobuDrawnButtonRow(8, 8, &painted);
+                row->setOneLine(true);
+                const auto add = [&](const QString& label, const QString& icon) {
+                    KobuDrawnButton button;
+                    button.label = label;
+                    button.icon = icon;
+                    button.enabled = enabled;
+                    return button;
+                };
+                row->addButton(add(QStringLiteral("Edit"), edit));
+                row->addButton(add(QStringLiteral("Disable"), hide));
+                KobuDrawnButton remove = add({}, bin);
+                remove.look = KobuButtonLook::RoundIcon;
+                remove.iconSize = 18;
+                remove.iconTone = TextTone::Danger;
+                remove.toolTip = QStringLiteral("Delete item");
+                remove.atEnd = true;
+                row->addButton(remove);
+                column->addWidget(row);
+
+                EXPECT_EQ(row->sizeHint(), line->sizeHint());
+                EXPECT_EQ(row->minimumSizeHint(), line->minimumSize());
+                const int height = line->sizeHint().height();
+                expectDrawnAs(buttons, painted, row, QSize(width, height));
+                EXPECT_EQ(row->indexOf(QStringLiteral("Delete item")), 2);
+            }
+        }
+    }
+}
+
+// Over an enabled button the pointer is a hand, as each push button set
+// it; the icon button's tip shows over it, and elsewhere the widget below
+// answers.
+TEST_F(DrawnButtonRowTest, HoverShowsTheHandAndTheIconButtonsTip)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* row = new KobuDrawnButtonRow(8, 8, &window);
+    row->setOneLine(true);
+    KobuDrawnButton edit;
+    edit.label = QStringLiteral("Edit");
+    row->addButton(edit);
+    KobuDrawnButton off;
+    off.label = QStringLiteral("Off");
+    off.enabled = false;
+    row->addButton(off);
+    KobuDrawnButton remove;
+    remove.look = KobuButtonLook::RoundIcon;
+    remove.icon = QStringLiteral(":/icons/menu/delete_rounded.svg");
+    remove.toolTip = QStringLiteral("Delete item");
+    remove.atEnd = true;
+    row->addButton(remove);
+    column->addWidget(row);
+    window.resize(400, 80);
+    window.show();
+    processEvents();
+    const auto hover = [row](int index) {
+        const QPoint at = row->buttonRect(index).center();
+        QMouseEvent move(QEvent::MouseMove, at, row->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(row, &move);
+        return row->cursor().shape();
+    };
+    EXPECT_EQ(hover(0), Qt::PointingHandCursor);
+    EXPECT_EQ(hover(1), Qt::ArrowCursor);
+    EXPECT_EQ(hover(2), Qt::PointingHandCursor);
+    const auto tip = [row](int index) {
+        const QPoint at = row->buttonRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, row->mapToGlobal(at));
+        QApplication::sendEvent(row, &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tip(2), QStringLiteral("Delete item"));
+    EXPECT_EQ(tip(0), QString());
 }
 
 } // namespace
