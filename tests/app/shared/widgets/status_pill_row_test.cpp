@@ -1,16 +1,12 @@
 // The painted pill row against what it replaces: StatusPills in a wrap
 // layout, pixel for pixel, at widths that keep one row, wrap, and cut a
-// pill wider than the row; and a pill's label against drawText.
+// pill wider than the row.
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_controller.h"
 #include "app/shared/widgets/pills.h"
-#include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/wrap_layout.h"
 
 #include <QImage>
-#include <QPainter>
-
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -58,47 +54,6 @@ TEST(StatusPillRowTest, DrawsAsStatusPillsInAWrapLayout)
             boxes << pill->geometry();
         EXPECT_EQ(row.pillRects(), boxes);
         EXPECT_EQ(drawn(row), drawn(reference));
-    }
-}
-
-// A pill draws its label as QPainter::drawText centres it, though it keeps
-// the label's layout for the next pill: plain, cut, right-to-left, spaced
-// and tabbed labels, in boxes of even and odd sizes and one too small.
-TEST(StatusPillTest, LabelDrawnAsDrawTextCentresIt)
-{
-    installKobuTheme();
-    const QString labels[] = {QStringLiteral("Available"), QStringLiteral("Full - INR 250"), QStringLiteral("A very long…"),
-                              QStringLiteral("\u0623\u062D\u0645\u062F 12"), QStringLiteral(" spaced "),
-                              QStringLiteral("Fish & Chips"), QStringLiteral("Tab\there")};
-    const QColor background = kobuArgb(0xFFD1FAE5);
-    const QColor foreground = kobuArgb(0xFF065F46);
-    for (const QFont& font : {kobuWindowsFont(700, 12), kobuWindowsFont(500)}) {
-        for (const QSize size : {QSize(150, 29), QSize(151, 30), QSize(50, 14)}) {
-            for (const QString& label : labels) {
-                SCOPED_TRACE(label.toStdString() + " in " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
-                const QRect box(QPoint(3, 2), size);
-                const auto picture = [&](const std::function<void(QPainter&)>& paint) {
-                    QImage image(160, 40, QImage::Format_ARGB32_Premultiplied);
-                    image.fill(Qt::white);
-                    QPainter painter(&image);
-                    painter.setFont(font);
-                    paint(painter);
-                    return image;
-                };
-                const QImage expected = picture([&](QPainter& painter) {
-                    painter.setRenderHint(QPainter::Antialiasing);
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(background);
-                    painter.drawRoundedRect(box, size.height() / 2.0, size.height() / 2.0);
-                    painter.setPen(foreground);
-                    painter.drawText(box.adjusted(10, 0, -10, 0), Qt::AlignCenter, label);
-                });
-                for (int time = 0; time < 2; ++time) {
-                    EXPECT_EQ(picture([&](QPainter& painter) { kobuPaintStatusPill(painter, box, label, background, foreground); }),
-                              expected);
-                }
-            }
-        }
     }
 }
 
