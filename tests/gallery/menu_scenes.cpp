@@ -72,6 +72,10 @@ protected:
     {
         ASSERT_NE(opener, nullptr) << name.toStdString();
         click(opener);
+        shootOpenDialog(title, name);
+    }
+    void shootOpenDialog(const QString& title, const QString& name)
+    {
         QDialog* dialog = waitForDialog(title);
         ASSERT_NE(dialog, nullptr) << title.toStdString();
         shoot(dialog, name, {.atBothWidths = false});
@@ -170,8 +174,8 @@ TEST_F(MenuScenes, Dialogs)
     letTheSlideEnd();
     auto* items = qobject_cast<MenuCategoryItemsPage*>(shownPage());
     ASSERT_NE(items, nullptr);
-    shootDialog(items->cardFor(paneer)->deleteButton(), QStringLiteral("Delete menu item?"),
-                QStringLiteral("menu/dialog-delete-item"));
+    clickAction(items->cardFor(paneer), QStringLiteral("Delete item"));
+    shootOpenDialog(QStringLiteral("Delete menu item?"), QStringLiteral("menu/dialog-delete-item"));
 }
 
 // A dialog whose content scrolls is drawn at the height of its content.
@@ -225,7 +229,7 @@ TEST_F(MenuScenes, ItemForms)
     active->openExistingMenuCategoryItemsView(QStringLiteral("Main Course"));
     letTheSlideEnd();
     auto* items = qobject_cast<MenuCategoryItemsPage*>(shownPage());
-    click(items->cardFor(paneer)->editButton());
+    clickAction(items->cardFor(paneer), QStringLiteral("Edit"));
     auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
     ASSERT_NE(sheet, nullptr);
     showWhole(sheet, 430);
@@ -258,7 +262,7 @@ TEST_F(MenuScenes, EditSheetForACook)
     active->openExistingMenuCategoryItemsView(QStringLiteral("Main Course"));
     letTheSlideEnd();
     auto* items = qobject_cast<MenuCategoryItemsPage*>(shownPage());
-    click(items->cardFor(paneer)->editButton());
+    clickAction(items->cardFor(paneer), QStringLiteral("Edit"));
     auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
     ASSERT_NE(sheet, nullptr);
     showWhole(sheet, 430);

@@ -1,6 +1,6 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/orders/ui/order_detail_view.h"
-#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/shared/widgets/top_activity_snack.h"
@@ -100,7 +100,7 @@ TEST_F(OrdersScenes, Dialogs)
         if (card->order().id == ids.value(3))
             first = card;
     }
-    OrderStatusButtons* stages = first->statusButtons();
+    KobuDrawnButtonRow* stages = first->statusButtons();
     shootDialog(stages, QStringLiteral("Select Owner"), QStringLiteral("orders/dialog-owner-tab"),
                 stages->buttonRect(stages->indexOf(QStringLiteral("Owner Tab"))).center());
 

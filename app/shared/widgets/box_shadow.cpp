@@ -143,6 +143,32 @@ const NinePatch& ninePatch(double radius, const KobuBoxShadow& shadow)
     return *made.insert(key, patch);
 }
 
+// What is left of part once each covered rect that spans it across cuts
+// the rows (or columns) it covers off one end: painted over opaquely
+// afterwards, they need not be painted now.
+QRect uncoveredPart(QRect part, const QList<QRectF>& covered)
+{
+    for (const QRectF& area : covered) {
+        // The whole pixels inside the area.
+        const QRect over(QPoint(int(std::ceil(area.left())), int(std::ceil(area.top()))),
+                         QPoint(int(std::floor(area.right())) - 1, int(std::floor(area.bottom())) - 1));
+        if (over.isEmpty() || part.isEmpty())
+            continue;
+        if (over.left() <= part.left() && over.right() >= part.right()) {
+            if (over.top() <= part.top() && over.bottom() >= part.top())
+                part.setTop(over.bottom() + 1);
+            else if (over.bottom() >= part.bottom() && over.top() <= part.bottom())
+                part.setBottom(over.top() - 1);
+        } else if (over.top() <= part.top() && over.bottom() >= part.bottom()) {
+            if (over.left() <= part.left() && over.right() >= part.left())
+                part.setLeft(over.right() + 1);
+            else if (over.right() >= part.right() && over.left() <= part.right())
+                part.setRight(over.left() - 1);
+        }
+    }
+    return part;
+}
+
 void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& target, const QList<QRectF>& covered)
 {
     const int c = patch.corner;
@@ -167,9 +193,12 @@ void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& targ
             const QPixmap& middle = patch.middles[row][column];
             const bool keepsWidth = column == 1 || to.width() == from.width();
             const bool keepsHeight = row == 1 || to.height() == from.height();
-            if (!middle.isNull() && keepsWidth && keepsHeight && QRectF(to.toRect()) == to)
-                painter.drawTiledPixmap(to.toRect(), middle);
-            else
+            if (!middle.isNull() && keepsWidth && keepsHeight && QRectF(to.toRect()) == to) {
+                const QRect whole = to.toRect();
+                const QRect shown = uncoveredPart(whole, covered);
+                if (!shown.isEmpty())
+                    painter.drawTiledPixmap(shown, middle, QPointF(shown.topLeft() - whole.topLeft()));
+            } else
                 painter.drawPixmap(to, patch.pixmap, from);
         }
     }

@@ -4,6 +4,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/card_frame.h"
+#include "app/shared/widgets/centred_text.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QCache>
@@ -204,7 +205,7 @@ void paintPlaceholder(QPainter& painter, const QRect& rect, const QString& text,
 {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, text);
+    kobuDrawCentredText(painter, rect, text);
 }
 
 } // namespace

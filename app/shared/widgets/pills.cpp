@@ -1,5 +1,6 @@
 #include "app/shared/widgets/pills.h"
 
+#include "app/shared/widgets/centred_text.h"
 #include "app/shared/widgets/measure_memo.h"
 #include "app/shared/widgets/themed_widget.h"
 
@@ -59,7 +60,8 @@ void kobuPaintStatusPill(QPainter& painter, const QRect& rect, const QString& sh
     const double radius = rect.height() / 2.0;
     painter.drawRoundedRect(rect, radius, radius);
     painter.setPen(foreground);
-    painter.drawText(rect.adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter, shownText);
+    const QRect textRect = rect.adjusted(kPadX, 0, -kPadX, 0);
+    kobuDrawCentredText(painter, textRect, shownText);
 }
 
 StatusPill::StatusPill(const QString& label, const QColor& background, const QColor& foreground,

@@ -6,13 +6,13 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/theme/theme_colors.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/shared/widgets/image_smart.h"
 #include "app/shared/widgets/measure_memo.h"
 #include "app/shared/widgets/pills.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -33,15 +33,6 @@ constexpr PillColors kVelorUnmapped{0xFFFEF3C7, 0xFF92400E};
 // A word-wrapped label's text flags; the gap between name and description.
 constexpr int kTextFlags = Qt::AlignLeft | Qt::TextExpandTabs | Qt::TextWordWrap;
 constexpr int kTextGap = 4;
-
-QPushButton* actionButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    // Drawn by the application sheet's choice-button rules.
-    button->setProperty("kobuChoice", "plain");
-    return button;
-}
 
 // What a measure of a text in a font gave: a height at a width, the
 // widest word, the whole advance.
@@ -199,34 +190,39 @@ MenuItemCard::MenuItemCard(MenuItemCardInputs inputs, QWidget* parent)
     column->addWidget(m_pills);
 
     if (m_inputs.canManage) {
-        auto* actions = new QHBoxLayout;
-        actions->setSpacing(8);
-        m_edit = actionButton(QStringLiteral("Edit"), this);
-        setToneIcon(m_edit, kMenuIconEdit, 16, TextTone::Body);
+        // Drawn in one widget as the push buttons they stand for: a list
+        // makes a set for every card.
+        m_actions = new KobuDrawnButtonRow(8, 8, this);
+        m_actions->setOneLine(true);
         const bool available = m_inputs.item.is_available;
-        m_toggle = actionButton(available ? QStringLiteral("Disable") : QStringLiteral("Enable"), this);
-        setToneIcon(m_toggle, available ? QStringLiteral(":/icons/visibility_off_rounded.svg") : QStringLiteral(":/icons/visibility_rounded.svg"),
-                    16, TextTone::Body);
-        m_delete = menuIconButton(kMenuIconDelete, QStringLiteral("Delete item"), TextTone::Danger, this);
-        for (QPushButton* button : {m_edit, m_toggle, m_delete})
-            button->setEnabled(!m_inputs.busy || button == m_toggle);
-        connect(m_edit, &QPushButton::clicked, this, [this] {
-            if (m_inputs.onEdit)
-                m_inputs.onEdit();
-        });
-        connect(m_toggle, &QPushButton::clicked, this, [this] {
-            if (m_inputs.onToggleAvailability)
-                m_inputs.onToggleAvailability();
-        });
-        connect(m_delete, &QPushButton::clicked, this, [this] {
-            if (m_inputs.onDelete)
-                m_inputs.onDelete();
-        });
-        actions->addWidget(m_edit);
-        actions->addWidget(m_toggle);
-        actions->addStretch(1);
-        actions->addWidget(m_delete);
-        column->addLayout(actions);
+        const auto add = [this](const QString& label, const QString& icon, std::function<void()> MenuItemCardInputs::*onPress) {
+            KobuDrawnButton button;
+            button.label = label;
+            button.icon = icon;
+            button.enabled = !m_inputs.busy;
+            button.onPress = [this, onPress] {
+                if (m_inputs.*onPress)
+                    (m_inputs.*onPress)();
+            };
+            return button;
+        };
+        m_actions->addButton(add(QStringLiteral("Edit"), kMenuIconEdit, &MenuItemCardInputs::onEdit));
+        KobuDrawnButton toggle = add(available ? QStringLiteral("Disable") : QStringLiteral("Enable"),
+                                     available ? QStringLiteral(":/icons/visibility_off_rounded.svg")
+                                               : QStringLiteral(":/icons/visibility_rounded.svg"),
+                                     &MenuItemCardInputs::onToggleAvailability);
+        // The toggle stays pressable while a save runs.
+        toggle.enabled = true;
+        m_actions->addButton(std::move(toggle));
+        // As menuIconButton makes it.
+        KobuDrawnButton remove = add({}, kMenuIconDelete, &MenuItemCardInputs::onDelete);
+        remove.look = KobuButtonLook::RoundIcon;
+        remove.iconSize = 18;
+        remove.iconTone = TextTone::Danger;
+        remove.toolTip = QStringLiteral("Delete item");
+        remove.atEnd = true;
+        m_actions->addButton(std::move(remove));
+        column->addWidget(m_actions);
     }
     if (m_inputs.showStockMarker)
         new OutOfStockMarkerDot(this);

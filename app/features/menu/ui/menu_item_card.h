@@ -5,10 +5,9 @@
 
 #include <functional>
 
-class QPushButton;
-
 namespace kobu {
 
+class KobuDrawnButtonRow;
 class StatusPillRow;
 
 struct MenuItemCardInputs {
@@ -78,9 +77,9 @@ public:
     // The pills' labels in order.
     QStringList pillLabels() const;
     const MenuItemCardTexts* texts() const { return m_texts; }
-    QPushButton* editButton() const { return m_edit; }
-    QPushButton* toggleButton() const { return m_toggle; }
-    QPushButton* deleteButton() const { return m_delete; }
+    // The Edit, Enable (or Disable) and "Delete item" buttons; none for
+    // those who cannot manage items.
+    KobuDrawnButtonRow* actions() const { return m_actions; }
 
 protected:
     void applyTheme() override;
@@ -89,9 +88,7 @@ private:
     MenuItemCardInputs m_inputs;
     MenuItemCardTexts* m_texts;
     StatusPillRow* m_pills;
-    QPushButton* m_edit = nullptr;
-    QPushButton* m_toggle = nullptr;
-    QPushButton* m_delete = nullptr;
+    KobuDrawnButtonRow* m_actions = nullptr;
 };
 
 } // namespace kobu

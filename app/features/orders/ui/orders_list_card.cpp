@@ -3,7 +3,7 @@
 #include "app/features/orders/order_status.h"
 #include "app/features/orders/ui/order_contact_buttons.h"
 #include "app/features/orders/ui/order_document_menu.h"
-#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/features/orders/ui/order_status_pill.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
@@ -108,7 +108,7 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
     layout->addLayout(totals);
 
     // Five buttons do not fit a narrow card on one row: they wrap.
-    m_statusButtons = new OrderStatusButtons(8, 8, this);
+    m_statusButtons = new KobuDrawnButtonRow(8, 8, this);
     for (const StatusButton& button : kStatusButtons) {
         const QString target = QLatin1String(button.target);
         if (!m_actions.canUseStatusAction || !m_actions.canUseStatusAction(target))

@@ -9,7 +9,7 @@ namespace kobu {
 
 enum class OrderPdfDocumentType;
 class OrderDocumentMenuButton;
-class OrderStatusButtons;
+class KobuDrawnButtonRow;
 
 struct OrdersListCardActions {
     bool busy = false;
@@ -43,7 +43,7 @@ public:
     // While another action runs every button and menu is shut.
     void setBusy(bool busy);
     // The status and owner-tab buttons.
-    OrderStatusButtons* statusButtons() const { return m_statusButtons; }
+    KobuDrawnButtonRow* statusButtons() const { return m_statusButtons; }
     // The "Print" or "Share" document menu, or null when not shown.
     OrderDocumentMenuButton* documentMenu(const QString& label) const;
 
@@ -54,7 +54,7 @@ protected:
 private:
     OrderSummary m_order;
     OrdersListCardActions m_actions;
-    OrderStatusButtons* m_statusButtons = nullptr;
+    KobuDrawnButtonRow* m_statusButtons = nullptr;
     QList<OrderDocumentMenuButton*> m_documentMenus;
 };
 

@@ -3,7 +3,7 @@
 #include "app/features/menu/admin_menu_tab_state.h"
 #include "app/features/menu/ui/admin_menu_tab.h"
 #include "app/shared/widgets/menu/menu_cards.h"
-#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/ui/orders_tab.h"
@@ -458,7 +458,7 @@ TEST_F(AdminShellTest, ATabsMessageIsSeenWhileAnotherTabIsShown)
     OrdersTab* orders = ordersTab(shell);
     ASSERT_NE(orders, nullptr);
     ASSERT_TRUE(waitUntil([orders] { return orders->listView()->cards().size() == 1; }));
-    OrderStatusButtons* stages = orders->listView()->cards().first()->statusButtons();
+    KobuDrawnButtonRow* stages = orders->listView()->cards().first()->statusButtons();
     const int accept = stages->indexOf(QStringLiteral("Accept"));
     ASSERT_GE(accept, 0);
 

@@ -14,6 +14,7 @@
 #include "app/features/menu/ui/menu_main_page.h"
 #include "app/shared/theme/ui/drag_scroll.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pull_to_refresh.h"
@@ -139,7 +140,7 @@ protected:
         seedMenu();
         showTab(QStringLiteral("admin"));
         openCategory(QStringLiteral("Starters"));
-        click(itemCard(samosa)->editButton());
+        clickAction(itemCard(samosa), QStringLiteral("Edit"));
         return waitForDialog(QStringLiteral("Edit Menu Item"));
     }
     static void retype(QDialog* sheet, const QString& field, const QString& text)
@@ -255,8 +256,9 @@ TEST_F(MenuPagesTest, CookSeesNoPricesAndNoCategoryControls)
     MenuItemCard* thaliCard = itemCard(thali);
     ASSERT_NE(thaliCard, nullptr);
     EXPECT_EQ(thaliCard->pillLabels(), (QStringList{"Available", "Stock 8", "Mini", "Full"}));
-    EXPECT_NE(thaliCard->toggleButton(), nullptr);
-    EXPECT_NE(thaliCard->deleteButton(), nullptr);
+    ASSERT_NE(thaliCard->actions(), nullptr);
+    EXPECT_EQ(thaliCard->actions()->indexOf(QStringLiteral("Disable")), 1);
+    EXPECT_EQ(thaliCard->actions()->indexOf(QStringLiteral("Delete item")), 2);
 }
 
 TEST_F(MenuPagesTest, RenameAndDeleteACategoryThroughTheirDialogs)
@@ -315,20 +317,20 @@ TEST_F(MenuPagesTest, ItemCardSwitchesAndDeletes)
     showTab(QStringLiteral("manager"));
     openCategory(QStringLiteral("Mains"));
 
-    click(itemCard(dal)->toggleButton());
+    clickAction(itemCard(dal), QStringLiteral("Enable"));
     EXPECT_EQ(errors.last(), QStringLiteral("This item has zero stock. Restock before making it available."));
-    ASSERT_EQ(itemCard(thali)->toggleButton()->text(), QStringLiteral("Disable"));
-    click(itemCard(thali)->toggleButton());
+    ASSERT_EQ(itemCard(thali)->actions()->label(1), QStringLiteral("Disable"));
+    clickAction(itemCard(thali), QStringLiteral("Disable"));
     ASSERT_TRUE(settle());
     processEvents();
     EXPECT_FALSE(storedItem(thali).value("is_available").toBool());
-    EXPECT_EQ(itemCard(thali)->toggleButton()->text(), QStringLiteral("Enable"));
+    EXPECT_EQ(itemCard(thali)->actions()->label(1), QStringLiteral("Enable"));
     EXPECT_TRUE(itemCard(thali)->pillLabels().contains(QStringLiteral("Unavailable")));
-    click(itemCard(thali)->toggleButton());
+    clickAction(itemCard(thali), QStringLiteral("Enable"));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(storedItem(thali).value("is_available").toBool());
 
-    click(itemCard(thali)->deleteButton());
+    clickAction(itemCard(thali), QStringLiteral("Delete item"));
     // The dialog deletes itself once closed.
     QPointer<QDialog> cancelled = waitForDialog(QStringLiteral("Delete menu item?"));
     actOn(cancelled, [](QDialog* dialog) { dialogButton(dialog, QStringLiteral("Cancel"))->click(); });
@@ -336,7 +338,7 @@ TEST_F(MenuPagesTest, ItemCardSwitchesAndDeletes)
     processEvents();
     EXPECT_TRUE(storedItem(thali).value("is_active").toBool());
 
-    click(itemCard(thali)->deleteButton());
+    clickAction(itemCard(thali), QStringLiteral("Delete item"));
     QDialog* confirm = waitForDialog(QStringLiteral("Delete menu item?"));
     actOn(confirm, [](QDialog* dialog) { dialogButton(dialog, QStringLiteral("Delete"))->click(); });
     ASSERT_TRUE(waitUntil([&] { return !storedItem(thali).value("is_active").toBool(); }));
@@ -566,7 +568,7 @@ TEST_F(MenuPagesTest, TheIngredientDialogOffersOnlyUnitsTheStoreConverts)
     // The edit sheet's box offers the same, and the store takes what it offers.
     click(visibleCard<CategoryHeaderCard>(QStringLiteral("Starters")));
     ASSERT_EQ(active->currentView(), QStringLiteral("categoryItems"));
-    click(itemCard(samosa)->editButton());
+    clickAction(itemCard(samosa), QStringLiteral("Edit"));
     QDialog* sheet = waitForDialog(QStringLiteral("Edit Menu Item"));
     ASSERT_NE(sheet, nullptr);
     line = openLineDialog(sheet->findChild<QWidget*>(QStringLiteral("velor-recipe-editor")));
@@ -661,7 +663,7 @@ TEST_F(MenuPagesTest, TheEditSheetAddsAVariantThroughItsDialog)
     seedMenu();
     showTab(QStringLiteral("manager"));
     openCategory(QStringLiteral("Mains"));
-    click(itemCard(dal)->editButton());
+    clickAction(itemCard(dal), QStringLiteral("Edit"));
     auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
     ASSERT_NE(sheet, nullptr);
     click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-add-variant")));
@@ -742,7 +744,7 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheEditSheet)
     const QString refused = QStringLiteral("Enter a valid price.");
     showTab(QStringLiteral("admin"));
     openCategory(QStringLiteral("Mains"));
-    click(itemCard(thali)->editButton());
+    clickAction(itemCard(thali), QStringLiteral("Edit"));
     auto* sheet = static_cast<MenuItemEditSheet*>(waitForDialog(QStringLiteral("Edit Menu Item")));
     ASSERT_NE(sheet, nullptr);
     const QString mini = sheet->sheet()->variants.value(0).id;
@@ -779,7 +781,7 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheEditSheet)
     actOn(sheet, [](QDialog* open) { open->reject(); });
     ASSERT_TRUE(waitUntil([&] { return !shownSheet || !shownSheet->isVisible(); }));
 
-    click(itemCard(dal)->editButton());
+    clickAction(itemCard(dal), QStringLiteral("Edit"));
     QDialog* plain = waitForDialog(QStringLiteral("Edit Menu Item"));
     ASSERT_NE(plain, nullptr);
     auto* price = plain->findChild<QLineEdit*>(QStringLiteral("sheet-price"));

@@ -7,13 +7,16 @@
 #include "tests/support/menu_seeding.h"
 #include "tests/support/test_support.h"
 
+#include "app/features/menu/ui/menu_item_card.h"
 #include "app/features/menu/ui/menu_page.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace kobu::test {
 
@@ -166,6 +169,17 @@ QPushButton* MenuPageFixture::visibleButton(const QString& text) const
             return button;
     }
     return nullptr;
+}
+
+void MenuPageFixture::clickAction(MenuItemCard* card, const QString& name)
+{
+    ASSERT_NE(card, nullptr);
+    KobuDrawnButtonRow* actions = card->actions();
+    ASSERT_NE(actions, nullptr);
+    const int index = actions->indexOf(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    QTest::mouseClick(actions, Qt::LeftButton, {}, actions->buttonRect(index).center());
+    processEvents();
 }
 
 QStringList MenuPageFixture::labelTexts(const QWidget* within)

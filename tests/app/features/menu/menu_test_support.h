@@ -10,6 +10,10 @@
 class QDialog;
 class QPushButton;
 
+namespace kobu {
+class MenuItemCard;
+}
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -90,6 +94,9 @@ protected:
     MenuPage* shownPage() const;
     // The visible widget of this type whose text (or title) is this.
     QPushButton* visibleButton(const QString& text) const;
+    // Clicks the card's button of this name ("Edit", "Enable", "Disable",
+    // "Delete item") where it is drawn.
+    static void clickAction(MenuItemCard* card, const QString& name);
     template <typename Card>
     Card* visibleCard(const QString& title) const
     {

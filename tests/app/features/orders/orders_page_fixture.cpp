@@ -1,7 +1,7 @@
 #include "tests/app/features/orders/orders_page_fixture.h"
 
 #include "app/features/orders/ui/order_document_menu.h"
-#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/shared/widgets/drawn_button_row.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/features/orders/orders_tab_state.h"
@@ -100,7 +100,7 @@ void OrdersPageFixture::click(QWidget* widget, const QPoint& at)
 
 bool OrdersPageFixture::clickStage(OrdersListCard* card, const QString& label)
 {
-    OrderStatusButtons* stages = card ? card->statusButtons() : nullptr;
+    KobuDrawnButtonRow* stages = card ? card->statusButtons() : nullptr;
     const int index = stages ? stages->indexOf(label) : -1;
     if (index < 0)
         return false;

@@ -1,8 +1,11 @@
-#include "app/features/orders/ui/order_status_buttons.h"
+#include "app/shared/widgets/drawn_button_row.h"
+
+#include "app/shared/theme/ui/theme_roles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -20,12 +24,24 @@ namespace {
 // Bumped whenever a template is restyled: sizes measured before are stale.
 int g_lookGeneration = 0;
 
-class ChoiceTemplate : public QPushButton {
+class ButtonTemplate : public QPushButton {
 public:
-    explicit ChoiceTemplate(bool selected)
+    explicit ButtonTemplate(KobuButtonLook look)
     {
-        // Drawn by the application sheet's choice-button rules.
-        setProperty("kobuChoice", selected ? "selected" : "plain");
+        // Drawn by the application sheet's rules for this kind.
+        switch (look) {
+        case KobuButtonLook::Choice:
+            setProperty("kobuChoice", "plain");
+            break;
+        case KobuButtonLook::SelectedChoice:
+            setProperty("kobuChoice", "selected");
+            break;
+        case KobuButtonLook::RoundIcon:
+            setFlat(true);
+            setFixedSize(34, 34);
+            setProperty("kobuRoundIcon", true);
+            break;
+        }
         setAttribute(Qt::WA_DontShowOnScreen);
     }
 
@@ -45,10 +61,15 @@ protected:
     }
 };
 
+QIcon iconOf(const KobuDrawnButton& button, qreal devicePixelRatio)
+{
+    return button.icon.isEmpty() ? QIcon() : toneIcon(button.icon, button.iconSize, button.iconTone, devicePixelRatio);
+}
+
 // One button of the row for assistive tools.
-class StatusButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class DrawnButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    StatusButtonAccessible(OrderStatusButtons* row, int index)
+    DrawnButtonAccessible(KobuDrawnButtonRow* row, int index)
         : m_row(row)
         , m_index(index)
     {
@@ -60,7 +81,16 @@ public:
     QAccessible::Role role() const override { return QAccessible::Button; }
     QString text(QAccessible::Text t) const override
     {
-        return m_row && t == QAccessible::Name ? m_row->label(m_index) : QString();
+        if (!m_row)
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return m_row->name(m_index);
+        case QAccessible::Description:
+            return m_row->toolTip(m_index);
+        default:
+            return {};
+        }
     }
     void setText(QAccessible::Text, const QString&) override {}
     QAccessible::State state() const override
@@ -101,17 +131,17 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QPointer<OrderStatusButtons> m_row;
+    QPointer<KobuDrawnButtonRow> m_row;
     int m_index;
 };
 
-class StatusButtonsAccessible : public QAccessibleWidget {
+class DrawnButtonRowAccessible : public QAccessibleWidget {
 public:
-    explicit StatusButtonsAccessible(QWidget* widget)
+    explicit DrawnButtonRowAccessible(QWidget* widget)
         : QAccessibleWidget(widget, QAccessible::Grouping)
     {
     }
-    ~StatusButtonsAccessible() override
+    ~DrawnButtonRowAccessible() override
     {
         for (QAccessible::Id id : std::as_const(m_children))
             QAccessible::deleteAccessibleInterface(id);
@@ -124,7 +154,7 @@ public:
             return nullptr;
         if (const QAccessible::Id id = m_children.value(index))
             return QAccessible::accessibleInterface(id);
-        auto* button = new StatusButtonAccessible(row(), index);
+        auto* button = new DrawnButtonAccessible(row(), index);
         m_children.insert(index, QAccessible::registerAccessibleInterface(button));
         return button;
     }
@@ -152,40 +182,40 @@ public:
     }
 
 private:
-    OrderStatusButtons* row() const { return static_cast<OrderStatusButtons*>(widget()); }
+    KobuDrawnButtonRow* row() const { return static_cast<KobuDrawnButtonRow*>(widget()); }
 
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
-QAccessibleInterface* statusButtonsAccessible(const QString& className, QObject* object)
+QAccessibleInterface* drawnButtonRowAccessible(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(OrderStatusButtons::staticMetaObject.className()) && object && object->isWidgetType())
-        return new StatusButtonsAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String(KobuDrawnButtonRow::staticMetaObject.className()) && object && object->isWidgetType())
+        return new DrawnButtonRowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
 } // namespace
 
-QPushButton* kobuChoiceButtonTemplate(bool selected)
+QPushButton* kobuButtonTemplate(KobuButtonLook look)
 {
     // Never shown and kept for the application's life; the sheet restyles
     // it with every other widget on a theme change.
-    static QPointer<QPushButton> templates[2];
-    QPointer<QPushButton>& made = templates[selected ? 1 : 0];
+    static QPointer<QPushButton> templates[3];
+    QPointer<QPushButton>& made = templates[int(look)];
     if (!made) {
-        made = new ChoiceTemplate(selected);
+        made = new ButtonTemplate(look);
         made->ensurePolished();
     }
     return made;
 }
 
-OrderStatusButtons::OrderStatusButtons(int spacing, int runSpacing, QWidget* parent)
+KobuDrawnButtonRow::KobuDrawnButtonRow(int spacing, int runSpacing, QWidget* parent)
     : QWidget(parent)
     , m_spacing(spacing)
     , m_runSpacing(runSpacing)
 {
     static const bool accessible = [] {
-        QAccessible::installFactory(statusButtonsAccessible);
+        QAccessible::installFactory(drawnButtonRowAccessible);
         return true;
     }();
     Q_UNUSED(accessible);
@@ -193,11 +223,27 @@ OrderStatusButtons::OrderStatusButtons(int spacing, int runSpacing, QWidget* par
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusPolicy(Qt::NoFocus);
+    // The pointing hand over the buttons, as each push button set it.
+    setMouseTracking(true);
 }
 
-void OrderStatusButtons::addButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
+void KobuDrawnButtonRow::setOneLine(bool oneLine)
 {
-    m_buttons.append(Button {label, selected, enabled, std::move(onPress)});
+    m_oneLine = oneLine;
+    // As a row of push buttons: as high as its tallest, never more.
+    setSizePolicy(oneLine ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed) : [] {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        return policy;
+    }());
+    m_heightFor = {-1, 0};
+    updateGeometry();
+    update();
+}
+
+void KobuDrawnButtonRow::addButton(KobuDrawnButton button)
+{
+    m_buttons.append(std::move(button));
     m_sizes.clear();
     m_heightFor = {-1, 0};
     updateFocusPolicy();
@@ -205,7 +251,17 @@ void OrderStatusButtons::addButton(const QString& label, bool selected, bool ena
     update();
 }
 
-void OrderStatusButtons::setBusy(bool busy)
+void KobuDrawnButtonRow::addButton(const QString& label, bool selected, bool enabled, std::function<void()> onPress)
+{
+    KobuDrawnButton button;
+    button.label = label;
+    button.look = selected ? KobuButtonLook::SelectedChoice : KobuButtonLook::Choice;
+    button.enabled = enabled;
+    button.onPress = std::move(onPress);
+    addButton(std::move(button));
+}
+
+void KobuDrawnButtonRow::setBusy(bool busy)
 {
     if (busy == m_busy)
         return;
@@ -222,26 +278,32 @@ void OrderStatusButtons::setBusy(bool busy)
     update();
 }
 
-int OrderStatusButtons::indexOf(const QString& label) const
+QString KobuDrawnButtonRow::name(int index) const
+{
+    const KobuDrawnButton button = m_buttons.value(index);
+    return button.label.isEmpty() ? button.toolTip : button.label;
+}
+
+int KobuDrawnButtonRow::indexOf(const QString& name) const
 {
     for (int i = 0; i < m_buttons.size(); ++i) {
-        if (m_buttons[i].label == label)
+        if (this->name(i) == name)
             return i;
     }
     return -1;
 }
 
-bool OrderStatusButtons::isButtonEnabled(int index) const
+bool KobuDrawnButtonRow::isButtonEnabled(int index) const
 {
     return index >= 0 && index < m_buttons.size() && !m_busy && m_buttons[index].enabled;
 }
 
-QRect OrderStatusButtons::buttonRect(int index) const
+QRect KobuDrawnButtonRow::buttonRect(int index) const
 {
     return arrange(width(), nullptr).value(index);
 }
 
-void OrderStatusButtons::press(int index)
+void KobuDrawnButtonRow::press(int index)
 {
     if (!isEnabled() || !isButtonEnabled(index))
         return;
@@ -251,27 +313,30 @@ void OrderStatusButtons::press(int index)
         onPress();
 }
 
-QSize OrderStatusButtons::buttonSize(int index) const
+QSize KobuDrawnButtonRow::buttonSize(int index) const
 {
     if (m_sizes.size() != m_buttons.size() || m_sizesGeneration != g_lookGeneration) {
         // What a layout gives a push button: its hint within its least and
         // greatest sizes (the sheet sets the least height). Remembered for
-        // every row alike: a list shows the same few labels on every card.
+        // every row alike: a list shows the same few buttons on every card.
         static QHash<QString, QSize> measured;
         static int measuredGeneration = -1;
-        kobuChoiceButtonTemplate(false);
-        kobuChoiceButtonTemplate(true);
+        for (KobuButtonLook look : {KobuButtonLook::Choice, KobuButtonLook::SelectedChoice, KobuButtonLook::RoundIcon})
+            kobuButtonTemplate(look);
         if (measuredGeneration != g_lookGeneration) {
             measured.clear();
             measuredGeneration = g_lookGeneration;
         }
         m_sizes.clear();
-        for (const Button& button : m_buttons) {
-            const QString key = (button.selected ? QStringLiteral("s|") : QStringLiteral("p|")) + button.label;
+        for (const KobuDrawnButton& button : m_buttons) {
+            const QString key = QString::number(int(button.look)) + QLatin1Char('|')
+                + QString::number(button.icon.isEmpty() ? 0 : button.iconSize) + QLatin1Char('|') + button.label;
             auto found = measured.constFind(key);
             if (found == measured.constEnd()) {
-                QPushButton* look = kobuChoiceButtonTemplate(button.selected);
+                QPushButton* look = kobuButtonTemplate(button.look);
                 look->setText(button.label);
+                look->setIconSize(QSize(button.iconSize, button.iconSize));
+                look->setIcon(iconOf(button, look->devicePixelRatioF()));
                 const QSize size = look->sizeHint()
                                        .expandedTo(look->minimumSizeHint())
                                        .boundedTo(look->maximumSize())
@@ -287,8 +352,10 @@ QSize OrderStatusButtons::buttonSize(int index) const
     return m_sizes.value(index);
 }
 
-QList<QRect> OrderStatusButtons::arrange(int width, int* height) const
+QList<QRect> KobuDrawnButtonRow::arrange(int width, int* height) const
 {
+    if (m_oneLine)
+        return arrangeOnOneLine(width, height);
     // As a wrapping row of push buttons lays them out.
     QList<QRect> rects;
     int x = 0;
@@ -310,7 +377,36 @@ QList<QRect> OrderStatusButtons::arrange(int width, int* height) const
     return rects;
 }
 
-int OrderStatusButtons::heightForWidth(int width) const
+QList<QRect> KobuDrawnButtonRow::arrangeOnOneLine(int width, int* height) const
+{
+    // As a QHBoxLayout places push buttons (which never shrink below their
+    // hints) with a stretch before the atEnd ones: the stretch takes no
+    // spacing of its own, and each button is centred in the line's height.
+    int lineHeight = 0;
+    int endWidth = 0;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        lineHeight = std::max(lineHeight, buttonSize(i).height());
+        if (m_buttons[i].atEnd)
+            endWidth += (endWidth > 0 ? m_spacing : 0) + buttonSize(i).width();
+    }
+    QList<QRect> rects;
+    int x = 0;
+    bool reachedEnd = false;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const QSize size = buttonSize(i);
+        if (m_buttons[i].atEnd && !reachedEnd) {
+            reachedEnd = true;
+            x = std::max(x, width - endWidth);
+        }
+        rects.append(QRect(QPoint(x, (lineHeight - size.height()) / 2), size));
+        x += size.width() + m_spacing;
+    }
+    if (height)
+        *height = lineHeight;
+    return rects;
+}
+
+int KobuDrawnButtonRow::heightForWidth(int width) const
 {
     if (m_heightFor.first != width || m_sizesGeneration != g_lookGeneration) {
         int height = 0;
@@ -320,7 +416,7 @@ int OrderStatusButtons::heightForWidth(int width) const
     return m_heightFor.second;
 }
 
-QSize OrderStatusButtons::sizeHint() const
+QSize KobuDrawnButtonRow::sizeHint() const
 {
     // One row when there is room for it.
     int width = 0;
@@ -333,15 +429,18 @@ QSize OrderStatusButtons::sizeHint() const
     return QSize(width, height);
 }
 
-QSize OrderStatusButtons::minimumSizeHint() const
+QSize KobuDrawnButtonRow::minimumSizeHint() const
 {
+    // On one line, push buttons keep their hints.
+    if (m_oneLine)
+        return sizeHint();
     QSize size(0, 0);
     for (int i = 0; i < m_buttons.size(); ++i)
         size = size.expandedTo(buttonSize(i));
     return size;
 }
 
-bool OrderStatusButtons::event(QEvent* event)
+bool KobuDrawnButtonRow::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FontChange:
@@ -350,13 +449,26 @@ bool OrderStatusButtons::event(QEvent* event)
         m_heightFor = {-1, 0};
         updateGeometry();
         break;
+    case QEvent::ToolTip: {
+        // The tip of the button under the pointer, as that button shows it.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int index = buttonAt(help->pos());
+        const QString tip = m_buttons.value(index).toolTip;
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this, buttonRect(index));
+        }
+        return true;
+    }
     default:
         break;
     }
     return QWidget::event(event);
 }
 
-void OrderStatusButtons::paintEvent(QPaintEvent* event)
+void KobuDrawnButtonRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QList<QRect> rects = arrange(width(), nullptr);
@@ -365,7 +477,8 @@ void OrderStatusButtons::paintEvent(QPaintEvent* event)
         if (!event->rect().intersects(rect))
             continue;
         // What a push button of this kind passes its style to draw itself.
-        QPushButton* look = kobuChoiceButtonTemplate(m_buttons[i].selected);
+        const KobuDrawnButton& button = m_buttons[i];
+        QPushButton* look = kobuButtonTemplate(button.look);
         QStyleOptionButton option;
         option.initFrom(this);
         option.state &= ~(QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_MouseOver);
@@ -373,13 +486,17 @@ void OrderStatusButtons::paintEvent(QPaintEvent* event)
             option.state |= QStyle::State_Enabled;
         if (focusedButton() == i)
             option.state |= QStyle::State_HasFocus;
-        option.state |= m_down == i ? QStyle::State_Sunken : QStyle::State_Raised;
-        option.features = QStyleOptionButton::None;
+        if (m_down == i)
+            option.state |= QStyle::State_Sunken;
+        else if (!look->isFlat())
+            option.state |= QStyle::State_Raised;
+        option.features = look->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
         option.rect = QRect(QPoint(0, 0), rect.size());
         option.palette = look->palette();
         option.fontMetrics = look->fontMetrics();
-        option.text = m_buttons[i].label;
-        option.iconSize = look->iconSize();
+        option.text = button.label;
+        option.icon = iconOf(button, devicePixelRatioF());
+        option.iconSize = QSize(button.iconSize, button.iconSize);
         painter.save();
         painter.translate(rect.topLeft());
         painter.setClipRect(option.rect);
@@ -391,7 +508,7 @@ void OrderStatusButtons::paintEvent(QPaintEvent* event)
     }
 }
 
-int OrderStatusButtons::buttonAt(const QPoint& position) const
+int KobuDrawnButtonRow::buttonAt(const QPoint& position) const
 {
     const QList<QRect> rects = arrange(width(), nullptr);
     for (int i = 0; i < rects.size(); ++i) {
@@ -401,7 +518,7 @@ int OrderStatusButtons::buttonAt(const QPoint& position) const
     return -1;
 }
 
-void OrderStatusButtons::mousePressEvent(QMouseEvent* event)
+void KobuDrawnButtonRow::mousePressEvent(QMouseEvent* event)
 {
     // A press between buttons or on a disabled one is the card's, as it
     // would be with a push button there.
@@ -417,8 +534,10 @@ void OrderStatusButtons::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void OrderStatusButtons::mouseMoveEvent(QMouseEvent* event)
+void KobuDrawnButtonRow::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!(event->buttons() & Qt::LeftButton))
+        updateCursor(event->position().toPoint());
     if (!(event->buttons() & Qt::LeftButton) || m_current < 0 || m_keyDown || !m_mousePressed) {
         event->ignore();
         return;
@@ -428,7 +547,7 @@ void OrderStatusButtons::mouseMoveEvent(QMouseEvent* event)
         setDown(over ? m_current : -1);
 }
 
-void OrderStatusButtons::mouseReleaseEvent(QMouseEvent* event)
+void KobuDrawnButtonRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_mousePressed = false;
@@ -449,7 +568,23 @@ void OrderStatusButtons::mouseReleaseEvent(QMouseEvent* event)
     press(pressed);
 }
 
-void OrderStatusButtons::keyPressEvent(QKeyEvent* event)
+void KobuDrawnButtonRow::leaveEvent(QEvent* event)
+{
+    unsetCursor();
+    QWidget::leaveEvent(event);
+}
+
+void KobuDrawnButtonRow::updateCursor(const QPoint& position)
+{
+    // A disabled push button leaves the cursor to what lies below.
+    const int index = buttonAt(position);
+    if (isEnabled() && isButtonEnabled(index))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void KobuDrawnButtonRow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Select:
@@ -458,6 +593,11 @@ void OrderStatusButtons::keyPressEvent(QKeyEvent* event)
             m_keyDown = true;
             setDown(m_current);
         }
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // As a push button's: Tab and Backtab.
+        focusNextPrevChild(event->key() == Qt::Key_Down);
         return;
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -471,7 +611,7 @@ void OrderStatusButtons::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void OrderStatusButtons::keyReleaseEvent(QKeyEvent* event)
+void KobuDrawnButtonRow::keyReleaseEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && !event->isAutoRepeat() && m_keyDown) {
         m_keyDown = false;
@@ -484,7 +624,7 @@ void OrderStatusButtons::keyReleaseEvent(QKeyEvent* event)
     event->ignore();
 }
 
-void OrderStatusButtons::focusInEvent(QFocusEvent* event)
+void KobuDrawnButtonRow::focusInEvent(QFocusEvent* event)
 {
     if (event->reason() == Qt::TabFocusReason || (!isButtonEnabled(m_current) && event->reason() != Qt::BacktabFocusReason))
         setCurrent(nextEnabled(-1, true));
@@ -494,7 +634,7 @@ void OrderStatusButtons::focusInEvent(QFocusEvent* event)
     update();
 }
 
-void OrderStatusButtons::focusOutEvent(QFocusEvent* event)
+void KobuDrawnButtonRow::focusOutEvent(QFocusEvent* event)
 {
     if (m_keyDown) {
         m_keyDown = false;
@@ -504,7 +644,7 @@ void OrderStatusButtons::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-bool OrderStatusButtons::focusNextPrevChild(bool next)
+bool KobuDrawnButtonRow::focusNextPrevChild(bool next)
 {
     if (hasFocus()) {
         const int target = nextEnabled(m_current, next);
@@ -516,7 +656,7 @@ bool OrderStatusButtons::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
-int OrderStatusButtons::nextEnabled(int from, bool forward) const
+int KobuDrawnButtonRow::nextEnabled(int from, bool forward) const
 {
     for (int i = from + (forward ? 1 : -1); i >= 0 && i < m_buttons.size(); i += forward ? 1 : -1) {
         if (isButtonEnabled(i))
@@ -525,7 +665,7 @@ int OrderStatusButtons::nextEnabled(int from, bool forward) const
     return -1;
 }
 
-void OrderStatusButtons::setCurrent(int index)
+void KobuDrawnButtonRow::setCurrent(int index)
 {
     if (index == m_current)
         return;
@@ -542,7 +682,7 @@ void OrderStatusButtons::setCurrent(int index)
     }
 }
 
-void OrderStatusButtons::setDown(int index)
+void KobuDrawnButtonRow::setDown(int index)
 {
     if (index == m_down)
         return;
@@ -551,7 +691,7 @@ void OrderStatusButtons::setDown(int index)
     repaint();
 }
 
-void OrderStatusButtons::updateFocusPolicy()
+void KobuDrawnButtonRow::updateFocusPolicy()
 {
     // Clicks take focus themselves, only on a button (a press between
     // buttons is the card's).
