@@ -305,7 +305,7 @@ KobuShadowCaster::~KobuShadowCaster()
     if (m_host) {
         if (auto found = hosted().find(m_host); found != hosted().end())
             found->removeAll(this);
-        repaintHost();
+        m_host->update(m_area);
     }
 }
 
@@ -325,10 +325,11 @@ void KobuShadowCaster::attach()
     if (host == m_host)
         return;
     if (m_host) {
-        repaintHost();
+        m_host->update(m_area);
         if (auto found = hosted().find(m_host); found != hosted().end())
             found->removeAll(this);
     }
+    m_area = {};
     m_host = host;
     if (!host)
         return;
@@ -340,12 +341,31 @@ void KobuShadowCaster::attach()
     hosted()[host].append(this);
 }
 
+QRect KobuShadowCaster::shadowArea() const
+{
+    if (!m_host || m_shadows.isEmpty() || !m_widget->isVisibleTo(m_host))
+        return {};
+    const QRectF box(m_widget->mapTo(m_host, QPoint(0, 0)), m_widget->size());
+    return box.marginsAdded(kobuBoxShadowReach(m_shadows)).toAlignedRect();
+}
+
 void KobuShadowCaster::repaintHost()
 {
-    // Everything under the host may have moved with the widget (a layout
-    // moves containers, not only the widget): the host repaints whole.
-    if (m_host)
-        m_host->update();
+    // Only where the shadow was and is: a list adds cards below the screen
+    // one by one, and each repainting the whole page repainted the screen.
+    if (!m_host) {
+        m_area = {};
+        return;
+    }
+    const QRect now = shadowArea();
+    m_host->update(QRegion(m_area).united(now));
+    m_area = now;
+}
+
+void KobuShadowCaster::repaintWhereMoved()
+{
+    if (m_host && shadowArea() != m_area)
+        repaintHost();
 }
 
 void KobuShadowCaster::widgetEvent(int eventType)
@@ -378,7 +398,8 @@ void kobuPaintHostedShadows(QWidget* host, QPainter& painter, const QRect& area)
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const KobuShadowCaster* caster : *found) {
+    for (KobuShadowCaster* caster : *found) {
+        caster->repaintWhereMoved();
         QWidget* widget = caster->widget();
         if (!widget->isVisibleTo(host) || caster->shadows().isEmpty())
             continue;

@@ -47,12 +47,21 @@ public:
     void setOpaqueFill(bool opaque) { m_opaqueFill = opaque; }
     bool opaqueFill() const { return m_opaqueFill; }
 
+    // Where its shadow lies in the host now (empty while not shown there).
+    QRect shadowArea() const;
+    // Repaints the host where the shadow was last known and where it is now,
+    // if that moved since: a container can move the widget without it
+    // hearing, so the host's paint checks this for every shadow it draws.
+    void repaintWhereMoved();
+
 private:
     void attach();
     void repaintHost();
 
     QWidget* m_widget;
     QPointer<QWidget> m_host;
+    // Where the shadow was when last checked, in the host.
+    QRect m_area;
     QList<KobuBoxShadow> m_shadows;
     double m_radius = 0;
     bool m_opaqueFill = false;

@@ -2,11 +2,45 @@
 
 #include "app/shared/widgets/responsive_grid.h"
 
+#include <QLayout>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace kobu {
+
+namespace {
+
+// Shows the grid's hidden cards and lays the page out once. Shown one by
+// one, each card laid out every container up to the window again, and one
+// the grid had not placed yet was painted for a frame at its corner.
+void showPlaced(KobuResponsiveGrid* grid, const QList<QWidget*>& cards)
+{
+    QList<QWidget*> hidden;
+    for (QWidget* card : cards) {
+        if (card->isHidden())
+            hidden << card;
+    }
+    if (hidden.isEmpty())
+        return;
+    QLayout* layout = grid->layout();
+    layout->setEnabled(false);
+    for (QWidget* card : std::as_const(hidden)) {
+        // Where the grid grows, off the cards already shown.
+        card->move(0, grid->height());
+        card->show();
+    }
+    layout->setEnabled(true);
+    layout->invalidate();
+    // As showing a widget does for its containers, once.
+    for (QWidget* up = grid; up && up->isVisible() && up->layout(); up = up->parentWidget()) {
+        up->layout()->activate();
+        if (up->isWindow())
+            break;
+    }
+}
+
+} // namespace
 
 KobuCardFiller::KobuCardFiller(KobuResponsiveGrid* grid)
     : QObject(grid)
@@ -54,10 +88,10 @@ void KobuCardFiller::makeSome(int newCards)
             ++made;
         }
         entry.make = nullptr;
-        entry.card->show();
         m_made << entry.card;
     }
     m_grid->setCards(m_made);
+    showPlaced(m_grid, m_made);
     if (!isFilling()) {
         m_entries.clear();
         m_next = 0;

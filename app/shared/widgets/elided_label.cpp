@@ -1,5 +1,7 @@
 #include "app/shared/widgets/elided_label.h"
 
+#include "app/shared/widgets/measure_memo.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHash>
@@ -26,11 +28,9 @@ bool isOneRun(const QString& text)
 
 namespace {
 
-// The font itself, not its key(): making that text cost more than a wrap
-// that the cache spared.
 struct WrapKey {
     QString text;
-    QFont font;
+    QString font;
     double width;
     int maxLines;
     KobuTextWrap wrap;
@@ -52,7 +52,7 @@ QStringList kobuWrappedLines(const QString& text, const QFont& font, double widt
     // The page is drawn again on every change of its state, with mostly the
     // same texts at the same widths; shaping them again was much of it.
     static QHash<WrapKey, QStringList> cache;
-    WrapKey key {text, font, width, maxLines, wrap};
+    WrapKey key {text, kobuFontKey(font), width, maxLines, wrap};
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 
 namespace kobu {
@@ -27,5 +28,18 @@ public:
 private:
     QHash<Key, Value> m_values;
 };
+
+// The font's key, remembered per font: QFont::key() spells out every field,
+// its sizes as formatted numbers, and each measure of a list asks it.
+inline QString kobuFontKey(const QFont& font)
+{
+    static QHash<QFont, QString> keys;
+    const auto found = keys.constFind(font);
+    if (found != keys.constEnd())
+        return *found;
+    if (keys.size() >= 256)
+        keys.clear();
+    return *keys.insert(font, font.key());
+}
 
 } // namespace kobu

@@ -63,7 +63,7 @@ QSize remembered(const QLabel* label, int asked, Measure measure)
     if (!plainText(label))
         return measure();
     MeasureKey key {label->text(),
-                    label->font().key(),
+                    kobuFontKey(label->font()),
                     label->logicalDpiY(),
                     int(label->textFormat()),
                     int(label->alignment()),

@@ -25,7 +25,7 @@ using Widths = MeasureMemo<QPair<QString, QString>, int>;
 int measuredTextWidth(const QFont& font, const QString& label)
 {
     static Widths widths;
-    return widths.value({font.key(), label}, [&] { return int(std::ceil(QFontMetricsF(font).horizontalAdvance(label))); });
+    return widths.value({kobuFontKey(font), label}, [&] { return int(std::ceil(QFontMetricsF(font).horizontalAdvance(label))); });
 }
 
 int pillHeight(const QFont& font)
@@ -37,7 +37,7 @@ int leastPillWidth(const QFont& font)
 {
     static Widths widths;
     const QString ellipsis = QStringLiteral("…");
-    return 2 * kPadX + widths.value({font.key(), ellipsis}, [&] { return QFontMetrics(font).horizontalAdvance(ellipsis); });
+    return 2 * kPadX + widths.value({kobuFontKey(font), ellipsis}, [&] { return QFontMetrics(font).horizontalAdvance(ellipsis); });
 }
 
 // A label that fits comes back whole from elidedText too.

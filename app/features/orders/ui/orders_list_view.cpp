@@ -61,6 +61,10 @@ OrdersListView::OrdersListView(OrdersTabState* state, QWidget* parent)
     cardAreaLayout->addWidget(m_grid);
     m_pageLayout->addWidget(m_cardArea);
     m_pageLayout->addStretch(1);
+    // Cards below the screen are added a few at a time and each time the
+    // page grows: only what it newly shows is painted, not the screen again.
+    for (QWidget* growing : {m_page, m_cardArea, static_cast<QWidget*>(m_grid)})
+        growing->setAttribute(Qt::WA_StaticContents);
     m_scroll->setWidget(m_page);
     // The reader's place survives rebuilds and the loading card of a reload.
     m_place = new KobuScrollPlace(m_scroll);
@@ -73,8 +77,14 @@ void OrdersListView::rebuild()
 {
     // The old content may hold the switcher whose signal led here.
     retirePageContent(m_pageLayout, m_content);
-    m_content = buildContent();
+    QList<OrderSummary> cards;
+    m_content = buildContent(cards);
     m_pageLayout->insertWidget(0, m_content);
+    // Shown and laid out before the cards come: the layout would show it
+    // only on the next turn, and the first frame had the cards at the top,
+    // to be moved below it and painted again.
+    m_content->show();
+    updateCards(cards);
 }
 
 OrdersListView::CardLook OrdersListView::cardLook(const OrderSummary& order) const
@@ -206,7 +216,7 @@ QList<OrdersListCard*> OrdersListView::cards() const
     return shown;
 }
 
-QWidget* OrdersListView::buildContent()
+QWidget* OrdersListView::buildContent(QList<OrderSummary>& cards)
 {
     OrdersTabState* state = m_state;
     auto* content = new QWidget(m_page);
@@ -311,7 +321,7 @@ QWidget* OrdersListView::buildContent()
                                              content));
     }
     const bool withCards = !state->isLoading() && !shown.isEmpty();
-    updateCards(withCards ? shown : QList<OrderSummary>());
+    cards = withCards ? shown : QList<OrderSummary>();
     // The cards' own area below carries the page's bottom margin.
     if (withCards)
         layout->setContentsMargins(16, 16, 16, 0);

@@ -59,7 +59,8 @@ private:
     };
 
     SelectRestaurant m_selectRestaurant;
-    QWidget* buildContent();
+    // The page above the cards, and the orders to show as cards below it.
+    QWidget* buildContent(QList<OrderSummary>& cards);
     CardLook cardLook(const OrderSummary& order) const;
     OrdersListCard* makeCard(const OrderSummary& order);
     void updateCards(const QList<OrderSummary>& shown);

@@ -1,4 +1,5 @@
 #include "app/shared/theme/ui/theme_controller.h"
+#include "app/shared/widgets/measure_memo.h"
 #include "app/shared/widgets/measured_label.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "tests/support/test_support.h"
@@ -86,6 +87,42 @@ TEST(MeasuredLabelTest, AnswersAsAPlainLabelInEverySetup)
             label->setMargin(label->margin() + 2);
         }
         same(plain, measured, std::string(c.name) + ", changed");
+    }
+}
+
+// A remembered font key is that font's own, also for fonts that differ
+// from one asked before in a single setting.
+TEST(MeasuredLabelTest, FontKeysAreEachFontsOwn)
+{
+    installKobuTheme();
+    const QFont base = kobuWindowsFont(500);
+    const std::function<void(QFont&)> changes[] = {
+        [](QFont&) {},
+        [](QFont& f) { f.setPixelSize(19); },
+        [](QFont& f) { f.setPointSizeF(13.5); },
+        [](QFont& f) { f.setWeight(QFont::Black); },
+        [](QFont& f) { f.setItalic(true); },
+        [](QFont& f) { f.setUnderline(true); },
+        [](QFont& f) { f.setStrikeOut(true); },
+        [](QFont& f) { f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5); },
+        [](QFont& f) { f.setLetterSpacing(QFont::PercentageSpacing, 110); },
+        [](QFont& f) { f.setWordSpacing(2); },
+        [](QFont& f) { f.setCapitalization(QFont::AllUppercase); },
+        [](QFont& f) { f.setStretch(QFont::Condensed); },
+        [](QFont& f) { f.setStyleStrategy(QFont::PreferNoShaping); },
+        [](QFont& f) { f.setFamilies({QStringLiteral("Noto Sans Mono")}); },
+        [](QFont& f) { f.setStyleName(QStringLiteral("Bold")); },
+    };
+    QList<QFont> fonts;
+    for (const auto& change : changes) {
+        QFont font = base;
+        change(font);
+        fonts << font;
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const QFont& font : fonts)
+            EXPECT_EQ(kobuFontKey(font), font.key()) << font.toString().toStdString();
+        std::reverse(fonts.begin(), fonts.end());
     }
 }
 
