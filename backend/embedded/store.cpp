@@ -1885,8 +1885,23 @@ void StoreTransaction::addFilters(const TableInfo& table, const QList<QueryFilte
                 break;
             }
             clauses.append(QStringLiteral("%1 IN (%2)").arg(target, marks(values.size())));
-            for (const QVariant& value : values)
-                binds.append(storeValue(column.kind, value, column.name));
+            QVariantList stored;
+            stored.reserve(values.size());
+            bool texts = true;
+            for (const QVariant& value : values) {
+                stored.append(storeValue(column.kind, value, column.name));
+                texts = texts && stored.last().typeId() == QMetaType::QString;
+            }
+            // SQLite puts the list into an index first: values in its order
+            // each go at the end instead of being searched for and split
+            // in. A set either way, so the rows are the same.
+            if (texts)
+                std::sort(stored.begin(), stored.end(), [](const QVariant& a, const QVariant& b) {
+                    const QString& x = *static_cast<const QString*>(a.constData());
+                    const QString& y = *static_cast<const QString*>(b.constData());
+                    return std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend());
+                });
+            binds += stored;
             break;
         }
         case Op::EqIgnoreCase:
