@@ -89,25 +89,48 @@ qint64 lineQuantity(const AnalyticsOrderItemRow& line)
     return line.quantity > 0 ? line.quantity : 1;
 }
 
+// A row found by a line's menu item id, remembered by the id's text: the
+// lines of one read share one text per dish, so the text's address finds
+// the row again without hashing the id.
+class RowsByItemText {
+public:
+    // -1 when this text was not met.
+    qsizetype find(const QString& id) const { return id.isEmpty() ? -1 : m_rows.value(id.constData(), -1); }
+    void remember(const QString& id, qsizetype row)
+    {
+        if (!id.isEmpty())
+            m_rows.insert(id.constData(), row);
+    }
+
+private:
+    QHash<const QChar*, qsizetype> m_rows;
+};
+
 void addItemRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderItemRow*>& lines,
                  const CategoryLookup& categories)
 {
     QHash<QString, qsizetype> rowByKey;
+    RowsByItemText rowByText;
     for (const AnalyticsOrderItemRow* line : lines) {
-        const QString name = labelOr(line->item_name, QStringLiteral("Unnamed item"));
-        const QString key = line->menu_item_id.isEmpty() ? name : line->menu_item_id;
         const qint64 quantity = lineQuantity(*line);
         const double revenue = lineRevenue(*line);
-        const auto found = rowByKey.constFind(key);
-        if (found == rowByKey.constEnd()) {
-            rowByKey.insert(key, result.itemRows.size());
-            result.itemRows.append({name, categories.categoryOf(*line), quantity, revenue, 1, 0, 0});
-        } else {
-            AnalyticsTopItemRow& row = result.itemRows[*found];
-            row.quantity += quantity;
-            row.revenue += revenue;
-            row.orders += 1;
+        qsizetype at = rowByText.find(line->menu_item_id);
+        if (at < 0) {
+            const QString name = labelOr(line->item_name, QStringLiteral("Unnamed item"));
+            const QString key = line->menu_item_id.isEmpty() ? name : line->menu_item_id;
+            at = rowByKey.value(key, -1);
+            if (at < 0) {
+                rowByKey.insert(key, result.itemRows.size());
+                rowByText.remember(line->menu_item_id, result.itemRows.size());
+                result.itemRows.append({name, categories.categoryOf(*line), quantity, revenue, 1, 0, 0});
+                continue;
+            }
+            rowByText.remember(line->menu_item_id, at);
         }
+        AnalyticsTopItemRow& row = result.itemRows[at];
+        row.quantity += quantity;
+        row.revenue += revenue;
+        row.orders += 1;
     }
     for (AnalyticsTopItemRow& row : result.itemRows) {
         row.averagePrice = row.quantity > 0 ? row.revenue / double(row.quantity) : 0;
@@ -125,19 +148,26 @@ void addCategoryRows(AnalyticsCalculation& result, const QList<const AnalyticsOr
     QHash<QString, qsizetype> rowByName;
     // A menu item's row, found once: a month's lines repeat a few dishes.
     QHash<QString, qsizetype> rowByItem;
+    RowsByItemText rowByText;
     for (const AnalyticsOrderItemRow* line : lines) {
-        auto known = rowByItem.find(line->menu_item_id);
-        if (known == rowByItem.end()) {
-            const QString category = categories.categoryOf(*line);
-            qsizetype at = rowByName.value(category, -1);
-            if (at < 0) {
-                at = result.categoryRows.size();
-                rowByName.insert(category, at);
-                result.categoryRows.append({category, 0, 0, 0, 0});
+        qsizetype at = rowByText.find(line->menu_item_id);
+        if (at < 0) {
+            auto known = rowByItem.find(line->menu_item_id);
+            if (known == rowByItem.end()) {
+                const QString category = categories.categoryOf(*line);
+                at = rowByName.value(category, -1);
+                if (at < 0) {
+                    at = result.categoryRows.size();
+                    rowByName.insert(category, at);
+                    result.categoryRows.append({category, 0, 0, 0, 0});
+                }
+                rowByItem.insert(line->menu_item_id, at);
+            } else {
+                at = *known;
             }
-            known = rowByItem.insert(line->menu_item_id, at);
+            rowByText.remember(line->menu_item_id, at);
         }
-        AnalyticsCategoryRow& row = result.categoryRows[*known];
+        AnalyticsCategoryRow& row = result.categoryRows[at];
         if (row.lines == 0) {
             row.quantity = lineQuantity(*line);
             row.revenue = lineRevenue(*line);

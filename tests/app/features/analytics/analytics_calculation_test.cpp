@@ -250,6 +250,36 @@ TEST(AnalyticsCalculationTest, LinesWithoutAMenuItemGroupByTrimmedName)
     EXPECT_DOUBLE_EQ(c.itemRows.at(2).revenue, 5);
 }
 
+// Lines of one read share a dish's id text; lines of another read hold a
+// copy of it. Both count in the dish's one row and its category's.
+TEST(AnalyticsCalculationTest, LinesOfOneDishFromSeveralReadsAreOneRow)
+{
+    const QList<AnalyticsOrderRow> orders {
+        order(QStringLiteral("o1"), QStringLiteral("served"), QStringLiteral("dine_in"), 100, 100, at(12, 0))};
+    const QString shared = QStringLiteral("m-tea");
+    const QString copy(shared.constData(), shared.size());
+    ASSERT_NE(copy.constData(), shared.constData());
+    const QList<AnalyticsOrderItemRow> items {
+        line(QStringLiteral("o1"), shared, QStringLiteral("Tea"), 10, 1),
+        line(QStringLiteral("o1"), QStringLiteral("m-cake"), QStringLiteral("Cake"), 50, 1),
+        line(QStringLiteral("o1"), shared, QStringLiteral("Tea"), 10, 2),
+        line(QStringLiteral("o1"), copy, QStringLiteral("Chai"), 10, 3),
+    };
+    const QList<AnalyticsMenuItemRow> menu {{QStringLiteral("m-tea"), QStringLiteral("c-drinks")},
+                                            {QStringLiteral("m-cake"), QStringLiteral("c-bakes")}};
+    const QList<AnalyticsMenuCategoryRow> categories {{QStringLiteral("c-drinks"), QStringLiteral("Drinks")},
+                                                      {QStringLiteral("c-bakes"), QStringLiteral("Bakes")}};
+    const AnalyticsCalculation c = computeAnalytics(orders, items, menu, categories, at(23, 0));
+    ASSERT_EQ(c.itemRows.size(), 2);
+    EXPECT_EQ(c.itemRows.at(0).name, QStringLiteral("Tea"));
+    EXPECT_EQ(c.itemRows.at(0).quantity, 6);
+    EXPECT_EQ(c.itemRows.at(0).orders, 3);
+    ASSERT_EQ(c.categoryRows.size(), 2);
+    EXPECT_EQ(c.categoryRows.at(0).category, QStringLiteral("Drinks"));
+    EXPECT_EQ(c.categoryRows.at(0).quantity, 6);
+    EXPECT_EQ(c.categoryRows.at(0).lines, 3);
+}
+
 TEST(AnalyticsCalculationTest, HoursChannelsAndRecentOrders)
 {
     const AnalyticsCalculation c = Day().compute();
