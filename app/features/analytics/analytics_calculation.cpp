@@ -90,20 +90,22 @@ qint64 lineQuantity(const AnalyticsOrderItemRow& line)
 }
 
 // A row found by a line's menu item id, remembered by the id's text: the
-// lines of one read share one text per dish, so the text's address finds
-// the row again without hashing the id.
+// lines of one read share one text per dish, so the text's address and
+// length find the row again without hashing the id.
 class RowsByItemText {
 public:
     // -1 when this text was not met.
-    qsizetype find(const QString& id) const { return id.isEmpty() ? -1 : m_rows.value(id.constData(), -1); }
+    qsizetype find(const QString& id) const { return id.isEmpty() ? -1 : m_rows.value(key(id), -1); }
     void remember(const QString& id, qsizetype row)
     {
         if (!id.isEmpty())
-            m_rows.insert(id.constData(), row);
+            m_rows.insert(key(id), row);
     }
 
 private:
-    QHash<const QChar*, qsizetype> m_rows;
+    using Key = std::pair<const QChar*, qsizetype>;
+    static Key key(const QString& id) { return {id.constData(), id.size()}; }
+    QHash<Key, qsizetype> m_rows;
 };
 
 void addItemRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderItemRow*>& lines,
