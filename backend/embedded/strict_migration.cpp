@@ -500,14 +500,21 @@ void addChecksToTables(sqlite3* db, const QList<AddedCheck>& checks, const QList
             executeSql(db, QStringLiteral("DROP INDEX %1").arg(quoted(index)));
         for (const QString& trigger : schemaOf("trigger", "name"))
             executeSql(db, QStringLiteral("DROP TRIGGER %1").arg(quoted(trigger)));
-        executeSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(oldPrefix + table)));
-        executeSql(db, remade);
-        QStringList names;
-        for (const QString& name : firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table))
-            names.append(quoted(name));
-        executeSql(db, QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 ORDER BY rowid")
-                           .arg(quoted(table), names.join(QStringLiteral(", ")), quoted(oldPrefix + table)));
-        executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(oldPrefix + table)));
+        // An empty table (every table of a new store) is simply made again:
+        // a rename reads the whole schema again, a new store's most work.
+        if (firstColumn(db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(table))).isEmpty()) {
+            executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(table)));
+            executeSql(db, remade);
+        } else {
+            executeSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(oldPrefix + table)));
+            executeSql(db, remade);
+            QStringList names;
+            for (const QString& name : firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table))
+                names.append(quoted(name));
+            executeSql(db, QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 ORDER BY rowid")
+                               .arg(quoted(table), names.join(QStringLiteral(", ")), quoted(oldPrefix + table)));
+            executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(oldPrefix + table)));
+        }
         for (const QString& made : madeAgain)
             executeSql(db, made);
     }
