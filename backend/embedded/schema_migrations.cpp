@@ -86,11 +86,12 @@ void applyMigration(sqlite3* db, const Migration& migration, SetAsideRows& setAs
     } else {
         QString script = QString::fromUtf8(migration.script);
         const QList<AddedCheck> checks = takeAddedChecks(script);
+        const QList<DroppedCheck> dropped = takeDroppedChecks(script);
         executeSql(db, script);
-        if (!checks.isEmpty()) {
+        if (!checks.isEmpty() || !dropped.isEmpty()) {
             SqliteMigrationDatabase upgrade(db);
             settleRowsBreaking(upgrade, checks, migration.file, setAside);
-            addChecksToTables(db, checks);
+            addChecksToTables(db, checks, dropped);
         }
     }
     sqlite3_stmt* statement = nullptr;

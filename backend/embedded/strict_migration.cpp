@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace kobu {
@@ -404,40 +406,117 @@ void rebuildAsStrictTables(sqlite3* db, const QByteArray& script, const QString&
         executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(oldPrefix + table)));
 }
 
-void addChecksToTables(sqlite3* db, const QList<AddedCheck>& checks)
+QList<DroppedCheck> takeDroppedChecks(QString& script)
+{
+    static const QRegularExpression statement(QStringLiteral("^ALTER TABLE (\\w+) DROP CONSTRAINT (\\w+);[ \\t]*\\n?"),
+                                              QRegularExpression::MultilineOption);
+    QList<DroppedCheck> dropped;
+    QRegularExpressionMatchIterator found = statement.globalMatch(script);
+    while (found.hasNext()) {
+        const QRegularExpressionMatch match = found.next();
+        dropped.append(DroppedCheck{match.captured(1), match.captured(2)});
+    }
+    script.remove(statement);
+    return dropped;
+}
+
+namespace {
+
+// Where the expression of the check named name stands in a CREATE TABLE:
+// from just after its opening parenthesis to its closing one.
+std::pair<qsizetype, qsizetype> checkExpression(const QString& created, const QString& name)
+{
+    static const QRegularExpression clause(QStringLiteral("\\bCONSTRAINT (\\w+) CHECK \\("));
+    QRegularExpressionMatchIterator found = clause.globalMatch(created);
+    while (found.hasNext()) {
+        const QRegularExpressionMatch match = found.next();
+        if (match.captured(1) != name)
+            continue;
+        int depth = 1;
+        bool inText = false;
+        for (qsizetype i = match.capturedEnd(); i < created.size(); ++i) {
+            const QChar c = created.at(i);
+            if (c == QLatin1Char('\''))
+                inText = !inText;
+            else if (!inText && c == QLatin1Char('('))
+                ++depth;
+            else if (!inText && c == QLatin1Char(')') && --depth == 0)
+                return {match.capturedEnd(), i};
+        }
+    }
+    return {-1, -1};
+}
+
+} // namespace
+
+void addChecksToTables(sqlite3* db, const QList<AddedCheck>& checks, const QList<DroppedCheck>& dropped)
 {
     QMap<QString, QStringList> added; // constraint clauses per table, in order
+    QMap<QString, QList<AddedCheck>> replaced;
     QStringList order;
-    for (const AddedCheck& check : checks) {
-        if (!added.contains(check.table))
+    for (const DroppedCheck& check : dropped) {
+        const auto replacement = std::find_if(checks.cbegin(), checks.cend(), [&check](const AddedCheck& added) {
+            return added.table == check.table && added.name == check.name;
+        });
+        if (replacement == checks.cend())
+            throw BackendError(QStringLiteral("The check %1 of %2 is dropped without a new one of its name.").arg(check.name, check.table));
+        if (!order.contains(check.table))
             order.append(check.table);
-        added[check.table].append(QStringLiteral("CONSTRAINT %1 CHECK (%2)").arg(check.name, check.expression));
+        replaced[check.table].append(*replacement);
+    }
+    for (const AddedCheck& check : checks) {
+        if (!order.contains(check.table))
+            order.append(check.table);
+        const QList<AddedCheck>& inPlace = replaced.value(check.table);
+        if (std::none_of(inPlace.cbegin(), inPlace.cend(), [&check](const AddedCheck& other) { return other.name == check.name; }))
+            added[check.table].append(QStringLiteral("CONSTRAINT %1 CHECK (%2)").arg(check.name, check.expression));
     }
     const LegacyRenames renames(db);
     for (const QString& table : std::as_const(order)) {
-        const QString created = firstColumn(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), table).value(0);
-        if (created.isEmpty())
+        QString remade = firstColumn(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), table).value(0);
+        if (remade.isEmpty())
             throw BackendError(QStringLiteral("No table %1 to add checks to.").arg(table));
-        const qsizetype close = created.lastIndexOf(QLatin1Char(')'));
-        const QString remade = created.left(close).trimmed() + QStringLiteral(",\n    ")
-            + added.value(table).join(QStringLiteral(",\n    ")) + QStringLiteral("\n") + created.mid(close);
-        const QStringList indexes = firstColumn(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                                                                   "AND sql IS NOT NULL ORDER BY rowid"),
-                                                table);
-        for (const QString& index : firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                                                              "AND sql IS NOT NULL"),
-                                           table))
+        for (const AddedCheck& check : replaced.value(table)) {
+            const auto [from, to] = checkExpression(remade, check.name);
+            if (from < 0)
+                throw BackendError(QStringLiteral("No check %1 on %2 to replace.").arg(check.name, table));
+            remade.replace(from, to - from, check.expression);
+        }
+        if (added.contains(table)) {
+            const qsizetype close = remade.lastIndexOf(QLatin1Char(')'));
+            remade = remade.left(close).trimmed() + QStringLiteral(",\n    ") + added.value(table).join(QStringLiteral(",\n    "))
+                + QStringLiteral("\n") + remade.mid(close);
+        }
+        // Dropping the table drops its indexes and triggers: they are made
+        // again from their own statements once the rows are back.
+        const auto schemaOf = [db, &table](const char* type, const char* column) {
+            return firstColumn(db, QStringLiteral("SELECT %1 FROM sqlite_master WHERE type = '%2' AND tbl_name = ? AND sql IS NOT NULL "
+                                                  "ORDER BY rowid")
+                                       .arg(QLatin1String(column), QLatin1String(type)),
+                               table);
+        };
+        const QStringList madeAgain = schemaOf("index", "sql") + schemaOf("trigger", "sql");
+        for (const QString& index : schemaOf("index", "name"))
             executeSql(db, QStringLiteral("DROP INDEX %1").arg(quoted(index)));
-        executeSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(oldPrefix + table)));
-        executeSql(db, remade);
-        QStringList names;
-        for (const QString& name : firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table))
-            names.append(quoted(name));
-        executeSql(db, QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 ORDER BY rowid")
-                           .arg(quoted(table), names.join(QStringLiteral(", ")), quoted(oldPrefix + table)));
-        executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(oldPrefix + table)));
-        for (const QString& index : indexes)
-            executeSql(db, index);
+        for (const QString& trigger : schemaOf("trigger", "name"))
+            executeSql(db, QStringLiteral("DROP TRIGGER %1").arg(quoted(trigger)));
+        // An empty table (every table of a new store) is simply made again:
+        // a rename reads the whole schema again, a new store's most work.
+        if (firstColumn(db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(table))).isEmpty()) {
+            executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(table)));
+            executeSql(db, remade);
+        } else {
+            executeSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(oldPrefix + table)));
+            executeSql(db, remade);
+            QStringList names;
+            for (const QString& name : firstColumn(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), table))
+                names.append(quoted(name));
+            executeSql(db, QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 ORDER BY rowid")
+                               .arg(quoted(table), names.join(QStringLiteral(", ")), quoted(oldPrefix + table)));
+            executeSql(db, QStringLiteral("DROP TABLE %1").arg(quoted(oldPrefix + table)));
+        }
+        for (const QString& made : madeAgain)
+            executeSql(db, made);
     }
 }
 

@@ -35,8 +35,20 @@ private:
 // rows name it. Runs inside the caller's transaction with foreign keys off.
 void rebuildAsStrictTables(sqlite3* db, const QByteArray& script, const QString& migration, SetAsideRows& setAside);
 
-// SQLite cannot add a check to a table: each table is made again with its
-// checks added and its rows (all of which pass them by now) copied over.
-void addChecksToTables(sqlite3* db, const QList<AddedCheck>& checks);
+// A check a migration takes off a table: "ALTER TABLE t DROP CONSTRAINT n;"
+// on one line. On SQLite it is only ever replaced: the same script adds a
+// check of the same name, which takes its place.
+struct DroppedCheck {
+    QString table;
+    QString name;
+};
+// Takes those statements out of a script, in their order.
+QList<DroppedCheck> takeDroppedChecks(QString& script);
+
+// SQLite can neither add nor replace a check on a table: each table is made
+// again with its checks added or replaced where they stood, and its rows
+// (all of which pass them by now) copied over with their rowids; its
+// indexes and triggers are made again as they were.
+void addChecksToTables(sqlite3* db, const QList<AddedCheck>& checks, const QList<DroppedCheck>& dropped = {});
 
 } // namespace kobu

@@ -49,4 +49,13 @@ void ClockFixture::TearDown()
     setPreferences(nullptr);
 }
 
+void StoreFileFixture::SetUp()
+{
+    setPreferences(&prefs);
+    ASSERT_TRUE(folder.isValid());
+    path = folder.filePath(QStringLiteral("kobu.sqlite3"));
+}
+
+void StoreFileFixture::TearDown() { setPreferences(nullptr); }
+
 } // namespace kobu::test

@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 
 #include <QCoro/QCoroTask>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,17 @@ protected:
     void TearDown() override;
     ManualClock clock;
     MemoryPreferences prefs;
+};
+
+// A store's file (path, not made yet) in a folder of its own, and in-memory
+// preferences, for one test.
+class StoreFileFixture : public ::testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override;
+    MemoryPreferences prefs;
+    QTemporaryDir folder;
+    QString path;
 };
 
 } // namespace kobu::test

@@ -20,16 +20,8 @@ namespace {
 
 // Whatever is wrong with the file, the store refuses it with one clear error
 // and leaves it as it was: never a crash, never a silent empty store.
-class DamagedDatabaseTest : public ::testing::Test {
+class DamagedDatabaseTest : public StoreFileFixture {
 public:
-    void SetUp() override
-    {
-        setPreferences(&prefs);
-        ASSERT_TRUE(folder.isValid());
-        path = folder.filePath(QStringLiteral("kobu.sqlite3"));
-    }
-    void TearDown() override { setPreferences(nullptr); }
-
     // A database the store made and used, closed again.
     void writeGoodDatabase()
     {
@@ -78,10 +70,6 @@ public:
         sqlite3_free(failure);
         sqlite3_close(db);
     }
-
-    MemoryPreferences prefs;
-    QTemporaryDir folder;
-    QString path;
 };
 
 TEST_F(DamagedDatabaseTest, EachKindOfDamageIsRefusedWithItsReason)

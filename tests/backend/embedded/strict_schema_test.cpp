@@ -128,18 +128,12 @@ TEST_F(StrictSchemaTest, ClientWritesAreCheckedAgainstTheDeclaredTypesFirst)
 }
 
 // A file written before the tables were strict: its rows come over typed.
-class StrictMigrationTest : public ::testing::Test {
+class StrictMigrationTest : public StoreFileFixture {
 public:
-    void SetUp() override
-    {
-        setPreferences(&prefs);
-        ASSERT_TRUE(folder.isValid());
-        path = folder.filePath(QStringLiteral("kobu.sqlite3"));
-    }
     void TearDown() override
     {
         backend.reset();
-        setPreferences(nullptr);
+        StoreFileFixture::TearDown();
     }
 
     // The file as the store left it at schema version 3, plus rows; relax
@@ -174,9 +168,6 @@ public:
         sqlite3_free(failure);
     }
 
-    MemoryPreferences prefs;
-    QTemporaryDir folder;
-    QString path;
     std::unique_ptr<EmbeddedBackend> backend;
 };
 

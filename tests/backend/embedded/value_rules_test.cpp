@@ -7,7 +7,10 @@
 #include "tests/support/test_support.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -236,6 +239,180 @@ TEST(ValueRulesUpgradeTest, AnAddedCheckNamesExactlyOneColumnAsAWholeWord)
         else
             EXPECT_THROW(checkedColumn(check, columns), BackendError) << c.expression;
     }
+}
+
+// The file of the version before the given migration, as a store of that
+// version made it, with rows written straight into it.
+class SqliteUpgradeTest : public StoreFileFixture {
+public:
+    // The version before the migration whose script holds marker.
+    static int versionBefore(const char* marker)
+    {
+        for (const Migration& migration : schemaMigrations()) {
+            if (migration.script.contains(marker))
+                return migration.version - 1;
+        }
+        return 0;
+    }
+    void writeFile(const QString& file, int version, const QString& rows)
+    {
+        sqlite3* db = open(file);
+        run(db, QStringLiteral("BEGIN; CREATE TABLE schema_migrations (version BIGINT NOT NULL PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL);"));
+        SetAsideRows none;
+        for (const Migration& migration : schemaMigrations()) {
+            if (migration.version > version)
+                break;
+            if (!skippedWhenNew(migration.version))
+                applyMigration(db, migration, none);
+            run(db, QStringLiteral("INSERT INTO schema_migrations VALUES (%1, '2026-01-01T00:00:00.000Z');").arg(migration.version));
+        }
+        run(db, QStringLiteral("COMMIT;") + rows);
+        sqlite3_close(db);
+    }
+    static sqlite3* open(const QString& file)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        return db;
+    }
+    static void run(sqlite3* db, const QString& sql)
+    {
+        char* failure = nullptr;
+        const int status = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &failure);
+        EXPECT_EQ(status, SQLITE_OK) << (failure ? failure : "") << "\n" << sql.left(200).toStdString();
+        sqlite3_free(failure);
+    }
+    // Every row of every column of the statement's answer, as text with types.
+    static QStringList rowsOf(sqlite3* db, const QString& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        QStringList rows;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList cells;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const int type = sqlite3_column_type(statement, column);
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                cells.append(QString::number(type) + QLatin1Char(':') + QString::fromUtf8(text ? text : ""));
+            }
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+    // All rows of every table with their rowids, and every index and
+    // trigger; not the settings a store writes when it opens.
+    static QStringList contentsOf(sqlite3* db)
+    {
+        QStringList all = rowsOf(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"));
+        for (const QString& table : rowsOf(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                              "AND name NOT IN ('schema_migrations', 'store_settings') ORDER BY name"))) {
+            const QString name = table.section(QLatin1Char(':'), 1);
+            for (const QString& row : rowsOf(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(name)))
+                all.append(name + QLatin1Char('/') + row);
+        }
+        return all;
+    }
+    // What SQLite says to one write, undone afterwards: empty when it is taken.
+    static QString refusal(sqlite3* db, const QString& sql, const QVariant& value)
+    {
+        run(db, QStringLiteral("SAVEPOINT probe"));
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        const QByteArray text = value.toString().toUtf8();
+        if (value.isNull())
+            sqlite3_bind_null(statement, 1);
+        else if (value.typeId() == QMetaType::Int)
+            sqlite3_bind_int(statement, 1, value.toInt());
+        else
+            sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        const int status = sqlite3_step(statement);
+        const QString said = status == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        run(db, QStringLiteral("ROLLBACK TO probe; RELEASE probe"));
+        return said;
+    }
+};
+
+// The order words' rules, once lists of words, are now equalities (SQLite
+// built a table of a list's words on every write of an order). An older
+// file comes over with every row, rowid, index and trigger as it was, its
+// keys and cascades working, and the rules refuse exactly what they did,
+// with the same words.
+TEST_F(SqliteUpgradeTest, TheOrderWordRulesAsEqualitiesRefuseWhatTheListsDidAndAnOlderFileKeepsEverything)
+{
+    const int before = versionBefore("DROP CONSTRAINT orders_status_check");
+    ASSERT_GT(before, 0);
+    const QString now = QStringLiteral("'2026-01-01T10:00:00.000Z'");
+    QStringList rows{QStringLiteral("INSERT INTO restaurants (id, name, slug, created_at, updated_at) VALUES ('r1', 'Kitchen', 'kitchen', %1, %1);").arg(now)};
+    const QStringList statuses{"pending", "accepted", "preparing", "ready", "served", "tabbed", "cancelled", "completed"};
+    const QVariantList types{"dine_in", "takeaway", "delivery", "pickup", QVariant()};
+    for (int i = 0; i < statuses.size(); ++i) {
+        const QVariant type = types.at(i % types.size());
+        rows.append(QStringLiteral("INSERT INTO orders (id, restaurant_id, order_number, order_type, status, customer_note, grand_total, created_at, updated_at) "
+                                   "VALUES ('o%1', 'r1', %1, %2, '%3', 'Table %1', %1.5, %4, %4);")
+                        .arg(i + 1)
+                        .arg(type.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + type.toString() + QLatin1Char('\''), statuses.at(i), now));
+        rows.append(QStringLiteral("INSERT INTO order_items (id, order_id, restaurant_id, item_name, quantity, created_at) "
+                                   "VALUES ('li%1', 'o%1', 'r1', 'Tea', %1, %2);")
+                        .arg(i + 1)
+                        .arg(now));
+    }
+    // A removed order leaves a gap in the rowids.
+    rows.append(QStringLiteral("DELETE FROM order_items WHERE order_id = 'o3'; DELETE FROM orders WHERE id = 'o3';"));
+    // A trigger someone added to the file.
+    rows.append(QStringLiteral("CREATE TRIGGER orders_note_seen AFTER UPDATE OF customer_note ON orders "
+                               "BEGIN UPDATE orders SET customer_name = 'seen' WHERE id = NEW.id; END;"));
+    const QString old = folder.filePath(QStringLiteral("old.sqlite3"));
+    writeFile(path, before, rows.join(QLatin1Char('\n')));
+    writeFile(old, before, rows.join(QLatin1Char('\n')));
+    sqlite3* oldDb = open(old);
+    const QStringList contents = contentsOf(oldDb);
+    ASSERT_GT(contents.size(), 20);
+
+    {
+        EmbeddedBackend upgraded(path);
+        EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+    }
+    sqlite3* db = open(path);
+    run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    run(oldDb, QStringLiteral("PRAGMA foreign_keys = ON"));
+    EXPECT_EQ(contentsOf(db).join(QLatin1Char('\n')).toStdString(), contents.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(rowsOf(db, QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+    EXPECT_FALSE(rowsOf(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'orders'")).value(0).contains(QLatin1String("IN ('")));
+
+    const QVariantList values{"pending", "accepted", "preparing", "ready", "served", "tabbed", "cancelled", "completed",
+                              "dine_in", "takeaway", "delivery", "pickup", QVariant(), "", "Pending", "PICKUP", " pending", "served ",
+                              "pending' OR 'a' = 'a", "completed\n", "pend", "%", 1, 0};
+    const QStringList writes{QStringLiteral("UPDATE orders SET status = ? WHERE id = 'o1'"),
+                             QStringLiteral("UPDATE orders SET order_type = ? WHERE id = 'o1'"),
+                             QStringLiteral("INSERT INTO orders (id, restaurant_id, order_number, status) VALUES ('new', 'r1', 99, ?)"),
+                             QStringLiteral("INSERT INTO orders (id, restaurant_id, order_number, order_type) VALUES ('new', 'r1', 99, ?)")};
+    for (const QString& write : writes) {
+        for (const QVariant& value : values) {
+            SCOPED_TRACE((write + QStringLiteral(" with ") + (value.isNull() ? QStringLiteral("NULL") : value.toString())).toStdString());
+            EXPECT_EQ(refusal(db, write, value), refusal(oldDb, write, value));
+        }
+    }
+    // Not refused alike for want of a rule: each says which it broke.
+    EXPECT_EQ(refusal(db, writes.at(0), "Pending"), QStringLiteral("CHECK constraint failed: orders_status_check"));
+    EXPECT_EQ(refusal(db, writes.at(0), QVariant()), QStringLiteral("NOT NULL constraint failed: orders.status"));
+    EXPECT_EQ(refusal(db, writes.at(1), "served"), QStringLiteral("CHECK constraint failed: orders_order_type_check"));
+    EXPECT_EQ(refusal(db, writes.at(1), QVariant()), QString());
+    EXPECT_EQ(refusal(db, writes.at(2), "tabbed"), QString());
+    EXPECT_EQ(refusal(db, writes.at(3), "pickup"), QString());
+
+    // Keys, cascades, unique numbers and the trigger work on the new table.
+    EXPECT_EQ(refusal(db, QStringLiteral("INSERT INTO order_items (id, order_id, restaurant_id) VALUES ('x', ?, 'r1')"), "missing"),
+              QStringLiteral("FOREIGN KEY constraint failed"));
+    EXPECT_EQ(refusal(db, QStringLiteral("INSERT INTO orders (id, restaurant_id, order_number) VALUES ('dup', 'r1', ?)"), 2),
+              QStringLiteral("UNIQUE constraint failed: orders.restaurant_id, orders.order_number"));
+    run(db, QStringLiteral("UPDATE orders SET customer_note = 'Window' WHERE id = 'o2'; DELETE FROM orders WHERE id = 'o4';"));
+    EXPECT_EQ(rowsOf(db, QStringLiteral("SELECT customer_name FROM orders WHERE id = 'o2'")), QStringList{"3:seen"});
+    EXPECT_EQ(rowsOf(db, QStringLiteral("SELECT count(*) FROM order_items WHERE order_id = 'o4'")), QStringList{"1:0"});
+    EXPECT_EQ(rowsOf(db, QStringLiteral("SELECT count(*) FROM order_items")), QStringList{"1:6"});
+    sqlite3_close(db);
+    sqlite3_close(oldDb);
 }
 
 // On PostgreSQL too, rows an older server stored that break the new rules
