@@ -224,14 +224,53 @@ QString cleanSac(WordedOnce<QString>& codes, const QVariant& stored)
     return stored.typeId() == QMetaType::QString ? codes.of(*static_cast<const QString*>(stored.constData())) : kobuCleanSacCode(stored);
 }
 
-// An amount's text by its whole paise; amounts too large for them are
-// written on their own.
-QString moneyText(double amount)
+// Whole paise below 10^15 as two-decimal text, written back to front
+// ending at `end`; gives where the text starts.
+char* paiseDigits(qint64 whole, char* end)
+{
+    quint64 left = static_cast<quint64>(whole < 0 ? -whole : whole);
+    char* at = end;
+    for (int digit = 0; digit < 3 || left > 0; ++digit) {
+        if (digit == 2)
+            *--at = '.';
+        *--at = static_cast<char>('0' + left % 10);
+        left /= 10;
+    }
+    if (whole < 0)
+        *--at = '-';
+    return at;
+}
+
+// An amount's text by its whole paise, written into `text` (its buffer
+// reused); amounts too large for them are written on their own.
+void setMoneyText(QString& text, double amount)
 {
     const double cents = std::isfinite(amount) ? std::round(amount * 100) : 0;
-    if (!(std::fabs(cents) < 1e15))
-        return tavinCsvMoney(amount);
-    return tavinCsvMoney(static_cast<double>(static_cast<qint64>(cents)) / 100);
+    if (!(std::fabs(cents) < 1e15)) {
+        text = tavinCsvMoney(amount);
+        return;
+    }
+    // tavinCsvMoney of cents / 100 rounds back to the same whole paise.
+    const double shown = static_cast<double>(static_cast<qint64>(cents)) / 100;
+    const double again = std::round(shown * 100);
+    if (!(std::fabs(again) < 1e15)) {
+        text = tavinCsvMoney(shown);
+        return;
+    }
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    const char* const start = paiseDigits(static_cast<qint64>(again), end);
+    text.resize(end - start);
+    QChar* out = text.data();
+    for (const char* c = start; c != end; ++c)
+        *out++ = QLatin1Char(*c);
+}
+
+QString moneyText(double amount)
+{
+    QString text;
+    setMoneyText(text, amount);
+    return text;
 }
 
 
@@ -743,18 +782,8 @@ QString tavinCsvMoney(double amount)
     // 100 is off by far less than half a paisa there, so this is the text
     // two-decimal formatting gives, at a fraction of its cost.
     if (std::fabs(cents) < 1e15) {
-        const qint64 whole = static_cast<qint64>(cents);
-        quint64 left = static_cast<quint64>(whole < 0 ? -whole : whole);
         char text[24];
-        char* at = text + sizeof text;
-        for (int digit = 0; digit < 3 || left > 0; ++digit) {
-            if (digit == 2)
-                *--at = '.';
-            *--at = static_cast<char>('0' + left % 10);
-            left /= 10;
-        }
-        if (whole < 0)
-            *--at = '-';
+        const char* const at = paiseDigits(static_cast<qint64>(cents), text + sizeof text);
         return QString::fromLatin1(at, text + sizeof text - at);
     }
     QString text = QString::number(cents / 100, 'f', 2);
@@ -911,6 +940,29 @@ struct TavinGstReportRows::Details {
             << order.status << order.payment;
         return row;
     }
+
+    // The same row's texts, into reused strings.
+    void texts(qsizetype index, QStringList& cells) const
+    {
+        const TavinGstSalesRecord& line = sales.lines[index];
+        const TavinGstSalesOrder& order = sales.orders[line.order];
+        const SalesLineFigures figures = salesLineFigures(line, confirmed[size_t(line.sacCode)], cgstSplit, sgstSplit);
+        cells.resize(14);
+        cells[0] = order.date;
+        cells[1] = order.number;
+        cells[2] = sales.texts[line.name];
+        cells[3] = sales.texts[line.variant];
+        cells[4].setNum(line.quantity);
+        cells[5] = sales.texts[line.sacCode];
+        cells[6] = rateTexts.value({line.sacCode, figures.percent});
+        setMoneyText(cells[7], figures.gross);
+        setMoneyText(cells[8], figures.tax.taxable);
+        setMoneyText(cells[9], figures.tax.cgst);
+        setMoneyText(cells[10], figures.tax.sgst);
+        setMoneyText(cells[11], figures.tax.gst);
+        cells[12] = order.status;
+        cells[13] = order.payment;
+    }
 };
 
 TavinGstReportRows::TavinGstReportRows(TavinGstTable table)
@@ -938,6 +990,18 @@ QVariantList TavinGstReportRows::at(qsizetype row) const
     if (row < details)
         return m_details->row(row);
     return m_tail.at(row - details);
+}
+
+void TavinGstReportRows::texts(qsizetype row, QStringList& cells) const
+{
+    if (isDetail(row)) {
+        m_details->texts(row - m_head.size(), cells);
+        return;
+    }
+    const QVariantList values = at(row);
+    cells.resize(values.size());
+    for (qsizetype column = 0; column < values.size(); ++column)
+        cells[column] = tavinSpreadsheetCellText(values[column]);
 }
 
 TavinGstTable TavinGstReportRows::toTable() const
@@ -1203,16 +1267,17 @@ void writeTavinGstReportCsv(const TavinGstReportRows& rows, QIODevice& out)
         bytes.resize(0);
     };
     QString line;
+    QStringList row;
     QStringEncoder utf8(QStringEncoder::Utf8);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         line.clear();
         if (r > 0)
             line += QLatin1String("\r\n");
-        const QVariantList row = rows.at(r);
+        rows.texts(r, row);
         for (qsizetype column = 0; column < row.size(); ++column) {
             if (column > 0)
                 line += QLatin1Char(',');
-            line += csvField(csvFormulaSafe(tavinSpreadsheetCellText(row[column])));
+            line += csvField(csvFormulaSafe(row[column]));
         }
         const qsizetype at = bytes.size();
         const qsizetype room = utf8.requiredSpace(line.size());
@@ -1457,13 +1522,14 @@ void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
             QStringEncoder utf8(QStringEncoder::Utf8);
             QByteArray text;
             std::vector<QByteArray> columns;
+            QStringList row;
             for (qsizetype r = 0; r < rows.size(); ++r) {
-                const QVariantList row = rows.at(r);
+                rows.texts(r, row);
                 if (row.isEmpty())
                     continue;
                 bool opened = false;
                 for (int column = 0; column < row.size(); ++column) {
-                    const QString value = tavinSpreadsheetCellText(row.at(column));
+                    const QString& value = row.at(column);
                     // An empty text writes no cell.
                     if (value.isEmpty())
                         continue;

@@ -179,6 +179,10 @@ public:
 
     qsizetype size() const;
     QVariantList at(qsizetype row) const;
+    // The row's cells as the files write them (tavinSpreadsheetCellText of
+    // each), into `cells`, whose strings are reused: a quarter's detail
+    // rows are written without a cell list or a new amount text each.
+    void texts(qsizetype row, QStringList& cells) const;
     // A row made from a sales record: never empty, never a title.
     bool isDetail(qsizetype row) const;
     TavinGstTable toTable() const;

@@ -29,6 +29,17 @@ QStringList pdfCells(const QVariantList& row)
     return cells;
 }
 
+// The same from the row's texts (`texts` is reused from row to row).
+QStringList pdfCells(const TavinGstReportRows& table, qsizetype row, QStringList& texts)
+{
+    table.texts(row, texts);
+    QStringList cells;
+    cells.reserve(texts.size());
+    for (const QString& text : std::as_const(texts))
+        cells.append(tavinPdfSafeText(text, 220));
+    return cells;
+}
+
 // A section's rows, as places in the report: the sales details are most of
 // a quarter's report, and their texts are made only for the page that
 // shows them (a detail row is never a title, so it is not made to look).
@@ -137,8 +148,9 @@ PdfElements tableSection(const QString& title, const TavinGstReportRows& table, 
             const qsizetype end = std::min(first + section.chunk, section.data.size());
             TextRows rows;
             rows.reserve(end - first);
+            QStringList texts;
             for (qsizetype i = first; i < end; ++i)
-                rows.append(pdfCells(section.table.at(section.data[i])));
+                rows.append(pdfCells(section.table, section.data[i], texts));
             PdfElements kept {pdfSectionTitle(first == 0 ? section.title : section.continued)};
             if (first == 0)
                 append(kept, section.leading);
