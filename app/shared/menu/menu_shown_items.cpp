@@ -175,16 +175,18 @@ double displayedMenuItemPrice(const MenuItemSummary& item)
 
 MenuItemSummary syncMenuItem(MenuItemSummary item, const QString& inHouseCategoryName)
 {
-    // Changed in place: a load passes every item of the menu through here.
-    const bool inHouse = isInHouseMenuItem(item, inHouseCategoryName);
+    // Changed in place, each name normalised once: a load passes every item
+    // of the menu through here.
+    const QString category = normalizeCategoryName(item.category);
+    QString inHouseName = normalizeCategoryName(inHouseCategoryName);
     item.base_price = displayedMenuItemPrice(item);
-    if (!inHouse) {
-        item.category = normalizeCategoryName(item.category);
+    if (item.stock_enabled && category != inHouseName) {
+        item.category = category;
         item.stock_count = std::max<qint64>(0, item.stock_count);
         item.is_available = item.is_available && item.stock_count > 0;
         return item;
     }
-    item.category = normalizeCategoryName(inHouseCategoryName);
+    item.category = std::move(inHouseName);
     item.stock_enabled = false;
     item.stock_count = kInHouseStock;
     return item;
