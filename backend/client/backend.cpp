@@ -15,6 +15,13 @@ QCoro::Task<RowTable> Backend::rpcTable(const QString& name, const QVariantMap& 
     co_return rowTableOf(answer);
 }
 
+QCoro::Task<ColumnTable> Backend::rpcColumns(const QString& name, const QVariantMap& params)
+{
+    QCoro::Task<RowTable> call = rpcTable(name, params);
+    const RowTable table = co_await std::move(call);
+    co_return ColumnTable::fromRowTable(table);
+}
+
 RowTable Backend::rowTableOf(const QVariant& answer)
 {
     Rows rows;

@@ -27,6 +27,9 @@ public:
     // A procedure that answers rows, its rows as a table (no map per row);
     // anything in its answer that is no row is left out.
     virtual QCoro::Task<RowTable> rpcTable(const QString& name, const QVariantMap& params = {});
+    // The same rows by column (a procedure answering many rows read as typed
+    // values); by default rpcTable's table laid out again.
+    virtual QCoro::Task<ColumnTable> rpcColumns(const QString& name, const QVariantMap& params = {});
     // A status outside 2xx throws FunctionError.
     virtual QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) = 0;
     virtual Auth& auth() = 0;

@@ -298,6 +298,19 @@ QCoro::Task<RowTable> EmbeddedBackend::rpcTable(const QString& name, const QVari
     co_return rowTableOf(answer);
 }
 
+QCoro::Task<ColumnTable> EmbeddedBackend::rpcColumns(const QString& name, const QVariantMap& params)
+{
+    // Filled on the store's thread, read here once the call is back.
+    std::optional<ColumnFill> filled;
+    QCoro::Task<QVariant> call = runProcedure(sessionActor(), name, params, &filled);
+    const QVariant answer = co_await std::move(call);
+    if (filled)
+        co_return filled->takeTable();
+    if (answer.metaType() == QMetaType::fromType<PackedAnswer>())
+        co_return answer.value<PackedAnswer>().rows->unpackColumns();
+    co_return ColumnTable::fromRowTable(rowTableOf(answer));
+}
+
 QCoro::Task<QVariant> EmbeddedBackend::callProcedure(Actor actor, QString name, QVariantMap params)
 {
     QCoro::Task<QVariant> call = runProcedure(std::move(actor), std::move(name), std::move(params));
@@ -313,7 +326,8 @@ QCoro::Task<QVariant> EmbeddedBackend::callProcedure(Actor actor, QString name, 
     co_return list;
 }
 
-QCoro::Task<QVariant> EmbeddedBackend::runProcedure(Actor actor, QString name, QVariantMap params)
+QCoro::Task<QVariant> EmbeddedBackend::runProcedure(Actor actor, QString name, QVariantMap params,
+                                                    std::optional<ColumnFill>* columns)
 {
     const QString procedureName = std::move(name);
     const QVariantMap arguments = std::move(params);
@@ -332,9 +346,14 @@ QCoro::Task<QVariant> EmbeddedBackend::runProcedure(Actor actor, QString name, Q
     QVariant result;
     QVariant* target = &result;
     const Actor viewer = sessionActor();
-    WorkerCall::Job job = [target, caller, viewer, procedure, arguments](Store& store, QList<ChangeEvent>& changes) {
+    WorkerCall::Job job = [target, caller, viewer, procedure, arguments, columns](Store& store, QList<ChangeEvent>& changes) {
         *target = store.write(
-            caller, viewer, [&](StoreTransaction& transaction) { return procedure(transaction, arguments); }, changes);
+            caller, viewer,
+            [&](StoreTransaction& transaction) {
+                transaction.answerColumnsInto(columns);
+                return procedure(transaction, arguments);
+            },
+            changes);
     };
     WorkerCall work(*this, viewer.userId, std::move(job));
     co_await work;

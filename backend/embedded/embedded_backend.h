@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kobu {
 
+class ColumnFill;
 class EmbeddedAuth;
 class EmbeddedStorage;
 class EmbeddedBackend;
@@ -58,6 +60,7 @@ public:
     QCoro::Task<ColumnTable> runColumnQuery(QueryRequest request) override;
     QCoro::Task<QVariant> rpc(const QString& name, const QVariantMap& params = {}) override;
     QCoro::Task<RowTable> rpcTable(const QString& name, const QVariantMap& params = {}) override;
+    QCoro::Task<ColumnTable> rpcColumns(const QString& name, const QVariantMap& params = {}) override;
     QCoro::Task<FunctionResponse> functions(const QString& name, const QVariantMap& body) override;
     Auth& auth() override;
     Storage& storage() override;
@@ -124,8 +127,10 @@ private:
         ColumnTable columns;
     };
     QCoro::Task<QueryAnswer> runQueryCall(QueryCall* incoming);
-    // The procedure's answer as it made it (rows it packed stay packed).
-    QCoro::Task<QVariant> runProcedure(Actor actor, QString name, QVariantMap params);
+    // The procedure's answer as it made it (rows it packed stay packed);
+    // with columns, rows it would pack fill them where the store can.
+    QCoro::Task<QVariant> runProcedure(Actor actor, QString name, QVariantMap params,
+                                       std::optional<ColumnFill>* columns = nullptr);
     QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments);
     void deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId);
 

@@ -1258,7 +1258,7 @@ void StoreTransaction::runPacked(const QueryRequest& request, PackedRows& into, 
 
 void StoreTransaction::runPackedAsService(const QueryRequest& request, PackedRows& into)
 {
-    into.append(select(request, m_service, &into));
+    into.append(select(request, m_service, &into, m_answerColumns));
 }
 
 namespace {

@@ -48,8 +48,12 @@ public:
     void runPacked(const QueryRequest& request, PackedRows& into, std::optional<ColumnFill>* columns = nullptr);
     Rows runAsService(const QueryRequest& request);
     // A select as the store itself, laid out the same way (a procedure's
-    // answer of many rows).
+    // answer of many rows); into columns instead where the caller asked for
+    // the answer by column (answerColumnsInto).
     void runPackedAsService(const QueryRequest& request, PackedRows& into);
+    // The caller of the procedure running in this transaction reads its
+    // answer by column: a packed answer fills these where the store can.
+    void answerColumnsInto(std::optional<ColumnFill>* columns) { m_answerColumns = columns; }
     const StoreCaller& caller() const { return m_caller; }
     // Whether a write of this transaction may have changed anyone's rights
     // (members, administrators, accounts, sessions, or a delete's cascades).
@@ -233,6 +237,7 @@ private:
     Store& m_store;
     StoreCaller m_caller;
     StoreCaller m_service;
+    std::optional<ColumnFill>* m_answerColumns = nullptr;
     QList<ChangeEvent> m_changes;
     std::optional<BackendError> m_failure;
     // Rows sent ahead and not yet answered.

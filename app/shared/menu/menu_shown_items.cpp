@@ -39,7 +39,9 @@ const ItemPicker& itemColumns()
     return picker;
 }
 
-MenuItemSummary itemFromPicked(const ItemPicker::PickedRow& at, const QHash<QString, QString>& categoryNameById,
+// at: a row's picked values or a table's picked cells.
+template <typename At>
+MenuItemSummary itemFromPicked(const At& at, const QHash<QString, QString>& categoryNameById,
                                const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes)
 {
     using C = ItemColumn;
@@ -133,11 +135,11 @@ MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& c
     return itemFromPicked(itemColumns().read(row), categoryNameById, variants, taxes);
 }
 
-QList<MenuItemSummary> menuItemsFromTable(const RowTable& table, const QHash<QString, QString>& categoryNameById,
-                                          const QHash<QString, QList<MenuVariantSummary>>& variants,
-                                          const MenuItemTaxLookup& taxes)
+QList<MenuItemSummary> menuItemsFromColumns(const ColumnTable& table, const QHash<QString, QString>& categoryNameById,
+                                            const QHash<QString, QList<MenuVariantSummary>>& variants,
+                                            const MenuItemTaxLookup& taxes)
 {
-    return itemColumns().readTable(table, [&](const ItemPicker::PickedRow& at) {
+    return itemColumns().readColumns(table, [&](const ItemPicker::PickedCells& at) {
         return itemFromPicked(at, categoryNameById, variants, taxes);
     });
 }
@@ -171,20 +173,23 @@ double displayedMenuItemPrice(const MenuItemSummary& item)
     return lowest != none ? lowest : item.base_price;
 }
 
-MenuItemSummary syncMenuItem(const MenuItemSummary& item, const QString& inHouseCategoryName)
+MenuItemSummary syncMenuItem(MenuItemSummary item, const QString& inHouseCategoryName)
 {
-    MenuItemSummary shown = item;
-    shown.base_price = displayedMenuItemPrice(item);
-    if (!isInHouseMenuItem(item, inHouseCategoryName)) {
-        shown.category = normalizeCategoryName(item.category);
-        shown.stock_count = std::max<qint64>(0, item.stock_count);
-        shown.is_available = item.is_available && shown.stock_count > 0;
-        return shown;
+    // Changed in place, each name normalised once: a load passes every item
+    // of the menu through here.
+    const QString category = normalizeCategoryName(item.category);
+    QString inHouseName = normalizeCategoryName(inHouseCategoryName);
+    item.base_price = displayedMenuItemPrice(item);
+    if (item.stock_enabled && category != inHouseName) {
+        item.category = category;
+        item.stock_count = std::max<qint64>(0, item.stock_count);
+        item.is_available = item.is_available && item.stock_count > 0;
+        return item;
     }
-    shown.category = normalizeCategoryName(inHouseCategoryName);
-    shown.stock_enabled = false;
-    shown.stock_count = kInHouseStock;
-    return shown;
+    item.category = std::move(inHouseName);
+    item.stock_enabled = false;
+    item.stock_count = kInHouseStock;
+    return item;
 }
 
 QString formatMenuPrice(const MenuItemSummary& item)

@@ -41,10 +41,10 @@ QHash<QString, QList<MenuVariantSummary>> variantsByItem(const QList<MenuVariant
 // from the row itself.
 MenuItemSummary menuItemFromRow(const Row& row, const QHash<QString, QString>& categoryNameById,
                                 const QHash<QString, QList<MenuVariantSummary>>& variants, const MenuItemTaxLookup& taxes);
-// The same for every row of a table read with menuItemColumns().
-QList<MenuItemSummary> menuItemsFromTable(const RowTable& table, const QHash<QString, QString>& categoryNameById,
-                                          const QHash<QString, QList<MenuVariantSummary>>& variants,
-                                          const MenuItemTaxLookup& taxes);
+// The same for every row of a table read by column with menuItemColumns().
+QList<MenuItemSummary> menuItemsFromColumns(const ColumnTable& table, const QHash<QString, QString>& categoryNameById,
+                                            const QHash<QString, QList<MenuVariantSummary>>& variants,
+                                            const MenuItemTaxLookup& taxes);
 // The columns menuItemFromRow reads, as a select list.
 QString menuItemColumns();
 // The first name of each category id, as menuItemFromRow reads it.
@@ -62,7 +62,7 @@ double displayedMenuItemPrice(const MenuItemSummary& item);
 // The item as shown: in-house items sit in the in-house category untracked
 // with stock 999 and keep their availability; tracked items never show
 // negative stock and are unavailable without stock.
-MenuItemSummary syncMenuItem(const MenuItemSummary& item, const QString& inHouseCategoryName);
+MenuItemSummary syncMenuItem(MenuItemSummary item, const QString& inHouseCategoryName);
 
 // The price text of an item card: the price, "From " the lowest variant
 // price, or "No variants" when none of its variants is available.

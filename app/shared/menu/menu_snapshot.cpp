@@ -4,17 +4,52 @@
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
+#include <vector>
+
 namespace kobu {
 
 namespace {
 
 // Whether the procedure answered the items' tax columns itself, so they need
 // no read of their own.
-bool carriesTaxColumns(const RowTable& itemRows)
+bool carriesTaxColumns(const ColumnTable& itemRows)
 {
     return itemRows.rowCount == 0
         || (itemRows.columnIndex(u"vavu_type") >= 0 && itemRows.columnIndex(u"sac_code") >= 0
             && itemRows.columnIndex(u"gst_percent") >= 0);
+}
+
+// Hands each item its variants in the loaded order. The store gives an
+// item's variants one after another, so a run of them is looked up once;
+// each item's list is made at its size.
+void attachVariants(QList<MenuItemSummary>& items, QList<MenuVariantSummary> variants)
+{
+    QHash<QString, qsizetype> itemAt;
+    itemAt.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        itemAt.insert(items.at(i).id, i);
+    std::vector<qsizetype> owners(size_t(variants.size()), -1);
+    std::vector<qsizetype> counts(size_t(items.size()), 0);
+    const QString* runItemId = nullptr;
+    qsizetype runItem = -1;
+    for (qsizetype v = 0; v < variants.size(); ++v) {
+        const QString& itemId = variants.at(v).menu_item_id;
+        if (!runItemId || itemId != *runItemId) {
+            runItemId = &itemId;
+            runItem = itemAt.value(itemId, -1);
+        }
+        owners[size_t(v)] = runItem;
+        if (runItem >= 0)
+            ++counts[size_t(runItem)];
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (counts[size_t(i)] > 0)
+            items[i].variants.reserve(items.at(i).variants.size() + counts[size_t(i)]);
+    }
+    for (qsizetype v = 0; v < variants.size(); ++v) {
+        if (owners[size_t(v)] >= 0)
+            items[owners[size_t(v)]].variants.append(std::move(variants[v]));
+    }
 }
 
 template <typename Record>
@@ -39,7 +74,9 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
     // thread turns the rows that came first into records. They are awaited
     // one by one (g++ 12 mishandles temporaries inside co_await); a read
     // left unawaited after a failure finishes on its own. Reads of many rows
-    // come as tables (no map per row) and select only what the menu shows.
+    // come as tables (no map per row), the items and variants by column (no
+    // value per cell, a repeated text made once), and select only what the
+    // menu shows.
     auto brandingRead = store.from(QStringLiteral("restaurant_branding"))
                             .select(QStringLiteral("restaurant_name, logo_image"))
                             .eq(QStringLiteral("restaurant_id"), id)
@@ -51,7 +88,7 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
                             .order(QStringLiteral("sort_order"))
                             .executeTable();
     // The procedure's rows, or the items asked for by id.
-    std::optional<QCoro::Task<RowTable>> itemRead;
+    std::optional<QCoro::Task<ColumnTable>> itemRead;
     QVariantList onlyIds;
     if (reads.onlyItemIds) {
         for (const QString& itemId : *reads.onlyItemIds)
@@ -63,16 +100,16 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
                        .in(QStringLiteral("id"), onlyIds)
                        .order(QStringLiteral("sort_order"))
                        .order(QStringLiteral("created_at"))
-                       .executeTable();
+                       .executeColumns();
     } else {
-        itemRead = store.rpcTable(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
+        itemRead = store.rpcColumns(QStringLiteral("get_menu_items_safe"), {{QStringLiteral("p_restaurant_id"), id}});
     }
     Query variantQuery = store.from(QStringLiteral("menu_variants"))
                              .select(MenuVariantSummary::columnList())
                              .eq(QStringLiteral("restaurant_id"), id);
     if (reads.onlyItemIds)
         variantQuery.in(QStringLiteral("menu_item_id"), onlyIds);
-    auto variantRead = variantQuery.order(QStringLiteral("sort_order")).executeTable();
+    auto variantRead = variantQuery.order(QStringLiteral("sort_order")).executeColumns();
     std::optional<QCoro::Task<RowTable>> inventoryRead;
     // The recipe editors name a stock item and its unit, nothing else.
     if (reads.stockRoomItems)
@@ -115,7 +152,7 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
     // The items become records while the store still reads the variants;
     // each gets its variants once they are in.
     const QHash<QString, QList<MenuVariantSummary>> noVariants;
-    const RowTable itemRows = co_await std::move(*itemRead);
+    const ColumnTable itemRows = co_await std::move(*itemRead);
     // Tax codes come with the rows; a procedure that left them out has them
     // read on their own.
     MenuItemTaxLookup taxes;
@@ -127,10 +164,10 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
         const RowTable taxRows = co_await std::move(taxRead);
         taxes = MenuItemTaxLookup::fromTable(taxRows);
     }
-    snapshot.items = menuItemsFromTable(itemRows, categoryNames, noVariants, taxes);
+    snapshot.items = menuItemsFromColumns(itemRows, categoryNames, noVariants, taxes);
 
-    const RowTable variantRows = co_await std::move(variantRead);
-    const QHash<QString, QList<MenuVariantSummary>> variantLists = variantsByItem(MenuVariantSummary::fromTable(variantRows));
+    const ColumnTable variantRows = co_await std::move(variantRead);
+    attachVariants(snapshot.items, MenuVariantSummary::fromColumns(variantRows));
 
     if (inventoryRead) {
         const RowTable inventoryRows = co_await std::move(*inventoryRead);
@@ -152,12 +189,9 @@ QCoro::Task<MenuSnapshot> loadMenuSnapshot(QString restaurantId, MenuSnapshotRea
         }
     }
 
-    for (MenuItemSummary& item : snapshot.items) {
-        const auto variants = variantLists.constFind(item.id);
-        if (variants != variantLists.cend())
-            item.variants = *variants;
-        if (reads.shownItems)
-            item = syncMenuItem(item, snapshot.inHouseCategoryName);
+    if (reads.shownItems) {
+        for (MenuItemSummary& item : snapshot.items)
+            item = syncMenuItem(std::move(item), snapshot.inHouseCategoryName);
     }
     co_return snapshot;
 }

@@ -18,7 +18,9 @@ const ColumnPicker<VariantColumn, int(VariantColumn::count)>& variantColumns()
 }
 using VariantPicker = ColumnPicker<VariantColumn, int(VariantColumn::count)>;
 
-MenuVariantSummary variantFromPicked(const VariantPicker::PickedRow& at)
+// at: a row's picked values or a table's picked cells.
+template <typename At>
+MenuVariantSummary variantFromPicked(const At& at)
 {
     using C = VariantColumn;
     MenuVariantSummary variant;
@@ -65,10 +67,11 @@ MenuVariantSummary MenuVariantSummary::fromRow(const Row& row)
     return variantFromPicked(variantColumns().read(row));
 }
 
-QList<MenuVariantSummary> MenuVariantSummary::fromTable(const RowTable& table)
+QList<MenuVariantSummary> MenuVariantSummary::fromColumns(const ColumnTable& table)
 {
-    // A menu load reads thousands of variants: no map per row.
-    return variantColumns().readTable(table, variantFromPicked);
+    // A menu load reads thousands of variants: no map per row, and a name
+    // that repeats is one text.
+    return variantColumns().readColumns(table, variantFromPicked<VariantPicker::PickedCells>);
 }
 
 QString MenuVariantSummary::columnList()

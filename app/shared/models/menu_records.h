@@ -19,8 +19,8 @@ struct MenuVariantSummary {
     QString vavu_type = QStringLiteral("unassigned");
 
     static MenuVariantSummary fromRow(const Row& row);
-    // Every row of a table read with columnList().
-    static QList<MenuVariantSummary> fromTable(const RowTable& table);
+    // Every row of a table read by column with columnList().
+    static QList<MenuVariantSummary> fromColumns(const ColumnTable& table);
     // The columns fromRow reads, as a select list.
     static QString columnList();
 

@@ -11,6 +11,16 @@
 
 namespace kobu {
 
+// One cell of a table read by column, for the readers of a row's values:
+// those below read the usual kinds straight from the column, any other
+// reader gets the cell as the table of rows holds it.
+struct TableCell {
+    const ColumnTable::Column* column = nullptr; // none: the table lacks the column
+    qsizetype row = 0;
+
+    operator QVariant() const { return column ? column->value(row) : QVariant(); }
+};
+
 // Picks a fixed set of columns out of rows in one walk over each row's keys,
 // which a Row keeps sorted: a load of thousands of rows spent most of its
 // time on a lookup per column per row.
@@ -106,6 +116,36 @@ public:
         return records;
     }
 
+    // One row of a table read by column: at(Column::id), a TableCell.
+    class PickedCells {
+    public:
+        PickedCells(const std::array<const ColumnTable::Column*, N>& columns, qsizetype row)
+            : m_columns(columns)
+            , m_row(row)
+        {
+        }
+        TableCell operator()(Column column) const { return {m_columns[int(column)], m_row}; }
+
+    private:
+        const std::array<const ColumnTable::Column*, N>& m_columns;
+        qsizetype m_row;
+    };
+
+    // One record per row of the table, made from the row's picked cells.
+    template <typename Make>
+    auto readColumns(const ColumnTable& table, Make make) const
+    {
+        std::array<const ColumnTable::Column*, N> columns {};
+        const Indices indices = indicesIn(table);
+        for (int i = 0; i < N; ++i)
+            columns[i] = indices[i] < 0 ? nullptr : &table.columns.at(indices[i]);
+        QList<decltype(make(std::declval<PickedCells>()))> records;
+        records.reserve(table.rowCount);
+        for (qsizetype row = 0; row < table.rowCount; ++row)
+            records.append(make(PickedCells(columns, row)));
+        return records;
+    }
+
     QString selectList() const
     {
         return QStringList(m_names.begin(), m_names.end()).join(QStringLiteral(", "));
@@ -143,6 +183,41 @@ inline qint64 intCell(const ColumnTable::Column& column, qsizetype row)
 inline bool trueCell(const ColumnTable::Column& column, qsizetype row)
 {
     return column.cell(row) == ColumnTable::Cell::Bool && column.boolAt(row);
+}
+
+// stringValue, doubleValue, intValue and the flag readers of a TableCell
+// (a missing column reads as a missing value).
+inline QString stringValue(const TableCell& cell, const QString& fallback = QString())
+{
+    return cell.column ? stringCell(*cell.column, cell.row, fallback) : fallback;
+}
+
+inline std::optional<QString> nullableString(const TableCell& cell)
+{
+    QString text = stringValue(cell);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+inline double doubleValue(const TableCell& cell)
+{
+    return cell.column ? doubleCell(*cell.column, cell.row) : 0;
+}
+
+inline qint64 intValue(const TableCell& cell)
+{
+    return cell.column ? intCell(*cell.column, cell.row) : 0;
+}
+
+inline bool storedTrue(const TableCell& cell)
+{
+    return cell.column && trueCell(*cell.column, cell.row);
+}
+
+inline bool trueUnlessFalse(const TableCell& cell)
+{
+    return !(cell.column && cell.column->cell(cell.row) == ColumnTable::Cell::Bool && !cell.column->boolAt(cell.row));
 }
 
 } // namespace kobu

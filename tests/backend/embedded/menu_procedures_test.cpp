@@ -2,6 +2,7 @@
 // they write in one transaction, and the menu channel's events.
 #include "backend/client/backend.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/forwarding_backend.h"
 #include "tests/support/test_support.h"
 
 namespace kobu::test {
@@ -41,6 +42,14 @@ public:
             .toString();
     }
     QVariant call(const QString& name, const QVariantMap& params) { return await(backend().rpc(name, params)); }
+    // get_menu_items_safe's list of rows, laid out as a table.
+    RowTable listedItems(const QVariantMap& params)
+    {
+        Rows listed;
+        for (const QVariant& row : call(QStringLiteral("get_menu_items_safe"), params).toList())
+            listed.append(row.toMap());
+        return RowTable::fromRows(listed);
+    }
     QString refusalOf(const QString& name, const QVariantMap& params)
     {
         try {
@@ -94,10 +103,7 @@ TEST_F(MenuProceduresTest, MenuItemsSafeAsATableHoldsTheRowsOfItsList)
     item("First", mains, {{"sort_order", 1}, {"stock_enabled", false}, {"category_id", QVariant::fromValue(nullptr)}});
     actAs(createMember(restaurant, QStringLiteral("waiter")));
     const QVariantMap params{{"p_restaurant_id", restaurant}};
-    Rows listed;
-    for (const QVariant& row : call(QStringLiteral("get_menu_items_safe"), params).toList())
-        listed.append(row.toMap());
-    const RowTable expected = RowTable::fromRows(listed);
+    const RowTable expected = listedItems(params);
     const RowTable table = await(backend().rpcTable(QStringLiteral("get_menu_items_safe"), params));
     EXPECT_EQ(table.columns, expected.columns);
     EXPECT_EQ(table.rowCount, 2);
@@ -109,6 +115,34 @@ TEST_F(MenuProceduresTest, MenuItemsSafeAsATableHoldsTheRowsOfItsList)
 
     actAs(createMember(createRestaurant(QStringLiteral("Next Door")), QStringLiteral("admin")));
     EXPECT_THROW(await(backend().rpcTable(QStringLiteral("get_menu_items_safe"), params)), BackendError);
+}
+
+TEST_F(MenuProceduresTest, MenuItemsSafeByColumnHoldsTheRowsOfItsList)
+{
+    item("Later", mains, {{"sort_order", 2}, {"description", "Slow cooked"}, {"gst_percent", 12.0}});
+    item("First", mains, {{"sort_order", 1}, {"stock_enabled", false}, {"category_id", QVariant::fromValue(nullptr)}});
+    item("Again", mains, {{"sort_order", 3}, {"description", "Slow cooked"}, {"vavu_type", "veg"}, {"stock_count", 0}});
+    actAs(createMember(restaurant, QStringLiteral("waiter")));
+    const QVariantMap params{{"p_restaurant_id", restaurant}};
+    const RowTable expected = listedItems(params);
+    // The store's own columns, and those any other backend gives from the rows.
+    ForwardingBackend forwarded(backend());
+    for (Backend* through : {&backend(), static_cast<Backend*>(&forwarded)}) {
+        const ColumnTable table = await(through->rpcColumns(QStringLiteral("get_menu_items_safe"), params));
+        ASSERT_EQ(table.rowCount, 3);
+        ASSERT_EQ(table.columns.size(), expected.columns.size());
+        for (qsizetype column = 0; column < table.columns.size(); ++column) {
+            EXPECT_EQ(table.columns.at(column).name(), expected.columns.at(column));
+            for (qsizetype row = 0; row < table.rowCount; ++row) {
+                const QVariant value = table.columns.at(column).value(row);
+                EXPECT_EQ(value.typeId(), expected.at(row, column).typeId()) << column << " " << row;
+                EXPECT_EQ(value, expected.at(row, column)) << column << " " << row;
+            }
+        }
+    }
+
+    actAs(createMember(createRestaurant(QStringLiteral("Next Door")), QStringLiteral("admin")));
+    EXPECT_THROW(await(backend().rpcColumns(QStringLiteral("get_menu_items_safe"), params)), BackendError);
 }
 
 TEST_F(MenuProceduresTest, AvailabilityFollowsRoleAndStock)

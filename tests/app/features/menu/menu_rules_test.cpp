@@ -98,6 +98,38 @@ TEST(MenuShownItemsTest, TaxCodesComeFromTheItemReadElseFromTheProcedureRow)
     EXPECT_DOUBLE_EQ(own.gst_percent, 18);
 }
 
+TEST(MenuShownItemsTest, ATableReadByColumnGivesWhatItsRowsGive)
+{
+    const Rows items{
+        {{"id", "a"}, {"category_id", "c-mains"}, {"name", " Dosa "}, {"description", "Crisp"}, {"base_price", 120.5},
+         {"is_available", true}, {"stock_enabled", true}, {"stock_count", -3}, {"image_url", ""}, {"vavu_type", "Chicken"},
+         {"sac_code", "99-63"}, {"gst_percent", kNull}},
+        {{"id", "b"}, {"category_id", kNull}, {"name", "Idli"}, {"base_price", "80"}, {"is_available", "true"},
+         {"stock_count", 4}, {"vavu_type", "veg"}, {"sac_code", "996331"}, {"gst_percent", 18.0}},
+        {{"id", "c"}, {"category_id", "c-gone"}, {"name", "Idli"}, {"stock_enabled", false}, {"vavu_type", "veg"},
+         {"gst_percent", "12.345"}},
+    };
+    const QHash<QString, QString> names = categoryNamesById({category("c-mains", "Mains", 1)});
+    const QHash<QString, QList<MenuVariantSummary>> variants = variantsByItem({variant("b", "half", 40, true)});
+    const MenuItemTaxLookup taxes = MenuItemTaxLookup::fromRows({{{"id", "c"}, {"vavu_type", "egg"}, {"sac_code", "1"}}});
+    const QList<MenuItemSummary> read =
+        menuItemsFromColumns(ColumnTable::fromRowTable(RowTable::fromRows(items)), names, variants, taxes);
+    ASSERT_EQ(read.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(read.at(i), menuItemFromRow(items.at(i), names, variants, taxes)) << i;
+
+    const Rows variantRows{
+        {{"id", "v1"}, {"menu_item_id", "b"}, {"name", "Half"}, {"price", 40.0}, {"is_available", false}, {"vavu_type", "veg"}},
+        {{"id", "v2"}, {"menu_item_id", "b"}, {"name", " Full "}, {"price", "55"}, {"is_available", kNull}},
+        {{"id", "v3"}, {"menu_item_id", "c"}, {"name", "Half"}, {"price", -2.0}, {"vavu_type", "Non Veg"}},
+    };
+    const QList<MenuVariantSummary> readVariants =
+        MenuVariantSummary::fromColumns(ColumnTable::fromRowTable(RowTable::fromRows(variantRows)));
+    ASSERT_EQ(readVariants.size(), variantRows.size());
+    for (qsizetype i = 0; i < variantRows.size(); ++i)
+        EXPECT_EQ(readVariants.at(i), MenuVariantSummary::fromRow(variantRows.at(i))) << i;
+}
+
 TEST(MenuShownItemsTest, TheInHouseCategoryIsTheMarkedRowNeverWhereUntrackedItemsSit)
 {
     EXPECT_EQ(inHouseCategoryNameFor({}), "In house facilities");
