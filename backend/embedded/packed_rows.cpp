@@ -126,7 +126,10 @@ public:
         row = m_shape;
         auto at = row.begin();
         for (const qint32 id : m_rowIds) {
-            at.value() = m_lastByKey[size_t(id)];
+            // Into the shape's null in place: an assignment would clear
+            // the null and copy through the type's interface.
+            QVariant value(m_lastByKey[size_t(id)]);
+            at.value().swap(value);
             ++at;
         }
     }

@@ -204,7 +204,11 @@ StoreStatement::Plain StoreStatement::plainForm(int column, ColumnKind kind) con
 {
     if (m_position != Position::OnRow || m_rowWaiting || column < 0 || column >= sqlite3_column_count(m_statement))
         return Plain::Null;
-    const int type = sqlite3_column_type(m_statement, column);
+    return plainFormOf(sqlite3_column_type(m_statement, column), kind);
+}
+
+StoreStatement::Plain StoreStatement::plainFormOf(int type, ColumnKind kind)
+{
     if (type == SQLITE_NULL)
         return Plain::Null;
     switch (kind) {
@@ -249,12 +253,20 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
         packed.writeNull();
         return;
     }
-    const Plain form = plainForm(column, kind);
+    if (m_position != Position::OnRow || m_rowWaiting || column < 0 || column >= sqlite3_column_count(m_statement)) {
+        packed.writeRepeatOf(lastText, std::nullopt);
+        packed.writeNull();
+        return;
+    }
+    // The cell's value once, then its type and contents from it, as
+    // fillCell reads them.
+    sqlite3_value* cell = sqlite3_column_value(m_statement, column);
+    const Plain form = plainFormOf(sqlite3_value_type(cell), kind);
     if (form == Plain::Text) {
         // The cell's text is asked for once, for the repeat check and the
         // packing both.
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        const int size = sqlite3_column_bytes(m_statement, column);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        const int size = sqlite3_value_bytes(cell);
         if (!packed.writeRepeatOf(lastText, std::string_view(text, size_t(size))))
             packed.writeUtf8(text, size);
         return;
@@ -262,16 +274,15 @@ void StoreStatement::packValueAs(int column, ColumnKind kind, PackedRows& packed
     packed.writeRepeatOf(lastText, std::nullopt);
     switch (form) {
     case Plain::Null: packed.writeNull(); return;
-    case Plain::Bool: packed.writeBool(sqlite3_column_int64(m_statement, column) != 0); return;
-    case Plain::Int: packed.writeInt(sqlite3_column_int64(m_statement, column)); return;
-    case Plain::Real: packed.writeDouble(sqlite3_column_double(m_statement, column)); return;
+    case Plain::Bool: packed.writeBool(sqlite3_value_int64(cell) != 0); return;
+    case Plain::Int: packed.writeInt(sqlite3_value_int64(cell)); return;
+    case Plain::Real: packed.writeDouble(sqlite3_value_double(cell)); return;
     case Plain::Text:
     case Plain::Converted: break;
     }
     // The same JSON text is parsed once per read.
-    if (kind == ColumnKind::Json && sqlite3_column_type(m_statement, column) == SQLITE_TEXT) {
-        const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                                    size_t(sqlite3_column_bytes(m_statement, column)));
+    if (kind == ColumnKind::Json && sqlite3_value_type(cell) == SQLITE_TEXT) {
+        const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(cell)), size_t(sqlite3_value_bytes(cell)));
         if (packed.writeDecodedBefore(text))
             return;
         const size_t start = packed.byteSize();

@@ -92,6 +92,7 @@ private:
 
     enum class Plain { Null, Bool, Int, Real, Text, Converted };
     Plain plainForm(int column, ColumnKind kind) const;
+    static Plain plainFormOf(int sqliteType, ColumnKind kind);
     // A cell of the current row on SQLite.
     void fillCell(int column, ColumnKind kind, ColumnFill::Column& into) const;
 

@@ -143,16 +143,22 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
     double cgst = 0;
     double sgst = 0;
     QHash<QString, int> itemRowByKey;
+    // The same label always finds the same row: most lines repeat a dish,
+    // so its lower-case key is made once per label, not once per line.
+    QHash<QString, int> itemRowByLabel;
 
     for (const OrderSummary& order : orders) {
         // Every figure is what the order's bill asks, as its receipt shows it.
         const OrderBill bill = orderBill(order, setting, order.items);
-        OrderSummary listed = order;
-        listed.grand_total = bill.grandTotal;
+        const auto listed = [&order, &bill] {
+            OrderSummary copy = order;
+            copy.grand_total = bill.grandTotal;
+            return copy;
+        };
         if (order.status == QLatin1String("Cancelled")) {
             ++summary.cancelledOrderCount;
             summary.cancelledValue += bill.grandTotal;
-            summary.cancelledOrders << listed;
+            summary.cancelledOrders << listed();
             continue;
         }
         if (order.isOwnerTabbed())
@@ -186,18 +192,23 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
             const QString variant = line.variant_name.trimmed();
             if (!variant.isEmpty())
                 label += QStringLiteral(" - ") + variant;
-            const QString key = label.toLower();
             const double revenue = line.unit_price * line.quantity;
-            const auto found = itemRowByKey.constFind(key);
-            if (found == itemRowByKey.constEnd()) {
-                itemRowByKey.insert(key, summary.topItems.size());
-                summary.topItems.append(
-                    {label.isEmpty() ? QStringLiteral("Unnamed item") : label, qint64(line.quantity), revenue});
-            } else {
-                DailyClosingTopItemRow& row = summary.topItems[*found];
-                row.itemQuantity += line.quantity;
-                row.itemRevenue += revenue;
+            auto found = itemRowByLabel.constFind(label);
+            if (found == itemRowByLabel.constEnd()) {
+                const QString key = label.toLower();
+                found = itemRowByKey.constFind(key);
+                if (found == itemRowByKey.constEnd()) {
+                    itemRowByKey.insert(key, summary.topItems.size());
+                    itemRowByLabel.insert(label, summary.topItems.size());
+                    summary.topItems.append(
+                        {label.isEmpty() ? QStringLiteral("Unnamed item") : label, qint64(line.quantity), revenue});
+                    continue;
+                }
+                found = itemRowByLabel.insert(label, *found);
             }
+            DailyClosingTopItemRow& row = summary.topItems[*found];
+            row.itemQuantity += line.quantity;
+            row.itemRevenue += revenue;
         }
 
         if (order.payment_completed) {
@@ -206,7 +217,7 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
         } else {
             ++summary.unpaidOrderCount;
             summary.unpaidValue += bill.grandTotal;
-            summary.unpaidOrders << listed;
+            summary.unpaidOrders << listed();
         }
     }
 
