@@ -333,6 +333,11 @@ Store::Store(const QString& path)
         QDir().mkpath(info.absolutePath());
         existed = info.exists();
     }
+    // SQLite counts its memory under one process-wide lock on every
+    // allocation, and nothing here reads the counts. Only heeded before
+    // SQLite's first use, so asked for before the first store opens.
+    static const int memoryCounts = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryCounts);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
