@@ -7,12 +7,9 @@ namespace kobu {
 namespace {
 
 // A column's texts are looked up while they repeat: a column whose texts
-// hardly do (ids, times) stops after a few. Only short documents, and not
-// many, are remembered: the ones worth it repeat.
+// hardly do (ids, times) stops after a few.
 constexpr size_t kTextLookupsTried = 128;
 constexpr size_t kTextsKept = 1024;
-constexpr size_t kOtherTextMax = 512;
-constexpr size_t kOthersKept = 64;
 
 } // namespace
 
@@ -61,12 +58,10 @@ void ColumnFill::Column::appendValue(const QVariant& value)
 bool ColumnFill::Column::appendOtherBefore(std::string_view stored)
 {
     noText();
-    if (m_seenOthers.empty() || stored.size() > kOtherTextMax)
+    const qsizetype* const found = m_seenOthers.find(stored);
+    if (!found)
         return false;
-    const auto found = m_seenOthers.find(stored);
-    if (found == m_seenOthers.end())
-        return false;
-    m_cells.appendOtherAt(found->second);
+    m_cells.appendOtherAt(*found);
     return true;
 }
 
@@ -81,8 +76,7 @@ void ColumnFill::Column::appendOther(const QVariant& value, std::string_view sto
     }
     noText();
     const qsizetype index = m_cells.appendOther(value);
-    if (stored.size() <= kOtherTextMax && m_seenOthers.size() < kOthersKept)
-        m_seenOthers.emplace(std::string(stored), index);
+    m_seenOthers.keep(stored, index);
 }
 
 ColumnFill::ColumnFill(const QStringList& names)
@@ -104,8 +98,8 @@ void ColumnFill::keepRows(const QList<qsizetype>& rows)
 void ColumnFill::settle()
 {
     for (Column& column : m_columns) {
-        Column::Seen().swap(column.m_seenTexts);
-        Column::Seen().swap(column.m_seenOthers);
+        Utf8Map<qsizetype>().swap(column.m_seenTexts);
+        column.m_seenOthers.clear();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/client/column_table.h"
+#include "backend/embedded/text_keys.h"
 
 #include <string>
 #include <string_view>
@@ -45,14 +46,9 @@ public:
         qsizetype m_lastText = -1; // of the cell before
         // Texts and stored documents met so far, while worth looking up;
         // dropped on the store's thread (settle).
-        struct TextHash {
-            using is_transparent = void;
-            size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
-        };
-        using Seen = std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>>;
-        Seen m_seenTexts;
+        Utf8Map<qsizetype> m_seenTexts;
         size_t m_lookups = 0;
-        Seen m_seenOthers;
+        DecodedDocuments<qsizetype> m_seenOthers;
     };
 
     // The columns in key order, as a Row holds them.

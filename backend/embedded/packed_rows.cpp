@@ -593,28 +593,20 @@ void PackedRows::writeUtf8(const char* text, int size)
     writeRaw(text, size);
 }
 
-namespace {
-// Short texts only, and not many: the values worth it repeat.
-constexpr size_t kDecodedTextMax = 512;
-constexpr size_t kDecodedKept = 64;
-} // namespace
-
 bool PackedRows::writeDecodedBefore(std::string_view stored)
 {
-    if (m_decoded.empty() || stored.size() > kDecodedTextMax)
+    const std::string* const found = m_decoded.find(stored);
+    if (!found)
         return false;
-    const auto found = m_decoded.find(stored);
-    if (found == m_decoded.end())
-        return false;
-    m_bytes.append(found->second);
+    m_bytes.append(*found);
     return true;
 }
 
 void PackedRows::rememberDecoded(std::string_view stored, size_t start)
 {
-    if (stored.size() > kDecodedTextMax || m_decoded.size() >= kDecodedKept || start > m_bytes.size())
+    if (start > m_bytes.size() || !m_decoded.worthKeeping(stored))
         return;
-    m_decoded.emplace(std::string(stored), m_bytes.substr(start));
+    m_decoded.keep(stored, m_bytes.substr(start));
 }
 
 void PackedRows::writeValue(const QVariant& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/client/query.h"
+#include "backend/embedded/text_keys.h"
 
 #include <QHash>
 #include <QStringList>
@@ -103,11 +104,7 @@ private:
     }
 
     std::string m_bytes;
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> m_decoded;
+    DecodedDocuments<std::string> m_decoded;
     QStringList m_keys;
     QHash<QString, int> m_keyIds;
     int m_rows = 0;
