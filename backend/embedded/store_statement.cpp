@@ -17,8 +17,25 @@ QString errorText(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-void bindText(sqlite3_stmt* statement, int index, const QString& text)
+// Most texts bound are ASCII (ids, times, names): their bytes are made
+// straight into memory SQLite takes over, instead of a converted copy that
+// SQLite copies again.
+void bindText(sqlite3_stmt* statement, int index, QStringView text)
 {
+    const qsizetype size = text.size();
+    const char16_t* from = text.utf16();
+    qsizetype ascii = 0;
+    while (ascii < size && from[ascii] < 0x80)
+        ++ascii;
+    if (ascii == size) {
+        if (char* bytes = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(size) + 1))) {
+            for (qsizetype i = 0; i < size; ++i)
+                bytes[i] = char(from[i]);
+            bytes[size] = 0;
+            sqlite3_bind_text64(statement, index, bytes, sqlite3_uint64(size), sqlite3_free, SQLITE_UTF8);
+            return;
+        }
+    }
     const QByteArray bytes = text.toUtf8();
     sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
@@ -53,6 +70,9 @@ void bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
         break;
     case QMetaType::QTime:
         bindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        break;
+    case QMetaType::QString:
+        bindText(statement, index, *static_cast<const QString*>(value.constData()));
         break;
     default:
         bindText(statement, index, value.toString());
