@@ -58,6 +58,7 @@ struct VariantFacts {
     QString name;
     double price = 0;
     bool available = false;
+    bool inRestaurant = true;
 };
 
 // What the cart names, and the restaurant's next order number, read
@@ -111,14 +112,16 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
     }
     CartFacts facts;
     bool underLock = true;
-    StoreStatement items = read(
-        QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
-                       "c.sort_order, c.is_in_house, %2 "
-                       "FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
-                       "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (%1) "
-                       "LEFT JOIN menu_categories AS c ON c.id = m.category_id")
-            .arg(bindMarks(itemIds), transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"))),
-        QVariantList{restaurantId, restaurantId} + itemIds, underLock);
+    // Put together rather than filled in: arg() would scan the whole row's
+    // long column list for its markers.
+    QString text = QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
+                                  "c.sort_order, c.is_in_house, ");
+    text += transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"));
+    text += QLatin1String(" FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
+                          "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (");
+    text += bindMarks(itemIds);
+    text += QLatin1String(") LEFT JOIN menu_categories AS c ON c.id = m.category_id");
+    StoreStatement items = read(text, QVariantList{restaurantId, restaurantId} + itemIds, underLock);
     facts.underLock = underLock;
     while (items.next()) {
         facts.nextOrderNumber = items.value(0).toLongLong();
@@ -136,8 +139,10 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
     }
     if (!variantIds.isEmpty()) {
         StoreStatement variants = read(
-            QStringLiteral("SELECT id, menu_item_id, name, price, is_available FROM menu_variants WHERE id IN (%1)").arg(bindMarks(variantIds)),
-            variantIds, underLock);
+            QStringLiteral("SELECT id, menu_item_id, name, price, is_available, CASE WHEN restaurant_id = ? THEN 1 ELSE 0 END "
+                           "FROM menu_variants WHERE id IN (%1)")
+                .arg(bindMarks(variantIds)),
+            QVariantList{restaurantId} + variantIds, underLock);
         facts.underLock = facts.underLock && underLock;
         while (variants.next()) {
             VariantFacts& variant = facts.variants[variants.value(0).toString()];
@@ -145,6 +150,7 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
             variant.name = variants.value(2).toString();
             variant.price = variants.value(3).toDouble();
             variant.available = variants.value(4).toLongLong() != 0;
+            variant.inRestaurant = variants.value(5).toLongLong() != 0;
         }
     }
     return facts;
@@ -221,9 +227,15 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
         facts = readCart(transaction, restaurantId, items, false);
     QList<CartLine> lines;
     QList<MenuStockChange> taken;
+    // Each line's item was read within the restaurant, and the order is
+    // written here with it; a variant read from elsewhere leaves the check
+    // to the store, which refuses it as it refuses any crossing.
+    bool linesInScope = facts.underLock;
     for (const QVariant& entry : items) {
         lines.append(priceLine(facts, entry.toMap()));
         taken.append({lines.last().menuItemId, lines.last().quantity});
+        if (!lines.last().variantId.isNull())
+            linesInScope = linesInScope && facts.variants.value(lines.last().variantId.toString()).inRestaurant;
     }
     const qint64 orderNumber = facts.nextOrderNumber;
     // The order and its lines go in together: the order's id is made here.
@@ -303,7 +315,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
         row.insert(line.taxes);
         orderLines.append(row);
     }
-    insertRowsAhead(transaction, QStringLiteral("order_items"), orderLines);
+    insertRowsAhead(transaction, QStringLiteral("order_items"), orderLines, linesInScope);
     const auto answer = [orderId](const QVariant& number) {
         return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}, {QStringLiteral("order_number"), number}}};
     };

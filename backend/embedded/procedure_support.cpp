@@ -113,13 +113,16 @@ Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows&
     return transaction.runAsService(request);
 }
 
-void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows)
+void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows, bool inScope)
 {
     QueryRequest request;
     request.kind = QueryRequest::Kind::Insert;
     request.table = table;
     request.rows = rows;
-    transaction.insertAhead(request);
+    if (inScope)
+        transaction.insertAheadInScope(request);
+    else
+        transaction.insertAhead(request);
 }
 
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo)

@@ -41,8 +41,10 @@ Row insertRow(StoreTransaction& transaction, const QString& table, const Row& ro
 // Several rows of one table in one write (one statement where they allow).
 Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows& rows);
 // The rows go in with the transaction's next statement where the store can
-// send them so (the rows carry their own ids); nothing is read back.
-void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows);
+// send them so (the rows carry their own ids); nothing is read back. With
+// inScope, the caller read every row each row names within the rows'
+// restaurant under the write lock (StoreTransaction::insertAheadInScope).
+void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows, bool inScope = false);
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo);
 Rows selectRows(StoreTransaction& transaction, const QString& table, const QString& columns, const Row& equalTo);
 

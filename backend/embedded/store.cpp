@@ -2443,17 +2443,15 @@ std::optional<Row> StoreTransaction::insertedRow(const TableInfo& table, const W
     return row;
 }
 
+// The row before with the written columns over it: one copy of its map,
+// not a new map built entry by entry.
 Row StoreTransaction::updatedRow(const TableInfo& table, const Row& before, const Row& stored)
 {
-    Row row;
-    auto given = stored.cbegin();
-    for (auto column = before.cbegin(); column != before.cend(); ++column) {
-        while (given != stored.cend() && given.key() < column.key())
-            ++given;
-        if (given != stored.cend() && given.key() == column.key())
-            row.insert(row.cend(), column.key(), writtenValue(table.column(column.key())->kind, given.value()));
-        else
-            row.insert(row.cend(), column.key(), column.value());
+    Row row = before;
+    for (auto given = stored.cbegin(); given != stored.cend(); ++given) {
+        const auto column = row.find(given.key());
+        if (column != row.end())
+            *column = writtenValue(table.column(given.key())->kind, given.value());
     }
     return row;
 }
@@ -2730,6 +2728,18 @@ void StoreTransaction::insertAhead(const QueryRequest& request, const QList<Comp
             m_changes.append(ChangeEvent{QStringLiteral("INSERT"), table.name, row, {}});
     }
     m_ahead.push_back(std::move(ahead));
+}
+
+void StoreTransaction::insertAheadInScope(const QueryRequest& request)
+{
+    m_scopeShown = &tableFor(request.table, m_service);
+    try {
+        insertAhead(request);
+    } catch (...) {
+        m_scopeShown = nullptr;
+        throw;
+    }
+    m_scopeShown = nullptr;
 }
 
 void StoreTransaction::settleAhead()
@@ -3133,7 +3143,8 @@ void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QList<
 void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
                                             const QStringList& written, bool range)
 {
-    if (keys.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn))
+    if (keys.isEmpty() || table.name == QLatin1String("restaurants") || !table.hasColumn(restaurantColumn) || &table == m_scopeShown
+        || scopedReferences(table, written).isEmpty())
         return;
     for (qsizetype start = 0; start < keys.size(); start += chunkSize) {
         const QVariantList chunk = keys.mid(start, chunkSize);
@@ -3164,21 +3175,33 @@ void StoreTransaction::checkRestaurantScope(const TableInfo& table, const QStrin
 // The statement that finds a crossing among count rows (by keyColumn),
 // and the columns it looks at; none when no written column names a row of
 // a restaurant's own.
+// The references among the written columns (all, for new rows) that name
+// rows of a restaurant's own.
+QList<ForeignKey> StoreTransaction::scopedReferences(const TableInfo& table, const QStringList& written) const
+{
+    QList<ForeignKey> references;
+    const auto add = [&](const ForeignKey& key) {
+        const TableInfo* target = m_store.schema().table(key.targetTable);
+        if (target && target->name != QLatin1String("restaurants") && target->hasColumn(restaurantColumn)
+            && (written.isEmpty() || written.contains(key.column)))
+            references.append(key);
+    };
+    for (const ForeignKey& key : table.foreignKeys)
+        add(key);
+    for (const LooseReference& loose : looseReferences) {
+        if (table.name == QLatin1String(loose.table))
+            add(ForeignKey{QLatin1String(loose.column), QLatin1String(loose.target), QStringLiteral("id"), {}});
+    }
+    return references;
+}
+
 BuiltStatement StoreTransaction::scopeCheck(const TableInfo& table, const QString& keyColumn, const QStringList& written,
                                                    qsizetype count, bool range) const
 {
-    QList<ForeignKey> references = table.foreignKeys;
-    for (const LooseReference& loose : looseReferences) {
-        if (table.name == QLatin1String(loose.table))
-            references.append(ForeignKey{QLatin1String(loose.column), QLatin1String(loose.target), QStringLiteral("id"), {}});
-    }
     QStringList columns;
     QStringList crossings;
-    for (const ForeignKey& key : references) {
+    for (const ForeignKey& key : scopedReferences(table, written)) {
         const TableInfo* target = m_store.schema().table(key.targetTable);
-        if (!target || target->name == QLatin1String("restaurants") || !target->hasColumn(restaurantColumn)
-            || (!written.isEmpty() && !written.contains(key.column)))
-            continue;
         columns.append(key.column);
         crossings.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 AS p WHERE p.%2 = c.%3 AND p.restaurant_id <> c.restaurant_id)")
                              .arg(quote(target->name), quote(key.targetColumn), quote(key.column)));

@@ -82,6 +82,10 @@ public:
     // row is stored, and goes in on SQLite, whose writes hold the lock
     // throughout.
     void insertAhead(const QueryRequest& request, const QList<ComputedColumn>& computed = {});
+    // The same for rows each of whose references to other tables' rows the
+    // caller read within the rows' restaurant under the write lock in this
+    // transaction: the store's crossing check would only read them again.
+    void insertAheadInScope(const QueryRequest& request);
     // The call's answer, when it needs rows as stored: made after the
     // commit, once rows sent ahead are read back.
     void answerOnceStored(std::function<QVariant(StoreTransaction&)> answer) { m_answer = std::move(answer); }
@@ -226,6 +230,7 @@ private:
     // With range, keys are the first and last of a run of keys.
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
                               const QStringList& written = {}, bool range = false);
+    QList<ForeignKey> scopedReferences(const TableInfo& table, const QStringList& written) const;
     BuiltStatement scopeCheck(const TableInfo& table, const QString& keyColumn, const QStringList& written,
                                      qsizetype count, bool range = false) const;
     void recordChange(const QString& kind, const TableInfo& table, const Row& newRow, const Row& oldRow);
@@ -251,6 +256,9 @@ private:
     bool m_aheadUnread = false;
     std::function<QVariant(StoreTransaction&)> m_answer;
     bool m_mayChangeRights = false;
+    // The table whose rows going in now the caller showed to stay in their
+    // restaurant.
+    const TableInfo* m_scopeShown = nullptr;
     // Statements that may have written so far.
     qint64 m_writes = 0;
 };

@@ -1,3 +1,4 @@
+#include "backend/embedded/store.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -261,6 +262,35 @@ TEST_F(OrderProceduresTest, RefusalsAreClearAndChangeNothing)
     }
     EXPECT_EQ(stockOf(tea), 5);
     EXPECT_TRUE(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).isEmpty());
+}
+
+// A variant whose row names another restaurant than its item's (only an
+// older file could hold one) is refused as the store refuses any line that
+// crosses restaurants, after the refusals that come before it.
+TEST_F(OrderProceduresTest, AVariantOfAnotherRestaurantIsRefusedAsACrossing)
+{
+    const QString elsewhere = createRestaurant(QStringLiteral("Elsewhere"));
+    const QString crossing = QStringLiteral("crossing-variant");
+    store().runAsStoreNow([&](StoreTransaction& transaction, const QVariantMap&) {
+        transaction.sql(QStringLiteral("INSERT INTO menu_variants (id, restaurant_id, menu_item_id, name, price) VALUES (?, ?, ?, 'Half', 50)"),
+                        {crossing, elsewhere, dosa});
+        return QVariant();
+    });
+    actAs(manager);
+    const auto failure = [&](const QVariantMap& params) {
+        try {
+            await(place(params));
+        } catch (const BackendError& error) {
+            return error.message() + QLatin1Char(' ') + error.code();
+        }
+        return QStringLiteral("placed");
+    };
+    EXPECT_EQ(failure(orderParams({line(tea, 1), line(dosa, 1, crossing)})),
+              QStringLiteral("order_items.variant_id names a row of another restaurant. 23503"));
+    EXPECT_EQ(failure(orderParams({line(tea, 9), line(dosa, 1, crossing)})), QStringLiteral("Only 5 stock available for Tea. P0001"));
+    EXPECT_EQ(stockOf(tea), 5);
+    EXPECT_TRUE(await(service(QStringLiteral("orders")).select(QStringLiteral("id")).execute()).isEmpty());
+    EXPECT_EQ(placed(orderParams({line(tea, 1), line(dosa, 1, large)})).value("order_number").toLongLong(), 1);
 }
 
 class CompletionDeductionTest : public OrderProceduresTest {
