@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace kobu {
 
 namespace {
@@ -17,20 +19,26 @@ QString errorText(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.utf16(), text.utf16() + text.size(), [](char16_t c) { return c < 0x80; });
+}
+
+// Its characters as bytes; text is ASCII.
+void copyAscii(QStringView text, char* into)
+{
+    std::transform(text.utf16(), text.utf16() + text.size(), into, [](char16_t c) { return char(c); });
+}
+
 // Most texts bound are ASCII (ids, times, names): their bytes are made
 // straight into memory SQLite takes over, instead of a converted copy that
 // SQLite copies again.
 void bindText(sqlite3_stmt* statement, int index, QStringView text)
 {
     const qsizetype size = text.size();
-    const char16_t* from = text.utf16();
-    qsizetype ascii = 0;
-    while (ascii < size && from[ascii] < 0x80)
-        ++ascii;
-    if (ascii == size) {
+    if (isAscii(text)) {
         if (char* bytes = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(size) + 1))) {
-            for (qsizetype i = 0; i < size; ++i)
-                bytes[i] = char(from[i]);
+            copyAscii(text, bytes);
             bytes[size] = 0;
             sqlite3_bind_text64(statement, index, bytes, sqlite3_uint64(size), sqlite3_free, SQLITE_UTF8);
             return;
@@ -151,8 +159,42 @@ void StoreStatement::execute(const QVariantList& binds)
         throw BackendError(QStringLiteral("Parameter count mismatch: the statement takes %1 values, %2 were given")
                                .arg(expected)
                                .arg(binds.size()));
-    for (qsizetype i = 0; i < binds.size(); ++i)
-        bindValue(m_statement, int(i) + 1, binds.at(i));
+    // A kept statement's ASCII texts are read by SQLite from its own
+    // buffer, until it is reset and its binds cleared: no allocation per
+    // text. Others go the usual way.
+    size_t room = 0;
+    if (m_entry) {
+        for (const QVariant& value : binds) {
+            if (value.typeId() == QMetaType::QString)
+                room += size_t(static_cast<const QString*>(value.constData())->size());
+        }
+    }
+    constexpr size_t mostKept = 64 * 1024;
+    if (room == 0 || room > mostKept) {
+        for (qsizetype i = 0; i < binds.size(); ++i)
+            bindValue(m_statement, int(i) + 1, binds.at(i));
+    } else {
+        std::vector<char>& texts = m_entry->texts;
+        if (texts.size() < room)
+            texts.resize(room);
+        char* at = texts.data();
+        for (qsizetype i = 0; i < binds.size(); ++i) {
+            const QVariant& value = binds.at(i);
+            if (value.typeId() != QMetaType::QString) {
+                bindValue(m_statement, int(i) + 1, value);
+                continue;
+            }
+            const QString& text = *static_cast<const QString*>(value.constData());
+            const qsizetype size = text.size();
+            if (size == 0 || !isAscii(text)) {
+                bindValue(m_statement, int(i) + 1, value);
+                continue;
+            }
+            copyAscii(text, at);
+            sqlite3_bind_text64(m_statement, int(i) + 1, at, sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
+            at += size;
+        }
+    }
     m_position = Position::BeforeFirst;
     step();
     m_rowWaiting = m_position == Position::OnRow;

@@ -144,6 +144,9 @@ struct StoreStatement::Entry {
     const QString* text = nullptr; // its key in the cache
     bool busy = false;
     quint64 lastUse = 0;
+    // Where its ASCII texts are put for SQLite to read while bound; kept
+    // for the next run.
+    std::vector<char> texts;
 };
 
 } // namespace kobu

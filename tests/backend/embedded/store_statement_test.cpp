@@ -86,6 +86,41 @@ TEST_F(StoreStatementTest, ValuesAndWriteFactsComeBackAsTheDriverGaveThem)
     });
 }
 
+// Texts of a kept statement go over from a buffer it keeps between runs:
+// longer and shorter texts, several in one row, and those that are not
+// ASCII or are empty each arrive as sent.
+TEST_F(StoreStatementTest, TextsArriveAsSentRunAfterRun)
+{
+    const QList<QVariantList> rows{
+        {QStringLiteral("a-long-ascii-id-0123456789abcdef"), QStringLiteral("x"), 7},
+        {QStringLiteral("chá"), QStringLiteral("short"), QStringLiteral("")},
+        {QString(), QStringLiteral("aéb"), QStringLiteral("😀 tail")},
+        {QStringLiteral("s"), QStringLiteral("second-long-ascii-text-after-short-ones"), QVariant()},
+    };
+    const QVariant read = onStore([&](StoreTransaction& t) {
+        t.sql(QStringLiteral("CREATE TABLE texts_probe (a, b, c)"));
+        for (const QVariantList& row : rows)
+            t.sql(QStringLiteral("INSERT INTO texts_probe (a, b, c) VALUES (?, ?, ?)"), row);
+        QVariantList all;
+        StoreStatement back = t.sql(QStringLiteral("SELECT a, typeof(a), b, c, typeof(c) FROM texts_probe ORDER BY rowid"));
+        while (back.next())
+            all.append(QVariant(QVariantList{back.value(0), back.value(1), back.value(2), back.value(3), back.value(4)}));
+        return QVariant(all);
+    });
+    const QVariantList all = read.toList();
+    ASSERT_EQ(all.size(), rows.size());
+    const QStringList types{QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("text")};
+    const QStringList lastTypes{QStringLiteral("integer"), QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("null")};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantList got = all.at(i).toList();
+        EXPECT_EQ(got.at(0).toString(), rows.at(i).at(0).toString()) << i;
+        EXPECT_EQ(got.at(1).toString(), types.at(i)) << i;
+        EXPECT_EQ(got.at(2).toString(), rows.at(i).at(1).toString()) << i;
+        EXPECT_EQ(got.at(3).toString(), rows.at(i).at(2).toString()) << i;
+        EXPECT_EQ(got.at(4).toString(), lastTypes.at(i)) << i;
+    }
+}
+
 TEST_F(StoreStatementTest, FailuresCarryTheirCodeAndLeaveTheStatementUsable)
 {
     const QString insert = QStringLiteral("INSERT INTO unique_probe (k) VALUES (?)");
