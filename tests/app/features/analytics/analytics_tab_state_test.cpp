@@ -105,6 +105,93 @@ TEST_F(AnalyticsTabStateTest, AMonthOfManyOrdersIsReadWhole)
     EXPECT_EQ(paged.orderItems, state.orderItems());
 }
 
+// A period's lines are those a read by its orders' ids gives, in the
+// orders' order: orders on the period's first and last instants count,
+// those just outside do not, cancelled ones count as any other, and
+// another restaurant's orders of the same times bring nothing. A member
+// of that other restaurant reads nothing of this one.
+TEST_F(AnalyticsTabStateTest, APeriodsLinesAreThoseOfItsOrdersAsAReadByIdsGivesThem)
+{
+    seedOne(QStringLiteral("restaurant_order_settings"), {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}});
+    const QString other = createRestaurant(QStringLiteral("Other Place"));
+    const AnalyticsRangeInfo january {QDate(2026, 1, 1), QDate(2026, 1, 31), QStringLiteral("January")};
+    const struct {
+        QDateTime at;
+        const char* status;
+        bool ours;
+    } seeded[] = {
+        {localTime(2026, 1, 1, 0, 0), "served", true},
+        {QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59, 999)), "cancelled", true},
+        {localTime(2026, 2, 1, 0, 0), "served", true},
+        {QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999)), "served", true},
+        {localTime(2026, 1, 10, 12, 0), "cancelled", true},
+        {localTime(2026, 1, 10, 12, 0), "served", false},
+        {localTime(2026, 1, 10, 12, 0), "pending", true}, // no lines
+        {localTime(2026, 1, 2, 9, 30), "served", true},
+    };
+    QStringList ids;
+    for (const auto& order : seeded)
+        ids << stringValue(seedOne(QStringLiteral("orders"),
+                                   {{QStringLiteral("restaurant_id"), order.ours ? restaurantId : other},
+                                    {QStringLiteral("order_number"), ids.size() + 1},
+                                    {QStringLiteral("status"), QLatin1String(order.status)},
+                                    {QStringLiteral("subtotal"), 200.0},
+                                    {QStringLiteral("grand_total"), 200.0},
+                                    {QStringLiteral("created_at"), isoUtc(order.at)}})
+                                  .value(QStringLiteral("id")));
+    Rows lines;
+    // Stored interleaved, last order first.
+    for (int round = 0; round < 3; ++round) {
+        for (qsizetype i = ids.size() - 1; i >= 0; --i) {
+            if (i == 6 || (round == 2 && i % 2 == 1))
+                continue;
+            lines << Row {{QStringLiteral("order_id"), ids.at(i)},
+                          {QStringLiteral("restaurant_id"), seeded[i].ours ? restaurantId : other},
+                          {QStringLiteral("menu_item_id"), seeded[i].ours ? QVariant(menuIds.value(QStringLiteral("Lassi"))) : QVariant()},
+                          {QStringLiteral("item_name"), QStringLiteral("Line %1.%2").arg(i).arg(round)},
+                          {QStringLiteral("unit_price"), 80.0 + round},
+                          {QStringLiteral("quantity"), round + 1}};
+        }
+    }
+    seed(QStringLiteral("order_items"), lines);
+    signInAs(QStringLiteral("manager"));
+
+    const AnalyticsLoadedRows loaded = await(loadAnalyticsRows(restaurantId, january));
+    QStringList orderIds;
+    for (const AnalyticsOrderRow& order : loaded.orders)
+        orderIds << order.id;
+    EXPECT_EQ(QSet<QString>(orderIds.cbegin(), orderIds.cend()), (QSet<QString> {ids.at(0), ids.at(7), ids.at(4), ids.at(6), ids.at(1)}));
+    const AnalyticsPeriodBounds bounds = analyticsPeriodBounds(january);
+    QVariantList readIds;
+    for (const Row& row : await(backend().from(QStringLiteral("orders")).select(QStringLiteral("id"))
+                                    .eq(QStringLiteral("restaurant_id"), restaurantId)
+                                    .gte(QStringLiteral("created_at"), bounds.startUtc)
+                                    .lt(QStringLiteral("created_at"), bounds.endUtc)
+                                    .order(QStringLiteral("created_at")).order(QStringLiteral("id")).execute()))
+        readIds << row.value(QStringLiteral("id"));
+    EXPECT_EQ(QVariant(orderIds).toList(), readIds);
+    const Rows byIds = await(backend().from(QStringLiteral("order_items")).in(QStringLiteral("order_id"), readIds)
+                                 .order(QStringLiteral("order_id")).execute());
+    QList<AnalyticsOrderItemRow> expected;
+    for (const QVariant& id : std::as_const(readIds)) {
+        for (const Row& line : byIds) {
+            if (line.value(QStringLiteral("order_id")) == id)
+                expected << AnalyticsOrderItemRow::fromRow(line);
+        }
+    }
+    EXPECT_EQ(expected.size(), 10);
+    EXPECT_EQ(loaded.orderItems, expected);
+    // In pages of one order, the same.
+    const AnalyticsLoadedRows paged = await(loadAnalyticsRows(restaurantId, january, 1));
+    EXPECT_EQ(paged.orders, loaded.orders);
+    EXPECT_EQ(paged.orderItems, loaded.orderItems);
+
+    actAs(createMember(other, QStringLiteral("owner")));
+    const AnalyticsLoadedRows foreign = await(loadAnalyticsRows(restaurantId, january));
+    EXPECT_TRUE(foreign.orders.isEmpty());
+    EXPECT_TRUE(foreign.orderItems.isEmpty());
+}
+
 // Orders of one time come by id in the store's order of texts (that of
 // their code points), whether a read gives a whole span or pages of it.
 TEST_F(AnalyticsTabStateTest, OrdersOfOneTimeComeByIdAsTheStoreOrdersThem)
