@@ -93,9 +93,11 @@ struct PdfCanvas::Deflater {
     z_stream stream {};
     std::vector<unsigned char> buffer;
 
-    Deflater()
+    // A page's rest (its footer) is a few hundred bytes: a small window and
+    // hash make it cheap to start.
+    explicit Deflater(bool small = false)
     {
-        if (deflateInit(&stream, 3) != Z_OK)
+        if (deflateInit2(&stream, 3, Z_DEFLATED, small ? 9 : MAX_WBITS, small ? 1 : 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("Could not start compressing the PDF.");
     }
     ~Deflater() { deflateEnd(&stream); }
@@ -152,6 +154,7 @@ PdfCanvas::~PdfCanvas()
 PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts, QIODevice* sink)
     : m_fonts(fonts)
     , m_deflater(std::make_unique<Deflater>())
+    , m_restDeflater(std::make_unique<Deflater>(true))
     , m_spareDeflaters(std::make_shared<DeflaterPool>())
     , m_sink(sink)
 {
@@ -161,6 +164,7 @@ PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts, QIODevice* sink)
     for (size_t i = 0; i < 2; ++i) {
         m_fontUse[i].glyphs.assign(size_t(m_fonts[i]->glyphCount()), false);
         m_fontUse[i].unicode.assign(size_t(m_fonts[i]->glyphCount()), 0);
+        m_fontUse[i].unicodePage.assign(size_t(m_fonts[i]->glyphCount()), 0);
     }
 }
 
@@ -173,9 +177,17 @@ int PdfCanvas::newObject()
 void PdfCanvas::writePage(PendingPage& pending)
 {
     writeStream(pending.contents, QByteArray(), pending.packed.get(), false, true);
-    beginObject(pending.page);
-    m_out += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + boxNumber(pending.width) + ' ' + boxNumber(pending.height)
-        + "] /Resources 3 0 R /Contents " + QByteArray::number(pending.contents) + " 0 R>>\nendobj\n";
+    if (!pending.rest)
+        writePageObject(pending);
+}
+
+void PdfCanvas::writePageObject(const PendingPage& page)
+{
+    const QByteArray contents = QByteArray::number(page.contents) + " 0 R";
+    beginObject(page.page);
+    m_out += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + boxNumber(page.width) + ' ' + boxNumber(page.height)
+        + "] /Resources 3 0 R /Contents "
+        + (page.rest ? '[' + contents + ' ' + QByteArray::number(page.rest) + " 0 R]" : contents) + ">>\nendobj\n";
 }
 
 void PdfCanvas::writePendingPages(bool all)
@@ -275,6 +287,13 @@ void PdfPageStream::beginPage(double width, double height)
     m_page.content += "cm 2 J 2 j\n";
 }
 
+void PdfPageStream::continuePage(double width, double height)
+{
+    m_page.width = width;
+    m_page.height = height;
+    m_page.rest = true;
+}
+
 PdfPageStream::Page PdfPageStream::takePage()
 {
     for (size_t i = 0; i < 2; ++i)
@@ -313,6 +332,8 @@ int PdfCanvas::knownImage(qint64 cacheKey) const
 
 void PdfCanvas::pack(PdfPageStream::Page& page) const
 {
+    if (page.rest)
+        return;
     std::vector<int> ids;
     ids.reserve(page.images.size());
     for (const auto& [at, picture] : page.images) {
@@ -325,31 +346,48 @@ void PdfCanvas::pack(PdfPageStream::Page& page) const
     page.packed = (*m_spareDeflaters)(QByteArrayView(content.data(), qsizetype(content.size())));
 }
 
-void PdfCanvas::addPage(PdfPageStream::Page drawn)
+void PdfCanvas::noteUse(const PdfPageStream::Page& page, int pageIndex)
 {
     for (size_t i = 0; i < 2; ++i) {
         FontUse& use = m_fontUse[i];
-        for (const auto& [glyph, character] : drawn.glyphs[i]) {
+        for (const auto& [glyph, character] : page.glyphs[i]) {
             use.glyphs[glyph] = true;
-            if (glyph != 0 && !use.unicode[glyph])
+            if (glyph != 0 && (!use.unicode[glyph] || use.unicodePage[glyph] > pageIndex)) {
                 use.unicode[glyph] = character;
+                use.unicodePage[glyph] = pageIndex;
+            }
         }
-        use.used = use.used || drawn.fontUsed[i];
+        use.used = use.used || page.fontUsed[i];
     }
-    m_alphas |= drawn.alphas;
-    // Pictures are written when first drawn, after the pages before them.
-    std::vector<int> imageIds;
-    imageIds.reserve(drawn.images.size());
-    if (!drawn.packed) {
-        for (const auto& [at, picture] : drawn.images)
-            imageIds.push_back(imageObject(picture));
-    }
+    m_alphas |= page.alphas;
+}
+
+// Pictures are written when first drawn, after the pages before them.
+std::vector<int> PdfCanvas::imageIds(const PdfPageStream::Page& page)
+{
+    std::vector<int> ids;
+    if (page.packed)
+        return ids;
+    ids.reserve(page.images.size());
+    for (const auto& [at, picture] : page.images)
+        ids.push_back(imageObject(picture));
+    return ids;
+}
+
+void PdfCanvas::addPage(PdfPageStream::Page drawn, bool endsLater)
+{
+    noteUse(drawn, int(m_pages.size()));
+    std::vector<int> imageIds = this->imageIds(drawn);
     PendingPage pending;
     pending.contents = newObject();
     pending.page = newObject();
+    pending.rest = endsLater ? newObject() : 0;
     pending.width = drawn.width;
     pending.height = drawn.height;
     m_pages.push_back(pending.page);
+    if (endsLater)
+        m_open.emplace_back(PendingPage {pending.contents, pending.page, pending.width, pending.height, {}, pending.rest},
+            int(m_pages.size()) - 1);
     if (drawn.packed) {
         std::promise<QByteArray> packed;
         packed.set_value(std::move(*drawn.packed));
@@ -381,6 +419,23 @@ void PdfCanvas::addPage(PdfPageStream::Page drawn)
         m_pending.front().packed.wait();
         writePendingPages(false);
     }
+}
+
+void PdfCanvas::endPage(PdfPageStream::Page rest)
+{
+    if (m_open.empty())
+        throw std::logic_error("No PDF page waits for its end.");
+    const auto [open, index] = std::move(m_open.front());
+    m_open.pop_front();
+    // Pages waiting for their compressors go first: the file must not
+    // depend on which finished when.
+    writePendingPages(true);
+    noteUse(rest, index);
+    const std::vector<int> ids = imageIds(rest);
+    const std::string content = withImageIds(std::move(rest.content), rest.images, ids);
+    writeStream(open.rest, QByteArray(), (*m_restDeflater)(QByteArrayView(content.data(), qsizetype(content.size()))), false, true);
+    writePageObject(open);
+    sendOut(1 << 20);
 }
 
 void PdfPageStream::save()
@@ -735,6 +790,8 @@ void PdfCanvas::writeFont(int index, int id)
 
 QByteArray PdfCanvas::finish(const QDateTime& created)
 {
+    if (!m_open.empty())
+        throw std::logic_error("A PDF page was never ended.");
     writePendingPages(true);
     QByteArray fonts;
     for (int i = 0; i < 2; ++i) {
