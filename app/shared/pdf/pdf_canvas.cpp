@@ -246,9 +246,13 @@ void PdfPageStream::number(double value)
 
 void PdfPageStream::colour(const QColor& color, bool stroking)
 {
+    const QRgba64 rgba = color.rgba64();
+    std::optional<QRgba64>& current = m_state.colours[stroking ? 1 : 0];
+    if (current == rgba)
+        return;
+    current = rgba;
     // Cells of a table share a colour: its operators are made once.
     ColourText& last = m_colours[stroking ? 1 : 0];
-    const QRgba64 rgba = color.rgba64();
     if (!last.set || last.rgba != rgba) {
         const QColor rgb = color.toRgb();
         const int alpha = rgb.alpha();
@@ -264,9 +268,28 @@ void PdfPageStream::colour(const QColor& color, bool stroking)
         last.text += stroking ? "RG\n" : "rg\n";
     }
     const int alpha = color.alpha();
-    if (alpha < 255)
+    if (alpha < 255) {
         m_page.alphas.set(size_t(alpha));
+        // Its opacity is the other colour's too.
+        m_state.colours[stroking ? 0 : 1].reset();
+    }
     m_page.content += last.text;
+}
+
+void PdfPageStream::resetState()
+{
+    m_state = State();
+    m_saved.clear();
+}
+
+void PdfPageStream::popState()
+{
+    if (m_saved.empty()) {
+        m_state = State();
+        return;
+    }
+    m_state = m_saved.back();
+    m_saved.pop_back();
 }
 
 PdfPageStream::PdfPageStream(std::array<const PdfFontFile*, 2> fonts)
@@ -280,6 +303,7 @@ void PdfPageStream::beginPage(double width, double height)
 {
     m_page.width = width;
     m_page.height = height;
+    resetState();
     m_page.content.reserve(1 << 16);
     // From here on y runs down the page, as the layout measures it.
     m_page.content += "1 0 0 -1 0 ";
@@ -292,6 +316,7 @@ void PdfPageStream::continuePage(double width, double height)
     m_page.width = width;
     m_page.height = height;
     m_page.rest = true;
+    resetState();
 }
 
 PdfPageStream::Page PdfPageStream::takePage()
@@ -440,11 +465,13 @@ void PdfCanvas::endPage(PdfPageStream::Page rest)
 
 void PdfPageStream::save()
 {
+    m_saved.push_back(m_state);
     m_page.content += "q\n";
 }
 
 void PdfPageStream::restore()
 {
+    popState();
     m_page.content += "Q\n";
 }
 
@@ -518,7 +545,8 @@ void PdfPageStream::stroke(const QRectF& rect, double radius, double width, cons
     number(width);
     m_page.content += "w\n";
     path(rect, radius);
-    m_page.content += "S\nQ\n";
+    m_page.content += "S\n";
+    restore();
 }
 
 void PdfPageStream::line(QPointF from, QPointF to, double width, const QColor& color)
@@ -533,6 +561,7 @@ void PdfPageStream::line(QPointF from, QPointF to, double width, const QColor& c
     number(to.x());
     number(to.y());
     m_page.content += "l S Q\n";
+    popState();
 }
 
 void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double size, const QColor& color)
@@ -575,9 +604,16 @@ void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double s
     if (missing)
         m_page.content += "/Span <</ActualText <" + utf16Hex(text).toStdString() + ">>> BDC\n";
     colour(color, false);
-    m_page.content += bold ? "BT /F2 " : "BT /F1 ";
-    number(size);
-    m_page.content += "Tf 1 0 0 -1 ";
+    // The font is the graphics state's, kept from one text object to the next.
+    if (m_state.font != index || m_state.fontSize != size) {
+        m_state.font = index;
+        m_state.fontSize = size;
+        m_page.content += bold ? "BT /F2 " : "BT /F1 ";
+        number(size);
+        m_page.content += "Tf 1 0 0 -1 ";
+    } else {
+        m_page.content += "BT 1 0 0 -1 ";
+    }
     number(baseline.x());
     number(baseline.y());
     m_page.content += "Tm <";
@@ -717,6 +753,7 @@ void PdfPageStream::image(const QRectF& rect, const QImage& image)
     m_page.content += "cm /Im";
     m_page.images.emplace_back(m_page.content.size(), image);
     m_page.content += " Do Q\n";
+    popState();
 }
 
 void PdfCanvas::writeFont(int index, int id)

@@ -86,6 +86,18 @@ private:
         std::string text;
     };
     std::array<ColourText, 2> m_colours;
+    // What the page's graphics state holds as far as this stream set it, so
+    // that a table's cells do not set the same colour and font again; q and
+    // Q save and restore it.
+    struct State {
+        std::array<std::optional<QRgba64>, 2> colours;
+        int font = -1;
+        double fontSize = 0;
+    };
+    State m_state;
+    std::vector<State> m_saved;
+    void resetState();
+    void popState();
 };
 
 // Writes a PDF directly: pages' content streams with text as glyph ids of
