@@ -93,11 +93,9 @@ struct PdfCanvas::Deflater {
     z_stream stream {};
     std::vector<unsigned char> buffer;
 
-    // A page's rest (its footer) is a few hundred bytes: a small window and
-    // hash make it cheap to start.
-    explicit Deflater(bool small = false)
+    Deflater()
     {
-        if (deflateInit2(&stream, 3, Z_DEFLATED, small ? 9 : MAX_WBITS, small ? 1 : 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit(&stream, 3) != Z_OK)
             throw std::runtime_error("Could not start compressing the PDF.");
     }
     ~Deflater() { deflateEnd(&stream); }
@@ -154,7 +152,6 @@ PdfCanvas::~PdfCanvas()
 PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts, QIODevice* sink)
     : m_fonts(fonts)
     , m_deflater(std::make_unique<Deflater>())
-    , m_restDeflater(std::make_unique<Deflater>(true))
     , m_spareDeflaters(std::make_shared<DeflaterPool>())
     , m_sink(sink)
 {
@@ -457,8 +454,11 @@ void PdfCanvas::endPage(PdfPageStream::Page rest)
     writePendingPages(true);
     noteUse(rest, index);
     const std::vector<int> ids = imageIds(rest);
+    // A rest (a footer) is a few hundred bytes, which zlib would compress
+    // at the cost of building a whole block's codes: left as it is, a long
+    // report is a few percent larger and its footers cost next to nothing.
     const std::string content = withImageIds(std::move(rest.content), rest.images, ids);
-    writeStream(open.rest, QByteArray(), (*m_restDeflater)(QByteArrayView(content.data(), qsizetype(content.size()))), false, true);
+    writeStream(open.rest, QByteArray(), QByteArrayView(content.data(), qsizetype(content.size())), false);
     writePageObject(open);
     sendOut(1 << 20);
 }

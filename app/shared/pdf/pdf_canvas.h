@@ -162,7 +162,6 @@ private:
 
     std::array<const PdfFontFile*, 2> m_fonts;
     std::unique_ptr<Deflater> m_deflater;
-    std::unique_ptr<Deflater> m_restDeflater;
     std::unique_ptr<QThreadPool> m_workers;
     struct DeflaterPool;
     std::shared_ptr<DeflaterPool> m_spareDeflaters;
