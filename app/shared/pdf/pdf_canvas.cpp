@@ -30,13 +30,16 @@ void appendNumber(std::string& out, double value)
 {
     if (!std::isfinite(value))
         value = 0;
-    long long scaled = std::llround(value * 1000);
-    if (scaled < 0) {
-        out += '-';
-        scaled = -scaled;
-    }
+    // Rounded half away from zero, as llround does, without its call: a
+    // page writes millions of these.
+    const double thousandths = value * 1000;
+    const double magnitude = std::fabs(thousandths);
+    const long long scaled = magnitude < 0.5 ? 0 : static_cast<long long>(magnitude + 0.5);
     char buffer[24];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, scaled / 1000).ptr;
+    char* end = buffer;
+    if (thousandths < 0 && scaled != 0)
+        *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, scaled / 1000).ptr;
     int fraction = int(scaled % 1000);
     if (fraction) {
         *end++ = '.';
@@ -570,8 +573,10 @@ void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double s
     const int index = bold ? 1 : 0;
     const PdfFontFile& font = *m_fonts[size_t(index)];
     std::vector<bool>& seen = m_seen[size_t(index)];
+    // Four hex digits a glyph, written in place.
     std::string& glyphs = m_glyphs;
-    glyphs.clear();
+    glyphs.resize(size_t(text.size()) * 4);
+    char* next = glyphs.data();
     bool missing = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
@@ -588,11 +593,13 @@ void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double s
             seen[glyph] = true;
             m_page.glyphs[size_t(index)].emplace_back(glyph, c);
         }
-        glyphs += hex[glyph >> 12];
-        glyphs += hex[(glyph >> 8) & 15];
-        glyphs += hex[(glyph >> 4) & 15];
-        glyphs += hex[glyph & 15];
+        next[0] = hex[glyph >> 12];
+        next[1] = hex[(glyph >> 8) & 15];
+        next[2] = hex[(glyph >> 4) & 15];
+        next[3] = hex[glyph & 15];
+        next += 4;
     }
+    glyphs.resize(size_t(next - glyphs.data()));
     if (glyphs.empty())
         return;
     m_page.fontUsed[size_t(index)] = true;
