@@ -8,7 +8,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -35,22 +34,26 @@ void appendNumber(std::string& out, double value)
     const double thousandths = value * 1000;
     const double magnitude = std::fabs(thousandths);
     const long long scaled = magnitude < 0.5 ? 0 : static_cast<long long>(magnitude + 0.5);
-    char buffer[24];
-    char* end = buffer;
-    if (thousandths < 0 && scaled != 0)
-        *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, scaled / 1000).ptr;
-    int fraction = int(scaled % 1000);
-    if (fraction) {
-        *end++ = '.';
-        int divisor = 100;
-        while (fraction) {
-            *end++ = char('0' + fraction / divisor);
-            fraction %= divisor;
-            divisor /= 10;
-        }
+    // Digits from the last, into the end of the buffer.
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* first = end;
+    long long whole = scaled / 1000;
+    if (int fraction = int(scaled % 1000)) {
+        int digits = 3;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --digits;
+        for (; digits > 0; --digits, fraction /= 10)
+            *--first = char('0' + fraction % 10);
+        *--first = '.';
     }
-    out.append(buffer, end);
+    do {
+        *--first = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (thousandths < 0 && scaled != 0)
+        *--first = '-';
+    out.append(first, end);
 }
 
 // A page length: four decimals, so that a roll's width in millimetres
