@@ -5,6 +5,8 @@
 #include "app/features/ledgers/gst_report/gst_report_pdf.h"
 #include "bench/bench_screens.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -97,10 +99,16 @@ int main(int argc, char** argv)
     data.from = first;
     data.to = first.addDays(kDays - 1);
     const QDateTime generatedAt = QDateTime::currentDateTime();
-    qsizetype bytes = 0;
+    QByteArray pdf;
     const Timings timings = timeRuns(5, [&] {
-        bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, QStringLiteral("Bench Kitchen"), QImage(), generatedAt)).size();
+        pdf = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, QStringLiteral("Bench Kitchen"), QImage(), generatedAt));
     });
-    printTimings(qPrintable(QStringLiteral("GST-ready report PDF alone, %1 table rows, %2 bytes").arg(table.size()).arg(bytes)), timings);
-    return bytes > 0 ? 0 : 1;
+    printTimings(qPrintable(QStringLiteral("GST-ready report PDF alone, %1 table rows, %2 bytes").arg(table.size()).arg(pdf.size())), timings);
+    // The file of the last run, to compare a change's output with the one before.
+    if (const QString out = qEnvironmentVariable("KOBU_BENCH_FILES"); !out.isEmpty()) {
+        QFile file(QDir(out).filePath(QStringLiteral("gst_report_alone.pdf")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
+    return pdf.isEmpty() ? 1 : 0;
 }

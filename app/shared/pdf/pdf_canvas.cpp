@@ -8,7 +8,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -30,24 +29,31 @@ void appendNumber(std::string& out, double value)
 {
     if (!std::isfinite(value))
         value = 0;
-    long long scaled = std::llround(value * 1000);
-    if (scaled < 0) {
-        out += '-';
-        scaled = -scaled;
+    // Rounded half away from zero, as llround does, without its call: a
+    // page writes millions of these.
+    const double thousandths = value * 1000;
+    const double magnitude = std::fabs(thousandths);
+    const long long scaled = magnitude < 0.5 ? 0 : static_cast<long long>(magnitude + 0.5);
+    // Digits from the last, into the end of the buffer.
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* first = end;
+    long long whole = scaled / 1000;
+    if (int fraction = int(scaled % 1000)) {
+        int digits = 3;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --digits;
+        for (; digits > 0; --digits, fraction /= 10)
+            *--first = char('0' + fraction % 10);
+        *--first = '.';
     }
-    char buffer[24];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, scaled / 1000).ptr;
-    int fraction = int(scaled % 1000);
-    if (fraction) {
-        *end++ = '.';
-        int divisor = 100;
-        while (fraction) {
-            *end++ = char('0' + fraction / divisor);
-            fraction %= divisor;
-            divisor /= 10;
-        }
-    }
-    out.append(buffer, end);
+    do {
+        *--first = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (thousandths < 0 && scaled != 0)
+        *--first = '-';
+    out.append(first, end);
 }
 
 // A page length: four decimals, so that a roll's width in millimetres
@@ -161,6 +167,7 @@ PdfCanvas::PdfCanvas(std::array<const PdfFontFile*, 2> fonts, QIODevice* sink)
     for (size_t i = 0; i < 2; ++i) {
         m_fontUse[i].glyphs.assign(size_t(m_fonts[i]->glyphCount()), false);
         m_fontUse[i].unicode.assign(size_t(m_fonts[i]->glyphCount()), 0);
+        m_fontUse[i].unicodePage.assign(size_t(m_fonts[i]->glyphCount()), 0);
     }
 }
 
@@ -173,9 +180,17 @@ int PdfCanvas::newObject()
 void PdfCanvas::writePage(PendingPage& pending)
 {
     writeStream(pending.contents, QByteArray(), pending.packed.get(), false, true);
-    beginObject(pending.page);
-    m_out += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + boxNumber(pending.width) + ' ' + boxNumber(pending.height)
-        + "] /Resources 3 0 R /Contents " + QByteArray::number(pending.contents) + " 0 R>>\nendobj\n";
+    if (!pending.rest)
+        writePageObject(pending);
+}
+
+void PdfCanvas::writePageObject(const PendingPage& page)
+{
+    const QByteArray contents = QByteArray::number(page.contents) + " 0 R";
+    beginObject(page.page);
+    m_out += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + boxNumber(page.width) + ' ' + boxNumber(page.height)
+        + "] /Resources 3 0 R /Contents "
+        + (page.rest ? '[' + contents + ' ' + QByteArray::number(page.rest) + " 0 R]" : contents) + ">>\nendobj\n";
 }
 
 void PdfCanvas::writePendingPages(bool all)
@@ -234,9 +249,13 @@ void PdfPageStream::number(double value)
 
 void PdfPageStream::colour(const QColor& color, bool stroking)
 {
+    const QRgba64 rgba = color.rgba64();
+    std::optional<QRgba64>& current = m_state.colours[stroking ? 1 : 0];
+    if (current == rgba)
+        return;
+    current = rgba;
     // Cells of a table share a colour: its operators are made once.
     ColourText& last = m_colours[stroking ? 1 : 0];
-    const QRgba64 rgba = color.rgba64();
     if (!last.set || last.rgba != rgba) {
         const QColor rgb = color.toRgb();
         const int alpha = rgb.alpha();
@@ -252,9 +271,28 @@ void PdfPageStream::colour(const QColor& color, bool stroking)
         last.text += stroking ? "RG\n" : "rg\n";
     }
     const int alpha = color.alpha();
-    if (alpha < 255)
+    if (alpha < 255) {
         m_page.alphas.set(size_t(alpha));
+        // Its opacity is the other colour's too.
+        m_state.colours[stroking ? 0 : 1].reset();
+    }
     m_page.content += last.text;
+}
+
+void PdfPageStream::resetState()
+{
+    m_state = State();
+    m_saved.clear();
+}
+
+void PdfPageStream::popState()
+{
+    if (m_saved.empty()) {
+        m_state = State();
+        return;
+    }
+    m_state = m_saved.back();
+    m_saved.pop_back();
 }
 
 PdfPageStream::PdfPageStream(std::array<const PdfFontFile*, 2> fonts)
@@ -268,11 +306,20 @@ void PdfPageStream::beginPage(double width, double height)
 {
     m_page.width = width;
     m_page.height = height;
+    resetState();
     m_page.content.reserve(1 << 16);
     // From here on y runs down the page, as the layout measures it.
     m_page.content += "1 0 0 -1 0 ";
     number(height);
     m_page.content += "cm 2 J 2 j\n";
+}
+
+void PdfPageStream::continuePage(double width, double height)
+{
+    m_page.width = width;
+    m_page.height = height;
+    m_page.rest = true;
+    resetState();
 }
 
 PdfPageStream::Page PdfPageStream::takePage()
@@ -313,6 +360,8 @@ int PdfCanvas::knownImage(qint64 cacheKey) const
 
 void PdfCanvas::pack(PdfPageStream::Page& page) const
 {
+    if (page.rest)
+        return;
     std::vector<int> ids;
     ids.reserve(page.images.size());
     for (const auto& [at, picture] : page.images) {
@@ -325,31 +374,48 @@ void PdfCanvas::pack(PdfPageStream::Page& page) const
     page.packed = (*m_spareDeflaters)(QByteArrayView(content.data(), qsizetype(content.size())));
 }
 
-void PdfCanvas::addPage(PdfPageStream::Page drawn)
+void PdfCanvas::noteUse(const PdfPageStream::Page& page, int pageIndex)
 {
     for (size_t i = 0; i < 2; ++i) {
         FontUse& use = m_fontUse[i];
-        for (const auto& [glyph, character] : drawn.glyphs[i]) {
+        for (const auto& [glyph, character] : page.glyphs[i]) {
             use.glyphs[glyph] = true;
-            if (glyph != 0 && !use.unicode[glyph])
+            if (glyph != 0 && (!use.unicode[glyph] || use.unicodePage[glyph] > pageIndex)) {
                 use.unicode[glyph] = character;
+                use.unicodePage[glyph] = pageIndex;
+            }
         }
-        use.used = use.used || drawn.fontUsed[i];
+        use.used = use.used || page.fontUsed[i];
     }
-    m_alphas |= drawn.alphas;
-    // Pictures are written when first drawn, after the pages before them.
-    std::vector<int> imageIds;
-    imageIds.reserve(drawn.images.size());
-    if (!drawn.packed) {
-        for (const auto& [at, picture] : drawn.images)
-            imageIds.push_back(imageObject(picture));
-    }
+    m_alphas |= page.alphas;
+}
+
+// Pictures are written when first drawn, after the pages before them.
+std::vector<int> PdfCanvas::imageIds(const PdfPageStream::Page& page)
+{
+    std::vector<int> ids;
+    if (page.packed)
+        return ids;
+    ids.reserve(page.images.size());
+    for (const auto& [at, picture] : page.images)
+        ids.push_back(imageObject(picture));
+    return ids;
+}
+
+void PdfCanvas::addPage(PdfPageStream::Page drawn, bool endsLater)
+{
+    noteUse(drawn, int(m_pages.size()));
+    std::vector<int> imageIds = this->imageIds(drawn);
     PendingPage pending;
     pending.contents = newObject();
     pending.page = newObject();
+    pending.rest = endsLater ? newObject() : 0;
     pending.width = drawn.width;
     pending.height = drawn.height;
     m_pages.push_back(pending.page);
+    if (endsLater)
+        m_open.emplace_back(PendingPage {pending.contents, pending.page, pending.width, pending.height, {}, pending.rest},
+            int(m_pages.size()) - 1);
     if (drawn.packed) {
         std::promise<QByteArray> packed;
         packed.set_value(std::move(*drawn.packed));
@@ -383,13 +449,35 @@ void PdfCanvas::addPage(PdfPageStream::Page drawn)
     }
 }
 
+void PdfCanvas::endPage(PdfPageStream::Page rest)
+{
+    if (m_open.empty())
+        throw std::logic_error("No PDF page waits for its end.");
+    const auto [open, index] = std::move(m_open.front());
+    m_open.pop_front();
+    // Pages waiting for their compressors go first: the file must not
+    // depend on which finished when.
+    writePendingPages(true);
+    noteUse(rest, index);
+    const std::vector<int> ids = imageIds(rest);
+    // A rest (a footer) is a few hundred bytes, which zlib would compress
+    // at the cost of building a whole block's codes: left as it is, a long
+    // report is a few percent larger and its footers cost next to nothing.
+    const std::string content = withImageIds(std::move(rest.content), rest.images, ids);
+    writeStream(open.rest, QByteArray(), QByteArrayView(content.data(), qsizetype(content.size())), false);
+    writePageObject(open);
+    sendOut(1 << 20);
+}
+
 void PdfPageStream::save()
 {
+    m_saved.push_back(m_state);
     m_page.content += "q\n";
 }
 
 void PdfPageStream::restore()
 {
+    popState();
     m_page.content += "Q\n";
 }
 
@@ -463,7 +551,8 @@ void PdfPageStream::stroke(const QRectF& rect, double radius, double width, cons
     number(width);
     m_page.content += "w\n";
     path(rect, radius);
-    m_page.content += "S\nQ\n";
+    m_page.content += "S\n";
+    restore();
 }
 
 void PdfPageStream::line(QPointF from, QPointF to, double width, const QColor& color)
@@ -478,6 +567,7 @@ void PdfPageStream::line(QPointF from, QPointF to, double width, const QColor& c
     number(to.x());
     number(to.y());
     m_page.content += "l S Q\n";
+    popState();
 }
 
 void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double size, const QColor& color)
@@ -486,8 +576,10 @@ void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double s
     const int index = bold ? 1 : 0;
     const PdfFontFile& font = *m_fonts[size_t(index)];
     std::vector<bool>& seen = m_seen[size_t(index)];
+    // Four hex digits a glyph, written in place.
     std::string& glyphs = m_glyphs;
-    glyphs.clear();
+    glyphs.resize(size_t(text.size()) * 4);
+    char* next = glyphs.data();
     bool missing = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
@@ -504,11 +596,13 @@ void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double s
             seen[glyph] = true;
             m_page.glyphs[size_t(index)].emplace_back(glyph, c);
         }
-        glyphs += hex[glyph >> 12];
-        glyphs += hex[(glyph >> 8) & 15];
-        glyphs += hex[(glyph >> 4) & 15];
-        glyphs += hex[glyph & 15];
+        next[0] = hex[glyph >> 12];
+        next[1] = hex[(glyph >> 8) & 15];
+        next[2] = hex[(glyph >> 4) & 15];
+        next[3] = hex[glyph & 15];
+        next += 4;
     }
+    glyphs.resize(size_t(next - glyphs.data()));
     if (glyphs.empty())
         return;
     m_page.fontUsed[size_t(index)] = true;
@@ -520,9 +614,16 @@ void PdfPageStream::text(QPointF baseline, QStringView text, bool bold, double s
     if (missing)
         m_page.content += "/Span <</ActualText <" + utf16Hex(text).toStdString() + ">>> BDC\n";
     colour(color, false);
-    m_page.content += bold ? "BT /F2 " : "BT /F1 ";
-    number(size);
-    m_page.content += "Tf 1 0 0 -1 ";
+    // The font is the graphics state's, kept from one text object to the next.
+    if (m_state.font != index || m_state.fontSize != size) {
+        m_state.font = index;
+        m_state.fontSize = size;
+        m_page.content += bold ? "BT /F2 " : "BT /F1 ";
+        number(size);
+        m_page.content += "Tf 1 0 0 -1 ";
+    } else {
+        m_page.content += "BT 1 0 0 -1 ";
+    }
     number(baseline.x());
     number(baseline.y());
     m_page.content += "Tm <";
@@ -662,6 +763,7 @@ void PdfPageStream::image(const QRectF& rect, const QImage& image)
     m_page.content += "cm /Im";
     m_page.images.emplace_back(m_page.content.size(), image);
     m_page.content += " Do Q\n";
+    popState();
 }
 
 void PdfCanvas::writeFont(int index, int id)
@@ -735,6 +837,8 @@ void PdfCanvas::writeFont(int index, int id)
 
 QByteArray PdfCanvas::finish(const QDateTime& created)
 {
+    if (!m_open.empty())
+        throw std::logic_error("A PDF page was never ended.");
     writePendingPages(true);
     QByteArray fonts;
     for (int i = 0; i < 2; ++i) {

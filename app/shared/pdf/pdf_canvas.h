@@ -49,9 +49,14 @@ public:
         std::bitset<256> alphas;
         // The content compressed, once its pictures' numbers are in it.
         std::optional<QByteArray> packed;
+        // The rest of a page begun in another stream (continuePage).
+        bool rest = false;
     };
 
     void beginPage(double width, double height);
+    // The rest of a page whose drawing so far went into another stream: it
+    // goes on in the place and state that drawing left.
+    void continuePage(double width, double height);
     Page takePage();
 
     void save();
@@ -81,6 +86,18 @@ private:
         std::string text;
     };
     std::array<ColourText, 2> m_colours;
+    // What the page's graphics state holds as far as this stream set it, so
+    // that a table's cells do not set the same colour and font again; q and
+    // Q save and restore it.
+    struct State {
+        std::array<std::optional<QRgba64>, 2> colours;
+        int font = -1;
+        double fontSize = 0;
+    };
+    State m_state;
+    std::vector<State> m_saved;
+    void resetState();
+    void popState();
 };
 
 // Writes a PDF directly: pages' content streams with text as glyph ids of
@@ -96,12 +113,15 @@ public:
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;
 
-    // Pages are added in page order.
-    void addPage(PdfPageStream::Page page);
+    // Pages are added in page order. A page that ends later is written up
+    // to here, and finished by endPage, in the same order, once the rest of
+    // it is drawn: a long document's footers wait for its page count.
+    void addPage(PdfPageStream::Page page, bool endsLater = false);
+    void endPage(PdfPageStream::Page rest);
     // Compresses a page's content ahead of addPage, on any thread, when the
     // document already holds every picture the page draws (a picture is
     // written where it is first drawn, so a page that draws one first is
-    // left to addPage).
+    // left to addPage); a page's rest is left to endPage.
     void pack(PdfPageStream::Page& page) const;
 
     QByteArray finish(const QDateTime& created = QDateTime::currentDateTime());
@@ -110,8 +130,13 @@ private:
     struct FontUse {
         std::vector<bool> glyphs;
         std::vector<char32_t> unicode;
+        // The page each glyph's character was taken from: a page's rest,
+        // written later, still reads as drawn in page order.
+        std::vector<int> unicodePage;
         bool used = false;
     };
+    void noteUse(const PdfPageStream::Page& page, int pageIndex);
+    std::vector<int> imageIds(const PdfPageStream::Page& page);
     int newObject();
     void beginObject(int id);
     struct Deflater;
@@ -124,7 +149,10 @@ private:
         double width = 0;
         double height = 0;
         std::future<QByteArray> packed;
+        // The stream of the page's rest; 0: the page is whole.
+        int rest = 0;
     };
+    void writePageObject(const PendingPage& page);
     void writePage(PendingPage& page);
     void writePendingPages(bool all);
     // compressed: the data is already deflated.
@@ -138,6 +166,8 @@ private:
     struct DeflaterPool;
     std::shared_ptr<DeflaterPool> m_spareDeflaters;
     std::deque<PendingPage> m_pending;
+    // Pages waiting for their rest, in page order, with their places.
+    std::deque<std::pair<PendingPage, int>> m_open;
     std::array<FontUse, 2> m_fontUse;
     std::array<int, 2> m_fontIds {0, 0};
     QByteArray m_out;

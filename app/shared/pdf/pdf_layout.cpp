@@ -154,12 +154,8 @@ private:
 // as long as its layouts.
 class Engine {
 public:
-    // A measuring engine lays out only what cuts pages: a table's rows get
-    // their heights but no cells, and a cell whose text fits on one line is
-    // not shaped. Its layouts are never painted.
-    explicit Engine(DocumentFonts& fonts, bool measureOnly = false)
+    explicit Engine(DocumentFonts& fonts)
         : m_documentFonts(fonts)
-        , m_measureOnly(measureOnly)
     {
     }
 
@@ -236,11 +232,13 @@ public:
         }
     }
 
-    // Drops the shaped lines once no layout of this engine is left; a long
-    // document would otherwise keep every text it ever shaped.
+    // A long document would otherwise keep every text it ever shaped.
+    bool large() const { return m_wrapped.size() + m_ownLines.size() >= 20000; }
+
+    // Drops the shaped lines once no layout of this engine is left.
     void forgetIfLarge()
     {
-        if (m_wrapped.size() + m_ownLines.size() < 20000)
+        if (!large())
             return;
         m_wrapped.clear();
         m_ownLines.clear();
@@ -503,43 +501,6 @@ private:
         return laid;
     }
 
-    // The height layoutBox gives a box around a text showing `content`:
-    // a text that fits its width unwrapped is one line, found without
-    // shaping it; any other is laid out.
-    double boxHeight(const PdfBox& box, double maxWidth, const QString& content) const
-    {
-        const auto* childText = box.child ? std::get_if<PdfText>(&box.child->value) : nullptr;
-        if (!childText)
-            return layoutBox(box, maxWidth, &content).size.height();
-        if (box.height >= 0)
-            return box.height + box.margin.top() + box.margin.bottom();
-        const double marginX = box.margin.left() + box.margin.right();
-        const double paddingX = box.padding.left() + box.padding.right();
-        const double outerWidth = std::max(0.0, maxWidth - marginX);
-        const double width = box.width >= 0 ? box.width : (box.fullWidth ? outerWidth : -1);
-        const double textWidth = std::max(std::max(0.0, (width >= 0 ? width : outerWidth) - paddingX), 1.0);
-        const FontData& font = fontData(childText->style);
-        double textHeight = -1;
-        if (std::all_of(content.cbegin(), content.cend(), plainCharacter)) {
-            // As wrapped() finds a line that needs no breaking.
-            qsizetype end = content.size();
-            while (end > 0 && content.at(end - 1).isSpace())
-                --end;
-            advances(font, QStringView(content).first(end), m_advances);
-            double used = 0;
-            for (const double advance : m_advances)
-                used += advance;
-            if (used <= textWidth) {
-                const double natural = font.ascent + font.descent;
-                textHeight = childText->style.lineHeight > 0 ? childText->style.size * childText->style.lineHeight : natural;
-            }
-        }
-        if (textHeight < 0)
-            return layoutBox(box, maxWidth, &content).size.height();
-        const double paddingY = box.padding.top() + box.padding.bottom();
-        return std::max(box.minHeight, textHeight + paddingY) + box.margin.top() + box.margin.bottom();
-    }
-
     Laid layoutOf(const PdfRow& row, double maxWidth) const
     {
         Laid laid;
@@ -630,10 +591,8 @@ private:
         const size_t columns = table.columnFlex.size();
         for (double flex : table.columnFlex)
             columnWidths.push_back(totalFlex > 0 ? maxWidth * std::max(0.0, flex) / totalFlex : maxWidth / double(columns));
-        if (!m_measureOnly) {
-            laid.children.reserve(table.rows.size() * columns);
-            laid.offsets.reserve(table.rows.size() * columns);
-        }
+        laid.children.reserve(table.rows.size() * columns);
+        laid.offsets.reserve(table.rows.size() * columns);
         rowHeights.reserve(table.rows.size());
         double height = 0;
         for (const PdfTableRow& row : table.rows) {
@@ -645,11 +604,6 @@ private:
                 } else {
                     const PdfElement& cell = c < table.textCells.size() ? table.textCells[c] : noElement;
                     const PdfBox* box = cell ? std::get_if<PdfBox>(&cell->value) : nullptr;
-                    if (m_measureOnly && box) {
-                        const QString& content = qsizetype(c) < row.texts.size() ? row.texts[qsizetype(c)] : noText;
-                        rowHeight = std::max(rowHeight, boxHeight(*box, columnWidths[c], content));
-                        continue;
-                    }
                     if (box) {
                         laid.children.push_back(layoutBox(*box, columnWidths[c], qsizetype(c) < row.texts.size() ? &row.texts[qsizetype(c)] : &noText));
                         laid.children.back().node = cell.get();
@@ -843,7 +797,6 @@ private:
     const PdfElement noElement;
     const QString noText;
     DocumentFonts& m_documentFonts;
-    const bool m_measureOnly;
     mutable std::vector<double> m_advances;
     mutable std::map<std::pair<double, bool>, const FontData*> m_fonts;
     mutable std::pair<double, bool> m_lastFontKey;
@@ -855,9 +808,8 @@ private:
     double m_visibleBottom = unlimited;
 };
 
-// Where a part of the flow's content goes. Layouts are not kept between
-// measuring and drawing: a part is named by its piece of content and the
-// children taken from there down to it.
+// Where a part of the flow's content goes: a part is named by its piece of
+// content and the children taken from there down to it.
 struct Placement {
     int page = 0;
     QPointF position;
@@ -1034,15 +986,17 @@ void PdfDocument::save(QIODevice& out) const
 
 QByteArray PdfDocument::write(QIODevice* sink) const
 {
+    if (m_flows.empty())
+        throw std::runtime_error("The PDF document has no pages.");
     DocumentFonts fonts(m_theme, {&bundledFont(false), &bundledFont(true)});
     Engine engine(fonts);
 
     // Every element is laid out at its flow's width, independently of the
-    // others, so it lays out the same whenever it is laid out: once to cut
-    // the pages, and again when its page is drawn. Only a piece of content
-    // that spans pages keeps its layout in between; the rest is freed as
-    // soon as its pages are known, so a long document never holds all of
-    // its layouts.
+    // others, once: its layout cuts the pages and is kept until the last
+    // page it is on is drawn. Pages are drawn as soon as the flow has moved
+    // past them, so a long document holds the layouts of a few pages at a
+    // time; until the page count is known, their footers wait, and each is
+    // written after the last page as the rest of its page.
     struct Piece {
         const PdfElement* element;
         double width;
@@ -1058,146 +1012,95 @@ QByteArray PdfDocument::write(QIODevice* sink) const
             pieces.push_back({&element, width});
         }
     }
-    if (m_flows.empty())
-        throw std::runtime_error("The PDF document has no pages.");
     const int layoutThreads = pdfThreadsFor(pieces.size());
-    // Pages are cut from measuring layouts; a piece that spans pages is
-    // laid out whole once more and kept, with the engine whose caches its
-    // layout points into.
-    std::vector<std::unique_ptr<Engine>> measurers;
+    // A layout points into the caches of the engine that made it, which
+    // lives as long as its layouts: an engine whose caches grew large gives
+    // way to a new one rather than forgetting them.
+    std::vector<std::shared_ptr<Engine>> layouters;
     for (int slot = 0; slot < layoutThreads; ++slot)
-        measurers.push_back(std::make_unique<Engine>(fonts, true));
+        layouters.push_back(std::make_shared<Engine>(fonts));
     struct Kept {
         Laid laid;
-        std::shared_ptr<Engine> engine;
+        std::shared_ptr<const Engine> engine;
+        int lastPage; // -1: on no page
     };
-    std::unordered_map<size_t, Kept> kept;
-
-    struct FlowPages {
+    std::deque<Kept> kept;
+    size_t keptFrom = 0; // the piece of kept.front()
+    // Where the parts of pages not drawn yet go, numbered across the document.
+    std::deque<Placement> placements;
+    struct PageShape {
         const Flow* flow;
-        std::vector<Placement> placements;
-        int pages;
-        double pageHeight;
+        double height;
         double contentWidth;
     };
-    std::vector<FlowPages> flows;
-    int pagesCount = 0;
-    size_t pieceIndex = 0;
-    constexpr size_t batch = 256;
-    for (size_t f = 0; f < m_flows.size(); ++f) {
-        const Flow& flow = m_flows[f];
-        const QMarginsF& margins = flow.format.margins;
-        const double width = std::max(0.0, flow.format.width - margins.left() - margins.right());
-        const double footerHeight = footerHeights[f];
-        const bool rolled = flow.format.height <= 0;
-        const double area = rolled ? unlimited
-                                   : std::max(1.0, flow.format.height - margins.top() - margins.bottom() - footerHeight);
-        Paginator paginator(engine, margins.top(), area);
-        const size_t flowEnd = pieceIndex + flow.content.size();
-        for (size_t first = pieceIndex; first < flowEnd; first += batch) {
-            const size_t count = std::min(batch, flowEnd - first);
-            std::vector<Laid> laid(count);
-            pdfParallelFor(layoutThreads, count, [&](int slot, size_t i) {
-                laid[i] = measurers[size_t(slot)]->layout(*pieces[first + i].element, pieces[first + i].width);
-            });
-            for (size_t i = 0; i < count; ++i) {
-                const size_t placed = paginator.placements.size();
-                paginator.placePiece(laid[i], margins.left(), first + i);
-                const bool spans = paginator.placements.size() > placed
-                    && paginator.placements.back().page != paginator.placements[placed].page;
-                if (spans) {
-                    auto whole = std::make_shared<Engine>(fonts);
-                    Laid wholeLaid = whole->layout(*pieces[first + i].element, pieces[first + i].width);
-                    kept.emplace(first + i, Kept {std::move(wholeLaid), std::move(whole)});
-                }
-            }
-            laid.clear();
-            for (const std::unique_ptr<Engine>& measurer : measurers)
-                measurer->forgetIfLarge();
-        }
-        pieceIndex = flowEnd;
-        const double pageHeight = rolled ? margins.top() + paginator.cursor + footerHeight + margins.bottom() : flow.format.height;
-        flows.push_back({&flow, std::move(paginator.placements), paginator.pages, std::max(1.0, pageHeight), width});
-        pagesCount += paginator.pages;
-    }
-    measurers.clear();
+    std::vector<PageShape> shapes;
+    std::vector<int> footersLater;
+    int drawnPages = 0;
 
-    // Pages are drawn independently, each into a stream of its own, and
-    // handed to the document in page order. A page's footer is made when
-    // it is drawn; its styles are read here, as every page's are the same.
-    struct PageJob {
-        const FlowPages* flow;
-        const Placement* begin;
-        const Placement* end;
-        int pageNumber;
-    };
-    std::vector<PageJob> jobs;
-    jobs.reserve(size_t(pagesCount));
-    for (const FlowPages& flow : flows) {
-        const Placement* next = flow.placements.data();
-        const Placement* last = next + flow.placements.size();
-        if (flow.flow->footer)
-            engine.prepareFonts(flow.flow->footer({int(jobs.size()) + 1, pagesCount}));
-        for (int page = 0; page < flow.pages; ++page) {
-            const Placement* begin = next;
-            while (next < last && next->page == page)
-                ++next;
-            jobs.push_back({&flow, begin, next, int(jobs.size()) + 1});
+    const auto drawFooter = [&](Engine& painter, PdfPageStream& stream, int page, int pagesCount) {
+        const PageShape& shape = shapes[size_t(page)];
+        const PdfPageFormat& format = shape.flow->format;
+        {
+            // The laid footer points into its element, kept until painted.
+            const PdfElement element = shape.flow->footer({page + 1, pagesCount});
+            const Laid footer = painter.layout(element, shape.contentWidth);
+            painter.paint(stream, footer, QPointF(format.margins.left(), shape.height - format.margins.bottom() - footer.size.height()));
         }
-    }
-    const auto drawPage = [&](Engine& painter, PdfPageStream& stream, const PageJob& job) {
-        const FlowPages& flow = *job.flow;
-        const PdfPageFormat& format = flow.flow->format;
-        // The page's pieces laid out again, and freed with the page.
-        std::vector<std::pair<size_t, Laid>> laidHere;
-        const auto laidPiece = [&](size_t piece) -> const Laid& {
-            const auto found = kept.find(piece);
-            if (found != kept.end())
-                return found->second.laid;
-            for (const auto& [index, laid] : laidHere)
-                if (index == piece)
-                    return laid;
-            return laidHere.emplace_back(piece, painter.layout(*pieces[piece].element, pieces[piece].width)).second;
-        };
-        laidHere.reserve(size_t(job.end - job.begin));
-        stream.beginPage(format.width, flow.pageHeight);
-        for (const Placement* placed = job.begin; placed != job.end; ++placed) {
-            const Laid& laid = laidAt(laidPiece(placed->piece), placed->path);
-            if (placed->sliceHeight < 0) {
-                painter.paint(stream, laid, placed->position);
+        painter.forgetIfLarge();
+    };
+    struct PageJob {
+        int page;
+        size_t begin; // in placements
+        size_t end;
+    };
+    // pagesCount: 0 while it is not known.
+    const auto drawPage = [&](Engine& painter, PdfPageStream& stream, const PageJob& job, int pagesCount) {
+        const PageShape& shape = shapes[size_t(job.page)];
+        const PdfPageFormat& format = shape.flow->format;
+        stream.beginPage(format.width, shape.height);
+        for (size_t i = job.begin; i < job.end; ++i) {
+            const Placement& placed = placements[i];
+            const Laid& laid = laidAt(kept[placed.piece - keptFrom].laid, placed.path);
+            if (placed.sliceHeight < 0) {
+                painter.paint(stream, laid, placed.position);
                 continue;
             }
             stream.save();
-            stream.clip(QRectF(placed->position, QSizeF(format.width, placed->sliceHeight)));
-            painter.setVisibleBand(placed->position.y(), placed->position.y() + placed->sliceHeight);
-            painter.paint(stream, laid, placed->position - QPointF(0, placed->sliceTop));
+            stream.clip(QRectF(placed.position, QSizeF(format.width, placed.sliceHeight)));
+            painter.setVisibleBand(placed.position.y(), placed.position.y() + placed.sliceHeight);
+            painter.paint(stream, laid, placed.position - QPointF(0, placed.sliceTop));
             painter.setVisibleBand(-unlimited, unlimited);
             stream.restore();
         }
-        if (flow.flow->footer) {
-            // The laid footer points into its element, kept until painted.
-            const PdfElement element = flow.flow->footer({job.pageNumber, pagesCount});
-            const Laid footer = painter.layout(element, flow.contentWidth);
-            painter.paint(stream, footer, QPointF(format.margins.left(), flow.pageHeight - format.margins.bottom() - footer.size.height()));
-        }
-        laidHere.clear();
-        painter.forgetIfLarge();
+        if (pagesCount > 0 && shape.flow->footer)
+            drawFooter(painter, stream, job.page, pagesCount);
         return stream.takePage();
     };
 
     const std::array<const PdfFontFile*, 2>& files = fonts.files();
     PdfCanvas canvas(files, sink);
-    const int paintThreads = pdfThreadsFor(jobs.size());
-    if (paintThreads == 1) {
-        PdfPageStream stream(files);
-        for (const PageJob& job : jobs)
-            canvas.addPage(drawPage(engine, stream, job));
-    } else {
+    std::vector<std::unique_ptr<Engine>> painters;
+    const auto paintersFor = [&](int threads) {
+        while (painters.size() < size_t(threads))
+            painters.push_back(std::make_unique<Engine>(fonts));
+    };
+    const auto addPage = [&](const PageJob& job, PdfPageStream::Page page, int pagesCount) {
+        const bool footerLater = pagesCount == 0 && shapes[size_t(job.page)].flow->footer;
+        if (footerLater)
+            footersLater.push_back(job.page);
+        canvas.addPage(std::move(page), footerLater);
+    };
+    const auto drawJobs = [&](const std::vector<PageJob>& jobs, int pagesCount) {
+        const int paintThreads = pdfThreadsFor(jobs.size());
+        if (paintThreads == 1) {
+            PdfPageStream stream(files);
+            for (const PageJob& job : jobs)
+                addPage(job, drawPage(engine, stream, job, pagesCount), pagesCount);
+            return;
+        }
         // Workers draw ahead of the pages written by a bounded window; this
         // thread writes each page as soon as it and those before are drawn.
-        std::vector<std::unique_ptr<Engine>> painters;
-        while (painters.size() < size_t(paintThreads))
-            painters.push_back(std::make_unique<Engine>(fonts));
+        paintersFor(paintThreads);
         constexpr size_t window = 48;
         std::vector<std::optional<PdfPageStream::Page>> drawn(jobs.size());
         std::mutex mutex;
@@ -1229,7 +1132,7 @@ QByteArray PdfDocument::write(QIODevice* sink) const
                         if (stop)
                             return;
                     }
-                    PdfPageStream::Page page = drawPage(painter, stream, jobs[i]);
+                    PdfPageStream::Page page = drawPage(painter, stream, jobs[i], pagesCount);
                     canvas.pack(page);
                     const std::lock_guard lock(mutex);
                     drawn[i] = std::move(page);
@@ -1271,8 +1174,108 @@ QByteArray PdfDocument::write(QIODevice* sink) const
                 if (blocked > 0)
                     roomMade.notify_all();
             }
-            canvas.addPage(std::move(page));
+            addPage(jobs[i], std::move(page), pagesCount);
         }
+    };
+    // Draws the pages before `end` and frees what only they needed.
+    const auto drawUpTo = [&](int end, int pagesCount) {
+        if (end <= drawnPages)
+            return;
+        std::vector<PageJob> jobs;
+        jobs.reserve(size_t(end - drawnPages));
+        size_t next = 0;
+        for (int page = drawnPages; page < end; ++page) {
+            const size_t begin = next;
+            while (next < placements.size() && placements[next].page == page)
+                ++next;
+            jobs.push_back({page, begin, next});
+        }
+        drawJobs(jobs, pagesCount);
+        placements.erase(placements.begin(), placements.begin() + qsizetype(next));
+        drawnPages = end;
+        std::vector<Kept> done;
+        while (!kept.empty() && kept.front().lastPage < end) {
+            done.push_back(std::move(kept.front()));
+            kept.pop_front();
+            ++keptFrom;
+        }
+        // Freed on several threads, as they were made.
+        pdfParallelFor(pdfThreadsFor(done.size()), done.size(), [&](int, size_t i) { done[i] = Kept {}; });
+    };
+
+    int pagesBefore = 0;
+    size_t pieceIndex = 0;
+    constexpr size_t batch = 256;
+    for (size_t f = 0; f < m_flows.size(); ++f) {
+        const Flow& flow = m_flows[f];
+        const QMarginsF& margins = flow.format.margins;
+        const double width = std::max(0.0, flow.format.width - margins.left() - margins.right());
+        const double footerHeight = footerHeights[f];
+        const bool rolled = flow.format.height <= 0;
+        const double area = rolled ? unlimited
+                                   : std::max(1.0, flow.format.height - margins.top() - margins.bottom() - footerHeight);
+        const auto shapesUpTo = [&](int pages, double height) {
+            while (shapes.size() < size_t(pagesBefore + pages))
+                shapes.push_back({&flow, height, width});
+        };
+        Paginator paginator(engine, margins.top(), area);
+        const size_t flowEnd = pieceIndex + flow.content.size();
+        for (size_t first = pieceIndex; first < flowEnd; first += batch) {
+            const size_t count = std::min(batch, flowEnd - first);
+            std::vector<Laid> laid(count);
+            std::vector<int> madeBy(count);
+            pdfParallelFor(layoutThreads, count, [&](int slot, size_t i) {
+                laid[i] = layouters[size_t(slot)]->layout(*pieces[first + i].element, pieces[first + i].width);
+                madeBy[i] = slot;
+            });
+            for (size_t i = 0; i < count; ++i) {
+                const size_t placed = paginator.placements.size();
+                paginator.placePiece(laid[i], margins.left(), first + i);
+                const int lastPage = paginator.placements.size() > placed ? pagesBefore + paginator.placements.back().page : -1;
+                kept.push_back({std::move(laid[i]), layouters[size_t(madeBy[i])], lastPage});
+            }
+            for (Placement& placement : paginator.placements) {
+                placement.page += pagesBefore;
+                placements.push_back(std::move(placement));
+            }
+            paginator.placements.clear();
+            for (std::shared_ptr<Engine>& layouter : layouters) {
+                if (layouter->large())
+                    layouter = std::make_shared<Engine>(fonts);
+            }
+            // A roll's one page is as tall as its whole flow.
+            if (!rolled && kept.size() >= batch) {
+                shapesUpTo(paginator.pages, std::max(1.0, flow.format.height));
+                drawUpTo(pagesBefore + paginator.pages - 1, 0);
+            }
+        }
+        pieceIndex = flowEnd;
+        const double pageHeight = rolled ? margins.top() + paginator.cursor + footerHeight + margins.bottom() : flow.format.height;
+        shapesUpTo(paginator.pages, std::max(1.0, pageHeight));
+        pagesBefore += paginator.pages;
+    }
+    layouters.clear();
+    const int pagesCount = pagesBefore;
+    drawUpTo(pagesCount, pagesCount);
+
+    // The footers that waited for the page count, each the rest of its page.
+    const int restThreads = pdfThreadsFor(footersLater.size());
+    paintersFor(restThreads);
+    std::vector<std::unique_ptr<PdfPageStream>> streams;
+    while (streams.size() < size_t(restThreads))
+        streams.push_back(std::make_unique<PdfPageStream>(files));
+    for (size_t from = 0; from < footersLater.size(); from += batch) {
+        std::vector<PdfPageStream::Page> rests(std::min(batch, footersLater.size() - from));
+        pdfParallelFor(restThreads, rests.size(), [&](int slot, size_t i) {
+            const int page = footersLater[from + i];
+            const PageShape& shape = shapes[size_t(page)];
+            PdfPageStream& stream = *streams[size_t(slot)];
+            stream.continuePage(shape.flow->format.width, shape.height);
+            drawFooter(restThreads == 1 ? engine : *painters[size_t(slot)], stream, page, pagesCount);
+            rests[i] = stream.takePage();
+        });
+        for (PdfPageStream::Page& rest : rests)
+            canvas.endPage(std::move(rest));
     }
     return canvas.finish();
 }

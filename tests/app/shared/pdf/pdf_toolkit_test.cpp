@@ -514,6 +514,45 @@ TEST_F(PdfDocumentTest, ALongDocumentIsTheSameFileOnOneThreadOrOnSeveral)
     }
 }
 
+// A document too long to hold laid out at once draws its pages before it
+// knows how many there are: each page's footer still names it out of the
+// whole count, letters first met in a footer read back, and the file is the
+// one a single thread writes, whether its tables are made up front or only
+// when laid out.
+TEST_F(PdfDocumentTest, APageCountNotKnownWhilePagesAreDrawnStillReachesEveryFooter)
+{
+    const auto saved = [&](bool deferred, int threads) {
+        PdfElements content = reportWithPhoto(0, 9, 2);
+        const PdfElements sections = deferred ? pdfDeferredTableSections("No items", {"#", "Item", "Qty", "Amount"}, numberedRows(4000), "Items", 9)
+                                              : pdfTableSections("No items", {"#", "Item", "Qty", "Amount"}, numberedRows(4000), "Items", 9);
+        content.insert(content.end(), sections.begin(), sections.end());
+        PdfDocument document = test::await(createPdfDocument());
+        document.addMultiPage(PdfPageFormat::a4(28), content, [logo = translucentLogo()](const PdfPageContext& context) {
+            return pdfElement(PdfColumn {{pdfPageFooter(context, logo), pdfElement(PdfText {QStringLiteral("Zürich Ω"), {7}})}});
+        });
+        pdfThreadLimit() = threads;
+        QByteArray bytes = document.save();
+        pdfThreadLimit() = 0;
+        const qsizetype date = bytes.indexOf("/CreationDate (D:");
+        return bytes.left(date) + bytes.mid(bytes.indexOf(')', date));
+    };
+    const QByteArray alone = saved(false, 1);
+    const test::PdfReading pdf = test::readPdf(alone);
+    ASSERT_TRUE(pdf.loaded);
+    ASSERT_GT(pdf.pageCount, 200);
+    const QString count = QStringLiteral(" of %1").arg(pdf.pageCount);
+    EXPECT_EQ(pdf.text.count(count), pdf.pageCount);
+    for (const int page : {1, 2, pdf.pageCount / 2, pdf.pageCount})
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Page %1").arg(page) + count)) << page;
+    EXPECT_EQ(pdf.text.count(QString::fromUtf8("Zürich Ω")), pdf.pageCount);
+    EXPECT_TRUE(pdf.text.contains("Item 4000"));
+    for (const auto& [deferred, threads] : {std::pair {false, 4}, std::pair {true, 1}, std::pair {true, 6}}) {
+        const QByteArray other = saved(deferred, threads);
+        EXPECT_EQ(other.size(), alone.size()) << deferred << " " << threads;
+        EXPECT_TRUE(other == alone) << deferred << " " << threads;
+    }
+}
+
 // A device takes the file as its pages are written, in pieces, and gets
 // the very file save() returns; a device that takes nothing fails it.
 TEST_F(PdfDocumentTest, ADeviceGetsTheSameFileAPieceAtATime)
