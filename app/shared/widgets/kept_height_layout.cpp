@@ -14,17 +14,28 @@ KobuKeptHeightLayout::KobuKeptHeightLayout(QWidget* parent)
     parent->installEventFilter(this);
 }
 
-int KobuKeptHeightLayout::heightForWidth(int width) const
+const KobuKeptHeightLayout::Kept& KobuKeptHeightLayout::kept(int width) const
 {
-    const auto kept = std::find_if(m_heights.cbegin(), m_heights.cend(),
-        [width](const std::pair<int, int>& entry) { return entry.first == width; });
-    if (kept != m_heights.cend())
-        return kept->second;
+    const auto found = std::find_if(m_heights.cbegin(), m_heights.cend(), [width](const Kept& entry) { return entry.width == width; });
+    if (found != m_heights.cend())
+        return *found;
     const int height = QVBoxLayout::heightForWidth(width);
     if (m_heights.size() == kKeptWidths)
         m_heights.erase(m_heights.begin());
-    m_heights.append({ width, height });
-    return height;
+    m_heights.append({width, height, height});
+    // Qt's answer reads what the measure of this same width left behind.
+    m_heights.last().minimum = QVBoxLayout::minimumHeightForWidth(width);
+    return m_heights.last();
+}
+
+int KobuKeptHeightLayout::heightForWidth(int width) const
+{
+    return kept(width).height;
+}
+
+int KobuKeptHeightLayout::minimumHeightForWidth(int width) const
+{
+    return kept(width).minimum;
 }
 
 void KobuKeptHeightLayout::drop()

@@ -3,7 +3,6 @@
 #include <QVBoxLayout>
 #include <QVarLengthArray>
 
-#include <utility>
 
 namespace kobu {
 
@@ -18,6 +17,7 @@ public:
     explicit KobuKeptHeightLayout(QWidget* parent);
 
     int heightForWidth(int width) const override;
+    int minimumHeightForWidth(int width) const override;
     // What the card shows changed: its heights are measured again.
     void forget();
 
@@ -25,10 +25,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Kept {
+        int width;
+        int height;
+        int minimum;
+    };
+    const Kept& kept(int width) const;
     void drop();
 
     static constexpr int kKeptWidths = 4;
-    mutable QVarLengthArray<std::pair<int, int>, kKeptWidths> m_heights; // width, height
+    mutable QVarLengthArray<Kept, kKeptWidths> m_heights;
     // A change reached the card while it held measures: its parts may hear
     // of the same change after it, so whatever was measured before its next
     // layout pass is measured again then.

@@ -66,6 +66,13 @@ TEST(KeptHeightLayoutTest, MeasuresOncePerWidthWhateverTheActivations)
         EXPECT_EQ(card.widget.heightForWidth(200), at200);
     }
     EXPECT_EQ(card.text->asked, asked);
+    // The least height a box layout around it asks is kept per width too.
+    for (int width : {300, 200}) {
+        const int kept = card.layout->minimumHeightForWidth(width);
+        // Qt's own answer, for this width measured last.
+        card.layout->QVBoxLayout::heightForWidth(width);
+        EXPECT_EQ(kept, card.layout->QVBoxLayout::minimumHeightForWidth(width)) << width;
+    }
 }
 
 // Every kind of change gives the card the height its new content, font or
