@@ -1,6 +1,7 @@
 #include "app/shared/widgets/orders_page_parts.h"
 
 #include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/measured_label.h"
 #include "app/shared/widgets/themed_widget.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ namespace kobu {
 
 QLabel* styledLabel(const QString& text, int weight, std::optional<double> size, TextTone tone, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new MeasuredLabel(text, parent);
     label->setWordWrap(true);
     kobuStyleLabel(label, kobuWindowsFont(weight, size), tone);
     return label;

@@ -2,6 +2,7 @@
 
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/widgets/measured_label.h"
 #include "app/shared/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@ namespace {
 
 QLabel* wrappedLabel(const QString& text, Qt::Alignment alignment, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new MeasuredLabel(text, parent);
     label->setWordWrap(true);
     label->setAlignment(alignment);
     return label;

@@ -8,6 +8,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/elided_label.h"
+#include "app/shared/widgets/kept_height_layout.h"
 #include "app/shared/widgets/painted_label.h"
 #include "app/shared/widgets/pills.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 
 namespace kobu {
 
@@ -54,7 +54,11 @@ OrdersListCard::OrdersListCard(const OrderSummary& order, OrdersListCardActions 
 {
     setObjectName(QStringLiteral("order-list-card-") + order.id);
     setCursor(Qt::PointingHandCursor);
-    auto* layout = new QVBoxLayout(this);
+    // What a card shows is fixed once built (a changed order gets a new
+    // card): its height is measured once per width, not on every pass of
+    // the list's grid.
+    auto* layout = new KobuKeptHeightLayout(this);
+    m_layout = layout;
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(6);
 
@@ -153,6 +157,7 @@ OrderDocumentMenuButton* OrdersListCard::documentMenu(const QString& label) cons
 
 void OrdersListCard::applyTheme()
 {
+    m_layout->forget();
     setFilledCardLook(kobuSurface(this), kobuBorder(this), 18);
     for (QLabel* label : findChildren<QLabel*>(QStringLiteral("muted")))
         kobuStyleLabel(label, kobuWindowsFont(500), TextTone::Muted);

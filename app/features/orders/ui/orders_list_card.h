@@ -10,6 +10,7 @@ namespace kobu {
 enum class OrderPdfDocumentType;
 class OrderDocumentMenuButton;
 class KobuDrawnButtonRow;
+class KobuKeptHeightLayout;
 
 struct OrdersListCardActions {
     bool busy = false;
@@ -54,6 +55,7 @@ protected:
 private:
     OrderSummary m_order;
     OrdersListCardActions m_actions;
+    KobuKeptHeightLayout* m_layout = nullptr;
     KobuDrawnButtonRow* m_statusButtons = nullptr;
     QList<OrderDocumentMenuButton*> m_documentMenus;
 };
