@@ -4,6 +4,7 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "app/shared/widgets/header_bottom_row.h"
+#include "app/shared/widgets/measured_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,7 +24,7 @@ AdminHeaderCard::AdminHeaderCard(const UserAccess& access, const RestaurantSumma
     column->addWidget(m_displayName);
     column->addWidget(m_title);
     if (!subtitle.trimmed().isEmpty()) {
-        m_subtitle = new QLabel(subtitle.trimmed(), this);
+        m_subtitle = new MeasuredLabel(subtitle.trimmed(), this);
         m_subtitle->setWordWrap(true);
         column->addWidget(m_subtitle);
     }
