@@ -12,7 +12,7 @@ namespace {
 constexpr int kSizeHint = -1;
 constexpr int kMinimumSizeHint = -2;
 
-// Everything QLabel's measure of plain text reads.
+// Everything QLabel's measure of its text reads.
 struct MeasureKey {
     QString text;
     QString font;
@@ -39,9 +39,10 @@ size_t qHash(const MeasureKey& key, size_t seed = 0)
                       key.contents.bottom(), key.minimum.width(), key.minimum.height(), key.maximumWidth, key.asked);
 }
 
-// Plain text only: markup goes through a text document, selectable text
-// through a text control, and a picture has no text to measure.
-bool plainText(const QLabel* label)
+// Text and markup whose measure reads nothing but the key: selectable text
+// goes through a text control, a picture has no text to measure and a
+// markup image is sized by a file that may change.
+bool measurable(const QLabel* label)
 {
     if (!label->pixmap().isNull() || label->movie() || !label->picture().isNull())
         return false;
@@ -50,8 +51,9 @@ bool plainText(const QLabel* label)
     switch (label->textFormat()) {
     case Qt::PlainText:
         return true;
+    case Qt::RichText:
     case Qt::AutoText:
-        return !Qt::mightBeRichText(label->text());
+        return !label->text().contains(QLatin1String("<img"), Qt::CaseInsensitive);
     default:
         return false;
     }
@@ -60,7 +62,7 @@ bool plainText(const QLabel* label)
 template <typename Measure>
 QSize remembered(const QLabel* label, int asked, Measure measure)
 {
-    if (!plainText(label))
+    if (!measurable(label))
         return measure();
     MeasureKey key {label->text(),
                     kobuFontKey(label->font()),

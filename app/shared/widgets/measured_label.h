@@ -8,8 +8,8 @@ namespace kobu {
 // width and box and then remembered for every label alike. A list's card
 // is asked again and again while its grid lays it out, and a wrapped label
 // shapes its whole text up to five times per ask; a hundred cards hold
-// many labels with the same text (totals, counts, headings). Text that is
-// drawn as markup, a picture or selectable text is measured as QLabel does.
+// many labels with the same text (totals, counts, headings). Selectable
+// text, a picture or markup with an image is measured as QLabel does.
 class MeasuredLabel : public QLabel {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/elided_label.h"
+#include "app/shared/widgets/measured_label.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ constexpr int kBarTrackHeight = 8;
 
 QLabel* label(const QString& text, int weight, double size, TextTone tone, QWidget* parent)
 {
-    auto* shown = new QLabel(text, parent);
+    auto* shown = new MeasuredLabel(text, parent);
     shown->setWordWrap(true);
     kobuStyleLabel(shown, kobuWindowsFont(weight, size), tone);
     return shown;

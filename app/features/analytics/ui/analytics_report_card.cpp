@@ -6,6 +6,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/measured_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,7 +112,7 @@ AnalyticsReportCard::AnalyticsReportCard(AnalyticsTabState* state, QWidget* pare
     column->addWidget(new OrdersPressable(m_refresh, !state->isLoading(), this));
 
     const AnalyticsRangeInfo range = state->activeRange();
-    m_caption = new QLabel(this);
+    m_caption = new MeasuredLabel(QString(), this);
     m_caption->setWordWrap(true);
     m_caption->setTextFormat(Qt::RichText);
     m_caption->setText(QStringLiteral("<span style=\"color:%1; font-weight:800\">%2: </span>%3")

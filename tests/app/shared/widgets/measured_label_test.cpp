@@ -60,6 +60,12 @@ TEST(MeasuredLabelTest, AnswersAsAPlainLabelInEverySetup)
              label->setWordWrap(true);
          }},
         {"typed tags", QStringLiteral("<b>Asha</b> / 98765 43210"), [](QLabel* label) { label->setWordWrap(true); }},
+        {"styled markup", QStringLiteral("<span style=\"color:#141417; font-weight:800\">Monthly: </span>1 Dec - 30 Dec 2026"),
+         [](QLabel* label) {
+             label->setTextFormat(Qt::RichText);
+             label->setWordWrap(true);
+             label->setFont(kobuWindowsFont(600, 13));
+         }},
         {"several lines", QStringLiteral("Request:\nno onion\nextra lemon"), [](QLabel*) {}},
     };
     QWidget window;
