@@ -112,7 +112,7 @@ public:
                 if (*m_at == Repeat)
                     ++m_at;
                 else
-                    at.value() = value();
+                    at.value() = cellValue(id);
             }
             if (i == count) {
                 row = m_current;
@@ -137,7 +137,7 @@ public:
             if (*m_at == Repeat)
                 ++m_at;
             else
-                last = value();
+                last = cellValue(id);
         }
         m_shaped = false;
         m_current.clear();
@@ -153,6 +153,9 @@ public:
         m_shaped = true;
         row = m_current;
     }
+
+    // A row's next value, its text shared with the key's earlier rows.
+    QVariant cellValue(qint32 key) { return *m_at == Utf8 ? sharedText(size_t(key)) : value(); }
 
     // The next row's values appended in the order of columns, which the
     // first row learns. False, with values as they were, when the row has
@@ -171,10 +174,8 @@ public:
             QVariant& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat)
                 ++m_at;
-            else if (*m_at == Utf8)
-                last = sharedText(size_t(id));
             else
-                last = value();
+                last = cellValue(id);
             values.append(last);
         }
         return true;
