@@ -91,48 +91,71 @@ public:
         }
     }
 
-    // A row with the keys of the row before starts as a copy of that row's
-    // shape (its keys, no values), which copies the map's tree as it is:
-    // no key compared, no rebalancing. Its values then go in in order.
+    // A row with the keys of the row before is a copy of that row as it
+    // stands in m_current: the map's tree is copied as it is (no key
+    // compared, no rebalancing) with its values, once each. A repeated value
+    // is then already in place; the others are written over it.
     void rowInto(QVariantMap& row)
     {
         const auto count = plain<qint32>();
+        qint32 i = 0;
+        qint32 id = 0;
+        bool idRead = false;
+        if (m_shaped && size_t(count) == m_shapeIds.size()) {
+            auto at = m_current.begin(); // the copy, left to the row before
+            for (; i < count; ++i, ++at) {
+                id = plain<qint32>();
+                if (id != m_shapeIds[size_t(i)]) {
+                    idRead = true;
+                    break;
+                }
+                if (*m_at == Repeat)
+                    ++m_at;
+                else
+                    at.value() = cellValue(id);
+            }
+            if (i == count) {
+                row = m_current;
+                return;
+            }
+        }
+        // Other keys: each key's last value by its id (the keys read so far
+        // already hold this row's), then the row from them.
         m_rowIds.clear();
-        for (qint32 i = 0; i < count; ++i) {
-            const auto id = plain<qint32>();
+        if (m_shaped) {
+            auto at = m_current.cbegin();
+            for (const qint32 shaped : m_shapeIds)
+                m_lastByKey[size_t(shaped)] = (at++).value();
+            m_rowIds.assign(m_shapeIds.begin(), m_shapeIds.begin() + i);
+        }
+        for (; i < count; ++i) {
+            if (!idRead)
+                id = plain<qint32>();
+            idRead = false;
             m_rowIds.push_back(id);
             QVariant& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat)
                 ++m_at;
             else
-                last = value();
+                last = cellValue(id);
         }
-        if (m_rowIds != m_shapeIds) {
-            QVariantMap shape;
-            for (const qint32 id : m_rowIds)
-                shape.insert(shape.cend(), m_keys.at(id), QVariant());
-            // Keys out of order or twice (never from a select) leave no
-            // usable shape.
-            if (!inKeyOrder(m_rowIds)) {
-                for (const qint32 id : m_rowIds)
-                    row.insert(m_keys.at(id), m_lastByKey[size_t(id)]);
-                m_shapeIds.clear();
-                m_shape.clear();
-                return;
-            }
-            m_shape = std::move(shape);
-            m_shapeIds = m_rowIds;
+        m_shaped = false;
+        m_current.clear();
+        // Keys out of order or twice (never from a select) leave no shape.
+        if (!inKeyOrder(m_rowIds)) {
+            for (const qint32 key : m_rowIds)
+                row.insert(m_keys.at(key), m_lastByKey[size_t(key)]);
+            return;
         }
-        row = m_shape;
-        auto at = row.begin();
-        for (const qint32 id : m_rowIds) {
-            // Into the shape's null in place: an assignment would clear
-            // the null and copy through the type's interface.
-            QVariant value(m_lastByKey[size_t(id)]);
-            at.value().swap(value);
-            ++at;
-        }
+        for (const qint32 key : m_rowIds)
+            m_current.insert(m_current.cend(), m_keys.at(key), m_lastByKey[size_t(key)]);
+        m_shapeIds = m_rowIds;
+        m_shaped = true;
+        row = m_current;
     }
+
+    // A row's next value, its text shared with the key's earlier rows.
+    QVariant cellValue(qint32 key) { return *m_at == Utf8 ? sharedText(size_t(key)) : value(); }
 
     // The next row's values appended in the order of columns, which the
     // first row learns. False, with values as they were, when the row has
@@ -151,10 +174,8 @@ public:
             QVariant& last = m_lastByKey[size_t(id)];
             if (*m_at == Repeat)
                 ++m_at;
-            else if (*m_at == Utf8)
-                last = sharedText(size_t(id));
             else
-                last = value();
+                last = cellValue(id);
             values.append(last);
         }
         return true;
@@ -349,8 +370,10 @@ private:
     const QStringList& m_keys;
     std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
     std::vector<qint32> m_rowIds;
+    // The last row read as maps, and its keys, while rows come alike.
+    bool m_shaped = false;
     std::vector<qint32> m_shapeIds;
-    QVariantMap m_shape;
+    QVariantMap m_current;
     std::vector<SeenTexts> m_textsByKey;
     std::vector<SeenCells> m_columnsSeen;
 };

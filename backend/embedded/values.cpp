@@ -278,8 +278,37 @@ QString canonicalTimestamp(const QDateTime& instant)
     return QString(reinterpret_cast<const QChar*>(text), 24);
 }
 
+namespace {
+
+// True when text is a valid instant already in the stored form, as every
+// filter the client builds sends it: no pattern match, no conversions.
+bool inStoredForm(const QString& text)
+{
+    static constexpr char16_t form[] = u"0000-00-00T00:00:00.000Z";
+    if (text.size() != 24)
+        return false;
+    const QChar* at = text.constData();
+    for (int i = 0; i < 24; ++i) {
+        const char16_t c = at[i].unicode();
+        if (form[i] == u'0' ? (c < u'0' || c > u'9') : c != form[i])
+            return false;
+    }
+    const auto number = [at](int from, int digits) {
+        int value = 0;
+        for (int i = from; i < from + digits; ++i)
+            value = value * 10 + (at[i].unicode() - u'0');
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    return date.isValid() && date.year() >= 1 && QTime::isValid(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+}
+
+} // namespace
+
 std::optional<QString> normalizeTimestamp(const QString& text)
 {
+    if (inStoredForm(text))
+        return text;
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?\s*([Zz]|[+-]\d{2}(?::?\d{2})?)?$)"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());

@@ -608,7 +608,7 @@ private:
             const size_t start = m_members.size();
             Key* previous = nullptr;
             Key* key = &memberKey(previous);
-            const Shape* likely = key->shape;
+            Shape* likely = key->shape;
             if (likely) {
                 QVariantMap map;
                 const Alike alike = readAlike(*likely, key, previous, depth, map);
@@ -723,6 +723,14 @@ private:
         std::vector<Key*> keys;     // in the order they come
         std::vector<size_t> member; // for each key in the map's order, its place in keys
         QVariantMap blank;          // the keys, each with a null value
+        // The last whole object of these keys, with its values, and each
+        // value's text in it (empty for a map or a list): an object starts
+        // as a copy of it, and a value whose text comes again is in place.
+        QVariantMap last;
+        std::vector<std::string_view> lastText;
+        // An object of these keys within one of them neither uses nor
+        // changes the last one, which the outer one is being read against.
+        bool reading = false;
     };
 
     QVariantMap objectFromMembers(size_t start)
@@ -740,12 +748,15 @@ private:
     };
 
     // An object whose first key (key, read) began shape before: its values
-    // go straight into their places in a copy of the shape's map, as long
-    // as the keys come as they came then.
-    Alike readAlike(const Shape& shape, Key*& key, Key*& previous, int depth, QVariantMap& map)
+    // go straight into their places in a copy of the shape's last object,
+    // as long as the keys come as they came then.
+    Alike readAlike(Shape& shape, Key*& key, Key*& previous, int depth, QVariantMap& map)
     {
         const size_t count = shape.keys.size();
-        map = shape.blank;
+        const bool own = !shape.reading;
+        shape.reading = true;
+        const bool fromLast = own && !shape.last.isEmpty();
+        map = fromLast ? shape.last : shape.blank;
         const size_t base = m_places.size();
         m_places.resize(base + count);
         size_t at = 0;
@@ -754,9 +765,18 @@ private:
         size_t index = 0;
         Alike alike = Alike::Whole;
         for (;;) {
-            // Places are taken by index: a value within may grow m_places.
-            QVariant value = memberValue(*key, depth);
-            *m_places[base + index] = std::move(value);
+            skipSpace();
+            if (fromLast && sameTextAgain(shape.lastText[index])) {
+                m_at += shape.lastText[index].size();
+            } else {
+                const char* start = m_at;
+                // Places are taken by index: a value within may grow m_places.
+                QVariant value = memberValue(*key, depth);
+                *m_places[base + index] = std::move(value);
+                if (own)
+                    shape.lastText[index] = *start != '{' && *start != '[' ? std::string_view(start, size_t(m_at - start))
+                                                                          : std::string_view();
+            }
             ++index;
             if (!nextMember('}')) {
                 alike = index == count ? Alike::Whole : Alike::Ended;
@@ -772,8 +792,23 @@ private:
             for (size_t i = 0; i < index; ++i)
                 m_members.emplace_back(shape.keys[i], std::move(*m_places[base + i]));
         }
+        if (own) {
+            shape.last = alike == Alike::Whole ? map : QVariantMap();
+            shape.reading = false;
+        }
         m_places.resize(base);
         return alike;
+    }
+
+    // Whether the value at m_at is written as text was, whole: the same
+    // bytes, then what may follow a value.
+    bool sameTextAgain(std::string_view text) const
+    {
+        const size_t size = text.size();
+        if (size == 0 || size_t(m_end - m_at) <= size || std::memcmp(m_at, text.data(), size) != 0)
+            return false;
+        const char next = m_at[size];
+        return next == ',' || next == '}' || next == ']' || next == ' ' || next == '\t' || next == '\n' || next == '\r';
     }
 
     // The object whose members are m_members from start.
@@ -814,6 +849,7 @@ private:
             shape->member.push_back(size_t(key - shape->keys.cbegin()));
         }
         shape->blank = QVariantMap(std::move(blank));
+        shape->lastText.resize(shape->keys.size());
         m_shapes.push_back(std::move(shape));
         return m_shapes.back().get();
     }

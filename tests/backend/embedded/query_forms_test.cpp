@@ -192,6 +192,44 @@ TEST(CanonicalTimestamp, WritesWhatTheDateFormatterWrites)
 }
 
 
+// A filter already in the stored form is taken as it is when it names a
+// real instant, and refused as before when it does not; other spellings of
+// the same instant still come out in the stored form.
+TEST(NormalizeTimestamp, StoredFormKeptOnlyForRealInstants)
+{
+    const struct {
+        const char* text;
+        const char* expected; // null: refused
+    } cases[] = {
+        {"2026-12-14T09:30:00.000Z", "2026-12-14T09:30:00.000Z"},
+        {"0001-01-01T00:00:00.000Z", "0001-01-01T00:00:00.000Z"},
+        {"9999-12-31T23:59:59.999Z", "9999-12-31T23:59:59.999Z"},
+        {"2024-02-29T12:00:00.050Z", "2024-02-29T12:00:00.050Z"},
+        {"2023-02-29T12:00:00.000Z", nullptr},
+        {"0000-01-01T00:00:00.000Z", nullptr},
+        {"2026-13-01T00:00:00.000Z", nullptr},
+        {"2026-12-14T24:00:00.000Z", nullptr},
+        {"2026-12-14T09:60:00.000Z", nullptr},
+        {"2026-12-14T09:30:60.000Z", nullptr},
+        {"2026-12-14t09:30:00.000z", "2026-12-14T09:30:00.000Z"},
+        {" 2026-12-14T09:30:00.000Z", "2026-12-14T09:30:00.000Z"},
+        {"2026-12-14T09:30:00.000+05:30", "2026-12-14T04:00:00.000Z"},
+        {"2026-12-14T09:30:00.0000", "2026-12-14T09:30:00.000Z"},
+        {"2026-12-14T09:30:00.000Z ", "2026-12-14T09:30:00.000Z"},
+        {"2026-12-14T09:30:00.5Z", "2026-12-14T09:30:00.500Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QString> normal = normalizeTimestamp(QString::fromLatin1(c.text));
+        if (!c.expected) {
+            EXPECT_FALSE(normal.has_value());
+            continue;
+        }
+        ASSERT_TRUE(normal.has_value());
+        EXPECT_EQ(*normal, QString::fromLatin1(c.expected));
+    }
+}
+
 // The usual maps and lists are written without Qt's JSON document; the
 // text stored is Qt's compact text all the same, whatever they hold.
 TEST(JsonColumnText, WritesWhatQtsJsonWriterWrites)

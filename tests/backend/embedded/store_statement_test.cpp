@@ -212,6 +212,57 @@ TEST(PackedRowsTest, RepeatedTextsAreTheRowBeforesValue)
         EXPECT_EQ(row.value("restaurant_id"), QVariant(QStringLiteral("r-1")));
 }
 
+// A repeat stands for the value its key had last, also when the rows
+// between had other keys, keys out of order, or changed keys part way.
+TEST(PackedRowsTest, RepeatsHoldAcrossRowsOfOtherKeys)
+{
+    struct Cell {
+        const char* key;
+        QVariant value; // invalid: a repeat
+    };
+    const QVariant repeat;
+    const struct {
+        const char* name;
+        QList<QList<Cell>> rows;
+    } cases[] = {
+        {"alike", {{{"a", 1}, {"b", "x"}}, {{"a", 2}, {"b", repeat}}, {{"a", repeat}, {"b", "y"}}}},
+        {"other key part way",
+         {{{"a", 1}, {"b", "x"}}, {{"a", 2}, {"b", repeat}}, {{"a", repeat}, {"c", "y"}}, {{"a", 3}, {"b", repeat}},
+          {{"a", repeat}, {"b", repeat}}}},
+        {"other first key", {{{"a", 1}, {"b", 2}}, {{"c", 3}, {"d", 4}}, {{"a", repeat}, {"b", repeat}}}},
+        {"fewer keys", {{{"a", 1}, {"b", 2}}, {{"a", repeat}}, {{"a", 5}, {"b", repeat}}, {{"a", repeat}, {"b", repeat}}}},
+        {"more keys", {{{"b", "x"}}, {{"a", 1}, {"b", repeat}, {"c", 2}}, {{"a", repeat}, {"b", "z"}, {"c", repeat}}}},
+        {"out of order", {{{"b", 1}, {"a", 2}}, {{"b", repeat}, {"a", repeat}}, {{"a", repeat}, {"b", 7}}, {{"a", 8}, {"b", repeat}}}},
+    };
+    for (const auto& c : cases) {
+        PackedRows packed;
+        Rows expected;
+        QVariantMap last;
+        for (const QList<Cell>& cells : c.rows) {
+            packed.beginRow(int(cells.size()));
+            Row row;
+            for (const Cell& cell : cells) {
+                packed.writeKey(packed.keyId(QString::fromLatin1(cell.key)));
+                if (cell.value.isValid()) {
+                    packed.writeValue(cell.value);
+                    last.insert(QString::fromLatin1(cell.key), cell.value);
+                } else {
+                    packed.writeRepeat();
+                }
+                row.insert(QString::fromLatin1(cell.key), last.value(QString::fromLatin1(cell.key)));
+            }
+            expected.append(row);
+        }
+        Rows back = packed.unpack();
+        EXPECT_EQ(back, expected) << c.name;
+        // Each row is a map of its own.
+        if (back.size() > 1) {
+            back.first().insert(QStringLiteral("a"), QStringLiteral("changed"));
+            EXPECT_EQ(back.mid(1), expected.mid(1)) << c.name;
+        }
+    }
+}
+
 // The JSON written straight from packed rows is the text the unpacked rows
 // give, and any JSON reader reads it.
 TEST(PackedRowsTest, JsonTextIsThatOfTheUnpackedRows)

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -161,6 +162,57 @@ TEST(WireFormatTest, ObjectsReadAsMapsInAnyKeyOrder)
         const QVariant back = wire::fromJson(c.text);
         EXPECT_EQ(back, c.expected) << c.text;
         EXPECT_EQ(back.typeId(), c.expected.typeId()) << c.text;
+    }
+}
+
+// Objects alike start as the one before them: a value written as before is
+// that value again, of its type, and any other text is read afresh.
+TEST(WireFormatTest, ValuesOfObjectsAlikeAreTheirOwn)
+{
+    const auto row = [](QVariant a, QVariant b, QVariant c) { return QVariantMap{{"a", a}, {"b", b}, {"c", c}}; };
+    const struct {
+        const char* text;
+        QVariant expected;
+    } cases[] = {
+        {R"([{"a":1,"b":"x","c":null},{"a":1,"b":"x","c":null},{"a":10,"b":"xy","c":true},{"a":1.5,"b":"x","c":1},{"a":1e2,"b":"x\"","c":null},{"a":1,"b":"x","c":-1}])",
+         QVariantList{row(qlonglong(1), "x", QVariant()), row(qlonglong(1), "x", QVariant()), row(qlonglong(10), "xy", true),
+                      row(1.5, "x", qlonglong(1)), row(100.0, "x\"", QVariant()), row(qlonglong(1), "x", qlonglong(-1))}},
+        {R"([{"a": 1 ,"b":"x","c":[1]},{"a":1,"b": "x","c":[2]},{"a":1,"b":"x","c":{"d":1}}])",
+         QVariantList{row(qlonglong(1), "x", QVariantList{qlonglong(1)}), row(qlonglong(1), "x", QVariantList{qlonglong(2)}),
+                      row(qlonglong(1), "x", QVariantMap{{"d", qlonglong(1)}})}},
+        // An object of the same keys within one, and objects after both.
+        {R"([{"a":1,"b":"x","c":null},{"a":2,"b":"y","c":{"a":3,"b":"x","c":null}},{"a":2,"b":"x","c":null},{"a":3,"b":"x","c":null}])",
+         QVariantList{row(qlonglong(1), "x", QVariant()), row(qlonglong(2), "y", row(qlonglong(3), "x", QVariant())),
+                      row(qlonglong(2), "x", QVariant()), row(qlonglong(3), "x", QVariant())}},
+        // Objects that end early or go on with other keys between alike ones.
+        {R"([{"a":1,"b":"x","c":2},{"a":1,"b":"x"},{"a":1,"b":"x","c":2},{"a":1,"b":"z","d":2},{"a":1,"b":"x","c":2}])",
+         QVariantList{row(qlonglong(1), "x", qlonglong(2)), QVariantMap{{"a", qlonglong(1)}, {"b", "x"}}, row(qlonglong(1), "x", qlonglong(2)),
+                      QVariantMap{{"a", qlonglong(1)}, {"b", "z"}, {"d", qlonglong(2)}}, row(qlonglong(1), "x", qlonglong(2))}},
+    };
+    // Equal numbers of other types compare equal as variants: types are
+    // compared on their own.
+    std::function<void(const QVariant&, const QVariant&)> sameTypes = [&](const QVariant& back, const QVariant& expected) {
+        ASSERT_EQ(back.typeId(), expected.typeId());
+        if (expected.typeId() == QMetaType::QVariantList) {
+            for (qsizetype i = 0; i < expected.toList().size(); ++i)
+                sameTypes(back.toList().value(i), expected.toList().at(i));
+        } else if (expected.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap map = expected.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                sameTypes(back.toMap().value(it.key()), it.value());
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVariant back = wire::fromJson(c.text);
+        EXPECT_EQ(back, c.expected);
+        sameTypes(back, c.expected);
+        // Each object is a map of its own.
+        QVariantList list = back.toList();
+        QVariantMap first = list.first().toMap();
+        first.insert(QStringLiteral("a"), QStringLiteral("changed"));
+        list.first() = first;
+        EXPECT_EQ(list.mid(1), c.expected.toList().mid(1));
     }
 }
 
