@@ -49,13 +49,24 @@ bool chooseAction(QMenu* menu, const QString& entry)
     return false;
 }
 
+// A square of a fixed size: a layout never uses what it would measure for its
+// glyph, and measuring that through the application style sheet is dear (two
+// of these on every list card).
+class GlyphToolButton : public QToolButton {
+public:
+    static constexpr int kSide = 36;
+
+    GlyphToolButton() { setFixedSize(kSide, kSide); }
+    QSize sizeHint() const override { return QSize(kSide, kSide); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QToolButton* glyphButton(const QString& label, const QString& glyph)
 {
-    auto* button = new QToolButton;
+    auto* button = new GlyphToolButton;
     button->setText(glyph);
     button->setToolTip(label);
     button->setAccessibleName(label);
-    button->setFixedSize(36, 36);
     QFont font = button->font();
     font.setPointSizeF(21 * 0.75);
     button->setFont(font);
