@@ -16,6 +16,42 @@
 
 namespace kobu {
 
+namespace {
+
+// A function posted to a CallTarget.
+class PostedCall : public QEvent {
+public:
+    explicit PostedCall(std::function<void()> function)
+        : QEvent(type())
+        , run(std::move(function))
+    {
+    }
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    std::function<void()> run;
+};
+
+} // namespace
+
+void CallTarget::post(std::function<void()> run) { QCoreApplication::postEvent(this, new PostedCall(std::move(run))); }
+
+bool CallTarget::event(QEvent* event)
+{
+    if (event->type() != PostedCall::type())
+        return QObject::event(event);
+    static_cast<PostedCall*>(event)->run();
+    return true;
+}
+
+CallTarget& callTargetOfThisThread()
+{
+    thread_local CallTarget target;
+    return target;
+}
+
 // Runs one job on the store's thread; the awaiting coroutine resumes on its
 // own thread on a later event-loop turn, and the job's change events follow
 // it to the backend's thread.
@@ -36,52 +72,44 @@ public:
 
     void await_suspend(std::coroutine_handle<> handle)
     {
-        auto* resumeContext = new QObject;
+        CallTarget* caller = &callTargetOfThisThread();
         std::shared_ptr<State> state = m_state;
         StoreWorker* worker = m_worker;
-        EmbeddedBackend* hub = m_hub;
-        QMetaObject::invokeMethod(
-            worker,
-            [state, worker, hub, resumeContext, handle]() {
-                try {
-                    if (!worker->store)
-                        throw BackendError(QStringLiteral("The database is closed."));
-                    state->job(*worker->store, state->changes);
-                } catch (const BackendError& error) {
-                    state->error = error;
-                    state->changes.clear();
-                } catch (const std::exception& error) {
-                    state->error = BackendError(QString::fromUtf8(error.what()));
-                    state->changes.clear();
-                }
-                // The events are queued just before the caller resumes, so
-                // they arrive on the turn after the call returned, never
-                // sooner and never later.
-                QPointer<EmbeddedBackend> target(hub);
-                QMetaObject::invokeMethod(
-                    resumeContext,
-                    [resumeContext, handle, target, state]() {
-                        resumeContext->deleteLater();
-                        std::function<void()> answer = [handle, target, state]() {
-                            if (target && !state->changes.isEmpty()) {
-                                const quint64 sequence = nextChangeSequence();
-                                for (ChangeEvent& change : state->changes)
-                                    change.sequence = sequence;
-                                EmbeddedBackend* backend = target.data();
-                                QMetaObject::invokeMethod(
-                                    backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
-                                    Qt::QueuedConnection);
-                            }
-                            handle.resume();
-                        };
-                        if (target && target->m_answerHold)
-                            target->m_answerHold(std::move(answer));
-                        else
-                            answer();
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        QPointer<EmbeddedBackend> target(m_hub);
+        worker->post([state, worker, target, caller, handle]() {
+            try {
+                if (!worker->store)
+                    throw BackendError(QStringLiteral("The database is closed."));
+                state->job(*worker->store, state->changes);
+            } catch (const BackendError& error) {
+                state->error = error;
+                state->changes.clear();
+            } catch (const std::exception& error) {
+                state->error = BackendError(QString::fromUtf8(error.what()));
+                state->changes.clear();
+            }
+            // The events are queued just before the caller resumes, so
+            // they arrive on the turn after the call returned, never
+            // sooner and never later.
+            caller->post([handle, target, state]() {
+                const auto answer = [handle, target, state]() {
+                    if (target && !state->changes.isEmpty()) {
+                        const quint64 sequence = nextChangeSequence();
+                        for (ChangeEvent& change : state->changes)
+                            change.sequence = sequence;
+                        EmbeddedBackend* backend = target.data();
+                        QMetaObject::invokeMethod(
+                            backend, [backend, state]() { backend->deliverChanges(state->changes, state->viewerId); },
+                            Qt::QueuedConnection);
+                    }
+                    handle.resume();
+                };
+                if (target && target->m_answerHold)
+                    target->m_answerHold(answer);
+                else
+                    answer();
+            });
+        });
     }
 
     void await_resume() const
