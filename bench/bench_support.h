@@ -25,6 +25,13 @@
 #include <malloc.h>
 #endif
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace kobu::bench {
 
 inline QString firstId(const Rows& rows)
@@ -250,6 +257,30 @@ Timings timeRuns(int runs, Action action)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
     std::sort(timings.milliseconds.begin(), timings.milliseconds.end());
+    return timings;
+}
+
+// The part of a benchmark a profiler runs alone: the first argument that is
+// not an option; empty for every part.
+inline QString benchPart(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0)
+            ++i;
+        else if (argv[i][0] != '-')
+            return QString::fromLatin1(argv[i]);
+    }
+    return {};
+}
+
+// The runs of a part named on the command line; under valgrind
+// --tool=callgrind --instr-atstart=no only they are counted.
+template <typename Action>
+Timings timeProfiledRuns(int runs, Action action)
+{
+    CALLGRIND_START_INSTRUMENTATION;
+    Timings timings = timeRuns(runs, action);
+    CALLGRIND_STOP_INSTRUMENTATION;
     return timings;
 }
 

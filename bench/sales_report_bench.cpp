@@ -1,6 +1,7 @@
 // Times the custom sales report with every section over 90 days of 300
 // orders a day (times the scale; three lines each, a stock ledger and audit entries) in a
-// file store: the reads, the figures and the whole A4 PDF.
+// file store: the reads, the figures and the whole A4 PDF. With "report" as
+// an argument, a profiler counts only the report's runs.
 #include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/bill/orders_day.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
     report->setStartDate(first.toString(QStringLiteral("yyyy-MM-dd")));
     report->setEndDate(first.addDays(89).toString(QStringLiteral("yyyy-MM-dd")));
     const PeakMemory peak;
-    const Timings timings = timeRuns(5, [&] { QCoro::waitFor(report->generatePdfReport()); });
+    const auto generate = [&] { QCoro::waitFor(report->generatePdfReport()); };
+    const Timings timings = benchPart(argc, argv).isEmpty() ? timeRuns(5, generate) : timeProfiledRuns(5, generate);
     printTimings(qPrintable(QStringLiteral("custom sales report, every section, 90 days of %1 orders, %2 bytes")
                                 .arg(ordersPerDay)
                                 .arg(share.lastSize)),

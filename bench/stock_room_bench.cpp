@@ -1,7 +1,8 @@
 // Times the stock room's load for a large stock room (500 items and 50,000
 // ledger entries, times the scale, spread over the 90 days of the longest
 // report range, in a file store) and prints the median. The pages read at most the 1,000 newest
-// entries of the range; the report PDFs read all of theirs.
+// entries of the range; the report PDFs read all of theirs. A profiler runs
+// one part alone with "load", "ledger" or "full" as an argument.
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/stock_room/stock_report_work.h"
 #include "app/features/stock_room/stock_room_work.h"
@@ -62,6 +63,11 @@ void seedStockRoom(BenchStore& bench, int movementCount)
 int main(int argc, char** argv)
 {
     const ScreenBench start(argc, argv);
+    const QString part = benchPart(argc, argv);
+    const auto runs = [&part](const char* name) { return part.isEmpty() || part == QLatin1String(name); };
+    const auto timePart = [&part](int count, const auto& action) {
+        return part.isEmpty() ? timeRuns(count, action) : timeProfiledRuns(count, action);
+    };
     const int movementCount = 50000 * start.scale;
     BenchStore bench;
     seedStockRoom(bench, movementCount);
@@ -71,13 +77,15 @@ int main(int argc, char** argv)
     auto* work = state.tool<SettingsStockRoomWork>();
     const QDate today = work->today();
     QCoro::waitFor(work->pickReportDate(true, today.addDays(-89)));
-    const Timings loads = timeRuns(15, [&] { QCoro::waitFor(work->loadStockRoomData()); });
+    const auto load = [&] { QCoro::waitFor(work->loadStockRoomData()); };
+    const Timings loads = runs("load") ? timePart(15, load) : timeRuns(1, load);
     const bool loaded = work->items().size() == kItems && work->movements().size() == 1000;
-    printTimings(qPrintable(QStringLiteral("stock room load, %1 items, newest %2 of %3 entries in 90 days")
-                                .arg(work->items().size())
-                                .arg(work->movements().size())
-                                .arg(movementCount)),
-                 loads, loaded ? "" : " (failed)");
+    if (runs("load"))
+        printTimings(qPrintable(QStringLiteral("stock room load, %1 items, newest %2 of %3 entries in 90 days")
+                                    .arg(work->items().size())
+                                    .arg(work->movements().size())
+                                    .arg(movementCount)),
+                     loads, loaded ? "" : " (failed)");
 
     // The report PDFs read the whole range again: about 20,000 entries (times
     // the scale) in the last 36 days, and the progress line tells how far the
@@ -90,13 +98,17 @@ int main(int argc, char** argv)
         QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso())).size();
     QByteArray pdf;
     const PeakMemory ledgerPeak;
-    const Timings ledger = timeRuns(5, [&] { pdf = QCoro::waitFor(reports.reportPdfBytes(StockReportKind::StockLedger)); });
-    printTimings(qPrintable(QStringLiteral("Stock Ledger report PDF over %1 entries (read in pages of 1000 and built)").arg(inRange)), ledger,
-                 pdf.startsWith("%PDF") && progressNews > 0 ? "" : " (failed)");
-    ledgerPeak.print("Stock Ledger report PDF");
+    if (runs("ledger")) {
+        const Timings ledger = timePart(5, [&] { pdf = QCoro::waitFor(reports.reportPdfBytes(StockReportKind::StockLedger)); });
+        printTimings(qPrintable(QStringLiteral("Stock Ledger report PDF over %1 entries (read in pages of 1000 and built)").arg(inRange)),
+                     ledger, pdf.startsWith("%PDF") && progressNews > 0 ? "" : " (failed)");
+        ledgerPeak.print("Stock Ledger report PDF");
+    }
+    if (!runs("full"))
+        return loaded ? 0 : 1;
     pdf = QByteArray();
     const PeakMemory fullPeak;
-    const Timings full = timeRuns(3, [&] {
+    const Timings full = timePart(3, [&] {
         const QList<InventoryMovementSummary> movements =
             QCoro::waitFor(fetchFullStockLedgerMovementHistory(bench.restaurant.id, work->rangeStartUtcIso(), work->rangeEndExclusiveUtcIso()));
         pdf = QCoro::waitFor(buildFullStockLedgerPdfBytes({}, movements, work->items(), true));

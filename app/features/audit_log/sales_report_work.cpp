@@ -295,44 +295,49 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         SalesReport report;
         setProgress(QStringLiteral("Reading orders..."));
         std::optional<SalesReportBilling> billing;
+        // The orders whose lines are not read yet: their lines are read as
+        // soon as a read's worth of orders waits, so only those ids are held.
         QVariantList ids;
         PageReader orders(tableQuery(QStringLiteral("orders"), QLatin1String(kOrderColumns), restaurantId), range);
-        while (!orders.done()) {
-            auto read = orders.next();
-            const RowTable page = co_await std::move(read);
-            if (!action.current())
-                co_return;
-            if (!billing) {
-                auto settingRead = loadOrderBillGstSetting(restaurantId);
-                const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
-                if (!action.current())
-                    co_return;
-                billing.emplace(setting);
-            }
-            report.addOrders(page, billing->addOrders(page));
-            const qsizetype idColumn = page.columnIndex(u"id");
-            for (qsizetype row = 0; idColumn >= 0 && row < page.rowCount; ++row) {
-                const QString id = stringValue(page.at(row, idColumn));
-                if (!id.isEmpty())
-                    ids << id;
-            }
-        }
-        for (qsizetype first = 0; first < ids.size(); first += kOrderIdsPerRead) {
-            const Query query = backend()
-                                    .from(QStringLiteral("order_items"))
-                                    .select(QLatin1String(kLineColumns))
-                                    .in(QStringLiteral("order_id"), ids.mid(first, kOrderIdsPerRead));
-            PageReader lines(query);
-            while (!lines.done()) {
-                auto read = lines.next();
+        while (!orders.done() || !ids.isEmpty()) {
+            if (!orders.done()) {
+                auto read = orders.next();
                 const RowTable page = co_await std::move(read);
                 if (!action.current())
                     co_return;
-                billing->addLines(page);
-                report.addLines(page);
+                if (!billing) {
+                    auto settingRead = loadOrderBillGstSetting(restaurantId);
+                    const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
+                    if (!action.current())
+                        co_return;
+                    billing.emplace(setting);
+                }
+                report.addOrders(page, billing->addOrders(page));
+                const qsizetype idColumn = page.columnIndex(u"id");
+                for (qsizetype row = 0; idColumn >= 0 && row < page.rowCount; ++row) {
+                    const QString id = stringValue(page.at(row, idColumn));
+                    if (!id.isEmpty())
+                        ids << id;
+                }
+            }
+            while (ids.size() >= kOrderIdsPerRead || (orders.done() && !ids.isEmpty())) {
+                const QVariantList batch = ids.mid(0, kOrderIdsPerRead);
+                ids.remove(0, batch.size());
+                const Query query = backend()
+                                        .from(QStringLiteral("order_items"))
+                                        .select(QLatin1String(kLineColumns))
+                                        .in(QStringLiteral("order_id"), batch);
+                PageReader lines(query);
+                while (!lines.done()) {
+                    auto read = lines.next();
+                    const RowTable page = co_await std::move(read);
+                    if (!action.current())
+                        co_return;
+                    billing->addLines(page);
+                    report.addLines(page);
+                }
             }
         }
-        ids.clear();
 
         setProgress(QStringLiteral("Reading menu, stock and audit data..."));
         SalesReportTables tables;

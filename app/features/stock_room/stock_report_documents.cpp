@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace kobu {
@@ -200,7 +201,9 @@ QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, 
     const StockItemsById byId = stockRoomInventoryItemsById(items);
     int manual = 0;
     int velor = 0;
-    for (const InventoryMovementSummary& movement : movements) {
+    // Read as const: the caller shares the list, and a detached copy would
+    // double it for the whole build.
+    for (const InventoryMovementSummary& movement : std::as_const(movements)) {
         const QString source = stockLedgerMovementSourceLabel(movement);
         manual += source == QLatin1String("Manual");
         velor += source == QLatin1String("Velor");
