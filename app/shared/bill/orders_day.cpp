@@ -16,6 +16,14 @@ const QString kOrderColumns = QStringLiteral(
 const QString kLineColumns = QStringLiteral(
     "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
     "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot");
+// An order's bill and the figures of its day: no customer, no times, no line ids.
+const QString kBillOrderColumns = QStringLiteral(
+    "id, order_number, order_type, customer_note, status, subtotal, charges, discount_percent, "
+    "discount_percent_amount, discount_percent_label, flat_discount, flat_discount_label, grand_total, "
+    "payment_completed, payment_method, payment_upi_amount, payment_cash_amount, order_completed");
+const QString kBillLineColumns = QStringLiteral(
+    "order_id, menu_item_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, gst_percent_snapshot, "
+    "cgst_percent_snapshot, sgst_percent_snapshot");
 const QString kMergedColumns = QStringLiteral(
     "id, restaurant_id, merged_order_number, source_orders, items, status, subtotal, charges_total, discount_total, "
     "grand_total, order_completed, payment_completed, completed_at, created_at, updated_at");
@@ -45,9 +53,11 @@ QString isoUtc(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit)
+QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit,
+                                               DayOrderFields fields)
 {
-    Query orderQuery = dayQuery(QStringLiteral("orders"), kOrderColumns, restaurantId, interval, limit);
+    const bool all = fields == DayOrderFields::all;
+    Query orderQuery = dayQuery(QStringLiteral("orders"), all ? kOrderColumns : kBillOrderColumns, restaurantId, interval, limit);
     const RowTable orderRows = co_await orderQuery.executeTable();
     QVariantList ids;
     ids.reserve(orderRows.rowCount);
@@ -60,7 +70,7 @@ QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayIn
     RowTable lineRows;
     if (!ids.isEmpty()) {
         Query lineQuery = backend().from(QStringLiteral("order_items"));
-        lineQuery.select(kLineColumns).in(QStringLiteral("order_id"), ids);
+        lineQuery.select(all ? kLineColumns : kBillLineColumns).in(QStringLiteral("order_id"), ids);
         lineRows = co_await lineQuery.executeTable();
     }
     co_return orderSummariesFromTables(orderRows, lineRows);
