@@ -1,6 +1,7 @@
 #include "app/shared/bill/orders_day.h"
 
 #include "app/shared/models/order_summary_tables.h"
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -58,22 +59,22 @@ QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayIn
 {
     const bool all = fields == DayOrderFields::all;
     Query orderQuery = dayQuery(QStringLiteral("orders"), all ? kOrderColumns : kBillOrderColumns, restaurantId, interval, limit);
-    const RowTable orderRows = co_await orderQuery.executeTable();
+    const ColumnTable orderRows = co_await orderQuery.executeColumns();
     QVariantList ids;
     ids.reserve(orderRows.rowCount);
-    const qsizetype idAt = orderRows.columnIndex(QStringLiteral("id"));
+    const qsizetype idAt = orderRows.columnIndex(u"id");
     for (qsizetype row = 0; idAt >= 0 && row < orderRows.rowCount; ++row) {
-        const QString id = stringValue(orderRows.at(row, idAt));
+        const QString id = stringCell(orderRows.columns.at(idAt), row);
         if (!id.isEmpty())
             ids << id;
     }
-    RowTable lineRows;
+    ColumnTable lineRows;
     if (!ids.isEmpty()) {
         Query lineQuery = backend().from(QStringLiteral("order_items"));
         lineQuery.select(all ? kLineColumns : kBillLineColumns).in(QStringLiteral("order_id"), ids);
-        lineRows = co_await lineQuery.executeTable();
+        lineRows = co_await lineQuery.executeColumns();
     }
-    co_return orderSummariesFromTables(orderRows, lineRows);
+    co_return orderSummariesFromColumns(orderRows, lineRows);
 }
 
 QCoro::Task<QList<MergedOrderSummary>> loadDayMergedOrders(QString restaurantId, OrdersDayInterval interval, int limit)
