@@ -74,10 +74,20 @@ int main(int argc, char** argv)
     const QString restaurantId = bench.restaurant.id;
     const QString name = bench.restaurant.name;
 
+    // "figures" or "pdf" runs only that part's timed runs (for a profiler).
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool onlyFigures = arguments.contains(QStringLiteral("figures"));
+    const bool onlyPdf = arguments.contains(QStringLiteral("pdf"));
     DailyClosingReportSummary summary = QCoro::waitFor(loadDailyClosingReportSummary(restaurantId, day));
-    const Timings figures = timeRuns(15, [&] { summary = QCoro::waitFor(loadDailyClosingReportSummary(restaurantId, day)); });
-    GeneratedOrderPdf pdf = QCoro::waitFor(buildDailyClosingReportPdf(restaurantId, name, day));
-    const Timings document = timeRuns(9, [&] { pdf = QCoro::waitFor(buildDailyClosingReportPdf(restaurantId, name, day)); });
+    const Timings figures =
+        timeRuns(onlyPdf ? 0 : 15, [&] { summary = QCoro::waitFor(loadDailyClosingReportSummary(restaurantId, day)); });
+    GeneratedOrderPdf pdf = onlyFigures ? GeneratedOrderPdf{} : QCoro::waitFor(buildDailyClosingReportPdf(restaurantId, name, day));
+    const Timings document =
+        timeRuns(onlyFigures ? 0 : 9, [&] { pdf = QCoro::waitFor(buildDailyClosingReportPdf(restaurantId, name, day)); });
+    if (onlyFigures || onlyPdf) {
+        const bool figuresRead = summary.activeOrderCount + summary.cancelledOrderCount == 1000 * start.scale;
+        return figuresRead && (onlyFigures || !pdf.bytes.isEmpty()) ? 0 : 1;
+    }
 
     printTimings(qPrintable(QStringLiteral("closing report figures, %1 orders, %2 merged bills")
                                 .arg(summary.activeOrderCount + summary.cancelledOrderCount)

@@ -241,7 +241,7 @@ QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString res
     const OrdersDayInterval interval = ordersDayInterval(day);
     // The reads queue on the store together: it answers the later ones
     // while the orders are parsed here.
-    auto ordersJob = loadDayOrders(restaurantId, interval, kReportRowLimit);
+    auto ordersJob = loadDayOrders(restaurantId, interval, kReportRowLimit, DayOrderFields::bill);
     auto mergedJob = loadDayMergedOrders(restaurantId, interval, kReportRowLimit);
     auto settingJob = loadOrderBillGstSetting(restaurantId);
     QList<OrderSummary> orders = co_await std::move(ordersJob);
@@ -249,19 +249,21 @@ QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString res
     const KobuOrderBillGstSetting setting = co_await std::move(settingJob);
     QHash<QString, double> mergedSourcesGst;
     if (setting.enabled) {
-        // All the day's lines, orders' and merged bills' alike, in one menu read.
+        // All the day's lines, orders' and merged bills' alike, in one menu
+        // read. The lists are lent, not shared, so they are prepared in place.
         QList<QList<OrderItemSummary>> lineLists;
-        for (const OrderSummary& order : std::as_const(orders))
-            lineLists << order.items;
-        for (const MergedOrderSummary& bill : std::as_const(merged))
-            lineLists << bill.items;
-        auto prepare = billLinesForMany(restaurantId, lineLists, setting);
-        const QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
+        lineLists.reserve(orders.size() + merged.size());
+        for (OrderSummary& order : orders)
+            lineLists << std::move(order.items);
+        for (MergedOrderSummary& bill : merged)
+            lineLists << std::move(bill.items);
+        auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
+        QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
         qsizetype next = 0;
         for (OrderSummary& order : orders)
-            order.items = prepared.at(next++);
+            order.items = std::move(prepared[next++]);
         for (MergedOrderSummary& bill : merged)
-            bill.items = prepared.at(next++);
+            bill.items = std::move(prepared[next++]);
         auto gstJob = mergedSourcesAutoGst(restaurantId, merged);
         mergedSourcesGst = co_await std::move(gstJob);
     }

@@ -1,6 +1,7 @@
 #include "app/shared/bill/orders_day.h"
 
 #include "app/shared/models/order_summary_tables.h"
+#include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
@@ -16,6 +17,14 @@ const QString kOrderColumns = QStringLiteral(
 const QString kLineColumns = QStringLiteral(
     "id, order_id, menu_item_id, variant_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, "
     "gst_percent_snapshot, cgst_percent_snapshot, sgst_percent_snapshot");
+// An order's bill and the figures of its day: no customer, no times, no line ids.
+const QString kBillOrderColumns = QStringLiteral(
+    "id, order_number, order_type, customer_note, status, subtotal, charges, discount_percent, "
+    "discount_percent_amount, discount_percent_label, flat_discount, flat_discount_label, grand_total, "
+    "payment_completed, payment_method, payment_upi_amount, payment_cash_amount, order_completed");
+const QString kBillLineColumns = QStringLiteral(
+    "order_id, menu_item_id, item_name, variant_name, unit_price, quantity, sac_code_snapshot, gst_percent_snapshot, "
+    "cgst_percent_snapshot, sgst_percent_snapshot");
 const QString kMergedColumns = QStringLiteral(
     "id, restaurant_id, merged_order_number, source_orders, items, status, subtotal, charges_total, discount_total, "
     "grand_total, order_completed, payment_completed, completed_at, created_at, updated_at");
@@ -45,25 +54,27 @@ QString isoUtc(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit)
+QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit,
+                                               DayOrderFields fields)
 {
-    Query orderQuery = dayQuery(QStringLiteral("orders"), kOrderColumns, restaurantId, interval, limit);
-    const RowTable orderRows = co_await orderQuery.executeTable();
+    const bool all = fields == DayOrderFields::all;
+    Query orderQuery = dayQuery(QStringLiteral("orders"), all ? kOrderColumns : kBillOrderColumns, restaurantId, interval, limit);
+    const ColumnTable orderRows = co_await orderQuery.executeColumns();
     QVariantList ids;
     ids.reserve(orderRows.rowCount);
-    const qsizetype idAt = orderRows.columnIndex(QStringLiteral("id"));
+    const qsizetype idAt = orderRows.columnIndex(u"id");
     for (qsizetype row = 0; idAt >= 0 && row < orderRows.rowCount; ++row) {
-        const QString id = stringValue(orderRows.at(row, idAt));
+        const QString id = stringCell(orderRows.columns.at(idAt), row);
         if (!id.isEmpty())
             ids << id;
     }
-    RowTable lineRows;
+    ColumnTable lineRows;
     if (!ids.isEmpty()) {
         Query lineQuery = backend().from(QStringLiteral("order_items"));
-        lineQuery.select(kLineColumns).in(QStringLiteral("order_id"), ids);
-        lineRows = co_await lineQuery.executeTable();
+        lineQuery.select(all ? kLineColumns : kBillLineColumns).in(QStringLiteral("order_id"), ids);
+        lineRows = co_await lineQuery.executeColumns();
     }
-    co_return orderSummariesFromTables(orderRows, lineRows);
+    co_return orderSummariesFromColumns(orderRows, lineRows);
 }
 
 QCoro::Task<QList<MergedOrderSummary>> loadDayMergedOrders(QString restaurantId, OrdersDayInterval interval, int limit)

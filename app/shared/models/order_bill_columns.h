@@ -9,8 +9,9 @@ namespace kobu {
 // the same way: id, status, discounts, payment state and charges. The
 // totals are each reader's own. at(Column::x) gives the row's value of
 // column x; Column is the reader's own list of the columns it picks.
-template <typename Column, typename At>
-void readOrderBillColumns(OrderSummary& order, const At& at)
+// charges(at(Column::charges)) decodes the stored charge list.
+template <typename Column, typename At, typename Charges>
+void readOrderBillColumns(OrderSummary& order, const At& at, const Charges& charges)
 {
     order.id = stringValue(at(Column::id));
     order.status = dbStatusToUi(stringValue(at(Column::status)));
@@ -20,7 +21,13 @@ void readOrderBillColumns(OrderSummary& order, const At& at)
     order.flat_discount = doubleValue(at(Column::flatDiscount));
     order.flat_discount_label = stringValue(at(Column::flatDiscountLabel), QStringLiteral("Amount"));
     order.payment_completed = storedTrue(at(Column::paymentCompleted));
-    order.charges = decodeOrderCharges(at(Column::charges));
+    order.charges = charges(at(Column::charges));
+}
+
+template <typename Column, typename At>
+void readOrderBillColumns(OrderSummary& order, const At& at)
+{
+    readOrderBillColumns<Column>(order, at, [](const QVariant& stored) { return decodeOrderCharges(stored); });
 }
 
 } // namespace kobu

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <optional>
 
 namespace kobu {
 namespace {
@@ -114,7 +115,15 @@ const QVariant& either(const LinePicker::PickedRow& row, LineColumn snapshot, Li
     return isNullValue(stored) ? row(plain) : stored;
 }
 
-OrderItemSummary itemFromPicked(const LinePicker::PickedRow& row)
+// The cleaners of a line's tax values, as a line read from a row applies them.
+struct LineCleaning {
+    QString sacCode(const QVariant& stored) const { return kobuCleanSacCode(stored); }
+    double gstPercent(const QVariant& stored) const { return kobuCleanGstPercent(stored); }
+    double sharePercent(const QVariant& stored) const { return kobuClampPercent(stored); }
+};
+
+template <typename Row, typename Cleaning>
+OrderItemSummary itemFrom(const Row& row, Cleaning& cleaning)
 {
     using C = LineColumn;
     OrderItemSummary item;
@@ -127,20 +136,27 @@ OrderItemSummary itemFromPicked(const LinePicker::PickedRow& row)
     item.unit_price = doubleValue(row(C::unitPrice));
     const qint64 quantity = intValue(row(C::quantity));
     item.quantity = quantity > 0 ? quantity : 1;
-    const QVariant& gst = either(row, C::gstPercentSnapshot, C::gstPercent);
-    item.sac_code = kobuCleanSacCode(either(row, C::sacCodeSnapshot, C::sacCode));
-    item.gst_percent = kobuCleanGstPercent(gst);
-    item.cgst_percent = kobuClampPercent(either(row, C::cgstPercentSnapshot, C::cgstPercent));
-    item.sgst_percent = kobuClampPercent(either(row, C::sgstPercentSnapshot, C::sgstPercent));
+    const auto& gst = either(row, C::gstPercentSnapshot, C::gstPercent);
+    item.sac_code = cleaning.sacCode(either(row, C::sacCodeSnapshot, C::sacCode));
+    item.gst_percent = cleaning.gstPercent(gst);
+    item.cgst_percent = cleaning.sharePercent(either(row, C::cgstPercentSnapshot, C::cgstPercent));
+    item.sgst_percent = cleaning.sharePercent(either(row, C::sgstPercentSnapshot, C::sgstPercent));
     item.tax_stored = !isNullValue(gst);
     return item;
 }
 
-OrderSummary orderFromPicked(const OrderPicker::PickedRow& row, QList<OrderItemSummary> items)
+OrderItemSummary itemFromPicked(const LinePicker::PickedRow& row)
+{
+    LineCleaning cleaning;
+    return itemFrom(row, cleaning);
+}
+
+template <typename Row, typename Charges>
+OrderSummary orderFrom(const Row& row, QList<OrderItemSummary> items, const Charges& charges)
 {
     using C = OrderColumn;
     OrderSummary order;
-    readOrderBillColumns<C>(order, row);
+    readOrderBillColumns<C>(order, row, charges);
     const QString number = stringValue(row(C::orderNumber));
     order.order_number = QStringLiteral("ORD-") + (number.isEmpty() ? order.id.left(8) : number);
     order.created_at = localDateTimeValue(row(C::createdAt));
@@ -168,6 +184,69 @@ OrderSummary orderFromPicked(const OrderPicker::PickedRow& row, QList<OrderItemS
     }
     return order;
 }
+
+OrderSummary orderFromPicked(const OrderPicker::PickedRow& row, QList<OrderItemSummary> items)
+{
+    return orderFrom(row, std::move(items), [](const QVariant& stored) { return decodeOrderCharges(stored); });
+}
+
+// A cell that holds a snapshot, else the plain column's cell.
+TableCell either(const LinePicker::PickedCells& row, LineColumn snapshot, LineColumn plain)
+{
+    const TableCell stored = row(snapshot);
+    return isNullValue(stored) ? row(plain) : stored;
+}
+
+// A day's lines repeat a few tax values: each distinct stored one is
+// cleaned once, by its number or its place among the column's texts.
+template <typename T>
+class CleanedCells {
+public:
+    using Clean = T (*)(const QVariant&);
+    explicit CleanedCells(Clean clean)
+        : m_clean(clean)
+    {
+    }
+
+    T operator()(const TableCell& cell)
+    {
+        using Cell = ColumnTable::Cell;
+        const Cell kind = cell.column ? cell.column->cell(cell.row) : Cell::Missing;
+        switch (kind) {
+        case Cell::Missing:
+            if (!m_missing)
+                m_missing = m_clean(QVariant());
+            return *m_missing;
+        case Cell::Real: return cached(m_reals, cell.column->realAt(cell.row), cell);
+        case Cell::Int: return cached(m_ints, cell.column->intAt(cell.row), cell);
+        // A column holds each distinct text once: its place names it.
+        case Cell::Text: return cached(m_texts, quintptr(&cell.column->textAt(cell.row)), cell);
+        default: return m_clean(cell);
+        }
+    }
+
+private:
+    template <typename Key>
+    T cached(QHash<Key, T>& values, Key key, const TableCell& cell)
+    {
+        auto found = values.constFind(key);
+        if (found == values.constEnd())
+            found = values.insert(key, m_clean(cell));
+        return *found;
+    }
+
+    Clean m_clean;
+    std::optional<T> m_missing;
+    QHash<double, T> m_reals;
+    QHash<qint64, T> m_ints;
+    QHash<quintptr, T> m_texts;
+};
+
+struct LineCellCleaning {
+    CleanedCells<QString> sacCode {[](const QVariant& v) { return kobuCleanSacCode(v); }};
+    CleanedCells<double> gstPercent {[](const QVariant& v) { return kobuCleanGstPercent(v); }};
+    CleanedCells<double> sharePercent {[](const QVariant& v) { return kobuClampPercent(v); }};
+};
 
 } // namespace
 
@@ -301,6 +380,53 @@ QList<OrderSummary> orderSummariesFromTables(const RowTable& orderRows, const Ro
     for (qsizetype row = 0; row < orderRows.rowCount; ++row) {
         const OrderPicker::PickedRow order(OrderPicker::pick(orderRows, orderAt, row));
         orders << orderFromPicked(order, linesByOrder.value(stringValue(order(OrderColumn::id))));
+    }
+    return orders;
+}
+
+namespace {
+
+// Where each picked column sits in a table read by column; none when the
+// table lacks it.
+template <typename Picker>
+auto pickedColumns(const Picker& picker, const ColumnTable& table)
+{
+    const auto indices = picker.indicesIn(table);
+    std::array<const ColumnTable::Column*, std::tuple_size_v<decltype(indices)>> columns {};
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = indices[i] < 0 ? nullptr : &table.columns.at(indices[i]);
+    return columns;
+}
+
+} // namespace
+
+QList<OrderSummary> orderSummariesFromColumns(const ColumnTable& orderRows, const ColumnTable& lineRows)
+{
+    QHash<QString, QList<OrderItemSummary>> linesByOrder;
+    const auto lineAt = pickedColumns(lineColumns(), lineRows);
+    LineCellCleaning cleaning;
+    for (qsizetype row = 0; row < lineRows.rowCount; ++row) {
+        const LinePicker::PickedCells line(lineAt, row);
+        linesByOrder[stringValue(line(LineColumn::orderId))] << itemFrom(line, cleaning);
+    }
+
+    const auto orderAt = pickedColumns(orderColumns(), orderRows);
+    // Orders repeat a few stored charge lists, which the table holds once each.
+    QHash<qsizetype, QList<OrderChargeLine>> chargesByPlace;
+    const auto charges = [&chargesByPlace](const TableCell& stored) {
+        if (!stored.column || stored.column->cell(stored.row) != ColumnTable::Cell::Other)
+            return decodeOrderCharges(stored);
+        const qsizetype place = stored.column->otherIndexAt(stored.row);
+        auto found = chargesByPlace.constFind(place);
+        if (found == chargesByPlace.constEnd())
+            found = chargesByPlace.insert(place, decodeOrderCharges(stored.column->otherAt(stored.row)));
+        return *found;
+    };
+    QList<OrderSummary> orders;
+    orders.reserve(orderRows.rowCount);
+    for (qsizetype row = 0; row < orderRows.rowCount; ++row) {
+        const OrderPicker::PickedCells order(orderAt, row);
+        orders << orderFrom(order, linesByOrder.value(stringValue(order(OrderColumn::id))), charges);
     }
     return orders;
 }

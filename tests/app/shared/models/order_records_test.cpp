@@ -84,8 +84,10 @@ TEST(OrderSummaryTest, ValuesFromMissingNullMistypedAndBlankColumns)
     EXPECT_TRUE(order.charges.isEmpty());
 }
 
-// A day read as tables gives the orders a read of maps gives: each order
-// with its own lines, snapshots before plain columns, gaps and nulls alike.
+// A day read as tables, of rows or by column, gives the orders a read of
+// maps gives: each order with its own lines, snapshots before plain columns,
+// gaps and nulls alike, repeated tax values and charge lists read each time
+// as the first.
 TEST(OrderSummaryTest, TablesReadAsRows)
 {
     const QList<Row> orders = {
@@ -94,7 +96,10 @@ TEST(OrderSummaryTest, TablesReadAsRows)
          {"discount_percent", 12.5}, {"payment_completed", true}, {"payment_method", "UPI"}},
         {{"id", "o2"}, {"order_number", kNull}, {"customer_note", "Table 4"}, {"grand_total", "250.5"},
          {"completed_at", "2026-12-14 10:00:00"}},
-        {{"id", "o3"}},
+        {{"id", "o3"}, {"charges", QVariantList{QVariantMap{{"id", "c"}, {"label", "Packing"}, {"amount", 20}}}}},
+        {{"id", "o4"}, {"charges", QVariantList{QVariantMap{{"id", "c"}, {"label", "Packing"}, {"amount", 20}}}},
+         {"status", "completed"}},
+        {{"id", "o5"}, {"charges", QVariantList{QVariantMap{{"label", "Tip"}, {"amount", 5}}}}},
     };
     const QList<Row> lines = {
         {{"order_id", "o1"}, {"item_name", "Tea"}, {"unit_price", 50}, {"quantity", 2}, {"gst_percent_snapshot", 18},
@@ -104,14 +109,30 @@ TEST(OrderSummaryTest, TablesReadAsRows)
         {{"order_id", "o1"}, {"variant_name", "Large"}, {"unit_price", 10}, {"quantity", kNull}, {"gst_percent_snapshot", 0}},
         {{"order_id", "o9"}, {"item_name", "Elsewhere"}},
         {{"order_id", " o2 "}, {"cgst_percent", 2.675}, {"sgst_percent", "abc"}},
+        {{"order_id", "o4"}, {"unit_price", 50}, {"gst_percent_snapshot", 18}, {"cgst_percent_snapshot", 9},
+         {"sgst_percent_snapshot", 9}, {"sac_code_snapshot", "996331"}},
+        {{"order_id", "o4"}, {"unit_price", 50}, {"gst_percent_snapshot", 5}, {"cgst_percent_snapshot", kNull},
+         {"sgst_percent_snapshot", 2.675}, {"sac_code_snapshot", "99 63"}},
+        {{"order_id", "o5"}, {"unit_price", 50}, {"gst_percent_snapshot", 18}, {"cgst_percent_snapshot", 9},
+         {"sgst_percent_snapshot", "2.675"}, {"sac_code_snapshot", "99 63"}},
+        {{"order_id", "o5"}, {"unit_price", 50}, {"gst_percent_snapshot", "18"}, {"sac_code_snapshot", 996331}},
     };
-    const QList<OrderSummary> read = orderSummariesFromTables(RowTable::fromRows(orders), RowTable::fromRows(lines));
+    const RowTable orderTable = RowTable::fromRows(orders);
+    const RowTable lineTable = RowTable::fromRows(lines);
+    const QList<OrderSummary> read = orderSummariesFromTables(orderTable, lineTable);
+    const QList<OrderSummary> readByColumn =
+        orderSummariesFromColumns(ColumnTable::fromRowTable(orderTable), ColumnTable::fromRowTable(lineTable));
     ASSERT_EQ(read.size(), orders.size());
-    for (qsizetype i = 0; i < orders.size(); ++i)
+    ASSERT_EQ(readByColumn.size(), orders.size());
+    for (qsizetype i = 0; i < orders.size(); ++i) {
         EXPECT_EQ(read.at(i), OrderSummary::fromRow(orders.at(i), lines)) << qPrintable(read.at(i).id);
+        EXPECT_EQ(readByColumn.at(i), read.at(i)) << qPrintable(read.at(i).id);
+    }
     EXPECT_EQ(read.at(0).items.size(), 2);
     EXPECT_EQ(read.at(1).items.size(), 2);
     EXPECT_TRUE(read.at(2).items.isEmpty());
+    EXPECT_EQ(read.at(3).items.size(), 2);
+    EXPECT_EQ(read.at(3).charges, read.at(2).charges);
     EXPECT_EQ(read.at(1).items.at(0).gst_percent, 12);
     EXPECT_TRUE(read.at(1).items.at(0).tax_stored);
     EXPECT_FALSE(read.at(1).items.at(1).tax_stored);
