@@ -332,7 +332,9 @@ OrderSummary AnalyticsOrderRow::billOrder() const
 
 bool AnalyticsOrderRow::isCancelled() const
 {
-    return status.toLower() == QLatin1String("cancelled");
+    // As status.toLower() == "cancelled" (only ASCII letters lower to
+    // these), without a lowered copy of every order's status.
+    return status.compare(QLatin1String("cancelled"), Qt::CaseInsensitive) == 0;
 }
 
 bool AnalyticsOrderRow::isRevenueOrder() const
