@@ -249,11 +249,14 @@ struct SnapshotCleaning {
 
 using ItemCells = ColumnCells<ItemColumn, int(ItemColumn::count)>;
 
-AnalyticsOrderItemRow itemFromCells(const ItemCells& at, OrderItemSummary* billLine, SnapshotCleaning& cleaning)
+AnalyticsOrderItemRow itemFromCells(const ItemCells& at,
+                                    const std::function<OrderItemSummary*(const QString&)>& billLineFor,
+                                    SnapshotCleaning& cleaning)
 {
     using C = ItemColumn;
     AnalyticsOrderItemRow line;
     line.order_id = at.text(C::orderId);
+    OrderItemSummary* billLine = billLineFor ? billLineFor(line.order_id) : nullptr;
     line.menu_item_id = at.text(C::menuItemId);
     line.item_name = at.text(C::itemName, QStringLiteral("Unnamed item"));
     line.unit_price = at.number(C::unitPrice);
@@ -366,10 +369,8 @@ void AnalyticsOrderItemRow::appendFromTable(const ColumnTable& table, QList<Anal
     ItemCells cells(table, itemColumns().indicesIn(table));
     reserveFirst(lines, table.rowCount);
     SnapshotCleaning cleaning;
-    for (cells.row = 0; cells.row < table.rowCount; ++cells.row) {
-        OrderItemSummary* billLine = billLineFor ? billLineFor(cells.text(ItemColumn::orderId)) : nullptr;
-        lines.append(itemFromCells(cells, billLine, cleaning));
-    }
+    for (cells.row = 0; cells.row < table.rowCount; ++cells.row)
+        lines.append(itemFromCells(cells, billLineFor, cleaning));
 }
 
 AnalyticsMenuItemRow AnalyticsMenuItemRow::fromRow(const Row& row)
