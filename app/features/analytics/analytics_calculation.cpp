@@ -452,8 +452,7 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
     AmountRowMerge paymentLines;
     ChargeRowMerge chargeLines;
     RowPlaces<QString> channelPlaces;
-    // The channel of each stored order type, named once: orders repeat a few.
-    QList<std::pair<QString, QString>> channelOfType;
+    AnalyticsUiNames names;
     const int nowHour = now.time().hour();
     int paidCount = 0;
     for (const AnalyticsOrderRow& order : orders) {
@@ -490,16 +489,7 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
         result.hourlyData[hour].sales += total;
         result.hourlyData[hour].orders += 1;
 
-        const auto named = std::find_if(channelOfType.cbegin(), channelOfType.cend(),
-                                        [&order](const auto& seen) { return seen.first == order.order_type; });
-        QString channel;
-        if (named != channelOfType.cend()) {
-            channel = named->second;
-        } else {
-            channel = dbOrderTypeToUi(order.order_type);
-            if (channelOfType.size() < 8)
-                channelOfType.append({order.order_type, channel});
-        }
+        const QString channel = names.orderType(order.order_type);
         const auto channelAt = [&result](qsizetype at) -> const QString& { return result.channelRows.at(at).channel; };
         const qsizetype found = channelPlaces.find(
             result.channelRows.size(), [&channel] { return channel; },

@@ -191,6 +191,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     // Only the bills that tax their lines need the lines prepared; every
     // other bill is decided by the stored figures alone.
     QList<OrderSummary> billOrders;
+    AnalyticsUiNames names;
     QHash<QString, qsizetype> taxedByOrderId;
     QList<QList<OrderItemSummary>> taxedLines;
     // The last order asked for, as its lines come together.
@@ -261,7 +262,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         AnalyticsOrderRow::appendFromTable(page, loaded.orders, times, !setting.enabled);
         for (qsizetype at = firstOrder; setting.enabled && at < loaded.orders.size(); ++at) {
             AnalyticsOrderRow& order = loaded.orders[at];
-            OrderSummary billOrder = order.billOrder();
+            OrderSummary billOrder = order.billOrder(names);
             if (orderBillTaxesLines(billOrder, setting)) {
                 taxedByOrderId.insert(billOrder.id, billOrders.size());
                 billOrders.append(std::move(billOrder));
