@@ -35,14 +35,6 @@ QDateTime createdOrNow(const AnalyticsOrderRow& order, const QDateTime& now)
     return order.created_at && order.created_at->isValid() ? *order.created_at : now;
 }
 
-double chargesTotalOf(const QList<AnalyticsChargeDeductionRow>& lines)
-{
-    double total = 0;
-    for (const AnalyticsChargeDeductionRow& line : lines)
-        total += line.amount;
-    return total;
-}
-
 double deductionsOf(const AnalyticsOrderRow& order)
 {
     return order.discount_percent_amount + order.flat_discount;
@@ -52,6 +44,51 @@ QString labelOr(const QString& label, const QString& fallback)
 {
     const QString trimmed = label.trimmed();
     return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+// An order's payment, charge and deduction lines, each given to add as it
+// is made: the month's figures sum them without a list per order.
+template <typename Add>
+void forEachPaymentLine(const AnalyticsOrderRow& order, Add add)
+{
+    const double total = order.bill.grandTotal;
+    if (!order.payment_completed)
+        return add({QStringLiteral("Unpaid"), total, 1});
+    const QString& method = order.payment_method;
+    const double upi = order.payment_upi_amount;
+    const double cash = order.payment_cash_amount;
+    if (method == QLatin1String("UPI"))
+        return add({QStringLiteral("UPI"), upi > 0 ? upi : total, 1});
+    if (method == QLatin1String("Cash"))
+        return add({QStringLiteral("Cash"), cash > 0 ? cash : total, 1});
+    if (method == QLatin1String("Half UPI and Half Cash")) {
+        if (upi > 0)
+            add({QStringLiteral("Split UPI"), upi, 1});
+        if (cash > 0)
+            add({QStringLiteral("Split Cash"), cash, 1});
+        if (!(upi > 0) && !(cash > 0))
+            add({QStringLiteral("Split Payment"), total, 1});
+        return;
+    }
+    add({method.isEmpty() ? QStringLiteral("Paid - Unspecified") : method, total, 1});
+}
+
+template <typename Add>
+void forEachChargeLine(const AnalyticsOrderRow& order, Add add)
+{
+    if (order.charges.isEmpty() && order.charges_total > 0)
+        add({QStringLiteral("Charges"), order.charges_total, kCharge});
+    for (const OrderChargeLine& charge : order.bill.charges)
+        add({charge.label, charge.amount, kCharge});
+}
+
+template <typename Add>
+void forEachDeductionLine(const AnalyticsOrderRow& order, Add add)
+{
+    if (order.discount_percent_amount > 0)
+        add({labelOr(order.discount_percent_label, QStringLiteral("Discount")), order.discount_percent_amount, kDeduction});
+    if (order.flat_discount > 0)
+        add({labelOr(order.flat_discount_label, QStringLiteral("Amount Discount")), order.flat_discount, kDeduction});
 }
 
 // The category names of the menu, by menu item id.
@@ -89,103 +126,135 @@ qint64 lineQuantity(const AnalyticsOrderItemRow& line)
     return line.quantity > 0 ? line.quantity : 1;
 }
 
-// A row found by a line's menu item id, remembered by the id's text: the
-// lines of one read share one text per dish, so the text's address and
-// length find the row again without hashing the id.
+// The rows of a line's menu item, remembered by the id's text: the lines
+// of one read share one text per dish, so the text's address and length
+// find the rows again without hashing the id.
+struct ItemPlaces {
+    qsizetype item = -1;
+    qsizetype category = -1;
+};
+
 class RowsByItemText {
 public:
-    // -1 when this text was not met.
-    qsizetype find(const QString& id) const { return id.isEmpty() ? -1 : m_rows.value(key(id), -1); }
-    void remember(const QString& id, qsizetype row)
+    // Nothing when this text was not met.
+    const ItemPlaces* find(const QString& id) const
+    {
+        if (id.isEmpty())
+            return nullptr;
+        const auto found = m_rows.constFind(key(id));
+        return found == m_rows.constEnd() ? nullptr : &*found;
+    }
+    void remember(const QString& id, ItemPlaces places)
     {
         if (!id.isEmpty())
-            m_rows.insert(key(id), row);
+            m_rows.insert(key(id), places);
     }
 
 private:
     using Key = std::pair<const QChar*, qsizetype>;
     static Key key(const QString& id) { return {id.constData(), id.size()}; }
-    QHash<Key, qsizetype> m_rows;
+    QHash<Key, ItemPlaces> m_rows;
 };
 
-void addItemRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderItemRow*>& lines,
-                 const CategoryLookup& categories)
-{
-    QHash<QString, qsizetype> rowByKey;
-    RowsByItemText rowByText;
-    for (const AnalyticsOrderItemRow* line : lines) {
-        const qint64 quantity = lineQuantity(*line);
-        const double revenue = lineRevenue(*line);
-        qsizetype at = rowByText.find(line->menu_item_id);
-        if (at < 0) {
-            const QString name = labelOr(line->item_name, QStringLiteral("Unnamed item"));
-            const QString key = line->menu_item_id.isEmpty() ? name : line->menu_item_id;
-            at = rowByKey.value(key, -1);
-            if (at < 0) {
-                rowByKey.insert(key, result.itemRows.size());
-                rowByText.remember(line->menu_item_id, result.itemRows.size());
-                result.itemRows.append({name, categories.categoryOf(*line), quantity, revenue, 1, 0, 0});
-                continue;
-            }
-            rowByText.remember(line->menu_item_id, at);
-        }
-        AnalyticsTopItemRow& row = result.itemRows[at];
-        row.quantity += quantity;
-        row.revenue += revenue;
-        row.orders += 1;
+// The item and category rows of the counted lines, in one walk over them.
+class ItemAndCategoryRows {
+public:
+    ItemAndCategoryRows(AnalyticsCalculation& result, const CategoryLookup& categories)
+        : m_result(result)
+        , m_categories(categories)
+    {
     }
-    for (AnalyticsTopItemRow& row : result.itemRows) {
-        row.averagePrice = row.quantity > 0 ? row.revenue / double(row.quantity) : 0;
-        row.share = result.netSales > 0 ? row.revenue / result.netSales * 100 : 0;
-    }
-    sortByAmount(result.itemRows, [](const AnalyticsTopItemRow& row) { return row.revenue; });
-    result.topItems = result.itemRows.mid(0, kTopItemCount);
-    if (!result.itemRows.isEmpty())
-        result.bestItem = result.itemRows.first();
-}
 
-void addCategoryRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderItemRow*>& lines,
-                     const CategoryLookup& categories)
-{
-    QHash<QString, qsizetype> rowByName;
-    // A menu item's row, found once: a month's lines repeat a few dishes.
-    QHash<QString, qsizetype> rowByItem;
-    RowsByItemText rowByText;
-    for (const AnalyticsOrderItemRow* line : lines) {
-        qsizetype at = rowByText.find(line->menu_item_id);
-        if (at < 0) {
-            auto known = rowByItem.find(line->menu_item_id);
-            if (known == rowByItem.end()) {
-                const QString category = categories.categoryOf(*line);
-                at = rowByName.value(category, -1);
-                if (at < 0) {
-                    at = result.categoryRows.size();
-                    rowByName.insert(category, at);
-                    result.categoryRows.append({category, 0, 0, 0, 0});
-                }
-                rowByItem.insert(line->menu_item_id, at);
-            } else {
-                at = *known;
-            }
-            rowByText.remember(line->menu_item_id, at);
-        }
-        AnalyticsCategoryRow& row = result.categoryRows[at];
-        if (row.lines == 0) {
-            row.quantity = lineQuantity(*line);
-            row.revenue = lineRevenue(*line);
-            row.lines = 1;
-            row.averagePerLine = lineRevenue(*line);
+    void add(const AnalyticsOrderItemRow& line)
+    {
+        ItemPlaces places;
+        if (const ItemPlaces* known = m_byText.find(line.menu_item_id)) {
+            places = *known;
         } else {
-            row.quantity += lineQuantity(*line);
-            row.revenue += lineRevenue(*line);
+            places.item = itemRowOf(line);
+            places.category = categoryRowOf(line);
+            m_byText.remember(line.menu_item_id, places);
+        }
+        const qint64 quantity = lineQuantity(line);
+        const double revenue = lineRevenue(line);
+        if (places.item < 0) {
+            // A line of a dish met for the first time starts its row.
+            m_rowByKey.insert(m_newKey, m_result.itemRows.size());
+            places.item = m_result.itemRows.size();
+            m_byText.remember(line.menu_item_id, places);
+            m_result.itemRows.append({m_newName, m_categories.categoryOf(line), quantity, revenue, 1, 0, 0});
+        } else {
+            AnalyticsTopItemRow& row = m_result.itemRows[places.item];
+            row.quantity += quantity;
+            row.revenue += revenue;
+            row.orders += 1;
+        }
+        AnalyticsCategoryRow& row = m_result.categoryRows[places.category];
+        if (row.lines == 0) {
+            row.quantity = quantity;
+            row.revenue = revenue;
+            row.lines = 1;
+            row.averagePerLine = revenue;
+        } else {
+            row.quantity += quantity;
+            row.revenue += revenue;
             row.lines += 1;
             row.averagePerLine = row.revenue / row.lines;
         }
     }
-    sortByAmount(result.categoryRows, [](const AnalyticsCategoryRow& row) { return row.revenue; });
-    if (!result.categoryRows.isEmpty())
-        result.bestCategory = result.categoryRows.first();
-}
+
+    void finish()
+    {
+        for (AnalyticsTopItemRow& row : m_result.itemRows) {
+            row.averagePrice = row.quantity > 0 ? row.revenue / double(row.quantity) : 0;
+            row.share = m_result.netSales > 0 ? row.revenue / m_result.netSales * 100 : 0;
+        }
+        sortByAmount(m_result.itemRows, [](const AnalyticsTopItemRow& row) { return row.revenue; });
+        m_result.topItems = m_result.itemRows.mid(0, kTopItemCount);
+        if (!m_result.itemRows.isEmpty())
+            m_result.bestItem = m_result.itemRows.first();
+        sortByAmount(m_result.categoryRows, [](const AnalyticsCategoryRow& row) { return row.revenue; });
+        if (!m_result.categoryRows.isEmpty())
+            m_result.bestCategory = m_result.categoryRows.first();
+    }
+
+private:
+    // The item row of a line of a text not met: by menu item id, or by
+    // name when it has none; -1 when the line starts one (named m_newName).
+    qsizetype itemRowOf(const AnalyticsOrderItemRow& line)
+    {
+        m_newName = labelOr(line.item_name, QStringLiteral("Unnamed item"));
+        m_newKey = line.menu_item_id.isEmpty() ? m_newName : line.menu_item_id;
+        return m_rowByKey.value(m_newKey, -1);
+    }
+
+    // A menu item's category row, found once: a month's lines repeat a few
+    // dishes.
+    qsizetype categoryRowOf(const AnalyticsOrderItemRow& line)
+    {
+        const auto known = m_rowByItem.constFind(line.menu_item_id);
+        if (known != m_rowByItem.constEnd())
+            return *known;
+        const QString category = m_categories.categoryOf(line);
+        qsizetype at = m_rowByName.value(category, -1);
+        if (at < 0) {
+            at = m_result.categoryRows.size();
+            m_rowByName.insert(category, at);
+            m_result.categoryRows.append({category, 0, 0, 0, 0});
+        }
+        m_rowByItem.insert(line.menu_item_id, at);
+        return at;
+    }
+
+    AnalyticsCalculation& m_result;
+    const CategoryLookup& m_categories;
+    RowsByItemText m_byText;
+    QHash<QString, qsizetype> m_rowByKey;
+    QString m_newName;
+    QString m_newKey;
+    QHash<QString, qsizetype> m_rowByItem;
+    QHash<QString, qsizetype> m_rowByName;
+};
 
 void addRecentOrderRows(AnalyticsCalculation& result, const QList<const AnalyticsOrderRow*>& revenue, const QDateTime& now)
 {
@@ -215,19 +284,58 @@ void addRecentOrderRows(AnalyticsCalculation& result, const QList<const Analytic
     }
 }
 
+// The place of a row by its key among rows in first-met order: a look
+// along them while they are few, as a period's payments, charges and
+// channels are; a hash once they are many.
+template <typename Key>
+class RowPlaces {
+public:
+    // key() makes the key, for the hash only; isAt(at) tells whether the
+    // row at holds it.
+    template <typename MakeKey, typename IsAt>
+    qsizetype find(qsizetype rows, MakeKey key, IsAt isAt) const
+    {
+        if (rows > kLookAlong)
+            return m_hashed.value(key(), -1);
+        for (qsizetype at = 0; at < rows; ++at) {
+            if (isAt(at))
+                return at;
+        }
+        return -1;
+    }
+
+    // After the row of key was appended as the rows-th.
+    template <typename KeyOf>
+    void added(const Key& key, qsizetype rows, KeyOf keyOf)
+    {
+        if (rows == kLookAlong + 1) {
+            for (qsizetype at = 0; at < rows - 1; ++at)
+                m_hashed.insert(keyOf(at), at);
+        }
+        if (rows > kLookAlong)
+            m_hashed.insert(key, rows - 1);
+    }
+
+private:
+    static constexpr qsizetype kLookAlong = 8;
+    QHash<Key, qsizetype> m_hashed;
+};
+
 // Rows of one label summed as they come, in first-met order: a month's
 // orders add to a few rows without a list of every order's lines.
 class AmountRowMerge {
 public:
     void add(const AnalyticsPaymentRow& row)
     {
-        const auto found = m_rowByLabel.constFind(row.label);
-        if (found == m_rowByLabel.constEnd()) {
-            m_rowByLabel.insert(row.label, m_merged.size());
+        const auto labelAt = [this](qsizetype at) -> const QString& { return m_merged.at(at).label; };
+        const qsizetype found = m_places.find(
+            m_merged.size(), [&row] { return row.label; }, [&](qsizetype at) { return labelAt(at) == row.label; });
+        if (found < 0) {
             m_merged.append(row);
+            m_places.added(row.label, m_merged.size(), labelAt);
         } else {
-            m_merged[*found].amount += row.amount;
-            m_merged[*found].orders += row.orders;
+            m_merged[found].amount += row.amount;
+            m_merged[found].orders += row.orders;
         }
     }
 
@@ -239,7 +347,7 @@ public:
 
 private:
     QList<AnalyticsPaymentRow> m_merged;
-    QHash<QString, qsizetype> m_rowByLabel;
+    RowPlaces<QString> m_places;
 };
 
 // By type and label, as AmountRowMerge by label.
@@ -247,13 +355,20 @@ class ChargeRowMerge {
 public:
     void add(const AnalyticsChargeDeductionRow& row)
     {
-        const std::pair<QString, QString> key(row.type, row.label);
-        const auto found = m_rowByKey.constFind(key);
-        if (found == m_rowByKey.constEnd()) {
-            m_rowByKey.insert(key, m_merged.size());
+        const auto keyAt = [this](qsizetype at) {
+            const AnalyticsChargeDeductionRow& merged = m_merged.at(at);
+            return std::pair<QString, QString>(merged.type, merged.label);
+        };
+        const auto key = [&row] { return std::pair<QString, QString>(row.type, row.label); };
+        const qsizetype found = m_places.find(m_merged.size(), key, [&](qsizetype at) {
+            const AnalyticsChargeDeductionRow& merged = m_merged.at(at);
+            return merged.type == row.type && merged.label == row.label;
+        });
+        if (found < 0) {
             m_merged.append(row);
+            m_places.added(key(), m_merged.size(), keyAt);
         } else {
-            m_merged[*found].amount += row.amount;
+            m_merged[found].amount += row.amount;
         }
     }
 
@@ -265,7 +380,7 @@ public:
 
 private:
     QList<AnalyticsChargeDeductionRow> m_merged;
-    QHash<std::pair<QString, QString>, qsizetype> m_rowByKey;
+    RowPlaces<std::pair<QString, QString>> m_places;
 };
 
 } // namespace
@@ -287,47 +402,22 @@ double analyticsPaidCollectionForOrder(const AnalyticsOrderRow& order)
 
 QList<AnalyticsPaymentRow> analyticsPaymentBreakdownForOrder(const AnalyticsOrderRow& order)
 {
-    const double total = order.bill.grandTotal;
-    if (!order.payment_completed)
-        return {{QStringLiteral("Unpaid"), total, 1}};
-    const QString& method = order.payment_method;
-    const double upi = order.payment_upi_amount;
-    const double cash = order.payment_cash_amount;
-    if (method == QLatin1String("UPI"))
-        return {{QStringLiteral("UPI"), upi > 0 ? upi : total, 1}};
-    if (method == QLatin1String("Cash"))
-        return {{QStringLiteral("Cash"), cash > 0 ? cash : total, 1}};
-    if (method == QLatin1String("Half UPI and Half Cash")) {
-        QList<AnalyticsPaymentRow> lines;
-        if (upi > 0)
-            lines.append({QStringLiteral("Split UPI"), upi, 1});
-        if (cash > 0)
-            lines.append({QStringLiteral("Split Cash"), cash, 1});
-        if (lines.isEmpty())
-            lines.append({QStringLiteral("Split Payment"), total, 1});
-        return lines;
-    }
-    return {{method.isEmpty() ? QStringLiteral("Paid - Unspecified") : method, total, 1}};
+    QList<AnalyticsPaymentRow> lines;
+    forEachPaymentLine(order, [&lines](AnalyticsPaymentRow line) { lines.append(std::move(line)); });
+    return lines;
 }
 
 QList<AnalyticsChargeDeductionRow> analyticsChargesForOrder(const AnalyticsOrderRow& order)
 {
     QList<AnalyticsChargeDeductionRow> lines;
-    if (order.charges.isEmpty() && order.charges_total > 0)
-        lines.append({QStringLiteral("Charges"), order.charges_total, kCharge});
-    for (const OrderChargeLine& charge : order.bill.charges)
-        lines.append({charge.label, charge.amount, kCharge});
+    forEachChargeLine(order, [&lines](AnalyticsChargeDeductionRow line) { lines.append(std::move(line)); });
     return lines;
 }
 
 QList<AnalyticsChargeDeductionRow> analyticsDeductionsForOrder(const AnalyticsOrderRow& order)
 {
     QList<AnalyticsChargeDeductionRow> lines;
-    if (order.discount_percent_amount > 0)
-        lines.append({labelOr(order.discount_percent_label, QStringLiteral("Discount")), order.discount_percent_amount,
-                      kDeduction});
-    if (order.flat_discount > 0)
-        lines.append({labelOr(order.flat_discount_label, QStringLiteral("Amount Discount")), order.flat_discount, kDeduction});
+    forEachDeductionLine(order, [&lines](AnalyticsChargeDeductionRow line) { lines.append(std::move(line)); });
     return lines;
 }
 
@@ -361,7 +451,9 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
     revenueIds.reserve(orders.size());
     AmountRowMerge paymentLines;
     ChargeRowMerge chargeLines;
-    QHash<QString, qsizetype> channelByName;
+    RowPlaces<QString> channelPlaces;
+    AnalyticsUiNames names;
+    const int nowHour = now.time().hour();
     int paidCount = 0;
     for (const AnalyticsOrderRow& order : orders) {
         if (!order.isRevenueOrder()) {
@@ -371,8 +463,13 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
         revenue.append(&order);
         revenueIds.insert(order.id);
         const double total = order.bill.grandTotal;
-        const QList<AnalyticsChargeDeductionRow> charges = analyticsChargesForOrder(order);
-        const double orderCharges = chargesTotalOf(charges);
+        double orderCharges = 0;
+        forEachChargeLine(order, [&](const AnalyticsChargeDeductionRow& line) {
+            orderCharges += line.amount;
+            chargeLines.add(line);
+        });
+        forEachDeductionLine(order, [&chargeLines](const AnalyticsChargeDeductionRow& line) { chargeLines.add(line); });
+        forEachPaymentLine(order, [&paymentLines](const AnalyticsPaymentRow& line) { paymentLines.add(line); });
         const double paid = analyticsPaidCollectionForOrder(order);
 
         result.netSales += total;
@@ -387,25 +484,22 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
         if (order.order_completed)
             ++result.completedOrderCount;
 
-        const int hour = std::clamp(createdOrNow(order, now).time().hour(), 0, 23);
+        const bool timed = order.created_at && order.created_at->isValid();
+        const int hour = std::clamp(timed ? order.created_at->time().hour() : nowHour, 0, 23);
         result.hourlyData[hour].sales += total;
         result.hourlyData[hour].orders += 1;
 
-        for (const AnalyticsPaymentRow& line : analyticsPaymentBreakdownForOrder(order))
-            paymentLines.add(line);
-        for (const AnalyticsChargeDeductionRow& line : charges)
-            chargeLines.add(line);
-        for (const AnalyticsChargeDeductionRow& line : analyticsDeductionsForOrder(order))
-            chargeLines.add(line);
-
-        const QString channel = dbOrderTypeToUi(order.order_type);
-        const auto found = channelByName.constFind(channel);
-        if (found == channelByName.constEnd()) {
-            channelByName.insert(channel, result.channelRows.size());
+        const QString channel = names.orderType(order.order_type);
+        const auto channelAt = [&result](qsizetype at) -> const QString& { return result.channelRows.at(at).channel; };
+        const qsizetype found = channelPlaces.find(
+            result.channelRows.size(), [&channel] { return channel; },
+            [&](qsizetype at) { return channelAt(at) == channel; });
+        if (found < 0) {
             result.channelRows.append(
                 {channel, 1, order.bill.subtotal, orderCharges, deductionsOf(order), total, paid, total});
+            channelPlaces.added(channel, result.channelRows.size(), channelAt);
         } else {
-            AnalyticsChannelRow& row = result.channelRows[*found];
+            AnalyticsChannelRow& row = result.channelRows[found];
             row.orders += 1;
             row.itemSubtotal += order.bill.subtotal;
             row.charges += orderCharges;
@@ -440,8 +534,10 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
             counted.append(&line);
     }
     const CategoryLookup categories(menuItems, menuCategories);
-    addItemRows(result, counted, categories);
-    addCategoryRows(result, counted, categories);
+    ItemAndCategoryRows itemRows(result, categories);
+    for (const AnalyticsOrderItemRow* line : std::as_const(counted))
+        itemRows.add(*line);
+    itemRows.finish();
     addRecentOrderRows(result, revenue, now);
     return result;
 }

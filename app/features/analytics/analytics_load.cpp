@@ -117,8 +117,9 @@ QCoro::Task<RowTable> readRestaurantRows(QString table, QString columns, QString
     co_return co_await query.executeTable();
 }
 
-// Lines from first on in the order of their orders, each order's lines
-// kept as stored: a batch comes by order id.
+// Lines from first on in the order of their orders (orderIndex: each
+// order's place plus one), each order's lines kept as stored: a batch
+// comes by order id.
 void sortByOrder(QList<AnalyticsOrderItemRow>& lines, qsizetype first, const QHash<QString, qsizetype>& orderIndex)
 {
     QList<qsizetype> keys;
@@ -131,7 +132,7 @@ void sortByOrder(QList<AnalyticsOrderItemRow>& lines, qsizetype first, const QHa
         const QString& orderId = lines.at(i).order_id;
         if (!lastId || orderId != *lastId) {
             lastId = &orderId;
-            lastKey = orderIndex.value(orderId, -1);
+            lastKey = orderIndex.value(orderId) - 1;
         }
         keys.append(lastKey);
         sorted = sorted && (keys.size() < 2 || keys.at(keys.size() - 2) <= keys.last());
@@ -184,10 +185,13 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
 
     AnalyticsLoadedRows loaded;
+    // Each order id's place among the orders, plus one: a new id is placed
+    // with one lookup.
     QHash<QString, qsizetype> orderIndex;
     // Only the bills that tax their lines need the lines prepared; every
     // other bill is decided by the stored figures alone.
     QList<OrderSummary> billOrders;
+    AnalyticsUiNames names;
     QHash<QString, qsizetype> taxedByOrderId;
     QList<QList<OrderItemSummary>> taxedLines;
     // The last order asked for, as its lines come together.
@@ -243,8 +247,11 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         ids.reserve(page.rowCount);
         for (qsizetype row = 0; idAt >= 0 && row < page.rowCount; ++row) {
             const QString id = stringCell(page.columns.at(idAt), row);
-            if (!id.isEmpty() && !orderIndex.contains(id)) {
-                orderIndex.insert(id, orderIndex.size());
+            if (id.isEmpty())
+                continue;
+            qsizetype& place = orderIndex[id];
+            if (place == 0) {
+                place = orderIndex.size();
                 ids << id;
             }
         }
@@ -255,7 +262,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         AnalyticsOrderRow::appendFromTable(page, loaded.orders, times, !setting.enabled);
         for (qsizetype at = firstOrder; setting.enabled && at < loaded.orders.size(); ++at) {
             AnalyticsOrderRow& order = loaded.orders[at];
-            OrderSummary billOrder = order.billOrder();
+            OrderSummary billOrder = order.billOrder(names);
             if (orderBillTaxesLines(billOrder, setting)) {
                 taxedByOrderId.insert(billOrder.id, billOrders.size());
                 billOrders.append(std::move(billOrder));

@@ -150,6 +150,7 @@ private:
 
 // Orders repeat a few stored charge lists: each is decoded once.
 struct OrderCleaning {
+    AnalyticsUiNames names;
     CleanedValues<QList<OrderChargeLine>> charges {[](const QVariant& v) { return decodeOrderCharges(v); }};
     // A table by column holds each distinct list once, by its place.
     QHash<qsizetype, QList<OrderChargeLine>> chargesByPlace;
@@ -237,7 +238,7 @@ AnalyticsOrderRow orderFromCells(const OrderCells& at, LocalTimeCache& times, Or
     order.order_completed = at.isTrue(C::orderCompleted);
     order.created_at = times.local(at.value(C::createdAt));
     if (withBill)
-        order.bill = analyticsOrderBill(orderBill(order.billOrder(), kobuDefaultOrderBillGstSetting, {}));
+        order.bill = analyticsOrderBill(orderBill(order.billOrder(cleaning.names), kobuDefaultOrderBillGstSetting, {}));
     return order;
 }
 
@@ -249,11 +250,14 @@ struct SnapshotCleaning {
 
 using ItemCells = ColumnCells<ItemColumn, int(ItemColumn::count)>;
 
-AnalyticsOrderItemRow itemFromCells(const ItemCells& at, OrderItemSummary* billLine, SnapshotCleaning& cleaning)
+AnalyticsOrderItemRow itemFromCells(const ItemCells& at,
+                                    const std::function<OrderItemSummary*(const QString&)>& billLineFor,
+                                    SnapshotCleaning& cleaning)
 {
     using C = ItemColumn;
     AnalyticsOrderItemRow line;
     line.order_id = at.text(C::orderId);
+    OrderItemSummary* billLine = billLineFor ? billLineFor(line.order_id) : nullptr;
     line.menu_item_id = at.text(C::menuItemId);
     line.item_name = at.text(C::itemName, QStringLiteral("Unnamed item"));
     line.unit_price = at.number(C::unitPrice);
@@ -304,14 +308,36 @@ void AnalyticsOrderRow::appendFromTable(const ColumnTable& table, QList<Analytic
         orders.append(orderFromCells(cells, times, cleaning, withBills));
 }
 
-OrderSummary AnalyticsOrderRow::billOrder() const
+QString AnalyticsUiNames::status(const QString& stored)
+{
+    return named(m_statuses, stored, dbStatusToUi);
+}
+
+QString AnalyticsUiNames::orderType(const QString& stored)
+{
+    return named(m_orderTypes, stored, dbOrderTypeToUi);
+}
+
+QString AnalyticsUiNames::named(Seen& seen, const QString& stored, QString (*name)(const QString&))
+{
+    for (const auto& [text, shown] : std::as_const(seen)) {
+        if (text == stored)
+            return shown;
+    }
+    QString shown = name(stored);
+    if (seen.size() < 8)
+        seen.append({stored, shown});
+    return shown;
+}
+
+OrderSummary AnalyticsOrderRow::billOrder(AnalyticsUiNames& names) const
 {
     // Filled from the same stored values OrderSummary::fromRowWithItems()
     // reads; no lines: the load adds them to the bills that tax them.
     OrderSummary order;
     order.id = id;
     order.order_number = displayNumber();
-    order.status = dbStatusToUi(status);
+    order.status = names.status(status);
     order.created_at = created_at;
     order.grand_total = grand_total;
     order.charges_total = charges_total;
@@ -319,7 +345,7 @@ OrderSummary AnalyticsOrderRow::billOrder() const
     order.discount_percent_label = discount_percent_label;
     order.flat_discount = flat_discount;
     order.flat_discount_label = flat_discount_label;
-    order.order_type = dbOrderTypeToUi(order_type);
+    order.order_type = names.orderType(order_type);
     order.order_completed = order_completed;
     order.payment_completed = payment_completed;
     order.payment_method = payment_method;
@@ -332,7 +358,9 @@ OrderSummary AnalyticsOrderRow::billOrder() const
 
 bool AnalyticsOrderRow::isCancelled() const
 {
-    return status.toLower() == QLatin1String("cancelled");
+    // As status.toLower() == "cancelled" (only ASCII letters lower to
+    // these), without a lowered copy of every order's status.
+    return status.compare(QLatin1String("cancelled"), Qt::CaseInsensitive) == 0;
 }
 
 bool AnalyticsOrderRow::isRevenueOrder() const
@@ -364,10 +392,8 @@ void AnalyticsOrderItemRow::appendFromTable(const ColumnTable& table, QList<Anal
     ItemCells cells(table, itemColumns().indicesIn(table));
     reserveFirst(lines, table.rowCount);
     SnapshotCleaning cleaning;
-    for (cells.row = 0; cells.row < table.rowCount; ++cells.row) {
-        OrderItemSummary* billLine = billLineFor ? billLineFor(cells.text(ItemColumn::orderId)) : nullptr;
-        lines.append(itemFromCells(cells, billLine, cleaning));
-    }
+    for (cells.row = 0; cells.row < table.rowCount; ++cells.row)
+        lines.append(itemFromCells(cells, billLineFor, cleaning));
 }
 
 AnalyticsMenuItemRow AnalyticsMenuItemRow::fromRow(const Row& row)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The rows the Analytics tab loads, read once and kept as they were read.
 namespace kobu {
@@ -40,6 +41,21 @@ struct AnalyticsOrderBill {
     QList<OrderChargeLine> charges;
 
     bool operator==(const AnalyticsOrderBill&) const = default;
+};
+
+// The shown names of stored statuses and order types, each worked out
+// once: a period's orders repeat a few of them.
+class AnalyticsUiNames {
+public:
+    QString status(const QString& stored);
+    QString orderType(const QString& stored);
+
+private:
+    using Seen = QList<std::pair<QString, QString>>;
+    static QString named(Seen& seen, const QString& stored, QString (*name)(const QString&));
+
+    Seen m_statuses;
+    Seen m_orderTypes;
 };
 
 // One `orders` row.
@@ -76,7 +92,7 @@ struct AnalyticsOrderRow {
     static void appendFromTable(const ColumnTable& table, QList<AnalyticsOrderRow>& orders, LocalTimeCache& times,
                                 bool withBills = true);
     // The order as orderBill() reads it, from the same stored values.
-    OrderSummary billOrder() const;
+    OrderSummary billOrder(AnalyticsUiNames& names) const;
 
     bool isCancelled() const;
     // Every order not cancelled, whatever its stage or payment; an owner's
