@@ -3,8 +3,6 @@
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
-#include <QUuid>
-
 #include <algorithm>
 #include <cmath>
 
@@ -112,16 +110,23 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
     }
     CartFacts facts;
     bool underLock = true;
-    // Put together rather than filled in: arg() would scan the whole row's
-    // long column list for its markers.
-    QString text = QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
-                                  "c.sort_order, c.is_in_house, ");
-    text += transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"));
-    text += QLatin1String(" FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
-                          "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (");
-    text += bindMarks(itemIds);
-    text += QLatin1String(") LEFT JOIN menu_categories AS c ON c.id = m.category_id");
-    StoreStatement items = read(text, QVariantList{restaurantId, restaurantId} + itemIds, underLock);
+    // Kept per number of items: the text holds the whole row's long column list.
+    const QString text = transaction.keptText(QStringLiteral("pos cart %1").arg(itemIds.size()), [&] {
+        // Put together rather than filled in: arg() would scan the column list for its markers.
+        QString built = QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
+                                       "c.sort_order, c.is_in_house, ");
+        built += transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"));
+        built += QLatin1String(" FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
+                               "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (");
+        built += bindMarks(itemIds);
+        built += QLatin1String(") LEFT JOIN menu_categories AS c ON c.id = m.category_id");
+        return built;
+    });
+    QVariantList binds;
+    binds.reserve(2 + itemIds.size());
+    binds << restaurantId << restaurantId;
+    binds += itemIds;
+    StoreStatement items = read(text, binds, underLock);
     facts.underLock = underLock;
     while (items.next()) {
         facts.nextOrderNumber = items.value(0).toLongLong();
@@ -200,11 +205,12 @@ CartLine priceLine(const CartFacts& facts, const QVariantMap& entry)
 
 QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params)
 {
-    checkParameters(QStringLiteral("POS order"), params, {QStringLiteral("p_restaurant_id"), QStringLiteral("p_order_type"), QStringLiteral("p_items")},
-                    {QStringLiteral("p_customer_note"), QStringLiteral("p_customer_name"), QStringLiteral("p_customer_phone"),
-                     QStringLiteral("p_delivery_address"), QStringLiteral("p_charges"), QStringLiteral("p_discount_percent"),
-                     QStringLiteral("p_discount_percent_label"), QStringLiteral("p_flat_discount"),
-                     QStringLiteral("p_flat_discount_label")});
+    static const QStringList required{QStringLiteral("p_restaurant_id"), QStringLiteral("p_order_type"), QStringLiteral("p_items")};
+    static const QStringList optional{QStringLiteral("p_customer_note"), QStringLiteral("p_customer_name"), QStringLiteral("p_customer_phone"),
+                                      QStringLiteral("p_delivery_address"), QStringLiteral("p_charges"), QStringLiteral("p_discount_percent"),
+                                      QStringLiteral("p_discount_percent_label"), QStringLiteral("p_flat_discount"),
+                                      QStringLiteral("p_flat_discount_label")};
+    checkParameters(QStringLiteral("POS order"), params, required, optional);
     const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
     if (!callerHolds(transaction.caller(), restaurantId, role::admin | role::manager | role::waiter))
         throw refusal(QStringLiteral("Your role cannot place POS orders."));
@@ -239,7 +245,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     }
     const qint64 orderNumber = facts.nextOrderNumber;
     // The order and its lines go in together: the order's id is made here.
-    const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString orderId = newRowId();
     // Tracked stock was read under the lock, so the number is final when
     // stock moves, and the cart's facts are the stock's.
     QHash<QString, TrackedStock> tracked;
@@ -271,10 +277,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
         std::min(std::max(0.0, finiteNumber(params.value(QStringLiteral("p_flat_discount")))), std::max(0.0, beforeFlat));
     const double grandTotal = std::max(0.0, beforeFlat - flatDiscount);
 
-    QueryRequest order;
-    order.kind = QueryRequest::Kind::Insert;
-    order.table = QStringLiteral("orders");
-    order.rows = {{{QStringLiteral("id"), orderId},
+    std::vector<StoreTransaction::Values> order{{{QStringLiteral("id"), orderId},
          {QStringLiteral("restaurant_id"), restaurantId},
          {QStringLiteral("order_number"), orderNumber},
          {QStringLiteral("order_type"), orderType},
@@ -300,22 +303,24 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
                         QStringLiteral("SELECT COALESCE(MAX(o.order_number), 0) + 1 FROM orders AS o WHERE o.restaurant_id = ?"),
                         {restaurantId}});
     }
-    transaction.insertAhead(order, decided);
-    Rows orderLines;
+    transaction.insertValuesAhead(QStringLiteral("orders"), order, decided);
+    std::vector<StoreTransaction::Values> orderLines;
+    orderLines.reserve(size_t(lines.size()));
     for (const CartLine& line : lines) {
-        Row row{{QStringLiteral("order_id"), orderId},
-                {QStringLiteral("restaurant_id"), restaurantId},
-                {QStringLiteral("menu_item_id"), line.menuItemId},
-                {QStringLiteral("variant_id"), line.variantId},
-                {QStringLiteral("item_name"), line.itemName},
-                {QStringLiteral("variant_name"), line.variantName},
-                {QStringLiteral("unit_price"), line.unitPrice},
-                {QStringLiteral("quantity"), line.quantity},
-                {QStringLiteral("line_total"), line.unitPrice * double(line.quantity)}};
-        row.insert(line.taxes);
-        orderLines.append(row);
+        StoreTransaction::Values& row = orderLines.emplace_back(StoreTransaction::Values{
+            {QStringLiteral("order_id"), orderId},
+            {QStringLiteral("restaurant_id"), restaurantId},
+            {QStringLiteral("menu_item_id"), line.menuItemId},
+            {QStringLiteral("variant_id"), line.variantId},
+            {QStringLiteral("item_name"), line.itemName},
+            {QStringLiteral("variant_name"), line.variantName},
+            {QStringLiteral("unit_price"), line.unitPrice},
+            {QStringLiteral("quantity"), line.quantity},
+            {QStringLiteral("line_total"), line.unitPrice * double(line.quantity)}});
+        for (auto tax = line.taxes.cbegin(); tax != line.taxes.cend(); ++tax)
+            row.emplace_back(tax.key(), tax.value());
     }
-    insertRowsAhead(transaction, QStringLiteral("order_items"), orderLines, linesInScope);
+    transaction.insertValuesAhead(QStringLiteral("order_items"), orderLines, {}, linesInScope);
     const auto answer = [orderId](const QVariant& number) {
         return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}, {QStringLiteral("order_number"), number}}};
     };

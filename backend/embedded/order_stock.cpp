@@ -140,7 +140,7 @@ void moveOrderStock(StoreTransaction& transaction, const QString& restaurantId, 
             updateRows(transaction, QStringLiteral("menu_items"), patch, {{QStringLiteral("id"), change.menuItemId}});
         if (next == item->count)
             continue;
-        insertAuditEntry(
+        insertAuditValues(
             transaction, restaurantId,
             {{QStringLiteral("action"), QStringLiteral("menu.item.stock_count_changed")},
              {QStringLiteral("entity_type"), QStringLiteral("menu_item")},

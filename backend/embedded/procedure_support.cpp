@@ -3,6 +3,8 @@
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/store.h"
 
+#include <algorithm>
+
 namespace kobu {
 
 BackendError refusal(const QString& message)
@@ -113,18 +115,6 @@ Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows&
     return transaction.runAsService(request);
 }
 
-void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows, bool inScope)
-{
-    QueryRequest request;
-    request.kind = QueryRequest::Kind::Insert;
-    request.table = table;
-    request.rows = rows;
-    if (inScope)
-        transaction.insertAheadInScope(request);
-    else
-        transaction.insertAhead(request);
-}
-
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo)
 {
     QueryRequest request;
@@ -144,21 +134,38 @@ Rows selectRows(StoreTransaction& transaction, const QString& table, const QStri
     return transaction.runAsService(request);
 }
 
-void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, Row entry)
+void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, const Row& entry)
 {
+    StoreTransaction::Values values;
+    values.reserve(size_t(entry.size()) + 4);
+    for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+        values.emplace_back(it.key(), it.value());
+    insertAuditValues(transaction, restaurantId, std::move(values));
+}
+
+void insertAuditValues(StoreTransaction& transaction, const QString& restaurantId, StoreTransaction::Values entry)
+{
+    static const QString restaurantKey = QStringLiteral("restaurant_id");
+    static const QString userKey = QStringLiteral("user_id");
+    static const QString emailKey = QStringLiteral("actor_email");
+    static const QString roleKey = QStringLiteral("actor_role");
+    static const QString metadataKey = QStringLiteral("metadata");
     const StoreCaller& caller = transaction.caller();
-    entry.insert(QStringLiteral("restaurant_id"), restaurantId);
-    entry.insert(QStringLiteral("user_id"), nullWhenEmpty(caller.actor.userId));
-    entry.insert(QStringLiteral("actor_email"), nullWhenEmpty(caller.email));
-    entry.insert(QStringLiteral("actor_role"), nullWhenEmpty(actorRole(caller, restaurantId)));
+    // Set last, so they stand over any the entry named itself.
+    entry.emplace_back(restaurantKey, restaurantId);
+    entry.emplace_back(userKey, nullWhenEmpty(caller.actor.userId));
+    entry.emplace_back(emailKey, nullWhenEmpty(caller.email));
+    entry.emplace_back(roleKey, nullWhenEmpty(actorRole(caller, restaurantId)));
     // A platform administrator works in any restaurant as its admin; the
     // entry says so, so it never reads as the restaurant's own admin's.
     if (caller.platformAdmin) {
-        QVariantMap metadata = entry.value(QStringLiteral("metadata")).toMap();
+        auto given = std::find_if(entry.rbegin(), entry.rend(), [](const auto& value) { return value.first == metadataKey; });
+        QVariantMap metadata = given == entry.rend() ? QVariantMap() : given->second.toMap();
         metadata.insert(QStringLiteral("actor_platform_admin"), true);
-        entry.insert(QStringLiteral("metadata"), metadata);
+        entry.emplace_back(metadataKey, metadata);
     }
-    insertRow(transaction, QStringLiteral("audit_logs"), entry);
+    static const QString table = QStringLiteral("audit_logs");
+    transaction.insertValues(table, {std::move(entry)});
 }
 
 void registerBuiltInProcedures(EmbeddedBackend& backend)

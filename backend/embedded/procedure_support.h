@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace kobu {
 
 class EmbeddedBackend;
@@ -40,17 +43,15 @@ void forgetPasscodeTries(StoreTransaction& transaction, const QString& restauran
 Row insertRow(StoreTransaction& transaction, const QString& table, const Row& row);
 // Several rows of one table in one write (one statement where they allow).
 Rows insertRows(StoreTransaction& transaction, const QString& table, const Rows& rows);
-// The rows go in with the transaction's next statement where the store can
-// send them so (the rows carry their own ids); nothing is read back. With
-// inScope, the caller read every row each row names within the rows'
-// restaurant under the write lock (StoreTransaction::insertAheadInScope).
-void insertRowsAhead(StoreTransaction& transaction, const QString& table, const Rows& rows, bool inScope = false);
 Rows updateRows(StoreTransaction& transaction, const QString& table, const Row& patch, const Row& equalTo);
 Rows selectRows(StoreTransaction& transaction, const QString& table, const QString& columns, const Row& equalTo);
 
 // One audit_logs entry written by the store for the caller: the actor
 // columns come from the session, never from the entry's own fields.
-void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, Row entry);
+void insertAuditEntry(StoreTransaction& transaction, const QString& restaurantId, const Row& entry);
+// The same for an entry given as its columns' values (StoreTransaction::Values).
+void insertAuditValues(StoreTransaction& transaction, const QString& restaurantId,
+                       std::vector<std::pair<QString, QVariant>> entry);
 
 // Makes the e-mail an active member of the restaurant with the role (signed
 // up or not), under the caller's rights to manage that role. A row not yet

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -32,6 +34,8 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -158,6 +162,29 @@ QVariantList rowidBinds(const QList<qint64>& rowids)
 }
 
 } // namespace
+
+QString newRowId()
+{
+    // 48 bits of milliseconds, then 12 of a count within the millisecond.
+    static std::atomic<quint64> last{0};
+    const quint64 now = quint64(std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch())) << 12;
+    quint64 seen = last.load(std::memory_order_relaxed);
+    quint64 next = 0;
+    do {
+        next = std::max(now, seen + 1);
+    } while (!last.compare_exchange_weak(seen, next, std::memory_order_relaxed));
+    const quint64 random = QRandomGenerator::system()->generate64();
+    const quint64 millis = next >> 12;
+    std::array<char, 16> bytes{};
+    for (int i = 0; i < 6; ++i)
+        bytes[size_t(i)] = char((millis >> (40 - 8 * i)) & 0xff);
+    bytes[6] = char(0x70 | ((next >> 8) & 0x0f));
+    bytes[7] = char(next & 0xff);
+    bytes[8] = char(0x80 | ((random >> 56) & 0x3f));
+    for (int i = 9; i < 16; ++i)
+        bytes[size_t(i)] = char((random >> (8 * (15 - i))) & 0xff);
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size()))).toString(QUuid::WithoutBraces);
+}
 
 struct WrittenRows;
 
@@ -2012,7 +2039,7 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
     };
     if (inserting) {
         if (table.hasColumn(QStringLiteral("id")) && stored.value(QStringLiteral("id")).isNull())
-            stored.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+            stored.insert(QStringLiteral("id"), newRowId());
         for (const ColumnInfo& column : table.columns) {
             if (column.defaultsToNow && !stored.contains(column.name))
                 stored.insert(column.name, nowText());
@@ -2172,23 +2199,10 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
 Rows StoreTransaction::inserted(const TableInfo& table, const Resolved& returning, const Resolved& full,
                                 const std::vector<Fetched>& written, const StoreCaller& access)
 {
+    settleInserted(table, written, access);
     QList<qint64> rowids;
     for (const Fetched& item : written)
         rowids.append(item.rowid);
-    checkRestaurantScope(table, rowids);
-    if (table.name == QLatin1String("orders")) {
-        QStringList completed;
-        for (const Fetched& item : written) {
-            if (item.row.value(QStringLiteral("order_completed")).toBool())
-                completed.append(item.row.value(QStringLiteral("id")).toString());
-        }
-        settleOrders(completed);
-    }
-    recordOpeningStocks(table, rowids, access);
-    if (Schema::isPublished(table.name)) {
-        for (const Fetched& item : written)
-            recordChange(QStringLiteral("INSERT"), table, item.row, {});
-    }
     // What the caller may read of them: all, when the rule lets it read the
     // whole table, as the rows went in; else read again under the rule.
     if (!returning.embeds.empty() || !rowRule(table.name, Access::Read, access).all)
@@ -2206,6 +2220,29 @@ Rows StoreTransaction::inserted(const TableInfo& table, const Resolved& returnin
         rows.append(picked);
     }
     return rows;
+}
+
+void StoreTransaction::settleInserted(const TableInfo& table, const std::vector<Fetched>& written, const StoreCaller& access)
+{
+    QList<qint64> rowids;
+    rowids.reserve(qsizetype(written.size()));
+    for (const Fetched& item : written)
+        rowids.append(item.rowid);
+    checkRestaurantScope(table, rowids);
+    if (table.name == QLatin1String("orders")) {
+        QStringList completed;
+        for (const Fetched& item : written) {
+            if (item.row.value(QStringLiteral("order_completed")).toBool())
+                completed.append(item.row.value(QStringLiteral("id")).toString());
+        }
+        settleOrders(completed);
+    }
+    recordOpeningStocks(table, rowids, access);
+    if (Schema::isPublished(table.name)) {
+        static const QString insertEvent = QStringLiteral("INSERT");
+        for (const Fetched& item : written)
+            recordChange(insertEvent, table, item.row, {});
+    }
 }
 
 // The store's own checks of a new row that read other rows (pay already
@@ -2505,6 +2542,43 @@ struct TypedRow {
     QString given; // the places given, one character each, in order
 };
 
+// Calls take(column, value) for each value of a row, while it says true.
+template<typename Take>
+bool eachValue(const Row& row, Take take)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (!take(it.key(), it.value()))
+            return false;
+    }
+    return true;
+}
+
+template<typename Take>
+bool eachValue(const StoreTransaction::Values& row, Take take)
+{
+    for (const auto& [column, value] : row) {
+        if (!take(column, value))
+            return false;
+    }
+    return true;
+}
+
+// The insert of rows given as their values, as a client's request.
+QueryRequest insertRequest(const QString& table, const std::vector<StoreTransaction::Values>& rows)
+{
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Insert;
+    request.table = table;
+    request.rows.reserve(qsizetype(rows.size()));
+    for (const StoreTransaction::Values& values : rows) {
+        Row row;
+        for (const auto& [column, value] : values)
+            row.insert(column, value);
+        request.rows.append(row);
+    }
+    return request;
+}
+
 } // namespace
 
 // The store's own rows going in on SQLite, where a read of them is told
@@ -2513,11 +2587,12 @@ struct TypedRow {
 // the general way (a caller's rows, checks that read the store or hash a
 // value, a hidden column, a left-out column without a plain default). The
 // store's own rows answer to no row rule.
-bool StoreTransaction::insertTold(const TableInfo& table, const QList<Row>& rows, const StoreCaller& access,
+template<typename RowList>
+bool StoreTransaction::insertTold(const TableInfo& table, const RowList& rows, const StoreCaller& access,
                                   std::vector<Fetched>& into)
 {
     static const QString idColumn = QStringLiteral("id");
-    if (!access.isService() || rows.isEmpty() || m_store.isPostgres() || checksReadStore(table, access)
+    if (!access.isService() || rows.empty() || m_store.isPostgres() || checksReadStore(table, access)
         || table.name == QLatin1String("restaurant_branding") || !table.hasColumn(idColumn))
         return false;
     const WrittenRows* shape = writtenRows(table);
@@ -2531,27 +2606,30 @@ bool StoreTransaction::insertTold(const TableInfo& table, const QList<Row>& rows
     QString now;
     std::vector<TypedRow> typed;
     typed.reserve(size_t(rows.size()));
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         TypedRow& made = typed.emplace_back();
         made.values.resize(size_t(columns.size()));
         made.read.resize(size_t(columns.size()));
         std::vector<bool> given(size_t(columns.size()), false);
-        for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            const auto place = shape->places.constFind(it.key());
+        const bool known = eachValue(row, [&](const QString& key, const QVariant& value) {
+            const auto place = shape->places.constFind(key);
             if (place == shape->places.cend())
                 return false;
             const size_t at = size_t(*place);
             const ColumnInfo& column = *shape->columns[at];
-            checkJsonShape(column, it.value());
-            made.values[at] = storeValue(column.kind, it.value(), column.name);
+            checkJsonShape(column, value);
+            made.values[at] = storeValue(column.kind, value, column.name);
             std::optional<QVariant> plain;
             if (column.kind == ColumnKind::Json && !made.values[at].isNull())
-                plain = plainJsonAsRead(it.value());
+                plain = plainJsonAsRead(value);
             made.read[at] = plain ? std::move(*plain) : writtenValue(column.kind, made.values[at]);
             given[at] = true;
-        }
+            return true;
+        });
+        if (!known)
+            return false;
         if (made.values[size_t(idPlace)].isNull()) {
-            made.values[size_t(idPlace)] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            made.values[size_t(idPlace)] = newRowId();
             made.read[size_t(idPlace)] = made.values[size_t(idPlace)];
             given[size_t(idPlace)] = true;
         }
@@ -2742,6 +2820,53 @@ void StoreTransaction::insertAheadInScope(const QueryRequest& request)
     m_scopeShown = nullptr;
 }
 
+void StoreTransaction::insertValuesAhead(const QString& tableName, const std::vector<Values>& rows,
+                                         const QList<ComputedColumn>& computed, bool inScope)
+{
+    const TableInfo& table = tableFor(tableName, m_service);
+    for (const ComputedColumn& column : computed) {
+        for (const Values& row : rows) {
+            if (std::none_of(row.cbegin(), row.cend(), [&](const auto& value) { return value.first == column.column; }))
+                throw BackendError(QStringLiteral("A computed column needs a value in each row."));
+        }
+    }
+    // SQLite's writes hold the lock throughout: the values given stand for
+    // the computed ones, and the rows go in now (as insertAhead does).
+    if (m_store.isPostgres()) {
+        const QueryRequest request = insertRequest(table.name, rows);
+        if (inScope)
+            insertAheadInScope(request);
+        else
+            insertAhead(request, computed);
+        return;
+    }
+    if (inScope)
+        m_scopeShown = &table;
+    try {
+        insertValues(table.name, rows);
+    } catch (...) {
+        m_scopeShown = nullptr;
+        throw;
+    }
+    m_scopeShown = nullptr;
+}
+
+void StoreTransaction::insertValues(const QString& tableName, const std::vector<Values>& rows)
+{
+    const TableInfo& table = tableFor(tableName, m_service);
+    std::vector<Fetched> written;
+    if (m_store.isPostgres() || !insertTold(table, rows, m_service, written)) {
+        runAsService(insertRequest(table.name, rows));
+        return;
+    }
+    // As execute() keeps count of a write.
+    ++m_writes;
+    if (holdsRights(table.name))
+        m_mayChangeRights = true;
+    settleInserted(table, written, m_service);
+    settleAhead();
+}
+
 void StoreTransaction::settleAhead()
 {
     std::vector<Ahead> waiting = std::move(m_ahead);
@@ -2773,6 +2898,11 @@ QString StoreTransaction::wholeRowColumns(const QString& tableName, const QStrin
             selected.append(alias + QLatin1Char('.') + quote(column));
         return StoreShapes::Statement{selected.join(QStringLiteral(", ")), {}};
     })->text;
+}
+
+QString StoreTransaction::keptText(const QString& key, const std::function<QString()>& build) const
+{
+    return m_store.shapes().statement(shapeKey('K', {key}), [&] { return StoreShapes::Statement{build(), {}}; })->text;
 }
 
 StoreTransaction::KnownRow StoreTransaction::knownRow(const QString& tableName, const StoreStatement& statement, int first,

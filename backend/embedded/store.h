@@ -24,6 +24,11 @@ namespace kobu {
 
 class Store;
 class PostgresConnection;
+
+// A new row's id: a UUID led by the time it was made (version 7), each
+// after the one before, so the rows a write adds sit side by side in their
+// id index and the write changes one page of it rather than one per row.
+QString newRowId();
 struct StoreShapes;
 struct WrittenRows;
 
@@ -86,6 +91,14 @@ public:
     // caller read within the rows' restaurant under the write lock in this
     // transaction: the store's crossing check would only read them again.
     void insertAheadInScope(const QueryRequest& request);
+    // A row the store itself writes, as its columns' values in any order:
+    // on SQLite it goes in without a map of it being made first.
+    using Values = std::vector<std::pair<QString, QVariant>>;
+    // insertAhead (insertAheadInScope with inScope) for rows given so.
+    void insertValuesAhead(const QString& table, const std::vector<Values>& rows, const QList<ComputedColumn>& computed = {},
+                           bool inScope = false);
+    // Inserts rows given so as the service, answering nothing.
+    void insertValues(const QString& table, const std::vector<Values>& rows);
     // The call's answer, when it needs rows as stored: made after the
     // commit, once rows sent ahead are read back.
     void answerOnceStored(std::function<QVariant(StoreTransaction&)> answer) { m_answer = std::move(answer); }
@@ -114,6 +127,9 @@ public:
     // The select list of a table's whole rows under alias, rowid first, for
     // a procedure's read that knownRow() then takes them from.
     QString wholeRowColumns(const QString& table, const QString& alias) const;
+    // A statement text of a procedure's own, built once under its key and
+    // kept (the same text each time, so it is found again at once).
+    QString keptText(const QString& key, const std::function<QString()>& build) const;
     // The whole row the statement's row holds from column first on.
     KnownRow knownRow(const QString& table, const StoreStatement& statement, int first, bool underLock) const;
     // Writes patch over the row as the store itself, starting from it as
@@ -206,7 +222,10 @@ private:
     void settleOrders(const QStringList& completedIds);
     static bool checksReadStore(const TableInfo& table, const StoreCaller& access);
     void insertBatch(const TableInfo& table, const QList<Row>& rows, std::vector<Fetched>& into);
-    bool insertTold(const TableInfo& table, const QList<Row>& rows, const StoreCaller& access, std::vector<Fetched>& into);
+    template<typename RowList>
+    bool insertTold(const TableInfo& table, const RowList& rows, const StoreCaller& access, std::vector<Fetched>& into);
+    // What follows the store's own rows going in, when nothing is answered.
+    void settleInserted(const TableInfo& table, const std::vector<Fetched>& written, const StoreCaller& access);
     // Runs one insert of count rows that reads nothing back and puts the
     // rows as stored in into: told rows (as a read gives them, in the order
     // they went in) take the rowids they got; else the rows are read back
