@@ -82,26 +82,15 @@ void seedMonth(BenchStore& bench, QDate first, int ordersPerDay)
     }
 }
 
-// The part a profiler runs alone: "load", "figures", "both" or "page" as
-// the first argument that is not an option; every part without one. Under
-// valgrind --tool=callgrind --instr-atstart=no only that part is counted.
-QString partOfRun(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0)
-            ++i;
-        else if (argv[i][0] != '-')
-            return QString::fromLatin1(argv[i]);
-    }
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const ScreenBench start(argc, argv);
-    const QString part = partOfRun(argc, argv);
+    // The part a profiler runs alone: "load", "figures", "both" or "page" as
+    // the first argument that is not an option; every part without one. Under
+    // valgrind --tool=callgrind --instr-atstart=no only that part is counted.
+    const QString part = benchPart(argc, argv);
     const auto runs = [&part](const char* name) { return part.isEmpty() || part == QLatin1String(name); };
     const auto timePart = [&part](int count, const auto& action) {
         if (part.isEmpty())

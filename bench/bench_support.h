@@ -153,6 +153,19 @@ inline int benchScale(int argc, char** argv)
     return scale;
 }
 
+// The part of a benchmark a profiler runs alone: the first argument that is
+// not an option (empty: every part).
+inline QString benchPart(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0)
+            ++i;
+        else if (argv[i][0] != '-')
+            return QString::fromLatin1(argv[i]);
+    }
+    return {};
+}
+
 inline int benchScale()
 {
     return std::max(scaleOfRun(), 1);

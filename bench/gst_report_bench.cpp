@@ -12,6 +12,13 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace {
 
 using namespace kobu;
@@ -83,6 +90,11 @@ void seed(BenchStore& bench, const QDate& first, int days, int ordersPerDay)
 int main(int argc, char** argv)
 {
     const ScreenBench start(argc, argv);
+    // The part a profiler runs alone: "data", "csv", "xlsx" or "pdf" as the
+    // first argument that is not an option; every part without one. Under
+    // valgrind --tool=callgrind --instr-atstart=no only that part, run once
+    // after the store is seeded, is counted.
+    const QString part = benchPart(argc, argv);
     const int ordersPerDay = 300 * start.scale;
     BenchStore bench;
     constexpr int kDays = 91;
@@ -97,6 +109,29 @@ int main(int argc, char** argv)
     std::vector<double> loads, tables, csvs, xlsxs, pdfs;
     qsizetype rows = 0, lines = 0, bytes = 0;
     QByteArray lastCsv, lastXlsx, lastPdf;
+    if (!part.isEmpty()) {
+        const auto counted = [&part](const char* name, const auto& action) {
+            if (part != QLatin1String(name))
+                return action();
+            CALLGRIND_START_INSTRUMENTATION;
+            auto result = action();
+            CALLGRIND_STOP_INSTRUMENTATION;
+            return result;
+        };
+        const TavinGstCalculatorData data = counted("data", [&] { return QCoro::waitFor(gst->loadTavinGstCalculatorData(first, last)); });
+        TavinGstConfirmedRates confirmed;
+        for (const TavinGstRateCandidate& candidate : data.rateCandidates)
+            confirmed.insert(candidate.key(), candidate.gstPercent);
+        const TavinGstReportRows table = buildTavinGstReportRows(data, confirmed, bench.restaurant.name, generatedAt);
+        const QByteArray csv = counted("csv", [&] { return part == QLatin1String("csv") ? buildTavinGstReportCsvBytes(table) : QByteArray(); });
+        const QByteArray xlsx = counted("xlsx", [&] { return part == QLatin1String("xlsx") ? buildTavinGstReportXlsxBytes(table) : QByteArray(); });
+        const QByteArray pdf = counted("pdf", [&] {
+            return part == QLatin1String("pdf")
+                ? QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, bench.restaurant.name, QImage(), generatedAt))
+                : QByteArray();
+        });
+        return csv.size() + xlsx.size() + pdf.size() + data.sales.lines.size() > 0 ? 0 : 1;
+    }
     const auto split = [](QElapsedTimer& timer, std::vector<double>& into) {
         into.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();

@@ -13,6 +13,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <xlsxwriter.h>
 #include <zlib.h>
@@ -22,8 +24,12 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -241,6 +247,15 @@ char* paiseDigits(qint64 whole, char* end)
     return at;
 }
 
+// Sets `text` to the characters, its buffer reused.
+void setLatin1Text(QString& text, const char* begin, const char* end)
+{
+    text.resize(end - begin);
+    QChar* out = text.data();
+    for (const char* c = begin; c != end; ++c)
+        *out++ = QLatin1Char(*c);
+}
+
 // An amount's text by its whole paise, written into `text` (its buffer
 // reused); amounts too large for them are written on their own.
 void setMoneyText(QString& text, double amount)
@@ -259,11 +274,14 @@ void setMoneyText(QString& text, double amount)
     }
     char digits[24];
     char* const end = digits + sizeof digits;
-    const char* const start = paiseDigits(static_cast<qint64>(again), end);
-    text.resize(end - start);
-    QChar* out = text.data();
-    for (const char* c = start; c != end; ++c)
-        *out++ = QLatin1Char(*c);
+    setLatin1Text(text, paiseDigits(static_cast<qint64>(again), end), end);
+}
+
+// A whole number's text, as QString::setNum writes it, into `text`.
+void setWholeText(QString& text, qint64 value)
+{
+    char digits[24];
+    setLatin1Text(text, digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 QString moneyText(double amount)
@@ -952,7 +970,7 @@ struct TavinGstReportRows::Details {
         cells[1] = order.number;
         cells[2] = sales.texts[line.name];
         cells[3] = sales.texts[line.variant];
-        cells[4].setNum(line.quantity);
+        setWholeText(cells[4], line.quantity);
         cells[5] = sales.texts[line.sacCode];
         cells[6] = rateTexts.value({line.sacCode, figures.percent});
         setMoneyText(cells[7], figures.gross);
@@ -1252,6 +1270,43 @@ QString tavinSpreadsheetCellText(const QVariant& value)
     return value.toString();
 }
 
+namespace {
+
+// Writes an ASCII text's characters as bytes.
+void narrowInto(char* out, QStringView text)
+{
+    const char16_t* in = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = char(in[i]);
+}
+
+// Appends a cell that is plain ASCII, needs no quotes and cannot be taken
+// for a formula (nearly every cell), as csvField(csvFormulaSafe()) leaves
+// it: as it is. False, and nothing appended, for any other cell.
+bool appendPlainCsvCell(QByteArray& bytes, QStringView cell)
+{
+    if (cell.isEmpty())
+        return true;
+    const char16_t first = cell.front().unicode();
+    if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u' ' || cell.back() == u' ')
+        return false;
+    bool plain = true;
+    for (const QChar c : cell) {
+        const char16_t u = c.unicode();
+        plain &= u >= 0x20 && u < 0x80 && u != u',' && u != u'"';
+    }
+    if (!plain)
+        return false;
+    const qsizetype at = bytes.size();
+    if (bytes.capacity() < at + cell.size())
+        bytes.reserve(std::max(bytes.capacity() * 2, at + cell.size()));
+    bytes.resize(at + cell.size());
+    narrowInto(bytes.data() + at, cell);
+    return true;
+}
+
+} // namespace
+
 void writeTavinGstReportCsv(const TavinGstReportRows& rows, QIODevice& out)
 {
     // As csvDocument writes it: rows joined by CR LF, every cell
@@ -1269,22 +1324,38 @@ void writeTavinGstReportCsv(const TavinGstReportRows& rows, QIODevice& out)
     QString line;
     QStringList row;
     QStringEncoder utf8(QStringEncoder::Utf8);
+    // A row ending in half a surrogate pair leaves it with the encoder,
+    // which then writes it with the next row: that row goes through it too.
+    bool carried = false;
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        line.clear();
-        if (r > 0)
-            line += QLatin1String("\r\n");
         rows.texts(r, row);
-        for (qsizetype column = 0; column < row.size(); ++column) {
+        const qsizetype rowAt = bytes.size();
+        bool plain = !carried;
+        if (plain && r > 0)
+            bytes += "\r\n";
+        for (qsizetype column = 0; plain && column < row.size(); ++column) {
             if (column > 0)
-                line += QLatin1Char(',');
-            line += csvField(csvFormulaSafe(row[column]));
+                bytes += ',';
+            plain = appendPlainCsvCell(bytes, row[column]);
         }
-        const qsizetype at = bytes.size();
-        const qsizetype room = utf8.requiredSpace(line.size());
-        if (bytes.capacity() < at + room)
-            bytes.reserve(std::max(bytes.capacity() * 2, at + room));
-        bytes.resize(at + room);
-        bytes.resize(utf8.appendToBuffer(bytes.data() + at, line) - bytes.constData());
+        if (!plain) {
+            bytes.resize(rowAt);
+            line.clear();
+            if (r > 0)
+                line += QLatin1String("\r\n");
+            for (qsizetype column = 0; column < row.size(); ++column) {
+                if (column > 0)
+                    line += QLatin1Char(',');
+                line += csvField(csvFormulaSafe(row[column]));
+            }
+            const qsizetype at = bytes.size();
+            const qsizetype room = utf8.requiredSpace(line.size());
+            if (bytes.capacity() < at + room)
+                bytes.reserve(std::max(bytes.capacity() * 2, at + room));
+            bytes.resize(at + room);
+            bytes.resize(utf8.appendToBuffer(bytes.data() + at, line) - bytes.constData());
+            carried = !line.isEmpty() && line.back().isHighSurrogate();
+        }
         if (bytes.size() >= kChunk)
             send();
     }
@@ -1338,21 +1409,70 @@ void writeAll(QIODevice& out, const char* bytes, qsizetype size)
         throw std::runtime_error("Could not prepare XLSX report.");
 }
 
-// The sheet's XML made row by row and compressed as it is made, so the
-// whole sheet is never held as text.
-class SheetStream {
+// Raw deflate, as zip entries are, with zlib's own window and memory.
+// Level 3, the last of the fast levels: the sheet is nearly all of the
+// file, and compresses in half the time of the default level.
+class SheetDeflater {
 public:
-    explicit SheetStream(QIODevice& out)
-        : m_out(out)
+    SheetDeflater()
     {
-        // As zip entries are: raw deflate, zlib's own window and memory.
-        // Level 3, the last of the fast levels: the sheet is nearly all of
-        // the file, and compresses in half the time of the default level.
         if (deflateInit2(&m_stream, 3, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("Could not prepare XLSX report.");
-        m_buffer.resize(1 << 18);
     }
-    ~SheetStream() { deflateEnd(&m_stream); }
+    ~SheetDeflater() { deflateEnd(&m_stream); }
+    SheetDeflater(const SheetDeflater&) = delete;
+    SheetDeflater& operator=(const SheetDeflater&) = delete;
+
+    // A piece of the stream on its own: the stream starts afresh, primed
+    // with the text before it, and the piece ends on `last` (a full flush
+    // leaves nothing carried over, so the next piece's blocks follow).
+    QByteArray piece(std::string_view text, std::string_view before, int last)
+    {
+        deflateReset(&m_stream);
+        if (!before.empty()
+            && deflateSetDictionary(&m_stream, reinterpret_cast<const Bytef*>(before.data()), uInt(before.size())) != Z_OK)
+            throw std::runtime_error("Could not prepare XLSX report.");
+        QByteArray packed(qsizetype(deflateBound(&m_stream, uLong(text.size()))) + 64, Qt::Uninitialized);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        m_stream.avail_in = uInt(text.size());
+        qsizetype done = 0;
+        int result = Z_OK;
+        do {
+            if (done == packed.size())
+                packed.resize(packed.size() * 2);
+            m_stream.next_out = reinterpret_cast<Bytef*>(packed.data() + done);
+            m_stream.avail_out = uInt(packed.size() - done);
+            result = deflate(&m_stream, last);
+            if (result == Z_STREAM_ERROR)
+                throw std::runtime_error("Could not prepare XLSX report.");
+            done = packed.size() - qsizetype(m_stream.avail_out);
+        } while (m_stream.avail_out == 0 || (last == Z_FINISH && result != Z_STREAM_END));
+        packed.truncate(done);
+        return packed;
+    }
+
+private:
+    z_stream m_stream {};
+};
+
+// The sheet's XML made row by row and compressed as it is made, so the
+// whole sheet is never held as text. A long sheet is compressed a large
+// piece at a time on worker threads while the rows after it are made:
+// each piece is primed with the window of text before it, so the pieces
+// make one stream, and only a few are in hand at a time.
+class SheetStream {
+public:
+    explicit SheetStream(QIODevice& out, bool inPieces = false)
+        : m_out(out)
+        , m_inPieces(inPieces)
+    {
+    }
+    ~SheetStream()
+    {
+        // Pieces still being compressed use the deflaters.
+        if (m_workers)
+            m_workers->waitForDone();
+    }
 
     std::string text;
 
@@ -1361,33 +1481,113 @@ public:
     // that another stream's blocks follow).
     void flush(int last = Z_NO_FLUSH)
     {
-        if (last == Z_NO_FLUSH && text.size() < (size_t(1) << 18))
+        if (last == Z_NO_FLUSH && text.size() < (m_inPieces ? kPiece : kPiece / 4))
             return;
-        m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()));
-        m_size += text.size();
-        m_stream.next_in = reinterpret_cast<Bytef*>(text.data());
-        m_stream.avail_in = uInt(text.size());
-        int result = Z_OK;
-        do {
-            m_stream.next_out = m_buffer.data();
-            m_stream.avail_out = uInt(m_buffer.size());
-            result = deflate(&m_stream, last);
-            if (result == Z_STREAM_ERROR)
-                throw std::runtime_error("Could not prepare XLSX report.");
-            writeAll(m_out, reinterpret_cast<const char*>(m_buffer.data()), qsizetype(m_buffer.size() - m_stream.avail_out));
-        } while (m_stream.avail_out == 0 || (last == Z_FINISH && result != Z_STREAM_END));
+        const int ending = last == Z_NO_FLUSH ? Z_FULL_FLUSH : last;
+        std::string before = m_window;
+        if (text.size() >= kWindow) {
+            m_window.assign(text, text.size() - kWindow, kWindow);
+        } else {
+            m_window += text;
+            if (m_window.size() > kWindow)
+                m_window.erase(0, m_window.size() - kWindow);
+        }
+        if (!m_inPieces || (last != Z_NO_FLUSH && m_inHand.empty())) {
+            // A short part, or the end with nothing ahead of it: no worker needed.
+            if (!m_own)
+                m_own = std::make_unique<SheetDeflater>();
+            Packed packed = compressed(*m_own, std::move(text), before, ending);
+            write(packed);
+            text = std::move(packed.text);
+            text.clear();
+            return;
+        }
+        if (!m_workers) {
+            m_workers = std::make_unique<QThreadPool>();
+            m_workers->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+        }
+        auto task = std::make_shared<std::packaged_task<Packed()>>(
+            [piece = std::move(text), before = std::move(before), ending, deflaters = m_deflaters]() mutable {
+                std::unique_ptr<SheetDeflater> deflater = deflaters->take();
+                Packed packed = compressed(*deflater, std::move(piece), before, ending);
+                deflaters->give(std::move(deflater));
+                return packed;
+            });
+        m_inHand.push_back(task->get_future());
+        m_workers->start([task] { (*task)(); });
+        text = std::move(m_spare);
         text.clear();
+        text.reserve(kPiece + kPiece / 8);
+        const size_t inHand = last != Z_NO_FLUSH ? 0 : size_t(2 * m_workers->maxThreadCount());
+        while (m_inHand.size() > inHand) {
+            Packed packed = m_inHand.front().get();
+            m_inHand.pop_front();
+            write(packed);
+            m_spare = std::move(packed.text);
+        }
     }
 
     quint32 crc() const { return quint32(m_crc); }
     quint64 size() const { return m_size; }
 
 private:
+    static constexpr size_t kPiece = size_t(1) << 20;
+    static constexpr size_t kWindow = size_t(1) << 15;
+
+    struct Packed {
+        QByteArray bytes;
+        uLong crc;
+        // The piece's text, its buffer to be reused.
+        std::string text;
+    };
+    // Deflaters for the workers, each used by one piece at a time.
+    struct Deflaters {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<SheetDeflater>> spare;
+        std::unique_ptr<SheetDeflater> take()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                if (!spare.empty()) {
+                    std::unique_ptr<SheetDeflater> deflater = std::move(spare.back());
+                    spare.pop_back();
+                    return deflater;
+                }
+            }
+            return std::make_unique<SheetDeflater>();
+        }
+        void give(std::unique_ptr<SheetDeflater> deflater)
+        {
+            const std::lock_guard lock(mutex);
+            spare.push_back(std::move(deflater));
+        }
+    };
+
+    static Packed compressed(SheetDeflater& deflater, std::string text, std::string_view before, int ending)
+    {
+        QByteArray bytes = deflater.piece(text, before, ending);
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()));
+        return {std::move(bytes), crc, std::move(text)};
+    }
+
+    void write(const Packed& packed)
+    {
+        writeAll(m_out, packed.bytes.constData(), packed.bytes.size());
+        m_crc = crc32_combine(m_crc, packed.crc, z_off_t(packed.text.size()));
+        m_size += packed.text.size();
+    }
+
     QIODevice& m_out;
-    z_stream m_stream {};
-    std::vector<unsigned char> m_buffer;
+    const bool m_inPieces;
+    std::unique_ptr<SheetDeflater> m_own;
+    std::shared_ptr<Deflaters> m_deflaters = std::make_shared<Deflaters>();
+    // The last of the text compressed, which primes the next piece.
+    std::string m_window;
+    std::string m_spare;
+    std::deque<std::future<Packed>> m_inHand;
     uLong m_crc = crc32(0, nullptr, 0);
     quint64 m_size = 0;
+    std::unique_ptr<QThreadPool> m_workers;
 };
 
 QByteArray inflatedEntry(const QByteArray& zip, qsizetype at, qsizetype packed, qsizetype size)
@@ -1415,8 +1615,9 @@ QByteArray columnName(int column)
     return name;
 }
 
-// Appends a cell's text as libxlsxwriter writes an inline string.
-void appendInlineCell(std::string& xml, const QByteArray& column, lxw_row_t row, const char* text)
+// Appends a cell's text as libxlsxwriter writes an inline string; `row` is
+// the row's number as the sheet shows it.
+void appendInlineCell(std::string& xml, const QByteArray& column, std::string_view row, const char* text)
 {
     char* withoutControls = lxw_has_control_characters(text) ? lxw_escape_control_characters(text) : nullptr;
     const char* value = withoutControls ? withoutControls : text;
@@ -1424,16 +1625,40 @@ void appendInlineCell(std::string& xml, const QByteArray& column, lxw_row_t row,
     const char* shown = escaped ? escaped : value;
     const size_t length = std::strlen(shown);
     const bool preserve = length > 0 && (std::isspace(static_cast<unsigned char>(shown[0])) || std::isspace(static_cast<unsigned char>(shown[length - 1])));
-    char number[24];
-    const char* numberEnd = std::to_chars(number, number + sizeof number, row + 1).ptr;
     xml += "<c r=\"";
     xml.append(column.constData(), size_t(column.size()));
-    xml.append(number, size_t(numberEnd - number));
+    xml += row;
     xml += preserve ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
     xml.append(shown, length);
     xml += "</t></is></c>";
     std::free(escaped);
     std::free(withoutControls);
+}
+
+// The same for a text that is plain ASCII with nothing to escape (nearly
+// every cell): its characters go straight in. False, and nothing written,
+// for any other text.
+bool appendPlainInlineCell(std::string& xml, const QByteArray& column, std::string_view row, QStringView value)
+{
+    bool plain = true;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        plain &= (u >= 0x20 && u < 0x80 && u != u'&' && u != u'<' && u != u'>') || u == u'\t' || u == u'\n';
+    }
+    if (!plain)
+        return false;
+    const size_t length = size_t(value.size());
+    const auto space = [](char16_t u) { return u == u' ' || u == u'\t' || u == u'\n'; };
+    const bool preserve = length > 0 && (space(value.front().unicode()) || space(value.back().unicode()));
+    xml += "<c r=\"";
+    xml.append(column.constData(), size_t(column.size()));
+    xml += row;
+    xml += preserve ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
+    const size_t at = xml.size();
+    xml.resize(at + length);
+    narrowInto(xml.data() + at, value);
+    xml += "</t></is></c>";
+    return true;
 }
 
 } // namespace
@@ -1515,7 +1740,7 @@ void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
             QTemporaryFile body(folder.filePath(QStringLiteral("rows")));
             if (!body.open())
                 throw failure;
-            SheetStream rowStream(body);
+            SheetStream rowStream(body, true);
             lxw_row_t sheetRow = 0;
             lxw_row_t firstRow = LXW_ROW_MAX, lastRow = 0;
             lxw_col_t firstColumn = LXW_COL_MAX, lastColumn = 0;
@@ -1523,11 +1748,13 @@ void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
             QByteArray text;
             std::vector<QByteArray> columns;
             QStringList row;
+            char rowDigits[24];
             for (qsizetype r = 0; r < rows.size(); ++r) {
                 rows.texts(r, row);
                 if (row.isEmpty())
                     continue;
                 bool opened = false;
+                std::string_view rowNumber;
                 for (int column = 0; column < row.size(); ++column) {
                     const QString& value = row.at(column);
                     // An empty text writes no cell.
@@ -1535,20 +1762,27 @@ void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
                         continue;
                     if (sheetRow >= LXW_ROW_MAX || column >= LXW_COL_MAX)
                         throw failure;
-                    const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
-                    if (text.size() < needed)
-                        text.resize(needed);
-                    char* textEnd = utf8.appendToBuffer(text.data(), value);
-                    *textEnd = '\0';
-                    if (textEnd - text.constData() > kCellTextMax && lxw_utf8_strlen(text.constData()) > size_t(kCellTextMax))
-                        throw failure;
                     while (columns.size() <= size_t(column))
                         columns.push_back(columnName(int(columns.size())));
                     if (!opened) {
-                        rowStream.text += "<row r=\"" + std::to_string(sheetRow + 1) + "\">";
+                        rowNumber = std::string_view(rowDigits, size_t(std::to_chars(rowDigits, rowDigits + sizeof rowDigits, sheetRow + 1).ptr - rowDigits));
+                        rowStream.text += "<row r=\"";
+                        rowStream.text += rowNumber;
+                        rowStream.text += "\">";
                         opened = true;
                     }
-                    appendInlineCell(rowStream.text, columns[size_t(column)], sheetRow, text.constData());
+                    const QByteArray& columnText = columns[size_t(column)];
+                    // In plain ASCII a character is a byte, so the length is checked as is.
+                    if (value.size() > kCellTextMax || !appendPlainInlineCell(rowStream.text, columnText, rowNumber, value)) {
+                        const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
+                        if (text.size() < needed)
+                            text.resize(needed);
+                        char* textEnd = utf8.appendToBuffer(text.data(), value);
+                        *textEnd = '\0';
+                        if (textEnd - text.constData() > kCellTextMax && lxw_utf8_strlen(text.constData()) > size_t(kCellTextMax))
+                            throw failure;
+                        appendInlineCell(rowStream.text, columnText, rowNumber, text.constData());
+                    }
                     firstRow = std::min(firstRow, sheetRow);
                     lastRow = std::max(lastRow, sheetRow);
                     firstColumn = std::min(firstColumn, lxw_col_t(column));
