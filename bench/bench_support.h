@@ -273,19 +273,6 @@ Timings timeRuns(int runs, Action action)
     return timings;
 }
 
-// The part of a benchmark a profiler runs alone: the first argument that is
-// not an option; empty for every part.
-inline QString benchPart(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0)
-            ++i;
-        else if (argv[i][0] != '-')
-            return QString::fromLatin1(argv[i]);
-    }
-    return {};
-}
-
 // The runs of a part named on the command line; under valgrind
 // --tool=callgrind --instr-atstart=no only they are counted.
 template <typename Action>

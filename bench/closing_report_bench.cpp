@@ -75,9 +75,9 @@ int main(int argc, char** argv)
     const QString name = bench.restaurant.name;
 
     // "figures" or "pdf" runs only that part's timed runs (for a profiler).
-    const QStringList arguments = QCoreApplication::arguments();
-    const bool onlyFigures = arguments.contains(QStringLiteral("figures"));
-    const bool onlyPdf = arguments.contains(QStringLiteral("pdf"));
+    const QString part = benchPart(argc, argv);
+    const bool onlyFigures = part == QLatin1String("figures");
+    const bool onlyPdf = part == QLatin1String("pdf");
     DailyClosingReportSummary summary = QCoro::waitFor(loadDailyClosingReportSummary(restaurantId, day));
     const Timings figures =
         timeRuns(onlyPdf ? 0 : 15, [&] { summary = QCoro::waitFor(loadDailyClosingReportSummary(restaurantId, day)); });
