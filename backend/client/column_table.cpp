@@ -23,11 +23,6 @@ void ColumnTable::Column::reserve(qsizetype rows)
     m_slots.reserve(size_t(rows));
 }
 
-void ColumnTable::Column::appendMissing() { append(Cell::Missing, Slot {.whole = 0}); }
-void ColumnTable::Column::appendBool(bool value) { append(Cell::Bool, Slot {.flag = value}); }
-void ColumnTable::Column::appendInt(qint64 value) { append(Cell::Int, Slot {.whole = value}); }
-void ColumnTable::Column::appendReal(double value) { append(Cell::Real, Slot {.real = value}); }
-
 qsizetype ColumnTable::Column::appendText(QString text)
 {
     const qsizetype index = m_texts.size();
@@ -36,8 +31,6 @@ qsizetype ColumnTable::Column::appendText(QString text)
     return index;
 }
 
-void ColumnTable::Column::appendTextAt(qsizetype index) { append(Cell::Text, Slot {.index = index}); }
-
 qsizetype ColumnTable::Column::appendOther(QVariant value)
 {
     const qsizetype index = m_others.size();
@@ -45,8 +38,6 @@ qsizetype ColumnTable::Column::appendOther(QVariant value)
     append(Cell::Other, Slot {.index = index});
     return index;
 }
-
-void ColumnTable::Column::appendOtherAt(qsizetype index) { append(Cell::Other, Slot {.index = index}); }
 
 void ColumnTable::Column::appendRepeat()
 {

@@ -44,15 +44,17 @@ public:
         QVariant value(qsizetype row) const;
 
         void reserve(qsizetype rows);
-        void appendMissing();
-        void appendBool(bool value);
-        void appendInt(qint64 value);
-        void appendReal(double value);
+        // Inline: a large read appends a cell of these hundreds of
+        // thousands of times.
+        void appendMissing() { append(Cell::Missing, Slot {.whole = 0}); }
+        void appendBool(bool value) { append(Cell::Bool, Slot {.flag = value}); }
+        void appendInt(qint64 value) { append(Cell::Int, Slot {.whole = value}); }
+        void appendReal(double value) { append(Cell::Real, Slot {.real = value}); }
         // A text not yet in the column; its place, for appendTextAt.
         qsizetype appendText(QString text);
-        void appendTextAt(qsizetype index);
+        void appendTextAt(qsizetype index) { append(Cell::Text, Slot {.index = index}); }
         qsizetype appendOther(QVariant value);
-        void appendOtherAt(qsizetype index);
+        void appendOtherAt(qsizetype index) { append(Cell::Other, Slot {.index = index}); }
         // A column filled on another thread takes Text cells by their
         // place (appendTextAt) before its texts, which the reading thread
         // makes and gives here: that thread then owns every one of them.

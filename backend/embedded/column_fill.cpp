@@ -1,5 +1,6 @@
 #include "backend/embedded/column_fill.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kobu {
@@ -11,23 +12,83 @@ namespace {
 constexpr size_t kTextLookupsTried = 128;
 constexpr size_t kTextsKept = 1024;
 
+// A quick hash of a short text, eight bytes at a time: the table it
+// places texts in keeps each hash to tell most texts apart without
+// comparing them.
+quint32 textHash(std::string_view text)
+{
+    quint64 hash = 0x9e3779b97f4a7c15ull ^ text.size();
+    const char* at = text.data();
+    size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+        hash ^= hash >> 32;
+    }
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, at, left);
+        hash ^= word;
+    }
+    // Every byte into the low bits the table takes its slot from.
+    hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
+    hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
+    return quint32(hash ^ (hash >> 33));
+}
+
 } // namespace
+
+qsizetype ColumnFill::Column::seenText(std::string_view utf8, quint32 hash) const
+{
+    if (m_seenTexts.empty())
+        return -1;
+    const size_t mask = m_seenTexts.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Seen& seen = m_seenTexts[at];
+        if (seen.text < 0)
+            return -1;
+        if (seen.hash == hash && textAt(seen.text) == utf8)
+            return seen.text;
+    }
+}
+
+void ColumnFill::Column::keepSeen(quint32 hash, qsizetype index)
+{
+    const auto place = [this](Seen seen) {
+        const size_t mask = m_seenTexts.size() - 1;
+        size_t at = seen.hash & mask;
+        while (m_seenTexts[at].text >= 0)
+            at = (at + 1) & mask;
+        m_seenTexts[at] = seen;
+    };
+    // Kept at most half full, so a look-up ends soon at an empty slot.
+    if ((m_seenCount + 1) * 2 > m_seenTexts.size()) {
+        std::vector<Seen> old(std::max<size_t>(16, m_seenTexts.size() * 2));
+        old.swap(m_seenTexts);
+        for (const Seen& seen : old) {
+            if (seen.text >= 0)
+                place(seen);
+        }
+    }
+    place(Seen {hash, qint32(index)});
+    ++m_seenCount;
+}
 
 void ColumnFill::Column::appendText(std::string_view utf8)
 {
-    if (m_lastText >= 0) {
-        const auto& [start, size] = m_spans[size_t(m_lastText)];
-        if (size == utf8.size() && std::memcmp(m_utf8.data() + start, utf8.data(), size) == 0) {
-            m_cells.appendTextAt(m_lastText);
-            return;
-        }
+    if (m_lastText >= 0 && textAt(m_lastText) == utf8) {
+        m_cells.appendTextAt(m_lastText);
+        return;
     }
-    const bool lookUp = m_lookups < kTextLookupsTried || m_seenTexts.size() * 4 <= m_lookups * 3;
+    const bool lookUp = m_lookups < kTextLookupsTried || m_seenCount * 4 <= m_lookups * 3;
+    quint32 hash = 0;
     if (lookUp) {
         ++m_lookups;
-        const auto found = m_seenTexts.find(utf8);
-        if (found != m_seenTexts.end()) {
-            m_lastText = found->second;
+        hash = textHash(utf8);
+        const qsizetype found = seenText(utf8, hash);
+        if (found >= 0) {
+            m_lastText = found;
             m_cells.appendTextAt(m_lastText);
             return;
         }
@@ -36,8 +97,8 @@ void ColumnFill::Column::appendText(std::string_view utf8)
     m_spans.emplace_back(m_utf8.size(), utf8.size());
     m_utf8.append(utf8);
     m_cells.appendTextAt(m_lastText);
-    if (lookUp && m_seenTexts.size() < kTextsKept)
-        m_seenTexts.emplace(std::string(utf8), m_lastText);
+    if (lookUp && m_seenCount < kTextsKept)
+        keepSeen(hash, m_lastText);
 }
 
 void ColumnFill::Column::appendValue(const QVariant& value)
@@ -98,7 +159,8 @@ void ColumnFill::keepRows(const QList<qsizetype>& rows)
 void ColumnFill::settle()
 {
     for (Column& column : m_columns) {
-        Utf8Map<qsizetype>().swap(column.m_seenTexts);
+        std::vector<Column::Seen>().swap(column.m_seenTexts);
+        column.m_seenCount = 0;
         column.m_seenOthers.clear();
     }
 }

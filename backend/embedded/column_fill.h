@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kobu {
@@ -39,14 +38,29 @@ public:
     private:
         friend class ColumnFill;
         void noText() { m_lastText = -1; }
+        std::string_view textAt(qsizetype index) const
+        {
+            const auto& [start, size] = m_spans[size_t(index)];
+            return {m_utf8.data() + start, size};
+        }
+        // The place of an earlier text equal to utf8, or -1.
+        qsizetype seenText(std::string_view utf8, quint32 hash) const;
+        void keepSeen(quint32 hash, qsizetype index);
 
         ColumnTable::Column m_cells;
         std::string m_utf8; // every text, one after the other
         std::vector<std::pair<size_t, size_t>> m_spans; // each text's start and size in m_utf8
         qsizetype m_lastText = -1; // of the cell before
-        // Texts and stored documents met so far, while worth looking up;
-        // dropped on the store's thread (settle).
-        Utf8Map<qsizetype> m_seenTexts;
+        // Texts met so far, while worth looking up, as an open table of
+        // their places by hash: a look-up reads the text where m_utf8 has
+        // it, so no text is copied for it. Dropped on the store's thread
+        // (settle), as are the stored documents met.
+        struct Seen {
+            quint32 hash = 0;
+            qint32 text = -1; // none
+        };
+        std::vector<Seen> m_seenTexts;
+        size_t m_seenCount = 0;
         size_t m_lookups = 0;
         DecodedDocuments<qsizetype> m_seenOthers;
     };

@@ -171,12 +171,16 @@ public:
                 columns.push_back(id);
             else if (columns[size_t(i)] != id)
                 return false;
-            QVariant& last = m_lastByKey[size_t(id)];
-            if (*m_at == Repeat)
+            // Each value goes into values once; a repeat copies it from
+            // where the key's row before has it.
+            qsizetype& last = m_lastAt[size_t(id)];
+            if (*m_at == Repeat) {
                 ++m_at;
-            else
-                last = cellValue(id);
-            values.append(last);
+                values.append(last < 0 ? QVariant() : QVariant(values.at(last)));
+            } else {
+                last = values.size();
+                values.append(cellValue(id));
+            }
         }
         return true;
     }
@@ -369,6 +373,7 @@ private:
 
     const QStringList& m_keys;
     std::vector<QVariant> m_lastByKey = std::vector<QVariant>(size_t(m_keys.size()));
+    std::vector<qsizetype> m_lastAt = std::vector<qsizetype>(size_t(m_keys.size()), -1); // in rowValuesInto's values
     std::vector<qint32> m_rowIds;
     // The last row read as maps, and its keys, while rows come alike.
     bool m_shaped = false;

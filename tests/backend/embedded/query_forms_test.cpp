@@ -715,6 +715,31 @@ TEST_F(QueryFormsTest, ColumnReadsOfManyRowsHoldWhatRowReadsHold)
     EXPECT_EQ(tableDifference(rowTableOf(await(query.executeColumns())), table), QString());
 }
 
+// Texts that come back apart (never in the row before) among many
+// others: the store's read by column makes each distinct text once and the
+// cells that hold it share that string.
+TEST_F(QueryFormsTest, ColumnReadsShareEachRepeatedTextOnce)
+{
+    Rows orders;
+    for (int i = 0; i < 400; ++i)
+        orders << order({{"order_number", i + 1}, {"customer_note", QStringLiteral("Note %1").arg(i * 7 % 90)}});
+    seed(QStringLiteral("orders"), orders);
+    actAs(createMember(restaurantId, QStringLiteral("manager")));
+    const ColumnTable columns = await(backend().from("orders").select("order_number, customer_note").order("order_number").executeColumns());
+    ASSERT_EQ(columns.rowCount, 400);
+    const ColumnTable::Column& notes = columns.columns.at(columns.columnIndex(u"customer_note"));
+    for (int i = 0; i < 400; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(notes.cell(i), ColumnTable::Cell::Text);
+        EXPECT_EQ(notes.textAt(i), QStringLiteral("Note %1").arg(i * 7 % 90));
+        for (int j = 0; j < i; ++j) {
+            const bool shared = &notes.textAt(i) == &notes.textAt(j);
+            if (shared || !remoteBackendWanted())
+                EXPECT_EQ(shared, i * 7 % 90 == j * 7 % 90) << j;
+        }
+    }
+}
+
 // Rows that share a JSON text, next to each other or apart, each read back
 // the value written, through rows, tables and embedded rows.
 TEST_F(QueryFormsTest, RepeatedJsonTextsReadBackAsWritten)
