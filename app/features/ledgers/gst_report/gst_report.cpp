@@ -69,10 +69,19 @@ const QString kCreatedAtColumn = QStringLiteral("created_at");
 
 // A table's cell; a column the table lacks reads as an invalid value, as
 // Row::value gives it.
-const QVariant& cell(const RowTable& table, qsizetype row, qsizetype column)
+const QVariant kNoCell;
+inline const QVariant& cell(const RowTable& table, qsizetype row, qsizetype column)
 {
-    static const QVariant none;
-    return column < 0 ? none : table.at(row, column);
+    return column < 0 ? kNoCell : table.at(row, column);
+}
+
+// stringValue, without the text round trip of an empty cell (most variant
+// names and ids).
+QString cellText(const QVariant& value, const QString& fallback = {})
+{
+    if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
+        return fallback;
+    return stringValue(value, fallback);
 }
 
 // The stored value of the first column that holds one (snapshot, then plain).
@@ -140,7 +149,9 @@ QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
     // reads its format anew for each of a quarter's thousands of orders.
     const QDate day = at->date();
     const QTime time = at->time();
-    if (day.year() < 1000 || day.year() > 9999)
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (year < 1000 || year > 9999)
         return us.toString(*at, QStringLiteral("dd MMM yyyy HH:mm"));
     static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     char text[17];
@@ -148,12 +159,12 @@ QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
         text[at] = char('0' + value / 10);
         text[at + 1] = char('0' + value % 10);
     };
-    twoDigits(0, day.day());
+    twoDigits(0, dayOfMonth);
     text[2] = ' ';
-    std::copy_n(months + 3 * (day.month() - 1), 3, text + 3);
+    std::copy_n(months + 3 * (month - 1), 3, text + 3);
     text[6] = ' ';
-    twoDigits(7, day.year() / 100);
-    twoDigits(9, day.year() % 100);
+    twoDigits(7, year / 100);
+    twoDigits(9, year % 100);
     text[11] = ' ';
     twoDigits(12, time.hour());
     text[14] = ':';
@@ -223,6 +234,15 @@ private:
 QString cleanSacText(const QString& stored)
 {
     return kobuCleanSacCode(stored);
+}
+
+// kobuCleanSacCode of a text, without making it a variant when it is
+// already clean (as a bill's lines nearly always are).
+QString cleanSacCode(const QString& code)
+{
+    if (!code.isEmpty() && code.size() <= 8 && std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return code;
+    return kobuCleanSacCode(code);
 }
 
 QString cleanSac(WordedOnce<QString>& codes, const QVariant& stored)
@@ -490,7 +510,7 @@ struct TavinGstRateCandidateBuilder::State {
     QMap<QString, TavinGstRateCandidate> byKey;
 
     void visit(const RowTable& rows, const QString& codeType, const char* codeColumn, const char* gstColumn, const char* exampleColumn,
-               const QString& fallback, const QString& note)
+               const QString& fallback, const QString& note, const std::vector<qsizetype>& rowOrder = {})
     {
         using Candidate = QMap<QString, TavinGstRateCandidate>::iterator;
         const auto update = [](TavinGstRateCandidate& candidate, double percent, const QString& example, const QString& sourceNote) {
@@ -509,9 +529,11 @@ struct TavinGstRateCandidateBuilder::State {
         // candidate found once; none for a code without digits.
         QHash<QString, std::optional<Candidate>> byStoredCode;
         CleanPercents percents(5);
-        for (qsizetype row = 0; row < rows.rowCount; ++row) {
-            const QString stored = stringValue(cell(rows, row, codeAt)).trimmed();
-            const QString trimmedExample = stringValue(cell(rows, row, exampleAt)).trimmed();
+        for (qsizetype at = 0; at < rows.rowCount; ++at) {
+            const qsizetype row = rowOrder.empty() ? at : rowOrder[size_t(at)];
+            // Read texts come trimmed.
+            const QString stored = cellText(cell(rows, row, codeAt));
+            const QString trimmedExample = cellText(cell(rows, row, exampleAt));
             const QString& example = trimmedExample.isEmpty() ? fallback : trimmedExample;
             const double percent = percents.of(cell(rows, row, gstAt));
             auto known = byStoredCode.constFind(stored);
@@ -559,10 +581,10 @@ void TavinGstRateCandidateBuilder::addStockItems(const Rows& stockItems)
                    QStringLiteral("Saved in Kobu stock item master."));
 }
 
-void TavinGstRateCandidateBuilder::addOrderItems(const RowTable& orderItems)
+void TavinGstRateCandidateBuilder::addOrderItems(const RowTable& orderItems, const std::vector<qsizetype>& rowOrder)
 {
     m_state->visit(orderItems, QStringLiteral("SAC"), "sac_code_snapshot", "gst_percent_snapshot", "item_name", QStringLiteral("Order item"),
-                   QStringLiteral("Saved from order item snapshot."));
+                   QStringLiteral("Saved from order item snapshot."), rowOrder);
 }
 
 void TavinGstRateCandidateBuilder::addStockMovements(const Rows& stockMovements)
@@ -632,15 +654,29 @@ void TavinGstBillInputs::addLines(const RowTable& orderItems)
                     cgstSnapshotAt = at(kCgstSnapshotColumn), cgstAt = at(kCgstColumn), sgstSnapshotAt = at(kSgstSnapshotColumn),
                     sgstAt = at(kSgstColumn);
     const QString item = QStringLiteral("Item");
+    // An order's lines are stored one after another: each such run finds
+    // its order's list once and makes room for all of them.
+    QList<OrderItemSummary>* lines = nullptr;
+    QString orderId;
     for (qsizetype row = 0; row < orderItems.rowCount; ++row) {
         const auto value = [&](qsizetype column) -> const QVariant& { return cell(orderItems, row, column); };
+        const QString rowOrderId = cellText(value(orderIdAt));
+        if (!lines || rowOrderId != orderId) {
+            orderId = rowOrderId;
+            qsizetype end = row + 1;
+            while (end < orderItems.rowCount && cellText(cell(orderItems, end, orderIdAt)) == orderId)
+                ++end;
+            lines = &linesByOrder[orderId];
+            if (lines->isEmpty())
+                lines->reserve(end - row);
+        }
         OrderItemSummary line;
-        line.id = stringValue(value(idAt));
-        line.order_id = stringValue(value(orderIdAt));
-        line.menu_item_id = stringValue(value(menuItemIdAt));
-        line.variant_id = stringValue(value(variantIdAt));
-        line.item_name = stringValue(value(itemNameAt), item);
-        line.variant_name = stringValue(value(variantNameAt));
+        line.id = cellText(value(idAt));
+        line.order_id = orderId;
+        line.menu_item_id = cellText(value(menuItemIdAt));
+        line.variant_id = cellText(value(variantIdAt));
+        line.item_name = cellText(value(itemNameAt), item);
+        line.variant_name = cellText(value(variantNameAt));
         line.unit_price = doubleValue(value(unitPriceAt));
         const qint64 quantity = intValue(value(quantityAt));
         line.quantity = quantity > 0 ? quantity : 1;
@@ -650,7 +686,7 @@ void TavinGstBillInputs::addLines(const RowTable& orderItems)
         line.tax_stored = !isNullValue(storedGst);
         line.cgst_percent = sharePercents.of(firstStored(orderItems, row, cgstSnapshotAt, cgstAt));
         line.sgst_percent = sharePercents.of(firstStored(orderItems, row, sgstSnapshotAt, sgstAt));
-        linesByOrder[line.order_id].append(std::move(line));
+        lines->append(std::move(line));
     }
 }
 
@@ -724,7 +760,7 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
     QList<TavinGstSalesLineTax> lines;
     lines.reserve(bill.lines.size());
     for (const OrderItemSummary& line : bill.lines)
-        lines.append({kobuCleanSacCode(line.sac_code), kobuBillEffectiveGstPercent(line),
+        lines.append({cleanSacCode(line.sac_code), kobuBillEffectiveGstPercent(line),
                       line.unit_price * static_cast<double>(line.quantity), 0, charged});
     if (!charged)
         return lines;
@@ -749,11 +785,13 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
     // The tax (a recorded bill's stored GST line) goes to the groups by the
     // tax each computes, then to a group's lines by subtotal.
     QList<double> groupWeights;
+    groupWeights.reserve(groups.size());
     for (qsizetype g = 0; g < groups.size(); ++g)
         groupWeights.append(members[g].isEmpty() ? 0.0 : static_cast<double>(paise(groups[g].taxAmount)));
     const QList<qint64> groupShares = paiseShares(paise(tax), groupWeights);
     for (qsizetype g = 0; g < groups.size(); ++g) {
         QList<double> lineWeights;
+        lineWeights.reserve(members[g].size());
         for (const qsizetype i : std::as_const(members[g]))
             lineWeights.append(static_cast<double>(paise(lines[i].taxable)));
         const QList<qint64> lineShares = paiseShares(groupShares[g], lineWeights);
@@ -833,15 +871,21 @@ struct TavinGstSalesBuilder::State {
     WordedOnce<QString> titles {tavinTitleCase};
     WordedOnce<QString> sacCodes {cleanSacText};
     QHash<QString, qint32> textAt;
+    qint32 emptyAt = -1;
     TavinGstSales sales;
 
     qint32 text(const QString& value)
     {
+        // Most variant names are empty.
+        if (value.isEmpty() && emptyAt >= 0)
+            return emptyAt;
         auto found = textAt.constFind(value);
         if (found == textAt.constEnd()) {
             found = textAt.insert(value, qint32(sales.texts.size()));
             sales.texts.append(value);
         }
+        if (value.isEmpty())
+            emptyAt = *found;
         return *found;
     }
 };
@@ -853,7 +897,8 @@ TavinGstSalesBuilder::TavinGstSalesBuilder()
 
 TavinGstSalesBuilder::~TavinGstSalesBuilder() = default;
 
-void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, const TavinGstSalesBills& bills)
+void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, const TavinGstSalesBills& bills,
+                               const std::vector<qsizetype>& lineOrder)
 {
     State& state = *m_state;
     TavinGstSales& sales = state.sales;
@@ -889,16 +934,17 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
     const QString orderItem = QStringLiteral("Order item");
     QString orderId;
     OrderLines* current = nullptr;
-    for (qsizetype itemRow = 0; itemRow < items.rowCount; ++itemRow) {
+    for (qsizetype at = 0; at < items.rowCount; ++at) {
+        const qsizetype itemRow = lineOrder.empty() ? at : lineOrder[size_t(at)];
         const auto item = [&](qsizetype column) -> const QVariant& { return cell(items, itemRow, column); };
-        const QString itemOrderId = stringValue(item(itemOrderIdAt));
+        const QString itemOrderId = cellText(item(itemOrderIdAt));
         if (!current || itemOrderId != orderId) {
             orderId = itemOrderId;
             auto found = byOrder.find(orderId);
             if (found == byOrder.end()) {
                 const qsizetype orderRow = orderRows.value(orderId, -1);
                 const auto order = [&](qsizetype column) -> const QVariant& { return cell(orders, orderRow, orderRow < 0 ? -1 : column); };
-                const QString number = stringValue(order(orderNumberAt));
+                const QString number = cellText(order(orderNumberAt));
                 const auto bill = bills.constFind(orderId);
                 sales.orders.append({localDateTimeText(state.times, order(createdAt)), number.isEmpty() ? orderId : number,
                                      state.titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid});
@@ -914,8 +960,8 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
             ? orderLines.lines[orderLines.next++]
             : TavinGstSalesLineTax {cleanSac(state.sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
                                     static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
-        const QString itemName = stringValue(item(itemNameAt));
-        sales.lines.append({current->order, state.text(itemName.isEmpty() ? orderItem : itemName), state.text(stringValue(item(variantNameAt))),
+        const QString itemName = cellText(item(itemNameAt));
+        sales.lines.append({current->order, state.text(itemName.isEmpty() ? orderItem : itemName), state.text(cellText(item(variantNameAt))),
                             state.text(line.sacCode), quantity, line.gstPercent, line.taxable, line.gst, line.fromBill});
     }
 }

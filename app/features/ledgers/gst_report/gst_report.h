@@ -15,6 +15,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 namespace kobu {
 
@@ -158,7 +159,10 @@ class TavinGstSalesBuilder {
 public:
     TavinGstSalesBuilder();
     ~TavinGstSalesBuilder();
-    void add(const RowTable& orders, const RowTable& orderItems, const TavinGstSalesBills& bills);
+    // The lines are visited in `lineOrder` (row numbers) when it is given,
+    // else as stored.
+    void add(const RowTable& orders, const RowTable& orderItems, const TavinGstSalesBills& bills,
+             const std::vector<qsizetype>& lineOrder = {});
     TavinGstSales take();
 
 private:
@@ -258,7 +262,7 @@ public:
     ~TavinGstRateCandidateBuilder();
     void addMenuItems(const Rows& menuItems);
     void addStockItems(const Rows& stockItems);
-    void addOrderItems(const RowTable& orderItems);
+    void addOrderItems(const RowTable& orderItems, const std::vector<qsizetype>& rowOrder = {});
     void addStockMovements(const Rows& stockMovements);
     QList<TavinGstRateCandidate> candidates() const;
 

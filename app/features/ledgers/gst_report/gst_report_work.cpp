@@ -85,30 +85,34 @@ QCoro::Task<RowTable> readLines(QVariantList orderIds)
     co_return co_await items.executeTable();
 }
 
-// A read's lines by their order's run; within a run, as stored. An order
-// not named among the positions comes after them all (`placed`).
-RowTable inOrderRuns(RowTable lines, const QHash<QString, qsizetype>& positions, qsizetype placed)
+// The order of a read's lines by their order's run; within a run, as
+// stored. An order not named among the positions comes after them all
+// (`placed`). Empty when the stored order already is that order: the rows
+// are visited in this order, not moved.
+std::vector<qsizetype> inOrderRuns(const RowTable& lines, const QHash<QString, qsizetype>& positions, qsizetype placed)
 {
     const qsizetype orderIdAt = lines.columnIndex(QStringLiteral("order_id"));
     if (orderIdAt < 0 || lines.rowCount < 2)
-        return lines;
+        return {};
     std::vector<qsizetype> runs(size_t(lines.rowCount));
-    for (qsizetype row = 0; row < lines.rowCount; ++row)
-        runs[size_t(row)] = positions.value(stringValue(lines.at(row, orderIdAt)).trimmed(), placed) / kOrderRun;
+    // An order's lines follow one another: its run is found once.
+    QString orderId;
+    qsizetype run = -1;
+    for (qsizetype row = 0; row < lines.rowCount; ++row) {
+        // Read texts come trimmed.
+        QString rowOrderId = stringValue(lines.at(row, orderIdAt));
+        if (run < 0 || rowOrderId != orderId) {
+            orderId = std::move(rowOrderId);
+            run = positions.value(orderId, placed) / kOrderRun;
+        }
+        runs[size_t(row)] = run;
+    }
     if (std::is_sorted(runs.cbegin(), runs.cend()))
-        return lines;
+        return {};
     std::vector<qsizetype> rows(runs.size());
     std::iota(rows.begin(), rows.end(), 0);
     std::stable_sort(rows.begin(), rows.end(), [&runs](qsizetype a, qsizetype b) { return runs[size_t(a)] < runs[size_t(b)]; });
-    const qsizetype width = lines.columns.size();
-    QVariantList values;
-    values.reserve(lines.values.size());
-    for (const qsizetype row : rows) {
-        const auto first = lines.values.begin() + row * width;
-        std::move(first, first + width, std::back_inserter(values));
-    }
-    lines.values = std::move(values);
-    return lines;
+    return rows;
 }
 
 // Bills of orders whose lines are read, decided while later reads run.
@@ -242,6 +246,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     struct BillRun {
         RowTable orders;
         RowTable lines;
+        std::vector<qsizetype> lineOrder;
         QCoro::Task<TavinGstSalesBills> bills;
     };
     RowTable pendingOrders;
@@ -255,18 +260,20 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
         BillRun run = std::move(billRuns.front());
         billRuns.pop_front();
         const TavinGstSalesBills bills = co_await std::move(run.bills);
-        salesBuilder.add(run.orders, run.lines, bills);
+        salesBuilder.add(run.orders, run.lines, bills, run.lineOrder);
     };
     const auto takeLines = [&]() -> QCoro::Task<> {
         LineRead read = std::move(lineReads.front());
         lineReads.pop_front();
-        RowTable lines = inOrderRuns(co_await std::move(read.lines), read.positions, placed);
+        RowTable lines = co_await std::move(read.lines);
+        std::vector<qsizetype> lineOrder = inOrderRuns(lines, read.positions, placed);
+        // An order's lines keep their stored order either way.
         billInputs.addLines(lines);
-        candidates.addOrderItems(lines);
+        candidates.addOrderItems(lines, lineOrder);
         QList<qsizetype> rows(read.orders.rowCount);
         std::iota(rows.begin(), rows.end(), 0);
         auto bills = decidedBills(restaurantId, billInputs.orders(read.orders, rows), setting);
-        billRuns.push_back({std::move(read.orders), std::move(lines), std::move(bills)});
+        billRuns.push_back({std::move(read.orders), std::move(lines), std::move(lineOrder), std::move(bills)});
         while (billRuns.size() > kReadsInHand || (!billRuns.empty() && billRuns.front().bills.isReady()))
             co_await takeBills();
     };
