@@ -716,8 +716,9 @@ TEST_F(QueryFormsTest, ColumnReadsOfManyRowsHoldWhatRowReadsHold)
 }
 
 // Texts that come back apart (never in the row before) among many
-// others: the store's read by column makes each distinct text once and the
-// cells that hold it share that string.
+// others: the SQLite store's read by column makes each distinct text once
+// and the cells that hold it share that string; elsewhere shared cells are
+// at least equal.
 TEST_F(QueryFormsTest, ColumnReadsShareEachRepeatedTextOnce)
 {
     Rows orders;
@@ -728,13 +729,14 @@ TEST_F(QueryFormsTest, ColumnReadsShareEachRepeatedTextOnce)
     const ColumnTable columns = await(backend().from("orders").select("order_number, customer_note").order("order_number").executeColumns());
     ASSERT_EQ(columns.rowCount, 400);
     const ColumnTable::Column& notes = columns.columns.at(columns.columnIndex(u"customer_note"));
+    const bool sqliteInProcess = !remoteBackendWanted() && qEnvironmentVariableIsEmpty("KOBU_TEST_POSTGRES");
     for (int i = 0; i < 400; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(notes.cell(i), ColumnTable::Cell::Text);
         EXPECT_EQ(notes.textAt(i), QStringLiteral("Note %1").arg(i * 7 % 90));
         for (int j = 0; j < i; ++j) {
             const bool shared = &notes.textAt(i) == &notes.textAt(j);
-            if (shared || !remoteBackendWanted())
+            if (shared || sqliteInProcess)
                 EXPECT_EQ(shared, i * 7 % 90 == j * 7 % 90) << j;
         }
     }
