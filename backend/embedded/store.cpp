@@ -426,8 +426,9 @@ void Store::configure()
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
     // Reports read a month of orders and lines again and again: with the
-    // default 2 MB of cache every read goes back to the file.
-    exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    // default 2 MB of cache every read goes back to the file. 32 MB holds a
+    // busy month; a larger cache only made a quarter's report hold more.
+    exec(QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
 // Before anything is written: a file that is damaged, another program's,
