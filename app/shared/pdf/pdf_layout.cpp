@@ -232,8 +232,11 @@ public:
         }
     }
 
-    // A long document would otherwise keep every text it ever shaped.
-    bool large() const { return m_wrapped.size() + m_ownLines.size() >= 20000; }
+    // A long document would otherwise keep every text it ever shaped. What
+    // repeats (statuses, units, amounts, names) comes back within a few
+    // pages: a larger cache saved no work and held a report's unique texts
+    // on every thread.
+    bool large() const { return m_wrapped.size() + m_ownLines.size() >= 5000; }
 
     // Drops the shaped lines once no layout of this engine is left.
     void forgetIfLarge()

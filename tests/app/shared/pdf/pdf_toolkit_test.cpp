@@ -269,6 +269,16 @@ protected:
             [footerLogo](const PdfPageContext& context) { return pdfPageFooter(context, footerLogo); });
         return document.save();
     }
+
+    // The file made on `threads` threads, without its creation time.
+    static QByteArray renderedOn(int threads, const PdfElements& content, const QImage& footerLogo = {})
+    {
+        pdfThreadLimit() = threads;
+        QByteArray bytes = render(content, PdfPageFormat::a4(28), footerLogo);
+        pdfThreadLimit() = 0;
+        const qsizetype date = bytes.indexOf("/CreationDate (D:");
+        return date < 0 ? bytes : bytes.left(date) + bytes.mid(bytes.indexOf(')', date));
+    }
 };
 
 TEST_F(PdfDocumentTest, ReadsBackWithTextsPagesAndSize)
@@ -495,23 +505,36 @@ TEST_F(PdfDocumentTest, ALongDocumentIsTheSameFileOnOneThreadOrOnSeveral)
         late << QStringList {"1", QString::fromUtf8(item), "1", "INR 80.00"};
     for (const PdfElement& element : pdfTableSections("No items", {"#", "Item", "Qty", "Amount"}, late, "Late", 2))
         content.push_back(element);
-    const auto saved = [&](int threads) {
-        pdfThreadLimit() = threads;
-        QByteArray bytes = render(content, PdfPageFormat::a4(28), logo);
-        pdfThreadLimit() = 0;
-        const qsizetype date = bytes.indexOf("/CreationDate (D:");
-        return date < 0 ? bytes : bytes.left(date) + bytes.mid(bytes.indexOf(')', date));
-    };
-    const QByteArray alone = saved(1);
+    const QByteArray alone = renderedOn(1, content, logo);
     const test::PdfReading pdf = test::readPdf(alone);
     ASSERT_TRUE(pdf.loaded);
     ASSERT_GT(pdf.pageCount, 10);
     EXPECT_TRUE(pdf.text.contains(QString::fromUtf8("Ünïcödé \u2603")));
     for (const int threads : {2, 4, 6}) {
-        const QByteArray shared = saved(threads);
+        const QByteArray shared = renderedOn(threads, content, logo);
         EXPECT_EQ(shared.size(), alone.size()) << threads;
         EXPECT_TRUE(shared == alone) << threads;
     }
+}
+
+// More different texts than a layout engine keeps shaped: engines give way
+// to new ones while pieces they laid out still wait for their pages.
+TEST_F(PdfDocumentTest, ADocumentOfThousandsOfTextsKeepsEachOnOneThreadOrOnSeveral)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= 2500; ++i)
+        rows << QStringList {QString::number(i), QStringLiteral("Dish %1").arg(i * 7919 % 100003), QStringLiteral("Batch note %1").arg(i),
+                             QStringLiteral("INR %1.50").arg(1000 + i)};
+    const PdfElements content = pdfTableSections(QStringLiteral("No items"), {"#", "Item", "Note", "Amount"}, rows, QStringLiteral("Items"), 25);
+    const QByteArray alone = renderedOn(1, content);
+    const test::PdfReading pdf = test::readPdf(alone);
+    ASSERT_TRUE(pdf.loaded);
+    for (const int i : {1, 1250, 2500}) {
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Dish %1").arg(i * 7919 % 100003))) << i;
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Batch note %1").arg(i))) << i;
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("INR %1.50").arg(1000 + i))) << i;
+    }
+    EXPECT_TRUE(renderedOn(4, content) == alone);
 }
 
 // A document too long to hold laid out at once draws its pages before it
