@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace kobu {
@@ -192,6 +193,36 @@ std::optional<int> findCsvColumn(const QStringList& headers, const QStringList& 
     return std::nullopt;
 }
 
+namespace {
+
+// A token of ASCII digits, a point and a sign, read as QString::toDouble
+// reads it (both round correctly) without its cost; anything else, and what
+// does not fit a double, is left to toDouble.
+double asciiNumber(const QString& token, bool* ok)
+{
+    std::array<char, 64> ascii;
+    if (token.size() <= qsizetype(ascii.size())) {
+        size_t size = 0;
+        for (const QChar c : token) {
+            if (c.unicode() >= 0x80)
+                break;
+            ascii[size++] = char(c.unicode());
+        }
+        double value = 0;
+        const char* end = ascii.data() + size;
+        if (size == size_t(token.size())) {
+            const auto [stop, error] = std::from_chars(ascii.data(), end, value);
+            if (error == std::errc() && stop == end) {
+                *ok = true;
+                return value;
+            }
+        }
+    }
+    return token.toDouble(ok);
+}
+
+} // namespace
+
 std::optional<double> csvDoubleValue(const QString& text, bool* unclear)
 {
     bool mixed = false;
@@ -201,7 +232,7 @@ std::optional<double> csvDoubleValue(const QString& text, bool* unclear)
     if (token.isEmpty())
         return std::nullopt;
     bool ok = false;
-    const double value = token.toDouble(&ok);
+    const double value = asciiNumber(token, &ok);
     if (!ok || !std::isfinite(value) || value < 0)
         return std::nullopt;
     return value == 0 ? 0.0 : value;
@@ -417,12 +448,27 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
             }
         }
     }
-    std::stable_sort(drafts.begin(), drafts.end(), [](const SmartMenuCsvItemDraft& a, const SmartMenuCsvItemDraft& b) {
-        const int byCategory = a.category.toLower().compare(b.category.toLower());
+    // By category, then name, each without case; the keys are made once.
+    struct SortKey {
+        QString category;
+        QString name;
+        qsizetype index;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(drafts.size()));
+    for (qsizetype i = 0; i < drafts.size(); ++i)
+        keys.push_back({drafts.at(i).category.toLower(), drafts.at(i).name.toLower(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        const int byCategory = a.category.compare(b.category);
         if (byCategory != 0)
             return byCategory < 0;
-        return a.name.toLower() < b.name.toLower();
+        return a.name < b.name;
     });
+    QList<SmartMenuCsvItemDraft> sorted;
+    sorted.reserve(drafts.size());
+    for (const SortKey& key : keys)
+        sorted.append(std::move(drafts[key.index]));
+    drafts = std::move(sorted);
     result.warnings = warnings.mid(0, kSmartCsvWarningLimit);
     return result;
 }

@@ -93,6 +93,16 @@ CsvTable readCsvText(const QString& source)
         rowStarted = false;
     };
     const qsizetype size = text.size();
+    const QStringView all(text);
+    // Plain characters go into the cell a run at a time, up to the next
+    // character that means something where it stands.
+    const auto plainRun = [&](qsizetype from, auto special) {
+        qsizetype to = from + 1;
+        while (to < size && !special(text.at(to)))
+            ++to;
+        cell += all.sliced(from, to - from);
+        return to - 1;
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
         if (quoted) {
@@ -104,7 +114,7 @@ CsvTable readCsvText(const QString& source)
                     quoted = false;
                 }
             } else {
-                cell += c;
+                i = plainRun(i, [](QChar next) { return next == kQuote; });
             }
             continue;
         }
@@ -119,7 +129,11 @@ CsvTable readCsvText(const QString& source)
                 ++i;
             endRow();
         } else {
-            cell += c;
+            // The cell is not empty after this character, so a quote in the
+            // run is a plain one.
+            i = plainRun(i, [delimiter](QChar next) {
+                return next == delimiter || next == QLatin1Char('\n') || next == QLatin1Char('\r');
+            });
         }
     }
     if (rowStarted || !cell.isEmpty() || !row.isEmpty())

@@ -4,6 +4,8 @@
 #include "app/features/menu/smart_menu_csv.h"
 #include "app/shared/utils/csv_reader.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 namespace kobu::test {
@@ -92,6 +94,9 @@ TEST(SmartMenuCsvFile, DetectsTheDelimiterWithTheTieToTheEarlierCandidate)
     }
     // An unclosed quote runs to the end rather than losing the row.
     EXPECT_EQ(readCsvText("a,\"b\nc").rows, (QList<QStringList>{{"a", "b\nc"}}));
+    // A quote inside a plain cell is kept; a quoted cell's doubled quote is one.
+    EXPECT_EQ(readCsvText("a,b\"c\"d,\"e\"\"f\",\r\ng\rh,\"\"").rows,
+              (QList<QStringList>{{"a", "b\"c\"d", "e\"f", ""}, {"g"}, {"h", ""}}));
 }
 
 TEST(SmartMenuCsvCells, ReadNumbersWithoutSilentlyChangingThem)
@@ -119,6 +124,11 @@ TEST(SmartMenuCsvCells, ReadNumbersWithoutSilentlyChangingThem)
         EXPECT_EQ(csvDoubleValue(QLatin1String(entry.cell), &unclear), entry.value);
         EXPECT_EQ(unclear, entry.unclear);
     }
+
+    // Longer than a number is read without Qt's parser; digits of other
+    // scripts are not numbers.
+    EXPECT_EQ(csvDoubleValue(QString(70, QLatin1Char('9'))), QString(70, QLatin1Char('9')).toDouble());
+    EXPECT_EQ(csvDoubleValue(QString::fromUtf8("\u0661\u0662")), std::nullopt);
 
     const struct {
         const char* cell;
@@ -166,6 +176,26 @@ TEST(SmartMenuCsvCells, ReadNumbersWithoutSilentlyChangingThem)
     EXPECT_EQ(findCsvColumn({"x", "Dish Name", "name"}, {"name", "dish_name"}), 1);
     EXPECT_EQ(findCsvColumn({"x"}, {"name"}), std::nullopt);
     EXPECT_EQ(csvItemKey("  Hot   Drinks ", " Tea "), QStringLiteral("hot drinks|||tea"));
+}
+
+TEST(SmartMenuCsvCells, PlainNumbersRoundAsQtReadsThem)
+{
+    QRandomGenerator random(7);
+    for (int i = 0; i < 20000; ++i) {
+        QString whole;
+        QString fraction;
+        for (int d = int(random.bounded(20)); d >= 0; --d)
+            whole += QChar(u'0' + random.bounded(10));
+        for (int d = int(random.bounded(20)); d > 0; --d)
+            fraction += QChar(u'0' + random.bounded(10));
+        const QString cell = random.bounded(4) == 0 ? QLatin1Char('.') + whole
+                                                    : fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+        SCOPED_TRACE(cell.toStdString());
+        bool ok = false;
+        const double expected = cell.toDouble(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(csvDoubleValue(cell), std::optional<double>(expected));
+    }
 }
 
 TEST(SmartMenuCsvRows, MergeIntoItemsWithVariants)
