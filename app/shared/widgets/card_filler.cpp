@@ -2,8 +2,6 @@
 
 #include "app/shared/widgets/responsive_grid.h"
 
-#include <QAbstractScrollArea>
-#include <QCoreApplication>
 #include <QLayout>
 #include <QTimer>
 
@@ -35,21 +33,10 @@ void showPlaced(KobuResponsiveGrid* grid, const QList<QWidget*>& cards)
     layout->setEnabled(true);
     layout->invalidate();
     // As showing a widget does for its containers, once.
-    QWidget* up = grid;
-    for (; up && up->isVisible() && up->layout(); up = up->parentWidget()) {
+    for (QWidget* up = grid; up && up->isVisible() && up->layout(); up = up->parentWidget()) {
         up->layout()->activate();
         if (up->isWindow())
             break;
-    }
-    // A scroll area sizes its page, and shows its scroll bar, when it hears
-    // the page's layout ask for room: at once, so that the first frame has
-    // the cards where they stay rather than a pixel aside until then.
-    for (; up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
-            QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
-            QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
-            break;
-        }
     }
 }
 
