@@ -1,10 +1,12 @@
 // Times the embedded store on a file: (a) a day's orders with their lines
 // out of 1,000 days of 100 orders a day (the day's orders times the scale),
-// and one order with its lines written, each beside the same SQL run
+// read by column as the app reads a day (and, for comparison, as a map per
+// row), and one order with its lines written, each beside the same SQL run
 // straight through sqlite3; (b) orders placed through the POS procedure one
 // after another (500 times the scale), beside the floor every acknowledged
 // write pays: one committed transaction of one small row with the store's
 // durability settings, on the same disk.
+#include "backend/client/column_table.h"
 #include "backend/embedded/embedded_backend.h"
 #include "bench/bench_support.h"
 #include "platform/clock.h"
@@ -261,7 +263,7 @@ int benchReadAndInsert(const QString& folder)
     int storeRows = 0;
     int directRows = 0;
 
-    const double storeRead = timed(30, [&] {
+    const auto dayOrders = [&] {
         Query orders = backend().from(QStringLiteral("orders"));
         orders.select(QString::fromLatin1(orderColumns))
             .eq(QStringLiteral("restaurant_id"), seeded.restaurantId)
@@ -269,13 +271,31 @@ int benchReadAndInsert(const QString& folder)
             .lt(QStringLiteral("created_at"), dayEnd)
             .order(QStringLiteral("created_at"), false)
             .limit(ordersPerDay);
-        const Rows found = QCoro::waitFor(orders.execute());
+        return orders;
+    };
+    const auto linesOf = [](const QVariantList& ids) {
+        Query lines = backend().from(QStringLiteral("order_items"));
+        lines.select(QString::fromLatin1(lineColumns)).in(QStringLiteral("order_id"), ids);
+        return lines;
+    };
+    // By column, as the Orders tab and the closing report read a day.
+    const double storeRead = timed(30, [&] {
+        const ColumnTable found = QCoro::waitFor(dayOrders().executeColumns());
+        QVariantList ids;
+        ids.reserve(found.rowCount);
+        const ColumnTable::Column& id = found.columns.at(found.columnIndex(u"id"));
+        for (qsizetype row = 0; row < found.rowCount; ++row)
+            ids.append(id.textAt(row));
+        storeRows = int(found.rowCount + QCoro::waitFor(linesOf(ids).executeColumns()).rowCount);
+    });
+    // The same rows as a map each, the form of small reads.
+    int mappedRows = 0;
+    const double storeMapped = timed(30, [&] {
+        const Rows found = QCoro::waitFor(dayOrders().execute());
         QVariantList ids;
         for (const Row& row : found)
             ids.append(row.value(QStringLiteral("id")));
-        Query lines = backend().from(QStringLiteral("order_items"));
-        lines.select(QString::fromLatin1(lineColumns)).in(QStringLiteral("order_id"), ids);
-        storeRows = int(found.size() + QCoro::waitFor(lines.execute()).size());
+        mappedRows = int(found.size() + QCoro::waitFor(linesOf(ids).execute()).size());
     });
     const double directRead = timed(30, [&] {
         sqlite3_stmt* orders = direct.prepare(QByteArray("SELECT ") + orderColumns
@@ -298,7 +318,8 @@ int benchReadAndInsert(const QString& folder)
         sqlite3_finalize(lines);
     });
     printPair("day's orders with lines (read)", storeRead, "direct sqlite3", directRead, 2.0);
-    std::printf("  rows read: store %d, direct %d\n", storeRows, directRows);
+    printPair("the same, as a map per row", storeMapped, "direct sqlite3", directRead);
+    std::printf("  rows read: store %d, as maps %d, direct %d\n", storeRows, mappedRows, directRows);
 
     qint64 nextNumber = orderCount + 1;
     const auto lineRows = [&](const QString& orderId) {
@@ -349,7 +370,7 @@ int benchReadAndInsert(const QString& folder)
     });
     printPair("one order with 4 lines (insert)", storeInsert, "direct sqlite3", directInsert);
     setBackend(nullptr);
-    return storeRows == directRows && storeRows == ordersPerDay * (1 + linesPerOrder) ? 0 : 1;
+    return storeRows == directRows && mappedRows == directRows && storeRows == ordersPerDay * (1 + linesPerOrder) ? 0 : 1;
 }
 
 int benchPlacingOrders(const QString& folder)
