@@ -447,8 +447,6 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
 
     QList<const AnalyticsOrderRow*> revenue;
     revenue.reserve(orders.size());
-    QSet<QString> revenueIds;
-    revenueIds.reserve(orders.size());
     AmountRowMerge paymentLines;
     ChargeRowMerge chargeLines;
     RowPlaces<QString> channelPlaces;
@@ -461,7 +459,6 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
             continue;
         }
         revenue.append(&order);
-        revenueIds.insert(order.id);
         const double total = order.bill.grandTotal;
         double orderCharges = 0;
         forEachChargeLine(order, [&](const AnalyticsChargeDeductionRow& line) {
@@ -520,23 +517,46 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
     sortByAmount(byHourSales, [](const AnalyticsHourDatum& hour) { return hour.sales; });
     result.busiestHour = byHourSales.first();
 
-    QList<const AnalyticsOrderItemRow*> counted;
-    counted.reserve(items.size());
-    // An order's lines come together: its id is looked up once.
+    // The ids of the revenue orders, made only when a line's order is not
+    // found by following the orders: a month's set of ids is larger than
+    // the processor's nearest caches, and each look-up in it a wait.
+    QSet<QString> revenueIds;
+    bool revenueIdsMade = false;
+    const auto isRevenueId = [&](const QString& id) {
+        if (!revenueIdsMade) {
+            revenueIds.reserve(revenue.size());
+            for (const AnalyticsOrderRow* order : std::as_const(revenue))
+                revenueIds.insert(order->id);
+            revenueIdsMade = true;
+        }
+        return revenueIds.contains(id);
+    };
+    const CategoryLookup categories(menuItems, menuCategories);
+    ItemAndCategoryRows itemRows(result, categories);
+    // An order's lines come together, and the load gives them in the order
+    // of their orders: a new id is first sought among the next few orders
+    // (an order may have no lines), then among all. Each line is counted as
+    // it is met, so a month's lines are read from memory once.
+    constexpr qsizetype kLookAhead = 4;
+    qsizetype nextOrder = 0;
     const QString* lastId = nullptr;
     bool lastCounted = false;
     for (const AnalyticsOrderItemRow& line : items) {
         if (!lastId || line.order_id != *lastId) {
             lastId = &line.order_id;
-            lastCounted = revenueIds.contains(line.order_id);
+            qsizetype found = -1;
+            for (qsizetype at = nextOrder; found < 0 && at < orders.size() && at < nextOrder + kLookAhead; ++at) {
+                if (orders.at(at).id == line.order_id)
+                    found = at;
+            }
+            // An id is an order's key: the order found is the only one.
+            if (found >= 0)
+                nextOrder = found + 1;
+            lastCounted = found >= 0 ? orders.at(found).isRevenueOrder() : isRevenueId(line.order_id);
         }
         if (lastCounted)
-            counted.append(&line);
+            itemRows.add(line);
     }
-    const CategoryLookup categories(menuItems, menuCategories);
-    ItemAndCategoryRows itemRows(result, categories);
-    for (const AnalyticsOrderItemRow* line : std::as_const(counted))
-        itemRows.add(*line);
     itemRows.finish();
     addRecentOrderRows(result, revenue, now);
     return result;

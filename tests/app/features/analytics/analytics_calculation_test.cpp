@@ -227,6 +227,46 @@ TEST(AnalyticsCalculationTest, ItemsAndCategoriesFromCountedLines)
     EXPECT_EQ(c.categoryRows, categories);
 }
 
+// The load gives lines in the order of their orders; lines in any other
+// order, of orders far apart, of cancelled orders or of orders not loaded
+// count as they would in that order.
+TEST(AnalyticsCalculationTest, LinesCountWhateverTheirOrder)
+{
+    QList<AnalyticsOrderRow> orders;
+    for (int i = 1; i <= 12; ++i)
+        orders << order(QStringLiteral("o%1").arg(i), i % 5 == 0 ? QStringLiteral("cancelled") : QStringLiteral("served"),
+                        QStringLiteral("dine_in"), 100, 100, at(8 + i, 0));
+    // Orders 3 to 9 have no lines: more than a few orders apart.
+    QList<AnalyticsOrderItemRow> inOrder {
+        line(QStringLiteral("o1"), QStringLiteral("m-tea"), QStringLiteral("Tea"), 10, 1),
+        line(QStringLiteral("o1"), QStringLiteral("m-cake"), QStringLiteral("Cake"), 50, 1),
+        line(QStringLiteral("o2"), QStringLiteral("m-tea"), QStringLiteral("Tea"), 10, 2),
+        line(QStringLiteral("o10"), QStringLiteral("m-cake"), QStringLiteral("Cake"), 50, 7),
+        line(QStringLiteral("o11"), QStringLiteral("m-tea"), QStringLiteral("Tea"), 10, 3),
+        line(QStringLiteral("gone"), QStringLiteral("m-cake"), QStringLiteral("Cake"), 50, 9),
+        line(QStringLiteral("o12"), QStringLiteral("m-cake"), QStringLiteral("Cake"), 50, 1),
+    };
+    // Tea: 1 + 2 + 3 from o1, o2 and o11; Cake: 1 + 1 from o1 and o12 (o10 is
+    // cancelled, "gone" was not loaded).
+    const auto totals = [](const AnalyticsCalculation& c) {
+        QMap<QString, std::pair<qint64, int>> byName;
+        for (const AnalyticsTopItemRow& row : c.itemRows)
+            byName.insert(row.name, {row.quantity, row.orders});
+        return byName;
+    };
+    const QMap<QString, std::pair<qint64, int>> expected {{QStringLiteral("Tea"), {6, 3}}, {QStringLiteral("Cake"), {2, 2}}};
+    QList<AnalyticsOrderItemRow> reversed(inOrder.crbegin(), inOrder.crend());
+    QList<AnalyticsOrderItemRow> interleaved {inOrder.at(4), inOrder.at(0), inOrder.at(3), inOrder.at(1),
+                                              inOrder.at(6), inOrder.at(2), inOrder.at(5)};
+    for (const auto& [name, lines] : {std::pair {"in order", inOrder}, std::pair {"reversed", reversed},
+                                      std::pair {"interleaved", interleaved}}) {
+        const AnalyticsCalculation c = computeAnalytics(orders, lines, {}, {}, at(23, 0));
+        EXPECT_EQ(totals(c), expected) << name;
+        ASSERT_EQ(c.categoryRows.size(), 1) << name;
+        EXPECT_EQ(c.categoryRows.first().quantity, 8) << name;
+    }
+}
+
 TEST(AnalyticsCalculationTest, LinesWithoutAMenuItemGroupByTrimmedName)
 {
     const QList<AnalyticsOrderRow> orders {
