@@ -6,6 +6,7 @@
 #include "bench/bench_support.h"
 #include "backend/server/kobu_server.h"
 #include "bench/server_terminals.h"
+#include "backend/embedded/store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -108,6 +109,15 @@ int main(int argc, char** argv)
     const QString tea = teaOf(bench);
     const QDateTime day = QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0));
     seedServedDay(bench, day, ordersInTheDay, 100000);
+    // Statistics as a database in use has them (autovacuum makes them
+    // there), as backend_bench analyzes its seeded file. Without them the
+    // plans PostgreSQL keeps for prepared statements are made for empty
+    // tables: the next order number was then read from every order of the
+    // restaurant, and placing slowed as the orders grew.
+    bench.store.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) {
+        transaction.sql(QStringLiteral("ANALYZE"));
+        return QVariant();
+    });
 
     EmbeddedBackend second(database);
     Servers setup;
