@@ -1,8 +1,10 @@
 // Orders placed through kobu-server: 4 terminals on 2 server instances that
 // share one PostgreSQL database, beside the same 4 terminals on one instance
-// over SQLite; and the Orders tab's read of a day on PostgreSQL. The day's
-// orders and the orders placed grow with the scale. Needs a database in
+// over SQLite; and the Orders tab's read of a day on PostgreSQL (its newest
+// 100 orders), beside the whole day in one read. The day's orders and the
+// orders placed grow with the scale. Needs a database in
 // KOBU_TEST_POSTGRES (scripts/bench starts a throw-away one).
+#include "app/shared/bill/orders_day.h"
 #include "bench/bench_support.h"
 #include "backend/server/kobu_server.h"
 #include "bench/server_terminals.h"
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -123,14 +126,31 @@ int main(int argc, char** argv)
     Servers setup;
     serve(setup, {&bench.store, &second}, bench.userId);
     RemoteBackend& reader = *setup.clients.front();
+    // As the Orders tab reads a day through its backend: the newest orders
+    // (at most the tab's 100) by column, then their lines.
+    constexpr int tabLimit = 100;
+    const int shown = std::min(ordersInTheDay, tabLimit);
+    const auto readTabDay = [&] {
+        Backend& store = backend();
+        setBackend(&reader);
+        const QList<OrderSummary> orders =
+            QCoro::waitFor(loadDayOrders(bench.restaurant.id, ordersDayInterval(day.date()), tabLimit));
+        setBackend(&store);
+        if (orders.size() != shown || orders.first().items.size() != 4 || orders.last().items.size() != 4)
+            throw std::runtime_error("the day's read missed orders");
+    };
+    // The whole day in one read, each order a map with its lines.
     const auto readDay = [&] {
         const Rows rows = QCoro::waitFor(dayOrdersQuery(reader, bench.restaurant.id, day).execute());
         if (rows.size() != ordersInTheDay)
             throw std::runtime_error("the day's read missed orders");
     };
+    readTabDay();
     readDay();
-    printTimings(qPrintable(QStringLiteral("a day's orders (%1, 4 lines each) read through kobu-server on PostgreSQL").arg(ordersInTheDay)),
-                 timeRuns(50, readDay), Target {5});
+    printTimings(qPrintable(QStringLiteral("a day's orders (%1, 4 lines each) read through kobu-server on PostgreSQL").arg(shown)),
+                 timeRuns(50, readTabDay), Target {5});
+    printTimings(qPrintable(QStringLiteral("all %1 of the day's orders read at once with their lines, a map each").arg(ordersInTheDay)),
+                 timeRuns(50, readDay));
     if (readingOnly) {
         setup.clients.clear();
         return 0;

@@ -66,7 +66,8 @@ inline void seedServedDay(BenchStore& bench, const QDateTime& day, int count, in
     bench.insert(QStringLiteral("order_items"), lines);
 }
 
-// The Orders tab's read of one day.
+// A day's orders with their lines in one read (the Orders tab reads a day
+// with loadDayOrders).
 inline Query dayOrdersQuery(Backend& client, const QString& restaurantId, const QDateTime& day)
 {
     return client.from(QStringLiteral("orders"))
