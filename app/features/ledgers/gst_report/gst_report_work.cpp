@@ -30,7 +30,7 @@ namespace {
 const QString kTag = QStringLiteral("[Kobu GST Report]");
 constexpr int kCapDays = 185;
 // Days of orders per read: the next read runs in the store while this
-// one is parsed.
+// one is parsed. Fewer where a read's days fill more than a page.
 constexpr int kDaysPerRead = 7;
 constexpr qint64 kOrderPage = 5000;
 // The report lists the lines as reads of 200 orders always gave them:
@@ -220,8 +220,9 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     // lines become sales records once their bills are decided, and only
     // the records are kept: a few reads are in hand at a time, so the
     // load holds about the same whatever the period's size.
+    int daysPerRead = kDaysPerRead;
     QDate spanLast = to;
-    QDate spanFirst = std::max(from, to.addDays(1 - kDaysPerRead));
+    QDate spanFirst = std::max(from, to.addDays(1 - daysPerRead));
     qint64 offset = 0;
     std::optional<QCoro::Task<RowTable>> pageRead(readOrderPage(restaurantId, spanFirst, spanLast, offset));
     const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
@@ -291,11 +292,15 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
         if (offset == 0)
             spanIds.clear();
         if (page.rowCount >= kOrderPage) {
+            // Each further page of the days sorts them all again to skip
+            // the pages before it: the next reads take fewer days.
+            if (offset == 0)
+                daysPerRead = std::max(1, daysPerRead / 2);
             offset += kOrderPage;
             pageRead.emplace(readOrderPage(restaurantId, spanFirst, spanLast, offset));
         } else if (spanFirst > from) {
             spanLast = spanFirst.addDays(-1);
-            spanFirst = std::max(from, spanLast.addDays(1 - kDaysPerRead));
+            spanFirst = std::max(from, spanLast.addDays(1 - daysPerRead));
             offset = 0;
             pageRead.emplace(readOrderPage(restaurantId, spanFirst, spanLast, offset));
         }

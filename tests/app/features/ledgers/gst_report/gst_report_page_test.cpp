@@ -544,9 +544,13 @@ TEST_F(GstReportPageTest, PagedReadsGoByTimeThenId)
 
 // A period read in pieces still holds every order once, newest first, and
 // lists the lines as reads of 200 orders always did: run by run, each
-// run's lines in stored order.
-TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
+// run's lines in stored order. At 760 orders a day a week fills more than
+// one page of orders, and the reads after it take fewer days.
+class GstReportPiecesTest : public GstReportPageTest, public testing::WithParamInterface<int> {};
+
+TEST_P(GstReportPiecesTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
 {
+    const int ordersPerDay = GetParam();
     seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
     QStringList dishes;
     for (const double rate : {5.0, 12.0})
@@ -565,7 +569,7 @@ TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
     // More orders than one read of lines covers, so bills decided read by
     // read must meet the bills of one pass over everything.
     for (int day = -1; day < 8; ++day)
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < ordersPerDay; ++i)
             seeded.append({at(from.addDays(day), QTime(9, 0).addSecs(i * 60)), day >= 0, i % 25 == 7});
     seeded.append({at(from, QTime(0, 0)), true, false});
     seeded.append({at(from.addDays(-1), QTime(23, 59, 59, 500)), false, false});
@@ -658,6 +662,8 @@ TEST_F(GstReportPageTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
     }
     EXPECT_GT(taxed, onePass.size() / 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(OrdersADay, GstReportPiecesTest, testing::Values(300, 760));
 
 TEST_F(GstReportPageTest, AFailingReadIsReportedAndNothingIsSaved)
 {
