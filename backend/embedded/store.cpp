@@ -2679,10 +2679,11 @@ bool StoreTransaction::insertTold(const TableInfo& table, const RowList& rows, c
             const std::vector<QVariant>& values = typed[r].values;
             for (QChar place : given)
                 binds.append(values[place.unicode() - 1]);
-            Row row;
+            // Made as a std::map first: its values are moved in, not copied.
+            std::map<QString, QVariant> row;
             for (int i : shape->layout->keyOrder)
-                row.insert(row.cend(), columns.at(i), std::move(typed[r].read[size_t(i)]));
-            told.push_back(Fetched{0, std::move(row)});
+                row.emplace_hint(row.cend(), columns.at(i), std::move(typed[r].read[size_t(i)]));
+            told.push_back(Fetched{0, Row(std::move(row))});
         }
         placeRows(table, statement->text, binds, count, std::move(told), [&] {
             QVariantList ids;
@@ -2914,8 +2915,10 @@ StoreTransaction::KnownRow StoreTransaction::knownRow(const QString& tableName, 
     const QStringList& columns = m_store.shapes().visibleColumns(*known.table);
     const std::shared_ptr<const StoreShapes::Columns> shape = m_store.shapes().wholeRowsOf(*known.table);
     known.rowid = statement.value(first).toLongLong();
+    std::map<QString, QVariant> row;
     for (int i : shape->keyOrder)
-        known.row.insert(known.row.cend(), columns.at(i), statement.valueAs(first + 1 + i, shape->kinds.at(i)));
+        row.emplace_hint(row.cend(), columns.at(i), statement.valueAs(first + 1 + i, shape->kinds.at(i)));
+    known.row = Row(std::move(row));
     known.writesAt = underLock ? m_writes : -1;
     return known;
 }
