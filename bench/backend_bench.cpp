@@ -67,7 +67,7 @@ double median(std::vector<double> values)
 }
 
 // A thin wrapper over one sqlite3 connection with the store's durability
-// settings, failing loudly.
+// and cache settings, failing loudly.
 class Direct {
 public:
     explicit Direct(const QString& path, int flags = SQLITE_OPEN_READWRITE)
@@ -77,6 +77,7 @@ public:
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=ON");
+        exec("PRAGMA cache_size=-32768");
         sqlite3_busy_timeout(m_db, 5000);
     }
     ~Direct() { sqlite3_close_v2(m_db); }
