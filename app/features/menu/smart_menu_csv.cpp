@@ -320,6 +320,8 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
     QStringList warnings;
     QSet<QString> metExisting;
     QHash<QString, int> draftIndex;
+    // Each draft's variant names in lower case, made as they are added.
+    std::vector<QStringList> lowerVariants;
     QList<SmartMenuCsvItemDraft>& drafts = result.items;
     for (int index = 1; index < table.rows.size(); ++index) {
         const QStringList& row = table.rows.at(index);
@@ -416,6 +418,7 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
             draft.gstPercent = gst;
             found = draftIndex.insert(key, int(drafts.size()));
             drafts.append(draft);
+            lowerVariants.emplace_back();
         }
         SmartMenuCsvItemDraft& draft = drafts[*found];
         if (!sacCell.isEmpty())
@@ -433,10 +436,10 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
         if (!imageReference.isEmpty())
             ++result.imageReferences;
         if (!variant.isEmpty()) {
-            const QString lower = variant.toLower();
-            const bool known = std::any_of(draft.variants.cbegin(), draft.variants.cend(),
-                                           [&](const SmartMenuCsvVariantDraft& v) { return v.name.toLower() == lower; });
-            if (!known) {
+            QString lower = variant.toLower();
+            QStringList& lowerNames = lowerVariants[size_t(*found)];
+            if (!lowerNames.contains(lower)) {
+                lowerNames.append(std::move(lower));
                 const QString variantType = cell(row, columns[variantFoodType]);
                 SmartMenuCsvVariantDraft added;
                 added.name = variant;
