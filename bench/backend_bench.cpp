@@ -407,7 +407,6 @@ int benchPlacingOrders(const QString& folder)
         {QStringLiteral("p_flat_discount"), 0},
         {QStringLiteral("p_flat_discount_label"), QStringLiteral("Discount")}};
     const QString name = QStringLiteral("create_pos_order_with_stock");
-    QCoro::waitFor(backend().rpc(name, params)); // warm
     // The floor: the smallest write that survives a power cut, on another
     // file beside the store's with its settings (WAL, synchronous FULL).
     Direct floor(folder + QStringLiteral("/floor.sqlite3"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -418,7 +417,15 @@ int benchPlacingOrders(const QString& folder)
         floor.exec("UPDATE mark SET n = n + 1");
         floor.exec("COMMIT");
     };
-    commitFloor(); // warm
+    // Both journals are first filled past SQLite's automatic checkpoint at
+    // 1,000 pages, after which each commit writes over a journal of its full
+    // size, as in a store in use: while a journal still grows, each sync
+    // also records the file's new size, which here costs more than the
+    // write itself (a growing floor took 0.25 to 0.32 ms, a full one 0.16).
+    for (int order = 0; order < 100; ++order)
+        QCoro::waitFor(backend().rpc(name, params));
+    for (int commit = 0; commit < 1100; ++commit)
+        commitFloor();
     // One after the other, so that both meet the same load on the machine.
     const int orders = kobu::bench::benchRuns(500) * kobu::bench::benchScale();
     std::vector<double> samples;
