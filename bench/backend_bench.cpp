@@ -5,9 +5,12 @@
 // straight through sqlite3; (b) orders placed through the POS procedure one
 // after another (500 times the scale), beside the floor every acknowledged
 // write pays: one committed transaction of one small row with the store's
-// durability settings, on the same disk.
+// durability settings, on the same disk; and beside both, the statements
+// the store runs for such an order, straight through sqlite3.
 #include "backend/client/column_table.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/store.h"
+#include "backend/embedded/values.h"
 #include "bench/bench_support.h"
 #include "platform/clock.h"
 
@@ -118,6 +121,22 @@ void bindText(sqlite3_stmt* statement, int index, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// A consistent copy of a database file, taken while nothing writes to it.
+void copyDatabase(const QString& from, const QString& to)
+{
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    sqlite3_open_v2(from.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open(to.toUtf8().constData(), &target);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    const int result = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    sqlite3_backup_finish(backup);
+    sqlite3_close(target);
+    sqlite3_close(source);
+    if (result != SQLITE_DONE)
+        throw std::runtime_error("could not copy the store's file");
 }
 
 // An order's lines of one unit at 120, written through a prepared lineInsert.
@@ -234,15 +253,15 @@ double timed(int runs, const std::function<void()>& action)
 
 // The store's figure beside its floor, and their ratio against its target
 // where it has one.
-void printPair(const char* what, double store, const char* floorName, double floor, double target = 0)
+void printPair(const char* what, double store, const char* floorName, double floor, double target = 0, const char* storeName = "store")
 {
     const double ratio = floor > 0 ? store / floor : 0.0;
-    std::printf("%-36s store median %8.3f ms   %s %8.3f ms   ratio %.2fx", what, store, floorName, floor, ratio);
+    std::printf("%-36s %s median %8.3f ms   %s %8.3f ms   ratio %.2fx", what, storeName, store, floorName, floor, ratio);
     if (target > 0)
         std::printf(" (%s %.1fx)", ratio <= target ? "target" : "over the target of", target);
     std::printf("\n");
     std::fflush(stdout);
-    kobu::bench::recordFigure(QString::fromLatin1(what) + QStringLiteral(", store"), store, {});
+    kobu::bench::recordFigure(QString::fromLatin1(what) + QStringLiteral(", ") + QString::fromLatin1(storeName), store, {});
     kobu::bench::recordFigure(QString::fromLatin1(what) + QStringLiteral(", ") + QString::fromLatin1(floorName), floor, {});
 }
 
@@ -443,6 +462,104 @@ int benchPlacingOrders(const QString& folder)
     std::printf("%-36s %8.0f orders/s   median latency %.3f ms (%d orders, 2 lines each)\n", "POS orders placed (procedure)",
                 orders * 1000.0 / placing, median(samples), orders);
     printPair("POS order placed (procedure)", median(samples), "one committed row", median(floors), 1.5);
+    // The statements the store runs for such an order, prepared once and run
+    // straight through sqlite3 on a copy of the store's file (on the file
+    // itself, each write would empty the store's page cache): what the order
+    // costs SQLite without the store around it. No target: it shows how much
+    // of the distance to the floor is the store's and how much the statements'.
+    const QString copy = folder + QStringLiteral("/statements.sqlite3");
+    copyDatabase(folder + QStringLiteral("/pos.sqlite3"), copy);
+    Direct direct(copy);
+    sqlite3_stmt* begin = direct.prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = direct.prepare("COMMIT");
+    sqlite3_stmt* caller = direct.prepare(
+        "SELECT 's', CAST(?1 AS TEXT), CAST(NULL AS TEXT) UNION ALL SELECT 'u', u.email, NULL FROM auth_users AS u WHERE u.id = ?1 "
+        "UNION ALL SELECT 'p', a.role, CAST(a.is_active AS TEXT) FROM platform_admins AS a WHERE a.user_id = ?1 "
+        "UNION ALL SELECT 'm', m.restaurant_id, m.role FROM restaurant_members AS m WHERE m.user_id = ?1 AND m.is_active = 1");
+    sqlite3_stmt* cart = direct.prepare(
+        "SELECT n.next_number, m.stock_count, m.rowid, m.* FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders "
+        "WHERE restaurant_id = ?1) AS n LEFT JOIN menu_items AS m ON m.restaurant_id = ?1 AND m.is_active = 1 AND m.id IN (?2, ?3) "
+        "LEFT JOIN menu_categories AS c ON c.id = m.category_id");
+    sqlite3_stmt* stock = direct.prepare("UPDATE menu_items SET is_available = 1, stock_count = ?2 WHERE rowid IN (?1)");
+    sqlite3_stmt* audit = direct.prepare(
+        "INSERT INTO audit_logs (id, restaurant_id, user_id, actor_email, actor_role, action, entity_type, entity_id, entity_label, "
+        "summary, old_data, new_data, metadata, created_at) VALUES (?1, ?2, ?3, 'pos@example.test', 'waiter', "
+        "'menu.item.stock_count_changed', 'menu_item', ?4, 'Tea', 'Stock of Tea taken', ?5, ?6, ?7, ?8)");
+    sqlite3_stmt* order = direct.prepare(
+        "INSERT INTO orders (id, restaurant_id, order_number, order_type, customer_note, customer_name, customer_phone, "
+        "delivery_address, status, subtotal, charges, charges_total, discount_percent, discount_percent_amount, "
+        "discount_percent_label, flat_discount, flat_discount_label, grand_total, payment_completed, order_completed, created_at, "
+        "updated_at) VALUES (?1, ?2, ?3, 'dine_in', 'Table 4', NULL, NULL, NULL, 'pending', 130, '[]', 0, 0, 0, 'Discount', 0, "
+        "'Discount', 130, 0, 0, ?4, ?4)");
+    sqlite3_stmt* lastLine = direct.prepare("SELECT max(rowid) FROM order_items");
+    sqlite3_stmt* lines = direct.prepare(
+        "INSERT INTO order_items (id, order_id, restaurant_id, menu_item_id, variant_id, item_name, variant_name, unit_price, "
+        "quantity, line_total, created_at) VALUES (?1, ?3, ?4, ?5, NULL, 'Tea', NULL, 20, 2, 40, ?7), "
+        "(?2, ?3, ?4, ?6, NULL, 'Dosa', NULL, 90, 1, 90, ?7)");
+    const auto placeDirect = [&] {
+        direct.step(begin);
+        bindText(caller, 1, seeded.userId);
+        readAll(caller, nullptr);
+        sqlite3_reset(caller);
+        bindText(cart, 1, restaurantId);
+        bindText(cart, 2, tea);
+        bindText(cart, 3, dosa);
+        if (sqlite3_step(cart) != SQLITE_ROW)
+            throw std::runtime_error("no cart");
+        const qint64 number = sqlite3_column_int64(cart, 0);
+        const qint64 left = sqlite3_column_int64(cart, 1);
+        const qint64 row = sqlite3_column_int64(cart, 2);
+        readAll(cart, nullptr);
+        sqlite3_reset(cart);
+        const QString orderId = newRowId();
+        const QString now = canonicalTimestamp(kobu::clock().nowUtc());
+        sqlite3_bind_int64(stock, 1, row);
+        sqlite3_bind_int64(stock, 2, left - 2);
+        direct.step(stock);
+        bindText(audit, 1, newRowId());
+        bindText(audit, 2, restaurantId);
+        bindText(audit, 3, seeded.userId);
+        bindText(audit, 4, tea);
+        bindText(audit, 5, QStringLiteral("{\"stock_count\":%1}").arg(left));
+        bindText(audit, 6, QStringLiteral("{\"stock_count\":%1}").arg(left - 2));
+        bindText(audit, 7, QStringLiteral("{\"operation\":\"order_placed\",\"order_id\":\"%1\",\"order_number\":%2}").arg(orderId).arg(number));
+        bindText(audit, 8, now);
+        direct.step(audit);
+        bindText(order, 1, orderId);
+        bindText(order, 2, restaurantId);
+        sqlite3_bind_int64(order, 3, number);
+        bindText(order, 4, now);
+        direct.step(order);
+        readAll(lastLine, nullptr);
+        sqlite3_reset(lastLine);
+        bindText(lines, 1, newRowId());
+        bindText(lines, 2, newRowId());
+        bindText(lines, 3, orderId);
+        bindText(lines, 4, restaurantId);
+        bindText(lines, 5, tea);
+        bindText(lines, 6, dosa);
+        bindText(lines, 7, now);
+        direct.step(lines);
+        direct.step(commit);
+    };
+    // Its journal filled as the store's was; timed on its own after the
+    // store's orders, since run between them it slowed the store's by emptying
+    // the processor's caches.
+    for (int warm = 0; warm < 100; ++warm)
+        placeDirect();
+    std::vector<double> statements;
+    std::vector<double> floorsBeside;
+    for (int i = 0; i < orders; ++i) {
+        const auto straight = Clock::now();
+        placeDirect();
+        statements.push_back(millisecondsSince(straight));
+        const auto bare = Clock::now();
+        commitFloor();
+        floorsBeside.push_back(millisecondsSince(bare));
+    }
+    printPair("POS order, its statements (no store)", median(statements), "one committed row", median(floorsBeside), 0, "direct");
+    for (sqlite3_stmt* statement : {begin, commit, caller, cart, stock, audit, order, lastLine, lines})
+        sqlite3_finalize(statement);
     setBackend(nullptr);
     return 0;
 }
