@@ -1,0 +1,73 @@
+#include "app/shared/utils/typed_number.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kobu {
+namespace {
+
+TEST(TypedNumberTest, OnlyAPlainFiniteNumberInTheFieldsRangeIsRead)
+{
+    const TypedNumberField money = TypedNumberField::amount(0);
+    const TypedNumberField percent = TypedNumberField::percent(5);
+    const TypedNumberField count = TypedNumberField::count(0);
+    const TypedNumberField aboveZero = TypedNumberField::aboveZero();
+    const TypedNumberField salary = TypedNumberField::amount(0).groupedByCommas();
+    const TypedNumberField port = TypedNumberField::count().between(1, 65535);
+    const struct {
+        const char* text;
+        const TypedNumberField& field;
+        std::optional<double> expected;
+    } cases[] = {
+        {"99.5", money, 99.5},
+        {" 120 ", money, 120},
+        {"+7", money, 7},
+        {".5", money, 0.5},
+        {"1e3", money, 1000},
+        {"", money, 0},
+        {"   ", money, 0},
+        {"abc", money, std::nullopt},
+        {"Rs. 99", money, std::nullopt},
+        {"99abc", money, std::nullopt},
+        {"1,250", money, std::nullopt},
+        {"0x10", money, std::nullopt},
+        {"-5", money, std::nullopt},
+        {"1e999", money, std::nullopt},
+        {"-1e999", money, std::nullopt},
+        {"nan", money, std::nullopt},
+        {"infinity", money, std::nullopt},
+        {"", percent, 5},
+        {"0", percent, 0},
+        {"100", percent, 100},
+        {"12.5", percent, 12.5},
+        {"120", percent, std::nullopt},
+        {"100.01", percent, std::nullopt},
+        {"abc", percent, std::nullopt},
+        {"12", count, 12},
+        {"2.5", count, std::nullopt},
+        {"-3", count, std::nullopt},
+        {"1e20", count, std::nullopt},
+        {"0.5", aboveZero, 0.5},
+        {"0", aboveZero, std::nullopt},
+        {"", aboveZero, std::nullopt},
+        {"25,000", salary, 25000},
+        {"1,23,456.50", salary, 123456.5},
+        {"12,34,567", salary, 1234567},
+        {"1,234,567", salary, 1234567},
+        {"12,50", salary, std::nullopt},
+        {"1,2345", salary, std::nullopt},
+        {"1,,000", salary, std::nullopt},
+        {",500", salary, std::nullopt},
+        {"1 000", salary, std::nullopt},
+        {"9100", port, 9100},
+        {"0", port, std::nullopt},
+        {"65536", port, std::nullopt},
+        {"", port, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readTypedNumber(QString::fromUtf8(c.text), c.field), c.expected) << c.text;
+}
+
+} // namespace
+} // namespace kobu
