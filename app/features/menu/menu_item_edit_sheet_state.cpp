@@ -139,15 +139,29 @@ std::optional<MenuItemEditResult> MenuItemEditSheetState::save()
             m_tab->showSnack(QLatin1String(kInvalidPriceMessage), true);
         return std::nullopt;
     }
+    // An in-house item's stock field is empty and ignored.
+    const std::optional<qint64> typedStock = item.stock_enabled ? typedMenuStockCount(stock) : std::optional<qint64>(0);
+    if (!typedStock) {
+        if (m_tab)
+            m_tab->showSnack(QLatin1String(kInvalidStockCountMessage), true);
+        return std::nullopt;
+    }
+    const bool typesGst = !isCook() && m_inputs.showGstPercent;
+    const std::optional<double> typedGst = typesGst ? typedMenuGstPercent(gstPercent) : std::optional<double>(item.gst_percent);
+    if (!typedGst) {
+        if (m_tab)
+            m_tab->showSnack(QLatin1String(kInvalidGstPercentMessage), true);
+        return std::nullopt;
+    }
     result.description = isCook() ? item.description : description.trimmed();
     result.price = *typedPrice;
-    result.stockCount = std::max<qint64>(0, intValue(stock));
+    result.stockCount = *typedStock;
     result.imageUrl = isCook() ? item.image_url : imageUrl.trimmed();
     result.imageRemoved = isCook() ? false : m_imageRemoved;
     result.available = available;
     result.vavuType = vavuType;
     result.sacCode = !isCook() && m_inputs.showSacCode ? kobuCleanSacCode(sacCode) : item.sac_code;
-    result.gstPercent = !isCook() && m_inputs.showGstPercent ? kobuCleanGstPercent(gstPercent) : item.gst_percent;
+    result.gstPercent = *typedGst;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "app/features/menu/menu_item_rules.h"
 
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 #include "backend/client/stock_units.h"
 
 #include <QLocale>
@@ -256,12 +257,24 @@ double lowestPriceForVariants(const QList<MenuVariantSummary>& variants, double 
 
 std::optional<double> typedMenuPrice(const QString& text)
 {
-    if (text.trimmed().isEmpty())
-        return 0.0;
-    const std::optional<double> price = typedFiniteNumber(text);
-    if (!price || *price < 0)
-        return std::nullopt;
-    return price;
+    return readTypedNumber(text, TypedNumberField::amount(0));
+}
+
+std::optional<double> typedMenuGstPercent(const QString& text)
+{
+    const std::optional<double> percent = readTypedNumber(text, TypedNumberField::percent(5));
+    return percent ? std::optional<double>(kobuCleanGstPercent(*percent)) : std::nullopt;
+}
+
+std::optional<qint64> typedMenuStockCount(const QString& text)
+{
+    const std::optional<double> count = readTypedNumber(text, TypedNumberField::count(0));
+    return count ? std::optional<qint64>(qint64(*count)) : std::nullopt;
+}
+
+std::optional<double> typedVelorQuantity(const QString& text)
+{
+    return readTypedNumber(text, TypedNumberField::aboveZero());
 }
 
 } // namespace kobu

@@ -58,6 +58,16 @@ QList<MenuInventoryRecipeSummary> variantVelorRecipes(const QList<MenuInventoryR
 // text is no price, and the form refuses it with kInvalidPriceMessage.
 std::optional<double> typedMenuPrice(const QString& text);
 inline constexpr const char* kInvalidPriceMessage = "Enter a valid price.";
+// A typed GST %: blank is the default 5, else a number from 0 to 100 (kept
+// to 2 decimals); anything else is refused with kInvalidGstPercentMessage.
+std::optional<double> typedMenuGstPercent(const QString& text);
+inline constexpr const char* kInvalidGstPercentMessage = "Enter a valid GST percentage between 0 and 100.";
+// A typed stock count: blank is 0, else a whole number of 0 or more.
+std::optional<qint64> typedMenuStockCount(const QString& text);
+inline constexpr const char* kInvalidStockCountMessage = "Enter a valid stock count: a whole number, 0 or more.";
+// A typed recipe quantity: a number above 0.
+std::optional<double> typedVelorQuantity(const QString& text);
+inline constexpr const char* kInvalidVelorQuantityMessage = "Enter a quantity used per sale above 0.";
 
 // Price and percent changes of 0.001 or less do not count. The slack keeps
 // binary rounding out of it: 220.001 - 220 is a hair above 0.001.

@@ -146,13 +146,25 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
         m_tab.showSnack(QStringLiteral("Use Add In House Facility for the fixed in-house category."), true);
         co_return false;
     }
-    // A price that is not a number would save the dish at 0 and sell it so.
+    // A number that is not one would save the dish at 0 (or untaxed) and
+    // sell it so: nothing is written until every number reads.
+    const bool compliance = m_tab.canEditMenu();
+    const std::optional<double> typedGst = compliance ? typedMenuGstPercent(gstPercent) : std::optional<double>(0.0);
+    if (!typedGst) {
+        m_tab.showSnack(QLatin1String(kInvalidGstPercentMessage), true);
+        co_return false;
+    }
     const QList<NewMenuVariantDraft> typedVariants = variantInputs();
     const bool pricesValid = typedMenuPrice(price)
         && std::all_of(typedVariants.cbegin(), typedVariants.cend(),
                        [](const NewMenuVariantDraft& draft) { return typedMenuPrice(draft.price).has_value(); });
     if (!pricesValid) {
         m_tab.showSnack(QLatin1String(kInvalidPriceMessage), true);
+        co_return false;
+    }
+    const std::optional<qint64> typedStock = typedMenuStockCount(stock);
+    if (!typedStock) {
+        m_tab.showSnack(QLatin1String(kInvalidStockCountMessage), true);
         co_return false;
     }
     std::optional<QString> image;
@@ -163,10 +175,9 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
         m_tab.showSnack(message.isEmpty() ? QStringLiteral("Invalid image URL.") : message, true);
         co_return false;
     }
-    const bool compliance = m_tab.canEditMenu();
     const bool configuresVelor = m_tab.canConfigureVelor();
     const QString sac = kobuCleanSacCode(sacCode);
-    const double gst = kobuCleanGstPercent(gstPercent);
+    const double gst = *typedGst;
     const RestaurantSummary restaurant = action.restaurant();
     const UserAccess access = m_tab.access();
     const QList<InventoryItemSummary> stockItems = m_tab.inventoryItems();
@@ -178,7 +189,7 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
         const QString categoryIdValue = co_await std::move(categoryId);
         if (!action.current())
             co_return false;
-        const qint64 stockCount = std::max<qint64>(0, intValue(stock));
+        const qint64 stockCount = *typedStock;
         const QList<NewMenuVariantDraft> inputs = variantInputs();
         for (const NewMenuVariantDraft& draft : inputs) {
             if (draft.name.trimmed().isEmpty()) {

@@ -289,16 +289,19 @@ void VelorRecipeDialog::fillUnits()
 
 void VelorRecipeDialog::trySave()
 {
-    const double quantity = doubleValue(m_quantity->text());
+    const std::optional<double> quantity = typedVelorQuantity(m_quantity->text());
     const QString notes = m_notes->toPlainText().trimmed();
-    if (!(quantity > 0))
+    if (!quantity) {
+        m_error->setText(QLatin1String(kInvalidVelorQuantityMessage));
+        m_error->show();
         return;
+    }
     if (notes.isEmpty()) {
         m_error->setText(QStringLiteral("Notes / reason is required for Velor ingredient changes."));
         m_error->show();
         return;
     }
-    m_answer = {m_stockId, quantity, m_unit, m_usage, m_appliesTo, notes};
+    m_answer = {m_stockId, *quantity, m_unit, m_usage, m_appliesTo, notes};
     accept();
 }
 

@@ -134,6 +134,15 @@ protected:
         return await(service(QStringLiteral("menu_inventory_recipes")).eq(QStringLiteral("menu_item_id"), itemId).execute());
     }
 
+    // The Add Menu Item dialog, opened through the categories' plus card.
+    QDialog* openAddItemDialog(const QString& role)
+    {
+        showTab(role);
+        click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
+        click(qobject_cast<MenuCategoriesPage*>(shownPage())->addItemCard());
+        return waitForDialog(QStringLiteral("Add Menu Item"));
+    }
+
     // The samosa's edit sheet, opened by an admin through its card.
     QDialog* openSamosaSheet()
     {
@@ -798,6 +807,154 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheEditSheet)
     QPointer<QDialog> shownPlain(plain);
     actOn(plain, [](QDialog* open) { open->reject(); });
     ASSERT_TRUE(waitUntil([&] { return !shownPlain || !shownPlain->isVisible(); }));
+}
+
+// Every number of the new-item form is read or refused: a GST % that is no
+// number or lies outside 0 to 100, a stock that is no whole number of 0 or
+// more, a price that is no amount. Nothing is written and the typing stays;
+// blank fields keep their defaults (5 % GST, no stock).
+TEST_F(MenuPagesTest, EveryNumberOfTheNewItemFormIsReadOrRefused)
+{
+    seedMenu();
+    const QString gst = QStringLiteral("Enter a valid GST percentage between 0 and 100.");
+    const QString stock = QStringLiteral("Enter a valid stock count: a whole number, 0 or more.");
+    const QString price = QStringLiteral("Enter a valid price.");
+    const struct {
+        const char* field;
+        const char* text;
+        const QString& message;
+    } cases[] = {
+        {"menu-form-gst", "abc", gst},   {"menu-form-gst", "120", gst},     {"menu-form-gst", "-1", gst},
+        {"menu-form-gst", "nan", gst},   {"menu-form-gst", "1e999", gst},   {"menu-form-gst", "5%", gst},
+        {"menu-form-price", "abc", price}, {"menu-form-price", "-5", price},
+        {"menu-form-stock", "abc", stock}, {"menu-form-stock", "-3", stock}, {"menu-form-stock", "2.5", stock},
+        {"menu-form-stock", "1e999", stock}, {"menu-form-stock", "1e20", stock},
+    };
+    QDialog* dialog = openAddItemDialog(QStringLiteral("admin"));
+    ASSERT_NE(dialog, nullptr);
+    const auto field = [dialog](const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); };
+    const auto retypeField = [&](const char* name, const QString& text) {
+        QLineEdit* line = field(name);
+        ASSERT_NE(line, nullptr) << name;
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, text);
+    };
+    const auto pressAdd = [&] {
+        errors.clear();
+        snacks.clear();
+        actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
+        EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty() || !snacks.isEmpty(); }));
+        ASSERT_TRUE(settle());
+    };
+    const auto stored = [&] {
+        return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("name"), QStringLiteral("Kulfi")).execute());
+    };
+    retypeField("menu-form-name", QStringLiteral("Kulfi"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        retypeField("menu-form-gst", QStringLiteral("5"));
+        retypeField("menu-form-price", QStringLiteral("80"));
+        retypeField("menu-form-stock", QStringLiteral("10"));
+        retypeField(c.field, QLatin1String(c.text));
+        pressAdd();
+        EXPECT_EQ(errors, QStringList{c.message});
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(field(c.field)->text(), QLatin1String(c.text));
+        EXPECT_TRUE(stored().isEmpty());
+    }
+    // Blank GST and stock keep their defaults.
+    retypeField("menu-form-gst", QString());
+    retypeField("menu-form-stock", QString());
+    retypeField("menu-form-price", QStringLiteral("80"));
+    QPointer<QDialog> form(dialog);
+    actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !form || !form->isVisible(); }));
+    ASSERT_TRUE(settle());
+    const Rows rows = stored();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows.first().value("gst_percent").toDouble(), 5);
+    EXPECT_EQ(rows.first().value("stock_count").toLongLong(), 0);
+    EXPECT_DOUBLE_EQ(rows.first().value("base_price").toDouble(), 80);
+}
+
+// The edit sheet likewise refuses its GST % and stock, and keeps the item as
+// stored; a blank GST % saves the default 5 %.
+TEST_F(MenuPagesTest, TheEditSheetRefusesAGstOrStockThatDoesNotRead)
+{
+    QDialog* sheet = openSamosaSheet();
+    ASSERT_NE(sheet, nullptr);
+    const QString gst = QStringLiteral("Enter a valid GST percentage between 0 and 100.");
+    const QString stock = QStringLiteral("Enter a valid stock count: a whole number, 0 or more.");
+    const struct {
+        const char* field;
+        const char* text;
+        const QString& message;
+    } cases[] = {
+        {"sheet-gst", "abc", gst},   {"sheet-gst", "120", gst},   {"sheet-gst", "-0.5", gst}, {"sheet-gst", "infinity", gst},
+        {"sheet-stock", "abc", stock}, {"sheet-stock", "-1", stock}, {"sheet-stock", "7.5", stock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        retype(sheet, QStringLiteral("sheet-gst"), QStringLiteral("5"));
+        retype(sheet, QStringLiteral("sheet-stock"), QStringLiteral("20"));
+        retype(sheet, QLatin1String(c.field), QLatin1String(c.text));
+        errors.clear();
+        actOn(sheet, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
+        ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+        EXPECT_EQ(errors, QStringList{c.message});
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->findChild<QLineEdit*>(QLatin1String(c.field))->text(), QLatin1String(c.text));
+    }
+    ASSERT_TRUE(settle());
+    const Row kept = storedItem(samosa);
+    EXPECT_EQ(kept.value("stock_count").toLongLong(), 20);
+    EXPECT_DOUBLE_EQ(kept.value("gst_percent").toDouble(), 5);
+    retype(sheet, QStringLiteral("sheet-gst"), QStringLiteral("18"));
+    retype(sheet, QStringLiteral("sheet-stock"), QStringLiteral("20"));
+    ASSERT_TRUE(saveSheet(sheet));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(storedItem(samosa).value("gst_percent").toDouble() - 18) < 1e-9; }));
+    ASSERT_TRUE(settle());
+
+    clickAction(itemCard(samosa), QStringLiteral("Edit"));
+    sheet = waitForDialog(QStringLiteral("Edit Menu Item"));
+    ASSERT_NE(sheet, nullptr);
+    auto* blankGst = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-gst"));
+    blankGst->selectAll();
+    QTest::keyClick(blankGst, Qt::Key_Backspace);
+    ASSERT_TRUE(saveSheet(sheet));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(storedItem(samosa).value("gst_percent").toDouble() - 5) < 1e-9; }));
+}
+
+// The ingredient line's quantity: what is not a number above 0 keeps the
+// dialog open with a message naming the field.
+TEST_F(MenuPagesTest, TheIngredientQuantityIsRefusedUnlessItIsANumberAboveZero)
+{
+    seedMenu();
+    seedStock();
+    QDialog* dialog = openAddItemDialog(QStringLiteral("manager"));
+    ASSERT_NE(dialog, nullptr);
+    VelorRecipeDialog* line = openLineDialog(dialog->findChild<QWidget*>(QStringLiteral("velor-recipe-editor")));
+    ASSERT_NE(line, nullptr);
+    for (const char* typed : {"abc", "0", "-1", "", "nan", "1e999", "0.5 kg"}) {
+        SCOPED_TRACE(typed);
+        line->errorLabel()->hide();
+        actOn(line, [typed](QDialog* open) {
+            auto* velor = static_cast<VelorRecipeDialog*>(open);
+            velor->quantityField()->setText(QLatin1String(typed));
+            velor->notesField()->setPlainText(QStringLiteral("Portion"));
+            velor->saveButton()->click();
+        });
+        ASSERT_TRUE(waitUntil([&] { return line->errorLabel()->isVisible(); }));
+        EXPECT_EQ(line->errorLabel()->text(), QStringLiteral("Enter a quantity used per sale above 0."));
+        EXPECT_TRUE(line->isVisible());
+    }
+    choose(line->stockCombo(), QStringLiteral("Paneer ("));
+    saveLine(line, QStringLiteral("g"), QStringLiteral("150"), QStringLiteral("Portion"));
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(dialog).contains(QStringLiteral("Paneer • 150 g • Ingredient")); }));
+    QPointer<QDialog> form(dialog);
+    actOn(dialog, [](QDialog* open) { static_cast<AddMenuItemDialog*>(open)->closeButton()->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !form || !form->isVisible(); }));
 }
 
 } // namespace
