@@ -1,6 +1,7 @@
 #include "app/features/pos/pos_bill.h"
 
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 
 #include <cmath>
 
@@ -31,6 +32,20 @@ PosBill posBill(const PosBillInputs& inputs)
     bill.flatDiscount = std::min(doubleValue(inputs.flatDiscountText), std::max(0.0, beforeFlat));
     bill.grandTotal = std::max(0.0, beforeFlat - bill.flatDiscount);
     return bill;
+}
+
+std::optional<QString> posTypedNumbersRefusal(const QStringList& chargeAmountTexts, const QString& discountPercentText,
+                                              const QString& flatDiscountText)
+{
+    for (const QString& text : chargeAmountTexts) {
+        if (!readTypedNumber(text, TypedNumberField::amount(0)))
+            return QStringLiteral("Enter a valid charge amount.");
+    }
+    if (!readTypedNumber(discountPercentText, TypedNumberField::percent(0)))
+        return QStringLiteral("Enter a valid discount percentage between 0 and 100.");
+    if (!readTypedNumber(flatDiscountText, TypedNumberField::amount(0)))
+        return QStringLiteral("Enter a valid flat discount amount.");
+    return std::nullopt;
 }
 
 QList<OrderChargeLine> posOrderCharges(const PosBill& bill)

@@ -5,6 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The bill of a cart at the counter: what checkout shows and what placing
 // the order sends. GST comes from the same breakdown every order bill uses.
@@ -34,6 +37,12 @@ struct PosBill {
 };
 
 PosBill posBill(const PosBillInputs& inputs);
+
+// Placing refuses a typed number the bill would otherwise read as another:
+// a charge amount or flat discount that is not an amount of 0 or more, a
+// percentage outside 0 to 100. The message names the first such field.
+std::optional<QString> posTypedNumbersRefusal(const QStringList& chargeAmountTexts, const QString& discountPercentText,
+                                              const QString& flatDiscountText);
 
 // The user's charges as sent: the visible lines, labels trimmed ("Charge"
 // when blank), then the automatic GST line when the bill has tax.

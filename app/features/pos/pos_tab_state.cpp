@@ -351,6 +351,7 @@ void POSTabState::addChargeLine()
 void POSTabState::removeChargeLine(const QString& id)
 {
     m_chargeLines.removeIf([&](const OrderChargeLine& line) { return line.id == id; });
+    m_chargeAmountTexts.remove(id);
     if (m_chargeLines.isEmpty())
         m_chargeLines.append(firstChargeLine());
     emit changed();
@@ -363,6 +364,18 @@ void POSTabState::updateChargeLine(const QString& id, std::optional<QString> lab
             line = line.copyWith({.amount = amount, .label = label});
     }
     emit changed();
+}
+
+void POSTabState::setChargeAmountText(const QString& id, const QString& text)
+{
+    m_chargeAmountTexts.insert(id, text);
+    updateChargeLine(id, std::nullopt, doubleValue(text));
+}
+
+QString POSTabState::chargeAmountText(const OrderChargeLine& line) const
+{
+    const auto typed = m_chargeAmountTexts.constFind(line.id);
+    return typed == m_chargeAmountTexts.constEnd() ? moneyInputText(line.amount) : *typed;
 }
 
 PosBill POSTabState::bill() const
@@ -454,6 +467,7 @@ void POSTabState::resetPosState(bool keepStatus)
     m_orderType = QStringLiteral("Dine In");
     m_cartItems.clear();
     m_chargeLines = {firstChargeLine()};
+    m_chargeAmountTexts.clear();
     if (!keepStatus)
         m_live.setStatusText(QStringLiteral("Loading POS..."));
     emit changed();
@@ -507,6 +521,13 @@ QCoro::Task<> POSTabState::submitOrder()
     }
     if (m_orderType == QLatin1String("Delivery") && m_address.trimmed().isEmpty()) {
         showSnack(QStringLiteral("Enter delivery address."), true);
+        co_return;
+    }
+    QStringList chargeTexts;
+    for (const OrderChargeLine& line : std::as_const(m_chargeLines))
+        chargeTexts << chargeAmountText(line);
+    if (const std::optional<QString> refusal = posTypedNumbersRefusal(chargeTexts, m_discountPercentText, m_flatDiscountText)) {
+        showSnack(*refusal, true);
         co_return;
     }
     const RestaurantAction action(*this);

@@ -6,6 +6,7 @@
 #include "app/shared/models/user_access.h"
 #include "app/shared/menu/live_menu.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <QCoro/QCoroTask>
@@ -124,6 +125,10 @@ public:
     void addChargeLine();
     void removeChargeLine(const QString& id);
     void updateChargeLine(const QString& id, std::optional<QString> label, std::optional<double> amount);
+    // The charge amount as typed, kept so that placing can refuse it; the
+    // line's amount follows it as the bill reads it.
+    void setChargeAmountText(const QString& id, const QString& text);
+    QString chargeAmountText(const OrderChargeLine& line) const;
     PosBill bill() const;
 
     // Views and the shell's side.
@@ -193,6 +198,7 @@ private:
     QList<MenuItemSummary> m_menuItems;
     QList<PosCartItem> m_cartItems;
     QList<OrderChargeLine> m_chargeLines;
+    QHash<QString, QString> m_chargeAmountTexts;
     bool m_placingOrder = false;
     QString m_brandingName;
     QString m_selectedCategory = QStringLiteral("All");

@@ -239,11 +239,11 @@ QWidget* PosCheckoutPage::buildContent()
             if (guard)
                 guard->updateChargeLine(id, text, std::nullopt);
         });
-        QLineEdit* amount = labelledField(QStringLiteral("Charge Amount"), QString(), moneyInputText(charge.amount), true, editor,
+        QLineEdit* amount = labelledField(QStringLiteral("Charge Amount"), QString(), state->chargeAmountText(charge), true, editor,
                                           editorLayout, id + QStringLiteral("-amount"));
         connect(amount, &QLineEdit::textEdited, state, [guard, id](const QString& text) {
             if (guard)
-                guard->updateChargeLine(id, std::nullopt, doubleValue(text));
+                guard->setChargeAmountText(id, text);
         });
         if (canRemove) {
             auto* remove = new QPushButton(QStringLiteral("Remove Charge"), editor);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -240,6 +241,77 @@ TEST_F(PosPagesTest, ALoadAppliesUnlessANewerOneWasAppliedAndAFailedRefreshSaysS
     EXPECT_NE(card(lassi), nullptr);
     EXPECT_NE(card(thali), nullptr);
     setBackend(&store());
+}
+
+// A charge or discount typed at checkout that is no number in its range is
+// refused by Place Order with a message naming the field; no order is
+// stored and the typing stays. Blank fields are no charge and no discount.
+TEST_F(PosPagesTest, AChargeOrDiscountThatDoesNotReadIsRefusedAtPlaceOrder)
+{
+    POSTabState& pos = showTab();
+    updateItem(tea, {{QStringLiteral("stock_count"), 4}, {QStringLiteral("is_available"), true}});
+    settle();
+    processEvents();
+    ASSERT_TRUE(waitUntil([&] { return card(tea) != nullptr && card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add"))->isEnabled(); }));
+    press(card(tea)->findChild<QToolButton*>(QStringLiteral("pos-item-add")));
+    ASSERT_TRUE(waitUntil([&] { return pos.cartQuantityForMenuItem(tea) == 1; }));
+    pos.goToCheckout();
+    ASSERT_TRUE(waitUntil([&] { return pos.currentView() == QStringLiteral("checkout"); }));
+    processEvents();
+    type(visible<QLineEdit>(QStringLiteral("pos-order-name")), QStringLiteral("Table 4"));
+    for (const char* name : {"pos-section-Charges", "pos-section-Discounts"}) {
+        QPointer<MobileSection> section = visible<MobileSection>(QLatin1String(name));
+        ASSERT_NE(section, nullptr) << name;
+        click(section->header());
+        ASSERT_TRUE(waitUntil([&] { return !section || !section->body()->isAnimating(); }));
+    }
+    const QString chargeField = pos.chargeLines().first().id + QStringLiteral("-amount");
+    const QString charge = QStringLiteral("Enter a valid charge amount.");
+    const QString percent = QStringLiteral("Enter a valid discount percentage between 0 and 100.");
+    const QString flat = QStringLiteral("Enter a valid flat discount amount.");
+    const struct {
+        QString field;
+        const char* text;
+        const QString& message;
+    } cases[] = {
+        {chargeField, "abc", charge},          {chargeField, "-5", charge},       {chargeField, "1e999", charge},
+        {chargeField, "Rs. 20", charge},       {QStringLiteral("Discount %"), "abc", percent},
+        {QStringLiteral("Discount %"), "150", percent}, {QStringLiteral("Discount %"), "-10", percent},
+        {QStringLiteral("Discount %"), "nan", percent}, {QStringLiteral("Flat discount amount"), "ten", flat},
+        {QStringLiteral("Flat discount amount"), "-30", flat}, {QStringLiteral("Flat discount amount"), "infinity", flat},
+    };
+    const auto retype = [&](const QString& name, const QString& text) {
+        QLineEdit* field = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (field = visible<QLineEdit>(name)) != nullptr; })) << name.toStdString();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        processEvents();
+        type(visible<QLineEdit>(name), text);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.toStdString() + " " + c.text);
+        for (const QString& name : {chargeField, QStringLiteral("Discount %"), QStringLiteral("Flat discount amount")})
+            retype(name, QString());
+        retype(c.field, QLatin1String(c.text));
+        errors.clear();
+        press(visible<QPushButton>(QStringLiteral("pos-place-order")));
+        ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+        EXPECT_EQ(errors, QStringList{c.message});
+        EXPECT_EQ(pos.currentView(), QStringLiteral("checkout"));
+        EXPECT_EQ(visible<QLineEdit>(c.field)->text(), QLatin1String(c.text));
+        EXPECT_TRUE(storedOrders().isEmpty());
+    }
+    for (const QString& name : {chargeField, QStringLiteral("Discount %"), QStringLiteral("Flat discount amount")})
+        retype(name, QString());
+    retype(chargeField, QStringLiteral("15"));
+    press(visible<QPushButton>(QStringLiteral("pos-place-order")));
+    ASSERT_TRUE(waitUntil([&] { return storedOrders().size() == 1; }));
+    ASSERT_TRUE(settle());
+    const Row order = storedOrders().first();
+    EXPECT_DOUBLE_EQ(order.value("grand_total").toDouble(), 35);
+    EXPECT_DOUBLE_EQ(order.value("discount_percent").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(order.value("flat_discount").toDouble(), 0);
 }
 
 } // namespace
