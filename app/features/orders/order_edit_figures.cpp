@@ -4,6 +4,7 @@
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -29,17 +30,26 @@ OrderEditFigures orderEditFigures(const QList<OrderItemSummary>& items, const QL
             figures.chargesTotal += charge.amount;
         }
     }
-    // A discount too large to hold is refused on save; meanwhile it takes nothing off.
-    figures.percent = orderEditAmountTooLarge(fields.percentDiscount) ? 0 : clampPercent(fields.percentDiscount);
+    // A discount that does not read is refused on save; meanwhile it takes nothing off.
+    figures.percent = readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)).value_or(0);
     figures.percentAmount = figures.percent > 0 ? figures.subtotal * figures.percent / 100 : 0;
-    figures.flatDiscount = orderEditAmountTooLarge(fields.flatDiscount) ? 0 : doubleValue(fields.flatDiscount);
+    figures.flatDiscount = readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)).value_or(0);
     figures.grandTotal = std::max(0.0, figures.subtotal + figures.chargesTotal - figures.percentAmount - figures.flatDiscount);
     return figures;
 }
 
-bool orderEditAmountTooLarge(const QString& text)
+std::optional<double> orderEditChargeAmount(const QString& text)
 {
-    return std::isinf(doubleValue(text));
+    return readTypedNumber(text, TypedNumberField::aboveZero());
+}
+
+std::optional<QString> orderEditDiscountRefusal(const OrderEditFields& fields)
+{
+    if (!readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)))
+        return QStringLiteral("Enter a valid percent discount between 0 and 100.");
+    if (!readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)))
+        return QStringLiteral("Enter a valid flat discount amount.");
+    return std::nullopt;
 }
 
 QString cleanNumber(double number)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 namespace kobu {
 
 struct OrderEditFields;
@@ -26,9 +28,12 @@ struct OrderEditFigures {
 OrderEditFigures orderEditFigures(const QList<OrderItemSummary>& items, const QList<OrderChargeLine>& charges,
                                   const OrderEditFields& fields);
 
-// A typed amount that reads as a number no bill can hold ("1e999",
-// "infinity"): refused, never shown or saved as another figure.
-bool orderEditAmountTooLarge(const QString& text);
+// A typed charge amount: a number above 0; anything else is refused.
+std::optional<double> orderEditChargeAmount(const QString& text);
+// The refusal of a typed discount that is not a number in its range (a
+// percentage from 0 to 100, a flat amount of 0 or more; blank is none),
+// naming the field. Until it is mended the discount takes nothing off.
+std::optional<QString> orderEditDiscountRefusal(const OrderEditFields& fields);
 
 // 10 -> "10", 12.5 -> "12.50".
 QString cleanNumber(double number);

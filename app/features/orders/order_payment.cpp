@@ -1,5 +1,8 @@
 #include "app/features/orders/order_payment.h"
 
+#include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +36,16 @@ PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal,
         return {upi, std::clamp(total - upi, 0.0, total)};
     }
     return {};
+}
+
+std::optional<double> typedUpiAmount(const QString& text, double billTotal)
+{
+    return readTypedNumber(text, TypedNumberField::amount(0).between(0, std::max(0.0, billTotal)));
+}
+
+QString upiAmountRefusal(double billTotal)
+{
+    return QStringLiteral("Enter a valid UPI amount, from 0 to ") + formatCurrency(std::max(0.0, billTotal)) + QLatin1Char('.');
 }
 
 QString paymentCompletionBlockReason(const OrderSummary& order, double billTotal)

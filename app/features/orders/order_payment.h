@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kobu {
 
 inline constexpr const char* kPaymentMethodUpi = "UPI";
@@ -21,6 +23,11 @@ struct PaymentAmounts {
 // user entered (clamped to the bill) and leaves the rest in cash. Unknown
 // methods store nothing.
 PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal, double enteredUpi = 0);
+
+// The UPI part of a split typed into its dialog: blank is 0, else an amount
+// from 0 to the bill's total; anything else is refused with the message.
+std::optional<double> typedUpiAmount(const QString& text, double billTotal);
+QString upiAmountRefusal(double billTotal);
 
 // Empty when the payment may be completed, else the reason shown under the
 // payment button. The amounts must add up to the bill's grand total

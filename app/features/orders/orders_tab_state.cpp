@@ -8,6 +8,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 
@@ -531,7 +532,10 @@ void OrdersTabState::openEdit(const OrderSummary& order)
     };
     m_editFields.percentDiscountLabel = storedLabel(order.discount_percent_label, QStringLiteral("Discount"));
     m_editFields.percentDiscount = editorNumberText(order.discount_percent);
-    m_editFields.flatDiscountLabel = storedLabel(order.flat_discount_label, QStringLiteral("Amount"));
+    // An order without a flat discount carries the POS's default label
+    // ("Discount"), which is no label of its own.
+    if (order.flat_discount > 0)
+        m_editFields.flatDiscountLabel = storedLabel(order.flat_discount_label, QStringLiteral("Amount"));
     m_editFields.flatDiscount = editorNumberText(order.flat_discount);
     showView(QStringLiteral("edit"), 1);
 }
@@ -784,11 +788,12 @@ QCoro::Task<> OrdersTabState::cancelOrderWithPasscode(OrderSummary order)
     const std::optional<QString> typed = co_await m_prompts->askCancelPasscode();
     if (!action.current() || !typed || typed->trimmed().isEmpty())
         co_return;
-    const QString passcode = sanitizeSettingsPasscode(*typed);
-    if (passcode.size() != 4) {
+    const std::optional<QString> digits = readTypedPasscode(*typed);
+    if (!digits) {
         showSnack(QStringLiteral("Enter the 4-digit admin passcode."), true);
         co_return;
     }
+    const QString passcode = *digits;
     if (m_isSaving)
         co_return;
     m_isSaving = true;

@@ -243,13 +243,13 @@ private:
 public:
     // Asks the UPI part of a split payment from its initial text; nullopt
     // when dismissed. Unset, the split is never written.
-    using AmountPrompt = std::function<QCoro::Task<std::optional<double>>(QString initialText)>;
+    using AmountPrompt = std::function<QCoro::Task<std::optional<double>>(QString initialText, double billTotal)>;
     void setAmountPrompt(AmountPrompt prompt) { m_amountPrompt = std::move(prompt); }
     // The selected order as last loaded, or none when it is gone.
     std::optional<OrderSummary> detailOrder() const;
     QCoro::Task<> completeOrder(OrderSummary order);
     QCoro::Task<> setPaymentMethod(OrderSummary order, QString method);
-    QCoro::Task<std::optional<double>> askAmount(QString initialText);
+    QCoro::Task<std::optional<double>> askAmount(QString initialText, double billTotal);
     QCoro::Task<> markPaymentComplete(OrderSummary order);
     // The detail view's print/share menus ("kot" or "receipt", "print" or
     // "share"); the document flow overrides it.

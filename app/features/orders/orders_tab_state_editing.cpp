@@ -82,17 +82,17 @@ void OrdersTabState::removeEditItem(const QString& lineId)
 void OrdersTabState::addChargeLine()
 {
     const QString label = m_editFields.chargeLabel.trimmed();
-    const double amount = doubleValue(m_editFields.chargeAmount);
+    const std::optional<double> amount = orderEditChargeAmount(m_editFields.chargeAmount);
     if (label.isEmpty()) {
         showSnack(QStringLiteral("Enter Charge Label."), true);
         return;
     }
-    if (amount <= 0 || orderEditAmountTooLarge(m_editFields.chargeAmount)) {
+    if (!amount) {
         showSnack(QStringLiteral("Enter a valid charge amount."), true);
         return;
     }
     QList<OrderChargeLine> next = m_editCharges;
-    next.append(OrderChargeLine{localId(QStringLiteral("charge")), label, amount});
+    next.append(OrderChargeLine{localId(QStringLiteral("charge")), label, *amount});
     m_editCharges = std::move(next);
     m_editFields.chargeLabel.clear();
     m_editFields.chargeAmount.clear();
@@ -145,8 +145,8 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
         showSnack(QStringLiteral("An order must have at least one item."), true);
         co_return;
     }
-    if (orderEditAmountTooLarge(m_editFields.percentDiscount) || orderEditAmountTooLarge(m_editFields.flatDiscount)) {
-        showSnack(QStringLiteral("Enter a valid charge amount."), true);
+    if (const std::optional<QString> refusal = orderEditDiscountRefusal(m_editFields)) {
+        showSnack(*refusal, true);
         co_return;
     }
     const OrderSummary order = *editing;

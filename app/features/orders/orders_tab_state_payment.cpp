@@ -106,11 +106,11 @@ QCoro::Task<> OrdersTabState::completeOrder(OrderSummary order)
     emit changed();
 }
 
-QCoro::Task<std::optional<double>> OrdersTabState::askAmount(QString initialText)
+QCoro::Task<std::optional<double>> OrdersTabState::askAmount(QString initialText, double billTotal)
 {
     if (!m_amountPrompt)
         co_return std::nullopt;
-    auto asked = m_amountPrompt(initialText);
+    auto asked = m_amountPrompt(initialText, billTotal);
     co_return co_await std::move(asked);
 }
 
@@ -140,7 +140,7 @@ QCoro::Task<> OrdersTabState::setPaymentMethod(OrderSummary order, QString metho
         m_isSaving = false;
         emit changed();
         const QString initial = cleanPaymentNumber(bill->grandTotal / 2);
-        const std::optional<double> entered = co_await askAmount(initial);
+        const std::optional<double> entered = co_await askAmount(initial, bill->grandTotal);
         if (!action.current() || !entered)
             co_return;
         // The dialog was open meanwhile; another action may have started.

@@ -199,11 +199,11 @@ QWidget* qrTitleRow(const QString& title, const QString& line, QWidget* parent)
     return row;
 }
 
-QCoro::Task<std::optional<double>> askThroughView(QPointer<OrderDetailView> view, QString initialText)
+QCoro::Task<std::optional<double>> askThroughView(QPointer<OrderDetailView> view, QString initialText, double billTotal)
 {
     if (!view)
         co_return std::nullopt;
-    auto asked = view->askUpiAmount(initialText);
+    auto asked = view->askUpiAmount(initialText, billTotal);
     co_return co_await std::move(asked);
 }
 
@@ -226,7 +226,8 @@ OrderDetailView::OrderDetailView(OrdersTabState* state, QWidget* parent)
     // Drawn from the state with the colours of the theme in use.
     redrawOnThemeChange(this, [this] { rebuild(); });
     QPointer<OrderDetailView> self(this);
-    m_state->setAmountPrompt([self](QString initialText) { return askThroughView(self, std::move(initialText)); });
+    m_state->setAmountPrompt(
+        [self](QString initialText, double billTotal) { return askThroughView(self, std::move(initialText), billTotal); });
 }
 
 void OrderDetailView::rebuild()
@@ -604,9 +605,9 @@ QWidget* OrderDetailView::buildCompletionAndPayment(const OrderSummary& order, c
                              parent);
 }
 
-QCoro::Task<std::optional<double>> OrderDetailView::askUpiAmount(QString initialText)
+QCoro::Task<std::optional<double>> OrderDetailView::askUpiAmount(QString initialText, double billTotal)
 {
-    return askDialog(new UpiAmountDialog(initialText, this));
+    return askDialog(new UpiAmountDialog(initialText, billTotal, this));
 }
 
 } // namespace kobu

@@ -32,7 +32,7 @@ public:
 
     void rebuild();
     // The split payment's UPI part; nullopt when dismissed.
-    QCoro::Task<std::optional<double>> askUpiAmount(QString initialText);
+    QCoro::Task<std::optional<double>> askUpiAmount(QString initialText, double billTotal);
 
 private:
     QWidget* buildContent();

@@ -399,7 +399,7 @@ TEST_F(BillSurfacesTest, EveryOrderAsksOneTotalEverywhere)
 
         // Paid through the buttons: the amounts recorded are the bill's.
         const double upiPart = c.upiPart;
-        state->setAmountPrompt([upiPart](QString) -> QCoro::Task<std::optional<double>> { co_return upiPart; });
+        state->setAmountPrompt([upiPart](QString, double) -> QCoro::Task<std::optional<double>> { co_return upiPart; });
         press(view, buttons.value(QLatin1String(c.method)));
         const Row chosen = stored(id);
         EXPECT_NEAR(doubleValue(chosen.value(QStringLiteral("payment_upi_amount")))

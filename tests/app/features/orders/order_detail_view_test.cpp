@@ -119,7 +119,7 @@ TEST_F(OrderDetailFixture, PaymentReasonAndQrFollowTheChosenMethod)
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->pixmap().isNull());
 
-    state->setAmountPrompt([](QString initial) -> QCoro::Task<std::optional<double>> {
+    state->setAmountPrompt([](QString initial, double) -> QCoro::Task<std::optional<double>> {
         EXPECT_EQ(initial, QStringLiteral("250"));
         co_return 300.0;
     });
@@ -186,7 +186,7 @@ TEST_F(OrderSettlementTest, CompletionThenSplitPaymentWrittenWithTheirColumns)
     EXPECT_EQ(completed.status, QStringLiteral("Served"));
 
     QString offered;
-    state->setAmountPrompt([&offered](QString initial) -> QCoro::Task<std::optional<double>> {
+    state->setAmountPrompt([&offered](QString initial, double) -> QCoro::Task<std::optional<double>> {
         offered = initial;
         co_return std::optional<double>(250.5);
     });
@@ -216,7 +216,7 @@ TEST_F(OrderSettlementTest, CancellingTheAmountDialogWritesNothing)
     const OrderSummary order = openWithOrder(QStringLiteral("served"), {{QStringLiteral("order_completed"), true},
                                                                         {QStringLiteral("payment_method"), QStringLiteral("UPI")},
                                                                         {QStringLiteral("payment_upi_amount"), 250.0}});
-    state->setAmountPrompt([](QString) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; });
+    state->setAmountPrompt([](QString, double) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; });
     await(state->setPaymentMethod(order, QStringLiteral("Half UPI and Half Cash")));
     EXPECT_EQ(stringValue(storedOrder(order.id).value(QStringLiteral("payment_method"))), QStringLiteral("UPI"));
     EXPECT_FALSE(state->isSaving());

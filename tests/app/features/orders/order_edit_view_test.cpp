@@ -238,25 +238,54 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
     }
 }
 
-// A discount too large to hold takes nothing off the shown bill and is
-// refused on save with the charge message; nothing is written.
-TEST_F(OrderEditViewTest, ADiscountTooLargeToHoldIsRefusedOnSave)
+// A discount that is no number in its range takes nothing off the shown
+// bill and is refused on save with a message naming it; nothing is written
+// and the typing stays.
+TEST_F(OrderEditViewTest, ADiscountThatDoesNotReadIsRefusedOnSave)
 {
+    const QString percent = QStringLiteral("Enter a valid percent discount between 0 and 100.");
+    const QString flat = QStringLiteral("Enter a valid flat discount amount.");
+    const struct {
+        const char* field;
+        const char* text;
+        const QString& message;
+    } cases[] = {
+        {"Percent Discount", "abc", percent},   {"Percent Discount", "150", percent}, {"Percent Discount", "-5", percent},
+        {"Percent Discount", "1e999", percent}, {"Percent Discount", "nan", percent}, {"Flat Discount Amount", "ten", flat},
+        {"Flat Discount Amount", "-20", flat},  {"Flat Discount Amount", "1e999", flat}, {"Flat Discount Amount", "Rs. 5", flat},
+    };
     seedOpenOrder();
     openEditPage();
-    for (const char* fieldName : {"Flat Discount Amount", "Percent Discount"}) {
-        SCOPED_TRACE(fieldName);
-        typeInto(QLatin1String(fieldName), QStringLiteral("1e999"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        typeInto(QLatin1String(c.field), QLatin1String(c.text));
         EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
         saveAndSettle();
-        EXPECT_EQ(shownNotice(), QStringLiteral("Enter a valid charge amount."));
+        EXPECT_EQ(shownNotice(), c.message);
         EXPECT_TRUE(shownNoticeIsError());
         EXPECT_EQ(tab->currentPage(), page);
-        EXPECT_EQ(field(QLatin1String(fieldName))->text(), QStringLiteral("1e999"));
+        EXPECT_EQ(field(QLatin1String(c.field))->text(), QLatin1String(c.text));
         EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 330);
+        EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("discount_percent")), 0);
         EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("flat_discount")), 0);
-        typeInto(QLatin1String(fieldName), QString());
+        typeInto(QLatin1String(c.field), QString());
     }
+}
+
+// An order placed at the till without a flat discount carries the till's
+// default label "Discount"; the editor shows its own empty default then, and
+// a save keeps the editor's "Amount".
+TEST_F(OrderEditViewTest, TheTillsDefaultFlatLabelIsNotShownWithoutAFlatDiscount)
+{
+    seedOpenOrder({{QStringLiteral("flat_discount"), 0.0}, {QStringLiteral("flat_discount_label"), QStringLiteral("Discount")}});
+    openEditPage();
+    EXPECT_EQ(field(QStringLiteral("Flat Discount Label"))->text(), QString());
+    EXPECT_EQ(field(QStringLiteral("Flat Discount Label"))->placeholderText(), QStringLiteral("Flat Discount Label"));
+    typeInto(QStringLiteral("Flat Discount Amount"), QStringLiteral("10"));
+    saveAndSettle();
+    EXPECT_EQ(shownNotice(), QStringLiteral("Order updated."));
+    EXPECT_EQ(stringValue(storedOrder().value("flat_discount_label")), QStringLiteral("Amount"));
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("flat_discount")), 10);
 }
 
 // The editor opens with the labels the bill carries, so an unrelated change

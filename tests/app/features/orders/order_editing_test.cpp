@@ -33,7 +33,8 @@ TEST(OrderEditFiguresTest, FiguresFollowTheFields)
     const Case cases[] = {
         {"10", "15", 38, 347, 10},
         {"", "1000", 0, 0, 0},
-        {"150", "", 380, 20, 100},
+        // Out of its range: refused on save, and meanwhile it takes nothing off.
+        {"150", "", 0, 400, 0},
         {"-5", "", 0, 400, 0},
         {"abc", "xyz", 0, 400, 0},
     };

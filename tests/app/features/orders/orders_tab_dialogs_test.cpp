@@ -69,6 +69,19 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return tab->currentPage() == tab->detailView(); }));
     }
 
+    // ORD-9, completed with a bill of 250, and its split payment's dialog
+    // opened through the detail page's button.
+    QDialog* openSplitPayment(QString* orderId)
+    {
+        const Row order = seedOrder(9, QStringLiteral("served"), manualClock->nowUtc(), {{QStringLiteral("order_completed"), true}});
+        *orderId = order.value(QStringLiteral("id")).toString();
+        showTab(QStringLiteral("manager"));
+        settle();
+        openOrder(QStringLiteral("ORD-9"));
+        QTest::mouseClick(buttonWithText(tab->detailView(), QStringLiteral("Half UPI + Cash")), Qt::LeftButton);
+        return awaitDialog(QStringLiteral("UPI amount"));
+    }
+
     qint64 passcodeAttempts()
     {
         return store()
@@ -282,13 +295,8 @@ TEST_F(OrdersTabDialogsTest, MarkOwnerTabFromTheCard)
 
 TEST_F(OrdersTabDialogsTest, TheSplitPaymentAsksTheUpiAmount)
 {
-    const Row order = seedOrder(9, QStringLiteral("served"), manualClock->nowUtc(), {{QStringLiteral("order_completed"), true}});
-    showTab(QStringLiteral("manager"));
-    settle();
-    openOrder(QStringLiteral("ORD-9"));
-
-    QTest::mouseClick(buttonWithText(tab->detailView(), QStringLiteral("Half UPI + Cash")), Qt::LeftButton);
-    QPointer<QDialog> dialog = awaitDialog(QStringLiteral("UPI amount"));
+    QString orderId;
+    QPointer<QDialog> dialog = openSplitPayment(&orderId);
     ASSERT_TRUE(dialog);
     fromInsideTheLoop([dialog] {
         auto* field = dialog->findChild<QLineEdit*>();
@@ -297,7 +305,6 @@ TEST_F(OrdersTabDialogsTest, TheSplitPaymentAsksTheUpiAmount)
         QTest::keyClicks(field, QStringLiteral("100"));
         QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Save")), Qt::LeftButton);
     });
-    const QString orderId = order.value(QStringLiteral("id")).toString();
     Row stored;
     EXPECT_TRUE(waitUntil([&] {
         stored = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single());
@@ -308,6 +315,52 @@ TEST_F(OrdersTabDialogsTest, TheSplitPaymentAsksTheUpiAmount)
     EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("payment_cash_amount"))), 150.0);
     EXPECT_TRUE(waitUntil([&] { return labelTexts(tab->detailView()).contains(QStringLiteral("UPI: INR 100")); }))
         << labelTexts(tab->detailView()).join(QStringLiteral(" | ")).toStdString();
+}
+
+// A UPI part that is no amount from 0 to the bill keeps the dialog open with
+// a message naming it; nothing is stored until it is mended.
+TEST_F(OrdersTabDialogsTest, TheSplitPaymentRefusesAUpiAmountThatDoesNotRead)
+{
+    QString orderId;
+    QPointer<QDialog> dialog = openSplitPayment(&orderId);
+    ASSERT_TRUE(dialog);
+    const QString refused = QStringLiteral("Enter a valid UPI amount, from 0 to ") + formatCurrency(250) + QLatin1Char('.');
+    for (const char* typed : {"abc", "-10", "300", "1e999", "nan", "Rs. 100"}) {
+        SCOPED_TRACE(typed);
+        bool pressed = false;
+        fromInsideTheLoop([dialog, typed, &pressed] {
+            auto* field = dialog->findChild<QLineEdit*>();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QLatin1String(typed));
+            QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Save")), Qt::LeftButton);
+            pressed = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return pressed; }));
+        processEvents();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        auto* message = dialog->findChild<QLabel*>(QStringLiteral("upi-amount-error"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(), refused);
+        EXPECT_EQ(dialog->findChild<QLineEdit*>()->text(), QLatin1String(typed));
+        EXPECT_TRUE(stringValue(await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single())
+                                    .value(QStringLiteral("payment_method")))
+                        .isEmpty());
+    }
+    fromInsideTheLoop([dialog] {
+        auto* field = dialog->findChild<QLineEdit*>();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("250"));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    Row stored;
+    EXPECT_TRUE(waitUntil([&] {
+        stored = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single());
+        return !stringValue(stored.value(QStringLiteral("payment_method"))).isEmpty();
+    }));
+    EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("payment_upi_amount"))), 250.0);
+    EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("payment_cash_amount"))), 0.0);
 }
 
 } // namespace
