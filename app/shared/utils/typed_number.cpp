@@ -80,13 +80,16 @@ std::optional<double> readTypedNumber(const QString& text, const TypedNumberFiel
     const std::optional<QString> plain = field.grouping ? withoutGrouping(trimmed) : std::optional<QString>(trimmed);
     if (!plain)
         return std::nullopt;
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (field.wholeNumber && !digits.match(*plain).hasMatch())
+        return std::nullopt;
     const std::optional<double> number = typedFiniteNumber(*plain);
     if (!number)
         return std::nullopt;
     const double value = *number;
     if (value < field.minimum || value > field.maximum || (field.aboveMinimum && value <= field.minimum))
         return std::nullopt;
-    if (field.wholeNumber && (value != std::floor(value) || std::abs(value) > kLargestWholeNumber))
+    if (field.wholeNumber && std::abs(value) > kLargestWholeNumber)
         return std::nullopt;
     return value;
 }

@@ -17,7 +17,8 @@ struct TypedNumberField {
     double maximum = std::numeric_limits<double>::max();
     // The minimum itself is refused: the number must lie above it.
     bool aboveMinimum = false;
-    // Only whole numbers, at most 2^53 (the largest a double holds exactly).
+    // Only whole numbers written as digits ("10", not "10.0" or "1e1"), at
+    // most 2^53 (the largest a double holds exactly).
     bool wholeNumber = false;
     // Commas may group the digits as amounts are written by hand: in
     // threes (25,000) or the Indian way (1,23,456). Any other comma is refused.

@@ -45,7 +45,10 @@ TEST(TypedNumberTest, OnlyAPlainFiniteNumberInTheFieldsRangeIsRead)
         {"100.01", percent, std::nullopt},
         {"abc", percent, std::nullopt},
         {"12", count, 12},
+        {" 012 ", count, 12},
         {"2.5", count, std::nullopt},
+        {"12.0", count, std::nullopt},
+        {"1e1", count, std::nullopt},
         {"-3", count, std::nullopt},
         {"1e20", count, std::nullopt},
         {"0.5", aboveZero, 0.5},
@@ -64,9 +67,23 @@ TEST(TypedNumberTest, OnlyAPlainFiniteNumberInTheFieldsRangeIsRead)
         {"0", port, std::nullopt},
         {"65536", port, std::nullopt},
         {"", port, std::nullopt},
+        {"91.00", port, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readTypedNumber(QString::fromUtf8(c.text), c.field), c.expected) << c.text;
+}
+
+TEST(TypedNumberTest, APasscodeIsExactlyFourDigitsAsTyped)
+{
+    const struct {
+        const char* text;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"7316", QStringLiteral("7316")}, {" 0042 ", QStringLiteral("0042")}, {"731", std::nullopt}, {"73160", std::nullopt},
+        {"7a316", std::nullopt},          {"7 3 1 6", std::nullopt},          {"", std::nullopt},    {"abcd", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readTypedPasscode(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
 } // namespace
