@@ -5,21 +5,12 @@
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 #include "backend/client/backend.h"
 
 namespace kobu {
 
 namespace {
-
-QString digitsOf(const QString& text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    }
-    return digits;
-}
 
 // Kept out of the coroutine: g++ 12 miscompiles brace-built maps there.
 QVariantMap clearParameters(const QString& restaurantId, const QDateTime& start, const QDateTime& end, const QString& passcode)
@@ -70,12 +61,13 @@ QCoro::Task<bool> SettingsClearOrderDataWork::clearOrderData()
         tab.showSnack(QStringLiteral("Starting date cannot be after ending date."), true);
         co_return false;
     }
-    // Exactly four digits: a longer entry is refused, never cut to four.
-    const QString passcode = digitsOf(m_passcode);
-    if (passcode.size() != 4) {
+    // Exactly four digits: any other entry is refused, never cut to four.
+    const std::optional<QString> typed = readTypedPasscode(m_passcode);
+    if (!typed) {
         tab.showSnack(QStringLiteral("Enter the 4-digit admin passcode first."), true);
         co_return false;
     }
+    const QString passcode = *typed;
     if (tab.isBusy())
         co_return false;
     SettingsBusyScope busy(tab);

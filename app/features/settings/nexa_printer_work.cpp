@@ -8,6 +8,7 @@
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
+#include "app/shared/utils/typed_number.h"
 #include "platform/preferences.h"
 #include "platform/printing/acknowledged_send.h"
 #include "platform/printing/raw_printing.h"
@@ -82,11 +83,10 @@ QString normalizeNexaPaperSize(const QString& value)
 
 int parsePrinterPort(const QString& text)
 {
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok, 10);
-    if (!ok || port < 1 || port > 65535)
+    const std::optional<double> port = readTypedNumber(text, TypedNumberField::count().between(1, 65535));
+    if (!port)
         throw PrintError(QStringLiteral("Enter a valid printer port. Most ESC/POS network printers use 9100."));
-    return port;
+    return int(*port);
 }
 
 SettingsNexaPrinterWork::SettingsNexaPrinterWork(SettingsFrame& frame)

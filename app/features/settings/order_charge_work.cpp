@@ -5,6 +5,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 
@@ -22,16 +23,6 @@ double chargeValue(const QString& text)
 {
     const double value = doubleValue(text.trimmed());
     return std::isfinite(value) && value > 0 ? value : 0;
-}
-
-bool readsAsNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    return ok && std::isfinite(value);
 }
 
 bool isTrue(const QVariant& value)
@@ -215,9 +206,15 @@ QString SettingsOrderChargeWork::deliveryExampleAmount() const
     return formatCurrency(chargeValue(m_delivery) + 3 * chargeValue(m_packaging));
 }
 
-std::optional<QString> SettingsOrderChargeWork::splitRefusal() const
+std::optional<QString> SettingsOrderChargeWork::inputRefusal() const
 {
-    if (!readsAsNumber(m_cgst) || !readsAsNumber(m_sgst))
+    // An empty charge is none; an empty share is the default 50.
+    if (!readTypedNumber(m_packaging, TypedNumberField::amount(0)))
+        return QStringLiteral("Enter a valid packaging charge per item.");
+    if (!readTypedNumber(m_delivery, TypedNumberField::amount(0)))
+        return QStringLiteral("Enter a valid delivery charge.");
+    const TypedNumberField share = TypedNumberField::percent(50);
+    if (!readTypedNumber(m_cgst, share) || !readTypedNumber(m_sgst, share))
         return QStringLiteral("Enter valid CGST and SGST percentages.");
     const double sum = kobuCleanTaxSplitPercent(m_cgst) + kobuCleanTaxSplitPercent(m_sgst);
     if (std::abs(sum - 100.0) > 0.005)
@@ -231,9 +228,9 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
     const RestaurantAction action(tab, this);
     if (tab.isBusy())
         co_return;
-    // A split that is not the whole GST would bill more or less than the
-    // items carry.
-    if (const std::optional<QString> refusal = splitRefusal()) {
+    // A charge that does not read would be saved as none, and a split that
+    // is not the whole GST would bill more or less than the items carry.
+    if (const std::optional<QString> refusal = inputRefusal()) {
         tab.showSnack(*refusal, true);
         co_return;
     }

@@ -40,8 +40,9 @@ public:
     QString pickupExampleCaption() const;
     QString deliveryExampleAmount() const;
 
-    // The split's refusal, or none when the fields may be saved.
-    std::optional<QString> splitRefusal() const;
+    // The refusal of a field that does not read (naming it) or of a split
+    // that is not the whole GST; none when the fields may be saved.
+    std::optional<QString> inputRefusal() const;
     // Messages for every outcome; never throws.
     QCoro::Task<> saveOrderChargeSettings();
 

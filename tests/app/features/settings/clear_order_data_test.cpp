@@ -101,7 +101,7 @@ TEST_F(ClearOrderDataTest, TheChosenLocalDaysAreDeletedWithTheRightPasscode)
     EXPECT_EQ(dialog->startField()->text(), QStringLiteral("2026-03-10"));
 
     // A wrong passcode deletes nothing and keeps everything entered.
-    pressDelete(dialog, QStringLiteral("1 2 3 4"));
+    pressDelete(dialog, QStringLiteral("1234"));
     ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Wrong Passcode"); })) << shownNotice().toStdString();
     EXPECT_EQ(shownDialog(QStringLiteral("Clear Order Data")), dialog);
     EXPECT_EQ(dialog->startField()->text(), QStringLiteral("2026-03-10"));
@@ -134,8 +134,8 @@ TEST_F(ClearOrderDataTest, EntriesAreRefusedBeforeTheStoreIsAsked)
     ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Starting date cannot be after ending date."); }));
 
     pickDay(dialog, QStringLiteral("Starting Date"), QDate(2026, 3, 10));
-    // More than four digits is refused, never cut to the first four.
-    for (const QString& passcode : {QStringLiteral("731"), QStringLiteral("73160")}) {
+    // Anything but four digits is refused, never cut or filtered to four.
+    for (const QString& passcode : {QStringLiteral("731"), QStringLiteral("73160"), QStringLiteral("7a316"), QStringLiteral("7 3 1 6")}) {
         pressDelete(dialog, passcode);
         ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Enter the 4-digit admin passcode first."); }))
             << passcode.toStdString();

@@ -100,8 +100,9 @@ TEST_F(OrderChargesTest, SplitsThatAreNotTheWholeGstAreRefusedAndNothingIsStored
         const char* message;
     } cases[] = {
         {"60", "60", "CGST and SGST shares must add up to 100%."},
-        // 150 counts as 100.
-        {"150", "10", "CGST and SGST shares must add up to 100%."},
+        // Outside 0 to 100: refused, never taken as 100 and 0.
+        {"150", "-50", "Enter valid CGST and SGST percentages."},
+        {"50", "1e999", "Enter valid CGST and SGST percentages."},
         // What the field lets through while typing but no number reads.
         {".", "50", "Enter valid CGST and SGST percentages."},
         {"50", "-", "Enter valid CGST and SGST percentages."},
@@ -122,6 +123,42 @@ TEST_F(OrderChargesTest, SplitsThatAreNotTheWholeGstAreRefusedAndNothingIsStored
     typeInto(panel->sgstField()->lineEdit(), QStringLiteral("50"));
     save(panel, QStringLiteral("Pre-assigned charges saved."));
     EXPECT_EQ(stored().value(0).value("cgst_split_percent").toDouble(), 50.0);
+}
+
+// A charge that is no amount of 0 or more is refused, naming its field,
+// and nothing is stored; an empty charge field is no charge.
+TEST_F(OrderChargesTest, AChargeThatDoesNotReadIsRefusedAndNothingIsStored)
+{
+    SettingsOrderChargesPanel* panel = openPanel(QStringLiteral("admin"));
+    ASSERT_NE(panel, nullptr);
+    const QString packaging = QStringLiteral("Enter a valid packaging charge per item.");
+    const QString delivery = QStringLiteral("Enter a valid delivery charge.");
+    const struct {
+        QLineEdit* field;
+        const char* text;
+        const QString& message;
+    } cases[] = {
+        {panel->packagingField()->lineEdit(), "-5", packaging},
+        {panel->packagingField()->lineEdit(), "1e999", packaging},
+        {panel->packagingField()->lineEdit(), ".", packaging},
+        {panel->deliveryField()->lineEdit(), "-40", delivery},
+        {panel->deliveryField()->lineEdit(), "1e999", delivery},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        typeInto(panel->packagingField()->lineEdit(), QStringLiteral("10"));
+        typeInto(panel->deliveryField()->lineEdit(), QStringLiteral("40"));
+        typeInto(c.field, QLatin1String(c.text));
+        save(panel, c.message);
+        EXPECT_TRUE(shownNoticeIsError());
+        EXPECT_EQ(c.field->text(), QLatin1String(c.text));
+        EXPECT_TRUE(stored().isEmpty());
+    }
+    typeInto(panel->packagingField()->lineEdit(), QString());
+    typeInto(panel->deliveryField()->lineEdit(), QStringLiteral("40"));
+    save(panel, QStringLiteral("Pre-assigned charges saved."));
+    EXPECT_EQ(stored().value(0).value("packaging_per_item").toDouble(), 0.0);
+    EXPECT_EQ(stored().value(0).value("delivery_charge").toDouble(), 40.0);
 }
 
 TEST_F(OrderChargesTest, ADirectWriteStandsInOnlyForAStoreWithoutTheProcedure)

@@ -114,7 +114,7 @@ TEST_F(NexaPrinterPanelTest, SaveButtonsRefuseBadInputAndStoreWhatWasTyped)
     EXPECT_FALSE(stored("lan", "host").isValid());
 
     typeInto(field(lanCard, QStringLiteral("IP Address / Host")), QStringLiteral(" 192.168.1.87 "));
-    for (const char* port : {"0", "65536", "abc", ""}) {
+    for (const char* port : {"0", "65536", "abc", "", "9100.5", "-9100", "1e999"}) {
         SCOPED_TRACE(port);
         typeInto(field(lanCard, QStringLiteral("Port")), QLatin1String(port));
         clickAndWaitForWord(cardButton(lanCard, QStringLiteral("Save LAN")));
