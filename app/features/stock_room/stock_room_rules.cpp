@@ -1,6 +1,7 @@
 #include "app/features/stock_room/stock_room_rules.h"
 
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -555,17 +556,28 @@ double stockCorrectionUnitCost(const InventoryMovementSummary& entry, const Inve
 
 StockQuantityReading readStockMovementQuantity(const QString& movementType, const QString& text)
 {
-    bool ok = false;
-    const double typed = text.trimmed().toDouble(&ok);
-    const bool readable = ok && std::isfinite(typed);
     if (movementType == QLatin1String("adjustment")) {
-        if (!readable || typed < 0)
-            return {0, QStringLiteral("Enter the counted quantity (0 or more).")};
-        return {typed, {}};
+        if (const std::optional<double> counted = readTypedNumber(text, TypedNumberField::amount()))
+            return {*counted, {}};
+        return {0, QStringLiteral("Enter the counted quantity (0 or more).")};
     }
-    if (!readable || !(typed > 0))
-        return {0, QStringLiteral("Enter a quantity above 0.")};
-    return {typed, {}};
+    if (const std::optional<double> quantity = readTypedNumber(text, TypedNumberField::aboveZero()))
+        return {*quantity, {}};
+    return {0, QStringLiteral("Enter a quantity above 0.")};
+}
+
+StockQuantityReading readStockPurchaseCost(const QString& text)
+{
+    if (const std::optional<double> cost = readTypedNumber(text, TypedNumberField::amount(0)))
+        return {*cost, {}};
+    return {0, QStringLiteral("Enter a valid total cost (0 or more).")};
+}
+
+StockQuantityReading readStockCorrectedQuantity(const QString& text)
+{
+    if (const std::optional<double> quantity = readTypedNumber(text, TypedNumberField::amount()))
+        return {*quantity, {}};
+    return {0, QStringLiteral("Enter the corrected quantity (0 or more).")};
 }
 
 Row stockMovementRow(const QString& restaurantId, const InventoryItemSummary& item, const StockMovementEntry& entry)
@@ -615,6 +627,25 @@ Row stockCorrectionRow(const QString& restaurantId, const InventoryItemSummary& 
                 QVariantMap{{QStringLiteral("correction_for_movement_type"), entry.corrected.movement_type},
                             {QStringLiteral("correction_for_delta"), entry.corrected.new_quantity - entry.corrected.previous_quantity},
                             {QStringLiteral("correction_mode"), mode}}}};
+}
+
+std::optional<QString> stockItemFormRefusal(const StockItemForm& form, bool existing)
+{
+    const TypedNumberField amount = TypedNumberField::amount(0);
+    const auto refused = [&](const QString& text) { return !readTypedNumber(text, amount); };
+    if (!existing && refused(form.quantity))
+        return QStringLiteral("Enter a valid opening quantity (0 or more).");
+    if (!existing && refused(form.openingValue))
+        return QStringLiteral("Enter a valid opening stock value (0 or more).");
+    if (existing && refused(form.averageCost))
+        return QStringLiteral("Enter a valid average unit cost (0 or more).");
+    if (existing && refused(form.lastCost))
+        return QStringLiteral("Enter a valid last purchase unit cost (0 or more).");
+    if (refused(form.lowStock))
+        return QStringLiteral("Enter a valid low stock alert quantity (0 or more).");
+    if (!readTypedNumber(form.gstPercent, TypedNumberField::percent(5)))
+        return QStringLiteral("Enter a valid GST percentage between 0 and 100.");
+    return std::nullopt;
 }
 
 StockItemForm stockItemFormFor(const InventoryItemSummary* item)

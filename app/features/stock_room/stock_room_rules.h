@@ -161,6 +161,10 @@ struct StockQuantityReading {
     QString error;
 };
 StockQuantityReading readStockMovementQuantity(const QString& movementType, const QString& text);
+// A purchase's total cost as typed: blank is none, else an amount of 0 or more.
+StockQuantityReading readStockPurchaseCost(const QString& text);
+// The corrected quantity or count as typed: a number of 0 or more.
+StockQuantityReading readStockCorrectedQuantity(const QString& text);
 Row stockMovementRow(const QString& restaurantId, const InventoryItemSummary& item, const StockMovementEntry& entry);
 
 struct StockCorrectionEntry {
@@ -188,6 +192,10 @@ struct StockItemForm {
     QString supplier;
     QString reason;
 };
+// The refusal of the form's first typed number that does not read, naming
+// its field: quantities and costs of 0 or more (blank is 0), the GST % from
+// 0 to 100 (blank is 5). An existing item's quantity is not typed here.
+std::optional<QString> stockItemFormRefusal(const StockItemForm& form, bool existing);
 // A new item's form, or an existing item's with its stored values exactly.
 StockItemForm stockItemFormFor(const InventoryItemSummary* item);
 // The opening stock value divided over the opening quantity; 0 without both.

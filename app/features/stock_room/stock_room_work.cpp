@@ -842,10 +842,16 @@ QCoro::Task<bool> SettingsStockRoomWork::saveCorrection(InventoryItemSummary ite
         frame().showSnack(QStringLiteral("Correction reason / note is required."), true);
         co_return false;
     }
+    // A corrected quantity that does not read would undo the whole entry.
+    const StockQuantityReading corrected = fullReversal ? StockQuantityReading {} : readStockCorrectedQuantity(correctedQuantityText);
+    if (!corrected.error.isEmpty()) {
+        refuseInput(corrected.error);
+        co_return false;
+    }
     StockCorrectionEntry correction;
     correction.corrected = entry;
     correction.fullReversal = fullReversal;
-    correction.delta = stockCorrectionDelta(entry, fullReversal, doubleValue(correctedQuantityText));
+    correction.delta = stockCorrectionDelta(entry, fullReversal, corrected.quantity);
     correction.hsnCode = kobuCleanHsnCode(hsnCode);
     correction.reason = reason;
     if (std::abs(correction.delta) <= 0.0001) {
@@ -896,13 +902,24 @@ bool SettingsStockRoomWork::checkReason(const QString& reason)
     return false;
 }
 
-bool SettingsStockRoomWork::checkItemForm(const StockItemForm& form)
+bool SettingsStockRoomWork::checkItemForm(const StockItemForm& form, bool existing)
 {
     if (form.name.trimmed().isEmpty()) {
         frame().showSnack(QStringLiteral("Enter an ingredient name."), true);
         return false;
     }
-    return checkReason(form.reason);
+    if (!checkReason(form.reason))
+        return false;
+    if (const std::optional<QString> refusal = stockItemFormRefusal(form, existing)) {
+        refuseInput(*refusal);
+        return false;
+    }
+    return true;
+}
+
+void SettingsStockRoomWork::refuseInput(const QString& message)
+{
+    frame().showSnack(message, true);
 }
 
 void SettingsStockRoomWork::reportItemFormFailure(const QString& errorText)

@@ -161,8 +161,10 @@ public:
     QCoro::Task<bool> reportLowStock(InventoryItemSummary item, QString note);
     // A required reason: false with the message when blank.
     bool checkReason(const QString& reason);
-    // The form's own checks (name and reason), as messages.
-    bool checkItemForm(const StockItemForm& form);
+    // The form's own checks (name, reason, then its typed numbers), as messages.
+    bool checkItemForm(const StockItemForm& form, bool existing);
+    // A typed number the dialog refused, as an error message.
+    void refuseInput(const QString& message);
     // A deleted item of the typed name to offer for reconnection: the one
     // with the form's unit and unit type, else the latest. Throws on failure.
     QCoro::Task<std::optional<Row>> deletedNamesake(StockItemForm form);

@@ -214,7 +214,14 @@ void StockMovementDialog::save()
     StockMovementEntry entry;
     entry.movementType = m_type;
     entry.unit = m_unit ? m_unit->currentData().toString() : m_item.base_unit;
-    entry.totalCost = m_cost ? doubleValue(m_cost->text()) : 0;
+    if (m_cost) {
+        const StockQuantityReading cost = readStockPurchaseCost(m_cost->text());
+        if (!cost.error.isEmpty()) {
+            m_work.refuseInput(cost.error);
+            return;
+        }
+        entry.totalCost = cost.quantity;
+    }
     entry.supplier = m_supplier ? m_supplier->text() : QString();
     entry.hsnCode = m_hsn ? m_hsn->text() : m_item.hsn_code;
     entry.reason = m_reason->toPlainText();
@@ -465,7 +472,7 @@ void StockItemFormDialog::followOpeningValue()
 void StockItemFormDialog::save()
 {
     const StockItemForm typed = form();
-    if (!m_work.checkItemForm(typed))
+    if (!m_work.checkItemForm(typed, m_item.has_value()))
         return;
     QPointer<SettingsStockRoomWork> work(&m_work);
     QPointer<StockItemFormDialog> self(this);

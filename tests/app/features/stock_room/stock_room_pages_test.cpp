@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -73,6 +74,34 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("Add Inventory Item")) == nullptr; }));
         const Row row = await(service(QStringLiteral("inventory_items")).eq(QStringLiteral("name"), name).single());
         return row.value("id").toString();
+    }
+    // Presses the dialog's save from inside the loop once per case, each case
+    // typing one bad number into one field; the dialog stays with the
+    // message naming the field, and nothing is written.
+    struct TypedCase {
+        QLineEdit* field;
+        const char* text;
+        QString message;
+    };
+    void expectRefused(QDialog* dialog, QPushButton* save, const QList<TypedCase>& cases, const std::function<void()>& fillValid,
+                       const std::function<bool()> nothingWritten)
+    {
+        for (const TypedCase& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + " / " + c.message.toStdString());
+            errors.clear();
+            bool pressed = false;
+            fromInsideTheLoop([&] {
+                fillValid();
+                typeInto(c.field, QLatin1String(c.text));
+                save->click();
+                pressed = true;
+            });
+            ASSERT_TRUE(waitUntil([&] { return pressed && !errors.isEmpty() && save->isEnabled(); }));
+            EXPECT_EQ(errors, QStringList{c.message});
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(c.field->text(), QLatin1String(c.text));
+            EXPECT_TRUE(nothingWritten());
+        }
     }
     double stockOf(const QString& id)
     {
@@ -346,6 +375,133 @@ TEST_F(StockRoomPagesTest, CardsButtonsAndChipsGivePressFeedbackAndStillTakeThei
     ASSERT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("Add Stock / Purchase")) == nullptr; }));
     for (const char* action : {"Add Stock", "Reduce", "Wastage", "Adjust", "Edit", "Delete"})
         expectSettingsFeedback(button(page(), QLatin1String(action)), action);
+}
+
+// Every number typed into the stock room's dialogs is read or refused with
+// a message naming its field: the new item's quantities, value, alert level
+// and GST %, a purchase's quantity and cost, a count, a corrected quantity
+// (which read as 0 undid the whole entry) and an item's costs.
+TEST_F(StockRoomPagesTest, EveryTypedNumberOfTheStockDialogsIsReadOrRefused)
+{
+    showTab(QStringLiteral("admin"));
+    openLedger();
+    QPushButton* add = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (add = named<QPushButton>(QStringLiteral("stockAddInventoryItem"))) != nullptr; }));
+    add->click();
+    auto* form = qobject_cast<StockItemFormDialog*>(awaitDialog(QStringLiteral("Add Inventory Item")));
+    ASSERT_NE(form, nullptr);
+    const auto noItem = [&] { return await(service(QStringLiteral("inventory_items")).execute()).isEmpty(); };
+    const QString gst = QStringLiteral("Enter a valid GST percentage between 0 and 100.");
+    expectRefused(form, form->saveButton(),
+                  {{form->quantityField(), "abc", QStringLiteral("Enter a valid opening quantity (0 or more).")},
+                   {form->quantityField(), "-2", QStringLiteral("Enter a valid opening quantity (0 or more).")},
+                   {form->openingValueField(), "1e999", QStringLiteral("Enter a valid opening stock value (0 or more).")},
+                   {form->openingValueField(), "Rs. 250", QStringLiteral("Enter a valid opening stock value (0 or more).")},
+                   {form->lowStockField(), "two", QStringLiteral("Enter a valid low stock alert quantity (0 or more).")},
+                   {form->gstField(), "120", gst},
+                   {form->gstField(), "abc", gst},
+                   {form->gstField(), "nan", gst}},
+                  [form] {
+                      typeInto(form->nameField(), QStringLiteral("Rice"));
+                      typeInto(form->quantityField(), QStringLiteral("10"));
+                      typeInto(form->openingValueField(), QStringLiteral("250"));
+                      typeInto(form->lowStockField(), QStringLiteral("2"));
+                      typeInto(form->gstField(), QStringLiteral("5"));
+                      if (form->reasonField()->toPlainText().isEmpty())
+                          QTest::keyClicks(form->reasonField(), QStringLiteral("Opening count"));
+                  },
+                  noItem);
+    // A blank GST % and alert level keep their defaults.
+    fromInsideTheLoop([form] {
+        typeInto(form->gstField(), QString());
+        typeInto(form->lowStockField(), QString());
+        form->saveButton()->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("Add Inventory Item")) == nullptr; }));
+    const Row rice = await(service(QStringLiteral("inventory_items")).eq(QStringLiteral("name"), QStringLiteral("Rice")).single());
+    EXPECT_DOUBLE_EQ(rice.value("gst_percent").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(rice.value("low_stock_quantity").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rice.value("current_quantity").toDouble(), 10);
+    const QString riceId = rice.value("id").toString();
+    const auto entries = [&] { return ledger(riceId).size(); };
+    const auto onlyTheOpening = [&] { return entries() == 1; };
+
+    openIngredients();
+    pressItemAction(QStringLiteral("Rice"), QStringLiteral("Add Stock"));
+    auto* buy = qobject_cast<StockMovementDialog*>(awaitDialog(QStringLiteral("Add Stock / Purchase")));
+    ASSERT_NE(buy, nullptr);
+    expectRefused(buy, buy->saveButton(),
+                  {{buy->quantityField(), "abc", QStringLiteral("Enter a quantity above 0.")},
+                   {buy->quantityField(), "0", QStringLiteral("Enter a quantity above 0.")},
+                   {buy->costField(), "-30", QStringLiteral("Enter a valid total cost (0 or more).")},
+                   {buy->costField(), "thirty", QStringLiteral("Enter a valid total cost (0 or more).")}},
+                  [buy] {
+                      typeInto(buy->quantityField(), QStringLiteral("2"));
+                      typeInto(buy->costField(), QStringLiteral("90"));
+                      if (buy->reasonField()->toPlainText().isEmpty())
+                          QTest::keyClicks(buy->reasonField(), QStringLiteral("Market run"));
+                  },
+                  onlyTheOpening);
+    fromInsideTheLoop([buy] {
+        typeInto(buy->quantityField(), QStringLiteral("2"));
+        typeInto(buy->costField(), QStringLiteral("90"));
+        buy->saveButton()->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("Add Stock / Purchase")) == nullptr; }));
+    EXPECT_DOUBLE_EQ(stockOf(riceId), 12);
+
+    pressItemAction(QStringLiteral("Rice"), QStringLiteral("Adjust"));
+    auto* count = qobject_cast<StockMovementDialog*>(awaitDialog(QStringLiteral("Update Count")));
+    ASSERT_NE(count, nullptr);
+    expectRefused(count, count->saveButton(),
+                  {{count->quantityField(), "-1", QStringLiteral("Enter the counted quantity (0 or more).")},
+                   {count->quantityField(), "1e999", QStringLiteral("Enter the counted quantity (0 or more).")}},
+                  [count] {
+                      if (count->reasonField()->toPlainText().isEmpty())
+                          QTest::keyClicks(count->reasonField(), QStringLiteral("Counted"));
+                  },
+                  [&] { return entries() == 2; });
+    QPointer<QDialog> counting(count);
+    fromInsideTheLoop([counting] { counting->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !counting || !counting->isVisible(); }));
+
+    await(work().loadStockRoomData());
+    pressItemAction(QStringLiteral("Rice"), QStringLiteral("Correct Entry"));
+    auto* correct = qobject_cast<StockCorrectionDialog*>(awaitDialog(QStringLiteral("Correct Stock Entry")));
+    ASSERT_NE(correct, nullptr);
+    expectRefused(correct, correct->saveButton(),
+                  {{correct->quantityField(), "abc", QStringLiteral("Enter the corrected quantity (0 or more).")},
+                   {correct->quantityField(), "", QStringLiteral("Enter the corrected quantity (0 or more).")},
+                   {correct->quantityField(), "-1.5", QStringLiteral("Enter the corrected quantity (0 or more).")}},
+                  [correct] {
+                      correct->correctedChoice()->click();
+                      if (correct->reasonField()->toPlainText().isEmpty())
+                          QTest::keyClicks(correct->reasonField(), QStringLiteral("Wrong quantity entered."));
+                  },
+                  [&] { return entries() == 2 && std::abs(stockOf(riceId) - 12) < 1e-9; });
+    QPointer<QDialog> correcting(correct);
+    fromInsideTheLoop([correcting] { correcting->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !correcting || !correcting->isVisible(); }));
+
+    pressItemAction(QStringLiteral("Rice"), QStringLiteral("Edit"));
+    auto* edit = qobject_cast<StockItemFormDialog*>(awaitDialog(QStringLiteral("Edit Inventory Item")));
+    ASSERT_NE(edit, nullptr);
+    const auto storedItem = [&] { return await(service(QStringLiteral("inventory_items")).eq(QStringLiteral("id"), riceId).single()); };
+    const Row before = storedItem();
+    const auto costsKept = [&] { return storedItem() == before; };
+    expectRefused(edit, edit->saveButton(),
+                  {{edit->averageCostField(), "abc", QStringLiteral("Enter a valid average unit cost (0 or more).")},
+                   {edit->lastCostField(), "-3", QStringLiteral("Enter a valid last purchase unit cost (0 or more).")},
+                   {edit->gstField(), "-5", gst}},
+                  [edit] {
+                      typeInto(edit->averageCostField(), QStringLiteral("25"));
+                      typeInto(edit->lastCostField(), QStringLiteral("45"));
+                      typeInto(edit->gstField(), QStringLiteral("5"));
+                  },
+                  costsKept);
+    QPointer<QDialog> editing(edit);
+    fromInsideTheLoop([editing] { editing->reject(); });
+    ASSERT_TRUE(waitUntil([&] { return !editing || !editing->isVisible(); }));
 }
 
 } // namespace
