@@ -4,6 +4,7 @@
 #include "app/shared/utils/csv_writer.h"
 #include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -859,11 +860,10 @@ QString tavinTitleCase(const QString& text)
 
 std::optional<double> tavinParseGstRate(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0 || value > 100)
+    const std::optional<double> value = readTypedNumber(text, TypedNumberField::percent());
+    if (!value)
         return std::nullopt;
-    return std::round(value * 100) / 100;
+    return std::round(*value * 100) / 100;
 }
 
 struct TavinGstSalesBuilder::State {

@@ -1,6 +1,7 @@
 #include "app/features/ledgers/workforce/workforce_values.h"
 
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -233,18 +234,12 @@ std::optional<double> tavinParseAmount(const QString& text)
 {
     QString compact = text.simplified();
     compact.remove(QLatin1Char(' '));
-    if (compact.isEmpty())
-        return 0.0;
-    // Digits in groups separated by commas, then at most one decimal part.
-    static const QRegularExpression shape(QStringLiteral("^(\\d{1,3}(,\\d{2,3})*|\\d+)(\\.\\d+)?$|^\\.\\d+$"));
+    // Digits and grouping commas, then at most one decimal part; the commas
+    // must group the digits as amounts are written ("12,50" is refused).
+    static const QRegularExpression shape(QStringLiteral("^[0-9,]*(\\.[0-9]+)?$"));
     if (!shape.match(compact).hasMatch())
         return std::nullopt;
-    compact.remove(QLatin1Char(','));
-    bool ok = false;
-    const double value = compact.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0)
-        return std::nullopt;
-    return value;
+    return readTypedNumber(compact, TypedNumberField::amount(0).groupedByCommas());
 }
 
 QList<QPair<QString, QString>> tavinRoleChoices()

@@ -89,7 +89,7 @@ TEST(GstTexts, PercentMoneyTitleAndRate)
     EXPECT_EQ(tavinParseGstRate(" 18.5 "), 18.5);
     EXPECT_EQ(tavinParseGstRate("0"), 0.0);
     EXPECT_EQ(tavinParseGstRate("100"), 100.0);
-    for (const char* bad : {"100.01", "-1", "word", ""})
+    for (const char* bad : {"100.01", "-1", "word", "", "nan", "inf", "5%"})
         EXPECT_FALSE(tavinParseGstRate(QLatin1String(bad))) << bad;
     EXPECT_EQ(tavinGstReportFileName("Spice Hub", {2026, 1, 1}, {2026, 1, 31}, TavinGstReportExportFormat::Csv),
               "spice-hub_gst_ready_report_20260101_20260131.csv");

@@ -53,6 +53,8 @@ TEST_F(WorkforceStaffTest, StaffAreAddedWithTheirSalaryReadAsTypedOrTheDialogSay
         {"  ", "25000", "Staff name is required.", 0},
         {"Asha", "25k", "Enter the monthly salary as a number, such as 25000.", 0},
         {"Asha", "-500", "Enter the monthly salary as a number, such as 25000.", 0},
+        // Commas that do not group the digits as amounts are written: never 1250.
+        {"Asha", "12,50", "Enter the monthly salary as a number, such as 25000.", 0},
         {"Asha", "25,000", "", 25000},
     };
     TavinStaffEditorDialog* dialog = openAdd();
