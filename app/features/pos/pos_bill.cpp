@@ -18,7 +18,9 @@ PosBill posBill(const PosBillInputs& inputs)
             bill.chargesTotal += charge.amount;
         }
     }
-    bill.discountPercent = clampPercent(inputs.discountPercentText);
+    // A discount that does not read is refused by Place Order; until it is
+    // mended it takes nothing off the bill shown.
+    bill.discountPercent = readTypedNumber(inputs.discountPercentText, TypedNumberField::percent(0)).value_or(0);
     bill.discountPercentAmount = bill.subtotal * bill.discountPercent / 100;
     QList<OrderItemSummary> lines;
     lines.reserve(inputs.cart.size());
@@ -29,7 +31,8 @@ PosBill posBill(const PosBillInputs& inputs)
     const double beforeFlat = bill.subtotal + bill.chargesTotal - bill.discountPercentAmount + bill.gstTotal;
     // A flat discount larger than the bill takes it to exactly 0; the
     // discount recorded is what was actually taken off.
-    bill.flatDiscount = std::min(doubleValue(inputs.flatDiscountText), std::max(0.0, beforeFlat));
+    const double typedFlat = readTypedNumber(inputs.flatDiscountText, TypedNumberField::amount(0)).value_or(0);
+    bill.flatDiscount = std::min(typedFlat, std::max(0.0, beforeFlat));
     bill.grandTotal = std::max(0.0, beforeFlat - bill.flatDiscount);
     return bill;
 }

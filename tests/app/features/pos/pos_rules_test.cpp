@@ -40,9 +40,11 @@ TEST(PosBillTest, TotalsFromCartChargesAndDiscounts)
     } cases[] = {
         {"the worked example", "10", "15", false, 25, 15, 0, 230},
         {"GST on the item subtotal before discounts", "10", "15", true, 25, 15, 12.5, 242.5},
-        {"a percent above 100 counts as 100", "150", "15", false, 250, 15, 0, 5},
-        {"text that is no number counts as 0", "abc", "15", false, 0, 15, 0, 255},
-        {"a negative flat discount counts as 0", "0", "-40", false, 0, 0, 0, 270},
+        // What does not read is refused at placement; meanwhile it takes nothing off.
+        {"a percent above 100 takes nothing off", "150", "15", false, 0, 15, 0, 255},
+        {"text that is no number takes nothing off", "abc", "15", false, 0, 15, 0, 255},
+        {"a negative flat discount takes nothing off", "0", "-40", false, 0, 0, 0, 270},
+        {"a flat discount too large to hold takes nothing off", "0", "1e999", false, 0, 0, 0, 270},
         {"a flat discount above the bill stops at exactly 0", "10", "1000", false, 25, 245, 0, 0},
         {"with GST the cap includes the tax", "10", "1000", true, 25, 257.5, 12.5, 0},
     };
