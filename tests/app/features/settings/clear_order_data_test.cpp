@@ -1,6 +1,7 @@
 #include "app/features/settings/clear_order_data_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/clear_order_data_dialog.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "tests/support/settings_page_fixture.h"
 #include "tests/support/member_access.h"
 #include "tests/support/test_support.h"
@@ -136,12 +137,14 @@ TEST_F(ClearOrderDataTest, EntriesAreRefusedBeforeTheStoreIsAsked)
     pickDay(dialog, QStringLiteral("Starting Date"), QDate(2026, 3, 10));
     // Anything but four digits is refused, never cut or filtered to four.
     for (const QString& passcode : {QStringLiteral("731"), QStringLiteral("73160"), QStringLiteral("7a316"), QStringLiteral("7 3 1 6")}) {
+        hideKobuTopActivitySnack();
         pressDelete(dialog, passcode);
         ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Enter the 4-digit admin passcode first."); }))
             << passcode.toStdString();
         EXPECT_EQ(shownDialog(QStringLiteral("Clear Order Data")), dialog);
+        ASSERT_TRUE(waitUntil([&] { return !tab->state()->isBusy(); }));
+        EXPECT_EQ(orderIds(), QStringList{order});
     }
-    EXPECT_EQ(orderIds(), QStringList{order});
 }
 
 // A locked check is no wrong passcode: the dialog says what the store says,
