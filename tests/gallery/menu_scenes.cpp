@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
@@ -250,6 +252,13 @@ TEST_F(MenuScenes, ItemForms)
     QDialog* line = waitForDialog(QStringLiteral("Velor Ingredient"));
     ASSERT_NE(line, nullptr);
     shoot(line, QStringLiteral("menu/dialog-velor-ingredient"), {.atBothWidths = false});
+    // A quantity that does not read, refused with its message.
+    auto* velor = static_cast<VelorRecipeDialog*>(line);
+    velor->quantityField()->setText(QStringLiteral("abc"));
+    velor->notesField()->setPlainText(QStringLiteral("Portion"));
+    velor->saveButton()->click();
+    test::processEvents();
+    shoot(line, QStringLiteral("menu/dialog-velor-ingredient-refused"), {.atBothWidths = false});
     line->reject();
     sheet->reject();
     test::processEvents();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -115,6 +116,46 @@ TEST_F(OrdersScenes, Dialogs)
     settle();
     shootDialog(buttonWithText(tab->detailView(), QStringLiteral("Half UPI + Cash")), QStringLiteral("UPI amount"),
                 QStringLiteral("orders/dialog-upi-amount"));
+}
+
+// The UPI amount dialog keeping an amount above the bill, with its message.
+TEST_F(OrdersScenes, UpiAmountRefused)
+{
+    OrdersTabState& state = showDay();
+    state.openDetail(loaded(7));
+    settle();
+    QTest::mouseClick(buttonWithText(tab->detailView(), QStringLiteral("Half UPI + Cash")), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QDialog*>(window); found && found->isVisible() && found->windowTitle() == QStringLiteral("UPI amount"))
+                dialog = found;
+        }
+        return dialog != nullptr;
+    }));
+    auto* field = dialog->findChild<QLineEdit*>();
+    field->setText(QStringLiteral("99999"));
+    dialog->accept();
+    test::processEvents();
+    shoot(dialog, QStringLiteral("orders/dialog-upi-amount-refused"), {.atBothWidths = false});
+    dialog->reject();
+    test::processEvents();
+}
+
+// The editor refusing a percent discount above 100, its message over the page.
+TEST_F(OrdersScenes, EditorRefusingADiscount)
+{
+    OrdersTabState& state = showDay();
+    state.openDetail(loaded(2));
+    state.openEdit(loaded(2));
+    settle();
+    OrderEditFields fields = state.editFields();
+    fields.percentDiscount = QStringLiteral("150");
+    state.setEditFields(fields, true);
+    test::await(state.saveEditedOrder());
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("orders/edit-refused-discount"), {.height = 1300});
+    hideKobuTopActivitySnack();
 }
 
 TEST_F(OrdersScenes, MergeWithRowsSelected)

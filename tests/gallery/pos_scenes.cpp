@@ -105,5 +105,21 @@ TEST_F(PosScenes, Checkout)
     shoot(tab.get(), QStringLiteral("pos/checkout"), {.height = 1900});
 }
 
+// Place Order refusing a discount that does not read: the message over the page.
+TEST_F(PosScenes, CheckoutRefusingADiscount)
+{
+    seedGalleryMenu();
+    showTab(QStringLiteral("waiter"), 1440, 900);
+    settle();
+    fillCart();
+    state->setDiscountPercentText(QStringLiteral("150"));
+    state->setOrderName(QStringLiteral("Table 4"));
+    state->goToCheckout();
+    letTheSlideEnd();
+    test::await(state->submitOrder());
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("pos/checkout-refused-discount"));
+}
+
 } // namespace
 } // namespace kobu::gallery

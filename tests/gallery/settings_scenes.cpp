@@ -188,6 +188,20 @@ TEST_F(SettingsScenes, OrderChargesWithGstSplit)
     shoot(tab.get(), QStringLiteral("settings/order-charges"), {.height = 1300});
 }
 
+// A charge that does not read, refused on save with its message.
+TEST_F(SettingsScenes, OrderChargesRefusingACharge)
+{
+    showTab(QStringLiteral("manager"));
+    auto* charges = shownState().tool<SettingsOrderChargeWork>();
+    shownState().openDesktopSettingsTool(QStringLiteral("settingsOrderChargesTool"));
+    test::processEvents();
+    charges->setPackagingText(QStringLiteral("-5"));
+    test::await(charges->saveOrderChargeSettings());
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("settings/order-charges-refused"), {.height = 1300});
+    hideKobuTopActivitySnack();
+}
+
 TEST_F(SettingsScenes, ClearOrderDataDialog)
 {
     showTab(QStringLiteral("admin"));
