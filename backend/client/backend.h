@@ -40,6 +40,13 @@ public:
     // Stops its events at once; the channel is deleted later.
     void removeChannel(RealtimeChannel* channel);
 
+signals:
+    // A backend behind a server could not reach it (or the server could not
+    // reach its database) and now can again: what a screen loaded or heard
+    // meanwhile may be stale, so it reloads once. The embedded store never
+    // says it.
+    void reachable();
+
 protected:
     // The rows of a procedure's answer as rpcTable gives them.
     static RowTable rowTableOf(const QVariant& answer);

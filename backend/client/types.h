@@ -74,9 +74,13 @@ inline constexpr const char* refused = "P0001";
 // The database file is damaged, foreign or from a newer version: nothing is
 // opened and the file is left alone.
 inline constexpr const char* unusableDatabase = "KOBU-DB";
-// The server of a remote backend could not be reached: the call was not
-// made, or its outcome is unknown.
+// The server of a remote backend, or the database behind a store, could not
+// be reached: the call was not made, or (a remote call whose answer never
+// came) its outcome is unknown; the message says which.
 inline constexpr const char* unreachable = "KOBU-NET";
+// The database stopped answering while it committed a write: whether the
+// write was kept is unknown.
+inline constexpr const char* outcomeUnknown = "KOBU-UNSURE";
 // The admin passcode check is locked for a while after too many wrong
 // tries; the message says for how long.
 inline constexpr const char* passcodeLocked = "KOBU-LOCKED";

@@ -941,16 +941,27 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
             announce(transaction.changes());
         // The commit observer's sessions are read in the COMMIT's trip,
         // right after it, as it would read them once it is told.
-        if (m_postgres && m_commitObserver && !transaction.changes().isEmpty() && !m_tokensAsked.isEmpty()) {
-            QVariantList hashes;
-            for (const QString& token : std::as_const(m_tokensAsked))
-                hashes.append(accounts::tokenHash(token));
-            std::optional<StoreStatement> callers = m_postgres->commitThen(callersStatement(hashes.size()), hashes);
-            if (callers)
-                m_callersRead.emplace(std::move(*callers));
-            m_callersReadFor = m_tokensAsked;
-        } else {
-            exec(QStringLiteral("COMMIT"));
+        try {
+            if (m_postgres && m_commitObserver && !transaction.changes().isEmpty() && !m_tokensAsked.isEmpty()) {
+                QVariantList hashes;
+                for (const QString& token : std::as_const(m_tokensAsked))
+                    hashes.append(accounts::tokenHash(token));
+                std::optional<StoreStatement> callers = m_postgres->commitThen(callersStatement(hashes.size()), hashes);
+                if (callers)
+                    m_callersRead.emplace(std::move(*callers));
+                m_callersReadFor = m_tokensAsked;
+            } else {
+                exec(QStringLiteral("COMMIT"));
+            }
+        } catch (const BackendError& error) {
+            // A COMMIT whose answer the lost connection took may have been
+            // kept: never reported as a write that was not made.
+            if (error.code() == QLatin1String(errorcode::unreachable))
+                throw BackendError(QStringLiteral("The database server stopped answering at the commit, so whether the change was "
+                                                  "kept is not known (%1). Check before doing it again.")
+                                       .arg(error.message()),
+                                   QString::fromLatin1(errorcode::outcomeUnknown));
+            throw;
         }
         // Rows sent ahead went with the COMMIT: their events get the rows as
         // stored (what was sent stands in should that answer be missing).

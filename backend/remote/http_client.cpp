@@ -214,6 +214,7 @@ QCoro::Task<HttpClient::Answer> HttpClient::exchange(QByteArray method, QByteArr
                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n";
     request += body;
     socket->write(request);
+    answer.sent = true;
 
     // However it trickles, an answer ends within this: a device posing as
     // the server cannot hold a call forever, while a large answer on a

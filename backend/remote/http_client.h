@@ -31,6 +31,9 @@ public:
         bool refused = false; // nothing listens at the address
         bool nothingReceived = false; // the connection closed before any answer
         bool keptConnection = false; // sent on a connection opened earlier
+        // The request went out, so the server may have acted on it although
+        // no answer came; false when no connection was made for it.
+        bool sent = false;
         bool tooLarge = false; // the answer was refused for its size
     };
 

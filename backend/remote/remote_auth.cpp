@@ -75,6 +75,7 @@ QCoro::Task<> RemoteAuth::confirmRestored()
     RemoteBackend::Call call;
     call.method = "GET";
     call.path = QStringLiteral("auth/user");
+    call.effect = RemoteBackend::CallEffect::Loads;
     try {
         QCoro::Task<QVariantMap> asked = m_backend.send(std::move(call));
         co_await std::move(asked);
@@ -86,7 +87,7 @@ QCoro::Task<> RemoteAuth::confirmRestored()
 QCoro::Task<Session> RemoteAuth::signInWithPassword(const QString& email, const QString& password)
 {
     const QVariantMap body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
-    return openSession(QStringLiteral("auth/sign-in"), body);
+    return openSession(QStringLiteral("auth/sign-in"), body, RemoteBackend::CallEffect::Asks);
 }
 
 QCoro::Task<std::optional<Session>> RemoteAuth::signUp(const QString& email, const QString& password,
@@ -96,17 +97,18 @@ QCoro::Task<std::optional<Session>> RemoteAuth::signUp(const QString& email, con
                            {QStringLiteral("password"), password},
                            {QStringLiteral("metadata"), userMetadata},
                            {QStringLiteral("redirect"), emailRedirectTo}};
-    QCoro::Task<Session> work = openSession(QStringLiteral("auth/sign-up"), body);
+    QCoro::Task<Session> work = openSession(QStringLiteral("auth/sign-up"), body, RemoteBackend::CallEffect::Saves);
     const Session session = co_await std::move(work);
     co_return session;
 }
 
-QCoro::Task<Session> RemoteAuth::openSession(QString path, QVariantMap body)
+QCoro::Task<Session> RemoteAuth::openSession(QString path, QVariantMap body, RemoteBackend::CallEffect effect)
 {
     RemoteBackend::Call call;
     call.path = std::move(path);
     call.body = wire::toJson(body);
     call.withSession = false;
+    call.effect = effect;
     QPointer<RemoteAuth> self(this);
     QCoro::Task<QVariantMap> sent = m_backend.send(std::move(call));
     const QVariantMap answer = co_await std::move(sent);

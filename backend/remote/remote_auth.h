@@ -1,10 +1,9 @@
 #pragma once
 
 #include "backend/client/auth.h"
+#include "backend/remote/remote_backend.h"
 
 namespace kobu {
-
-class RemoteBackend;
 
 // Sessions issued by kobu-server. The session is kept in the preferences
 // and restored at start without waiting for the server; the server then
@@ -30,7 +29,7 @@ public:
     void endSession();
 
 private:
-    QCoro::Task<Session> openSession(QString path, QVariantMap body);
+    QCoro::Task<Session> openSession(QString path, QVariantMap body, RemoteBackend::CallEffect effect);
     QCoro::Task<> confirmRestored();
     void adopt(const Session& session, const QString& event);
     void forget(const QString& event);

@@ -48,6 +48,30 @@ std::optional<QSslConfiguration> tlsFor(const QUrl& base, const RemoteOptions& o
     return configuration;
 }
 
+// Procedures that save nothing, so a failure never says "not saved".
+RemoteBackend::CallEffect procedureEffect(const QString& name)
+{
+    static const QSet<QString> loading{QStringLiteral("get_menu_items_safe"), QStringLiteral("kobu_waiting_invitations")};
+    static const QSet<QString> asking{QStringLiteral("verify_branding_admin_passcode"),
+                                      QStringLiteral("verify_restaurant_admin_passcode")};
+    if (loading.contains(name))
+        return RemoteBackend::CallEffect::Loads;
+    if (asking.contains(name))
+        return RemoteBackend::CallEffect::Asks;
+    return RemoteBackend::CallEffect::Saves;
+}
+
+// The database's own words as the server passes them on, without the lead
+// every such message has.
+QString databaseReason(const QString& message)
+{
+    static const QString lead = QStringLiteral("The database server cannot be reached: ");
+    QString reason = (message.startsWith(lead) ? message.mid(lead.size()) : message).simplified();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
+}
+
 QList<qint64> wholeNumbers(const QVariant& value)
 {
     QList<qint64> numbers;
@@ -100,9 +124,41 @@ Auth& RemoteBackend::auth() { return *m_auth; }
 
 Storage& RemoteBackend::storage() { return *m_storage; }
 
-QString RemoteBackend::unreachableMessage() const
+QString RemoteBackend::unreachableNotice() const
 {
     return QStringLiteral("Cannot reach the Kobu server at %1. Retrying...").arg(m_address);
+}
+
+QString RemoteBackend::outageMessage(CallEffect effect, bool requestSent) const
+{
+    return failureText(effect, requestSent ? Outage::NoAnswer : Outage::NotSent);
+}
+
+// Every call's failure for want of a server or its database is worded here
+// alone, so each action says the same of it: nothing was saved (do it
+// again), nothing could be loaded, or whether it was saved is not known.
+QString RemoteBackend::failureText(CallEffect effect, Outage outage, const QString& reason) const
+{
+    const QString server = QStringLiteral("the Kobu server at ") + m_address;
+    const QString unknown = QStringLiteral(", so whether it was saved is not known. Check before doing it again.");
+    if (effect == CallEffect::Saves && outage == Outage::NoAnswer)
+        return server + QStringLiteral(" stopped answering") + unknown;
+    if (effect == CallEffect::Saves && outage == Outage::DatabaseUnsure)
+        return server + QStringLiteral(" lost its database before the change was confirmed") + unknown;
+    const bool database = outage == Outage::Database || outage == Outage::DatabaseUnsure;
+    const QString cause = database ? server + QStringLiteral(" cannot reach its database")
+                                         + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'))
+                                   : server + QStringLiteral(" cannot be reached");
+    const QString whenBack = database ? QStringLiteral(" once the database is back.") : QStringLiteral(" once the server is back.");
+    switch (effect) {
+    case CallEffect::Loads:
+        return cause + QStringLiteral(", so nothing could be loaded. Try again") + whenBack;
+    case CallEffect::Asks:
+        return cause + QStringLiteral(". Try again") + whenBack;
+    case CallEffect::Saves:
+        break;
+    }
+    return cause + QStringLiteral(". Nothing was saved; do it again") + whenBack;
 }
 
 void RemoteBackend::goOffline()
@@ -119,7 +175,7 @@ void RemoteBackend::goOffline()
         if (channel->isSubscribed())
             m_missed.insert(channel);
     }
-    emit unreachable(unreachableMessage());
+    emit unreachable(unreachableNotice());
 }
 
 // While the server cannot reach its database its calls fail and the other
@@ -179,7 +235,7 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
     const Call request = std::move(call);
     if (m_offline) {
         co_await nextTurn();
-        throw BackendError(unreachableMessage(), QString::fromLatin1(errorcode::unreachable));
+        throw BackendError(outageMessage(request.effect), QString::fromLatin1(errorcode::unreachable));
     }
     if (request.body.size() > request.maximumBody) {
         co_await nextTurn();
@@ -215,7 +271,7 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
             qWarning("Kobu server call %s failed: %s", qPrintable(request.path), qPrintable(reply.error));
         goOffline();
         m_stream->drop();
-        throw BackendError(unreachableMessage(), QString::fromLatin1(errorcode::unreachable));
+        throw BackendError(outageMessage(request.effect, reply.sent), QString::fromLatin1(errorcode::unreachable));
     }
     const int code = reply.status;
     QVariantMap answer;
@@ -235,8 +291,19 @@ QCoro::Task<QVariantMap> RemoteBackend::sendInTurn(Call call)
     }
     if (ok)
         co_return answer;
-    if (answer.value(QStringLiteral("code")).toString() == QLatin1String(errorcode::sessionEnded))
+    const QString errorCode = answer.value(QStringLiteral("code")).toString();
+    if (errorCode == QLatin1String(errorcode::sessionEnded))
         m_auth->endSession();
+    // The server did not make the call (it is closing), or its database
+    // went away: worded as any outage, with the database's reason.
+    if (errorCode == QLatin1String(errorcode::unreachable) || errorCode == QLatin1String(errorcode::outcomeUnknown)) {
+        const QString message = answer.value(QStringLiteral("message")).toString();
+        const Outage outage = errorCode == QLatin1String(errorcode::outcomeUnknown) ? Outage::DatabaseUnsure
+                              : message.startsWith(QLatin1String("The database server")) ? Outage::Database
+                                                                                          : Outage::NotSent;
+        throw BackendError(failureText(request.effect, outage, outage == Outage::Database ? databaseReason(message) : QString()),
+                           errorCode);
+    }
     wire::throwDecodedError(answer, QStringLiteral("The Kobu server refused the call (status %1).").arg(code));
 }
 
@@ -246,6 +313,7 @@ QCoro::Task<Rows> RemoteBackend::runQuery(QueryRequest request)
     Call call;
     call.path = QStringLiteral("query");
     call.body = wire::encodeQuery(request);
+    call.effect = request.kind == QueryRequest::Kind::Select ? CallEffect::Loads : CallEffect::Saves;
     call.rowListInto = &rows;
     QCoro::Task<QVariantMap> sent = send(std::move(call));
     co_await std::move(sent);
@@ -258,6 +326,7 @@ QCoro::Task<RowTable> RemoteBackend::runTableQuery(QueryRequest request)
     Call call;
     call.path = QStringLiteral("query");
     call.body = wire::encodeQuery(request);
+    call.effect = request.kind == QueryRequest::Kind::Select ? CallEffect::Loads : CallEffect::Saves;
     call.rowsInto = &table;
     QCoro::Task<QVariantMap> sent = send(std::move(call));
     co_await std::move(sent);
@@ -269,6 +338,7 @@ QCoro::Task<QVariant> RemoteBackend::rpc(const QString& name, const QVariantMap&
     Call call;
     call.path = QStringLiteral("rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
     call.body = wire::toJson(params);
+    call.effect = procedureEffect(name);
     if (name == QLatin1String(wire::menuImportProcedure))
         call.maximumBody = wire::maximumMenuImportBytes;
     QCoro::Task<QVariantMap> sent = send(std::move(call));

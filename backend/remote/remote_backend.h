@@ -21,12 +21,16 @@ class RemoteStorage;
 // made, so the server commits them in that order; this program's own
 // change events arrive after its call has returned, as they do embedded.
 // While the server cannot be reached every call fails at once with
-// unreachableMessage(); nothing waits to be sent later.
+// outageMessage(); nothing waits to be sent later.
 class RemoteBackend : public Backend {
     Q_OBJECT
 public:
     // A call body larger than this is refused here, as the server would.
     static constexpr qint64 maximumCallBytes = 2 * 1024 * 1024;
+
+    // What a call would do, for the words of its failure when no server
+    // answers it: whether anything could have been saved.
+    enum class CallEffect { Saves, Loads, Asks };
 
     explicit RemoteBackend(const QString& serverUrl, RemoteOptions options = {}, QObject* parent = nullptr);
     ~RemoteBackend() override;
@@ -48,7 +52,13 @@ public:
 
     // The server's address as given ("http://192.168.1.20:8420").
     const QString& address() const { return m_address; }
-    QString unreachableMessage() const;
+    // The window's notice, once per outage.
+    QString unreachableNotice() const;
+    // A call's failure when the server cannot be reached, worded to follow
+    // an action's own words ("Could not place POS order: ..."): nothing was
+    // saved, or, when the request went out and no answer came, whether it
+    // was is not known.
+    QString outageMessage(CallEffect effect, bool requestSent = false) const;
     bool isReachable() const { return !m_offline; }
     // Resolves once every change this program may hear that was committed
     // before now has reached its channels' queue.
@@ -63,6 +73,7 @@ public:
         QByteArray contentType = "application/json";
         qint64 maximumBody = maximumCallBytes;
         bool withSession = true;
+        CallEffect effect = CallEffect::Saves;
         // A 2xx answer's "rows" read straight into this table, or this
         // list; the answer given back is then empty.
         RowTable* rowsInto = nullptr;
@@ -71,9 +82,9 @@ public:
     QCoro::Task<QVariantMap> send(Call call);
 
 signals:
-    // Once per outage, with the text to show.
+    // Once per outage, with the text to show; reachable() follows when it
+    // is over.
     void unreachable(const QString& message);
-    void reachable();
 
 protected:
     void channelSubscribed(RealtimeChannel* channel) override;
@@ -88,6 +99,8 @@ private:
         QList<qint64> subscriptions;
     };
 
+    enum class Outage { NotSent, NoAnswer, Database, DatabaseUnsure };
+    QString failureText(CallEffect effect, Outage outage, const QString& reason = {}) const;
     QCoro::Task<QVariantMap> sendInTurn(Call call);
     QCoro::Task<> subscribeRemotely(QPointer<RealtimeChannel> channel);
     QCoro::Task<> unsubscribeRemotely(qint64 subscription);

@@ -48,7 +48,8 @@ int statusFor(const BackendError& error, bool signedIn)
         return signedIn ? 403 : 401;
     if (code == QLatin1String(errorcode::unknownTable) || code == QLatin1String(errorcode::unknownProcedure))
         return 404;
-    if (code == QLatin1String(errorcode::unreachable) || code == QLatin1String(errorcode::busy))
+    if (code == QLatin1String(errorcode::unreachable) || code == QLatin1String(errorcode::outcomeUnknown)
+        || code == QLatin1String(errorcode::busy))
         return 503;
     if (code.isEmpty())
         return 500;

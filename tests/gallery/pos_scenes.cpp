@@ -103,6 +103,11 @@ TEST_F(PosScenes, Checkout)
     }
     letTheSlideEnd();
     shoot(tab.get(), QStringLiteral("pos/checkout"), {.height = 1900});
+    state->showSnack(QStringLiteral("Could not place POS order: the Kobu server at https://192.168.1.20:8420 cannot be reached. "
+                                    "Nothing was saved; do it again once the server is back."),
+                     true);
+    test::processEvents();
+    shoot(tab.get(), QStringLiteral("pos/checkout-order-not-saved"));
 }
 
 // Place Order refusing a discount that does not read: the message over the page.

@@ -22,7 +22,7 @@ QString freshTestStore(std::unique_ptr<QTemporaryDir>& storage)
 void BackendFixture::SetUp()
 {
     m_backend = std::make_unique<EmbeddedBackend>(freshTestStore(m_storage));
-    if (remoteBackendWanted()) {
+    if (servesThroughServer()) {
         m_served = std::make_unique<ServedBackend>(*m_backend);
         m_orderedService = std::make_unique<ServiceAfterClient>(*m_backend, m_served->client());
         setBackend(&m_served->client());
@@ -43,6 +43,18 @@ void BackendFixture::TearDown()
         setClock(nullptr);
         m_clock.reset();
     }
+}
+
+bool BackendFixture::stopServer()
+{
+    m_served->stop();
+    return waitUntil([this] { return !m_served->client().isReachable(); });
+}
+
+bool BackendFixture::startServer()
+{
+    m_served->restart();
+    return waitUntil([this] { return m_served->client().isReachable(); });
 }
 
 ManualClock& BackendFixture::useManualClock()

@@ -27,6 +27,9 @@ class BackendFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Whether the store sits behind kobu-server; a suite whose tests stop
+    // and start the server says so whatever the run.
+    virtual bool servesThroughServer() const { return remoteBackendWanted(); }
 
 public:
     EmbeddedBackend& store() { return *m_backend; }
@@ -34,6 +37,11 @@ public:
     Query service(const QString& table);
     // The server and its client in a remote run, else null.
     ServedBackend* served() { return m_served.get(); }
+    // There: stops the server and returns once its client has noticed, or
+    // starts it again on its port and returns once the client is back in
+    // step; false after twenty seconds.
+    bool stopServer();
+    bool startServer();
 
     // Installs a manual clock for the rest of the test and gives it.
     ManualClock& useManualClock();

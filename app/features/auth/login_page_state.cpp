@@ -12,6 +12,14 @@ namespace kobu {
 namespace {
 
 QString cleanEmail(const QString& text) { return text.trimmed().toLower(); }
+// A backend's message shown on its own: it may be worded to follow an
+// action's words ("the Kobu server at ... cannot be reached").
+QString shownAlone(QString message)
+{
+    if (!message.isEmpty())
+        message[0] = message.at(0).toUpper();
+    return message;
+}
 bool validEmail(const QString& email) { return !email.isEmpty() && email.contains(QLatin1Char('@')); }
 // Characters as the user sees them, not UTF-16 units.
 qsizetype charCount(const QString& text) { return text.toUcs4().size(); }
@@ -132,7 +140,7 @@ QCoro::Task<> runSignIn(QPointer<LoginPageState> page, QString email, QString pa
         co_await std::move(signingIn);
     } catch (const BackendError& error) {
         if (page)
-            page->m_errorMessage = error.message();
+            page->m_errorMessage = shownAlone(error.message());
     } catch (const std::exception& error) {
         if (page)
             page->m_errorMessage = QStringLiteral("Login failed. ") + QString::fromUtf8(error.what());
@@ -197,7 +205,7 @@ QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString ema
         }
     } catch (const BackendError& error) {
         if (page)
-            page->m_errorMessage = error.message();
+            page->m_errorMessage = shownAlone(error.message());
     } catch (const std::exception& error) {
         if (page)
             page->m_errorMessage = QStringLiteral("Sign-up failed. ") + QString::fromUtf8(error.what());
@@ -260,7 +268,7 @@ QCoro::Task<> runPasswordChange(QPointer<LoginPageState> page, QString email, QS
         page->confirmNewPassword.clear();
     } catch (const BackendError& error) {
         if (page)
-            page->m_errorMessage = error.message();
+            page->m_errorMessage = shownAlone(error.message());
     } catch (const std::exception& error) {
         if (page)
             page->m_errorMessage = QStringLiteral("Could not change password. ") + QString::fromUtf8(error.what());

@@ -3,9 +3,31 @@
 #include <QHash>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace kobu {
+
+namespace {
+
+// Hands each line whose item is among latest to take; the names of the
+// lines it changed in a way the cashier must see, in cart order.
+QStringList takeFromLatest(QList<PosCartItem>& cart, const QList<MenuItemSummary>& latest,
+                           const std::function<bool(PosCartItem&, const MenuItemSummary&)>& take)
+{
+    QHash<QString, const MenuItemSummary*> byId;
+    for (const MenuItemSummary& item : latest)
+        byId.insert(item.id, &item);
+    QStringList changed;
+    for (PosCartItem& line : cart) {
+        const MenuItemSummary* item = byId.value(line.menuItemId);
+        if (item && take(line, *item))
+            changed << line.itemName;
+    }
+    return changed;
+}
+
+} // namespace
 
 PosCartItem PosCartItem::copyWith(qint64 newQuantity) const
 {
@@ -80,29 +102,33 @@ QList<std::pair<QString, qint64>> requiredQuantities(const QList<PosCartItem>& c
 
 QStringList takeLatestPrices(QList<PosCartItem>& cart, const QList<MenuItemSummary>& latest)
 {
-    QHash<QString, const MenuItemSummary*> byId;
-    for (const MenuItemSummary& item : latest)
-        byId.insert(item.id, &item);
-    QStringList changed;
-    for (PosCartItem& line : cart) {
-        const MenuItemSummary* item = byId.value(line.menuItemId);
-        if (!item)
-            continue;
+    return takeFromLatest(cart, latest, [](PosCartItem& line, const MenuItemSummary& item) {
         std::optional<double> price;
         if (line.variantId.isEmpty()) {
-            price = item->base_price;
+            price = item.base_price;
         } else {
-            for (const MenuVariantSummary& variant : item->variants) {
+            for (const MenuVariantSummary& variant : item.variants) {
                 if (variant.id == line.variantId)
                     price = variant.price;
             }
         }
         if (!price || std::llround(*price * 100) == std::llround(line.unitPrice * 100))
-            continue;
+            return false;
         line.unitPrice = *price;
-        changed << line.itemName;
-    }
-    return changed;
+        return true;
+    });
+}
+
+QStringList takeLatestTaxes(QList<PosCartItem>& cart, const QList<MenuItemSummary>& latest, const KobuOrderBillGstSetting& gst)
+{
+    return takeFromLatest(cart, latest, [&gst](PosCartItem& line, const MenuItemSummary& item) {
+        const bool billedOtherwise = gst.enabled && std::llround(item.gst_percent * 1000) != std::llround(line.gstPercent * 1000);
+        line.sacCode = item.sac_code;
+        line.gstPercent = item.gst_percent;
+        line.cgstPercent = billTaxPercentFromSplit(item.gst_percent, gst.cgstSplitPercent);
+        line.sgstPercent = billTaxPercentFromSplit(item.gst_percent, gst.sgstSplitPercent);
+        return billedOtherwise;
+    });
 }
 
 } // namespace kobu

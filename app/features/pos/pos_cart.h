@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shared/bill/bill_tax.h"
 #include "app/shared/models/menu_records.h"
 #include "app/shared/models/order_summary.h"
 
@@ -46,5 +47,9 @@ QList<std::pair<QString, qint64>> requiredQuantities(const QList<PosCartItem>& c
 // take that price; gives their names in cart order. Lines whose item or
 // variant is gone are left as they are.
 QStringList takeLatestPrices(QList<PosCartItem>& cart, const QList<MenuItemSummary>& latest);
+// Lines take their item's latest SAC code, GST rate and its shares under
+// gst; gives, in cart order, the names of those whose rate changed while
+// the bill charges GST (the only change that moves its total).
+QStringList takeLatestTaxes(QList<PosCartItem>& cart, const QList<MenuItemSummary>& latest, const KobuOrderBillGstSetting& gst);
 
 } // namespace kobu

@@ -17,6 +17,8 @@ namespace {
 
 const QString kPosTag = QStringLiteral("[Kobu POS]");
 const QString kFirstChargeId = QStringLiteral("pos-charge-0");
+const QString kReloadingAfterOutage =
+    QStringLiteral("The POS menu is reloading now that the Kobu server is back. Place the order again in a moment.");
 
 OrderChargeLine firstChargeLine()
 {
@@ -530,6 +532,14 @@ QCoro::Task<> POSTabState::submitOrder()
         showSnack(*refusal, true);
         co_return;
     }
+    // Back from an outage, nothing is sold from the menu held before it
+    // until a reload has answered; a press starts one if none is running.
+    if (m_live.awaitsReloadAfterGap()) {
+        showSnack(kReloadingAfterOutage, true);
+        if (!m_live.isBusy())
+            runDetached(m_live.lightRefresh(true), kPosTag);
+        co_return;
+    }
     const RestaurantAction action(*this);
     m_placingOrder = true;
     emit changed();
@@ -556,18 +566,26 @@ QCoro::Task<> POSTabState::placeOrder()
     QStringList placedIds;
     for (const auto& [itemId, quantity] : requiredQuantities(m_cartItems))
         placedIds << itemId;
+    const bool gstShown = m_gst.enabled;
     auto reload = reloadItems(placedIds);
     const QList<MenuItemSummary> latest = co_await std::move(reload);
     if (!action.current() || !validateCartAgainstLatestStock(latest))
         co_return;
-    // The store prices the lines from the menu as it is now; the cashier
-    // must see that bill before it is placed.
+    // The store prices the lines from the menu as it is now and keeps the
+    // tax rates sent with them; the cashier must see that bill before it is
+    // placed.
     const QStringList repriced = takeLatestPrices(m_cartItems, latest);
-    if (!repriced.isEmpty()) {
+    const QStringList retaxed = takeLatestTaxes(m_cartItems, latest, m_gst);
+    if (!repriced.isEmpty() || !retaxed.isEmpty() || m_gst.enabled != gstShown) {
         cartChanged();
-        showSnack(QStringLiteral("Prices changed for: ") + repriced.join(QStringLiteral(", "))
-                      + QStringLiteral(". Check the bill and place the order again."),
-                  true);
+        QStringList changes;
+        if (!repriced.isEmpty())
+            changes << QStringLiteral("Prices changed for: ") + repriced.join(QStringLiteral(", ")) + QLatin1Char('.');
+        if (!retaxed.isEmpty())
+            changes << QStringLiteral("GST changed for: ") + retaxed.join(QStringLiteral(", ")) + QLatin1Char('.');
+        if (m_gst.enabled != gstShown)
+            changes << (m_gst.enabled ? QStringLiteral("GST is now charged.") : QStringLiteral("GST is no longer charged."));
+        showSnack(changes.join(QLatin1Char(' ')) + QStringLiteral(" Check the bill and place the order again."), true);
         co_return;
     }
 

@@ -50,6 +50,29 @@ void SettingsTabState::start()
     m_started = true;
     // Printer labels follow the profile in use.
     connect(&thermalPrinterSettingsNotifier(), &ThermalPrinterSettingsNotifier::changed, this, &SettingsTabState::changed);
+    connect(&backend(), &Backend::reachable, this, &SettingsTabState::handleReconnected);
+    connect(this, &SettingsFrame::changed, this, &SettingsTabState::reloadIfOwed);
+    runDetached(loadSettings(), kSettingsTag);
+}
+
+void SettingsTabState::handleReconnected()
+{
+    m_reloadOwed = true;
+    reloadIfOwed();
+    const QList<QPointer<SettingsTool>> tools(m_tools.begin(), m_tools.end());
+    for (const QPointer<SettingsTool>& tool : tools) {
+        if (tool)
+            tool->reconnected();
+    }
+}
+
+void SettingsTabState::reloadIfOwed()
+{
+    // What is typed on a page or an open panel, or saved by an action under
+    // way, is not overwritten: the load waits for the main page.
+    if (!m_reloadOwed || m_busy || m_currentView != kMainView || !m_openPanels.isEmpty())
+        return;
+    m_reloadOwed = false;
     runDetached(loadSettings(), kSettingsTag);
 }
 
@@ -66,6 +89,8 @@ void SettingsTabState::setInputs(const RestaurantSummary& restaurant, const User
     m_brandingUnlocked = false;
     // An action of the other restaurant still under way holds nothing here.
     m_busy = false;
+    // Its own load follows.
+    m_reloadOwed = false;
     m_viewDirection = -1;
     m_currentView = kMainView;
     m_selectedFaqIndex = -1;

@@ -127,6 +127,10 @@ protected:
 private:
     void createTools();
     void applyClose(const SettingsView& view);
+    // Back from an outage: the stored settings load again once no page,
+    // panel or action holds edits of them, and the tools reload theirs.
+    void handleReconnected();
+    void reloadIfOwed();
 
     RestaurantSummary m_restaurant;
     UserAccess m_access;
@@ -148,6 +152,7 @@ private:
     QString m_brandingPasscode;
     // Only the newest load for the current restaurant is applied.
     quint64 m_loadSequence = 0;
+    bool m_reloadOwed = false;
 };
 
 // The Settings screen's own pages and tools run in the tab's state, the only

@@ -377,6 +377,14 @@ void SettingsStockRoomWork::restaurantChanged()
     m_reportReloading = false;
 }
 
+void SettingsStockRoomWork::reconnected()
+{
+    const QString& shown = frame().currentView();
+    const QList<SettingsView> pages = stockRoomToolDescriptor().views;
+    if (std::any_of(pages.cbegin(), pages.cend(), [&shown](const SettingsView& page) { return page.key == shown; }))
+        startLoad();
+}
+
 QDate SettingsStockRoomWork::today() const
 {
     return clock().nowLocal().date();

@@ -70,6 +70,8 @@ public:
     explicit SettingsStockRoomWork(SettingsFrame& frame);
 
     void restaurantChanged() override;
+    // A stock page shown reloads; the others load when they open.
+    void reconnected() override;
 
     // The reports, the exports and the Velor mirror's filters.
     StockRoomReportsWork& reports() const { return *m_reports; }

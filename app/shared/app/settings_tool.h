@@ -146,6 +146,9 @@ public:
     virtual QCoro::Task<> load();
     // The tab was handed another restaurant; the load follows.
     virtual void restaurantChanged() { }
+    // The server was out of reach and is back: what the tool's page shows
+    // may be stale (a load that failed meanwhile, changes made elsewhere).
+    virtual void reconnected() { }
     // What an action of this tool acts on, taken as it starts; a flow that
     // waits on a dialog takes it before opening the dialog.
     RestaurantAction startAction() const;

@@ -12,9 +12,10 @@ namespace kobu {
 namespace {
 
 // The restaurant's channel: any change to its rows in one of tables calls
-// onChange while receiver lives. Null for an empty id.
+// onChange while receiver lives, and changes missed while a server was out
+// of reach call onGap. Null for an empty id.
 RealtimeChannel* subscribeMenuChannel(const QString& namePrefix, const QString& restaurantId, const QStringList& tables,
-                                      const QObject* receiver, std::function<void()> onChange)
+                                      const QObject* receiver, std::function<void()> onChange, std::function<void()> onGap)
 {
     const QString id = restaurantId.trimmed();
     if (id.isEmpty())
@@ -27,6 +28,10 @@ RealtimeChannel* subscribeMenuChannel(const QString& namePrefix, const QString& 
     const QString filter = QStringLiteral("restaurant_id=eq.") + id;
     for (const QString& table : tables)
         channel->onChange(QStringLiteral("*"), table, filter, onEvent);
+    channel->onGap([guard = QPointer<const QObject>(receiver), onGap = std::move(onGap)] {
+        if (guard)
+            onGap();
+    });
     channel->subscribe();
     return channel;
 }
@@ -108,6 +113,7 @@ void LiveMenu::setInputs(const RestaurantSummary& restaurant, bool visible)
     m_lightRefreshRunning = false;
     m_refreshAfterBusy = false;
     m_refreshAfterHold = false;
+    m_reloadOwed = false;
     m_tab.forgetRestaurant();
     if (!m_started)
         return;
@@ -143,6 +149,8 @@ QCoro::Task<> LiveMenu::load(bool light, bool announceFailure)
         co_return;
     m_loads.readEnded();
     const bool sameRestaurant = m_restaurant.id == restaurantId;
+    if (snapshot && sameRestaurant && sequence > m_owedAfter)
+        m_reloadOwed = false;
     if (snapshot && sameRestaurant && m_loads.claim(sequence))
         m_tab.applyMenu(std::move(*snapshot), !light);
     if (light && announceFailure && sameRestaurant && !failure.isEmpty())
@@ -221,7 +229,15 @@ void LiveMenu::syncChannel()
         return;
     }
     m_channel = subscribeMenuChannel(m_setup.channelPrefix, m_restaurant.id, m_setup.tables, m_owner,
-                                     [this] { handleChange(); });
+                                     [this] { handleChange(); }, [this] { handleGap(); });
+}
+
+void LiveMenu::handleGap()
+{
+    // Only a load begun from now on reads what the server holds after it.
+    m_reloadOwed = true;
+    m_owedAfter = m_loads.count();
+    handleChange();
 }
 
 void LiveMenu::handleChange()

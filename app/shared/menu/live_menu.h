@@ -117,6 +117,12 @@ public:
     void settlePendingRefresh();
     void syncChannel();
     void handleChange();
+    // Changes may have gone unheard while a server was out of reach: one
+    // light refresh, as for a change.
+    void handleGap();
+    // Since such a gap no load has answered: the menu held may be older
+    // than the server's.
+    bool awaitsReloadAfterGap() const { return m_reloadOwed; }
     // While held (a list scrolling), changes wait; release brings one load.
     void holdRefreshes();
     void releaseRefreshes();
@@ -139,6 +145,9 @@ private:
     bool m_refreshAfterBusy = false;
     bool m_held = false;
     bool m_refreshAfterHold = false;
+    bool m_reloadOwed = false;
+    // Loads numbered above this began after the gap.
+    quint64 m_owedAfter = 0;
     QPointer<RealtimeChannel> m_channel;
     // Only the newest load for the current restaurant is applied.
     MenuLoads m_loads;

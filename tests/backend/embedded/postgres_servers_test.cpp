@@ -543,13 +543,18 @@ TEST_F(PostgresServersTest, WhileTheDatabaseIsOutOfReachTerminalsAreToldAndReloa
     ASSERT_TRUE(waitUntil([&] { return down.count() > 0; }));
     EXPECT_EQ(down.first().value(0).toString(),
               QStringLiteral("The Kobu server at %1 cannot reach its database. Retrying...").arg(second->client().address()));
-    // Calls fail with the database's word and place nothing.
+    // Calls fail with the database's word, say that nothing was saved, and
+    // place nothing.
     try {
         await(second->client().rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, "Down")));
         ADD_FAILURE() << "an order was placed without a database";
     } catch (const BackendError& error) {
         EXPECT_EQ(error.code(), QLatin1String(errorcode::unreachable));
-        EXPECT_TRUE(error.message().startsWith(QStringLiteral("The database server cannot be reached"))) << error.message().toStdString();
+        const QString lead = QStringLiteral("the Kobu server at %1 cannot reach its database (").arg(second->client().address());
+        EXPECT_TRUE(error.message().startsWith(lead)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral("). Nothing was saved; do it again once the database is back.")))
+            << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(QStringLiteral("()"))) << "the database's reason is left out";
     }
     EXPECT_EQ(gaps, 0);
 

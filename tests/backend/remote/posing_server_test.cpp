@@ -184,7 +184,7 @@ TEST_F(PosingServerTest, ForgedAnswersToAReadAreRefusedWithAClearError)
 {
     const QString unreadable = QStringLiteral("The Kobu server at %1 gave an answer that could not be read (status 200).").arg(posing->url());
     const QString tooLarge = QStringLiteral("The Kobu server at %1 gave an answer larger than 256 MB.").arg(posing->url());
-    const QString unreachable = terminal->unreachableMessage();
+    const QString unreachable = terminal->outageMessage(RemoteBackend::CallEffect::Loads, true);
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     const struct {
         const char* name;
@@ -209,6 +209,47 @@ TEST_F(PosingServerTest, ForgedAnswersToAReadAreRefusedWithAClearError)
         posing->trickleMs = c.trickleMs;
         for (const QString& outcome : readOutcomes())
             EXPECT_EQ(outcome.toStdString(), c.expected.toStdString()) << c.name;
+    }
+}
+
+// A write the server could not make, or whose answer never came, says what
+// became of it after the action's own words; a read says it could not load.
+TEST_F(PosingServerTest, AFailedCallSaysWhetherAnythingWasSaved)
+{
+    const QString at = QStringLiteral("the Kobu server at ") + posing->url();
+    const QByteArray unavailable = "503 Service Unavailable";
+    const QByteArray databaseDown =
+        answerOf(R"({"message":"The database server cannot be reached: connection refused.","code":"KOBU-NET"})", unavailable);
+    const struct {
+        const char* name;
+        bool write;
+        QByteArray answer;
+        QString expected;
+    } cases[] = {
+        {"the database out of reach", true, databaseDown,
+         at + " cannot reach its database (connection refused). Nothing was saved; do it again once the database is back."},
+        {"a read with the database out of reach", false, databaseDown,
+         at + " cannot reach its database (connection refused), so nothing could be loaded. Try again once the database is back."},
+        {"the database lost at the commit", true,
+         answerOf(R"({"message":"The database server stopped answering at the commit.","code":"KOBU-UNSURE"})", unavailable),
+         at + " lost its database before the change was confirmed, so whether it was saved is not known. Check before doing it again."},
+        {"the server closing", true, answerOf(R"({"message":"The server is shutting down.","code":"KOBU-NET"})", unavailable),
+         at + " cannot be reached. Nothing was saved; do it again once the server is back."},
+        {"no answer to a sent write", true, QByteArray(),
+         at + " stopped answering, so whether it was saved is not known. Check before doing it again."},
+        {"no answer to a read", false, QByteArray(), at + " cannot be reached, so nothing could be loaded. Try again once the server is back."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        posing->answer = c.answer;
+        ASSERT_TRUE(waitUntil([&] { return terminal->isReachable(); }));
+        await(terminal->settle());
+        Query query = terminal->from(QStringLiteral("menu_items"));
+        std::optional<QString> outcome;
+        QCoro::Task<> calling = c.write ? settleRead(query.insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}}), &outcome)
+                                        : settleRead(query.select(QStringLiteral("*")).execute(), &outcome);
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 8 * patienceMs));
+        EXPECT_EQ(outcome->toStdString(), c.expected.toStdString());
     }
 }
 

@@ -230,15 +230,17 @@ TEST_F(TerminalsTest, StoppedServerClientsSayItOnceRecoverAndReloadOnce)
 
     server->stop();
     ASSERT_TRUE(waitUntil([&] { return kitchenDown.count() == 1; }));
-    const QString expected = QStringLiteral("Cannot reach the Kobu server at %1. Retrying...").arg(server->server().url());
-    EXPECT_EQ(kitchenDown.first().first().toString(), expected);
-    // Calls fail at once with that message; nothing is kept to send later.
+    EXPECT_EQ(kitchenDown.first().first().toString(),
+              QStringLiteral("Cannot reach the Kobu server at %1. Retrying...").arg(server->server().url()));
+    // Calls fail at once, saying nothing was saved; nothing is kept to send later.
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             placeOrder(*counter, QStringLiteral("Lost"));
             ADD_FAILURE() << "an order was reported placed while the server was down";
         } catch (const BackendError& error) {
-            EXPECT_EQ(error.message(), expected);
+            EXPECT_EQ(error.message(), QStringLiteral("the Kobu server at %1 cannot be reached. Nothing was saved; do it again once "
+                                                      "the server is back.")
+                                           .arg(server->server().url()));
             EXPECT_EQ(error.code(), QLatin1String(errorcode::unreachable));
         }
     }
@@ -260,6 +262,53 @@ TEST_F(TerminalsTest, StoppedServerClientsSayItOnceRecoverAndReloadOnce)
     ASSERT_TRUE(waitUntil([&] { return tabShows(after); }));
     EXPECT_EQ(kitchenDown.count(), 1);
     EXPECT_EQ(counterDown.count(), 1);
+}
+
+// With the server stopped, each kind of call fails at once with words that
+// follow an action's own ("Could not ...: "): a write says that nothing was
+// saved, a read that nothing could be loaded, a check only to try again.
+TEST_F(TerminalsTest, WithTheServerStoppedEachCallSaysWhatBecameOfIt)
+{
+    const QString address = server->server().url();
+    const QString saved = QStringLiteral("the Kobu server at %1 cannot be reached. Nothing was saved; do it again once the server is back.").arg(address);
+    const QString loaded = QStringLiteral("the Kobu server at %1 cannot be reached, so nothing could be loaded. Try again once the "
+                                          "server is back.")
+                               .arg(address);
+    const QString asked = QStringLiteral("the Kobu server at %1 cannot be reached. Try again once the server is back.").arg(address);
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<>(RemoteBackend&)> call;
+        QString expected;
+    };
+    const QString id = restaurant;
+    const auto done = [](auto task) -> QCoro::Task<> { co_await std::move(task); };
+    const QList<Case> cases{
+        {"place an order", [&](RemoteBackend& b) { return done(b.rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(id, tea, QStringLiteral("T1")))); }, saved},
+        {"add a menu item", [&](RemoteBackend& b) { return done(b.from(QStringLiteral("menu_items")).insert({{"restaurant_id", id}, {"name", "Coffee"}, {"base_price", 30.0}})); }, saved},
+        {"change a price", [&](RemoteBackend& b) { return done(b.from(QStringLiteral("menu_items")).eq(QStringLiteral("id"), tea).update({{"base_price", 25.0}})); }, saved},
+        {"upload a picture", [&](RemoteBackend& b) { return done(b.storage().upload(QStringLiteral("restaurant-menu-images"), id + QStringLiteral("/tea.png"), QByteArray("\x89PNG\r\n\x1a\n", 8), UploadOptions{})); }, saved},
+        {"read the orders", [&](RemoteBackend& b) { return done(b.from(QStringLiteral("orders")).select(QStringLiteral("*")).execute()); }, loaded},
+        {"read the menu", [&](RemoteBackend& b) { return done(b.rpc(QStringLiteral("get_menu_items_safe"), {{"p_restaurant_id", id}})); }, loaded},
+        {"check the admin passcode", [&](RemoteBackend& b) { return done(b.rpc(QStringLiteral("verify_restaurant_admin_passcode"), {{"p_restaurant_id", id}, {"p_passcode", "7316"}})); }, asked},
+        {"sign in", [&](RemoteBackend& b) { return done(b.auth().signInWithPassword(QStringLiteral("waiter@example.test"), QStringLiteral("secret"))); }, asked},
+    };
+    const qint64 ordersBefore = ordersStored();
+    const auto itemsStored = [this] { return await(service(QStringLiteral("menu_items")).select(QStringLiteral("id, base_price")).execute()); };
+    const Rows itemsBefore = itemsStored();
+    server->stop();
+    ASSERT_TRUE(waitUntil([&] { return !counter->isReachable(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            await(c.call(*counter));
+            ADD_FAILURE() << "a call went through while the server was down";
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.message(), c.expected);
+            EXPECT_EQ(error.code(), QLatin1String(errorcode::unreachable));
+        }
+    }
+    EXPECT_EQ(ordersStored(), ordersBefore);
+    EXPECT_EQ(itemsStored(), itemsBefore);
 }
 
 // The server drops a kept connection left idle; a terminal's next call,

@@ -33,17 +33,6 @@ protected:
         tea = seedItem(QStringLiteral("Tea"), mains, 20, 0);
     }
     QWidget* card(const QString& itemId) const { return visible<QWidget>(QStringLiteral("pos-menu-item-card-") + itemId); }
-    // Presses a button from inside the running event loop.
-    void press(QAbstractButton* button)
-    {
-        ASSERT_NE(button, nullptr);
-        QPointer<QAbstractButton> target(button);
-        QTimer::singleShot(0, [target] {
-            if (target)
-                target->click();
-        });
-        processEvents();
-    }
     QStringList totalLines() const
     {
         QStringList lines;

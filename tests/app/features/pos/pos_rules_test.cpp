@@ -182,5 +182,42 @@ TEST(PosMenuRulesTest, LinesTakeTheLatestPricesToThePaisaAndSayWhich)
     EXPECT_TRUE(takeLatestPrices(cart, {tea, thali}).isEmpty());
 }
 
+// Every line takes its item's latest SAC code, GST rate and shares; only a
+// rate that moves the bill (GST charged) is named.
+TEST(PosMenuRulesTest, LinesTakeTheLatestTaxesAndNameARateThatMovesTheBill)
+{
+    MenuItemSummary biryani = menuItem("Biryani", "Mains");
+    biryani.gst_percent = 12;
+    biryani.sac_code = "996332";
+    MenuItemSummary tea = menuItem("Tea", "Drinks");
+    tea.gst_percent = 5;
+    tea.sac_code = "996331";
+    const QList<PosCartItem> held{line("Biryani", 240, 1), line("Tea", 20, 2), line("Soup", 50, 1)};
+    struct Case {
+        const char* what;
+        KobuOrderBillGstSetting gst;
+        QStringList named;
+        double cgst;
+        double sgst;
+    };
+    const Case cases[] = {
+        {"GST charged", {true, 50, 50}, {"Biryani"}, 6, 6},
+        {"GST charged, split 40/60", {true, 40, 60}, {"Biryani"}, 4.8, 7.2},
+        {"GST not charged", {false, 50, 50}, {}, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<PosCartItem> cart = held;
+        EXPECT_EQ(takeLatestTaxes(cart, {biryani, tea}, c.gst), c.named);
+        EXPECT_DOUBLE_EQ(cart.at(0).gstPercent, 12);
+        EXPECT_EQ(cart.at(0).sacCode, QStringLiteral("996332"));
+        EXPECT_DOUBLE_EQ(cart.at(0).cgstPercent, c.cgst);
+        EXPECT_DOUBLE_EQ(cart.at(0).sgstPercent, c.sgst);
+        EXPECT_DOUBLE_EQ(cart.at(0).unitPrice, 240);
+        EXPECT_EQ(cart.at(2), held.at(2));
+        EXPECT_TRUE(takeLatestTaxes(cart, {biryani, tea}, c.gst).isEmpty());
+    }
+}
+
 } // namespace
 } // namespace kobu::test

@@ -8,7 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 
 namespace kobu::test {
@@ -142,6 +145,17 @@ POSTabState& PosPageFixture::showTab(const QString& role, int width, int height)
     EXPECT_TRUE(settle());
     processEvents();
     return *tab->state();
+}
+
+void PosPageFixture::press(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    QPointer<QAbstractButton> target(button);
+    QTimer::singleShot(0, [target] {
+        if (target)
+            target->click();
+    });
+    processEvents();
 }
 
 void PosPageFixture::type(QWidget* field, const QString& text)

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+class QAbstractButton;
 class QDialog;
 
 #include <deque>
@@ -70,6 +71,8 @@ protected:
         return nullptr;
     }
     void type(QWidget* field, const QString& text);
+    // Presses a button from inside the running event loop.
+    void press(QAbstractButton* button);
 
     std::unique_ptr<POSTab> tab;
 };
