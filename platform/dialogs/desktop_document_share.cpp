@@ -54,37 +54,36 @@ DesktopDocumentShare::DesktopDocumentShare(Dialogs dialogs)
 namespace {
 
 // Asks where to save and writes there with `write`, whole or not at all;
-// nothing when the user cancels.
-void saveWhereChosen(const DesktopDocumentShare::Dialogs& dialogs, const QString& suggestedFileName,
+// nothing when the user cancels (false).
+bool saveWhereChosen(const DesktopDocumentShare::Dialogs& dialogs, const QString& suggestedFileName,
     const std::function<void(QIODevice&)>& write)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = dialogs.saveAs(QDir(folder).filePath(suggestedFileName));
     if (path.isEmpty())
-        return;
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
     write(file);
     if (!file.commit())
         fail(file.errorString());
+    return true;
 }
 
 } // namespace
 
-QCoro::Task<> DesktopDocumentShare::share(QByteArray bytes, QString suggestedFileName)
+QCoro::Task<bool> DesktopDocumentShare::share(QByteArray bytes, QString suggestedFileName)
 {
-    saveWhereChosen(m_dialogs, suggestedFileName, [&bytes](QIODevice& file) {
+    co_return saveWhereChosen(m_dialogs, suggestedFileName, [&bytes](QIODevice& file) {
         if (file.write(bytes) != bytes.size())
             fail(file.errorString());
     });
-    co_return;
 }
 
-QCoro::Task<> DesktopDocumentShare::shareFile(QString source, QString suggestedFileName)
+QCoro::Task<bool> DesktopDocumentShare::shareFile(QString source, QString suggestedFileName)
 {
-    saveWhereChosen(m_dialogs, suggestedFileName, [&source](QIODevice& file) { copyFileContents(source, file); });
-    co_return;
+    co_return saveWhereChosen(m_dialogs, suggestedFileName, [&source](QIODevice& file) { copyFileContents(source, file); });
 }
 
 QCoro::Task<> DesktopDocumentShare::print(QByteArray pdfBytes, QString jobName)

@@ -23,8 +23,8 @@ public:
     DesktopDocumentShare();
     explicit DesktopDocumentShare(Dialogs dialogs);
 
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override;
-    QCoro::Task<> shareFile(QString path, QString suggestedFileName) override;
+    QCoro::Task<bool> share(QByteArray bytes, QString suggestedFileName) override;
+    QCoro::Task<bool> shareFile(QString path, QString suggestedFileName) override;
     QCoro::Task<> print(QByteArray pdfBytes, QString jobName) override;
 
 private:

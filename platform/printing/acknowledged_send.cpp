@@ -170,7 +170,8 @@ QCoro::Task<QHostAddress> resolve(QString host, SignalWait& wait)
 
 } // namespace
 
-QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs)
+QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs,
+                               int graceMs)
 {
     startSockets();
     SignalWait connecting(connectTimeoutMs);
@@ -223,24 +224,60 @@ QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int
                 throw timedOut();
         }
     }
-    // Printed once the printer's TCP stack acknowledged every byte; we close
-    // then and wait for nothing more from the printer (one that never
-    // closes, or resets after taking everything, has the whole job).
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &writing, [&writing] { writing.settle(tick); });
-    poll.start(10);
+    // Every byte acknowledged: the printer's TCP stack has them. A reset that
+    // came meanwhile empties the queue too, so the error is looked at first.
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &writing, [&writing] { writing.settle(tick); });
+        poll.start(10);
+        while (true) {
+            if (const int pending = takeError(socket.handle))
+                throw unreachable(pending);
+            int error = 0;
+            const qint64 left = unacknowledged(socket.handle, bytes.size(), &error);
+            if (left == 0)
+                break;
+            if (left < 0)
+                throw unreachable(error);
+            const int outcome = co_await writing.next();
+            if (outcome == SignalWait::timedOut)
+                throw timedOut();
+        }
+    }
+    // A stack that acknowledged the job has not yet kept it: a printer that
+    // resets now threw it away. Printed once the grace passes quietly or the
+    // printer closes its side in order; we close then. The grace is real
+    // time on the wire, as the polling is: a job that went well never waits
+    // on the application's clock.
+    bool graceOver = false;
+    QTimer grace;
+    grace.setSingleShot(true);
+    grace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&grace, &QTimer::timeout, &writing, [&writing, &graceOver] {
+        graceOver = true;
+        writing.settle(tick);
+    });
+    QSocketNotifier readable(descriptor, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &writing, [&writing] { writing.settle(ready); });
+    grace.start(graceMs);
+    char scratch[4096];
     while (true) {
-        int error = 0;
-        const qint64 left = unacknowledged(socket.handle, bytes.size(), &error);
-        if (left == 0)
+        // One more look after the grace, for a reset that came with its end.
+        const bool lastLook = graceOver || writing.expired();
+        // Whatever the printer says back (status bytes) is read and let go.
+        const auto count = ::recv(socket.handle, scratch, int(sizeof scratch), 0);
+        if (count == 0)
             co_return;
-        if (left < 0)
+        if (count > 0)
+            continue;
+        const int error = lastError();
+        if (!wouldBlock(error))
             throw unreachable(error);
         if (const int pending = takeError(socket.handle))
             throw unreachable(pending);
-        const int outcome = co_await writing.next();
-        if (outcome == SignalWait::timedOut)
-            throw timedOut();
+        if (lastLook)
+            co_return;
+        co_await writing.next();
     }
 }
 

@@ -34,10 +34,13 @@ private:
 
 // Sends bytes to host:port over one TCP connection. Succeeds once the other
 // side's TCP stack acknowledged every byte (nothing left in the send queue)
-// within writeTimeoutMs of connecting, then closes; what the printer does
-// with its side afterwards (keeping it open, a reset) changes nothing. A
-// buffer of ours that took the bytes is not a printer that took them.
+// within writeTimeoutMs of connecting, and then no reset or error came
+// within graceMs of real time (or the other side closed in order first);
+// closes then. A
+// buffer of ours that took the bytes is not a printer that took them, nor
+// is a stack that acknowledged them before its printer threw them away.
 // Throws TcpSendError.
-QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs);
+QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int connectTimeoutMs, int writeTimeoutMs,
+                               int graceMs);
 
 } // namespace kobu

@@ -12,10 +12,10 @@ namespace {
 
 class UnavailableDocumentShare final : public DocumentShare {
 public:
-    QCoro::Task<> share(QByteArray, QString) override
+    QCoro::Task<bool> share(QByteArray, QString) override
     {
         throw std::runtime_error(QObject::tr("Sharing is not available here.").toStdString());
-        co_return;
+        co_return false;
     }
     QCoro::Task<> print(QByteArray, QString) override
     {
@@ -29,9 +29,9 @@ DocumentShare* fallback = nullptr;
 
 } // namespace
 
-QCoro::Task<> DocumentShare::shareFile(QString path, QString suggestedFileName)
+QCoro::Task<bool> DocumentShare::shareFile(QString path, QString suggestedFileName)
 {
-    co_await share(readWholeFile(path), std::move(suggestedFileName));
+    co_return co_await share(readWholeFile(path), std::move(suggestedFileName));
 }
 
 DocumentShare& documentShare()

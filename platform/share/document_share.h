@@ -9,16 +9,18 @@ namespace kobu {
 
 // How finished documents leave the application: shared as a file, or
 // printed. Failures are thrown as std::runtime_error with a message for
-// the user; the user cancelling a dialog is not a failure.
+// the user; the user cancelling a dialog is not a failure, but nothing
+// was shared then.
 class DocumentShare {
 public:
     virtual ~DocumentShare() = default;
-    // Completes when the share action has returned.
-    virtual QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) = 0;
+    // Completes when the share action has returned: true once the document
+    // was shared (saved), false when the user cancelled.
+    virtual QCoro::Task<bool> share(QByteArray bytes, QString suggestedFileName) = 0;
     // The same for a file already written at `path` (left where it is), so
     // that a long report is never held whole; by default it is read and
     // shared as bytes.
-    virtual QCoro::Task<> shareFile(QString path, QString suggestedFileName);
+    virtual QCoro::Task<bool> shareFile(QString path, QString suggestedFileName);
     virtual QCoro::Task<> print(QByteArray pdfBytes, QString jobName) = 0;
 };
 

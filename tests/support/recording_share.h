@@ -23,7 +23,7 @@ public:
     bool hold = false;
     QPromise<void> gate;
 
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override
+    QCoro::Task<bool> share(QByteArray bytes, QString suggestedFileName) override
     {
         if (!failWith.isEmpty())
             throw BackendError(failWith);
@@ -32,6 +32,7 @@ public:
             QFuture<void> released = gate.future();
             co_await std::move(released);
         }
+        co_return true;
     }
     QCoro::Task<> print(QByteArray, QString) override { co_return; }
 };

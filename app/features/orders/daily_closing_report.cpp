@@ -387,12 +387,10 @@ QCoro::Task<QByteArray> buildDailyClosingReportPrintBytes(QString restaurantId, 
 
     QByteArray bytes = generator.reset();
     bytes += escPosKotHeaderBytes(width, generator, name, QStringLiteral("Daily Closing Report"));
-    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Date"), locale.toString(summary.reportDate, QStringLiteral("dd/MM/yyyy")),
-                                                width),
-                            escPosPlainStyle());
-    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Generated"),
-                                                locale.toString(summary.generatedAt, QStringLiteral("h:mm AP")).toLower(), width),
-                            escPosPlainStyle());
+    bytes += escPosTwoColumnBytes(generator, QStringLiteral("Date"), locale.toString(summary.reportDate, QStringLiteral("dd/MM/yyyy")),
+                                  width, escPosPlainStyle());
+    bytes += escPosTwoColumnBytes(generator, QStringLiteral("Generated"),
+                                  locale.toString(summary.generatedAt, QStringLiteral("h:mm AP")).toLower(), width, escPosPlainStyle());
     bytes += rule();
     bytes += count(QStringLiteral("Orders"), summary.activeOrderCount);
     bytes += count(QStringLiteral("Completed"), summary.completedOrderCount);
@@ -450,10 +448,8 @@ QCoro::Task<QByteArray> buildDailyClosingReportPrintBytes(QString restaurantId, 
         bytes += rule();
         bytes += escPosCenteredWrappedText(generator, QStringLiteral("TOP ITEMS"), width, true);
         for (const DailyClosingTopItemRow& row : summary.topItems.mid(0, 5))
-            bytes += generator.text(escPosTwoColumnLine(QString::number(row.itemQuantity) + QStringLiteral(" x ") +
-                                                            escPosShortText(row.itemLabel, 22),
-                                                        QStringLiteral("INR ") + escPosMoneyText(row.itemRevenue), width),
-                                    escPosPlainStyle());
+            bytes += escPosTwoColumnBytes(generator, QString::number(row.itemQuantity) + QStringLiteral(" x ") + escPosShortText(row.itemLabel, 22),
+                                          QStringLiteral("INR ") + escPosMoneyText(row.itemRevenue), width, escPosPlainStyle());
     }
     bytes += rule();
     bytes += escPosCenteredWrappedText(generator, QStringLiteral("End of report"), width, true);

@@ -95,7 +95,9 @@ QCoro::Task<bool> OrdersTabState::sharePdfInTurn(RestaurantAction action, PdfBui
         const QByteArray bytes = pdf.bytes;
         const QString fileName = pdf.fileName;
         auto share = shareKobuPdfTemporarily(bytes, fileName);
-        co_await std::move(share);
+        // A Save As the user cancelled shared nothing: no entry, no word.
+        if (!co_await std::move(share))
+            co_return false;
     } catch (const RestaurantChanged&) {
         co_return false;
     } catch (const std::exception& error) {

@@ -171,8 +171,17 @@ QCoro::Task<> SettingsAdminPasscodeWork::saveCancelOverridePasscode()
         co_return;
     }
     if (stored) {
-        if (SettingsBrandingWork* work = tab.tool<SettingsBrandingWork>())
-            co_await work->saveBranding(std::nullopt, QStringLiteral("Admin passcode saved."));
+        // The new passcode stands once the procedure answered, whatever
+        // becomes of the rest of the form: said and on record either way.
+        bool formSaved = false;
+        if (SettingsBrandingWork* work = tab.tool<SettingsBrandingWork>()) {
+            formSaved = co_await work->saveBranding(std::nullopt, QStringLiteral("Admin passcode saved."),
+                                                    QStringLiteral("Admin passcode saved. Could not save branding: "));
+        }
+        // The form's save records the change with itself; without it, the
+        // change is on record alone.
+        if (!formSaved && action.alive())
+            recordPasscodeAudit(tab, action.restaurant(), branding);
     }
     if (!action.current())
         co_return;

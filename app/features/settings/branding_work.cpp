@@ -266,7 +266,8 @@ void SettingsBrandingWork::setUploading(const QString& kindKey, bool uploading)
     emit changed();
 }
 
-QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBrandingSettings> next, QString successMessage)
+QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBrandingSettings> next, QString successMessage,
+                                                     QString failurePrefix)
 {
     QPointer<SettingsBrandingWork> self(this);
     SettingsFrame& tab = frame();
@@ -293,7 +294,7 @@ QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBra
                 for (const BrandingAuditEntry& entry : brandingSaveAuditEntries(before, after, successMessage))
                     recordAudit(tab, restaurant, entry);
             }
-            co_return false;
+            co_return !written.isEmpty();
         }
         if (written.isEmpty())
             throw BackendError(QStringLiteral("The branding was not stored."));
@@ -314,7 +315,7 @@ QCoro::Task<bool> SettingsBrandingWork::saveBranding(std::optional<RestaurantBra
     } catch (const std::exception& error) {
         if (!self || tab.restaurant().id != restaurantId)
             co_return false;
-        tab.showSnack(QStringLiteral("Could not save branding: ") + cleanSupabaseErrorText(error), true);
+        tab.showSnack(failurePrefix + cleanSupabaseErrorText(error), true);
     }
     co_return false;
 }
@@ -326,7 +327,8 @@ QCoro::Task<> SettingsBrandingWork::uploadBrandingImage(QString kindKey)
     if (!kind || isUploading(kindKey))
         co_return;
     SettingsFrame& tab = frame();
-    const QString restaurantId = tab.restaurant().id;
+    const RestaurantSummary restaurant = tab.restaurant();
+    const QString restaurantId = restaurant.id;
     setUploading(kindKey, true);
     try {
         const std::optional<KobuPickedImageBytes> picked = co_await kobuPickImageBytesForPlatform(QStringLiteral("Select branding image"));
@@ -352,16 +354,19 @@ QCoro::Task<> SettingsBrandingWork::uploadBrandingImage(QString kindKey)
                 else
                     images.billLogo = url;
                 const bool saved = co_await saveBranding(brandingFromForm(images), kind->label + QStringLiteral(" uploaded."));
+                // Stored is stored: on record under its own restaurant, also
+                // when the tab shows another one by now.
                 if (self && saved)
-                    recordAudit(tab, tab.restaurant(), brandingImageAuditEntry(kindKey, true));
+                    recordAudit(tab, restaurant, brandingImageAuditEntry(kindKey, true));
             }
         }
     } catch (const std::exception& error) {
-        if (self)
+        if (self && tab.restaurant().id == restaurantId)
             tab.showSnack(QStringLiteral("Image upload failed: ") + cleanSupabaseErrorText(error), true);
     }
-    // Only this picture's upload ended; another may still be running.
-    if (self)
+    // Only this picture's upload ended; another may still be running. After
+    // a switch the flags are the other restaurant's.
+    if (self && tab.restaurant().id == restaurantId)
         setUploading(kindKey, false);
 }
 
@@ -379,9 +384,10 @@ QCoro::Task<> SettingsBrandingWork::removeBrandingImage(QString kindKey)
     else
         images.billLogo = QString();
     SettingsFrame& tab = frame();
+    const RestaurantSummary restaurant = tab.restaurant();
     const bool saved = co_await saveBranding(brandingFromForm(images), kind->label + QStringLiteral(" removed."));
     if (self && saved)
-        recordAudit(tab, tab.restaurant(), brandingImageAuditEntry(kindKey, false));
+        recordAudit(tab, restaurant, brandingImageAuditEntry(kindKey, false));
 }
 
 SettingsToolDescriptor brandingToolDescriptor()

@@ -71,9 +71,12 @@ public:
     bool isUploading(const QString& kindKey) const { return m_uploading.contains(kindKey); }
 
     // Writes the columns that differ from the stored branding, then records
-    // the audit entries. Reports its own failure; true when it stored.
+    // the audit entries. Reports its own failure, after failurePrefix; true
+    // when it stored, also when the tab shows another restaurant by then
+    // (it shows nothing then).
     QCoro::Task<bool> saveBranding(std::optional<RestaurantBrandingSettings> next = std::nullopt,
-                                   QString successMessage = QStringLiteral("Branding saved."));
+                                   QString successMessage = QStringLiteral("Branding saved."),
+                                   QString failurePrefix = QStringLiteral("Could not save branding: "));
     // Pick, shrink, upload and point the branding at one picture.
     QCoro::Task<> uploadBrandingImage(QString kindKey);
     QCoro::Task<> removeBrandingImage(QString kindKey);

@@ -303,10 +303,11 @@ QCoro::Task<> SettingsNexaPrinterWork::sendNetworkPrinterTest(QString title, QSt
     const ThermalPrinterSettings profile {name, host + QLatin1Char(':') + QString::number(port), paperSize};
     const QByteArray bytes = co_await buildThermalPrinterTestBytes(title, profile, message);
     try {
-        // Printed only once the printer acknowledged every byte; one that
-        // accepts and never reads fails at the write limit.
-        const int writeMs = NetworkPrintTimeouts {}.writeMsFor(bytes.size());
-        co_await sendAcknowledged(host, quint16(port), bytes, kTestConnectTimeoutMs, writeMs);
+        // Printed only once the printer acknowledged every byte and kept
+        // them; one that accepts and never reads fails at the write limit.
+        const NetworkPrintTimeouts limits;
+        co_await sendAcknowledged(host, quint16(port), bytes, kTestConnectTimeoutMs, limits.writeMsFor(bytes.size()),
+                                  limits.graceMs);
     } catch (const TcpSendError& error) {
         throw PrintError(QStringLiteral("Could not reach %1:%2. Check printer IP, port, Wi-Fi/LAN, and power. %3")
                              .arg(host)

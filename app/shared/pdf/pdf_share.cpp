@@ -98,15 +98,16 @@ QCoro::Task<> cleanupKobuTemporaryPdfs()
 namespace {
 
 // Writes the share file with `write`, shares it as `share` does, and
-// removes it whatever happened.
-QCoro::Task<> shareWrittenPdf(std::function<void(QFile&)> write, std::function<QCoro::Task<>(QString path, QString shareName)> share,
-                              QString fileName)
+// removes it whatever happened; whether it was shared.
+QCoro::Task<bool> shareWrittenPdf(std::function<void(QFile&)> write,
+                                  std::function<QCoro::Task<bool>(QString path, QString shareName)> share, QString fileName)
 {
     const QString shareName = kobuPdfShareFileName(fileName);
     co_await cleanupKobuTemporaryPdfs();
     const QString folder = co_await kobuTemporaryPdfDirectory();
 
     QString path;
+    bool shared = false;
     std::exception_ptr failure;
     try {
         QFile file;
@@ -120,7 +121,7 @@ QCoro::Task<> shareWrittenPdf(std::function<void(QFile&)> write, std::function<Q
     }
     if (!failure) {
         try {
-            co_await share(path, shareName);
+            shared = co_await share(path, shareName);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -129,25 +130,28 @@ QCoro::Task<> shareWrittenPdf(std::function<void(QFile&)> write, std::function<Q
         QFile::remove(path);
     if (failure)
         std::rethrow_exception(failure);
+    co_return shared;
 }
 
 } // namespace
 
-QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
+QCoro::Task<bool> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
 {
-    co_await shareWrittenPdf(
+    co_return co_await shareWrittenPdf(
         [&bytes](QFile& file) {
             if (file.write(bytes) != bytes.size())
                 fail(file.errorString());
         },
         // The file as written is what is shared.
-        [](QString path, QString shareName) -> QCoro::Task<> { co_await documentShare().share(readWholeFile(path), shareName); },
+        [](QString path, QString shareName) -> QCoro::Task<bool> {
+            co_return co_await documentShare().share(readWholeFile(path), shareName);
+        },
         fileName);
 }
 
-QCoro::Task<> shareKobuPdfFileTemporarily(QString source, QString fileName)
+QCoro::Task<bool> shareKobuPdfFileTemporarily(QString source, QString fileName)
 {
-    co_await shareWrittenPdf([&source](QFile& file) { copyFileContents(source, file); },
+    co_return co_await shareWrittenPdf([&source](QFile& file) { copyFileContents(source, file); },
                              [](QString path, QString shareName) { return documentShare().shareFile(path, shareName); }, fileName);
 }
 

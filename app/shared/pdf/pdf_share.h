@@ -18,12 +18,12 @@ QString kobuPdfShareFileName(const QString& text);
 QCoro::Task<QString> kobuTemporaryPdfDirectory();
 // Deletes PDFs there older than a day; never fails.
 QCoro::Task<> cleanupKobuTemporaryPdfs();
-// Completes when the share action has returned; the temporary file is gone
-// afterwards whatever happened. Fails with the error of writing, reading or
-// sharing.
-QCoro::Task<> shareKobuPdfTemporarily(QByteArray bytes, QString fileName);
+// Completes when the share action has returned: true once shared, false
+// when the user cancelled; the temporary file is gone afterwards whatever
+// happened. Fails with the error of writing, reading or sharing.
+QCoro::Task<bool> shareKobuPdfTemporarily(QByteArray bytes, QString fileName);
 // The same for a PDF already written at `source` (left where it is), so
 // that a long report is never held whole.
-QCoro::Task<> shareKobuPdfFileTemporarily(QString source, QString fileName);
+QCoro::Task<bool> shareKobuPdfFileTemporarily(QString source, QString fileName);
 
 } // namespace kobu

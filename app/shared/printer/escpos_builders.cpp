@@ -174,9 +174,16 @@ QByteArray escPosCenteredWrappedText(EscPosGenerator& generator, const QString& 
     return bytes;
 }
 
+QByteArray escPosTwoColumnBytes(EscPosGenerator& generator, const QString& left, const QString& right, int width,
+                                const EscPosStyles& styles)
+{
+    // Both sides' own line breaks are spaces by now.
+    return generator.lines(escPosTwoColumnLine(left, right, width).split(QLatin1Char('\n')), styles);
+}
+
 QByteArray escPosSummaryLineBytes(EscPosGenerator& generator, const QString& left, const QString& right, int width, bool bold)
 {
-    return generator.text(escPosTwoColumnLine(left, right, width), bold ? escPosBoldFontAStyle() : escPosPlainFontAStyle());
+    return escPosTwoColumnBytes(generator, left, right, width, bold ? escPosBoldFontAStyle() : escPosPlainFontAStyle());
 }
 
 QByteArray escPosReceiptItemHeaderBytes(EscPosGenerator& generator, int width)
@@ -239,12 +246,12 @@ QCoro::Task<QByteArray> buildThermalPrinterTestBytes(QString title, ThermalPrint
     bytes += generator.text(QStringLiteral("Thermal Printer Test"), centredBold);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     const QString printer = profile.name.trimmed().isEmpty() ? profile.address : profile.name;
-    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Printer"), printer, width), escPosPlainStyle());
-    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Paper Size"), profile.paperSizeLabel(), width), escPosPlainStyle());
-    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Date"), usEnglish.toString(now.date(), QStringLiteral("dd/MM/yyyy")), width),
-                            escPosPlainStyle());
-    bytes += generator.text(escPosTwoColumnLine(QStringLiteral("Time"), usEnglish.toString(now.time(), QStringLiteral("h:mm AP")), width),
-                            escPosPlainStyle());
+    bytes += escPosTwoColumnBytes(generator, QStringLiteral("Printer"), printer, width, escPosPlainStyle());
+    bytes += escPosTwoColumnBytes(generator, QStringLiteral("Paper Size"), profile.paperSizeLabel(), width, escPosPlainStyle());
+    bytes += escPosTwoColumnBytes(generator, QStringLiteral("Date"), usEnglish.toString(now.date(), QStringLiteral("dd/MM/yyyy")), width,
+                                  escPosPlainStyle());
+    bytes += escPosTwoColumnBytes(generator, QStringLiteral("Time"), usEnglish.toString(now.time(), QStringLiteral("h:mm AP")), width,
+                                  escPosPlainStyle());
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     bytes += generator.text(message, centred);
     bytes += generator.feed(2);

@@ -21,6 +21,8 @@ EscPosPaperSize escPosPaperSize(const QString& paperSize);
 // A generator set up for the paper: plain style, Latin-1, 5 between rows.
 EscPosGenerator escPosGeneratorFor(const QString& paperSize);
 
+// Left and right on one line of the width, or each on its own when they
+// do not fit (joined by a line break).
 QString escPosTwoColumnLine(const QString& left, const QString& right, int width);
 QStringList escPosWrappedLines(const QString& text, int width);
 QString escPosShortText(const QString& text, int limit);
@@ -36,6 +38,9 @@ EscPosStyles escPosCentredStyle(bool bold);
 EscPosStyles escPosItemStyle();
 
 QByteArray escPosHrBytes(EscPosGenerator& generator, int width, const QString& ruleCharacter);
+// escPosTwoColumnLine printed: its own line break is the only one.
+QByteArray escPosTwoColumnBytes(EscPosGenerator& generator, const QString& left, const QString& right, int width,
+                                const EscPosStyles& styles);
 QByteArray escPosCenteredWrappedText(EscPosGenerator& generator, const QString& text, int width, bool bold = false);
 QByteArray escPosSummaryLineBytes(EscPosGenerator& generator, const QString& left, const QString& right, int width,
                                   bool bold = false);

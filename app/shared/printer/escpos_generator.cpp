@@ -67,10 +67,17 @@ QByteArray EscPosGenerator::switchTo(const EscPosStyles& styles)
 
 QByteArray EscPosGenerator::text(const QString& line, const EscPosStyles& styles)
 {
+    return lines(QStringList {line}, styles);
+}
+
+QByteArray EscPosGenerator::lines(const QStringList& lines, const EscPosStyles& styles)
+{
     QByteArray bytes("\x1B\x24\x00\x00", 4);
     bytes += switchTo(styles);
-    bytes += encodeEscPosText(line);
-    bytes.append('\n');
+    for (const QString& line : lines) {
+        bytes += encodeEscPosText(line);
+        bytes.append('\n');
+    }
     return bytes;
 }
 
@@ -149,7 +156,21 @@ QByteArray encodeEscPosText(const QString& text)
         case U'\u2022':
             bytes.append('.');
             break;
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case U'\u0085':
+            bytes.append(' ');
+            break;
         default:
+            // A control byte would be a command to the printer (reset, cut,
+            // open the drawer): only the builders send those.
+            if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+                bytes.append('?');
+                break;
+            }
             bytes.append(code <= 0xFF ? char(code) : '?');
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,7 +37,11 @@ public:
     void setStyles(const EscPosStyles& styles) { m_current = styles; }
 
     QByteArray reset();
+    // Prints the line as text only (see encodeEscPosText).
     QByteArray text(const QString& line, const EscPosStyles& styles = {});
+    // The lines one under another in one style; the line breaks between
+    // them are the only ones printed.
+    QByteArray lines(const QStringList& lines, const EscPosStyles& styles = {});
     QByteArray feed(int lines);
     QByteArray emptyLines(int lines);
     QByteArray cut();
@@ -53,7 +58,9 @@ private:
 
 // Latin-1 bytes of the text after the usual typographic substitutions; a
 // character the printer's code page lacks becomes "?" rather than failing
-// the whole receipt.
+// the whole receipt. Text from users or the store is never a command: C0
+// controls, DEL and the C1 range print as "?", the white-space ones (tab,
+// line and page breaks, carriage return, next line) as a space.
 QByteArray encodeEscPosText(const QString& text);
 
 } // namespace kobu

@@ -55,10 +55,11 @@ QCoro::Task<bool> sendBytesToNetworkThermalPrinter(QByteArray bytes, ThermalPrin
     const NetworkTarget target = parseNetworkAddress(profile.address);
     if (bytes.isEmpty())
         throw PrintError(QStringLiteral("No ESC/POS bytes were generated for network printing."));
-    // Printed means the printer acknowledged every byte; bytes left in a
-    // buffer of ours are not a receipt.
+    // Printed means the printer acknowledged every byte and did not reset
+    // right after; bytes left in a buffer of ours are not a receipt.
     try {
-        co_await sendAcknowledged(target.host, target.port, bytes, timeouts.connectMs, timeouts.writeMsFor(bytes.size()));
+        co_await sendAcknowledged(target.host, target.port, bytes, timeouts.connectMs, timeouts.writeMsFor(bytes.size()),
+                                  timeouts.graceMs);
     } catch (const TcpSendError& error) {
         if (error.kind() == TcpSendError::Kind::TimedOut)
             throw PrintError(timedOutMessage);

@@ -17,6 +17,9 @@ struct NetworkPrintTimeouts {
     // acknowledgement: writeMs plus writeMsPer4Kb for every 4 KB of the job.
     int writeMs = 10000;
     int writeMsPer4Kb = 1000;
+    // After the acknowledgement, how long a reset still means the printer
+    // threw the job away; short, so a good printer's job ends within a second.
+    int graceMs = 750;
 
     int writeMsFor(qsizetype jobBytes) const;
 };

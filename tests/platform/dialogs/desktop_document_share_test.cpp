@@ -72,7 +72,7 @@ TEST_F(DesktopShareTest, SavesTheBytesWhereTheUserChooses)
 {
     const QString chosen = folder.filePath("bill.pdf");
     DesktopDocumentShare share = shareSaving(chosen);
-    test::await(share.share("%PDF bytes", "Main-Street_7_receipt.pdf"));
+    EXPECT_TRUE(test::await(share.share("%PDF bytes", "Main-Street_7_receipt.pdf")));
     EXPECT_TRUE(suggestedPath.endsWith("/Main-Street_7_receipt.pdf"));
     QFile file(chosen);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -82,7 +82,7 @@ TEST_F(DesktopShareTest, SavesTheBytesWhereTheUserChooses)
 TEST_F(DesktopShareTest, CancellingSavesNothingAndIsNoFailure)
 {
     DesktopDocumentShare share = shareSaving(QString());
-    test::await(share.share("%PDF", "a.pdf"));
+    EXPECT_FALSE(test::await(share.share("%PDF", "a.pdf"))) << "nothing was shared";
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
@@ -106,14 +106,14 @@ TEST_F(DesktopShareTest, AWrittenFileIsCopiedWhereTheUserChooses)
     written.close();
     const QString chosen = folder.filePath("report.pdf");
     DesktopDocumentShare share = shareSaving(chosen);
-    test::await(share.shareFile(source, "report.pdf"));
+    EXPECT_TRUE(test::await(share.shareFile(source, "report.pdf")));
     EXPECT_TRUE(suggestedPath.endsWith("/report.pdf"));
     QFile copy(chosen);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_TRUE(copy.readAll() == bytes);
     EXPECT_TRUE(QFile::exists(source));
     DesktopDocumentShare cancelled = shareSaving(QString());
-    test::await(cancelled.shareFile(source, "again.pdf"));
+    EXPECT_FALSE(test::await(cancelled.shareFile(source, "again.pdf")));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
     DesktopDocumentShare failing = shareSaving(folder.filePath("missing/folder/a.pdf"));
     EXPECT_THROW(test::await(failing.shareFile(source, "a.pdf")), std::runtime_error);

@@ -21,6 +21,7 @@
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/app/features/orders/orders_test_support.h"
 #include "tests/app/shared/printer/printer_test_support.h"
+#include "tests/support/escpos_reading.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
@@ -45,63 +46,13 @@ struct Paper {
     QStringList qrCodes;
 };
 
-// Decodes the ESC/POS commands a receipt uses; any other control byte
+// Read by the printer's grammar; a byte that is no text and no command
 // fails the test, so nothing unknown hides in the text.
 Paper readEscPos(const QByteArray& bytes)
 {
-    Paper paper;
-    QString line;
-    const auto at = [&bytes](qsizetype i) { return i < bytes.size() ? uchar(bytes.at(i)) : uchar(0); };
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const uchar byte = at(i);
-        if (byte == 0x1B) { // ESC
-            const uchar command = at(i + 1);
-            if (command == '@')
-                i += 2;
-            else if (QByteArray("aEMd!").contains(char(command)))
-                i += 3;
-            else if (command == '$')
-                i += 4;
-            else {
-                ADD_FAILURE() << "unknown ESC " << int(command);
-                return paper;
-            }
-        } else if (byte == 0x1D) { // GS
-            const uchar command = at(i + 1);
-            if (command == '!' || command == 'V') {
-                i += 3;
-            } else if (command == 'v') { // raster picture: GS v 0 m xL xH yL yH data
-                const qsizetype rowBytes = at(i + 4) + 256 * at(i + 5);
-                const qsizetype rows = at(i + 6) + 256 * at(i + 7);
-                i += 8 + rowBytes * rows;
-            } else if (command == '(' && at(i + 2) == 'k') { // QR code functions
-                const qsizetype length = at(i + 3) + 256 * at(i + 4);
-                const QByteArray payload = bytes.mid(i + 5, length);
-                if (payload.startsWith("1P0"))
-                    paper.qrCodes << QString::fromLatin1(payload.mid(3));
-                i += 5 + length;
-            } else {
-                ADD_FAILURE() << "unknown GS " << int(command);
-                return paper;
-            }
-        } else if (byte == 0x1C) { // FS
-            i += 2;
-        } else if (byte == '\n') {
-            paper.lines << line;
-            line.clear();
-            ++i;
-        } else if (byte < 0x20) {
-            ADD_FAILURE() << "unexpected control byte " << int(byte);
-            return paper;
-        } else {
-            line += QChar(byte);
-            ++i;
-        }
-    }
-    if (!line.isEmpty())
-        paper.lines << line;
-    return paper;
+    const EscPosPaper paper = decodeEscPos(bytes);
+    EXPECT_TRUE(paper.strays.isEmpty()) << paper.strays.join(QLatin1Char(' ')).toStdString();
+    return {paper.lines, paper.qrCodes};
 }
 
 // The signed amount at the end of a text: "INR 1,234.5", "- INR 20".

@@ -66,10 +66,7 @@ protected:
     // A day with every kind of order the report tells apart.
     void seedBusyDay()
     {
-        seedOne(QStringLiteral("restaurant_order_settings"), {{QStringLiteral("restaurant_id"), restaurantId},
-                                                              {QStringLiteral("gst_enabled"), true},
-                                                              {QStringLiteral("cgst_split_percent"), 50.0},
-                                                              {QStringLiteral("sgst_split_percent"), 50.0}});
+        enableGst();
         addOrder(1, 1,
                  {{QStringLiteral("subtotal"), 200.0}, {QStringLiteral("grand_total"), 210.0},
                   {QStringLiteral("charges"), QVariantList {QVariantMap {{QStringLiteral("id"), QStringLiteral("c1")},

@@ -62,10 +62,7 @@ protected:
         previousPrinter = thermalPrinterSettingsNotifier().value();
         thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QStringLiteral("80")});
         signInAs(QStringLiteral("manager"));
-        seedOne(QStringLiteral("restaurant_order_settings"), {{QStringLiteral("restaurant_id"), restaurantId},
-                                                              {QStringLiteral("gst_enabled"), true},
-                                                              {QStringLiteral("cgst_split_percent"), 50.0},
-                                                              {QStringLiteral("sgst_split_percent"), 50.0}});
+        enableGst();
     }
     void TearDown() override
     {

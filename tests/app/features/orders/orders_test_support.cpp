@@ -151,6 +151,14 @@ void OrdersFixture::useLanPrinter(quint16 port, const QString& paper)
     prefs.setValue(base + QStringLiteral("_paper"), paper);
 }
 
+void OrdersFixture::enableGst()
+{
+    seedOne(QStringLiteral("restaurant_order_settings"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                                          {QStringLiteral("gst_enabled"), true},
+                                                          {QStringLiteral("cgst_split_percent"), 50.0},
+                                                          {QStringLiteral("sgst_split_percent"), 50.0}});
+}
+
 QString OrdersFixture::storedStatus(const QString& orderId)
 {
     return stringValue(await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single()).value(QStringLiteral("status")));

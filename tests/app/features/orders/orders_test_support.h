@@ -56,6 +56,8 @@ protected:
     QString storedStatus(const QString& orderId);
     // This device prints the restaurant's documents on a network printer.
     void useLanPrinter(quint16 port, const QString& paper = QStringLiteral("80"));
+    // The restaurant bills GST, its two shares half and half.
+    void enableGst();
     const OrderSummary* findLoaded(const QString& orderId) const;
     // The tab reloads today's orders; the one with this id as it loaded
     // (a test failure when it did not).

@@ -82,10 +82,10 @@ TEST(MenuPdfWorkingSet, FileNameIsTheSafeLabelAndTheMinute)
 // A share service that fails the way a full disk or a closed dialog would not.
 class FailingShare : public DocumentShare {
 public:
-    QCoro::Task<> share(QByteArray, QString) override
+    QCoro::Task<bool> share(QByteArray, QString) override
     {
         throw std::runtime_error("Disk is full");
-        co_return;
+        co_return false;
     }
     QCoro::Task<> print(QByteArray, QString) override { co_return; }
 };

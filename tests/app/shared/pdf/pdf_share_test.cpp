@@ -46,14 +46,14 @@ TEST(PdfFileNames, ShareNames)
 // Records what the share action was handed and what the folder held then.
 class FakeShare final : public DocumentShare {
 public:
-    QCoro::Task<> share(QByteArray bytes, QString suggestedFileName) override
+    QCoro::Task<bool> share(QByteArray bytes, QString suggestedFileName) override
     {
         sharedBytes = bytes;
         sharedName = suggestedFileName;
         filesDuringShare = QDir(folder).entryList(QDir::Files);
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
-        co_return;
+        co_return true;
     }
     QCoro::Task<> print(QByteArray, QString) override { co_return; }
 

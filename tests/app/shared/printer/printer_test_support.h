@@ -66,11 +66,13 @@ enum class PrinterBehaviour {
     readsSlowly, // reads 1 KB every 20 ms and closes after the sender does
     readsAndNeverCloses, // reads everything and keeps its side open
     readsAllThenResets, // reads the job's length, then resets
+    readsAllThenCloses, // reads the job's length, then closes its side in order
     neverReads, // accepts and never reads nor closes
     neverAnswers, // its queue of connections is full: a connection never completes
     hangsUp, // closes at once
     resetsAtOnce, // accepts and resets the connection
     readsThenResets, // reads 1,000 bytes, then resets
+    readsThenCloses, // reads 1,000 bytes, then closes (the system resets what it left unread)
 };
 
 // Closes a connection with a reset instead of an orderly close.
@@ -119,15 +121,22 @@ private:
             qsizetype wanted = qsizetype(sizeof chunk);
             if (m_behaviour == PrinterBehaviour::readsSlowly)
                 wanted = 1024;
-            else if (m_behaviour == PrinterBehaviour::readsThenResets)
+            else if (m_behaviour == PrinterBehaviour::readsThenResets || m_behaviour == PrinterBehaviour::readsThenCloses)
                 wanted = 1000 - m_taken;
             const auto count = ::recv(int(m_descriptor), chunk, size_t(wanted), 0);
             if (count > 0) {
                 m_received->append(chunk, count);
                 m_taken += count;
-                if ((m_behaviour == PrinterBehaviour::readsThenResets && m_taken >= 1000)
-                    || (m_behaviour == PrinterBehaviour::readsAllThenResets && m_taken >= m_jobBytes)) {
+                const bool readAll = m_taken >= m_jobBytes;
+                const bool readThousand = m_taken >= 1000;
+                if ((m_behaviour == PrinterBehaviour::readsThenResets && readThousand)
+                    || (m_behaviour == PrinterBehaviour::readsAllThenResets && readAll)) {
                     finish(true);
+                    return;
+                }
+                if ((m_behaviour == PrinterBehaviour::readsThenCloses && readThousand)
+                    || (m_behaviour == PrinterBehaviour::readsAllThenCloses && readAll)) {
+                    finish(false);
                     return;
                 }
                 if (m_behaviour == PrinterBehaviour::readsSlowly) {

@@ -89,9 +89,9 @@ protected:
     }
 };
 
-// A job is printed once the printer's TCP stack acknowledged every byte,
-// however slowly it reads, whether or not it ever closes its side, and
-// whatever it does to the connection afterwards.
+// A job is printed once the printer's TCP stack acknowledged every byte and
+// the printer did not reset it, however slowly it reads and whether or not it
+// ever closes its side.
 TEST_F(NetworkPrintingClock, AJobThePrinterAcknowledgedWholeIsPrinted)
 {
     const QByteArray job = QByteArray("\x1B\x40", 2) + QByteArray(64 * 1024, 'r');
@@ -105,7 +105,6 @@ TEST_F(NetworkPrintingClock, AJobThePrinterAcknowledgedWholeIsPrinted)
         // within 10 s plus 1 s per 4 KB.
         {"reads slowly", test::PrinterBehaviour::readsSlowly, 300},
         {"reads and never closes its side", test::PrinterBehaviour::readsAndNeverCloses, 0},
-        {"reads everything, then resets", test::PrinterBehaviour::readsAllThenResets, 0},
         {"reads and closes after us", test::PrinterBehaviour::reads, 0},
     };
     for (const Case& c : cases) {
@@ -121,6 +120,58 @@ TEST_F(NetworkPrintingClock, AJobThePrinterAcknowledgedWholeIsPrinted)
         ASSERT_TRUE(runUntilReady(result));
         EXPECT_EQ(test::await(std::move(result)), QStringLiteral("<no failure>"));
         EXPECT_EQ(printer.received(), job);
+    }
+}
+
+// A receipt that fits in the printer's buffer is acknowledged by its TCP
+// stack before the printer reads a byte: a printer that then resets or hangs
+// up on it threw the job away. One that reads everything and closes in order
+// has printed at once; one that keeps the connection open, once a quiet
+// grace has passed.
+TEST_F(NetworkPrintingClock, AReceiptIsPrintedOnlyIfThePrinterKeptItAfterTheAcknowledgement)
+{
+    const QByteArray receipt = QByteArray("\x1B\x40", 2) + QByteArray(7594 - 2, 'r');
+    const int wholeReceiptBuffer = 64 * 1024;
+    const NetworkPrintTimeouts standard;
+    // A grace far past the test's guard: a job that ends within the guard
+    // was ended by the printer, not by the grace.
+    NetworkPrintTimeouts endless;
+    endless.graceMs = 600000;
+    struct Case {
+        const char* name;
+        test::PrinterBehaviour behaviour;
+        NetworkPrintTimeouts timeouts;
+        bool printed;
+    } cases[] = {
+        {"resets at once", test::PrinterBehaviour::resetsAtOnce, endless, false},
+        {"reads 1,000 bytes, then resets", test::PrinterBehaviour::readsThenResets, endless, false},
+        {"reads 1,000 bytes, then closes", test::PrinterBehaviour::readsThenCloses, endless, false},
+        {"reads everything, then resets", test::PrinterBehaviour::readsAllThenResets, endless, false},
+        {"reads everything, then closes in order", test::PrinterBehaviour::readsAllThenCloses, endless, true},
+        {"reads everything and keeps the connection", test::PrinterBehaviour::readsAndNeverCloses, standard, true},
+        {"reads everything and closes after us", test::PrinterBehaviour::reads, standard, true},
+        {"reads everything slowly", test::PrinterBehaviour::readsSlowly, standard, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackPrinter printer(c.behaviour, receipt.size(), wholeReceiptBuffer);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto result = test::printFailureMessage(sendBytesToNetworkThermalPrinter(receipt, networkProfile(printer.address()), c.timeouts));
+        ASSERT_TRUE(runUntilReady(result));
+        const QString message = test::await(std::move(result));
+        if (c.printed) {
+            EXPECT_EQ(message, QStringLiteral("<no failure>"));
+            EXPECT_EQ(printer.received(), receipt);
+            if (c.timeouts.graceMs == standard.graceMs) {
+                EXPECT_GE(elapsed.elapsed(), standard.graceMs) << "printed before the grace passed";
+            }
+            continue;
+        }
+        const QString expectedStart =
+            QStringLiteral("Could not reach %1. Check the printer power, network, IP address, and port. ").arg(printer.address());
+        EXPECT_TRUE(message.startsWith(expectedStart)) << message.toStdString();
+        EXPECT_GT(message.size(), expectedStart.size()) << "the reset's own reason is missing";
     }
 }
 
@@ -151,8 +202,8 @@ TEST_F(NetworkPrintingClock, AJobThePrinterNeverTakesFailsAtATimeOutThatGrowsWit
 TEST_F(NetworkPrintingClock, AJobThePrinterDidNotTakeWholeFails)
 {
     const QByteArray job(256 * 1024, 'x');
-    for (const auto behaviour : {test::PrinterBehaviour::readsThenResets, test::PrinterBehaviour::resetsAtOnce,
-                                 test::PrinterBehaviour::hangsUp}) {
+    for (const auto behaviour : {test::PrinterBehaviour::readsThenResets, test::PrinterBehaviour::readsThenCloses,
+                                 test::PrinterBehaviour::resetsAtOnce, test::PrinterBehaviour::hangsUp}) {
         SCOPED_TRACE(int(behaviour));
         test::LoopbackPrinter printer(behaviour);
         auto result = test::printFailureMessage(sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address())));

@@ -14,6 +14,8 @@
 #include "tests/support/settings_page_fixture.h"
 #include "tests/support/loopback_http.h"
 #include "tests/support/member_access.h"
+#include "tests/support/slowed_store.h"
+#include "tests/support/tab_switch.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
@@ -94,6 +96,39 @@ public:
     QString errorText;
     QVariant answer;
     QVariantMap lastBody;
+};
+
+// Stores each picture, then fails on the way back, as a store whose answer
+// never arrives whole would.
+class StorageFailingOnTheWayBack final : public ForwardingBackend {
+public:
+    explicit StorageFailingOnTheWayBack(Backend& inner)
+        : ForwardingBackend(inner)
+        , m_storage(inner.storage())
+    {
+    }
+    Storage& storage() override { return m_storage; }
+
+private:
+    class Failing final : public Storage {
+    public:
+        explicit Failing(Storage& inner)
+            : m_inner(inner)
+        {
+        }
+        QCoro::Task<QString> upload(const QString& bucket, const QString& path, const QByteArray& bytes,
+                                    const UploadOptions& options) override
+        {
+            co_await m_inner.upload(bucket, path, bytes, options);
+            throw BackendError(QStringLiteral("Storage unreachable"));
+        }
+        QCoro::Task<> remove(const QString& bucket, const QStringList& paths) override { return m_inner.remove(bucket, paths); }
+        QString publicUrl(const QString& bucket, const QString& path) const override { return m_inner.publicUrl(bucket, path); }
+
+    private:
+        Storage& m_inner;
+    };
+    Failing m_storage;
 };
 
 class AccessBrandingUsersTest : public SettingsPageFixture {
@@ -368,6 +403,108 @@ TEST_F(AccessBrandingUsersTest, ThePasscodeChangesOnlyWithTheCurrentOne)
     const QVariantMap old{{"p_restaurant_id", restaurantId}, {"p_passcode", "7316"}};
     EXPECT_EQ(await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), old)), QVariant(false));
     EXPECT_FALSE(storedBranding().value("cancel_override_passcode").toString().contains(QStringLiteral("2468")));
+}
+
+// The procedure took the new passcode; the branding save after it failed.
+// The passcode stands: the user is told so beside the form's failure, and
+// the change is on record.
+TEST_F(AccessBrandingUsersTest, ANewPasscodeIsSaidAndRecordedWhenTheFormSavedAfterItFails)
+{
+    showTab(QStringLiteral("admin"));
+    unlockedBranding();
+    RefusingWrites unreachable(store(), QStringLiteral("restaurant_branding"), QueryRequest::Kind::Upsert);
+    setBackend(&unreachable);
+    QWidget* card = named(QStringLiteral("passcodeChangeCard"));
+    ASSERT_NE(card, nullptr);
+    const QList<QLineEdit*> edits = card->findChildren<QLineEdit*>();
+    typeInto(edits[0], QStringLiteral("7316"));
+    typeInto(edits[1], QStringLiteral("2468"));
+    typeInto(edits[2], QStringLiteral("2468"));
+    click(button(card, QStringLiteral("Save Admin Passcode")));
+    ASSERT_TRUE(noticeIs(QStringLiteral("Admin passcode saved. Could not save branding: Network unreachable")))
+        << shownNotice().toStdString();
+    EXPECT_TRUE(shownNoticeIsError());
+    setBackend(&store());
+    ASSERT_TRUE(waitUntil([&] { return audit(QStringLiteral("settings.branding.updated")).size() == 1; }));
+    drainEvents();
+    const Rows entries = audit(QStringLiteral("settings.branding.updated"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().value(QStringLiteral("summary")), QStringLiteral("Admin passcode saved."));
+    const QVariantMap params{{"p_restaurant_id", restaurantId}, {"p_passcode", "2468"}};
+    EXPECT_EQ(await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), params)), QVariant(true));
+}
+
+// A picture uploaded or removed on the branding page while the tab is
+// switched to another restaurant during each of the action's waits: a
+// change the first restaurant's store took is on record there, pictures
+// included, and nothing, not even an upload's failure, shows on the other
+// restaurant's page.
+TEST_F(AccessBrandingUsersTest, APictureChangeOutlivingARestaurantSwitchIsRecordedThereAndShownNowhere)
+{
+    const QString secondId = createRestaurant(QStringLiteral("Second Kitchen"), QStringLiteral("second-kitchen"));
+    for (const auto& [restaurant, name] : {std::pair(restaurantId, QStringLiteral("Lotus Kitchen")), std::pair(secondId, QStringLiteral("Second Kitchen"))})
+        seedOne(QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurant}, {QStringLiteral("restaurant_name"), name}});
+    UserAccess access = signInAs(QStringLiteral("admin"));
+    joinRestaurant(*this, access, userId, secondId, QStringLiteral("admin"));
+    setFilePicker(&picker);
+    const QString logo = picture(QStringLiteral("logo.png"), 300, 300, "PNG");
+
+    SwitchingTab switching;
+    switching.fixture = this;
+    switching.firstId = restaurantId;
+    switching.secondId = secondId;
+    switching.secondRows = restaurantRows(store(), secondId);
+    switching.open = [&] {
+        // Each run starts with a logo to remove.
+        await(service(QStringLiteral("restaurant_branding"))
+                  .eq(QStringLiteral("restaurant_id"), restaurantId)
+                  .update({{QStringLiteral("logo_image"), QStringLiteral("http://127.0.0.1:9/logo.png")}}));
+        snacks.clear();
+        errors.clear();
+        tab = std::make_unique<SettingsTab>(restaurantSummary(), access, [](const RestaurantSummary&) {}, 1, [] {});
+        QObject::connect(tab->state(), &SettingsTabState::snackRequested,
+                         [this](const QString& message, bool isError) { (isError ? errors : snacks) << message; });
+        showWidget(tab.get(), 1280);
+        ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
+        unlockedBranding();
+        picker.paths = {logo};
+    };
+    switching.switchToSecond = [&, second = restaurantSummary(secondId)] {
+        tab->setInputs(second, access, tab->state()->settingsOpenCount());
+    };
+    switching.messages = [this] { return snacks + errors; };
+    switching.settle = [this] { ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); })); };
+    switching.showsSecondOnly = [&] {
+        EXPECT_EQ(tab->state()->restaurant().id, secondId);
+        EXPECT_FALSE(tab->state()->isBusy());
+    };
+    // Presses the page's button, then waits while its work runs for the
+    // first restaurant.
+    const auto press = [this](QString buttonName, QString kind) -> QCoro::Task<> {
+        const QString first = tab->state()->restaurant().id;
+        click(namedAs<QPushButton>(buttonName));
+        const auto running = [&] {
+            SettingsTabState& shown = *tab->state();
+            return shown.restaurant().id == first && (shown.isBusy() || shown.tool<SettingsBrandingWork>()->isUploading(kind));
+        };
+        while (running())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
+    StorageFailingOnTheWayBack failingStorage(store());
+    const TabSwitchCase cases[] = {
+        {"logo upload", [] {}, [&] { return press(QStringLiteral("upload-logo"), QStringLiteral("logo")); },
+         QStringLiteral("settings.branding.image_uploaded")},
+        {"logo removal", [] {}, [&] { return press(QStringLiteral("remove-logo"), QStringLiteral("logo")); },
+         QStringLiteral("settings.branding.image_removed")},
+        {"logo upload failing on the way back", [&] { setBackend(&failingStorage); },
+         [&] { return press(QStringLiteral("upload-logo"), QStringLiteral("logo")); }, {}},
+    };
+    for (const TabSwitchCase& c : cases) {
+        runTabSwitchCase(switching, c);
+        setBackend(&store());
+    }
+    // Left alone, the failing upload said so.
+    EXPECT_EQ(errors, QStringList {QStringLiteral("Image upload failed: Storage unreachable")});
 }
 
 TEST_F(AccessBrandingUsersTest, EachRoleSeesTheRoleCardsItManages)
