@@ -32,14 +32,15 @@ QDateTime epochLocal()
 
 } // namespace
 
-double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movements, const QString& movementType)
+double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movements, const QString& movementType,
+                                 const StockEntryCorrections& corrections)
 {
     double sum = 0;
     for (const InventoryMovementSummary& movement : movements) {
         if (movement.source_type.trimmed() == QLatin1String("velor") || movement.movement_type.trimmed() != movementType)
             continue;
         if (movement.total_cost > 0)
-            sum += movement.total_cost;
+            sum += corrections.standingValue(movement.id, movement.new_quantity - movement.previous_quantity, movement.total_cost);
     }
     return sum;
 }

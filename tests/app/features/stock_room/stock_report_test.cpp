@@ -215,6 +215,44 @@ TEST(StockReportRules, ManualSumsCountStoredCostsOfHandMadeEntriesOnly)
     }
 }
 
+// A full reversal takes a purchase out of the purchase sums, a corrected
+// quantity its part; corrections entered after the range count too, and
+// the sums do not depend on the order the entries are tallied in.
+TEST(StockReportRules, CorrectionsTakeTheirPartOutOfPurchaseSums)
+{
+    const auto correction = [](const InventoryMovementSummary& corrected, double previous, double next) {
+        InventoryMovementSummary fix = movement(QStringLiteral("correction"), QStringLiteral("manual"), previous, next, 999);
+        fix.corrects_movement_id = corrected.id;
+        return fix;
+    };
+    const InventoryMovementSummary mistake = movement(QStringLiteral("purchase"), QStringLiteral("manual"), 3, 5, 720);
+    const InventoryMovementSummary corrected = movement(QStringLiteral("purchase"), QStringLiteral("manual"), 5, 15, 300);
+    const InventoryMovementSummary standing = movement(QStringLiteral("purchase"), QStringLiteral("manual"), 15, 16, 50);
+    // Newest first, as loaded: each correction before the entry it names.
+    const QList<InventoryMovementSummary> movements {correction(mistake, 16, 14), standing, corrected, mistake};
+    // 4 of the 10 units taken back after the range: 180 of 300 stand.
+    InventoryMovementSummary later = correction(corrected, 14, 10);
+    const Rows laterRows {{{"id", later.id}, {"movement_type", "correction"}, {"corrects_movement_id", corrected.id},
+                           {"previous_quantity", 14.0}, {"new_quantity", 10.0}}};
+    StockEntryCorrections corrections;
+    corrections.addEntries(movements);
+    corrections.addRows(laterRows);
+    EXPECT_DOUBLE_EQ(stockLedgerManualValueSum(movements, QStringLiteral("purchase")), 1070);
+    EXPECT_DOUBLE_EQ(stockLedgerManualValueSum(movements, QStringLiteral("purchase"), corrections), 0 + 180 + 50);
+    for (const bool newestFirst : {true, false}) {
+        StockReportFigures figures({rice()}, laterRows);
+        for (qsizetype i = 0; i < movements.size(); ++i)
+            figures.add(movements[newestFirst ? i : movements.size() - 1 - i]);
+        EXPECT_DOUBLE_EQ(figures.manualValue(QStringLiteral("purchase")), 230) << newestFirst;
+    }
+    // The part of one correction: the whole value when it undoes the entry.
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(720, 2, -2), -720);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(720, 2, -2.00004), -720);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 10, -4), -120);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 10, 2), 60);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 0, -4), 0);
+}
+
 TEST(StockReportRules, ComparisonDifferenceTextsAndBars)
 {
     const struct {
