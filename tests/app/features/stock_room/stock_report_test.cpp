@@ -8,6 +8,7 @@
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"
 #include "tests/support/test_support.h"
+#include "tests/support/time_zone.h"
 
 #include <QSet>
 
@@ -413,6 +414,38 @@ TEST(StockReportRules, DeductionsGroupByOrderItemNewestFirst)
     ASSERT_EQ(capped.size(), 50);
     EXPECT_EQ(capped.last().order_item_id, QStringLiteral("oi-49"));
     EXPECT_EQ(velorDeductionGroups(capped, {}, {}).size(), 50);
+}
+
+// "Today" runs from local midnight to the next one, which is 23 or 25 hours
+// away on a day the clocks change.
+TEST(StockReportRules, TodaysDeductionsEndAtTheNextLocalMidnight)
+{
+    const ScopedTimeZone london("Europe/London");
+    const auto deductionAt = [](const QDate& day, const QTime& time) {
+        InventoryMovementSummary m = movement(QStringLiteral("serve_deduction"), QStringLiteral("velor"), 5, 4);
+        m.created_at = QDateTime(day, time);
+        return m;
+    };
+    struct Case {
+        QDate day;
+        QList<QDateTime> kept;
+        QList<QDateTime> left;
+    };
+    // 25 October 2026 has 25 hours; 29 March 2026 has 23.
+    const QDate longDay(2026, 10, 25);
+    const QDate shortDay(2026, 3, 29);
+    for (const Case& c : {Case {longDay, {QDateTime(longDay, QTime(23, 30))}, {QDateTime(longDay.addDays(1), QTime(0, 10))}},
+                          Case {shortDay, {QDateTime(shortDay, QTime(23, 50))}, {QDateTime(shortDay.addDays(1), QTime(0, 30))}}}) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        QList<InventoryMovementSummary> movements;
+        for (const QDateTime& at : c.left + c.kept)
+            movements << deductionAt(at.date(), at.time());
+        const QList<InventoryMovementSummary> today = velorTodayDeductionMovements(movements, QDateTime(c.day, QTime(12, 0)));
+        QList<QDateTime> shown;
+        for (const InventoryMovementSummary& m : today)
+            shown << *m.created_at;
+        EXPECT_EQ(shown, c.kept);
+    }
 }
 
 TEST_F(StockReportTest, LedgerAndVelorPdfsListTheRowsTheyComputed)
