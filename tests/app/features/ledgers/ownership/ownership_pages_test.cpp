@@ -6,10 +6,12 @@
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace kobu::test {
@@ -415,6 +417,26 @@ TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSe
     EXPECT_FALSE(text.contains(QStringLiteral("No negative owner settlement is present for this period."))) << text.toStdString();
     for (const char* expected : {"Asha 50% -INR 500", "Ravi 30% -INR 300", "Meera 20% -INR 200"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+}
+
+// The payout's picker starts its weeks on the locale's first weekday, as
+// every other picker does (the sales report's among them).
+TEST_F(OwnershipPagesTest, ThePayoutPickerStartsWeeksOnTheLocalesFirstWeekday)
+{
+    // The default locale comes back however the test ends.
+    const struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore {QLocale()};
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    ASSERT_NE(page, nullptr);
+    fromInsideTheLoop([page] { page->findChild<QPushButton*>(QStringLiteral("tavinPayoutFrom"))->click(); });
+    auto* picker = qobject_cast<TavinDatePickerDialog*>(awaitDialog(QStringLiteral("Select Date")));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->calendar()->firstDayOfWeek(), Qt::Sunday);
+    fromInsideTheLoop([picker] { picker->reject(); });
+    ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Select Date")) == nullptr; }));
 }
 
 TEST_F(OwnershipPagesTest, ARangeOverNinetyDaysIsRefusedBeforeAnythingIsRead)
