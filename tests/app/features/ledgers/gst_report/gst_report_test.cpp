@@ -296,7 +296,8 @@ TEST(GstTable, ExemptBillsStayExemptAndItemsKeepTheirRates)
     data.orderItems = RowTable::fromRows(items);
     data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(orders, items), {true, 50, 50});
     data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, {}, {});
-    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    // A rate confirmed for the whole code changes no item's own.
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {{"SAC:996331", 5}}, "W", QDateTime({2026, 2, 1}, {9, 30}));
 
     EXPECT_EQ(detailCells(table, 14, {1, 2, 6, 7, 8, 9, 10, 11}),
               (QStringList {"1|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00", "2|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00",
