@@ -134,11 +134,15 @@ TEST_F(SettingsScenes, GstReportGeneratorPreparing)
 }
 
 // The review of a period with bills that charged GST and one that did not:
-// its lead says which sales keep their bills' rates.
+// its lead says which sales keep their bills' rates. The items of one SAC
+// code keep their own rates, each confirmed on its own.
 TEST_F(SettingsScenes, GstReportRateReview)
 {
     seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Basmati Rice"}, {"hsn_code", "1006"}, {"gst_percent", 5.0}});
     seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    for (const auto& [name, rate] : {std::pair {"Mineral Water 1L", 0.0}, std::pair {"Chicken Biryani", 12.0}})
+        seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", QLatin1String(name)}, {"base_price", 120.0},
+                                               {"sac_code", "996331"}, {"gst_percent", rate}});
     const QString created = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
     int number = 0;
     for (const double gst : {10.0, 0.0}) {

@@ -32,6 +32,15 @@ protected:
         seed(QStringLiteral("inventory_movements"),
              {entry(rice, "purchase", 10, 920, now.addDays(-5), "Weekly market run"), entry(rice, "reduce", 1.5, 0, now.addDays(-3), "Staff meal"),
               entry(oil, "wastage", 0.5, 80, now.addDays(-2), "Spilled while frying"), entry(oil, "purchase", 5, 800, now.addDays(-1), "Wholesale")});
+        // A purchase entered twice and reversed in full counts in no total.
+        Row twice = entry(rice, "purchase", 2, 720, now.addDays(-1), "Entered twice");
+        twice.insert("previous_quantity", 38.0);
+        twice.insert("new_quantity", 40.0);
+        Row reversal = entry(rice, "correction", 2, 0, now.addSecs(-20 * 3600), "Reverse full entry");
+        reversal.insert("corrects_movement_id", seedOne(QStringLiteral("inventory_movements"), twice).value("id"));
+        reversal.insert("previous_quantity", 40.0);
+        reversal.insert("new_quantity", 38.0);
+        seedOne(QStringLiteral("inventory_movements"), reversal);
         int number = 140;
         for (int servings : {2, 1, 4}) {
             const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", ++number},

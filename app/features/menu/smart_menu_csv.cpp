@@ -53,13 +53,13 @@ const std::array<QStringList, fieldCount>& aliases()
     return list;
 }
 
-// Digits split at a grouping mark: a lead of one to three digits and groups
-// of three ("1,250", "1.250"), or with pairs the Indian lead of one or two
-// digits, pairs, and three at the end ("12,34,567").
-bool wellGrouped(const QStringList& groups, bool pairs)
+// Digits split at grouping commas: a lead of one to three digits and groups
+// of three ("1,250"), or the Indian lead of one or two digits, pairs, and
+// three at the end ("12,34,567").
+bool wellGrouped(const QStringList& groups)
 {
     const qsizetype lead = groups.first().size();
-    const qsizetype inner = pairs && groups.size() > 2 ? groups.at(1).size() : 3;
+    const qsizetype inner = groups.size() > 2 ? groups.at(1).size() : 3;
     if (lead < 1 || lead > (inner == 2 ? 2 : 3) || (inner != 3 && inner != 2) || groups.last().size() != 3)
         return groups.size() == 1 && lead > 0;
     for (qsizetype i = 1; i + 1 < groups.size(); ++i) {
@@ -70,9 +70,10 @@ bool wellGrouped(const QStringList& groups, bool pairs)
 }
 
 // The first number of a cell as plain text ("-12.5", "99", ".5"), its commas
-// and dots read per cell: a comma before one or two final digits is the
-// decimal mark ("12,50", "1.250,50"); commas before groups of three digits
-// group them ("1,250.50", also the Indian "12,34,567"). A "." belongs to the
+// and dots read per cell: a comma before one or two final digits of a
+// number without a dot is the decimal mark ("12,50"); commas before groups
+// of three digits group them ("1,250.50", also the Indian "12,34,567"); a
+// number with both marks otherwise ("1.250,50") is unclear. A "." belongs to the
 // number only between digits, or before digits at the start of the cell or
 // after a blank, so "Rs.99" reads 99, not 0.99. Any other mix of marks sets
 // unclear and gives nothing rather than a guess.
@@ -105,13 +106,13 @@ QString firstNumberToken(const QString& text, bool* unclear)
     const qsizetype point = raw.indexOf(QLatin1Char('.'));
     if (commas == 0 && dots <= 1)
         return sign + raw;
-    if (commas == 1 && raw.size() - lastComma - 1 <= 2) {
-        const QStringList groups = raw.left(lastComma).split(QLatin1Char('.'));
-        if (wellGrouped(groups, false))
-            return sign + groups.join(QString()) + QLatin1Char('.') + raw.mid(lastComma + 1);
-    } else if (commas > 0 && dots <= 1 && (point < 0 || point > lastComma)) {
+    // A decimal comma only without a dot: where "1.250" reads as 1.25,
+    // "1.250,50" has no one reading.
+    if (commas == 1 && dots == 0 && raw.size() - lastComma - 1 <= 2)
+        return sign + raw.left(lastComma) + QLatin1Char('.') + raw.mid(lastComma + 1);
+    if (commas > 0 && dots <= 1 && (point < 0 || point > lastComma)) {
         const QStringList groups = (point < 0 ? raw : raw.left(point)).split(QLatin1Char(','));
-        if (wellGrouped(groups, true))
+        if (wellGrouped(groups))
             return sign + groups.join(QString()) + (point < 0 ? QString() : raw.mid(point));
     }
     *unclear = true;

@@ -79,7 +79,7 @@ std::optional<int> findCsvColumn(const QStringList& headers, const QStringList& 
 // The first number in the cell ("Rs. 99" is 99, "1,250.50" is 1250.5,
 // "12,50" is 12.5); none for no number or a negative one. A number whose
 // commas and dots read neither as grouping nor as a decimal comma ("1,2345",
-// "1.250.000") is none with unclear set.
+// "1.250.000", "1.250,50") is none with unclear set.
 std::optional<double> csvDoubleValue(const QString& text, bool* unclear = nullptr);
 // A stock cell: the whole number, or none; fractional is set for a number
 // with a fractional part, which is never rounded into a stock count, and

@@ -164,7 +164,9 @@ OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGst
     asOrder.flat_discount_label = QStringLiteral("Discount");
     asOrder.grand_total = bill.grand_total;
     asOrder.items = bill.items;
-    return orderBill(asOrder, setting, billLines);
+    OrderBill merged = orderBill(asOrder, setting, billLines);
+    merged.sumOfBilledParts = true;
+    return merged;
 }
 
 QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills)

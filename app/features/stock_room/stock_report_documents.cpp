@@ -19,7 +19,7 @@ const QString kHistoryColumns = QStringLiteral(
     "id, restaurant_id, inventory_item_id, movement_type, source_type, entered_quantity, entered_unit, previous_quantity, "
     "new_quantity, unit_cost, total_cost, supplier_name, reason, inventory_item_name_snapshot, inventory_item_category_snapshot, "
     "inventory_item_unit_snapshot, hsn_code_snapshot, gst_percent_snapshot, order_id, order_item_id, menu_item_id, "
-    "menu_variant_id, created_at");
+    "menu_variant_id, corrects_movement_id, created_at");
 constexpr qsizetype kHistoryPage = 1000;
 
 // A4 portrait with the stock reports' margins.
@@ -160,19 +160,37 @@ QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory
     co_return all;
 }
 
-StockReportFigures::StockReportFigures(QList<InventoryItemSummary> items)
+QString stockCorrectionColumns()
+{
+    return QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, created_at");
+}
+
+StockReportFigures::StockReportFigures(QList<InventoryItemSummary> items, const Rows& laterCorrections)
     : m_items(std::move(items))
     , m_usage(m_items)
 {
+    m_corrections.addRows(laterCorrections);
 }
 
 void StockReportFigures::add(const InventoryMovementSummary& movement)
 {
     ++m_count;
     m_usage.add(movement);
+    m_corrections.addEntry(movement);
     // The stored costs of the hand-made entries, by type as stored.
     if (movement.source_type.trimmed() != QLatin1String("velor") && movement.total_cost > 0)
-        m_manualValues[movement.movement_type.trimmed()] += movement.total_cost;
+        m_costed.append({movement.id, movement.movement_type.trimmed(), movement.new_quantity - movement.previous_quantity,
+                         movement.total_cost});
+}
+
+double StockReportFigures::manualValue(const QString& movementType) const
+{
+    double sum = 0;
+    for (const CostedEntry& entry : m_costed) {
+        if (entry.type == movementType)
+            sum += m_corrections.standingValue(entry.id, entry.effect, entry.cost);
+    }
+    return sum;
 }
 
 QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, StockReportFigures figures)

@@ -27,24 +27,37 @@ QCoro::Task<qsizetype> readStockLedgerMovementHistory(QString restaurantId, QStr
                                                       std::function<void(qsizetype)> progress = {});
 
 // What the Stock Ledger, Comparison and Velor PDFs show of the entries,
-// tallied entry by entry.
+// tallied entry by entry. Corrections entered after the range (`later`)
+// take their part out of the range's entries, as those in it do.
 class StockReportFigures {
 public:
-    explicit StockReportFigures(QList<InventoryItemSummary> items);
+    explicit StockReportFigures(QList<InventoryItemSummary> items, const Rows& laterCorrections = {});
     void add(const InventoryMovementSummary& movement);
 
     const QList<InventoryItemSummary>& items() const { return m_items; }
     qsizetype movementCount() const { return m_count; }
     // As stockLedgerManualValueSum() for that type.
-    double manualValue(const QString& movementType) const { return m_manualValues.value(movementType); }
+    double manualValue(const QString& movementType) const;
     QList<StockRoomUsageComparisonRow> usageRows() const { return m_usage.rows(); }
 
 private:
+    // A hand-made entry with a stored cost, kept until the corrections
+    // read after it are known.
+    struct CostedEntry {
+        QString id;
+        QString type;
+        double effect = 0;
+        double cost = 0;
+    };
     QList<InventoryItemSummary> m_items;
     StockUsageTally m_usage;
-    QHash<QString, double> m_manualValues;
+    QList<CostedEntry> m_costed;
+    StockEntryCorrections m_corrections;
     qsizetype m_count = 0;
 };
+
+// The columns a read of corrections gives the figures.
+QString stockCorrectionColumns();
 
 // What the head of every stock report PDF shows.
 struct StockReportPdfFrame {

@@ -32,14 +32,15 @@ QDateTime epochLocal()
 
 } // namespace
 
-double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movements, const QString& movementType)
+double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movements, const QString& movementType,
+                                 const StockEntryCorrections& corrections)
 {
     double sum = 0;
     for (const InventoryMovementSummary& movement : movements) {
         if (movement.source_type.trimmed() == QLatin1String("velor") || movement.movement_type.trimmed() != movementType)
             continue;
         if (movement.total_cost > 0)
-            sum += movement.total_cost;
+            sum += corrections.standingValue(movement.id, movement.new_quantity - movement.previous_quantity, movement.total_cost);
     }
     return sum;
 }
@@ -253,9 +254,11 @@ QString velorRecipeReferenceSubtitle(const MenuInventoryRecipeSummary& recipe)
 
 QList<InventoryMovementSummary> velorTodayDeductionMovements(const QList<InventoryMovementSummary>& movements, const QDateTime& localNow)
 {
-    const QDateTime local = localNow.toLocalTime();
-    const QDateTime t0(local.date(), QTime(0, 0));
-    const QDateTime t1 = t0.addSecs(86400);
+    // Local midnight to the next one: a day with a clock change is 23 or
+    // 25 hours long.
+    const QDate day = localNow.toLocalTime().date();
+    const QDateTime t0 = day.startOfDay();
+    const QDateTime t1 = day.addDays(1).startOfDay();
     QList<InventoryMovementSummary> kept;
     for (const InventoryMovementSummary& movement : movements) {
         if (!isVelorExpectedUsageMovement(movement) || !movement.created_at)

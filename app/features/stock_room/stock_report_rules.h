@@ -3,6 +3,7 @@
 #include "app/features/stock_room/stock_room_rules.h"
 #include "app/features/stock_room/stock_room_work.h"
 #include "app/shared/models/menu_records.h"
+#include "app/shared/utils/stock_corrections.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -16,8 +17,10 @@ namespace kobu {
 
 // ---- Stock Ledger report ----
 // The stored costs of the hand-made entries of one type (the recipe
-// deductions excluded); source and type compared exactly as stored.
-double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movements, const QString& movementType);
+// deductions excluded), each less what its corrections took back; source
+// and type compared exactly as stored.
+double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movements, const QString& movementType,
+                                 const StockEntryCorrections& corrections = {});
 // The comparison rows with actual usage, in the comparison order.
 QList<StockRoomUsageComparisonRow> stockLedgerActualUsageRowsFor(const QList<InventoryMovementSummary>& movements,
                                                                  const QList<InventoryItemSummary>& items);

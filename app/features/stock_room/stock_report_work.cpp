@@ -168,8 +168,12 @@ QCoro::Task<QByteArray> StockRoomReportsWork::reportPdfBytes(StockReportKind kin
     const StockReportPdfFrame head = pdfFrameHead();
     const QString logo = reportLogo();
     const QList<MenuInventoryRecipeSummary> recipes = m_stock.velorRecipes();
+    // Corrections entered after the range still take their part out of it.
+    auto laterRead = readStockCorrectionsFrom(action.id(), m_stock.rangeEndExclusiveUtcIso(), stockCorrectionColumns());
+    const Rows later = co_await std::move(laterRead);
+    action.ensureCurrent();
     // The entries are tallied as they are read; none is kept.
-    StockReportFigures figures(m_stock.items());
+    StockReportFigures figures(m_stock.items(), later);
     co_await readHistory(action, [&figures](const InventoryMovementSummary& movement) { figures.add(movement); });
     if (!self)
         throw std::runtime_error("the stock room was closed");

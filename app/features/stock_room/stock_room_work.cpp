@@ -1,6 +1,7 @@
 #include "app/features/stock_room/stock_room_work.h"
 
 #include "app/shared/app/settings_tool.h"
+#include "app/features/stock_room/stock_report_documents.h"
 #include "app/features/stock_room/stock_report_work.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
@@ -463,6 +464,13 @@ QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
                             .execute();
             movementRows = co_await std::move(read);
         }
+        // Corrections entered after the range take their part out of its
+        // purchases too.
+        Rows laterCorrections;
+        if (stockRole != QLatin1String("waiter")) {
+            auto read = readStockCorrectionsFrom(id, end, stockCorrectionColumns());
+            laterCorrections = co_await std::move(read);
+        }
         // One row past the cap tells whether the range held more.
         const bool capped = movementRows.size() > kMovementCap;
         if (capped)
@@ -563,6 +571,9 @@ QCoro::Task<bool> SettingsStockRoomWork::loadStockRoomData()
         m_movements.clear();
         for (const Row& row : movementRows)
             m_movements << InventoryMovementSummary::fromRow(row);
+        m_corrections = StockEntryCorrections();
+        m_corrections.addEntries(m_movements);
+        m_corrections.addRows(laterCorrections);
         m_movementsCapped = capped;
         m_recipes = recipes;
         m_menuItemNames = menuItemNames;

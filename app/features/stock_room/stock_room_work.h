@@ -4,6 +4,7 @@
 #include "app/features/stock_room/stock_room_rules.h"
 #include "app/shared/models/inventory_records.h"
 #include "app/shared/models/menu_records.h"
+#include "app/shared/utils/stock_corrections.h"
 
 #include <QDate>
 #include <QHash>
@@ -79,6 +80,9 @@ public:
     // ---- loaded data ----
     const QList<InventoryItemSummary>& items() const { return m_items; }
     const QList<InventoryMovementSummary>& movements() const { return m_movements; }
+    // The corrections of the loaded entries, those entered after the range
+    // included.
+    const StockEntryCorrections& corrections() const { return m_corrections; }
     const QList<MenuInventoryRecipeSummary>& velorRecipes() const { return m_recipes; }
     const QHash<QString, QString>& velorMenuItemNames() const { return m_menuItemNames; }
     const QHash<QString, QString>& velorVariantNames() const { return m_variantNames; }
@@ -188,6 +192,7 @@ private:
 
     QList<InventoryItemSummary> m_items;
     QList<InventoryMovementSummary> m_movements;
+    StockEntryCorrections m_corrections;
     QList<MenuInventoryRecipeSummary> m_recipes;
     QHash<QString, QString> m_menuItemNames;
     QHash<QString, QString> m_variantNames;

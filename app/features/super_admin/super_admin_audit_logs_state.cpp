@@ -32,10 +32,14 @@ struct TableRead {
     bool workspace = false;
 };
 
-// One table's rows, newest first, page by page.
-QCoro::Task<Rows> readAuditTable(TableRead read, QString restaurantId, QString lower, QString upper, QString fixedEnd, int limit)
+// One table's rows, newest first, page by page. The pages after the first
+// end at its newest row, stamped by the store's own clock: rows written
+// meanwhile neither double nor shift them, and a console whose clock runs
+// behind the store's still sees the newest rows.
+QCoro::Task<Rows> readAuditTable(TableRead read, QString restaurantId, QString lower, QString upper, int limit)
 {
     Rows rows;
+    QString fixedEnd;
     while (rows.size() < limit) {
         const int size = std::min<int>(kPageRows, limit - int(rows.size()));
         Query query = backend().from(read.table).select(read.columns).eq(QStringLiteral("restaurant_id"), restaurantId);
@@ -45,10 +49,13 @@ QCoro::Task<Rows> readAuditTable(TableRead read, QString restaurantId, QString l
             query.gte(QStringLiteral("created_at"), lower);
         if (!upper.isEmpty())
             query.lt(QStringLiteral("created_at"), upper);
-        query.lte(QStringLiteral("created_at"), fixedEnd);
+        if (!fixedEnd.isEmpty())
+            query.lte(QStringLiteral("created_at"), fixedEnd);
         // Time then id: rows of the same instant keep one order across pages.
         query.order(QStringLiteral("created_at"), false).order(QStringLiteral("id"), false).range(rows.size(), rows.size() + size - 1);
         const Rows page = co_await query.execute();
+        if (fixedEnd.isEmpty() && !page.isEmpty())
+            fixedEnd = stringValue(page.first().value(QStringLiteral("created_at")));
         rows += page;
         if (page.size() < size)
             break;
@@ -67,8 +74,10 @@ QCoro::Task<SuperAdminAuditFetch> fetchAuditLogsForRestaurant(SuperAdminRestaura
                                                               std::optional<QDate> toDate, int limit)
 {
     const QString lower = fromDate ? utcText(fromDate->startOfDay()) : QString();
-    const QString upper = toDate ? utcText(superAdminEndExclusiveLocalDay(*toDate)) : QString();
-    const QString fixedEnd = utcText(clock().nowUtc());
+    // A range that ends today has no end: the store stamps its rows by its
+    // own clock, which this one may lag.
+    const bool endsToday = toDate && *toDate >= clock().nowLocal().date();
+    const QString upper = toDate && !endsToday ? utcText(superAdminEndExclusiveLocalDay(*toDate)) : QString();
     // Details and metadata as their stored text: walked in the order they
     // were written, which maps would sort.
     const TableRead reads[] = {
@@ -86,7 +95,7 @@ QCoro::Task<SuperAdminAuditFetch> fetchAuditLogsForRestaurant(SuperAdminRestaura
     for (const TableRead& read : reads) {
         QString failure;
         try {
-            const Rows rows = co_await readAuditTable(read, restaurant.id, lower, upper, fixedEnd, limit);
+            const Rows rows = co_await readAuditTable(read, restaurant.id, lower, upper, limit);
             for (const Row& row : rows) {
                 const SuperAdminAuditLogSummary log = SuperAdminAuditLogSummary::fromRow(row);
                 // The console's own entries come from its own table only.

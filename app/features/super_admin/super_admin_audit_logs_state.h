@@ -24,9 +24,10 @@ struct SuperAdminAuditFetch {
 };
 
 // Reads at most limit rows of each table in pages, the newest first, from
-// the local midnight of fromDate to the one after toDate; the end is fixed
-// when the read starts, so rows written meanwhile neither double nor shift
-// the pages. Never throws: a table that fails is named in failures.
+// the local midnight of fromDate to the one after toDate (no end for a
+// range that ends today); the end is fixed at the newest row of the first
+// page, so rows written meanwhile neither double nor shift the pages.
+// Never throws: a table that fails is named in failures.
 QCoro::Task<SuperAdminAuditFetch> fetchAuditLogsForRestaurant(SuperAdminRestaurant restaurant, std::optional<QDate> fromDate,
                                                               std::optional<QDate> toDate, int limit = 9999);
 

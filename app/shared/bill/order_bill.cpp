@@ -85,7 +85,12 @@ OrderBill orderBill(const OrderSummary& order, const KobuOrderBillGstSetting& se
 
 double OrderBill::mainSubtotal() const
 {
-    return breakdown.hasTax() ? kobuRoundBillMoney(subtotal + breakdown.totalTax) : subtotal;
+    if (!breakdown.hasTax())
+        return subtotal;
+    // A merged bill's parts add up as each was billed: its stored GST is
+    // theirs, which the tax of its lines taken together can miss by a
+    // paisa of rounding.
+    return kobuRoundBillMoney(subtotal + (sumOfBilledParts ? tax : breakdown.totalTax));
 }
 
 QList<BillTotalRow> OrderBill::receiptRows() const

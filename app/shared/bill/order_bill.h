@@ -51,7 +51,11 @@ struct OrderBill {
     double grandTotal = 0;
     double storedGrandTotal = 0;
 
-    // The receipts' "Main Subtotal": the subtotal with the tax its groups show.
+    // A merged bill: its parts were billed one by one.
+    bool sumOfBilledParts = false;
+
+    // The receipts' "Main Subtotal": the subtotal with the tax its groups
+    // show; a merged bill's is the sum of its parts as they were billed.
     double mainSubtotal() const;
     // The receipts' lines from "Main Subtotal" to "Grand Total"; a
     // difference they would leave unexplained is an "Adjustment" line.

@@ -5,6 +5,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QTextCharFormat>
 #include <QToolButton>
 
@@ -62,6 +63,9 @@ void kobuStyleCalendar(QCalendarWidget* calendar)
 {
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Every picker starts its weeks on the same day, the locale's, whatever
+    // language its day names are in.
+    calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     applyColours(calendar);
     QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar,
                      [calendar](int year, int month) { markOutOfRange(calendar, year, month); });

@@ -16,7 +16,6 @@ AnalyticsDateDialog::AnalyticsDateDialog(const QString& title, QDate initial, QD
     auto* layout = new QVBoxLayout(this);
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(initial);
-    m_calendar->setFirstDayOfWeek(Qt::Monday);
     kobuStyleCalendar(m_calendar);
     layout->addWidget(m_calendar);
     addDialogButtons(this, layout, QStringLiteral("Select"));

@@ -4,6 +4,7 @@
 #include "app/shared/utils/csv_writer.h"
 #include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/stock_corrections.h"
 #include "app/shared/utils/typed_number.h"
 
 #include <QBuffer>
@@ -41,6 +42,11 @@ namespace {
 
 const QString kConflictSuffix = QStringLiteral("; another saved value was found, please confirm.");
 constexpr int kMaxExamples = 4;
+// The clauses every text on the report's rates is made of, so the rate
+// basis row, SECTION 2, the review and the PDF say the same.
+const QString kBilledSales = QStringLiteral("Sales billed with GST keep the rate stored with each line and the tax the bill charged");
+const QString kUnbilledSales = QStringLiteral("sales billed without GST (prices include tax)");
+const QString kConfirmedRates = QStringLiteral("the GST % confirmed by the Owner/Manager before export");
 
 // Column names made once: a key spelled as QLatin1String becomes a new
 // QString on every lookup, and the report looks up millions of cells.
@@ -305,12 +311,6 @@ void setWholeText(QString& text, qint64 value)
     setLatin1Text(text, digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-QString moneyText(double amount)
-{
-    QString text;
-    setMoneyText(text, amount);
-    return text;
-}
 
 
 struct Totals {
@@ -337,10 +337,8 @@ qint64 paise(double amount)
     return std::llround(amount * 100);
 }
 
-// A code's confirmed rate not yet looked up (-1: the review gave none).
-constexpr double kUnread = -2;
-
-// A sales line's rate, gross and tax at the confirmed rate of its code.
+// A sales line's rate, gross and tax: its bill's, else split at the
+// confirmed rate of its code and saved rate.
 struct SalesLineFigures {
     double percent = 0;
     double gross = 0;
@@ -351,31 +349,20 @@ SalesLineFigures salesLineFigures(const TavinGstSalesRecord& line, double confir
 {
     SalesLineFigures figures {line.gstPercent, line.taxable + line.gst, {}};
     if (line.fromBill) {
-        // The tax the bill charged, its halves adding up to it.
+        // The tax the bill charged (none for an exempt line), its halves
+        // adding up to it.
         const qint64 gstPaise = paise(line.gst);
         const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
         figures.tax = {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100, static_cast<double>(gstPaise - cgstPaise) / 100};
     } else {
-        // A bill that charged no GST had it in its prices: the gross is
-        // split at the code's confirmed rate, else the line's own.
+        // A bill placed without GST had it in its prices: the gross is
+        // split at the confirmed rate, else the line's own.
         if (confirmed >= 0)
             figures.percent = confirmed;
         figures.gross = line.taxable;
         figures.tax = tavinTaxBreakupFromInclusiveGross(figures.gross, figures.percent, c, s);
     }
     return figures;
-}
-
-TavinGstSalesRateSources rateSourcesOf(const TavinGstSalesBills& bills)
-{
-    TavinGstSalesRateSources sources;
-    for (const OrderBill& bill : bills) {
-        if (tavinGstBillCharged(bill) > 0)
-            sources.bills = true;
-        else if (!bill.lines.isEmpty())
-            sources.confirmation = true;
-    }
-    return sources;
 }
 
 // Shares `total` paise by weight, each share rounded and the remainder on
@@ -431,21 +418,44 @@ struct SalesRatesUsed {
         if (billRates.isEmpty())
             return QStringLiteral("Owner/Manager confirmed this GST percentage before export.");
         if (!confirmed)
-            return QStringLiteral("Taken from the bills: each sales line keeps the GST rate stored with it and the tax its bill charged.");
-        return QStringLiteral("Bills that charged GST keep the rate stored with each line and their tax; sales of bills without GST "
-                              "use the Owner/Manager confirmed percentage.");
+            return kBilledSales + QLatin1Char('.');
+        return kBilledSales + QStringLiteral("; ") + kUnbilledSales + QStringLiteral(" use ") + kConfirmedRates + QLatin1Char('.');
     }
 };
 
+// A number cell with the text the CSV writes.
+QVariant numberCell(const QString& text)
+{
+    return QVariant::fromValue(TavinGstNumber {text});
+}
+
+QVariant moneyCell(double amount)
+{
+    return numberCell(tavinCsvMoney(amount));
+}
+
 QVariantList moneyCells(double gross, double taxable, double cgst, double sgst, double gst)
 {
-    return {tavinCsvMoney(gross), tavinCsvMoney(taxable), tavinCsvMoney(cgst), tavinCsvMoney(sgst), tavinCsvMoney(gst)};
+    return {moneyCell(gross), moneyCell(taxable), moneyCell(cgst), moneyCell(sgst), moneyCell(gst)};
 }
 
 QVariantList taxCells(const TavinTaxBreakup& tax)
 {
-    return {tavinCsvMoney(tax.taxable), tavinCsvMoney(tax.cgst), tavinCsvMoney(tax.sgst), tavinCsvMoney(tax.gst)};
+    return {moneyCell(tax.taxable), moneyCell(tax.cgst), moneyCell(tax.sgst), moneyCell(tax.gst)};
 }
+
+// Read as a text (tests, the PDF's first cells): its digits.
+const bool kNumberReadsAsText = QMetaType::registerConverter<TavinGstNumber, QString>([](const TavinGstNumber& number) { return number.text; });
+
+bool isNumberCell(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::fromType<TavinGstNumber>().id();
+}
+
+// The columns of a sales detail row that are numbers: the quantity and the
+// five amounts.
+constexpr quint64 kDetailNumbers = (quint64(1) << 4) | (quint64(0x1F) << 7);
 
 QVariantList cells(std::initializer_list<QVariant> head, const QVariantList& middle = {}, std::initializer_list<QVariant> tail = {})
 {
@@ -471,14 +481,22 @@ QString tavinGstFormatExtension(TavinGstReportExportFormat format)
     return QStringLiteral("pdf");
 }
 
-QString tavinGstRateBasisNote()
+QString tavinGstRateBasisNote(const TavinGstSalesRateSources& sources)
 {
-    return QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values. Please confirm before export.");
+    if (sources.bills && sources.confirmation)
+        return kBilledSales + QStringLiteral("; ") + kUnbilledSales + QStringLiteral(" and stock purchases use ") + kConfirmedRates
+            + QLatin1Char('.');
+    if (sources.bills)
+        return kBilledSales + QStringLiteral("; stock purchases use ") + kConfirmedRates + QLatin1Char('.');
+    if (sources.confirmation)
+        return kUnbilledSales.left(1).toUpper() + kUnbilledSales.mid(1) + QStringLiteral(" and stock purchases use ") + kConfirmedRates
+            + QLatin1Char('.');
+    return QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values and ") + kConfirmedRates + QLatin1Char('.');
 }
 
 TavinGstSalesRateSources tavinGstSalesRateSources(const TavinGstCalculatorData& data)
 {
-    return data.bills.isEmpty() ? data.sales.sources : rateSourcesOf(data.bills);
+    return tavinGstSalesOf(data).sources;
 }
 
 QString tavinGstReviewLead(const TavinGstCalculatorData& data)
@@ -489,40 +507,81 @@ QString tavinGstReviewLead(const TavinGstCalculatorData& data)
         return QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values to calculate the GST-ready report for ")
             + range + QLatin1Char('.');
     return QStringLiteral("Review every SAC/HSN rate below. Kobu will use the confirmed values in the GST-ready report for %1 for stock "
-                          "purchases%2. Sales of bills that charged GST keep the rate stored with each line and the tax the bill charged.")
-        .arg(range, sources.confirmation ? QStringLiteral(" and for sales of bills without GST (prices including tax)") : QString());
+                          "purchases%2. ")
+               .arg(range, sources.confirmation ? QStringLiteral(" and for ") + kUnbilledSales : QString())
+        + kBilledSales + QLatin1Char('.');
 }
 
 QString tavinGstPdfRateNote(const TavinGstCalculatorData& data)
 {
-    const TavinGstSalesRateSources sources = tavinGstSalesRateSources(data);
-    QString used = QStringLiteral("GST rates are prepared from saved Kobu SAC/HSN/GST values and the values confirmed by the Owner/Manager "
-                                  "before export.");
-    if (sources.bills)
-        used = QStringLiteral("Sales of bills that charged GST keep the rate stored with each line and the tax the bill charged; the "
-                              "values confirmed by the Owner/Manager before export are used for %1stock purchases.")
-                   .arg(sources.confirmation ? QStringLiteral("sales of bills without GST and ") : QString());
-    return used
-        + QStringLiteral(" This report is not automatic GST filing. The CA should verify classification, GST rate, ITC eligibility, and "
-                         "filing treatment before use.");
+    return tavinGstRateBasisNote(tavinGstSalesRateSources(data))
+        + QStringLiteral(" Opening stock is listed apart in the purchase details and left out of the inward totals and the input-tax "
+                         "estimate. This report is not automatic GST filing. The CA should verify classification, GST rate, ITC "
+                         "eligibility, and filing treatment before use.");
+}
+
+namespace {
+
+// A rate in hundredths, as candidates tell rates apart.
+qint64 rateHundredths(double percent)
+{
+    return std::llround(percent * 100);
+}
+
+} // namespace
+
+QString TavinGstRateCandidate::key() const
+{
+    return tavinGstRateKey(codeType, code, itemRate);
+}
+
+QString TavinGstRateCandidate::label() const
+{
+    const QString name = codeType + QLatin1Char(' ') + code;
+    return itemRate ? name + QStringLiteral(" (items saved at %1%)").arg(tavinGstPercentText(*itemRate)) : name;
+}
+
+QString tavinGstRateKey(const QString& codeType, const QString& code, std::optional<double> itemRate)
+{
+    const QString key = codeType + QLatin1Char(':') + code;
+    return itemRate ? key + QLatin1Char(':') + tavinGstPercentText(*itemRate) : key;
+}
+
+BillMenuRatesById tavinGstMenuRates(const Rows& menuItems)
+{
+    BillMenuRatesById rates;
+    for (const Row& item : menuItems)
+        addBillMenuRates(rates, item.value(kIdColumn), item.value(kSacColumn), item.value(kGstColumn));
+    return rates;
 }
 
 struct TavinGstRateCandidateBuilder::State {
+    // HSN codes name goods of one rate: a code has one candidate, and a
+    // second saved rate is a conflict to confirm. A SAC code's items keep
+    // their own rates: one candidate per code and saved rate.
     QMap<QString, TavinGstRateCandidate> byKey;
+    QMap<QString, QMap<qint64, TavinGstRateCandidate>> sacByCode;
+    // The menu's rates, for order lines stored without one.
+    BillMenuRatesById menuRates;
+
+    static void addExample(TavinGstRateCandidate& candidate, const QString& example)
+    {
+        if (!example.isEmpty() && candidate.examples.size() < kMaxExamples && !candidate.examples.contains(example))
+            candidate.examples.append(example);
+    }
 
     void visit(const RowTable& rows, const QString& codeType, const char* codeColumn, const char* gstColumn, const char* exampleColumn,
-               const QString& fallback, const QString& note, const std::vector<qsizetype>& rowOrder = {})
+               const QString& fallback, const QString& note)
     {
         using Candidate = QMap<QString, TavinGstRateCandidate>::iterator;
         const auto update = [](TavinGstRateCandidate& candidate, double percent, const QString& example, const QString& sourceNote) {
             if (percent > 0 && (candidate.gstPercent <= 0 || std::fabs(candidate.gstPercent - percent) > 0.001)) {
                 candidate.gstPercent = percent;
-                candidate.sourceNote = sourceNote + kConflictSuffix;
+                // One sentence: the note's own full stop gives way to the suffix.
+                candidate.sourceNote = (sourceNote.endsWith(QLatin1Char('.')) ? sourceNote.chopped(1) : sourceNote) + kConflictSuffix;
             }
-            if (!example.isEmpty() && candidate.examples.size() < kMaxExamples && !candidate.examples.contains(example))
-                candidate.examples.append(example);
+            addExample(candidate, example);
         };
-        const bool isSac = codeType == QLatin1String("SAC");
         const qsizetype codeAt = rows.columnIndex(QString::fromLatin1(codeColumn));
         const qsizetype gstAt = rows.columnIndex(QString::fromLatin1(gstColumn));
         const qsizetype exampleAt = rows.columnIndex(QString::fromLatin1(exampleColumn));
@@ -530,8 +589,7 @@ struct TavinGstRateCandidateBuilder::State {
         // candidate found once; none for a code without digits.
         QHash<QString, std::optional<Candidate>> byStoredCode;
         CleanPercents percents(5);
-        for (qsizetype at = 0; at < rows.rowCount; ++at) {
-            const qsizetype row = rowOrder.empty() ? at : rowOrder[size_t(at)];
+        for (qsizetype row = 0; row < rows.rowCount; ++row) {
             // Read texts come trimmed.
             const QString stored = cellText(cell(rows, row, codeAt));
             const QString trimmedExample = cellText(cell(rows, row, exampleAt));
@@ -543,7 +601,7 @@ struct TavinGstRateCandidateBuilder::State {
                     update(***known, percent, example, note);
                 continue;
             }
-            const QString code = isSac ? kobuCleanSacCode(stored) : kobuCleanHsnCode(stored);
+            const QString code = kobuCleanHsnCode(stored);
             if (code.isEmpty()) {
                 byStoredCode.insert(stored, std::nullopt);
                 continue;
@@ -551,14 +609,49 @@ struct TavinGstRateCandidateBuilder::State {
             const QString key = codeType + QLatin1Char(':') + code;
             Candidate found = byKey.find(key);
             if (found == byKey.end()) {
-                TavinGstRateCandidate candidate {codeType, code, percent, note, {}};
-                if (!example.isEmpty())
-                    candidate.examples.append(example);
+                TavinGstRateCandidate candidate {codeType, code, percent, note, {}, std::nullopt};
+                addExample(candidate, example);
                 found = byKey.insert(key, candidate);
             } else {
                 update(*found, percent, example, note);
             }
             byStoredCode.insert(stored, found);
+        }
+    }
+
+    // SAC rows: each code and saved rate a candidate. With `fromMenu`, a
+    // line stored without a rate takes its menu item's code and rate, as
+    // the report reads it.
+    void visitSac(const RowTable& rows, const char* codeColumn, const char* gstColumn, const char* exampleColumn, const QString& fallback,
+                  const QString& note, bool fromMenu, const std::vector<qsizetype>& rowOrder = {})
+    {
+        const qsizetype codeAt = rows.columnIndex(QString::fromLatin1(codeColumn));
+        const qsizetype gstAt = rows.columnIndex(QString::fromLatin1(gstColumn));
+        const qsizetype exampleAt = rows.columnIndex(QString::fromLatin1(exampleColumn));
+        const qsizetype menuAt = fromMenu ? rows.columnIndex(kMenuItemIdColumn) : -1;
+        WordedOnce<QString> codes(cleanSacText);
+        CleanPercents percents(5);
+        // A code and rate's candidate, found once (map nodes stay put).
+        QHash<std::pair<QString, qint64>, TavinGstRateCandidate*> found;
+        for (qsizetype at = 0; at < rows.rowCount; ++at) {
+            const qsizetype row = rowOrder.empty() ? at : rowOrder[size_t(at)];
+            const QVariant& gst = cell(rows, row, gstAt);
+            const auto menu = menuAt >= 0 && isNullValue(gst) ? menuRates.constFind(cellText(cell(rows, row, menuAt))) : menuRates.cend();
+            // Read texts come trimmed.
+            const QString& code = menu != menuRates.cend() ? menu->sacCode : codes.of(cellText(cell(rows, row, codeAt)));
+            const double percent = menu != menuRates.cend() ? menu->gstPercent : percents.of(gst);
+            const QString trimmedExample = cellText(cell(rows, row, exampleAt));
+            const QString& example = trimmedExample.isEmpty() ? fallback : trimmedExample;
+            const std::pair<QString, qint64> key {code, rateHundredths(percent)};
+            TavinGstRateCandidate*& candidate = found[key];
+            if (!candidate) {
+                QMap<qint64, TavinGstRateCandidate>& rates = sacByCode[code];
+                auto existing = rates.find(key.second);
+                if (existing == rates.end())
+                    existing = rates.insert(key.second, {QStringLiteral("SAC"), code, percent, note, {}, std::nullopt});
+                candidate = &*existing;
+            }
+            addExample(*candidate, example);
         }
     }
 };
@@ -572,8 +665,9 @@ TavinGstRateCandidateBuilder::~TavinGstRateCandidateBuilder() = default;
 
 void TavinGstRateCandidateBuilder::addMenuItems(const Rows& menuItems)
 {
-    m_state->visit(RowTable::fromRows(menuItems), QStringLiteral("SAC"), "sac_code", "gst_percent", "name", QStringLiteral("Menu item"),
-                   QStringLiteral("Saved in Kobu menu item master."));
+    m_state->visitSac(RowTable::fromRows(menuItems), "sac_code", "gst_percent", "name", QStringLiteral("Menu item"),
+                      QStringLiteral("Saved in Kobu menu item master."), false);
+    m_state->menuRates.insert(tavinGstMenuRates(menuItems));
 }
 
 void TavinGstRateCandidateBuilder::addStockItems(const Rows& stockItems)
@@ -584,8 +678,8 @@ void TavinGstRateCandidateBuilder::addStockItems(const Rows& stockItems)
 
 void TavinGstRateCandidateBuilder::addOrderItems(const RowTable& orderItems, const std::vector<qsizetype>& rowOrder)
 {
-    m_state->visit(orderItems, QStringLiteral("SAC"), "sac_code_snapshot", "gst_percent_snapshot", "item_name", QStringLiteral("Order item"),
-                   QStringLiteral("Saved from order item snapshot."), rowOrder);
+    m_state->visitSac(orderItems, "sac_code_snapshot", "gst_percent_snapshot", "item_name", QStringLiteral("Order item"),
+                      QStringLiteral("Saved from order item snapshot."), true, rowOrder);
 }
 
 void TavinGstRateCandidateBuilder::addStockMovements(const Rows& stockMovements)
@@ -596,8 +690,17 @@ void TavinGstRateCandidateBuilder::addStockMovements(const Rows& stockMovements)
 
 QList<TavinGstRateCandidate> TavinGstRateCandidateBuilder::candidates() const
 {
-    // Keys are "<TYPE>:<code>", so key order is type order, then code order.
-    return m_state->byKey.values();
+    // Keys are "<TYPE>:<code>", so key order is code order, and every HSN
+    // code comes before every SAC code; a SAC code's rates go up.
+    QList<TavinGstRateCandidate> list = m_state->byKey.values();
+    for (const QMap<qint64, TavinGstRateCandidate>& rates : std::as_const(m_state->sacByCode)) {
+        for (TavinGstRateCandidate candidate : rates) {
+            if (rates.size() > 1)
+                candidate.itemRate = candidate.gstPercent;
+            list.append(candidate);
+        }
+    }
+    return list;
 }
 
 QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, const RowTable& orderItems, const Rows& stockMovements,
@@ -745,7 +848,7 @@ double tavinGstBillCharged(const OrderBill& bill)
     return stored;
 }
 
-QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool gstEnabled, const BillMenuRatesById& menuRates)
 {
     // A bill that adds no tax now still charges the GST lines its order
     // stored (GST turned off after the order was placed): they go to the
@@ -760,9 +863,18 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill)
     const bool charged = breakdown->hasTax() && tax > 0;
     QList<TavinGstSalesLineTax> lines;
     lines.reserve(bill.lines.size());
-    for (const OrderItemSummary& line : bill.lines)
-        lines.append({cleanSacCode(line.sac_code), kobuBillEffectiveGstPercent(line),
-                      line.unit_price * static_cast<double>(line.quantity), 0, charged});
+    for (const OrderItemSummary& line : bill.lines) {
+        const double gross = line.unit_price * static_cast<double>(line.quantity);
+        // While GST is on, a line that stored its rate was placed with it:
+        // it keeps that rate, and an exempt one no tax, whatever the bill's
+        // tax adds up to.
+        const bool billed = charged || (gstEnabled && line.tax_stored);
+        const auto menu = billed || line.tax_stored ? menuRates.cend() : menuRates.constFind(line.menu_item_id.trimmed());
+        if (menu != menuRates.cend())
+            lines.append({menu->sacCode, menu->gstPercent, gross, 0, false});
+        else
+            lines.append({cleanSacCode(line.sac_code), kobuBillEffectiveGstPercent(line), gross, 0, billed});
+    }
     if (!charged)
         return lines;
     const QList<KobuBillTaxGroup>& groups = breakdown->groups;
@@ -867,6 +979,8 @@ std::optional<double> tavinParseGstRate(const QString& text)
 }
 
 struct TavinGstSalesBuilder::State {
+    bool gstEnabled = false;
+    BillMenuRatesById menuRates;
     LocalTimeCache times;
     WordedOnce<QString> titles {tavinTitleCase};
     WordedOnce<QString> sacCodes {cleanSacText};
@@ -897,14 +1011,17 @@ TavinGstSalesBuilder::TavinGstSalesBuilder()
 
 TavinGstSalesBuilder::~TavinGstSalesBuilder() = default;
 
+void TavinGstSalesBuilder::setBilling(bool gstEnabled, BillMenuRatesById menuRates)
+{
+    m_state->gstEnabled = gstEnabled;
+    m_state->menuRates = std::move(menuRates);
+}
+
 void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, const TavinGstSalesBills& bills,
                                const std::vector<qsizetype>& lineOrder)
 {
     State& state = *m_state;
     TavinGstSales& sales = state.sales;
-    const TavinGstSalesRateSources sources = rateSourcesOf(bills);
-    sales.sources.bills = sales.sources.bills || sources.bills;
-    sales.sources.confirmation = sales.sources.confirmation || sources.confirmation;
 
     QHash<QString, qsizetype> orderRows;
     orderRows.reserve(orders.rowCount);
@@ -949,7 +1066,8 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
                 sales.orders.append({localDateTimeText(state.times, order(createdAt)), number.isEmpty() ? orderId : number,
                                      state.titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid});
                 found = byOrder.insert(orderId, {qint32(sales.orders.size() - 1),
-                                                 {bill == bills.cend() ? QList<TavinGstSalesLineTax> {} : tavinGstSalesLineTaxes(*bill)}});
+                                                 {bill == bills.cend() ? QList<TavinGstSalesLineTax> {}
+                                                                       : tavinGstSalesLineTaxes(*bill, state.gstEnabled, state.menuRates)}});
             }
             current = &*found;
         }
@@ -961,6 +1079,7 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
             : TavinGstSalesLineTax {cleanSac(state.sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
                                     static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
         const QString itemName = cellText(item(itemNameAt));
+        (line.fromBill ? sales.sources.bills : sales.sources.confirmation) = true;
         sales.lines.append({current->order, state.text(itemName.isEmpty() ? orderItem : itemName), state.text(cellText(item(variantNameAt))),
                             state.text(line.sacCode), quantity, line.gstPercent, line.taxable, line.gst, line.fromBill});
     }
@@ -978,6 +1097,7 @@ TavinGstSales tavinGstSalesOf(const TavinGstCalculatorData& data)
     if (!data.sales.lines.isEmpty() || data.orderItems.rowCount == 0)
         return data.sales;
     TavinGstSalesBuilder builder;
+    builder.setBilling(data.gstEnabled, tavinGstMenuRates(data.menuItems));
     builder.add(data.orders, data.orderItems, data.bills);
     return builder.take();
 }
@@ -986,21 +1106,28 @@ struct TavinGstReportRows::Details {
     TavinGstSales sales;
     double cgstSplit = 50;
     double sgstSplit = 50;
-    // By a code's place in the texts: its confirmed rate, or -1.
-    std::vector<double> confirmed;
+    // By a code's place in the texts and a line's own rate (hundredths):
+    // the confirmed rate a line billed without GST is split at, or -1.
+    QHash<std::pair<qint32, qint64>, double> confirmed;
     // "5%" by code and rate.
     QHash<std::pair<qint32, double>, QString> rateTexts;
+
+    SalesLineFigures figures(const TavinGstSalesRecord& line) const
+    {
+        const double rate = line.fromBill ? -1 : confirmed.value({line.sacCode, rateHundredths(line.gstPercent)}, -1);
+        return salesLineFigures(line, rate, cgstSplit, sgstSplit);
+    }
 
     QVariantList row(qsizetype index) const
     {
         const TavinGstSalesRecord& line = sales.lines[index];
         const TavinGstSalesOrder& order = sales.orders[line.order];
-        const SalesLineFigures figures = salesLineFigures(line, confirmed[size_t(line.sacCode)], cgstSplit, sgstSplit);
+        const SalesLineFigures figures = this->figures(line);
         QVariantList row;
         row.reserve(14);
         row << order.date << order.number << sales.texts[line.name] << sales.texts[line.variant] << line.quantity
-            << sales.texts[line.sacCode] << rateTexts.value({line.sacCode, figures.percent}) << moneyText(figures.gross)
-            << moneyText(figures.tax.taxable) << moneyText(figures.tax.cgst) << moneyText(figures.tax.sgst) << moneyText(figures.tax.gst)
+            << sales.texts[line.sacCode] << rateTexts.value({line.sacCode, figures.percent}) << moneyCell(figures.gross)
+            << moneyCell(figures.tax.taxable) << moneyCell(figures.tax.cgst) << moneyCell(figures.tax.sgst) << moneyCell(figures.tax.gst)
             << order.status << order.payment;
         return row;
     }
@@ -1010,7 +1137,7 @@ struct TavinGstReportRows::Details {
     {
         const TavinGstSalesRecord& line = sales.lines[index];
         const TavinGstSalesOrder& order = sales.orders[line.order];
-        const SalesLineFigures figures = salesLineFigures(line, confirmed[size_t(line.sacCode)], cgstSplit, sgstSplit);
+        const SalesLineFigures figures = this->figures(line);
         cells.resize(14);
         cells[0] = order.date;
         cells[1] = order.number;
@@ -1056,16 +1183,23 @@ QVariantList TavinGstReportRows::at(qsizetype row) const
     return m_tail.at(row - details);
 }
 
-void TavinGstReportRows::texts(qsizetype row, QStringList& cells) const
+void TavinGstReportRows::texts(qsizetype row, QStringList& cells, quint64* numbers) const
 {
     if (isDetail(row)) {
         m_details->texts(row - m_head.size(), cells);
+        if (numbers)
+            *numbers = kDetailNumbers;
         return;
     }
     const QVariantList values = at(row);
     cells.resize(values.size());
-    for (qsizetype column = 0; column < values.size(); ++column)
+    if (numbers)
+        *numbers = 0;
+    for (qsizetype column = 0; column < values.size(); ++column) {
         cells[column] = tavinSpreadsheetCellText(values[column]);
+        if (numbers && column < 64 && isNumberCell(values[column]))
+            *numbers |= quint64(1) << column;
+    }
 }
 
 TavinGstTable TavinGstReportRows::toTable() const
@@ -1086,7 +1220,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     const QString sgstHeader = QStringLiteral("SGST AMOUNT (%1%)").arg(tavinGstPercentText(s));
     const QString pct = QStringLiteral("%");
     const QString sales = QStringLiteral("Sales");
-    const QString purchase = QStringLiteral("Stock Purchase");
+    const QString inward = QStringLiteral("Stock Purchase");
 
     Totals salesTotals;
     Totals purchaseTotals;
@@ -1106,20 +1240,38 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     details->sgstSplit = s;
     const TavinGstSales& records = details->sales;
     const QString sacType = QStringLiteral("SAC");
+    const QString hsnType = QStringLiteral("HSN");
+    // A sales line's candidate: its code and saved rate's own when the
+    // code's items keep several rates, else its code's.
+    QSet<QString> candidateKeys;
+    for (const TavinGstRateCandidate& candidate : data.rateCandidates)
+        candidateKeys.insert(candidate.key());
+    const auto salesKey = [&](const QString& code, double rate) {
+        const QString own = tavinGstRateKey(sacType, code, rate);
+        return candidateKeys.contains(own) ? own : tavinGstRateKey(sacType, code);
+    };
+    // The rate confirmed for the code and saved rate, else for the code.
+    const auto confirmedRate = [&](const QString& code, double rate) {
+        const auto own = rates.constFind(tavinGstRateKey(sacType, code, rate));
+        return own != rates.constEnd() ? *own : rates.value(tavinGstRateKey(sacType, code), -1);
+    };
     // The totals and rate texts from the records; their rows are made when
-    // the files ask for them. A code and rate's totals are found once (map
-    // nodes stay put).
-    details->confirmed.assign(size_t(records.texts.size()), kUnread);
+    // the files ask for them. A code and rate's key and totals are found
+    // once (map nodes stay put).
+    QHash<std::pair<qint32, qint64>, QString> lineKeys;
     QHash<std::pair<qint32, double>, Totals*> rateTotals;
     QHash<QString, SalesRatesUsed> salesRates;
     for (const TavinGstSalesRecord& line : records.lines) {
         const QString& code = records.texts[line.sacCode];
-        double& confirmed = details->confirmed[size_t(line.sacCode)];
-        if (confirmed == kUnread)
-            confirmed = rates.value(sacType + QLatin1Char(':') + code, -1);
-        const SalesLineFigures figures = salesLineFigures(line, confirmed, c, s);
+        const std::pair<qint32, qint64> codeRate {line.sacCode, rateHundredths(line.gstPercent)};
+        auto key = lineKeys.constFind(codeRate);
+        if (key == lineKeys.constEnd()) {
+            key = lineKeys.insert(codeRate, salesKey(code, line.gstPercent));
+            details->confirmed.insert(codeRate, confirmedRate(code, line.gstPercent));
+        }
+        const SalesLineFigures figures = details->figures(line);
         if (figures.gross > 0)
-            salesRates[code].note(figures.percent, line.fromBill);
+            salesRates[*key].note(figures.percent, line.fromBill);
         auto totals = rateTotals.find({line.sacCode, figures.percent});
         if (totals == rateTotals.end()) {
             const QString percentText = tavinGstPercentText(figures.percent);
@@ -1132,24 +1284,80 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     LocalTimeCache times;
     WordedOnce<QString> titles(tavinTitleCase);
 
+    // The inward supplies: purchase-like movements, each correction of one
+    // beside them with the part it took out, and opening stock apart (it
+    // was not bought in the period: no total, no input tax).
+    struct Purchase {
+        QString code;
+        double rate = 0;
+        double gross = 0;
+        double effect = 0;
+    };
+    const auto purchaseLike = [](const QString& type, const QString& source) {
+        return type == QLatin1String("purchase") || type == QLatin1String("add") || type == QLatin1String("opening")
+            || source.contains(QLatin1String("purchase")) || source.contains(QLatin1String("supplier"));
+    };
+    const auto purchaseOf = [&](const Row& movement) {
+        const QString code = hsnDigits(movement.value(QStringLiteral("hsn_code_snapshot")));
+        return Purchase {code, lineRate(rates, hsnType, code, movement.value(kGstSnapshotColumn)), number(movement, "total_cost"),
+                         stockRowEffect(movement)};
+    };
+    QHash<QString, Purchase> purchases;
+    for (const Row& movement : data.stockMovements) {
+        const QString type = trimmed(movement, "movement_type").toLower();
+        const QString id = trimmed(movement, "id");
+        if (type != QLatin1String("opening") && purchaseLike(type, trimmed(movement, "source_type").toLower()) && !id.isEmpty()
+            && !purchases.contains(id))
+            purchases.insert(id, purchaseOf(movement));
+    }
     TavinGstTable purchaseRows;
+    TavinGstTable openingRows;
+    const auto addCorrection = [&](const Row& correction) {
+        const QString corrected = stockRowCorrectedId(correction);
+        const auto purchase = purchases.constFind(corrected);
+        if (purchase == purchases.constEnd())
+            return;
+        const double part = stockCorrectionValue(purchase->gross, purchase->effect, stockRowEffect(correction));
+        // Taken out at the purchase's own rate, so a reversal undoes its tax to the paisa.
+        TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(std::fabs(part), purchase->rate, c, s);
+        if (part < 0)
+            tax = {-tax.taxable, -tax.gst, -tax.cgst, -tax.sgst};
+        addSummaryTotal(inward, hsnType, purchase->code, purchase->rate, part, tax);
+        const bool reverses = part == -purchase->gross;
+        purchaseRows.append(cells({localDateTimeText(times, correction.value(kCreatedAtColumn)), trimmed(correction, "id"),
+                                   trimmedOr(correction, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
+                                   trimmed(correction, "entered_unit"), numberCell(kobuCompactQuantity(stockRowEffect(correction))),
+                                   purchase->code, tavinGstPercentText(purchase->rate) + pct},
+                                  moneyCells(part, tax.taxable, tax.cgst, tax.sgst, tax.gst),
+                                  {QStringLiteral("Correction"), (reverses ? QStringLiteral("Reverses ") : QStringLiteral("Corrects ")) + corrected}));
+    };
+    // Newest first, as the period's movements: the corrections entered
+    // after it come first.
+    for (auto later = data.laterStockCorrections.crbegin(); later != data.laterStockCorrections.crend(); ++later)
+        addCorrection(*later);
     for (const Row& movement : data.stockMovements) {
         const QString type = trimmed(movement, "movement_type").toLower();
         const QString source = trimmed(movement, "source_type").toLower();
-        const bool purchaseLike = type == QLatin1String("purchase") || type == QLatin1String("add") || type == QLatin1String("opening")
-            || source.contains(QLatin1String("purchase")) || source.contains(QLatin1String("supplier"));
-        if (!purchaseLike)
+        if (type == QLatin1String("correction")) {
+            addCorrection(movement);
             continue;
-        const QString code = hsnDigits(movement.value(QStringLiteral("hsn_code_snapshot")));
-        const double rate = lineRate(rates, QStringLiteral("HSN"), code, movement.value(QStringLiteral("gst_percent_snapshot")));
-        const double gross = number(movement, "total_cost");
-        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(gross, rate, c, s);
-        addSummaryTotal(purchase, QStringLiteral("HSN"), code, rate, gross, tax);
-        purchaseRows.append(cells({localDateTimeText(times, movement.value(QStringLiteral("created_at"))), trimmed(movement, "id"),
-                                   trimmedOr(movement, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
-                                   trimmed(movement, "entered_unit"), kobuCompactQuantity(number(movement, "entered_quantity")), code,
-                                   tavinGstPercentText(rate) + pct},
-                                  moneyCells(gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
+        }
+        if (!purchaseLike(type, source))
+            continue;
+        const Purchase purchase = purchaseOf(movement);
+        const QVariantList head {localDateTimeText(times, movement.value(kCreatedAtColumn)), trimmed(movement, "id"),
+                                 trimmedOr(movement, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
+                                 trimmed(movement, "entered_unit"), numberCell(kobuCompactQuantity(number(movement, "entered_quantity"))),
+                                 purchase.code};
+        if (type == QLatin1String("opening")) {
+            openingRows.append(cells({}, head + QVariantList {QString(), moneyCell(purchase.gross), QString(), QString(), QString(), QString()},
+                                     {QStringLiteral("Opening Stock"), QStringLiteral("Listed apart: not an inward supply, not in totals")}));
+            continue;
+        }
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(purchase.gross, purchase.rate, c, s);
+        addSummaryTotal(inward, hsnType, purchase.code, purchase.rate, purchase.gross, tax);
+        purchaseRows.append(cells({}, head + QVariantList {tavinGstPercentText(purchase.rate) + pct}
+                                      + moneyCells(purchase.gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
                                   {titles.of(type), titles.of(source)}));
     }
 
@@ -1166,7 +1374,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     table.append({QStringLiteral("REPORT PERIOD"), tavinAuditDateRangeText(data.from, data.to)});
     table.append({QStringLiteral("GENERATED AT"),
                   QLocale(QLocale::English, QLocale::UnitedStates).toString(generatedAt, QStringLiteral("dd MMM yyyy HH:mm"))});
-    table.append({QStringLiteral("GST RATE BASIS"), data.rateBasisNote});
+    table.append({QStringLiteral("GST RATE BASIS"), tavinGstRateBasisNote(records.sources)});
     table.append({QStringLiteral("IMPORTANT NOTE"),
                   QStringLiteral("This report is prepared from saved Kobu sales, stock, SAC, HSN and GST values. Confirm classification, GST "
                                  "rate, ITC eligibility and filing treatment with the CA before using it for GST work.")});
@@ -1180,8 +1388,8 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
                        {QStringLiteral("Total tax collected/estimated from order item snapshots for the selected period.")}));
     table.append(cells({QStringLiteral("STOCK PURCHASE / INWARD REVIEW"), purchaseTotals.lines},
                        moneyCells(purchaseTotals.gross, purchaseTotals.taxable, purchaseTotals.cgst, purchaseTotals.sgst, purchaseTotals.gst),
-                       {QStringLiteral("Purchase-side estimate from stock purchase-like movements. CA must verify supplier invoice and ITC "
-                                       "eligibility.")}));
+                       {QStringLiteral("Purchase-side estimate from stock purchase-like movements, net of their corrections; opening "
+                                       "stock is listed apart and not counted. CA must verify supplier invoice and ITC eligibility.")}));
     table.append(cells({QStringLiteral("NET REVIEW ESTIMATE"), QString()},
                        moneyCells(salesTotals.gross - purchaseTotals.gross, salesTotals.taxable - purchaseTotals.taxable,
                                   salesTotals.cgst - purchaseTotals.cgst, salesTotals.sgst - purchaseTotals.sgst,
@@ -1195,7 +1403,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     for (const TavinGstRateCandidate& candidate : data.rateCandidates) {
         const double rate = rates.value(candidate.key(), candidate.gstPercent);
         // A sales code says which rates its lines used and where they came from.
-        const SalesRatesUsed used = candidate.codeType == sacType ? salesRates.value(candidate.code) : SalesRatesUsed {};
+        const SalesRatesUsed used = candidate.codeType == sacType ? salesRates.value(candidate.key()) : SalesRatesUsed {};
         table.append({candidate.codeType.toUpper(), candidate.code, used.text(rate), candidate.examples.join(QStringLiteral(", ")),
                       candidate.sourceNote, used.note()});
     }
@@ -1210,7 +1418,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
         const bool isSales = parts.value(0) == sales;
         const Totals& t = it.value();
         table.append(cells({isSales ? QStringLiteral("SALES / OUTWARD SUPPLY") : QStringLiteral("STOCK PURCHASE / INWARD REVIEW"),
-                            parts.value(1).toUpper(), parts.value(2), parts.value(3) + pct, QString::number(t.lines)},
+                            parts.value(1).toUpper(), parts.value(2), parts.value(3) + pct, t.lines},
                            moneyCells(t.gross, t.taxable, t.cgst, t.sgst, t.gst),
                            {isSales ? QStringLiteral("Total for this SAC/HSN from sales/order items.")
                                     : QStringLiteral("Total for this HSN from purchase-like stock records.")}));
@@ -1237,8 +1445,9 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
                   QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("MOVEMENT TYPE"),
                   QStringLiteral("SOURCE")});
     table += purchaseRows;
-    if (purchaseRows.isEmpty())
+    if (purchaseRows.isEmpty() && openingRows.isEmpty())
         table.append({QStringLiteral("No stock purchase-like rows found for the selected period.")});
+    table += openingRows;
     blank();
 
     table.append({QStringLiteral("SECTION 6 - MENU AND STOCK TAX SETUP CHECKLIST")});
@@ -1252,13 +1461,14 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     const auto activeText = [](const Row& row) {
         return truthy(row.value(QStringLiteral("is_active"))) ? QStringLiteral("Active") : QStringLiteral("Inactive");
     };
+    // Each item's own saved rate: the items of one code may differ.
     for (const Row& item : data.menuItems) {
-        const QString code = kobuCleanSacCode(item.value(QStringLiteral("sac_code")));
-        const double rate = lineRate(rates, QStringLiteral("SAC"), code, item.value(QStringLiteral("gst_percent")));
+        const QString code = kobuCleanSacCode(item.value(kSacColumn));
+        const double rate = kobuCleanGstPercent(item.value(kGstColumn));
         const double amount = number(item, "base_price");
         const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(amount, rate, c, s);
         table.append(cells({QStringLiteral("Menu Master - SAC Reference"), trimmed(item, "id"), activeText(item), QStringLiteral("SAC"), code,
-                            trimmedOr(item, "name", QStringLiteral("Menu item")), QString(), qint64(1), tavinCsvMoney(amount),
+                            trimmedOr(item, "name", QStringLiteral("Menu item")), QString(), qint64(1), moneyCell(amount),
                             tavinGstPercentText(rate)},
                            taxCells(tax),
                            {QStringLiteral("Master data only. This row helps the CA verify saved SAC and GST setup; it is not added to "
@@ -1266,14 +1476,14 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     }
     for (const Row& item : data.stockItems) {
         const QString code = hsnDigits(item.value(QStringLiteral("hsn_code")));
-        const double rate = lineRate(rates, QStringLiteral("HSN"), code, item.value(QStringLiteral("gst_percent")));
+        const double rate = kobuCleanGstPercent(item.value(kGstColumn));
         const double quantity = number(item, "current_quantity");
         const double average = number(item, "average_unit_cost");
         const double unitCost = average > 0 ? average : number(item, "last_purchase_unit_cost");
         const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(quantity * unitCost, rate, c, s);
         table.append(cells({QStringLiteral("Stock Master - HSN Reference"), trimmed(item, "id"), activeText(item), QStringLiteral("HSN"), code,
-                            trimmedOr(item, "name", QStringLiteral("Stock item")), trimmed(item, "base_unit"), kobuCompactQuantity(quantity),
-                            tavinCsvMoney(unitCost), tavinGstPercentText(rate)},
+                            trimmedOr(item, "name", QStringLiteral("Stock item")), trimmed(item, "base_unit"),
+                            numberCell(kobuCompactQuantity(quantity)), moneyCell(unitCost), tavinGstPercentText(rate)},
                            taxCells(tax),
                            {QStringLiteral("Master data only. This row helps the CA verify saved HSN and GST setup; it is not added to "
                                            "transaction totals.")}));
@@ -1309,6 +1519,8 @@ QString tavinSpreadsheetCellText(const QVariant& value)
     // Nearly every cell is a text: it is shared, not converted.
     if (value.typeId() == QMetaType::QString)
         return *static_cast<const QString*>(value.constData());
+    if (value.typeId() == QMetaType::fromType<TavinGstNumber>().id())
+        return static_cast<const TavinGstNumber*>(value.constData())->text;
     if (isNullValue(value))
         return {};
     if (value.typeId() == QMetaType::QDateTime)
@@ -1707,6 +1919,38 @@ bool appendPlainInlineCell(std::string& xml, const QByteArray& column, std::stri
     return true;
 }
 
+// A number cell holding the text's digits, as libxlsxwriter writes a
+// number: the spreadsheet reads the value the CSV shows. False, and
+// nothing written, for a text that is not a plain decimal number.
+bool appendNumberCell(std::string& xml, const QByteArray& column, std::string_view row, QStringView value)
+{
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype at = value.startsWith(u'-') ? 1 : 0;
+    const qsizetype whole = at;
+    while (at < value.size() && digit(value[at]))
+        ++at;
+    if (at == whole || at - whole > 17)
+        return false;
+    if (at < value.size() && value[at] == u'.') {
+        const qsizetype fraction = ++at;
+        while (at < value.size() && digit(value[at]))
+            ++at;
+        if (at == fraction)
+            return false;
+    }
+    if (at != value.size())
+        return false;
+    xml += "<c r=\"";
+    xml.append(column.constData(), size_t(column.size()));
+    xml += row;
+    xml += "\"><v>";
+    const size_t start = xml.size();
+    xml.resize(start + size_t(value.size()));
+    narrowInto(xml.data() + start, value);
+    xml += "</v></c>";
+    return true;
+}
+
 } // namespace
 
 void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
@@ -1794,9 +2038,10 @@ void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
             QByteArray text;
             std::vector<QByteArray> columns;
             QStringList row;
+            quint64 numbers = 0;
             char rowDigits[24];
             for (qsizetype r = 0; r < rows.size(); ++r) {
-                rows.texts(r, row);
+                rows.texts(r, row, &numbers);
                 if (row.isEmpty())
                     continue;
                 bool opened = false;
@@ -1818,8 +2063,10 @@ void writeTavinGstReportXlsx(const TavinGstReportRows& rows, QIODevice& device)
                         opened = true;
                     }
                     const QByteArray& columnText = columns[size_t(column)];
+                    const bool number = column < 64 && (numbers >> column & 1) != 0
+                        && appendNumberCell(rowStream.text, columnText, rowNumber, value);
                     // In plain ASCII a character is a byte, so the length is checked as is.
-                    if (value.size() > kCellTextMax || !appendPlainInlineCell(rowStream.text, columnText, rowNumber, value)) {
+                    if (!number && (value.size() > kCellTextMax || !appendPlainInlineCell(rowStream.text, columnText, rowNumber, value))) {
                         const qsizetype needed = utf8.requiredSpace(value.size()) + 1;
                         if (text.size() < needed)
                             text.resize(needed);

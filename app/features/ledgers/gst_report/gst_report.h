@@ -15,6 +15,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kobu {
@@ -26,22 +27,32 @@ enum class TavinGstReportExportFormat { Csv, Xlsx, Pdf };
 // "csv", "xlsx", "pdf".
 QString tavinGstFormatExtension(TavinGstReportExportFormat format);
 
-// One code whose rate the user confirms; its key is "SAC:996331".
+// One code whose rate the user confirms; its key is "SAC:996331". The
+// items of one SAC code may keep different rates (an exempt water beside a
+// 12 % dish): such a code has a candidate per saved rate, keyed
+// "SAC:996331:12".
 struct TavinGstRateCandidate {
     QString codeType;
     QString code;
     double gstPercent = 0;
     QString sourceNote;
     QStringList examples;
+    // The saved rate the candidate stands for, when its code has several.
+    std::optional<double> itemRate;
 
-    QString key() const { return codeType + QLatin1Char(':') + code; }
+    QString key() const;
+    // "SAC 996331", or "SAC 996331 (items saved at 12%)".
+    QString label() const;
 };
+// The key of the candidate a line of a code and saved rate falls under.
+QString tavinGstRateKey(const QString& codeType, const QString& code, std::optional<double> itemRate = std::nullopt);
 
 // Each order's bill by order id, decided as every other surface decides it.
 using TavinGstSalesBills = QHash<QString, OrderBill>;
 
-// Where the period's sales lines take their rates: from bills that charged
-// GST, from the confirmed rates (bills that charged none), or both.
+// Where the period's sales lines take their rates: from bills placed with
+// GST (their stored rates and tax, none for an exempt line), from the
+// confirmed rates (bills placed without GST: prices include tax), or both.
 struct TavinGstSalesRateSources {
     bool bills = false;
     bool confirmation = false;
@@ -62,8 +73,10 @@ struct TavinGstSalesRecord {
     qint32 variant = 0;
     qint32 sacCode = 0;
     qint64 quantity = 1;
+    // The rate the bill used; of a line billed without GST its own saved
+    // rate, which names the confirmed rate it is split at.
     double gstPercent = 0;
-    // Of a bill that charged GST the taxable value and its share of the
+    // Of a bill placed with GST the taxable value and its share of the
     // tax; else the gross, GST included.
     double taxable = 0;
     double gst = 0;
@@ -140,8 +153,13 @@ struct TavinGstCalculatorData {
     RowTable orders;
     RowTable orderItems;
     Rows stockMovements;
+    // Corrections entered after the period: those of its purchases take
+    // their part out of them.
+    Rows laterStockCorrections;
     double cgstSplitPercent = 50;
     double sgstSplitPercent = 50;
+    // The restaurant bills GST: a line that stored its rate was placed with it.
+    bool gstEnabled = false;
     QList<TavinGstRateCandidate> rateCandidates;
     QString rateBasisNote;
     // The sales lines' tax is the tax these bills charged; an order without
@@ -150,7 +168,8 @@ struct TavinGstCalculatorData {
 };
 
 using TavinGstConfirmedRates = QHash<QString, double>;
-// A cell is a text or a whole number (qint64); a row without cells separates.
+// A cell is a text, a whole number (qint64) or a number as written
+// (TavinGstNumber); a row without cells separates.
 using TavinGstTable = QList<QVariantList>;
 
 // The sales records of orders, their lines (in the report's order) and
@@ -159,6 +178,9 @@ class TavinGstSalesBuilder {
 public:
     TavinGstSalesBuilder();
     ~TavinGstSalesBuilder();
+    // Whether the restaurant bills GST, and the menu's current rates, for
+    // lines stored without one (tavinGstSalesLineTaxes).
+    void setBilling(bool gstEnabled, BillMenuRatesById menuRates);
     // The lines are visited in `lineOrder` (row numbers) when it is given,
     // else as stored.
     void add(const RowTable& orders, const RowTable& orderItems, const TavinGstSalesBills& bills,
@@ -186,7 +208,8 @@ public:
     // The row's cells as the files write them (tavinSpreadsheetCellText of
     // each), into `cells`, whose strings are reused: a quarter's detail
     // rows are written without a cell list or a new amount text each.
-    void texts(qsizetype row, QStringList& cells) const;
+    // `numbers`, when given, gets a bit per cell that is a number.
+    void texts(qsizetype row, QStringList& cells, quint64* numbers = nullptr) const;
     // A row made from a sales record: never empty, never a title.
     bool isDetail(qsizetype row) const;
     TavinGstTable toTable() const;
@@ -225,11 +248,15 @@ private:
     std::unique_ptr<Lines> m_lines;
 };
 
-// One bill line in the report. Of a bill that charged GST: its subtotal is
-// the taxable value, its GST its share of the bill's tax, its rate and code
-// the bill's for it (those stored with the line). Of a bill that charged
-// none: its subtotal is the gross, its rate the line's own, and the report
-// splits it as tax-inclusive.
+// One bill line in the report. Of a bill placed with GST (it charged GST,
+// or GST is on and its lines stored their rates): its subtotal is the
+// taxable value, its GST its share of the bill's tax (none on an exempt
+// bill), its rate and code the bill's for it (those stored with the line).
+// Of a bill placed without GST (GST off, or no rate stored): its subtotal
+// is the gross, its rate and code the stored ones, else its menu item's
+// (`menuRates`), else the line's own, and the report splits it as
+// tax-inclusive. A zero tax alone never makes a bill one of prices
+// including tax.
 struct TavinGstSalesLineTax {
     QString sacCode;
     double gstPercent = 0;
@@ -243,9 +270,13 @@ double tavinGstBillCharged(const OrderBill& bill);
 // The bill's lines in bill order. Each tax group's share of the bill's tax
 // goes to its lines by subtotal, the remainder on the last, so an order's
 // lines add up to the bill's tax to the paisa.
-QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill);
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool gstEnabled, const BillMenuRatesById& menuRates = {});
+// The menu's rates by item id, from `menu_items` rows.
+BillMenuRatesById tavinGstMenuRates(const Rows& menuItems);
 
-QString tavinGstRateBasisNote();
+// The sentence that says where the report's rates come from: the CSV's rate
+// basis row, the review and the audit entry; the PDF's note starts with it.
+QString tavinGstRateBasisNote(const TavinGstSalesRateSources& sources);
 
 TavinGstSalesRateSources tavinGstSalesRateSources(const TavinGstCalculatorData& data);
 // The review dialog's lead for the period, saying which rates the report uses.
@@ -277,6 +308,13 @@ struct TavinTaxBreakup {
     double cgst = 0;
     double sgst = 0;
 };
+// A spreadsheet cell that is a number (an amount, a quantity), with the
+// digits the CSV writes.
+struct TavinGstNumber {
+    QString text;
+    bool operator==(const TavinGstNumber&) const = default;
+};
+
 // The gross is GST-inclusive; CGST is its split of the unrounded GST and
 // SGST the rest of the GST, so the two add up to it.
 TavinTaxBreakup tavinTaxBreakupFromInclusiveGross(double gross, double gstPercent, double cgstSplit, double sgstSplit);

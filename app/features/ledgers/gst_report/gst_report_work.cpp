@@ -9,6 +9,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/stock_corrections.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 #include "platform/file_saver.h"
@@ -226,6 +227,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     qint64 offset = 0;
     std::optional<QCoro::Task<RowTable>> pageRead(readOrderPage(restaurantId, spanFirst, spanLast, offset));
     const KobuOrderBillGstSetting setting = co_await std::move(settingRead);
+    data.gstEnabled = setting.enabled;
     data.menuItems = co_await std::move(menuRead);
     data.stockItems = co_await std::move(stockRead);
     TavinGstRateCandidateBuilder candidates;
@@ -257,6 +259,9 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     // Lines are made bill lines while the store answers the next reads.
     TavinGstBillInputs billInputs;
     TavinGstSalesBuilder salesBuilder;
+    // A line billed without GST is split at its menu item's rate, as
+    // confirmed, when it stored none.
+    salesBuilder.setBilling(setting.enabled, tavinGstMenuRates(data.menuItems));
     const auto takeBills = [&]() -> QCoro::Task<> {
         BillRun run = std::move(billRuns.front());
         billRuns.pop_front();
@@ -335,9 +340,15 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
 
     auto movementsRead = readAllTavinRows(periodRead(
         QStringLiteral("inventory_movements"),
-        QStringLiteral("id, movement_type, source_type, inventory_item_name_snapshot, entered_quantity, entered_unit, unit_cost, "
-                       "total_cost, supplier_name, hsn_code_snapshot, gst_percent_snapshot, created_at"),
+        QStringLiteral("id, movement_type, source_type, inventory_item_name_snapshot, entered_quantity, entered_unit, previous_quantity, "
+                       "new_quantity, unit_cost, total_cost, supplier_name, hsn_code_snapshot, gst_percent_snapshot, corrects_movement_id, "
+                       "created_at"),
         restaurantId, from, end));
+    // A purchase of the period reversed after it no longer counts in it.
+    auto laterCorrectionsRead = readStockCorrectionsFrom(
+        restaurantId, midnightUtc(end),
+        QStringLiteral("id, movement_type, corrects_movement_id, inventory_item_name_snapshot, entered_unit, previous_quantity, "
+                       "new_quantity, created_at"));
     Query splits = restaurantRead(QStringLiteral("restaurant_order_settings"), QStringLiteral("cgst_split_percent, sgst_split_percent"),
                                   restaurantId);
     auto splitsRead = splits.maybeSingle();
@@ -345,6 +356,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     const std::optional<Row> brandingRow = co_await std::move(brandingRead);
     data.branding = RestaurantBrandingSettings::fromRow(brandingRow);
     data.stockMovements = co_await std::move(movementsRead);
+    data.laterStockCorrections = co_await std::move(laterCorrectionsRead);
     try {
         const std::optional<Row> row = co_await std::move(splitsRead);
         if (row) {
@@ -357,7 +369,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
 
     candidates.addStockMovements(data.stockMovements);
     data.rateCandidates = candidates.candidates();
-    data.rateBasisNote = tavinGstRateBasisNote();
+    data.rateBasisNote = tavinGstRateBasisNote(data.sales.sources);
     co_return data;
 }
 

@@ -3,6 +3,7 @@
 #include "app/shared/bill/bill_tax.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/stock_corrections.h"
 
 #include <QHash>
 #include <QLocale>
@@ -60,7 +61,26 @@ int tabOwnerIndex(const TavinPayoutDetailLine& tab, const QList<TavinOwnerRecord
     return -1;
 }
 
-void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, const Row& row)
+// The purchases listed, by id: their value and their effect on the stock.
+using ListedPurchases = QHash<QString, std::pair<double, double>>;
+
+// A correction of a listed purchase is listed beside it with the part of
+// its value it took out (or added), so the lines add up to what the
+// purchases still stand for.
+void addPurchaseCorrection(TavinPayoutSummary& summary, const Row& row, const ListedPurchases& purchases)
+{
+    const QString corrected = stockRowCorrectedId(row);
+    const auto purchase = purchases.constFind(corrected);
+    if (purchase == purchases.constEnd())
+        return;
+    summary.stockPurchaseLines.append({localDateTimeValue(row.value(QStringLiteral("created_at"))),
+                                       shortId(row.value(QStringLiteral("id")), QStringLiteral("Stock Movement")),
+                                       QStringLiteral("correction of purchase ") + shortId(corrected, corrected),
+                                       stockCorrectionValue(purchase->first, purchase->second, stockRowEffect(row)),
+                                       {}});
+}
+
+void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, const Row& row, ListedPurchases& purchases)
 {
     const QString source = text(row, "source_type").toLower();
     const QString type = text(row, "movement_type").toLower();
@@ -81,6 +101,11 @@ void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, 
         && (type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment"));
     if (!automatic && type == QLatin1String("purchase")) {
         summary.stockPurchaseLines.append(detail);
+        purchases.insert(text(row, "id").trimmed(), {value, stockRowEffect(row)});
+        return;
+    }
+    if (type == QLatin1String("correction")) {
+        addPurchaseCorrection(summary, row, purchases);
         return;
     }
     if ((inputs.deductionMode == kTavinDeductionVelor && automatic) || (inputs.deductionMode == kTavinDeductionManual && manual))
@@ -211,8 +236,11 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         const QString status = dbStatusToUi(text(order, "status"));
         if (status == QLatin1String("Cancelled") || status == QLatin1String("Tabbed"))
             continue;
+        const double grandTotal = doubleValue(order.value(QStringLiteral("grand_total")));
         const double tax = kobuStoredAutoGstChargeTotal(decodeOrderCharges(order.value(QStringLiteral("charges"))));
-        summary.salesTotal += std::max(0.0, doubleValue(order.value(QStringLiteral("grand_total"))) - tax);
+        summary.salesTotal += std::max(0.0, grandTotal - tax);
+        if (tax > 0)
+            ++summary.salesWithGstTakenOff;
     }
     if (inputs.includeOwnerTabs) {
         for (const Row& tab : rows.ownerTabs) {
@@ -232,8 +260,11 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
                                             payment.value(QStringLiteral("final_paid_amount"))));
         }
     }
+    ListedPurchases purchases;
     for (const Row& movement : rows.movements)
-        addStockLine(summary, inputs, movement);
+        addStockLine(summary, inputs, movement, purchases);
+    for (const Row& correction : rows.laterCorrections)
+        addPurchaseCorrection(summary, correction, purchases);
 
     summary.ownerTabTotal = tavinLinesTotal(summary.ownerTabLines);
     summary.salaryPaidTotal = tavinLinesTotal(summary.salaryLines);
@@ -283,6 +314,13 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
     }
     settle(summary);
     return summary;
+}
+
+QString tavinSalesRevenueCaption(const TavinPayoutSummary& summary)
+{
+    // Prices that include the tax had nothing taken off.
+    return summary.salesWithGstTakenOff > 0 ? QStringLiteral("Net of GST; cancelled and tabbed excluded")
+                                            : QStringLiteral("Cancelled and tabbed excluded");
 }
 
 QString tavinStockCostNote(const TavinPayoutSummary& summary)

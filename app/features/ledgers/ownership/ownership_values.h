@@ -81,6 +81,9 @@ struct TavinPayoutSummary {
     QString deductionMode;
     QString deductionLabel;
     double salesTotal = 0;
+    // Counted orders whose stored GST line was taken off their grand total;
+    // the others count as charged (no GST line: prices include it).
+    int salesWithGstTakenOff = 0;
     double ownerTabTotal = 0;
     double salaryPaidTotal = 0;
     double stockPurchaseTotal = 0;
@@ -114,6 +117,8 @@ struct TavinPayoutRows {
     Rows ownerTabs;
     Rows salaryPayments;
     Rows movements;
+    // Corrections entered after the range, of purchases in it.
+    Rows laterCorrections;
     QList<TavinOwnerRecord> owners;
 };
 
@@ -124,8 +129,11 @@ QDateTime tavinRangeEnd(const QDate& to);
 
 // Reads nothing and rounds nothing; the rows are those of the inputs' range.
 // Sales are each counted order's grand total less the automatic GST it
-// stored, which belongs to the tax authority.
+// stored, which belongs to the tax authority. A purchase's corrections are
+// listed with it and take their part out of the purchases.
 TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, const TavinPayoutRows& rows);
+// What the sales figure had taken off: the GST bills stored, or nothing.
+QString tavinSalesRevenueCaption(const TavinPayoutSummary& summary);
 // Which stock cost the pool took off, and that the other is for reference.
 QString tavinStockCostNote(const TavinPayoutSummary& summary);
 // Some owner's final payout is negative and no owner's is positive, so

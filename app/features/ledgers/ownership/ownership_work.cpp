@@ -8,6 +8,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/stock_corrections.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 
@@ -452,8 +453,12 @@ QCoro::Task<TavinPayoutSummary> SettingsTavinOwnershipWork::loadTavinPayoutSumma
         rows.movements = co_await readAllTavinRows(rangeRead(
             QStringLiteral("inventory_movements"),
             QStringLiteral("id, restaurant_id, inventory_item_id, movement_type, source_type, entered_quantity, entered_unit, "
-                           "previous_quantity, new_quantity, unit_cost, total_cost, supplier_name, reason, created_at"),
+                           "previous_quantity, new_quantity, unit_cost, total_cost, supplier_name, reason, corrects_movement_id, "
+                           "created_at"),
             restaurantId, QStringLiteral("created_at"), inputs));
+        rows.laterCorrections = co_await readStockCorrectionsFrom(
+            restaurantId, instantText(tavinRangeEnd(inputs.to)),
+            QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, created_at"));
     }
     Query owners = backend().from(kOwnersTable);
     owners.select(QStringLiteral("id, name, share_percent"))

@@ -105,8 +105,7 @@ QCoro::Task<TavinPdfFile> buildTavinPayoutReport(QString restaurantName, QImage 
     const QString takenOff = QStringLiteral("Taken off the profit pool");
     const QString reference = QStringLiteral("For reference, not taken off");
     content.push_back(pdfSummaryGrid({
-        {QStringLiteral("Sales Revenue"), tavinPdfCurrency(summary.salesTotal),
-         QStringLiteral("Net of GST; cancelled and tabbed excluded")},
+        {QStringLiteral("Sales Revenue"), tavinPdfCurrency(summary.salesTotal), tavinSalesRevenueCaption(summary)},
         {QStringLiteral("Salary Paid"), tavinPdfCurrency(summary.salaryPaidTotal), QStringLiteral("Staff payments")},
         {QStringLiteral("Stock Purchases"), tavinPdfCurrency(summary.stockPurchaseTotal),
          summary.stockPurchasesTakenOff ? takenOff : reference},

@@ -29,7 +29,6 @@ OrdersDateDialog::OrdersDateDialog(QDate initial, QDate first, QDate last, QWidg
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(initial);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     m_calendar->setMinimumSize(320, 260);
     kobuStyleCalendar(m_calendar);

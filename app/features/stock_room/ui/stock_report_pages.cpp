@@ -248,10 +248,10 @@ QWidget* stockLedgerReportPanel(SettingsStockRoomWork& work, QWidget* parent)
     QList<QWidget*> widgets{new StockRoomReportRangeCard(work, parent)};
     widgets << new StockRoomSummaryGrid(
         {{QStringLiteral("Current value"), formatCurrency(work.inventoryValue()), stock_icon::report},
-         {QStringLiteral("Purchased"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("purchase"))), stock_icon::add},
-         {QStringLiteral("Reduced"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("reduce"))), stock_icon::remove},
-         {QStringLiteral("Wastage"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("wastage"))), stock_icon::sweep},
-         {QStringLiteral("Adjustments"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("adjustment"))), stock_icon::tune}},
+         {QStringLiteral("Purchased"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("purchase"), work.corrections())), stock_icon::add},
+         {QStringLiteral("Reduced"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("reduce"), work.corrections())), stock_icon::remove},
+         {QStringLiteral("Wastage"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("wastage"), work.corrections())), stock_icon::sweep},
+         {QStringLiteral("Adjustments"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("adjustment"), work.corrections())), stock_icon::tune}},
         parent);
     QList<QWidget*> rows;
     for (const StockRoomUsageComparisonRow& row : stockLedgerActualUsageRowsFor(movements, work.items()).mid(0, 8))
@@ -325,8 +325,8 @@ QWidget* stockLedgerReportEntryCard(SettingsStockRoomWork& work, bool tapEnabled
         QStringLiteral("Open purchases, reductions, wastage, adjustments, PDF actions and full ledger export in a dedicated report view."),
         stock_icon::report, [stock] { stock->openPage(kLedgerReportView); }, tapEnabled,
         {{QStringLiteral("Value"), formatCurrency(work.inventoryValue()), stock_icon::report},
-         {QStringLiteral("Purchased"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("purchase"))), stock_icon::add},
-         {QStringLiteral("Reduced"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("reduce"))), stock_icon::remove},
+         {QStringLiteral("Purchased"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("purchase"), work.corrections())), stock_icon::add},
+         {QStringLiteral("Reduced"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("reduce"), work.corrections())), stock_icon::remove},
          {QStringLiteral("Rows"), QString::number(stockLedgerActualUsageRowsFor(movements, work.items()).size()), stock_icon::tune}},
         QStringLiteral("Manual usage and value report"), QStringLiteral("Stock Ledger Report"), parent);
     card->setObjectName(QStringLiteral("stockLedgerReportEntryCard"));

@@ -111,7 +111,7 @@ TEST(SmartMenuCsvCells, ReadNumbersWithoutSilentlyChangingThem)
         {"INR 99.5 only", 99.5, false}, {"-5", std::nullopt, false},    {"abc", std::nullopt, false},
         {"", std::nullopt, false},      {".5", 0.5, false},             {"0", 0, false},
         {"12.50", 12.5, false},         {"2 x 99", 2, false},           {"99, incl. tax", 99, false},
-        {"12,50", 12.5, false},         {"12,5", 12.5, false},          {"1.250,50", 1250.5, false},
+        {"12,50", 12.5, false},         {"12,5", 12.5, false},          {"1.250,50", std::nullopt, true},
         {"1,250", 1250, false},         {"Rs. 1,250 only", 1250, false}, {"1,250,000.75", 1250000.75, false},
         {"12,34,567", 1234567, false},  {"12,34,567.50", 1234567.5, false},
         {"1,2345", std::nullopt, true}, {"1,25.50", std::nullopt, true}, {"1.250.000", std::nullopt, true},
@@ -244,6 +244,8 @@ TEST(SmartMenuCsvRows, MergeIntoItemsWithVariants)
 
 TEST(SmartMenuCsvRows, ASemicolonFileKeepsItsThousandsAndRefusesUnclearNumbers)
 {
+    // "1.250" reads as 1.25 here, so "1.250,50" has no one reading: its row
+    // is refused rather than read as 1250.5.
     const SmartMenuCsvParseResult result = parse(
         "item_name;Rate;stock;gst\n"
         "Thali;1,250;1,200;5\n"
@@ -251,18 +253,19 @@ TEST(SmartMenuCsvRows, ASemicolonFileKeepsItsThousandsAndRefusesUnclearNumbers)
         "Biryani;1.250,50;12,34,567;\n"
         "Odd;1,2345;4;\n"
         "Soup;90;1,2,3;\n"
-        "Juice;60;2;5.5.1\n");
-    ASSERT_EQ(itemNames(result), (QStringList{"Uncategorised/Biryani", "Uncategorised/Chai", "Uncategorised/Thali"}));
-    EXPECT_EQ(result.items.at(0).price, 1250.5);
-    EXPECT_EQ(result.items.at(0).stockCount, 1234567);
-    EXPECT_EQ(result.items.at(1).price, 12.5);
+        "Juice;60;2;5.5.1\n"
+        "Lassi;1.250;2;\n");
+    ASSERT_EQ(itemNames(result), (QStringList{"Uncategorised/Chai", "Uncategorised/Lassi", "Uncategorised/Thali"}));
+    EXPECT_EQ(result.items.at(0).price, 12.5);
+    EXPECT_EQ(result.items.at(1).price, 1.25);
     EXPECT_EQ(result.items.at(2).price, 1250);
     EXPECT_EQ(result.items.at(2).stockCount, 1200);
     EXPECT_TRUE(result.items.at(2).isAvailable);
-    EXPECT_EQ(result.skippedRows, 3);
+    EXPECT_EQ(result.skippedRows, 4);
     EXPECT_EQ(result.missingStockRows, 0);
     EXPECT_EQ(result.warnings,
-              (QStringList{"Row 5 skipped: Rate \"1,2345\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
+              (QStringList{"Row 4 skipped: Rate \"1.250,50\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
+                           "Row 5 skipped: Rate \"1,2345\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
                            "Row 6 skipped: stock \"1,2,3\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
                            "Row 7 skipped: gst \"5.5.1\" is not a clear number; write decimals with a dot, e.g. 1250.50."}));
 }

@@ -208,5 +208,23 @@ TEST(OrderBill, MergedBillsCountTheSourcesGstOnce)
     }
 }
 
+// Two orders of 10.10 at 5 % were each billed 0.50 of GST; their lines
+// together would carry 1.02. The merged bill's subtotal is the sum of its
+// parts as billed, so no adjustment line explains a difference.
+TEST(OrderBill, AMergedBillsSubtotalIsItsPartsAsBilled)
+{
+    MergedOrderSummary merged;
+    merged.subtotal = 20.2;
+    merged.items = {line(10.1, 1), line(10.1, 1)};
+    merged.charges_total = 1;
+    merged.grand_total = 21.2;
+    for (const bool paid : {false, true}) {
+        merged.payment_completed = paid;
+        const OrderBill bill = mergedOrderBill(merged, gstOn, merged.items, 1);
+        EXPECT_DOUBLE_EQ(bill.breakdown.totalTax, 1.02);
+        EXPECT_EQ(rowTexts(bill), (QStringList {"Main Subtotal 21.2", "Grand Total 21.2"})) << paid;
+    }
+}
+
 } // namespace
 } // namespace kobu

@@ -176,6 +176,78 @@ TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRa
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("Purchase Value")));
 }
 
+// A purchase entered by mistake and reversed in full counts in no purchase
+// total, and a corrected one only with what still stands: the Purchased
+// cards and the PDF's Purchase Value, also for a range that ends before
+// the correction was made. The entries themselves stay listed.
+TEST_F(StockReportPagesTest, CorrectedPurchasesCountOnlyWhatStillStands)
+{
+    seedWeek();
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    const auto purchase = [&](const QString& quantity, const QString& unit, double cost) {
+        StockMovementEntry entry;
+        entry.movementType = QStringLiteral("purchase");
+        entry.unit = unit;
+        entry.totalCost = cost;
+        entry.reason = QStringLiteral("Market");
+        entry.withComplianceCodes = true;
+        entry.hsnCode = QStringLiteral("1006");
+        const InventoryItemSummary item = work().items().value(0);
+        EXPECT_EQ(item.id, rice);
+        EXPECT_TRUE(await(work().recordMovement(item, entry, quantity)));
+        await(work().loadStockRoomData());
+    };
+    const auto correctNewest = [&](bool fullReversal, const QString& quantity) {
+        const InventoryMovementSummary entry = stockCorrectionCandidates(work().movements(), rice).value(0);
+        EXPECT_EQ(entry.movement_type, QStringLiteral("purchase"));
+        EXPECT_TRUE(await(work().saveCorrection(work().items().value(0), entry, fullReversal, quantity, QStringLiteral("1006"),
+                                                QStringLiteral("Entered by mistake"))));
+        await(work().loadStockRoomData());
+    };
+    const auto purchasedShown = [&](double amount) {
+        processEvents();
+        return labelTexts(page()).contains(formatCurrency(amount));
+    };
+    const auto pdfText = [&] {
+        const qsizetype before = share.shared.size();
+        named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+        EXPECT_TRUE(waitUntil([&] { return share.shared.size() > before; }));
+        return readPdf(share.shared.last().first).text.normalized(QString::NormalizationForm_KC);
+    };
+
+    purchase(QStringLiteral("2000"), QStringLiteral("g"), 720);
+    ASSERT_TRUE(waitUntil([&] { return purchasedShown(800 + 720); }));
+    correctNewest(true, {});
+    EXPECT_TRUE(waitUntil([&] { return purchasedShown(800); }));
+    EXPECT_DOUBLE_EQ(stockLedgerManualValueSum(work().movements(), QStringLiteral("purchase"), work().corrections()), 800);
+    // Both entries stay in the ledger.
+    EXPECT_EQ(await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("inventory_item_id"), rice).execute()).size(), 3 + 2 + 2);
+    QString text = pdfText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Purchase Value")));
+    EXPECT_TRUE(text.contains(formatCurrency(800)));
+    EXPECT_FALSE(text.contains(formatCurrency(1520)));
+
+    // A purchase of yesterday, then a range that ends yesterday, then 4 kg
+    // of its 10 taken back today: 300 of its 500 still stand.
+    purchase(QStringLiteral("10"), QStringLiteral("kg"), 500);
+    const QString yesterdays = stockCorrectionCandidates(work().movements(), rice).value(0).id;
+    const QDate today = work().today();
+    await(service(QStringLiteral("inventory_movements"))
+              .eq(QStringLiteral("id"), yesterdays)
+              .update({{"created_at", QDateTime(today.addDays(-1), QTime(9, 0)).toUTC().toString(Qt::ISODateWithMs)}}));
+    await(work().pickReportDate(true, today.addDays(-7)));
+    await(work().pickReportDate(false, today.addDays(-1)));
+    ASSERT_TRUE(waitUntil([&] { return purchasedShown(800 + 500); }));
+    correctNewest(false, QStringLiteral("6"));
+    EXPECT_TRUE(waitUntil([&] { return purchasedShown(800 + 300); }));
+    text = pdfText();
+    EXPECT_TRUE(text.contains(formatCurrency(1100))) << text.toStdString();
+    EXPECT_FALSE(text.contains(formatCurrency(1300)));
+}
+
 TEST_F(StockReportPagesTest, ACookSeesTheReportButtonsDimmedAndCannotExport)
 {
     seedWeek();

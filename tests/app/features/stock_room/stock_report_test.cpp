@@ -8,6 +8,7 @@
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"
 #include "tests/support/test_support.h"
+#include "tests/support/time_zone.h"
 
 #include <QSet>
 
@@ -215,6 +216,44 @@ TEST(StockReportRules, ManualSumsCountStoredCostsOfHandMadeEntriesOnly)
     }
 }
 
+// A full reversal takes a purchase out of the purchase sums, a corrected
+// quantity its part; corrections entered after the range count too, and
+// the sums do not depend on the order the entries are tallied in.
+TEST(StockReportRules, CorrectionsTakeTheirPartOutOfPurchaseSums)
+{
+    const auto correction = [](const InventoryMovementSummary& corrected, double previous, double next) {
+        InventoryMovementSummary fix = movement(QStringLiteral("correction"), QStringLiteral("manual"), previous, next, 999);
+        fix.corrects_movement_id = corrected.id;
+        return fix;
+    };
+    const InventoryMovementSummary mistake = movement(QStringLiteral("purchase"), QStringLiteral("manual"), 3, 5, 720);
+    const InventoryMovementSummary corrected = movement(QStringLiteral("purchase"), QStringLiteral("manual"), 5, 15, 300);
+    const InventoryMovementSummary standing = movement(QStringLiteral("purchase"), QStringLiteral("manual"), 15, 16, 50);
+    // Newest first, as loaded: each correction before the entry it names.
+    const QList<InventoryMovementSummary> movements {correction(mistake, 16, 14), standing, corrected, mistake};
+    // 4 of the 10 units taken back after the range: 180 of 300 stand.
+    InventoryMovementSummary later = correction(corrected, 14, 10);
+    const Rows laterRows {{{"id", later.id}, {"movement_type", "correction"}, {"corrects_movement_id", corrected.id},
+                           {"previous_quantity", 14.0}, {"new_quantity", 10.0}}};
+    StockEntryCorrections corrections;
+    corrections.addEntries(movements);
+    corrections.addRows(laterRows);
+    EXPECT_DOUBLE_EQ(stockLedgerManualValueSum(movements, QStringLiteral("purchase")), 1070);
+    EXPECT_DOUBLE_EQ(stockLedgerManualValueSum(movements, QStringLiteral("purchase"), corrections), 0 + 180 + 50);
+    for (const bool newestFirst : {true, false}) {
+        StockReportFigures figures({rice()}, laterRows);
+        for (qsizetype i = 0; i < movements.size(); ++i)
+            figures.add(movements[newestFirst ? i : movements.size() - 1 - i]);
+        EXPECT_DOUBLE_EQ(figures.manualValue(QStringLiteral("purchase")), 230) << newestFirst;
+    }
+    // The part of one correction: the whole value when it undoes the entry.
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(720, 2, -2), -720);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(720, 2, -2.00004), -720);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 10, -4), -120);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 10, 2), 60);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 0, -4), 0);
+}
+
 TEST(StockReportRules, ComparisonDifferenceTextsAndBars)
 {
     const struct {
@@ -375,6 +414,38 @@ TEST(StockReportRules, DeductionsGroupByOrderItemNewestFirst)
     ASSERT_EQ(capped.size(), 50);
     EXPECT_EQ(capped.last().order_item_id, QStringLiteral("oi-49"));
     EXPECT_EQ(velorDeductionGroups(capped, {}, {}).size(), 50);
+}
+
+// "Today" runs from local midnight to the next one, which is 23 or 25 hours
+// away on a day the clocks change.
+TEST(StockReportRules, TodaysDeductionsEndAtTheNextLocalMidnight)
+{
+    const ScopedTimeZone london("Europe/London");
+    const auto deductionAt = [](const QDate& day, const QTime& time) {
+        InventoryMovementSummary m = movement(QStringLiteral("serve_deduction"), QStringLiteral("velor"), 5, 4);
+        m.created_at = QDateTime(day, time);
+        return m;
+    };
+    struct Case {
+        QDate day;
+        QList<QDateTime> kept;
+        QList<QDateTime> left;
+    };
+    // 25 October 2026 has 25 hours; 29 March 2026 has 23.
+    const QDate longDay(2026, 10, 25);
+    const QDate shortDay(2026, 3, 29);
+    for (const Case& c : {Case {longDay, {QDateTime(longDay, QTime(23, 30))}, {QDateTime(longDay.addDays(1), QTime(0, 10))}},
+                          Case {shortDay, {QDateTime(shortDay, QTime(23, 50))}, {QDateTime(shortDay.addDays(1), QTime(0, 30))}}}) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        QList<InventoryMovementSummary> movements;
+        for (const QDateTime& at : c.left + c.kept)
+            movements << deductionAt(at.date(), at.time());
+        const QList<InventoryMovementSummary> today = velorTodayDeductionMovements(movements, QDateTime(c.day, QTime(12, 0)));
+        QList<QDateTime> shown;
+        for (const InventoryMovementSummary& m : today)
+            shown << *m.created_at;
+        EXPECT_EQ(shown, c.kept);
+    }
 }
 
 TEST_F(StockReportTest, LedgerAndVelorPdfsListTheRowsTheyComputed)

@@ -241,5 +241,28 @@ TEST_F(ConsoleAuditTest, TheCsvOfTheChosenDaysReadsBackWithPythonsCsvModule)
     EXPECT_EQ(saver.titles.size(), 2);
 }
 
+// The store stamps entries by its own clock: with this PC's clock behind
+// it, the newest entries (even one past this PC's midnight) are still
+// shown and downloaded for a range that ends today.
+TEST_F(ConsoleAuditTest, EntriesStampedAheadOfThisClockAreShownAndDownloaded)
+{
+    workspaceEntry(QStringLiteral("order.completed"), QStringLiteral("Earlier."), ago(60));
+    workspaceEntry(QStringLiteral("order.completed"), QStringLiteral("Stamped ahead."), clock->nowUtc().addSecs(2 * 3600).toString(Qt::ISODateWithMs));
+    consoleEntry(QStringLiteral("super_admin.user.locked"), QStringLiteral("After midnight."), at(-1, QTime(0, 10)));
+    openAudit();
+    const QStringList shown = shownActions();
+    for (const auto& [table, summary] : {std::pair {"audit_logs", "Earlier."}, std::pair {"audit_logs", "Stamped ahead."},
+                                         std::pair {"platform_audit_logs", "After midnight."}})
+        EXPECT_TRUE(shown.contains(QStringLiteral("auditLog:") + idOf(QLatin1String(table), QLatin1String(summary)))) << summary;
+    EXPECT_EQ(state().audit().toDate(), today);
+    click(page->findChild<QPushButton*>(QStringLiteral("auditDownload")));
+    ASSERT_TRUE(waitUntil([this] { return !state().audit().isDownloading(); }));
+    ASSERT_EQ(saver.paths.size(), 1);
+    QStringList summaries;
+    for (const QJsonValue& row : readCsvWithPython(saver.paths.at(0)))
+        summaries << row.toArray().at(7).toString();
+    EXPECT_EQ(summaries, (QStringList {"summary", "After midnight.", "Stamped ahead.", "Earlier."}));
+}
+
 } // namespace
 } // namespace kobu::test

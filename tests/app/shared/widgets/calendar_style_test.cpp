@@ -1,8 +1,10 @@
 #include "app/shared/widgets/calendar_style.h"
 
 #include "app/shared/theme/ui/theme_access.h"
+#include "app/shared/widgets/settings/settings_date_range.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QTextCharFormat>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,28 @@ TEST(CalendarStyle, DaysOutsideTheRangeLookUnavailableOnEveryPage)
     EXPECT_TRUE(isFaint(QDate(2026, 11, 1)));
     EXPECT_FALSE(isFaint(QDate(2026, 11, 10)));
     EXPECT_EQ(calendar.verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+}
+
+// Every picker starts its weeks on the locale's first weekday, the sales
+// report's as any other, also one that names its days in another language.
+TEST(CalendarStyle, WeeksStartOnTheLocalesFirstWeekday)
+{
+    // The default locale comes back however the test ends.
+    const struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore {QLocale()};
+    for (const auto& [locale, first] : {std::pair {QLocale(QLocale::English, QLocale::UnitedStates), Qt::Sunday},
+                                        std::pair {QLocale(QLocale::English, QLocale::UnitedKingdom), Qt::Monday}}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        SettingsDatePickerDialog salesReport(QStringLiteral("Starting Date"), QStringLiteral("2026-03-02"), QDate(2026, 3, 20));
+        EXPECT_EQ(salesReport.calendar()->firstDayOfWeek(), first);
+        QCalendarWidget named;
+        named.setLocale(QLocale(QLocale::Hindi, QLocale::India));
+        kobuStyleCalendar(&named);
+        EXPECT_EQ(named.firstDayOfWeek(), first);
+    }
 }
 
 } // namespace

@@ -250,7 +250,7 @@ TavinGstRateReviewDialog::TavinGstRateReviewDialog(const TavinGstCalculatorData&
         setSurfaceTone(card, SurfaceTone::Soft);
         auto* row = new QHBoxLayout(card);
         auto* text = new QVBoxLayout;
-        text->addWidget(settingsLabel(candidate.codeType + QLatin1Char(' ') + candidate.code, 800, 14, TextTone::Strong, card));
+        text->addWidget(settingsLabel(candidate.label(), 800, 14, TextTone::Strong, card));
         const QString examples = candidate.examples.join(QStringLiteral(", "));
         QLabel* where = settingsLabel(examples.isEmpty() ? candidate.sourceNote : examples + QStringLiteral(" • ") + candidate.sourceNote, 500,
                                       12, TextTone::Muted, card);
@@ -282,8 +282,7 @@ void TavinGstRateReviewDialog::accept()
     for (const TavinGstRateCandidate& candidate : m_candidates) {
         const std::optional<double> rate = tavinParseGstRate(m_fields.value(candidate.key())->text());
         if (!rate) {
-            m_error->setText(QStringLiteral("Enter a valid GST percentage between 0 and 100 for ") + candidate.codeType + QLatin1Char(' ')
-                             + candidate.code + QLatin1Char('.'));
+            m_error->setText(QStringLiteral("Enter a valid GST percentage between 0 and 100 for ") + candidate.label() + QLatin1Char('.'));
             m_error->show();
             return;
         }

@@ -124,7 +124,6 @@ TavinDatePickerDialog::TavinDatePickerDialog(const QDate& initial, TavinPaidPeri
     QVBoxLayout* column = dialogColumn(this, QStringLiteral("Select Date"));
     m_calendar->setDateRange(kTavinFirstDay, today);
     m_calendar->setSelectedDate(initial);
-    m_calendar->setFirstDayOfWeek(Qt::Monday);
     kobuStyleCalendar(m_calendar);
     column->addWidget(m_calendar);
     QDialogButtonBox* buttons = addDialogButtons(this, column, QStringLiteral("OK"));

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -128,7 +130,7 @@ TEST_F(GstReportPageTest, CsvIsReviewedSavedAndAudited)
     // 85.42 and SGST the rest; the master keeps its code.
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
               "STOCK PURCHASE / INWARD REVIEW|1|1120.00|949.15|85.42|85.43|170.85\n"
-              "HSN|10063010|18%|Basmati Rice|Saved from stock movement snapshot.; another saved value was found, please confirm.|Owner/Manager "
+              "HSN|10063010|18%|Basmati Rice|Saved from stock movement snapshot; another saved value was found, please confirm.|Owner/Manager "
               "confirmed this GST percentage before export.\n"
               "STOCK PURCHASE / INWARD REVIEW|HSN|10063010|18%|1|1120.00|949.15");
 
@@ -467,9 +469,9 @@ TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
     ASSERT_NE(review, nullptr);
     const QStringList lead = labelTexts(review).filter(QStringLiteral("Review every SAC/HSN rate below."));
     ASSERT_EQ(lead.size(), 1);
-    EXPECT_TRUE(lead.first().contains(QStringLiteral("for stock purchases and for sales of bills without GST (prices including tax). "
-                                                     "Sales of bills that charged GST keep the rate stored with each line and the tax "
-                                                     "the bill charged.")))
+    EXPECT_TRUE(lead.first().contains(QStringLiteral("for stock purchases and for sales billed without GST (prices include tax). "
+                                                     "Sales billed with GST keep the rate stored with each line and the tax the bill "
+                                                     "charged.")))
         << lead.first().toStdString();
     auto* dialog = qobject_cast<TavinGstRateReviewDialog*>(review);
     fromInsideTheLoop([=] {
@@ -491,9 +493,9 @@ TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
               "HSN|10063010|12%|Owner/Manager confirmed this GST percentage before export.\n"
-              "SAC|996331|5%, 18%|Bills that charged GST keep the rate stored with each line and their tax; sales of bills without GST "
-              "use the Owner/Manager confirmed percentage.\n"
-              "SAC|996332|12%|Taken from the bills: each sales line keeps the GST rate stored with it and the tax its bill charged.\n"
+              "SAC|996331|5%, 18%|Sales billed with GST keep the rate stored with each line and the tax the bill charged; sales billed "
+              "without GST (prices include tax) use the GST % confirmed by the Owner/Manager before export.\n"
+              "SAC|996332|12%|Sales billed with GST keep the rate stored with each line and the tax the bill charged.\n"
               // The two sales lines, sorted: their order is the read's, not this test's concern.
               "996331|18%|118.00|100.00|9.00|9.00|18.00\n996331|5%|210.00|200.00|5.00|5.00|10.00");
 
@@ -501,9 +503,9 @@ TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
     generate(page, QStringLiteral("Generate PDF"), {});
     ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
     const QString text = readPdf(documents.shared.last().first).text.simplified();
-    EXPECT_TRUE(text.contains(QStringLiteral("Sales of bills that charged GST keep the rate stored with each line and the tax the bill "
-                                             "charged; the values confirmed by the Owner/Manager before export are used for sales of "
-                                             "bills without GST and stock purchases.")))
+    EXPECT_TRUE(text.contains(QStringLiteral("Sales billed with GST keep the rate stored with each line and the tax the bill charged; "
+                                             "sales billed without GST (prices include tax) and stock purchases use the GST % confirmed "
+                                             "by the Owner/Manager before export.")))
         << text.toStdString();
 }
 
@@ -710,6 +712,233 @@ TEST_F(GstReportPageTest, AFailingReadIsReportedAndNothingIsSaved)
     ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("GST-Ready Report CSV downloaded."); }));
     setBackend(&store());
     EXPECT_EQ(saver.paths.size(), 1);
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// A small month as an accountant checks it: a bill of one 0 % item, a bill
+// of a 0 % and a 12 % item, a bill whose line stored no rate (billed
+// without GST), a purchase entered by mistake and reversed in full, another
+// that stands, and opening stock. The CSV, XLSX and PDF agree with each
+// other and with the bills to the paisa.
+TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
+{
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurantId}, {"gst_enabled", true}});
+    const auto menuItem = [&](const char* name, double price, double rate) {
+        return seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", QLatin1String(name)}, {"base_price", price},
+                                                      {"sac_code", "996331"}, {"gst_percent", rate}})
+            .value("id");
+    };
+    const QVariant water = menuItem("Mineral Water 1L", 20, 0);
+    const QVariant biryani = menuItem("Biryani", 280, 12);
+    const QVariant thali = menuItem("Thali", 105, 5);
+    const QString created = QDateTime(today().addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
+    QList<std::pair<QString, Rows>> orders;
+    const auto order = [&](qint64 number, double subtotal, double gst, const Rows& lines) {
+        Row fields {{"restaurant_id", restaurantId}, {"order_number", number}, {"status", "completed"}, {"created_at", created},
+                    {"subtotal", subtotal}, {"grand_total", subtotal + gst}, {"payment_completed", true}, {"payment_method", "Cash"}};
+        if (gst > 0) {
+            fields.insert("charges_total", gst);
+            fields.insert("charges", QVariantList {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", gst}}});
+        }
+        const Row stored = seedOne(QStringLiteral("orders"), fields);
+        Rows items;
+        for (Row line : lines) {
+            line.insert("restaurant_id", restaurantId);
+            line.insert("order_id", stored.value("id"));
+            items << seedOne(QStringLiteral("order_items"), line);
+        }
+        orders.append({stored.value("id").toString(), items});
+    };
+    const auto line = [](const QVariant& menu, const char* name, double price, const QVariant& rate) {
+        Row row {{"menu_item_id", menu}, {"item_name", QLatin1String(name)}, {"unit_price", price}, {"quantity", 1}};
+        if (!rate.isNull()) {
+            row.insert("sac_code_snapshot", "996331");
+            row.insert("gst_percent_snapshot", rate);
+            row.insert("cgst_percent_snapshot", rate.toDouble() / 2);
+            row.insert("sgst_percent_snapshot", rate.toDouble() / 2);
+        }
+        return row;
+    };
+    order(1, 20, 0, {line(water, "Mineral Water 1L", 20, 0.0)});
+    order(2, 270, 30, {line(water, "Mineral Water 1L", 20, 0.0), line(biryani, "Biryani", 250, 12.0)});
+    order(3, 105, 0, {line(thali, "Thali", 105, QVariant())});
+
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    // The ledger as the stock room writes it: the store moves the stock.
+    const auto stockItem = [&](const char* name, const char* hsn) {
+        return seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", QLatin1String(name)}, {"category", "meat"},
+                                                           {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 5.0},
+                                                           {"hsn_code", QLatin1String(hsn)}, {"gst_percent", 5.0}})
+            .value("id");
+    };
+    const QVariant chicken = stockItem("Chicken", "0207");
+    const QVariant rice = stockItem("Rice", "1006");
+    const auto enter = [&](Row movement) {
+        movement.insert("restaurant_id", restaurantId);
+        movement.insert("source_type", "manual");
+        movement.insert("currency_code", "INR");
+        movement.insert("reason", "Test");
+        const Rows written = await(backend().from(QStringLiteral("inventory_movements")).select(QStringLiteral("*")).insert(movement));
+        return written.value(0).value("id").toString();
+    };
+    const QString mistake = enter({{"inventory_item_id", chicken}, {"movement_type", "purchase"}, {"entered_quantity", 2000.0},
+                                   {"entered_unit", "g"}, {"total_cost", 720.0}, {"hsn_code_snapshot", "0207"}, {"gst_percent_snapshot", 5.0}});
+    ASSERT_FALSE(mistake.isEmpty());
+    enter({{"inventory_item_id", chicken}, {"movement_type", "correction"}, {"entered_quantity", 2.0}, {"entered_unit", "kg"},
+           {"base_quantity_abs", 2.0}, {"base_unit", "kg"}, {"quantity_delta_base", -2.0}, {"corrects_movement_id", mistake},
+           {"hsn_code_snapshot", "0207"}, {"gst_percent_snapshot", 5.0},
+           {"metadata", QVariantMap {{"correction_mode", "reverse_full_entry"}, {"correction_for_movement_type", "purchase"}}}});
+    enter({{"inventory_item_id", rice}, {"movement_type", "purchase"}, {"entered_quantity", 30.0}, {"entered_unit", "kg"},
+           {"total_cost", 1050.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
+    enter({{"inventory_item_id", rice}, {"movement_type", "opening"}, {"entered_quantity", 100.0}, {"entered_unit", "kg"},
+           {"total_cost", 25700.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
+
+    // The review offers each saved rate of the code on its own.
+    button(page, QStringLiteral("Generate CSV"))->click();
+    auto* review = qobject_cast<TavinGstRateReviewDialog*>(awaitDialog(QStringLiteral("Confirm GST rates before report export")));
+    ASSERT_NE(review, nullptr);
+    for (const char* key : {"HSN:0207", "HSN:1006", "SAC:996331:0", "SAC:996331:5", "SAC:996331:12"})
+        EXPECT_NE(review->field(QLatin1String(key)), nullptr) << key;
+    EXPECT_EQ(review->field(QStringLiteral("SAC:996331")), nullptr);
+    fromInsideTheLoop([=] {
+        typeInto(review->field(QStringLiteral("SAC:996331:12")), QStringLiteral("112"));
+        button(review, QStringLiteral("Confirm and Generate"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        return review->errorLabel()->text() == QStringLiteral("Enter a valid GST percentage between 0 and 100 for SAC 996331 (items saved at 12%).");
+    }));
+    fromInsideTheLoop([=] {
+        typeInto(review->field(QStringLiteral("SAC:996331:12")), QStringLiteral("12"));
+        button(review, QStringLiteral("Confirm and Generate"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return saver.paths.size() == 1; })) << shownNotice().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+    generate(page, QStringLiteral("Generate XLSX"), {});
+    ASSERT_TRUE(waitUntil([&] { return saver.paths.size() == 2; })) << shownNotice().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+    generate(page, QStringLiteral("Generate PDF"), {});
+    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
+
+    // Each file read back on its own: the CSV by Python's csv module, the
+    // XLSX by its sheet XML (a number cell's value, a text cell's text).
+    const auto read = [](const QString& script, const QString& path) {
+        QProcess python;
+        python.start("python3", {"-c", script, path});
+        EXPECT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    };
+    const QJsonArray csv = read("import csv,sys,json\n"
+                                "print(json.dumps([r for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')) if r]))",
+                                saver.paths.at(0));
+    const QJsonArray xlsx = read("import sys,zipfile,json,re\n"
+                                 "import xml.etree.ElementTree as ET\n"
+                                 "m='{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+                                 "z=zipfile.ZipFile(sys.argv[1])\n"
+                                 "rows=[]\n"
+                                 "for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter(m+'row'):\n"
+                                 "  cells={}\n"
+                                 "  for c in row.iter(m+'c'):\n"
+                                 "    col=0\n"
+                                 "    for ch in re.match('[A-Z]+',c.get('r')).group(0): col=col*26+ord(ch)-64\n"
+                                 "    if c.get('t')=='inlineStr': cells[col-1]=''.join(x.text or '' for x in c.iter(m+'t'))\n"
+                                 "    else: cells[col-1]=float(c.find(m+'v').text)\n"
+                                 "  rows.append([cells.get(i,'') for i in range(max(cells)+1)])\n"
+                                 "print(json.dumps(rows))",
+                                 saver.paths.at(1));
+    ASSERT_EQ(xlsx.size(), csv.size());
+    // Cell by cell the same, a number where the CSV writes an amount or a count.
+    int numbers = 0;
+    for (qsizetype r = 0; r < csv.size(); ++r) {
+        const QJsonArray text = csv.at(r).toArray();
+        const QJsonArray sheet = xlsx.at(r).toArray();
+        for (qsizetype c = 0; c < text.size(); ++c) {
+            const QJsonValue cell = sheet.at(c);
+            if (cell.isDouble()) {
+                ++numbers;
+                EXPECT_NEAR(cell.toDouble(), text.at(c).toString().toDouble(), 1e-9) << r << ":" << c;
+            } else {
+                EXPECT_EQ(cell.toString(""), text.at(c).toString()) << r << ":" << c;
+            }
+        }
+    }
+    EXPECT_GT(numbers, 60);
+    const auto csvRow = [&](const QString& first, int skip = 0) {
+        for (const QJsonValue& row : csv)
+            if (row.toArray().at(0).toString() == first && skip-- == 0)
+                return row.toArray();
+        return QJsonArray {};
+    };
+    const auto cells = [](const QJsonArray& row, int from, int count) {
+        QStringList texts;
+        for (int i = from; i < from + count; ++i)
+            texts << row.at(i).toString();
+        return texts.join('|');
+    };
+    // The exempt bill's water at 0 % like the mixed bill's; the bill billed
+    // without GST split at its item's 5 %.
+    QStringList sales;
+    for (const QJsonValue& row : csv)
+        if (row.toArray().size() == 14 && row.toArray().at(5).toString() == QLatin1String("996331"))
+            sales << row.toArray().at(1).toString() + '|' + cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 6, 6);
+    sales.sort();
+    EXPECT_EQ(sales, (QStringList {"1|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00", "2|Biryani|12%|280.00|250.00|15.00|15.00|30.00",
+                                   "2|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00", "3|Thali|5%|105.00|100.00|2.50|2.50|5.00"}));
+    // Each bill's lines carry the GST its bill charged, every surface's figure.
+    for (const auto& [id, items] : orders) {
+        const Row stored = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), id).single());
+        const OrderBill bill = await(loadOrderBill(OrderSummary::fromRow(stored, items), restaurantId));
+        double lines = 0;
+        for (const QJsonValue& row : csv)
+            if (row.toArray().size() == 14 && row.toArray().at(1).toString() == stored.value("order_number").toString())
+                lines += row.toArray().at(11).toString().toDouble();
+        if (stored.value("order_number").toLongLong() != 3)
+            EXPECT_EQ(qRound64(lines * 100), qRound64(tavinGstBillCharged(bill) * 100)) << id.toStdString();
+    }
+    EXPECT_EQ(cells(csvRow("SALES / OUTWARD SUPPLY"), 1, 6), "4|425.00|390.00|17.50|17.50|35.00");
+    // The reversed purchase counts nowhere, opening stock is listed apart.
+    EXPECT_EQ(cells(csvRow("STOCK PURCHASE / INWARD REVIEW"), 1, 6), "3|1050.00|1000.00|25.00|25.00|50.00");
+    EXPECT_EQ(cells(csvRow("NET REVIEW ESTIMATE"), 2, 5), "-625.00|-610.00|-7.50|-7.50|-15.00");
+    QStringList inward;
+    for (const QJsonValue& row : csv)
+        if (row.toArray().size() == 14 && (row.toArray().at(2) == "Chicken" || row.toArray().at(2) == "Rice"))
+            inward << cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 7, 1) + '|' + cells(row.toArray(), 11, 3);
+    // Entries of one instant come in no set order; opening stock comes last.
+    ASSERT_EQ(inward.size(), 4);
+    EXPECT_EQ(inward.takeLast(), "Rice|25700.00||Opening Stock|Listed apart: not an inward supply, not in totals");
+    inward.sort();
+    EXPECT_EQ(inward, (QStringList {"Chicken|-720.00|-34.29|Correction|Reverses " + mistake, "Chicken|720.00|34.29|Purchase|Manual",
+                                    "Rice|1050.00|50.00|Purchase|Manual"}));
+    // The rate basis row says what SECTION 2 and the PDF say.
+    const QString basis = csvRow("GST RATE BASIS").at(1).toString();
+    EXPECT_TRUE(basis.startsWith(QStringLiteral("Sales billed with GST keep the rate stored with each line and the tax the bill charged; "
+                                                "sales billed without GST (prices include tax)")))
+        << basis.toStdString();
+    EXPECT_TRUE(basis.contains(csvRow("SAC", 2).at(5).toString().chopped(1))) << csvRow("SAC", 2).at(5).toString().toStdString();
+    // Each menu item shows its own saved rate and the GST it would hold.
+    EXPECT_EQ(cells(csvRow("Menu Master - SAC Reference", 1), 5, 1), "Mineral Water 1L");
+    EXPECT_EQ(cells(csvRow("Menu Master - SAC Reference", 1), 9, 5), "0|20.00|0.00|0.00|0.00");
+
+    const PdfReading pdf = readPdf(documents.shared.last().first);
+    const QString text = pdf.text.simplified();
+    EXPECT_TRUE(text.contains(basis)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Opening stock is listed apart in the purchase details and left out of the inward totals and "
+                                             "the input-tax estimate.")));
+    // The summary cards show SECTION 1's figures: sales gross, GST, CGST and
+    // SGST in a row, then the purchase GST and the net.
+    QStringList layoutLines;
+    for (const QString& row : pdf.layoutText.split(QLatin1Char('\n')))
+        layoutLines << row.simplified();
+    EXPECT_TRUE(layoutLines.contains(QStringLiteral("425.00 35.00 17.50 17.50"))) << pdf.layoutText.left(2000).toStdString();
+    EXPECT_TRUE(layoutLines.contains(QStringLiteral("50.00 -15.00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Reverses ") + mistake.left(8)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Opening Stock")));
 }
 
 } // namespace

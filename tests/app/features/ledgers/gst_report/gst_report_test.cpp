@@ -36,24 +36,42 @@ Row movement(const char* type, const char* source, QVariant hsn, QVariant gst, d
             {"inventory_item_name_snapshot", "Rice"}, {"entered_quantity", 2.5}, {"entered_unit", "kg"}};
 }
 
-TEST(GstRateCandidates, PrecedenceExamplesAndOrder)
+// The items of one SAC code keep their own rates: a candidate per code and
+// saved rate (a code of one rate keeps its plain key). An HSN code names
+// goods of one rate, so a second saved rate is a conflict to confirm.
+TEST(GstRateCandidates, ItemsOfOneSacCodeKeepTheirRatesAndGoodsCodesConflict)
 {
-    const Rows menu {menuItem("Tea", "996331", 5), menuItem("Soup", "", 5), menuItem("Zero", "9963 32", 0)};
-    const Rows items {orderItem("Tea", "996331", 18, 10, 1), orderItem("Tea", "996331", 0, 10, 1), orderItem("Tea", "996331", "18.0005", 10, 1),
-                      orderItem("Coffee", "996331", 18, 10, 1), orderItem("Juice", "996331", 18, 10, 1), orderItem("Milk", "996331", 18, 10, 1),
-                      orderItem("Zero", "996332", 12, 10, 1)};
-    const Rows stock {{{"name", "Flour"}, {"hsn_code", QVariant()}, {"gst_percent", 5}}, {{"name", "Oil"}, {"hsn_code", "1509"}, {"gst_percent", 5}}};
+    Rows menu {menuItem("Tea", "996331", 5), menuItem("Soup", "", 5), menuItem("Zero", "9963 32", 0), menuItem("Cake", "996334", 5)};
+    menu[2].insert("id", "m-zero");
+    Rows items {orderItem("Tea", "996331", 18, 10, 1), orderItem("Tea", "996331", 0, 10, 1), orderItem("Tea", "996331", "18.0005", 10, 1),
+                orderItem("Coffee", "996331", 18, 10, 1), orderItem("Juice", "996331", 18, 10, 1), orderItem("Milk", "996331", 18, 10, 1),
+                orderItem("Zero", "996332", 12, 10, 1), orderItem("Water", QVariant(), QVariant(), 10, 1)};
+    // Stored without a rate (billed without GST): its menu item's code and rate.
+    items[7].insert("menu_item_id", "m-zero");
+    const Rows stock {{{"name", "Flour"}, {"hsn_code", QVariant()}, {"gst_percent", 5}},
+                      {{"name", "Oil"}, {"hsn_code", "1509"}, {"gst_percent", 5}},
+                      {{"name", "Olive oil"}, {"hsn_code", "1509"}, {"gst_percent", 12}}};
     const QList<TavinGstRateCandidate> list = buildTavinGstRateCandidates(menu, RowTable::fromRows(items), {}, stock);
-    ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(list[0].key(), "HSN:1509");
-    EXPECT_EQ(list[1].key(), "SAC:996331");
-    EXPECT_DOUBLE_EQ(list[1].gstPercent, 18);
-    EXPECT_EQ(list[1].sourceNote, "Saved from order item snapshot.; another saved value was found, please confirm.");
-    // Blank SAC falls back to the default code; five names keep four.
-    EXPECT_EQ(list[1].examples, (QStringList {"Tea", "Soup", "Coffee", "Juice"}));
-    EXPECT_EQ(list[2].key(), "SAC:996332");
-    EXPECT_DOUBLE_EQ(list[2].gstPercent, 12);
-    EXPECT_TRUE(list[2].sourceNote.endsWith("please confirm."));
+    QStringList keys;
+    for (const TavinGstRateCandidate& candidate : list)
+        keys << candidate.key();
+    EXPECT_EQ(keys, (QStringList {"HSN:1509", "SAC:996331:0", "SAC:996331:5", "SAC:996331:18", "SAC:996332:0", "SAC:996332:12",
+                                  "SAC:996334"}));
+    EXPECT_DOUBLE_EQ(list[0].gstPercent, 12);
+    EXPECT_EQ(list[0].sourceNote, "Saved in Kobu stock item master; another saved value was found, please confirm.");
+    EXPECT_EQ(list[0].examples, (QStringList {"Oil", "Olive oil"}));
+    EXPECT_EQ(list[1].examples, QStringList {"Tea"});
+    EXPECT_EQ(list[1].sourceNote, "Saved from order item snapshot.");
+    // Blank SAC falls back to the default code.
+    EXPECT_EQ(list[2].examples, (QStringList {"Tea", "Soup"}));
+    EXPECT_EQ(list[2].sourceNote, "Saved in Kobu menu item master.");
+    // Five names keep four; 18.0005 is 18.
+    EXPECT_EQ(list[3].examples, (QStringList {"Tea", "Coffee", "Juice", "Milk"}));
+    EXPECT_EQ(list[3].label(), "SAC 996331 (items saved at 18%)");
+    EXPECT_EQ(list[4].examples, (QStringList {"Zero", "Water"}));
+    EXPECT_DOUBLE_EQ(list[5].gstPercent, 12);
+    EXPECT_EQ(list[6].label(), "SAC 996334");
+    EXPECT_FALSE(list[6].itemRate);
 }
 
 TEST(GstTaxBreakup, InclusiveSplitCases)
@@ -170,7 +188,7 @@ TavinGstCalculatorData sampleData()
     TavinGstCalculatorData data;
     data.from = {2026, 1, 1};
     data.to = {2026, 1, 31};
-    data.rateBasisNote = tavinGstRateBasisNote();
+    data.rateBasisNote = tavinGstRateBasisNote({true, false});
     const Rows items {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
     data.orders = RowTable::fromRows(sampleOrders());
     data.orderItems = RowTable::fromRows(items);
@@ -213,7 +231,7 @@ TEST(GstTable, SectionsAndTotals)
     // Three purchase-like movements (the wastage one is skipped).
     const QVariantList purchases = rowStarting(table, "STOCK PURCHASE / INWARD REVIEW");
     EXPECT_EQ(purchases.value(1).toLongLong(), 3);
-    EXPECT_EQ(purchases.value(2), "2120.00");
+    EXPECT_EQ(purchases.value(2).toString(), "2120.00");
     EXPECT_TRUE(rowStarting(table, "NET REVIEW ESTIMATE").value(2).toString().startsWith("-1921.76"));
     // Two rows for the empty HSN code at 12 % and 5 %, plus the 8-digit code.
     int purchaseCodeRows = 0;
@@ -231,8 +249,107 @@ TEST(GstTable, SectionsAndTotals)
     }();
     EXPECT_EQ(detail.value(5), "12345678");
     EXPECT_EQ(detail.value(12), "Adjust");
-    EXPECT_EQ(rowStarting(table, "Menu Master - SAC Reference").value(9), "18");
+    // The item's own saved rate, not the one confirmed for its code.
+    EXPECT_EQ(rowStarting(table, "Menu Master - SAC Reference").value(9), "5");
     EXPECT_EQ(table.last(), (QVariantList {"Generated by", "Kobu GST-Ready Report Generator"}));
+}
+
+QStringList detailCells(const TavinGstTable& table, int columns, QList<int> shown, const QString& first = {}, int firstColumn = 0)
+{
+    QStringList rows;
+    for (const QVariantList& row : table) {
+        if (row.size() != columns || (!first.isEmpty() && row.value(firstColumn).toString() != first) || row.value(0) == "DATE")
+            continue;
+        QStringList cells;
+        for (const int column : shown)
+            cells << row.value(column).toString();
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// At a restaurant that bills GST, a bill of 0 % items charged no GST and
+// its lines stay at 0 % (not prices including tax at the code's rate); a
+// line stored without a rate was billed without GST and is split at its
+// menu item's rate. Each item of the master shows its own rate.
+TEST(GstTable, ExemptBillsStayExemptAndItemsKeepTheirRates)
+{
+    const QVariantList gstLine {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 30.0}}};
+    const Rows orders {
+        {{"id", "o1"}, {"order_number", "1"}, {"status", "completed"}, {"subtotal", 20.0}, {"grand_total", 20.0}, {"payment_completed", true}},
+        {{"id", "o2"}, {"order_number", "2"}, {"status", "completed"}, {"subtotal", 270.0}, {"grand_total", 300.0}, {"payment_completed", true},
+         {"charges", gstLine}},
+        {{"id", "o3"}, {"order_number", "3"}, {"status", "completed"}, {"subtotal", 105.0}, {"grand_total", 105.0}, {"payment_completed", true}},
+    };
+    Rows items {orderItem("Mineral Water 1L", "996331", 0.0, 20.0, 1, "o1"), orderItem("Mineral Water 1L", "996331", 0.0, 20.0, 1, "o2"),
+                orderItem("Biryani", "996331", 12.0, 250.0, 1, "o2"), orderItem("Thali", QVariant(), QVariant(), 105.0, 1, "o3")};
+    items[3].insert("menu_item_id", "m-thali");
+    Rows menu {menuItem("Mineral Water 1L", "996331", 0.0, 20), menuItem("Biryani", "996331", 12.0, 280), menuItem("Thali", "996331", 5.0, 105)};
+    menu[0].insert("id", "m-water");
+    menu[1].insert("id", "m-biryani");
+    menu[2].insert("id", "m-thali");
+    TavinGstCalculatorData data;
+    data.from = data.to = {2026, 1, 5};
+    data.gstEnabled = true;
+    data.menuItems = menu;
+    data.orders = RowTable::fromRows(orders);
+    data.orderItems = RowTable::fromRows(items);
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(orders, items), {true, 50, 50});
+    data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, {}, {});
+    // A rate confirmed for the whole code changes no item's own.
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {{"SAC:996331", 5}}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+
+    EXPECT_EQ(detailCells(table, 14, {1, 2, 6, 7, 8, 9, 10, 11}),
+              (QStringList {"1|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00", "2|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00",
+                            "2|Biryani|12%|280.00|250.00|15.00|15.00|30.00", "3|Thali|5%|105.00|100.00|2.50|2.50|5.00"}));
+    // The bills charged 30.00; the bill billed without GST held 5.00 in its price.
+    EXPECT_EQ(joined(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6)), "4|425.00|390.00|17.50|17.50|35.00");
+    EXPECT_EQ(detailCells(table, 6, {0, 1, 2, 5}, "SAC"),
+              (QStringList {"SAC|996331|0%|Sales billed with GST keep the rate stored with each line and the tax the bill charged.",
+                            "SAC|996331|5%|Owner/Manager confirmed this GST percentage before export.",
+                            "SAC|996331|12%|Sales billed with GST keep the rate stored with each line and the tax the bill charged."}));
+    const QString basis = rowStarting(table, "GST RATE BASIS").value(1).toString();
+    EXPECT_EQ(basis, "Sales billed with GST keep the rate stored with each line and the tax the bill charged; sales billed without GST "
+                     "(prices include tax) and stock purchases use the GST % confirmed by the Owner/Manager before export.");
+    EXPECT_TRUE(tavinGstPdfRateNote(data).startsWith(basis));
+    EXPECT_EQ(detailCells(table, 15, {5, 9, 10, 13}, "Menu Master - SAC Reference"),
+              (QStringList {"Mineral Water 1L|0|20.00|0.00", "Biryani|12|250.00|30.00", "Thali|5|100.00|5.00"}));
+}
+
+// A purchase reversed in full counts nowhere, one corrected after the
+// period only with what still stands; each correction is listed with the
+// part it took out, and opening stock is listed apart and counted nowhere.
+TEST(GstTable, CorrectionsTakeTheirPartOutAndOpeningStockStandsApart)
+{
+    const auto stockRow = [](const char* id, const char* type, double previous, double next, QVariant total,
+                             const char* corrects = nullptr) {
+        Row row {{"id", id}, {"movement_type", type}, {"source_type", "manual"}, {"previous_quantity", previous}, {"new_quantity", next},
+                 {"entered_quantity", std::abs(next - previous)}, {"entered_unit", "g"}, {"total_cost", total},
+                 {"hsn_code_snapshot", "0207"}, {"gst_percent_snapshot", 5.0}, {"inventory_item_name_snapshot", "Chicken"},
+                 {"created_at", "2026-01-10T06:00:00.000Z"}};
+        if (corrects)
+            row.insert("corrects_movement_id", corrects);
+        return row;
+    };
+    TavinGstCalculatorData data;
+    data.from = data.to = {2026, 1, 10};
+    // Newest first, as read.
+    data.stockMovements = {stockRow("c1", "correction", 3000, 1000, QVariant(), "p1"), stockRow("p2", "purchase", 3000, 6000, 1050.0),
+                           stockRow("p1", "purchase", 1000, 3000, 720.0), stockRow("o1", "opening", 0, 1000, 25700.0)};
+    data.laterStockCorrections = {stockRow("c2", "correction", 6000, 5000, QVariant(), "p2")};
+    data.rateCandidates = buildTavinGstRateCandidates({}, {}, data.stockMovements, {});
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+
+    // 720 taken out whole, 1050 less a third: 700.00 at 5 % in four lines.
+    EXPECT_EQ(joined(rowStarting(table, "STOCK PURCHASE / INWARD REVIEW").mid(1, 6)), "4|700.00|666.67|16.67|16.66|33.33");
+    EXPECT_EQ(joined(rowStarting(table, "STOCK PURCHASE / INWARD REVIEW", 1).mid(3, 7)), "5%|4|700.00|666.67|16.67|16.66|33.33");
+    EXPECT_TRUE(rowStarting(table, "STOCK PURCHASE / INWARD REVIEW", 2).isEmpty());
+    EXPECT_EQ(detailCells(table, 14, {1, 4, 6, 7, 8, 11, 12, 13}, "Chicken", 2),
+              (QStringList {"c2|-1000|5%|-350.00|-333.33|-16.67|Correction|Corrects p2", "c1|-2000|5%|-720.00|-685.71|-34.29|Correction|Reverses p1",
+                            "p2|3000|5%|1050.00|1000.00|50.00|Purchase|Manual", "p1|2000|5%|720.00|685.71|34.29|Purchase|Manual",
+                            "o1|1000||25700.00|||Opening Stock|Listed apart: not an inward supply, not in totals"}));
+    EXPECT_TRUE(tavinGstPdfRateNote(data).contains("Opening stock is listed apart in the purchase details and left out of the inward totals "
+                                                   "and the input-tax estimate."));
 }
 
 // Each sales row shows its order's time in local time, as Qt's en_US
@@ -278,7 +395,7 @@ TEST(GstTable, EmptyPeriodShowsMessages)
     TavinGstCalculatorData data;
     data.from = data.to = {2026, 1, 1};
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime::currentDateTime());
-    EXPECT_EQ(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6), (QVariantList {0, "0.00", "0.00", "0.00", "0.00", "0.00"}));
+    EXPECT_EQ(joined(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6)), "0|0.00|0.00|0.00|0.00|0.00");
     EXPECT_FALSE(rowStarting(table, "No sales/order item rows found for the selected period.").isEmpty());
     EXPECT_FALSE(rowStarting(table, "No stock purchase-like rows found for the selected period.").isEmpty());
     const int section3 = table.indexOf(QVariantList {"SECTION 3 - SAC / HSN WISE TOTALS"});
@@ -326,9 +443,9 @@ TEST(GstFiles, CsvReadsBackWithPythonCsv)
     EXPECT_FALSE(bytes.endsWith("\r\n"));
     EXPECT_TRUE(bytes.endsWith("Generated by,Kobu GST-Ready Report Generator"));
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    // The conflict note carries a comma of its own, so it is quoted too.
-    EXPECT_TRUE(bytes.contains("\r\nSAC,996331,18%,\"Tea, Tea, masala\",\"Saved from order item snapshot.; another saved value was "
-                               "found, please confirm.\",Taken from the bills"));
+    // The examples are quoted for their comma, the notes written bare.
+    EXPECT_TRUE(bytes.contains("\r\nSAC,996331,18%,\"Tea, masala, Tea\",Saved from order item snapshot.,Sales billed with GST keep"));
+    EXPECT_TRUE(bytes.contains("\r\nSAC,996331,5%,Tea,Saved in Kobu menu item master.,Owner/Manager confirmed"));
     EXPECT_TRUE(bytes.contains("\r\nHSN,1,5%,Rice,Saved from stock movement snapshot.,Owner"));
     QTemporaryDir dir;
     const QString path = writeFile(dir, "r.csv", bytes);
@@ -380,13 +497,16 @@ TEST(GstFiles, XlsxRowsMixPlainAndEscapedCells)
                                 "</sheetData>"));
 }
 
-TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
+// Amounts and quantities are number cells with the CSV's digits, so a
+// spreadsheet adds them up; codes, names and percents stay texts.
+TEST(GstFiles, XlsxHoldsOneSheetOfTextAndNumberRows)
 {
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(sampleData(), {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
     const QByteArray bytes = buildTavinGstReportXlsxBytes(table);
     QTemporaryDir dir;
     const QString path = writeFile(dir, "r.xlsx", bytes);
-    // Every cell read back as text, shared or inline, row by row.
+    // Every cell read back as a text ("t", shared or inline) or a number
+    // ("n", its value as written), row by row.
     const QString out = python(
         "import sys,zipfile,json\n"
         "import xml.etree.ElementTree as ET\n"
@@ -396,11 +516,13 @@ TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
         "sheet=ET.fromstring(z.read('xl/worksheets/sheet1.xml'))\n"
         "ss=[''.join(t.text or '' for t in si.iter(m+'t')) for si in ET.fromstring(z.read('xl/sharedStrings.xml'))] "
         "if 'xl/sharedStrings.xml' in z.namelist() else []\n"
-        "def text(c):\n"
+        "def value(c):\n"
         "  t=c.get('t')\n"
-        "  if t=='s': return ss[int(c.find(m+'v').text)]\n"
-        "  if t=='inlineStr': return ''.join(x.text or '' for x in c.iter(m+'t'))\n"
-        "  return None\n"
+        "  if t=='s': return ['t',ss[int(c.find(m+'v').text)]]\n"
+        "  if t=='inlineStr': return ['t',''.join(x.text or '' for x in c.iter(m+'t'))]\n"
+        "  v=c.find(m+'v').text\n"
+        "  float(v)\n"
+        "  return ['n',v]\n"
         "rows=[]\n"
         "for row in sheet.iter(m+'row'):\n"
         "  cells={}\n"
@@ -408,25 +530,37 @@ TEST(GstFiles, XlsxHoldsOneSheetOfTextRows)
         "    col=0\n"
         "    for ch in c.get('r'):\n"
         "      if ch.isalpha(): col=col*26+ord(ch)-64\n"
-        "    cells[col-1]=text(c)\n"
-        "  rows.append([cells.get(i,'') for i in range(max(cells)+1)] if cells else [])\n"
+        "    cells[col-1]=value(c)\n"
+        "  rows.append([cells.get(i,['t','']) for i in range(max(cells)+1)] if cells else [])\n"
         "print(json.dumps([[s.get('name') for s in wb.iter(m+'sheet')],rows]))",
         path);
     QJsonArray expected;
     for (const QVariantList& row : table) {
         if (row.isEmpty())
             continue;
-        QStringList texts;
-        for (const QVariant& cell : row)
-            texts.append(tavinSpreadsheetCellText(cell));
-        while (!texts.isEmpty() && texts.last().isEmpty())
-            texts.removeLast();
-        expected.append(QJsonArray::fromStringList(texts));
+        QList<QJsonArray> cells;
+        for (const QVariant& cell : row) {
+            const bool number = cell.typeId() == QMetaType::LongLong || cell.typeId() == QMetaType::fromType<TavinGstNumber>().id();
+            cells.append(QJsonArray {number ? "n" : "t", tavinSpreadsheetCellText(cell)});
+        }
+        while (!cells.isEmpty() && cells.last().at(1).toString().isEmpty())
+            cells.removeLast();
+        QJsonArray written;
+        for (const QJsonArray& cell : cells)
+            written.append(cell);
+        expected.append(written);
     }
     const QJsonArray read = QJsonDocument::fromJson(out.toUtf8()).array();
     EXPECT_EQ(read.at(0).toArray(), QJsonArray {"GST Ready Report"});
     EXPECT_EQ(read.at(1).toArray(), expected);
-    EXPECT_EQ(read.at(1).toArray().at(10).toArray().at(1).toString(), "2");
+    // SECTION 1's sales row: its count and amounts are numbers, its label
+    // and note texts; a SAC code stays a text.
+    const QJsonArray sales = read.at(1).toArray().at(10).toArray();
+    EXPECT_EQ(sales.at(0).toArray(), (QJsonArray {"t", "SALES / OUTWARD SUPPLY"}));
+    EXPECT_EQ(sales.at(1).toArray(), (QJsonArray {"n", "2"}));
+    EXPECT_EQ(sales.at(2).toArray(), (QJsonArray {"n", "198.24"}));
+    EXPECT_EQ(sales.at(7).toArray().at(0), "t");
+    EXPECT_TRUE(out.contains(QStringLiteral("[\"t\", \"996331\"]")));
 }
 
 // Cells are written as libxlsxwriter writes inline strings: markup and
@@ -474,7 +608,7 @@ TEST(GstFiles, LongFilesWrittenToAFileReadBackWhole)
             : "import sys,zipfile,json,re\n"
               "z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None\n"
               "x=z.read('xl/worksheets/sheet1.xml').decode()\n"
-              "rows=[re.findall(r'<t[^>]*>(.*?)</t>',r) for r in re.findall(r'<row [^>]*>(.*?)</row>',x)]\n"
+              "rows=[re.findall(r'<[tv](?: [^>]*)?>(.*?)</[tv]>',r) for r in re.findall(r'<row [^>]*>(.*?)</row>',x)]\n"
               "rows.insert(1,[])\n"
               "print(json.dumps([len(rows),rows[2],rows[30001],rows[-1]]))";
         EXPECT_EQ(python(script, file.fileName()).trimmed(),

@@ -6,10 +6,12 @@
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace kobu::test {
@@ -335,6 +337,54 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
                                              "reference only.")));
 }
 
+// At a restaurant whose prices include the tax nothing was taken off the
+// sales, and the caption says so; a purchase entered by mistake and
+// reversed in full is no stock purchase, though both entries are listed.
+TEST_F(OwnershipPagesTest, PricesIncludingTaxAndAReversedPurchase)
+{
+    seedOwner(QStringLiteral("Asha"), 100);
+    const QDate march(2026, 3, 1);
+    seedOrder(QStringLiteral("served"), 1000, QDateTime(march.addDays(2), QTime(12, 0)));
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    auto* payout = qobject_cast<TavinPayoutPage*>(page);
+    ASSERT_NE(payout, nullptr);
+    const QString item = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Chicken"}, {"category", "meat"},
+                                                                      {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 5.0}})
+                             .value("id")
+                             .toString();
+    // Entered as the stock room enters them: the store moves the stock.
+    const auto enter = [&](Row movement) {
+        movement.insert("restaurant_id", restaurantId);
+        movement.insert("inventory_item_id", item);
+        movement.insert("source_type", "manual");
+        movement.insert("reason", "Test");
+        return await(backend().from(QStringLiteral("inventory_movements")).select(QStringLiteral("id")).insert(movement)).value(0).value("id");
+    };
+    const QVariant mistake = enter({{"movement_type", "purchase"}, {"entered_quantity", 2000.0}, {"entered_unit", "g"}, {"total_cost", 720.0}});
+    enter({{"movement_type", "correction"}, {"entered_quantity", 2.0}, {"entered_unit", "kg"}, {"base_quantity_abs", 2.0}, {"base_unit", "kg"},
+           {"quantity_delta_base", -2.0}, {"corrects_movement_id", mistake}});
+    enter({{"movement_type", "purchase"}, {"entered_quantity", 1.0}, {"entered_unit", "kg"}, {"total_cost", 150.0}});
+
+    button(page, QStringLiteral("Monthly"))->click();
+    QCheckBox* purchases = nullptr;
+    for (QCheckBox* box : shown<QCheckBox>(page))
+        purchases = box->text() == QLatin1String("Include stock purchase value") ? box : purchases;
+    ASSERT_NE(purchases, nullptr);
+    purchases->click();
+    calculate(payout);
+
+    const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
+    EXPECT_DOUBLE_EQ(summary.salesTotal, 1000);
+    EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 150);
+    EXPECT_DOUBLE_EQ(summary.profitPool, 850);
+    EXPECT_EQ(summary.stockPurchaseLines.size(), 3);
+    const QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* expected : {"Sales Revenue", "INR 1,000", "Cancelled and tabbed excluded", "Stock Purchase Value - INR 150",
+                                 "20 Mar 2026 3 INR 150", "Profit Pool", "INR 850"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Net of GST"))) << text.toStdString();
+}
+
 TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSettleWith)
 {
     for (const auto& [name, share] : {std::pair {"Asha", 50.0}, std::pair {"Ravi", 30.0}, std::pair {"Meera", 20.0}})
@@ -367,6 +417,26 @@ TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSe
     EXPECT_FALSE(text.contains(QStringLiteral("No negative owner settlement is present for this period."))) << text.toStdString();
     for (const char* expected : {"Asha 50% -INR 500", "Ravi 30% -INR 300", "Meera 20% -INR 200"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+}
+
+// The payout's picker starts its weeks on the locale's first weekday, as
+// every other picker does (the sales report's among them).
+TEST_F(OwnershipPagesTest, ThePayoutPickerStartsWeeksOnTheLocalesFirstWeekday)
+{
+    // The default locale comes back however the test ends.
+    const struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore {QLocale()};
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    ASSERT_NE(page, nullptr);
+    fromInsideTheLoop([page] { page->findChild<QPushButton*>(QStringLiteral("tavinPayoutFrom"))->click(); });
+    auto* picker = qobject_cast<TavinDatePickerDialog*>(awaitDialog(QStringLiteral("Select Date")));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->calendar()->firstDayOfWeek(), Qt::Sunday);
+    fromInsideTheLoop([picker] { picker->reject(); });
+    ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Select Date")) == nullptr; }));
 }
 
 TEST_F(OwnershipPagesTest, ARangeOverNinetyDaysIsRefusedBeforeAnythingIsRead)

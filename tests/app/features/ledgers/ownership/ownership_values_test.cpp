@@ -205,6 +205,58 @@ TEST(OwnershipPayout, ThePoolTakesOffOneMeasureOfStockAndNoTax)
     EXPECT_FALSE(TavinPayoutInputs().includeStockPurchases);
 }
 
+// A correction of a purchase is listed beside it with the part it took
+// out: a full reversal leaves nothing, a corrected quantity its share, also
+// when the correction was made after the range.
+TEST(OwnershipPayout, CorrectedPurchasesCountOnlyWhatStillStands)
+{
+    const auto stock = [](const char* id, const char* type, double previous, double next, double total, const char* corrects = nullptr) {
+        Row row = movement(type, "manual", total);
+        row.insert("id", QLatin1String(id));
+        row.insert("previous_quantity", previous);
+        row.insert("new_quantity", next);
+        if (corrects)
+            row.insert("corrects_movement_id", QLatin1String(corrects));
+        return row;
+    };
+    TavinPayoutRows rows;
+    rows.orders = {order("served", 1000)};
+    rows.movements = {stock("purchase-1", "purchase", 3, 5, 720), stock("purchase-2", "purchase", 5, 15, 300),
+                      stock("correct-1", "correction", 15, 13, 252, "purchase-1"), stock("correct-9", "correction", 13, 12, 40, "elsewhere")};
+    rows.laterCorrections = {stock("correct-2", "correction", 13, 9, 120, "purchase-2")};
+    TavinPayoutInputs in = inputs();
+    in.includeStockPurchases = true;
+    const TavinPayoutSummary summary = tavinComputePayoutSummary(in, rows);
+    QStringList lines;
+    for (const TavinPayoutDetailLine& line : summary.stockPurchaseLines)
+        lines << line.reference + '|' + line.description + '|' + QString::number(line.amount);
+    EXPECT_EQ(lines, (QStringList {"purchase|purchase - manual|720", "purchase|purchase - manual|300",
+                                   "correct-|correction of purchase purchase|-720", "correct-|correction of purchase purchase|-120"}));
+    EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 180);
+    EXPECT_DOUBLE_EQ(summary.profitPool, 820);
+}
+
+// The sales caption says what was taken off: the GST lines bills stored,
+// or nothing where prices include the tax.
+TEST(OwnershipPayout, TheSalesCaptionSaysWhatWasTakenOff)
+{
+    const QVariantList gst {charge("kobu-auto-gst", "GST Amount", 5)};
+    const struct {
+        Rows orders;
+        const char* caption;
+    } cases[] = {
+        {{order("served", 105, gst), order("completed", 210, gst)}, "Net of GST; cancelled and tabbed excluded"},
+        {{order("served", 105, gst), order("completed", 200)}, "Net of GST; cancelled and tabbed excluded"},
+        {{order("served", 105), order("cancelled", 210, gst)}, "Cancelled and tabbed excluded"},
+        {{}, "Cancelled and tabbed excluded"},
+    };
+    for (const auto& c : cases) {
+        TavinPayoutRows rows;
+        rows.orders = c.orders;
+        EXPECT_EQ(tavinSalesRevenueCaption(tavinComputePayoutSummary(inputs(), rows)), QLatin1String(c.caption));
+    }
+}
+
 TEST(OwnershipPayout, ExcludedFactorsAreNotRead)
 {
     TavinPayoutRows rows = withPool(1000, {owner("a", "A", 100)}, {tab("a", "A", 100)});
