@@ -383,6 +383,8 @@ Store::Store(const QString& path)
         if (!handle)
             throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
         m_statements = std::make_unique<StatementCache>(handle);
+        // The file's checks call them, its quick check too.
+        addStoreSqlFunctions(handle);
         if (existed)
             checkExistingDatabase();
         configure();
