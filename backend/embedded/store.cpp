@@ -2060,13 +2060,22 @@ void StoreTransaction::checkWrite(const QString& table, Access access, const Sto
         throw notAllowed(table);
 }
 
-RowFacts StoreTransaction::factsOf(const TableInfo& table, const Row& row)
+RowFacts StoreTransaction::factsOf(const QString& table, const Row& row, const Row& patch)
 {
     RowFacts facts;
-    if (table.name == QLatin1String("orders") && row.value(QStringLiteral("status")).toString() == QLatin1String("tabbed")) {
+    if (table != QLatin1String("orders"))
+        return facts;
+    if (row.value(QStringLiteral("status")).toString() == QLatin1String("tabbed")) {
         StoreStatement query = m_store.exec(QStringLiteral("SELECT 1 FROM kobu_owner_tabs WHERE restaurant_id = ? AND order_id = ? LIMIT 1"),
                                        {row.value(QStringLiteral("restaurant_id")), row.value(QStringLiteral("id"))});
         facts.ownerTabRecorded = query.next();
+    }
+    // Only a write of the bill asks what its lines come to.
+    if (patch.contains(QStringLiteral("grand_total")) || patch.contains(QStringLiteral("charges_total"))) {
+        StoreStatement lines = m_store.exec(QStringLiteral("SELECT coalesce(sum(unit_price * quantity), 0) FROM order_items "
+                                                           "WHERE restaurant_id = ? AND order_id = ?"),
+                                            {row.value(QStringLiteral("restaurant_id")), row.value(QStringLiteral("id"))});
+        facts.linesSubtotal = lines.next() ? lines.value(0).toDouble() : 0.0;
     }
     return facts;
 }
@@ -2079,10 +2088,10 @@ Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, c
     checkWorkforcePayInsert(*this, table.name, stored);
     if (access.isService())
         return stored;
-    checkInsertColumns(table.name, access, stored);
+    const Row permitted = permittedNewRow(table.name, access, stored, now());
     if (table.name == QLatin1String("inventory_movements"))
-        return applyEnteredMovement(*this, stored);
-    return stored;
+        return applyEnteredMovement(*this, permitted);
+    return permitted;
 }
 
 qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
@@ -3000,7 +3009,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         // before any is written, so a refusal leaves all of them alone.
         QList<std::pair<Row, QList<qint64>>> groups;
         for (qsizetype i = 0; i < rowids.size(); ++i) {
-            const Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table, before.at(i)));
+            const Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table.name, before.at(i), stored));
             if (allowed.isEmpty())
                 continue;
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == allowed; });
@@ -3182,7 +3191,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
                 else
                     ++it;
             }
-            stored = permittedPatch(table.name, access, before, stored, factsOf(table, before));
+            stored = permittedPatch(table.name, access, before, stored, factsOf(table.name, before, stored));
             if (stored.isEmpty())
                 continue;
         }
