@@ -2204,6 +2204,7 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     for (const Fetched& item : written)
         rowids.append(item.rowid);
     refuseLinesOfClosedOrders(table, rowids, access);
+    refuseTabsOfClosedOrders(table, rowids, access);
     return inserted(table, returning, full, written, access);
 }
 
@@ -2985,6 +2986,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const Row stored = storedValues(table, request.patch, false);
     refuseMove(table, stored, rowids);
     refuseLinesOfClosedOrders(table, rowids, access);
+    refuseTabsOfClosedOrders(table, rowids, access);
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -3030,8 +3032,10 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         tell(stored, rowids);
     }
     checkRestaurantScope(table, written, stored.keys());
-    if (stored.contains(QStringLiteral("order_id")))
+    if (stored.contains(QStringLiteral("order_id"))) {
         refuseLinesOfClosedOrders(table, written, access);
+        refuseTabsOfClosedOrders(table, written, access);
+    }
     settleCompletedOrders(table, written);
     if (!published)
         return inOrder(fetchByRowids(returning, rowids, access), rowids);
@@ -3202,6 +3206,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
     }
     checkRestaurantScope(table, rowids);
     refuseLinesOfClosedOrders(table, rowids, access);
+    refuseTabsOfClosedOrders(table, rowids, access);
     settleCompletedOrders(table, rowids);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
@@ -3236,6 +3241,23 @@ QStringList StoreTransaction::restaurantsOf(const TableInfo& table, const QList<
     return ids;
 }
 
+namespace {
+
+// The first word a query of the rows (rowids in its "%1") answers, chunk by
+// chunk, as the refusal says it; nothing when it answers none.
+std::optional<QString> firstAnswer(Store& store, const QString& query, const QList<qint64>& rowids)
+{
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement found = store.exec(query.arg(marks(chunk.size())), rowidBinds(chunk));
+        if (found.next())
+            return found.value(0).toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // A bill stands as it was settled: the lines of an order that is completed,
 // paid, cancelled or on an owner tab change only through the store's own
 // procedures. Checked on the lines as they stand, before a change and after.
@@ -3243,21 +3265,36 @@ void StoreTransaction::refuseLinesOfClosedOrders(const TableInfo& table, const Q
 {
     if (access.isService() || table.name != QLatin1String("order_items") || rowids.isEmpty())
         return;
-    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
-        const QList<qint64> chunk = rowids.mid(start, chunkSize);
-        StoreStatement closed = m_store.exec(
-            QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' "
-                           "WHEN o.status = 'tabbed' OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id) THEN 'on an owner tab' "
-                           "WHEN o.payment_completed = 1 THEN 'paid' ELSE 'completed' END "
-                           "FROM order_items AS c JOIN orders AS o ON o.id = c.order_id WHERE c.rowid IN (%1) "
-                           "AND (o.status IN ('completed', 'cancelled', 'tabbed') OR o.order_completed = 1 OR o.payment_completed = 1 "
-                           "OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id)) LIMIT 1")
-                .arg(marks(chunk.size())),
-            rowidBinds(chunk));
-        if (closed.next())
-            throw BackendError(QStringLiteral("This order is %1; its items can no longer change.").arg(closed.value(0).toString()),
-                               QString::fromLatin1(errorcode::notAllowed));
-    }
+    const std::optional<QString> closed = firstAnswer(
+        m_store,
+        QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' "
+                       "WHEN o.status = 'tabbed' OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id) THEN 'on an owner tab' "
+                       "WHEN o.payment_completed = 1 THEN 'paid' ELSE 'completed' END "
+                       "FROM order_items AS c JOIN orders AS o ON o.id = c.order_id WHERE c.rowid IN (%1) "
+                       "AND (o.status IN ('completed', 'cancelled', 'tabbed') OR o.order_completed = 1 OR o.payment_completed = 1 "
+                       "OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id)) LIMIT 1"),
+        rowids);
+    if (closed)
+        throw BackendError(QStringLiteral("This order is %1; its items can no longer change.").arg(*closed),
+                           QString::fromLatin1(errorcode::notAllowed));
+}
+
+// A cancelled order is charged to no owner (its cancel takes its tab entry
+// off) and a paid one was paid: neither goes on a tab, whoever writes the
+// entry. Taking an entry off stays possible.
+void StoreTransaction::refuseTabsOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("kobu_owner_tabs") || rowids.isEmpty())
+        return;
+    const std::optional<QString> closed = firstAnswer(
+        m_store,
+        QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' ELSE 'paid' END "
+                       "FROM kobu_owner_tabs AS t JOIN orders AS o ON o.id = t.order_id WHERE t.rowid IN (%1) "
+                       "AND (o.status = 'cancelled' OR o.payment_completed = 1) LIMIT 1"),
+        rowids);
+    if (closed)
+        throw BackendError(QStringLiteral("This order is %1; it cannot go on an owner tab.").arg(*closed),
+                           QString::fromLatin1(errorcode::notAllowed));
 }
 
 // Rows stay in the restaurant they were made in.

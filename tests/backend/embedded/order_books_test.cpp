@@ -1,8 +1,8 @@
 // What a member can write into the books straight through the store, as a
 // program on the LAN calling kobu-server can: a new order starts as the
-// till writes it, a settled bill keeps its figures for every role, and no
-// amount is negative or no number. Run on SQLite, on PostgreSQL and through
-// kobu-server.
+// till writes it, a settled bill keeps its figures for every role, no
+// amount is negative or no number, and a cancelled order leaves the owner's
+// tab it was on. Run on SQLite, on PostgreSQL and through kobu-server.
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -363,6 +363,77 @@ TEST_F(OrderBooksTest, NoAmountOrStockIsNegativeOrNoNumber)
     const QVariantList charges = stored(QStringLiteral("orders"), order).value("charges").toList();
     ASSERT_EQ(charges.size(), 1);
     EXPECT_FALSE(charges.first().toMap().contains(QStringLiteral("amount")));
+}
+
+// An order put on an owner's tab could then be cancelled with the passcode
+// while its tab row stayed: the owner's tab total and the payout still
+// charged it. The cancel takes the entry off in the same step, and the
+// audit log says which entry went.
+TEST_F(OrderBooksTest, ACancelledOrderLeavesItsOwnersTab)
+{
+    const QString owner = seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurant}, {"name", "Arun"}, {"share_percent", 60.0}})
+                              .value("id")
+                              .toString();
+    const QString eaten = orderWith({{"status", "served"}, {"order_completed", true}});
+    const QString sentBack = orderWith({{"status", "ready"}});
+    actAs(members.value(QStringLiteral("manager")));
+    for (const auto& [id, shown, completed] : {std::tuple{eaten, "Served", true}, std::tuple{sentBack, "Ready", false}}) {
+        const QVariantMap params{{"p_order_id", id},
+                                 {"p_shown_status", shown},
+                                 {"p_order_completed", completed},
+                                 {"p_owner_id", owner},
+                                 {"p_tab", QVariantMap{{"order_number", id == eaten ? "1" : "2"}, {"tab_total", 120.0}, {"item_count", 1}}}};
+        ASSERT_EQ(refusalText(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"), params)), QStringLiteral("<accepted>"));
+    }
+    // What the ownership ledger reads for the payout.
+    const auto tabbed = [this] {
+        QStringList numbers;
+        for (const Row& row : await(backend().from(QStringLiteral("kobu_owner_tabs"))
+                                        .select(QStringLiteral("owner_id, order_number, tab_total, tabbed_at, kobu_restaurant_owners(name)"))
+                                        .order(QStringLiteral("order_number"), true)
+                                        .execute()))
+            numbers.append(row.value("order_number").toString());
+        return numbers;
+    };
+    ASSERT_EQ(tabbed(), (QStringList{"1", "2"}));
+    const auto cancel = [](const QString& id, const char* passcode) {
+        return refusalText(backend().rpc(QStringLiteral("cancel_order_with_admin_passcode"),
+                                         {{"p_order_id", id}, {"p_admin_passcode", QLatin1String(passcode)}}));
+    };
+    EXPECT_EQ(cancel(sentBack, "0000"), QStringLiteral("Invalid admin passcode."));
+    EXPECT_EQ(tabbed(), (QStringList{"1", "2"}));
+
+    actAs(members.value(QStringLiteral("admin")));
+    EXPECT_EQ(cancel(sentBack, "7316"), QStringLiteral("<accepted>"));
+    EXPECT_EQ(stored(QStringLiteral("orders"), sentBack).value("status"), QStringLiteral("cancelled"));
+    actAs(members.value(QStringLiteral("manager")));
+    EXPECT_EQ(tabbed(), QStringList{"1"});
+
+    const Rows audit = await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.owner_tab_removed")).execute());
+    ASSERT_EQ(audit.size(), 1);
+    EXPECT_EQ(audit.first().value("entity_id"), sentBack);
+    EXPECT_EQ(audit.first().value("entity_label"), QStringLiteral("ORD-2"));
+    EXPECT_EQ(audit.first().value("summary"),
+              QStringLiteral("ORD-2 cancelled: its Owner Tab entry of 120.00 for Arun was removed, so payouts no longer charge it to that owner."));
+    EXPECT_EQ(audit.first().value("actor_role"), QStringLiteral("admin"));
+    const QVariantMap was = audit.first().value("old_data").toMap();
+    EXPECT_EQ(was.value("owner_id"), owner);
+    EXPECT_DOUBLE_EQ(was.value("tab_total").toDouble(), 120.0);
+
+    // Nor does a write of the ledger row put it back on the tab.
+    const Rows entry{{{"restaurant_id", restaurant}, {"order_id", sentBack}, {"owner_id", owner}, {"order_number", "2"},
+                      {"tab_total", 120.0}, {"item_count", 1}}};
+    EXPECT_EQ(refusalOf(backend().from(QStringLiteral("kobu_owner_tabs")).upsert(entry, QStringLiteral("restaurant_id,order_id"))),
+              QStringLiteral("This order is cancelled; it cannot go on an owner tab."));
+    EXPECT_EQ(tabbed(), QStringList{"1"});
+
+    // A cancel of an order on no tab says nothing of tabs.
+    actAs({});
+    const QString plain = orderWith();
+    actAs(members.value(QStringLiteral("manager")));
+    EXPECT_EQ(cancel(plain, "7316"), QStringLiteral("<accepted>"));
+    EXPECT_EQ(await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), QStringLiteral("order.owner_tab_removed")).execute()).size(), 1);
+    EXPECT_EQ(tabbed(), QStringList{"1"});
 }
 
 } // namespace
