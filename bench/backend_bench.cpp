@@ -9,6 +9,7 @@
 // the store runs for such an order, straight through sqlite3.
 #include "backend/client/column_table.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/schema_migrations.h"
 #include "backend/embedded/store.h"
 #include "backend/embedded/values.h"
 #include "bench/bench_support.h"
@@ -70,13 +71,15 @@ double median(std::vector<double> values)
 }
 
 // A thin wrapper over one sqlite3 connection with the store's durability
-// and cache settings, failing loudly.
+// and cache settings and its SQL functions (its tables' checks call them),
+// failing loudly.
 class Direct {
 public:
     explicit Direct(const QString& path, int flags = SQLITE_OPEN_READWRITE)
     {
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(m_db));
+        addStoreSqlFunctions(m_db);
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=ON");

@@ -69,10 +69,26 @@ bool hasColumnRules(const QString& table);
 // nothing is left); any other refusal throws BackendError 42501.
 struct RowFacts {
     bool ownerTabRecorded = true; // a tabbed order has its owner-tab ledger row
+    // What an order's lines come to (unit price times quantity): readers
+    // take it for a subtotal stored as 0. Known when a write changes totals.
+    double linesSubtotal = 0;
 };
 QVariantMap permittedPatch(const QString& table, const StoreCaller& user, const QVariantMap& current,
                            const QVariantMap& patch, const RowFacts& facts = {});
-// Throws BackendError 42501 when the new row's content is not this user's to write.
-void checkInsertColumns(const QString& table, const StoreCaller& user, const QVariantMap& row);
+// A new row as this user may write it: a new order takes the store's time
+// (now) and must start open and unpaid. Throws BackendError 42501 when the
+// row's content is not this user's to write.
+QVariantMap permittedNewRow(const QString& table, const StoreCaller& user, const QVariantMap& row, const QString& now);
+
+// How an order stands settled, in the words refusals use: "cancelled", "on
+// an owner tab", "paid" or "completed"; empty while it is open.
+QString orderSettledAs(const QVariantMap& order);
+// Whoever writes: once an order is paid, cancelled or on an owner tab, its
+// bill and payment columns keep their values; once it is completed (or the
+// write settles it), its bill may only be written down as it stands, the
+// automatic GST line added where it has none and the totals adding up.
+// Throws BackendError 42501 otherwise. The patch may hold values as stored
+// or as given.
+void checkOrderBillChange(const QVariantMap& current, const QVariantMap& patch, const RowFacts& facts);
 
 } // namespace kobu

@@ -1,9 +1,13 @@
 #include "backend/embedded/access_rules.h"
 
 #include "backend/client/types.h"
+#include "backend/embedded/values.h"
 
 #include <QSet>
 #include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kobu {
 
@@ -47,8 +51,145 @@ bool completes(const QVariantMap& current, const QVariantMap& patch)
         && patch.value(QStringLiteral("order_completed")).toBool() != current.value(QStringLiteral("order_completed")).toBool();
 }
 
+// The columns of an order's bill, and of its payment.
+const QStringList& billColumns()
+{
+    static const QStringList columns{QStringLiteral("subtotal"),        QStringLiteral("charges"),
+                                     QStringLiteral("charges_total"),   QStringLiteral("discount_percent"),
+                                     QStringLiteral("discount_percent_amount"), QStringLiteral("discount_percent_label"),
+                                     QStringLiteral("flat_discount"),   QStringLiteral("flat_discount_label"),
+                                     QStringLiteral("grand_total"),     QStringLiteral("total_amount"),
+                                     QStringLiteral("total")};
+    return columns;
+}
+
+const QStringList& paymentColumns()
+{
+    static const QStringList columns{QStringLiteral("payment_method"), QStringLiteral("payment_upi_amount"),
+                                     QStringLiteral("payment_cash_amount"), QStringLiteral("payment_completed"),
+                                     QStringLiteral("payment_status")};
+    return columns;
+}
+
+// A JSON column's value as a list, whether written as text (a patch's
+// stored form) or given as a list (a row read, a procedure's patch).
+QVariantList jsonList(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return readValue(ColumnKind::Json, value).toList();
+    return value.toList();
+}
+
+// A charge's amount as readers take it: a number, or the text of one.
+double chargeAmountOf(const QVariant& charge)
+{
+    const QVariant amount = charge.toMap().value(QStringLiteral("amount"));
+    bool ok = false;
+    const double number = amount.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
+}
+
+bool isAutoGstCharge(const QVariant& charge)
+{
+    const QVariantMap map = charge.toMap();
+    return map.value(QStringLiteral("id")).toString().trimmed().compare(QLatin1String("kobu-auto-gst"), Qt::CaseInsensitive) == 0
+        || map.value(QStringLiteral("label")).toString().trimmed().compare(QLatin1String("GST Amount"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether the patch writes the column with another value than the row
+// holds: numbers by value, booleans by truth, lists by content.
+bool rewrites(const QVariantMap& current, const QVariantMap& patch, const QString& column)
+{
+    if (!patch.contains(column))
+        return false;
+    const QVariant before = current.value(column);
+    const QVariant after = patch.value(column);
+    if (before.isNull() || after.isNull())
+        return before.isNull() != after.isNull();
+    if (column == QLatin1String("charges"))
+        return jsonList(before) != jsonList(after);
+    if (before.typeId() == QMetaType::Bool)
+        return before.toBool() != after.toBool();
+    if (before.typeId() == QMetaType::Double)
+        return before.toDouble() != after.toDouble();
+    return before.toString() != after.toString();
+}
+
+// Writing down an unpaid bill as its payment or owner tab asks for it: the
+// charges keep their amounts, with the automatic GST line added where the
+// order stored none, and the totals add up to the order's own figures
+// (the store's grand total, or the bill's with the GST over the rest).
+bool recordsBill(const QVariantMap& current, const QVariantMap& patch, const RowFacts& facts)
+{
+    static const QStringList kept{QStringLiteral("subtotal"),      QStringLiteral("discount_percent"),
+                                  QStringLiteral("discount_percent_amount"), QStringLiteral("discount_percent_label"),
+                                  QStringLiteral("flat_discount"), QStringLiteral("flat_discount_label"),
+                                  QStringLiteral("total_amount"),  QStringLiteral("total")};
+    for (const QString& column : kept) {
+        if (rewrites(current, patch, column))
+            return false;
+    }
+    const auto positive = [](const QVariantList& charges) {
+        QList<double> amounts;
+        for (const QVariant& charge : charges) {
+            if (chargeAmountOf(charge) > 0)
+                amounts.append(chargeAmountOf(charge));
+        }
+        return amounts;
+    };
+    const QVariantList before = jsonList(current.value(QStringLiteral("charges")));
+    const QVariantList after = patch.contains(QStringLiteral("charges")) ? jsonList(patch.value(QStringLiteral("charges"))) : before;
+    const QList<double> was = positive(before);
+    QList<double> now = positive(after);
+    if (now != was) {
+        const bool hadGst = std::any_of(before.cbegin(), before.cend(),
+                                        [](const QVariant& charge) { return isAutoGstCharge(charge) && chargeAmountOf(charge) > 0; });
+        const auto lastPositive = std::find_if(after.crbegin(), after.crend(), [](const QVariant& charge) { return chargeAmountOf(charge) > 0; });
+        if (hadGst || lastPositive == after.crend() || !isAutoGstCharge(*lastPositive))
+            return false;
+        now.removeLast();
+        if (now != was)
+            return false;
+    }
+    const auto number = [&](const char* column) {
+        const QString name = QLatin1String(column);
+        return (patch.contains(name) ? patch : current).value(name).toDouble();
+    };
+    // Figures written down are rounded to the paisa.
+    constexpr double paisa = 0.01;
+    double gst = 0;
+    double regular = 0;
+    for (const QVariant& charge : after)
+        (isAutoGstCharge(charge) ? gst : regular) += std::max(0.0, chargeAmountOf(charge));
+    const double chargesTotal = number("charges_total");
+    if ((rewrites(current, patch, QStringLiteral("charges")) || rewrites(current, patch, QStringLiteral("charges_total")))
+        && std::abs(chargesTotal - (regular + gst)) > paisa)
+        return false;
+    if (!rewrites(current, patch, QStringLiteral("grand_total")))
+        return true;
+    const double discounts = number("discount_percent_amount") + number("flat_discount");
+    // A subtotal stored as 0 reads as what the lines come to.
+    const double subtotal = number("subtotal") > 0 ? number("subtotal") : facts.linesSubtotal;
+    const double rest = subtotal + regular - discounts;
+    const double grandTotal = number("grand_total");
+    for (const double sum : {std::max(0.0, rest + chargesTotal - regular), std::max(0.0, rest) + gst, std::max(0.0, rest)}) {
+        if (std::abs(grandTotal - sum) <= paisa)
+            return true;
+    }
+    return false;
+}
+
+// An order's time is the store's: a new order's is the time it went in.
+void checkOrderTime(const QVariantMap& current, const QVariantMap& patch)
+{
+    if (rewrites(current, patch, QStringLiteral("created_at")))
+        throw refused(QStringLiteral("An order keeps the time it was placed."));
+}
+
 void checkOrderUpdate(unsigned roles, const QVariantMap& current, const QVariantMap& patch, const RowFacts& facts)
 {
+    checkOrderTime(current, patch);
+    checkOrderBillChange(current, patch, facts);
     const QString status = current.value(QStringLiteral("status")).toString();
     const QString next = patch.value(QStringLiteral("status")).toString();
     const bool statusChanges = changes(current, patch, QStringLiteral("status"));
@@ -137,6 +278,43 @@ void checkStockItemUpdate(const QVariantMap& current, const QVariantMap& patch)
 
 } // namespace
 
+QString orderSettledAs(const QVariantMap& order)
+{
+    const QString status = order.value(QStringLiteral("status")).toString();
+    if (status == QLatin1String("cancelled"))
+        return QStringLiteral("cancelled");
+    if (status == QLatin1String("tabbed"))
+        return QStringLiteral("on an owner tab");
+    if (order.value(QStringLiteral("payment_completed")).toBool())
+        return QStringLiteral("paid");
+    if (status == QLatin1String("completed") || order.value(QStringLiteral("order_completed")).toBool())
+        return QStringLiteral("completed");
+    return {};
+}
+
+void checkOrderBillChange(const QVariantMap& current, const QVariantMap& patch, const RowFacts& facts)
+{
+    const auto rewritten = [&](const QStringList& columns) {
+        return std::any_of(columns.cbegin(), columns.cend(), [&](const QString& column) { return rewrites(current, patch, column); });
+    };
+    const QString settled = orderSettledAs(current);
+    if (!settled.isEmpty() && settled != QLatin1String("completed")) {
+        if (rewritten(billColumns()))
+            throw refused(QStringLiteral("This order is %1; its bill can no longer change.").arg(settled));
+        if (rewritten(paymentColumns()))
+            throw refused(QStringLiteral("This order is %1; its payment can no longer change.").arg(settled));
+        return;
+    }
+    // Completed, or settled by this very write: the bill may only be written
+    // down as it stands.
+    QVariantMap after = current;
+    after.insert(patch);
+    const bool settles = !settled.isEmpty() || !orderSettledAs(after).isEmpty();
+    if (settles && rewritten(billColumns()) && !recordsBill(current, patch, facts))
+        throw refused(QStringLiteral("This order is %1; its bill can no longer change.")
+                          .arg(settled.isEmpty() ? orderSettledAs(after) : settled));
+}
+
 bool hasColumnRules(const QString& table)
 {
     static const QSet<QString> tables{QStringLiteral("orders"), QStringLiteral("restaurants"),
@@ -164,17 +342,30 @@ QVariantMap permittedPatch(const QString& table, const StoreCaller& user, const 
     return patch;
 }
 
-void checkInsertColumns(const QString& table, const StoreCaller& user, const QVariantMap& row)
+QVariantMap permittedNewRow(const QString& table, const StoreCaller& user, const QVariantMap& row, const QString& now)
 {
-    if (user.isService() || table != QLatin1String("inventory_movements"))
-        return;
+    if (user.isService())
+        return row;
+    if (table == QLatin1String("orders")) {
+        // An order starts as the till writes it: open, unpaid, at the store's time.
+        const QString status = row.value(QStringLiteral("status"), QStringLiteral("pending")).toString();
+        if (status != QLatin1String("pending") || row.value(QStringLiteral("order_completed")).toBool()
+            || row.value(QStringLiteral("payment_completed")).toBool() || !row.value(QStringLiteral("completed_at")).isNull()
+            || !row.value(QStringLiteral("payment_status")).isNull())
+            throw refused(QStringLiteral("A new order starts pending, unpaid and not completed."));
+        QVariantMap placed = row;
+        placed.insert(QStringLiteral("created_at"), now);
+        placed.insert(QStringLiteral("updated_at"), now);
+        return placed;
+    }
+    if (table != QLatin1String("inventory_movements"))
+        return row;
     static const QSet<QString> kitchenTypes{QStringLiteral("reduce"), QStringLiteral("wastage"),
                                             QStringLiteral("adjustment")};
     const unsigned roles = rolesOver(table, user, row);
-    if (roles & AM)
-        return;
-    if (!kitchenTypes.contains(row.value(QStringLiteral("movement_type")).toString()))
+    if (!(roles & AM) && !kitchenTypes.contains(row.value(QStringLiteral("movement_type")).toString()))
         throw refused(QStringLiteral("Only an admin or manager can record purchases and corrections."));
+    return row;
 }
 
 } // namespace kobu

@@ -52,7 +52,7 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
                      QStringLiteral("p_expected_item_ids"), QStringLiteral("p_expected_grand_total")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
     const Rows found = selectRows(transaction, QStringLiteral("orders"),
-                                  QStringLiteral("id, restaurant_id, order_number, status, order_completed, grand_total"),
+                                  QStringLiteral("id, restaurant_id, order_number, status, order_completed, payment_completed, grand_total"),
                                   {{QStringLiteral("id"), orderId}});
     if (found.isEmpty())
         throw refusal(QStringLiteral("Order not found."));
@@ -60,6 +60,14 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
     const QString restaurantId = order.value(QStringLiteral("restaurant_id")).toString();
     if (!callerHolds(transaction.caller(), restaurantId, role::admin | role::manager))
         throw refusal(QStringLiteral("Only admins and managers can edit orders."));
+    // A bill that was paid or put on an owner's tab stays as it was settled,
+    // whatever the editor was shown.
+    const bool tabbed = !selectRows(transaction, QStringLiteral("kobu_owner_tabs"), QStringLiteral("id"),
+                                    {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("order_id"), orderId}})
+                             .isEmpty();
+    if (order.value(QStringLiteral("payment_completed")).toBool() || tabbed)
+        throw refusal(QStringLiteral("This order is %1; its items can no longer change.")
+                          .arg(tabbed ? QStringLiteral("on an owner tab") : QStringLiteral("paid")));
 
     const QVariantList items = params.value(QStringLiteral("p_items")).toList();
     if (items.isEmpty())
@@ -200,9 +208,7 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
                      QStringLiteral("p_owner_id"), QStringLiteral("p_tab")},
                     {QStringLiteral("p_bill")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
-    const Rows found = selectRows(transaction, QStringLiteral("orders"),
-                                  QStringLiteral("id, restaurant_id, status, order_completed, payment_completed"),
-                                  {{QStringLiteral("id"), orderId}});
+    const Rows found = selectRows(transaction, QStringLiteral("orders"), QStringLiteral("*"), {{QStringLiteral("id"), orderId}});
     const QString restaurantId = found.value(0).value(QStringLiteral("restaurant_id")).toString();
     if (found.isEmpty() || !callerHolds(transaction.caller(), restaurantId, role::member))
         throw refusal(QStringLiteral("Order not found."));
@@ -230,6 +236,8 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
     patch.insert(QStringLiteral("order_completed"), true);
     patch.insert(QStringLiteral("completed_at"), at);
     patch.insert(QStringLiteral("updated_at"), at);
+    // The tab writes the bill down as it stands, never other figures.
+    checkOrderBillChange(order, patch, transaction.factsOf(QStringLiteral("orders"), order, patch));
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
 
     // The ledger row last: when it cannot be written, the transaction takes

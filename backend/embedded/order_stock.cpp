@@ -44,12 +44,6 @@ QHash<QString, TrackedStock> trackedItems(StoreTransaction& transaction, const Q
     return items;
 }
 
-QString shownNumber(const QVariant& orderNumber)
-{
-    const QString number = orderNumber.toString().trimmed();
-    return number.isEmpty() ? QStringLiteral("the order") : QStringLiteral("ORD-") + number;
-}
-
 QString summaryOf(OrderStockReason reason, const QString& name, const QString& order, qint64 previous, qint64 next)
 {
     const QString counts = QStringLiteral(": %1 to %2.").arg(previous).arg(next);
@@ -80,6 +74,12 @@ QString operationOf(OrderStockReason reason)
 }
 
 } // namespace
+
+QString shownOrderNumber(const QVariant& orderNumber)
+{
+    const QString number = orderNumber.toString().trimmed();
+    return number.isEmpty() ? QStringLiteral("the order") : QStringLiteral("ORD-") + number;
+}
 
 std::optional<qint64> wholeUnits(const QVariant& value)
 {
@@ -124,7 +124,7 @@ void moveOrderStock(StoreTransaction& transaction, const QString& restaurantId, 
         if (item != items.constEnd() && change.units > item->count)
             throw refusal(QStringLiteral("Only %1 stock available for %2.").arg(std::max<qint64>(0, item->count)).arg(item->name));
     }
-    const QString order = shownNumber(orderNumber);
+    const QString order = shownOrderNumber(orderNumber);
     for (const MenuStockChange& change : std::as_const(byItem)) {
         const auto item = items.constFind(change.menuItemId);
         if (item == items.constEnd())

@@ -14,6 +14,9 @@ namespace kobu {
 // Why an order moved its dishes' stock; the ledger entry says which.
 enum class OrderStockReason { placed, edited, cancelled };
 
+// An order's number as screens show it ("ORD-42"); "the order" without one.
+QString shownOrderNumber(const QVariant& orderNumber);
+
 // Units of one menu item an order takes from stock (above 0) or gives back
 // (below 0).
 struct MenuStockChange {

@@ -128,6 +128,67 @@ Check checkPasscode(StoreTransaction& transaction, const QString& procedure, con
     return Check::Wrong;
 }
 
+QueryFilter filterOf(QueryFilter::Op op, const QString& column, const QVariant& value)
+{
+    QueryFilter filter;
+    filter.op = op;
+    filter.column = column;
+    filter.value = value;
+    return filter;
+}
+
+Rows deleteWhere(StoreTransaction& transaction, const QString& table, const QList<QueryFilter>& filters)
+{
+    QueryRequest request;
+    request.kind = QueryRequest::Kind::Delete;
+    request.table = table;
+    request.columns = QStringLiteral("id");
+    request.filters = filters;
+    return transaction.runAsService(request);
+}
+
+// A cancelled order is charged to nobody: its owner tab entry goes with the
+// cancel, or the owner's tab total and the payout would still take it off
+// that owner. The audit log says which entry went.
+void removeOwnerTab(StoreTransaction& transaction, const QString& restaurantId, const Row& order)
+{
+    const QString orderId = order.value(QStringLiteral("id")).toString();
+    const Row sameOrder{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("order_id"), orderId}};
+    const Rows tabs = selectRows(transaction, QStringLiteral("kobu_owner_tabs"),
+                                 QStringLiteral("owner_id, order_number, tab_total, item_count, tabbed_at, kobu_restaurant_owners(name)"),
+                                 sameOrder);
+    if (tabs.isEmpty())
+        return;
+    deleteWhere(transaction, QStringLiteral("kobu_owner_tabs"),
+                {filterOf(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
+                 filterOf(QueryFilter::Op::Eq, QStringLiteral("order_id"), orderId)});
+
+    const Row& tab = tabs.first();
+    const QString ownerName = tab.value(QStringLiteral("kobu_restaurant_owners")).toMap().value(QStringLiteral("name")).toString().trimmed();
+    const QString owner = ownerName.isEmpty() ? QStringLiteral("Owner") : ownerName;
+    const QString number = shownOrderNumber(order.value(QStringLiteral("order_number")));
+    const double total = tab.value(QStringLiteral("tab_total")).toDouble();
+    insertAuditEntry(transaction, restaurantId,
+                     {{QStringLiteral("action"), QStringLiteral("order.owner_tab_removed")},
+                      {QStringLiteral("entity_type"), QStringLiteral("ownership_owner_tab")},
+                      {QStringLiteral("entity_id"), orderId},
+                      {QStringLiteral("entity_label"), number},
+                      {QStringLiteral("summary"), QStringLiteral("%1 cancelled: its Owner Tab entry of %2 for %3 was removed, so payouts no "
+                                                                 "longer charge it to that owner.")
+                                                      .arg(number, QString::number(total, 'f', 2), owner)},
+                      {QStringLiteral("old_data"), QVariantMap{{QStringLiteral("owner_id"), tab.value(QStringLiteral("owner_id"))},
+                                                               {QStringLiteral("owner_name"), owner},
+                                                               {QStringLiteral("order_number"), number},
+                                                               {QStringLiteral("tab_total"), total},
+                                                               {QStringLiteral("item_count"), tab.value(QStringLiteral("item_count"))},
+                                                               {QStringLiteral("tabbed_at"), tab.value(QStringLiteral("tabbed_at"))}}},
+                      {QStringLiteral("new_data"), QVariantMap{{QStringLiteral("status"), QStringLiteral("Cancelled")},
+                                                               {QStringLiteral("order_number"), number}}},
+                      {QStringLiteral("metadata"), QVariantMap{{QStringLiteral("ledger_area"), QStringLiteral("ownership")},
+                                                               {QStringLiteral("source"), QStringLiteral("backend")},
+                                                               {QStringLiteral("procedure"), QStringLiteral("cancel_order_with_admin_passcode")}}}});
+}
+
 QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("cancel_order_with_admin_passcode"), params,
@@ -160,6 +221,7 @@ QVariant cancelOrder(StoreTransaction& transaction, const QVariantMap& params)
     }
     updateRows(transaction, QStringLiteral("orders"), {{QStringLiteral("status"), QStringLiteral("cancelled")}},
                {{QStringLiteral("id"), orderId}});
+    removeOwnerTab(transaction, restaurantId, order);
     return {};
 }
 
@@ -220,25 +282,6 @@ QString requiredInstant(const QVariantMap& params, const QString& name)
 QString localText(const QString& instant)
 {
     return QDateTime::fromString(instant, Qt::ISODateWithMs).toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-QueryFilter filterOf(QueryFilter::Op op, const QString& column, const QVariant& value)
-{
-    QueryFilter filter;
-    filter.op = op;
-    filter.column = column;
-    filter.value = value;
-    return filter;
-}
-
-Rows deleteWhere(StoreTransaction& transaction, const QString& table, const QList<QueryFilter>& filters)
-{
-    QueryRequest request;
-    request.kind = QueryRequest::Kind::Delete;
-    request.table = table;
-    request.columns = QStringLiteral("id");
-    request.filters = filters;
-    return transaction.runAsService(request);
 }
 
 // Deletes the restaurant's orders created within [start, end] (both ends

@@ -2,6 +2,7 @@
 
 #include "backend/client/types.h"
 #include "backend/embedded/strict_migration.h"
+#include "backend/embedded/values.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,16 @@ static void initMigrationResources()
 namespace kobu {
 
 namespace {
+
+void chargeAmountsValidSql(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    sqlite3_result_int(context, chargeAmountsValid(QByteArrayView(text, sqlite3_value_bytes(values[0]))) ? 1 : 0);
+}
 
 // The migration that makes every table STRICT; its script creates every
 // table of the migrations before it except the store settings, which were
@@ -75,12 +86,22 @@ const QList<Migration>& schemaMigrations()
 
 int latestSchemaVersion() { return schemaMigrations().isEmpty() ? 0 : schemaMigrations().last().version; }
 
+void addStoreSqlFunctions(sqlite3* db)
+{
+    // Deterministic and harmless, as a check's functions must be.
+    if (sqlite3_create_function_v2(db, "kobu_charge_amounts_valid", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, chargeAmountsValidSql, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        throw BackendError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 bool skippedWhenNew(int version) { return version < strictTablesVersion && version != storeSettingsVersion; }
 
 void applyMigration(sqlite3* db, const Migration& migration, SetAsideRows& setAside)
 {
     if (migration.script.isEmpty())
         throw BackendError(QStringLiteral("Could not read migration %1").arg(migration.file));
+    addStoreSqlFunctions(db);
     if (migration.version == strictTablesVersion) {
         rebuildAsStrictTables(db, migration.script, migration.file, setAside);
     } else {

@@ -27,6 +27,10 @@ int latestSchemaVersion();
 // one creates, strict, every table it would make.
 bool skippedWhenNew(int version);
 
+// The store's own SQL functions, which the rules of its tables call: every
+// connection that writes those tables or checks the file needs them.
+void addStoreSqlFunctions(sqlite3* db);
+
 // Runs one migration on db inside the caller's transaction, then checks every
 // foreign key; throws BackendError with the reason. Rows it cannot keep as
 // they were (see set_aside_rows.h) go to setAside. Checks the script adds

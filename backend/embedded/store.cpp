@@ -383,6 +383,8 @@ Store::Store(const QString& path)
         if (!handle)
             throw BackendError(QStringLiteral("The SQLite driver gave no database handle."));
         m_statements = std::make_unique<StatementCache>(handle);
+        // The file's checks call them, its quick check too.
+        addStoreSqlFunctions(handle);
         if (existed)
             checkExistingDatabase();
         configure();
@@ -2069,13 +2071,22 @@ void StoreTransaction::checkWrite(const QString& table, Access access, const Sto
         throw notAllowed(table);
 }
 
-RowFacts StoreTransaction::factsOf(const TableInfo& table, const Row& row)
+RowFacts StoreTransaction::factsOf(const QString& table, const Row& row, const Row& patch)
 {
     RowFacts facts;
-    if (table.name == QLatin1String("orders") && row.value(QStringLiteral("status")).toString() == QLatin1String("tabbed")) {
+    if (table != QLatin1String("orders"))
+        return facts;
+    if (row.value(QStringLiteral("status")).toString() == QLatin1String("tabbed")) {
         StoreStatement query = m_store.exec(QStringLiteral("SELECT 1 FROM kobu_owner_tabs WHERE restaurant_id = ? AND order_id = ? LIMIT 1"),
                                        {row.value(QStringLiteral("restaurant_id")), row.value(QStringLiteral("id"))});
         facts.ownerTabRecorded = query.next();
+    }
+    // Only a write of the bill asks what its lines come to.
+    if (patch.contains(QStringLiteral("grand_total")) || patch.contains(QStringLiteral("charges_total"))) {
+        StoreStatement lines = m_store.exec(QStringLiteral("SELECT coalesce(sum(unit_price * quantity), 0) FROM order_items "
+                                                           "WHERE restaurant_id = ? AND order_id = ?"),
+                                            {row.value(QStringLiteral("restaurant_id")), row.value(QStringLiteral("id"))});
+        facts.linesSubtotal = lines.next() ? lines.value(0).toDouble() : 0.0;
     }
     return facts;
 }
@@ -2088,10 +2099,10 @@ Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, c
     checkWorkforcePayInsert(*this, table.name, stored);
     if (access.isService())
         return stored;
-    checkInsertColumns(table.name, access, stored);
+    const Row permitted = permittedNewRow(table.name, access, stored, now());
     if (table.name == QLatin1String("inventory_movements"))
-        return applyEnteredMovement(*this, stored);
-    return stored;
+        return applyEnteredMovement(*this, permitted);
+    return permitted;
 }
 
 qint64 StoreTransaction::insertRow(const TableInfo& table, const Row& stored)
@@ -2204,6 +2215,7 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
     for (const Fetched& item : written)
         rowids.append(item.rowid);
     refuseLinesOfClosedOrders(table, rowids, access);
+    refuseTabsOfClosedOrders(table, rowids, access);
     return inserted(table, returning, full, written, access);
 }
 
@@ -2985,6 +2997,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     const Row stored = storedValues(table, request.patch, false);
     refuseMove(table, stored, rowids);
     refuseLinesOfClosedOrders(table, rowids, access);
+    refuseTabsOfClosedOrders(table, rowids, access);
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -3009,7 +3022,7 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         // before any is written, so a refusal leaves all of them alone.
         QList<std::pair<Row, QList<qint64>>> groups;
         for (qsizetype i = 0; i < rowids.size(); ++i) {
-            const Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table, before.at(i)));
+            const Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table.name, before.at(i), stored));
             if (allowed.isEmpty())
                 continue;
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == allowed; });
@@ -3030,8 +3043,10 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         tell(stored, rowids);
     }
     checkRestaurantScope(table, written, stored.keys());
-    if (stored.contains(QStringLiteral("order_id")))
+    if (stored.contains(QStringLiteral("order_id"))) {
         refuseLinesOfClosedOrders(table, written, access);
+        refuseTabsOfClosedOrders(table, written, access);
+    }
     settleCompletedOrders(table, written);
     if (!published)
         return inOrder(fetchByRowids(returning, rowids, access), rowids);
@@ -3191,7 +3206,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
                 else
                     ++it;
             }
-            stored = permittedPatch(table.name, access, before, stored, factsOf(table, before));
+            stored = permittedPatch(table.name, access, before, stored, factsOf(table.name, before, stored));
             if (stored.isEmpty())
                 continue;
         }
@@ -3202,6 +3217,7 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
     }
     checkRestaurantScope(table, rowids);
     refuseLinesOfClosedOrders(table, rowids, access);
+    refuseTabsOfClosedOrders(table, rowids, access);
     settleCompletedOrders(table, rowids);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
 }
@@ -3236,6 +3252,23 @@ QStringList StoreTransaction::restaurantsOf(const TableInfo& table, const QList<
     return ids;
 }
 
+namespace {
+
+// The first word a query of the rows (rowids in its "%1") answers, chunk by
+// chunk, as the refusal says it; nothing when it answers none.
+std::optional<QString> firstAnswer(Store& store, const QString& query, const QList<qint64>& rowids)
+{
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement found = store.exec(query.arg(marks(chunk.size())), rowidBinds(chunk));
+        if (found.next())
+            return found.value(0).toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // A bill stands as it was settled: the lines of an order that is completed,
 // paid, cancelled or on an owner tab change only through the store's own
 // procedures. Checked on the lines as they stand, before a change and after.
@@ -3243,21 +3276,36 @@ void StoreTransaction::refuseLinesOfClosedOrders(const TableInfo& table, const Q
 {
     if (access.isService() || table.name != QLatin1String("order_items") || rowids.isEmpty())
         return;
-    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
-        const QList<qint64> chunk = rowids.mid(start, chunkSize);
-        StoreStatement closed = m_store.exec(
-            QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' "
-                           "WHEN o.status = 'tabbed' OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id) THEN 'on an owner tab' "
-                           "WHEN o.payment_completed = 1 THEN 'paid' ELSE 'completed' END "
-                           "FROM order_items AS c JOIN orders AS o ON o.id = c.order_id WHERE c.rowid IN (%1) "
-                           "AND (o.status IN ('completed', 'cancelled', 'tabbed') OR o.order_completed = 1 OR o.payment_completed = 1 "
-                           "OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id)) LIMIT 1")
-                .arg(marks(chunk.size())),
-            rowidBinds(chunk));
-        if (closed.next())
-            throw BackendError(QStringLiteral("This order is %1; its items can no longer change.").arg(closed.value(0).toString()),
-                               QString::fromLatin1(errorcode::notAllowed));
-    }
+    const std::optional<QString> closed = firstAnswer(
+        m_store,
+        QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' "
+                       "WHEN o.status = 'tabbed' OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id) THEN 'on an owner tab' "
+                       "WHEN o.payment_completed = 1 THEN 'paid' ELSE 'completed' END "
+                       "FROM order_items AS c JOIN orders AS o ON o.id = c.order_id WHERE c.rowid IN (%1) "
+                       "AND (o.status IN ('completed', 'cancelled', 'tabbed') OR o.order_completed = 1 OR o.payment_completed = 1 "
+                       "OR EXISTS (SELECT 1 FROM kobu_owner_tabs AS t WHERE t.order_id = o.id)) LIMIT 1"),
+        rowids);
+    if (closed)
+        throw BackendError(QStringLiteral("This order is %1; its items can no longer change.").arg(*closed),
+                           QString::fromLatin1(errorcode::notAllowed));
+}
+
+// A cancelled order is charged to no owner (its cancel takes its tab entry
+// off) and a paid one was paid: neither goes on a tab, whoever writes the
+// entry. Taking an entry off stays possible.
+void StoreTransaction::refuseTabsOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("kobu_owner_tabs") || rowids.isEmpty())
+        return;
+    const std::optional<QString> closed = firstAnswer(
+        m_store,
+        QStringLiteral("SELECT CASE WHEN o.status = 'cancelled' THEN 'cancelled' ELSE 'paid' END "
+                       "FROM kobu_owner_tabs AS t JOIN orders AS o ON o.id = t.order_id WHERE t.rowid IN (%1) "
+                       "AND (o.status = 'cancelled' OR o.payment_completed = 1) LIMIT 1"),
+        rowids);
+    if (closed)
+        throw BackendError(QStringLiteral("This order is %1; it cannot go on an owner tab.").arg(*closed),
+                           QString::fromLatin1(errorcode::notAllowed));
 }
 
 // Rows stay in the restaurant they were made in.

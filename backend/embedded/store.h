@@ -63,6 +63,9 @@ public:
     // Whether a write of this transaction may have changed anyone's rights
     // (members, administrators, accounts, sessions, or a delete's cascades).
     bool mayChangeRights() const { return m_mayChangeRights; }
+    // What the column rules need to know of a row beyond its own columns,
+    // for this patch of it.
+    RowFacts factsOf(const QString& table, const Row& row, const Row& patch);
     // Positional binds only; the SQL text must be the store's own.
     StoreStatement sql(const QString& text, const QVariantList& binds = {});
     // A read at the start of a write whose facts need not be what the last
@@ -212,7 +215,6 @@ private:
     QList<qint64> matchingRowids(const TableInfo& table, const QList<QueryFilter>& filters, Access access,
                                  const StoreCaller& user);
     Row storedValues(const TableInfo& table, const Row& values, bool inserting) const;
-    RowFacts factsOf(const TableInfo& table, const Row& row);
     Row checkedInsert(const TableInfo& table, const Row& stored, const StoreCaller& access);
     qint64 insertRow(const TableInfo& table, const Row& stored);
     // With readBack, the rows as they now stand go to into.
@@ -245,6 +247,7 @@ private:
     QStringList restaurantsOf(const TableInfo& table, const QList<qint64>& rowids);
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
+    void refuseTabsOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     // With range, keys are the first and last of a run of keys.
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,

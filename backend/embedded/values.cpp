@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kobu {
@@ -176,6 +178,28 @@ QVariant withLongNumbers(const QVariant& value)
     }
 }
 
+// Qt's JSON writes an infinity or a NaN inside a list or a map as null:
+// another value than the one given, so such a value is refused instead.
+bool holdsNonFinite(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return !std::isfinite(value.toDouble());
+    case QMetaType::QVariantList:
+        return std::any_of(static_cast<const QVariantList*>(value.constData())->cbegin(),
+                           static_cast<const QVariantList*>(value.constData())->cend(), holdsNonFinite);
+    case QMetaType::QVariantMap:
+        return std::any_of(static_cast<const QVariantMap*>(value.constData())->cbegin(),
+                           static_cast<const QVariantMap*>(value.constData())->cend(), holdsNonFinite);
+    case QMetaType::QVariantHash:
+        return std::any_of(static_cast<const QVariantHash*>(value.constData())->cbegin(),
+                           static_cast<const QVariantHash*>(value.constData())->cend(), holdsNonFinite);
+    default:
+        return false;
+    }
+}
+
 QString jsonText(const QVariant& value, const QString& column)
 {
     if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList) {
@@ -183,6 +207,8 @@ QString jsonText(const QVariant& value, const QString& column)
         if (appendPlainJson(value, text))
             return text;
     }
+    if (holdsNonFinite(value))
+        invalid("json", column, QStringLiteral("a number that is not finite"));
     if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
         const QString text = value.value<JsonObjectText>().text;
         if (!QJsonDocument::fromJson(text.toUtf8()).isObject())
@@ -202,6 +228,53 @@ QString jsonText(const QVariant& value, const QString& column)
     // Wrapping in an array lets scalars through QJsonDocument too.
     const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+// Digits with an optional fraction and exponent, as a charge's amount may be
+// written as text: no sign, no spaces, no words such as "Infinity".
+bool plainDecimalText(QStringView text)
+{
+    qsizetype at = 0;
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < text.size() && text.at(at) >= u'0' && text.at(at) <= u'9')
+            ++at;
+        return at - from;
+    };
+    qsizetype mantissa = digits();
+    if (at < text.size() && text.at(at) == u'.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (at < text.size() && (text.at(at) == u'e' || text.at(at) == u'E')) {
+        ++at;
+        if (at < text.size() && (text.at(at) == u'+' || text.at(at) == u'-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    return at == text.size();
+}
+
+// A charge's amount: a JSON number, or the text of a plain decimal number
+// that a double holds (neither beyond its range nor so small it reads as 0).
+std::optional<double> chargeAmount(const QJsonValue& amount)
+{
+    if (amount.isDouble())
+        return amount.toDouble();
+    if (!amount.isString())
+        return std::nullopt;
+    const QString text = amount.toString();
+    if (!plainDecimalText(text))
+        return std::nullopt;
+    const QByteArray digits = text.toLatin1();
+    double number = 0;
+    const auto read = std::from_chars(digits.constData(), digits.constData() + digits.size(), number);
+    if (read.ec != std::errc() || read.ptr != digits.constData() + digits.size())
+        return std::nullopt;
+    return number;
 }
 
 bool isWholeNumber(double number)
@@ -432,6 +505,32 @@ std::optional<QVariant> plainJsonAsRead(const QVariant& value)
     default:
         return std::nullopt;
     }
+}
+
+bool chargeAmountsValid(QByteArrayView json)
+{
+    // Most orders carry no charge.
+    if (json == QByteArrayView("[]"))
+        return true;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()), &error);
+    if (error.error != QJsonParseError::NoError)
+        return false;
+    if (!document.isArray())
+        return true;
+    const QJsonArray charges = document.array();
+    for (const QJsonValue& charge : charges) {
+        if (!charge.isObject())
+            continue;
+        const QJsonValue amount = charge.toObject().value(QLatin1String("amount"));
+        if (amount.isUndefined() || amount.isNull())
+            continue;
+        const std::optional<double> number = chargeAmount(amount);
+        // Also false for a NaN.
+        if (!number || !(*number >= 0 && *number < 1e308))
+            return false;
+    }
+    return true;
 }
 
 QVariant readValue(ColumnKind kind, const QVariant& stored)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -36,6 +37,13 @@ QVariant readValue(ColumnKind kind, const QVariant& stored);
 // it back once written, without writing and parsing it; nothing for any
 // other value.
 std::optional<QVariant> plainJsonAsRead(const QVariant& value);
+
+// Whether every charge of an order's charges list (JSON text) that has an
+// amount holds a finite one of 0 or more, as a number or as the text of a
+// plain decimal number. Text that is no JSON is refused; a value that is no
+// list is left to the column's own rule. The store's SQL function
+// kobu_charge_amounts_valid, on SQLite and (written in SQL) PostgreSQL.
+bool chargeAmountsValid(QByteArrayView json);
 
 } // namespace kobu
 

@@ -358,7 +358,9 @@ void PostgresConnection::runScript(const QString& script)
     countTrip(text.constData());
     ResultOwner owner{PQexec(m_conn, text.constData())};
     const ExecStatusType status = PQresultStatus(owner.result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    // A script of comments alone (a migration whose statements all went
+    // elsewhere) runs nothing.
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
         throw postgresFailure(owner.result, m_conn);
 }
 

@@ -67,6 +67,41 @@ $f$;
 CREATE OR REPLACE FUNCTION kobu_lower(value text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
     SELECT lower(value)
 $f$;
+CREATE OR REPLACE FUNCTION kobu_charge_amounts_valid(doc text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+    charge jsonb;
+    amount jsonb;
+    figure double precision;
+BEGIN
+    IF doc IS NULL OR doc = '[]' THEN
+        RETURN true;
+    END IF;
+    BEGIN
+        IF jsonb_typeof(doc::jsonb) <> 'array' THEN
+            RETURN true;
+        END IF;
+        FOR charge IN SELECT value FROM jsonb_array_elements(doc::jsonb) LOOP
+            CONTINUE WHEN jsonb_typeof(charge) <> 'object';
+            amount := charge -> 'amount';
+            CONTINUE WHEN amount IS NULL OR jsonb_typeof(amount) = 'null';
+            IF jsonb_typeof(amount) = 'string' AND (amount #>> '{}') !~ '^([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
+                RETURN false;
+            END IF;
+            IF jsonb_typeof(amount) NOT IN ('number', 'string') THEN
+                RETURN false;
+            END IF;
+            -- Beyond a double's range either way fails, as on SQLite.
+            figure := (amount #>> '{}')::double precision;
+            IF NOT (figure >= 0 AND figure < 1e308) THEN
+                RETURN false;
+            END IF;
+        END LOOP;
+        RETURN true;
+    EXCEPTION WHEN others THEN
+        RETURN false;
+    END;
+END
+$f$;
 )sql";
 
 QString onDeleteName(const QString& code)

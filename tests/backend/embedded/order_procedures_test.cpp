@@ -331,8 +331,8 @@ TEST_F(CompletionDeductionTest, CompletingAnOrderTwiceDeductsOnce)
     EXPECT_TRUE(deductions().isEmpty());
     const Query order = backend().from(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId);
     await(Query(order).update({{"status", "served"}, {"order_completed", true}, {"completed_at", "2026-01-01T10:00:00Z"}}));
+    await(Query(order).update({{"status", "served"}, {"order_completed", true}}));
     await(Query(order).update({{"status", "tabbed"}, {"order_completed", true}}));
-    await(Query(order).update({{"payment_completed", true}, {"payment_status", "paid"}}));
 
     const Rows rows = deductions();
     ASSERT_EQ(rows.size(), 1); // the pickup-only cup does not apply to dine in

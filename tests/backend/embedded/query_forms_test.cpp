@@ -616,7 +616,7 @@ TEST_F(QueryFormsTest, ColumnReadsHoldEdgeValuesOfEveryKind)
     };
     const Case cases[] = {
         {largest, QString(""), 0.0, QVariantList(), true},
-        {largest - 1, QVariant(), -1e300, nested, false},
+        {largest - 1, QVariant(), 1e300, nested, false},
         {qint64(9007199254740993), QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 \U0001F600"), 0.1 + 0.2, nested, true},
         {QVariant(), QString(""), 123456789.125, QVariantList(), false},
         {qint64(1), QStringLiteral(" "), std::numeric_limits<double>::denorm_min(), QVariantList{QVariantMap()}, false},

@@ -8,11 +8,15 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace kobu::test {
@@ -80,7 +84,8 @@ TEST_F(ValueRulesTest, TheStoreRefusesAmountsThatAreNoNumberCountsBelowOneAndLis
         {"UPDATE orders SET grand_total = ?", 1e12, false},
         {"UPDATE order_items SET unit_price = ?", infinity, true},
         {"UPDATE inventory_items SET current_quantity = ?", infinity, true},
-        {"UPDATE inventory_items SET current_quantity = ?", -2.5, false},
+        {"UPDATE inventory_items SET current_quantity = ?", -2.5, true},
+        {"UPDATE inventory_items SET current_quantity = ?", 0.0, false},
         {"UPDATE order_items SET quantity = ?", -3, true},
         {"UPDATE order_items SET quantity = ?", 0, true},
         {"UPDATE order_items SET quantity = ?", 1, false},
@@ -273,6 +278,7 @@ public:
     {
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        addStoreSqlFunctions(db);
         return db;
     }
     static void run(sqlite3* db, const QString& sql)
@@ -415,21 +421,128 @@ TEST_F(SqliteUpgradeTest, TheOrderWordRulesAsEqualitiesRefuseWhatTheListsDidAndA
     sqlite3_close(oldDb);
 }
 
-// On PostgreSQL too, rows an older server stored that break the new rules
-// are set aside when the rules go on, or kept with a safe value where other
-// rows name them; the store opens and the restaurant's audit log says so.
-TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheNewRulesAreSetAsideOrKept)
+// Rows an older store held that the rules against negative amounts and
+// charges that are no number refuse, written as plain SQL either store
+// runs: each is set aside, or kept with its column's default where other
+// rows name it (an order its lines name, an ingredient its ledger names).
+QStringList rowsBreakingTheAmountRules()
+{
+    const QString at = QStringLiteral("'2026-01-01T10:00:00.000Z'");
+    const auto order = [&at](const char* id, int number, const char* column, const char* value) {
+        return QStringLiteral("INSERT INTO orders (id, restaurant_id, order_number, %3, created_at, updated_at) VALUES ('%1', 'r1', %2, %4, %5, %5);")
+            .arg(QLatin1String(id)).arg(number).arg(QLatin1String(column), QLatin1String(value), at);
+    };
+    const auto line = [&at](const char* id, const char* orderId, const char* price) {
+        return QStringLiteral("INSERT INTO order_items (id, order_id, restaurant_id, item_name, unit_price, quantity, line_total, created_at) "
+                              "VALUES ('%1', '%2', 'r1', 'Dosa', %3, 1, 0, %4);")
+            .arg(QLatin1String(id), QLatin1String(orderId), QLatin1String(price), at);
+    };
+    return {
+        QStringLiteral("INSERT INTO restaurants (id, name, slug, created_at, updated_at) VALUES ('r1', 'Kitchen', 'kitchen', %1, %1);").arg(at),
+        order("o_ok", 1, "grand_total", "20"), line("li_ok", "o_ok", "20"),
+        line("li_price", "o_ok", "-50"),
+        order("o_named_total", 2, "grand_total", "-5"), line("li_named_total", "o_named_total", "5"),
+        order("o_total", 3, "grand_total", "-5"),
+        order("o_tip", 4, "charges", "'[{\"id\":\"tip\",\"amount\":-1000000}]'"),
+        order("o_named_infinity", 5, "charges", "'[{\"id\":\"c\",\"amount\":\"Infinity\"}]'"),
+        line("li_named_infinity", "o_named_infinity", "10"),
+        QStringLiteral("INSERT INTO menu_items (id, restaurant_id, name, stock_count, created_at) VALUES ('m_stock', 'r1', 'Tea', -1000000000, %1);").arg(at),
+        QStringLiteral("INSERT INTO inventory_items (id, restaurant_id, name, current_quantity, created_at, updated_at) "
+                       "VALUES ('i_stock', 'r1', 'Salt', -1000000000, %1, %1);").arg(at),
+        QStringLiteral("INSERT INTO inventory_items (id, restaurant_id, name, current_quantity, created_at, updated_at) "
+                       "VALUES ('i_named', 'r1', 'Milk', -3, %1, %1);").arg(at),
+        QStringLiteral("INSERT INTO inventory_movements (id, restaurant_id, inventory_item_id, movement_type, entered_quantity, created_at) "
+                       "VALUES ('mv_named', 'r1', 'i_named', 'purchase', 5, %1);").arg(at),
+    };
+}
+
+// The store, upgraded from those rows, holds what passes and reports the rest.
+void expectAmountRulesSettled(EmbeddedBackend& upgraded)
+{
+    const auto ids = [&upgraded](const char* table) {
+        QStringList found;
+        for (const Row& row : await(upgraded.service().from(QLatin1String(table)).select(QStringLiteral("id")).execute()))
+            found.append(row.value("id").toString());
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(ids("orders"), (QStringList{"o_named_infinity", "o_named_total", "o_ok"}));
+    EXPECT_EQ(ids("order_items"), (QStringList{"li_named_infinity", "li_named_total", "li_ok"}));
+    EXPECT_TRUE(ids("menu_items").isEmpty());
+    EXPECT_EQ(ids("inventory_items"), QStringList{"i_named"});
+    const auto one = [&upgraded](const char* table, const char* id) {
+        return await(upgraded.service().from(QLatin1String(table)).eq(QStringLiteral("id"), QLatin1String(id)).single());
+    };
+    EXPECT_EQ(one("orders", "o_named_total").value("grand_total"), QVariant(0.0));
+    EXPECT_EQ(one("orders", "o_named_infinity").value("charges"), QVariant(QVariantList()));
+    EXPECT_EQ(one("inventory_items", "i_named").value("current_quantity"), QVariant(0.0));
+
+    const QVariantList rejects = upgraded.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+        StoreStatement rows = transaction.sql(QStringLiteral("SELECT table_name, row_data, reason, kept FROM migration_rejects ORDER BY table_name, row_id"));
+        QVariantList found;
+        while (rows.next()) {
+            const QString id = QJsonDocument::fromJson(rows.value(1).toString().toUtf8()).object().value(QStringLiteral("id")).toString();
+            found.append(QStringLiteral("%1/%2 %3%4").arg(rows.value(0).toString(), id, rows.value(2).toString(),
+                                                          rows.value(3).toLongLong() ? QStringLiteral(" (kept)") : QString()));
+        }
+        return found;
+    }).toList();
+    const QStringList told = QVariant(rejects).toStringList();
+    const struct {
+        const char* row;
+        const char* rule;
+        bool kept;
+    } expected[] = {
+        {"inventory_items/i_named", "inventory_items_current_quantity_not_negative", true},
+        {"inventory_items/i_stock", "inventory_items_current_quantity_not_negative", false},
+        {"menu_items/m_stock", "menu_items_stock_count_not_negative", false},
+        {"order_items/li_price", "order_items_unit_price_not_negative", false},
+        {"orders/o_named_total", "orders_grand_total_not_negative", true},
+        {"orders/o_total", "orders_grand_total_not_negative", false},
+        {"orders/o_tip", "orders_charges_amounts", false},
+        {"orders/o_named_infinity", "orders_charges_amounts", true},
+    };
+    EXPECT_EQ(told.size(), qsizetype(std::size(expected))) << told.join(QLatin1Char('\n')).toStdString();
+    for (const auto& entry : expected) {
+        const auto found = std::find_if(told.cbegin(), told.cend(), [&](const QString& line) {
+            return line.startsWith(QLatin1String(entry.row) + QLatin1Char(' '));
+        });
+        ASSERT_NE(found, told.cend()) << entry.row << "\n" << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(found->contains(QLatin1String(entry.rule))) << found->toStdString();
+        EXPECT_EQ(found->endsWith(QLatin1String(" (kept)")), entry.kept) << found->toStdString();
+    }
+    const Rows audit = await(upgraded.service().from(QStringLiteral("audit_logs")).select(QStringLiteral("metadata"))
+                                 .eq(QStringLiteral("action"), QStringLiteral("database.rows_set_aside")).execute());
+    ASSERT_EQ(audit.size(), 1);
+    const QVariantMap counts = audit.first().value("metadata").toMap();
+    EXPECT_EQ(counts.value("set_aside").toMap(),
+              (QVariantMap{{"orders", 2}, {"order_items", 1}, {"menu_items", 1}, {"inventory_items", 1}}));
+    EXPECT_EQ(counts.value("kept").toMap(), (QVariantMap{{"orders", 2}, {"inventory_items", 1}}));
+}
+
+TEST_F(SqliteUpgradeTest, RowsBreakingTheAmountRulesAreSetAsideOrKept)
+{
+    const int before = versionBefore("orders_charges_amounts");
+    ASSERT_GT(before, 0);
+    writeFile(path, before, rowsBreakingTheAmountRules().join(QLatin1Char('\n')));
+    EmbeddedBackend upgraded(path);
+    EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+    expectAmountRulesSettled(upgraded);
+}
+
+// An older server's database in a PostgreSQL schema of its own, at the
+// version before the migration whose script holds marker, with rows that
+// write puts in; the store opens it upgraded for check, and the schema goes.
+void upgradeOnPostgres(const char* marker, const std::function<void(PostgresConnection&)>& write,
+                       const std::function<void(EmbeddedBackend&)>& check)
 {
     const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
-    if (database.isEmpty() || remoteBackendWanted())
-        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
     int before = 0;
     for (const Migration& migration : schemaMigrations()) {
-        if (migration.script.contains("order_items_quantity_check"))
+        if (migration.script.contains(marker))
             before = migration.version - 1;
     }
     ASSERT_GT(before, 0);
-    // A schema of its own, at the version before the rules.
     const QString schema = QStringLiteral("kobu_upgrade_%1").arg(QDateTime::currentMSecsSinceEpoch());
     PostgresConnection admin(database);
     admin.runScript(QStringLiteral("CREATE SCHEMA %1").arg(schema));
@@ -437,6 +550,31 @@ TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheNewRulesAreSetAsideOrKept
     {
         PostgresConnection old(location);
         ASSERT_EQ(migratePostgres(old, before), before);
+        write(old);
+    }
+    QTemporaryDir storage;
+    qputenv("KOBU_STORAGE", storage.path().toUtf8());
+    {
+        EmbeddedBackend upgraded(location);
+        EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+        check(upgraded);
+    }
+    admin.runScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+}
+
+bool postgresInProcess()
+{
+    return !qEnvironmentVariable("KOBU_TEST_POSTGRES").isEmpty() && !remoteBackendWanted();
+}
+
+// On PostgreSQL too, rows an older server stored that break the new rules
+// are set aside when the rules go on, or kept with a safe value where other
+// rows name them; the store opens and the restaurant's audit log says so.
+TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheNewRulesAreSetAsideOrKept)
+{
+    if (!postgresInProcess())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+    const auto write = [](PostgresConnection& old) {
         const QString now = QStringLiteral("2026-01-01T10:00:00.000Z");
         QString many = QStringLiteral("[");
         for (int i = 0; i < 201; ++i)
@@ -454,12 +592,8 @@ TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheNewRulesAreSetAsideOrKept
         old.run(lineSql, {QStringLiteral("li_ok"), QStringLiteral("o_ok"), 1, now});
         old.run(lineSql, {QStringLiteral("li_neg"), QStringLiteral("o_ok"), -3, now});
         old.run(lineSql, {QStringLiteral("li_named"), QStringLiteral("o_named_inf"), 2, now});
-    }
-    QTemporaryDir storage;
-    qputenv("KOBU_STORAGE", storage.path().toUtf8());
-    {
-        EmbeddedBackend upgraded(location);
-        EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+    };
+    upgradeOnPostgres("order_items_quantity_check", write, [](EmbeddedBackend& upgraded) {
         const Rows orders = await(upgraded.service().from(QStringLiteral("orders")).select(QStringLiteral("id, grand_total")).order(QStringLiteral("order_number")).execute());
         ASSERT_EQ(orders.size(), 2);
         EXPECT_EQ(orders.at(0).value("id"), QStringLiteral("o_ok"));
@@ -484,8 +618,20 @@ TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheNewRulesAreSetAsideOrKept
         ASSERT_EQ(audit.size(), 1);
         EXPECT_EQ(audit.first().value("metadata").toMap().value("set_aside").toMap().value("orders"), QVariant(2));
         EXPECT_EQ(audit.first().value("metadata").toMap().value("kept").toMap().value("orders"), QVariant(1));
-    }
-    admin.runScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+    });
+}
+
+TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheAmountRulesAreSetAsideOrKept)
+{
+    if (!postgresInProcess())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+    upgradeOnPostgres(
+        "orders_charges_amounts",
+        [](PostgresConnection& old) {
+            for (const QString& row : rowsBreakingTheAmountRules())
+                old.runScript(row);
+        },
+        expectAmountRulesSettled);
 }
 
 } // namespace
