@@ -10,6 +10,7 @@
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
 #include "platform/clock.h"
+#include "platform/owner_only_file.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -1237,6 +1238,14 @@ void Store::backupTo(const QString& file)
 {
     if (QFileInfo::exists(file))
         throw BackendError(QStringLiteral("%1 already exists; choose a new file name.").arg(file));
+    // The copy holds password hashes, sessions and invitation codes: it is
+    // made owner-only before a byte goes in, and both writers below keep the
+    // mode of the file they are given.
+    {
+        QFile created;
+        if (!createOwnerOnlyFile(created, file))
+            throw BackendError(QStringLiteral("Could not create %1.").arg(file));
+    }
     if (m_postgres) {
         // pg_dump reads one snapshot: a consistent copy while servers write.
         QProcess dump;
@@ -1255,6 +1264,7 @@ void Store::backupTo(const QString& file)
     if (sqlite3_open(name.constData(), &target) != SQLITE_OK) {
         const QString reason = QString::fromUtf8(sqlite3_errmsg(target));
         sqlite3_close(target);
+        QFile::remove(file);
         throw BackendError(QStringLiteral("Could not create %1: %2").arg(file, reason));
     }
     // One step copies every page under one read lock: a consistent copy.

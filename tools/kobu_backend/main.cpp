@@ -6,6 +6,7 @@
 #include "backend/embedded/invitations.h"
 #include "backend/embedded/store.h"
 #include "backend/postgres/postgres_connection.h"
+#include "platform/owner_only_file.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,6 @@
 #include <QTextStream>
 
 #include <QCoro/QCoroTask>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include <exception>
 #include <optional>
@@ -138,18 +134,8 @@ QCoro::Task<QString> rejects(kobu::EmbeddedBackend* backend, QString file)
         co_return counts + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     // Whole rows, password hashes included: readable by the owner only.
     QFile out;
-#ifdef Q_OS_UNIX
-    const int descriptor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 || !out.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (descriptor >= 0)
-            ::close(descriptor);
+    if (!kobu::createOwnerOnlyFile(out, file))
         throw kobu::BackendError(QStringLiteral("Could not create %1 (it must not exist yet).").arg(file));
-    }
-#else
-    out.setFileName(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw kobu::BackendError(QStringLiteral("Could not create %1 (it must not exist yet).").arg(file));
-#endif
     const QByteArray bytes = QJsonDocument(exported).toJson(QJsonDocument::Indented);
     if (out.write(bytes) != bytes.size() || !out.flush()) {
         out.close();
