@@ -27,6 +27,14 @@ BackendError notSignedIn()
     return BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
 }
 
+// The address as every account, failure count and invitation keeps it.
+QVariantMap withNormalAddress(QVariantMap args)
+{
+    const QString key = QStringLiteral("email");
+    args.insert(key, accounts::normalAddress(args.value(key).toString()));
+    return args;
+}
+
 // The store's parts of signing in and of changing a password; the hashing
 // between them runs off the store's thread.
 QVariant storedPasswordHash(StoreTransaction& transaction, const QVariantMap& args)
@@ -85,7 +93,7 @@ namespace authjobs {
 
 QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& args)
 {
-    QVariantMap values = args;
+    QVariantMap values = withNormalAddress(args);
     const QString password = values.take(QStringLiteral("password")).toString();
     if (values.value(QStringLiteral("creating")).toBool()) {
         values.insert(QStringLiteral("password_hash"), accounts::newPasswordHash(password));
@@ -108,7 +116,7 @@ QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args)
 
 QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args)
 {
-    QVariantMap values = std::move(args);
+    QVariantMap values = withNormalAddress(std::move(args));
     const QString password = values.take(QStringLiteral("password")).toString();
     PasswordHashing& hashing = store.passwordHashing();
     if (values.value(QStringLiteral("creating")).toBool()) {
@@ -243,8 +251,7 @@ QCoro::Task<std::optional<Session>> EmbeddedAuth::signUp(const QString& email, c
 
 QCoro::Task<Session> EmbeddedAuth::openSession(QString email, QString password, QVariantMap metadata, bool creating)
 {
-    const QString address = email.trimmed().toLower();
-    const QVariantMap arguments{{QStringLiteral("email"), address},
+    const QVariantMap arguments{{QStringLiteral("email"), email},
                                 {QStringLiteral("password"), password},
                                 {QStringLiteral("metadata"), metadata},
                                 {QStringLiteral("creating"), creating}};

@@ -101,18 +101,6 @@ BackendError notAllowed(const QString& table)
                         QString::fromLatin1(errorcode::notAllowed));
 }
 
-// Unicode-aware lower() for case-insensitive matching.
-void sqlLower(sqlite3_context* context, int, sqlite3_value** values)
-{
-    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
-    const QByteArray lowered = QString::fromUtf8(text, sqlite3_value_bytes(values[0])).toLower().toUtf8();
-    sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
-}
-
 sqlite3* handleOf(QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
@@ -423,8 +411,7 @@ Store::~Store()
 void Store::configure()
 {
     sqlite3* handle = m_statements->db();
-    sqlite3_create_function_v2(handle, "kobu_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower,
-                               nullptr, nullptr, nullptr);
+    addTextFunctions(handle);
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
     // Reports read a month of orders and lines again and again: with the

@@ -366,7 +366,7 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         }
         const QVariantMap body = bodyObject(request);
         const QVariantMap arguments{
-            {QStringLiteral("email"), body.value(QStringLiteral("email")).toString().trimmed().toLower()},
+            {QStringLiteral("email"), body.value(QStringLiteral("email")).toString()},
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
             {QStringLiteral("metadata"), body.value(QStringLiteral("metadata")).toMap()},
             {QStringLiteral("creating"), creating}};

@@ -1,6 +1,7 @@
 // kobu-backend: manages the store (KOBU_DATABASE, an SQLite file or a
 // PostgreSQL connection string; else the default file).
 
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/invitations.h"
@@ -179,8 +180,7 @@ int main(int argc, char** argv)
         }
     }
     if (command == QLatin1String("add-platform-admin")) {
-        const QString email = args.at(1).trimmed().toLower();
-        if (!email.contains(QLatin1Char('@')) || email.startsWith(QLatin1Char('@')) || email.endsWith(QLatin1Char('@'))) {
+        if (!kobu::accounts::isValidAddress(kobu::accounts::normalAddress(args.at(1)))) {
             err << "kobu-backend: \"" << args.at(1) << "\" is not an e-mail address\n";
             return Usage;
         }
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
             : command == QLatin1String("storage-port") ? storagePort(&backend, args.value(1))
             : command == QLatin1String("rejects")
             ? rejects(&backend, args.size() == 2 ? QFileInfo(args.at(1)).absoluteFilePath() : QString())
-            : addPlatformAdmin(&backend, args.at(1).trimmed().toLower());
+            : addPlatformAdmin(&backend, args.at(1));
         QString message;
         std::exception_ptr error;
         QCoro::waitFor(settle(&task, &message, &error));
