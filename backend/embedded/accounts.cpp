@@ -215,7 +215,7 @@ void refuseWhileThrottled(StoreTransaction& transaction, const QString& email)
 void noteSignInFailure(StoreTransaction& transaction, const QString& email)
 {
     transaction.sql(QStringLiteral("INSERT INTO sign_in_failures (email, failures) VALUES (?, 1) "
-                                   "ON CONFLICT (email) DO UPDATE SET failures = failures + 1"),
+                                   "ON CONFLICT (email) DO UPDATE SET failures = sign_in_failures.failures + 1"),
                     {email});
     StoreStatement counted = transaction.sql(QStringLiteral("SELECT failures FROM sign_in_failures WHERE email = ?"), {email});
     const int failures = counted.next() ? counted.value(0).toInt() : 0;

@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "tests/support/backend_fixture.h"
 #include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
@@ -130,6 +131,31 @@ TEST_F(AccountsTest, AnAddressRowsWaitForIsNotSignedUpWithoutACode)
     EXPECT_EQ(await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size(), 1);
     EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("user_id")).single()).value("user_id").isNull());
     EXPECT_TRUE(await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single()).value("user_id").isNull());
+}
+
+// The same on the store of every kind (SQLite, PostgreSQL, behind a server):
+// wrong passwords are counted, and the fifth locks the address.
+class StoreAccountsTest : public BackendFixture {
+};
+
+TEST_F(StoreAccountsTest, WrongPasswordsLockTheAddress)
+{
+    useManualClock();
+    await(backend().auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"), {}));
+    await(backend().auth().signOut());
+    const auto refusal = [](const QString& password) -> std::string {
+        try {
+            await(backend().auth().signInWithPassword(QStringLiteral("Owner@example.test"), password));
+        } catch (const BackendError& error) {
+            return error.message().toStdString();
+        }
+        return "<signed in>";
+    };
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_EQ(refusal(QStringLiteral("guess")), "Invalid login credentials") << attempt;
+    EXPECT_EQ(refusal(QStringLiteral("secret1")), "Too many sign-in attempts. Try again in 30 seconds.");
+    useManualClock().advance(30 * 1000);
+    EXPECT_EQ(refusal(QStringLiteral("secret1")), "<signed in>");
 }
 
 TEST_F(AccountsTest, RefusalsDoNotTellWhichPartWasWrong)
