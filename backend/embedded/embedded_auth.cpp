@@ -87,6 +87,14 @@ QVariant setNewPassword(StoreTransaction& transaction, const QVariantMap& args)
     return {};
 }
 
+// The store may close while a password waits for its check (a server
+// stopping): the call goes no further.
+void stillOpen(const QPointer<EmbeddedBackend>& store)
+{
+    if (!store)
+        throw BackendError(QStringLiteral("The backend was closed."));
+}
+
 } // namespace
 
 namespace authjobs {
@@ -114,37 +122,51 @@ QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args)
     return setNewPassword(transaction, values);
 }
 
-QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args)
+QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args, QString asker)
 {
+    const QPointer<EmbeddedBackend> open(&store);
     QVariantMap values = withNormalAddress(std::move(args));
     const QString password = values.take(QStringLiteral("password")).toString();
-    PasswordHashing& hashing = store.passwordHashing();
     if (values.value(QStringLiteral("creating")).toBool()) {
-        QCoro::Task<QString> hashed = hashing.hash(password);
+        QCoro::Task<QString> hashed = store.passwordHashing().hash(password, asker);
         values.insert(QStringLiteral("password_hash"), co_await std::move(hashed));
-        QCoro::Task<QVariant> create = store.runAsStore(createAccount, values);
+        stillOpen(open);
+        QCoro::Task<QVariant> create = store.runAsStoreBehindCalls(createAccount, values);
         co_return co_await std::move(create);
     }
-    QCoro::Task<QVariant> lookup = store.runAsStore(storedPasswordHash, values);
+    // A locked address is refused here, before any check.
+    QCoro::Task<QVariant> lookup = store.runAsStoreBehindCalls(storedPasswordHash, values);
     const QString stored = (co_await std::move(lookup)).toString();
-    QCoro::Task<bool> check = hashing.matches(stored, password);
-    values.insert(QStringLiteral("matched"), co_await std::move(check));
+    stillOpen(open);
+    if (stored.isEmpty()) {
+        // No account: nothing to check, and the answer comes no sooner.
+        QCoro::Task<> wait = store.passwordHashing().waitAsLongAsACheck();
+        co_await std::move(wait);
+        values.insert(QStringLiteral("matched"), false);
+    } else {
+        QCoro::Task<bool> check = store.passwordHashing().matches(stored, password, asker);
+        values.insert(QStringLiteral("matched"), co_await std::move(check));
+    }
+    stillOpen(open);
     values.insert(QStringLiteral("checked_hash"), stored);
-    QCoro::Task<QVariant> finish = store.runAsStore(finishSignIn, values);
+    QCoro::Task<QVariant> finish = store.runAsStoreBehindCalls(finishSignIn, values);
     co_return co_await std::move(finish);
 }
 
-QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args)
+QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args, QString asker)
 {
+    const QPointer<EmbeddedBackend> open(&store);
     QVariantMap values = std::move(args);
     const QString password = values.take(QStringLiteral("password")).toString();
     // Nothing is hashed for a caller who is not signed in.
-    QCoro::Task<QVariant> lookup = store.runAsStore(sessionUser, values);
+    QCoro::Task<QVariant> lookup = store.runAsStoreBehindCalls(sessionUser, values);
     if ((co_await std::move(lookup)).isNull())
         throw notSignedIn();
-    QCoro::Task<QString> hashed = store.passwordHashing().hash(password);
+    stillOpen(open);
+    QCoro::Task<QString> hashed = store.passwordHashing().hash(password, asker);
     values.insert(QStringLiteral("password_hash"), co_await std::move(hashed));
-    QCoro::Task<QVariant> set = store.runAsStore(setNewPassword, values);
+    stillOpen(open);
+    QCoro::Task<QVariant> set = store.runAsStoreBehindCalls(setNewPassword, values);
     co_await std::move(set);
 }
 

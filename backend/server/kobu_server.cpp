@@ -370,7 +370,7 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
             {QStringLiteral("metadata"), body.value(QStringLiteral("metadata")).toMap()},
             {QStringLiteral("creating"), creating}};
-        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments);
+        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments, request.peer.toString());
         const QVariant session = co_await std::move(open);
         co_return answerWith("session", session);
     }
@@ -379,7 +379,8 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
             throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
         const QVariantMap body = bodyObject(request);
         QCoro::Task<> change = authjobs::changePasswordAside(
-            m_store, {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}});
+            m_store, {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}},
+            request.peer.toString());
         co_await std::move(change);
         co_return jsonAnswer("{}");
     }
