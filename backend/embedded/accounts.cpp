@@ -13,6 +13,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace kobu::accounts {
 
 namespace {
@@ -97,6 +99,42 @@ void createOwnersRestaurant(StoreTransaction& transaction, const Row& user, cons
 
 QString invalidCredentialsText() { return QStringLiteral("Invalid login credentials"); }
 
+QString invitationNeededText()
+{
+    return QStringLiteral("An invitation waits for this email address. Enter the invitation code you were given to sign up with it.");
+}
+
+namespace {
+
+// Spaces of every kind, and marks that show nothing (a zero-width space, a
+// byte-order mark), which a copied address may carry at its ends.
+bool blank(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Format || c.category() == QChar::Other_Control;
+}
+
+} // namespace
+
+QString normalAddress(const QString& typed)
+{
+    // Case folding can undo the compatibility form (and the form can make
+    // capitals), so the form is taken again after it.
+    const QString folded = typed.normalized(QString::NormalizationForm_KC).toCaseFolded().normalized(QString::NormalizationForm_KC);
+    qsizetype start = 0;
+    qsizetype end = folded.size();
+    while (start < end && blank(folded.at(start)))
+        ++start;
+    while (end > start && blank(folded.at(end - 1)))
+        --end;
+    return folded.mid(start, end - start);
+}
+
+bool isValidAddress(const QString& normal)
+{
+    const qsizetype at = normal.indexOf(QLatin1Char('@'));
+    return at > 0 && at < normal.size() - 1 && std::none_of(normal.begin(), normal.end(), blank);
+}
+
 QString newPasswordHash(const QString& password)
 {
     checkNewPassword(password);
@@ -113,39 +151,41 @@ bool passwordMatches(const QString& storedHash, const QString& password)
 
 Row signUp(StoreTransaction& transaction, const QString& email, const QString& passwordHash, const QVariantMap& metadata)
 {
-    const QString address = email.trimmed().toLower();
-    const qsizetype at = address.indexOf(QLatin1Char('@'));
-    if (at <= 0 || at == address.size() - 1 || address.contains(QLatin1Char(' ')))
+    const QString address = normalAddress(email);
+    if (!isValidAddress(address))
         throw authError(QStringLiteral("Unable to validate email address: invalid format"));
     if (!userRow(transaction, QStringLiteral("lower(email) = lower(?)"), address).isEmpty())
         throw authError(QStringLiteral("User already registered"));
     // The code proves the invitation; it is never kept with the account.
     QVariantMap kept = metadata;
     const QString code = kept.take(QString::fromLatin1(signUpInvitationCodeKey)).toString().trimmed();
+    // An invited address is taken only with its code: whoever signs up
+    // first with it, without one, would hold it and spend the code.
+    const bool invited = invitations::waitingFor(transaction, address) > 0;
+    if (code.isEmpty() && invited)
+        throw authError(invitationNeededText());
     const Row user = insertRow(transaction, QStringLiteral("auth_users"),
                                {{QStringLiteral("email"), address},
                                 {QStringLiteral("password_hash"), passwordHash},
                                 {QStringLiteral("email_confirmed_at"), transaction.now()},
                                 {QStringLiteral("user_metadata"), kept}});
     const QString userId = user.value(QStringLiteral("id")).toString();
-    // An invited address binds its place only with the code; without it the
-    // account gets nothing, and only an owner nobody invited gets a
-    // restaurant of their own.
+    // Only an owner nobody invited gets a restaurant of their own.
     if (!code.isEmpty())
         invitations::accept(transaction, userId, address, code);
-    else if (invitations::waitingFor(transaction, address) == 0)
+    else
         createOwnersRestaurant(transaction, user, kept);
     return publicUser(userRow(transaction, QStringLiteral("id = ?"), userId));
 }
 
 QString passwordHashOf(StoreTransaction& transaction, const QString& email)
 {
-    return userRow(transaction, QStringLiteral("lower(email) = lower(?)"), email.trimmed()).value(QStringLiteral("password_hash")).toString();
+    return userRow(transaction, QStringLiteral("lower(email) = lower(?)"), normalAddress(email)).value(QStringLiteral("password_hash")).toString();
 }
 
 Row signedInAccount(StoreTransaction& transaction, const QString& email, const QString& checkedHash, bool matched)
 {
-    const Row user = userRow(transaction, QStringLiteral("lower(email) = lower(?)"), email.trimmed());
+    const Row user = userRow(transaction, QStringLiteral("lower(email) = lower(?)"), normalAddress(email));
     const QString hash = user.value(QStringLiteral("password_hash")).toString();
     // The password may have changed while it was being checked.
     if (hash.isEmpty() || !matched || hash != checkedHash)
@@ -175,7 +215,7 @@ void refuseWhileThrottled(StoreTransaction& transaction, const QString& email)
 void noteSignInFailure(StoreTransaction& transaction, const QString& email)
 {
     transaction.sql(QStringLiteral("INSERT INTO sign_in_failures (email, failures) VALUES (?, 1) "
-                                   "ON CONFLICT (email) DO UPDATE SET failures = failures + 1"),
+                                   "ON CONFLICT (email) DO UPDATE SET failures = sign_in_failures.failures + 1"),
                     {email});
     StoreStatement counted = transaction.sql(QStringLiteral("SELECT failures FROM sign_in_failures WHERE email = ?"), {email});
     const int failures = counted.next() ? counted.value(0).toInt() : 0;

@@ -22,6 +22,16 @@ struct IssuedSession {
     Row user; // id, email, user_metadata
 };
 
+// An e-mail address in the one form every address is kept and compared
+// in: the Unicode compatibility form, case folded, without any kind of
+// space or invisible mark at either end. "COOK@\u212Aitchen.test" (a Kelvin
+// sign for the k) and "cook@kitchen.test" with a no-break space after it
+// are both "cook@kitchen.test".
+QString normalAddress(const QString& typed);
+// Whether a normal address looks like one: something on both sides of its
+// "@", and no space, control or invisible mark inside.
+bool isValidAddress(const QString& normal);
+
 // Hashing takes a core for a while, so it runs off the store's thread
 // (PasswordHashing) and a transaction is given only its outcome.
 // The stored form of a new password; refuses one too short.
@@ -30,10 +40,12 @@ QString newPasswordHash(const QString& password);
 // account) never matches, after the same time.
 bool passwordMatches(const QString& storedHash, const QString& password);
 
-// Creates a confirmed account. With an invitation code in its metadata it
-// binds that invitation (a wrong code refuses the whole sign-up); without
-// one, an address nobody invited gets the restaurant of its metadata. The
-// code is taken out before the metadata is stored.
+// Creates a confirmed account under the normal form of email. With an
+// invitation code in its metadata it binds that invitation (a wrong code
+// refuses the whole sign-up); without one, an address with an invitation
+// waiting is refused (invitationNeededText) and one nobody invited gets the
+// restaurant of its metadata. The code is taken out before the metadata is
+// stored.
 Row signUp(StoreTransaction& transaction, const QString& email, const QString& passwordHash, const QVariantMap& metadata);
 // The stored password hash of the account of e-mail; empty when none.
 QString passwordHashOf(StoreTransaction& transaction, const QString& email);
@@ -63,6 +75,7 @@ void setPasswordHash(StoreTransaction& transaction, const QString& userId, const
 QString randomPassword(int length);
 
 QString invalidCredentialsText();
+QString invitationNeededText();
 
 } // namespace accounts
 } // namespace kobu

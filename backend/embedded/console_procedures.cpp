@@ -1,3 +1,4 @@
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/console_log.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
@@ -67,7 +68,7 @@ QVariant createRestaurant(StoreTransaction& transaction, const QVariantMap& para
     requirePlatformAdmin(transaction);
     const QString name = text(params, "p_name");
     const QString slug = text(params, "p_slug");
-    const QString adminEmail = text(params, "p_admin_email").toLower();
+    const QString adminEmail = accounts::normalAddress(text(params, "p_admin_email"));
     checkRestaurantFields(transaction, {}, name, slug, adminEmail);
     const Row created = insertRow(transaction, QStringLiteral("restaurants"),
                                   {{QStringLiteral("name"), name},
@@ -104,7 +105,7 @@ QVariant saveRestaurantSettings(StoreTransaction& transaction, const QVariantMap
     requireRestaurant(transaction, id);
     const QString name = text(params, "p_name");
     const QString slug = text(params, "p_slug");
-    const QString adminEmail = text(params, "p_admin_email").toLower();
+    const QString adminEmail = accounts::normalAddress(text(params, "p_admin_email"));
     checkRestaurantFields(transaction, id, name, slug, adminEmail);
     Row patch{{QStringLiteral("name"), name}, {QStringLiteral("slug"), slug}, {QStringLiteral("updated_at"), transaction.now()}};
     for (const char* key : {"phone", "address"}) {

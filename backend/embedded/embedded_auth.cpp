@@ -27,6 +27,14 @@ BackendError notSignedIn()
     return BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
 }
 
+// The address as every account, failure count and invitation keeps it.
+QVariantMap withNormalAddress(QVariantMap args)
+{
+    const QString key = QStringLiteral("email");
+    args.insert(key, accounts::normalAddress(args.value(key).toString()));
+    return args;
+}
+
 // The store's parts of signing in and of changing a password; the hashing
 // between them runs off the store's thread.
 QVariant storedPasswordHash(StoreTransaction& transaction, const QVariantMap& args)
@@ -79,13 +87,21 @@ QVariant setNewPassword(StoreTransaction& transaction, const QVariantMap& args)
     return {};
 }
 
+// The store may close while a password waits for its check (a server
+// stopping): the call goes no further.
+void stillOpen(const QPointer<EmbeddedBackend>& store)
+{
+    if (!store)
+        throw BackendError(QStringLiteral("The backend was closed."));
+}
+
 } // namespace
 
 namespace authjobs {
 
 QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& args)
 {
-    QVariantMap values = args;
+    QVariantMap values = withNormalAddress(args);
     const QString password = values.take(QStringLiteral("password")).toString();
     if (values.value(QStringLiteral("creating")).toBool()) {
         values.insert(QStringLiteral("password_hash"), accounts::newPasswordHash(password));
@@ -106,37 +122,51 @@ QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args)
     return setNewPassword(transaction, values);
 }
 
-QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args)
+QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args, QString asker)
 {
-    QVariantMap values = std::move(args);
+    const QPointer<EmbeddedBackend> open(&store);
+    QVariantMap values = withNormalAddress(std::move(args));
     const QString password = values.take(QStringLiteral("password")).toString();
-    PasswordHashing& hashing = store.passwordHashing();
     if (values.value(QStringLiteral("creating")).toBool()) {
-        QCoro::Task<QString> hashed = hashing.hash(password);
+        QCoro::Task<QString> hashed = store.passwordHashing().hash(password, asker);
         values.insert(QStringLiteral("password_hash"), co_await std::move(hashed));
-        QCoro::Task<QVariant> create = store.runAsStore(createAccount, values);
+        stillOpen(open);
+        QCoro::Task<QVariant> create = store.runAsStoreBehindCalls(createAccount, values);
         co_return co_await std::move(create);
     }
-    QCoro::Task<QVariant> lookup = store.runAsStore(storedPasswordHash, values);
+    // A locked address is refused here, before any check.
+    QCoro::Task<QVariant> lookup = store.runAsStoreBehindCalls(storedPasswordHash, values);
     const QString stored = (co_await std::move(lookup)).toString();
-    QCoro::Task<bool> check = hashing.matches(stored, password);
-    values.insert(QStringLiteral("matched"), co_await std::move(check));
+    stillOpen(open);
+    if (stored.isEmpty()) {
+        // No account: nothing to check, and the answer comes no sooner.
+        QCoro::Task<> wait = store.passwordHashing().waitAsLongAsACheck();
+        co_await std::move(wait);
+        values.insert(QStringLiteral("matched"), false);
+    } else {
+        QCoro::Task<bool> check = store.passwordHashing().matches(stored, password, asker);
+        values.insert(QStringLiteral("matched"), co_await std::move(check));
+    }
+    stillOpen(open);
     values.insert(QStringLiteral("checked_hash"), stored);
-    QCoro::Task<QVariant> finish = store.runAsStore(finishSignIn, values);
+    QCoro::Task<QVariant> finish = store.runAsStoreBehindCalls(finishSignIn, values);
     co_return co_await std::move(finish);
 }
 
-QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args)
+QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args, QString asker)
 {
+    const QPointer<EmbeddedBackend> open(&store);
     QVariantMap values = std::move(args);
     const QString password = values.take(QStringLiteral("password")).toString();
     // Nothing is hashed for a caller who is not signed in.
-    QCoro::Task<QVariant> lookup = store.runAsStore(sessionUser, values);
+    QCoro::Task<QVariant> lookup = store.runAsStoreBehindCalls(sessionUser, values);
     if ((co_await std::move(lookup)).isNull())
         throw notSignedIn();
-    QCoro::Task<QString> hashed = store.passwordHashing().hash(password);
+    stillOpen(open);
+    QCoro::Task<QString> hashed = store.passwordHashing().hash(password, asker);
     values.insert(QStringLiteral("password_hash"), co_await std::move(hashed));
-    QCoro::Task<QVariant> set = store.runAsStore(setNewPassword, values);
+    stillOpen(open);
+    QCoro::Task<QVariant> set = store.runAsStoreBehindCalls(setNewPassword, values);
     co_await std::move(set);
 }
 
@@ -243,8 +273,7 @@ QCoro::Task<std::optional<Session>> EmbeddedAuth::signUp(const QString& email, c
 
 QCoro::Task<Session> EmbeddedAuth::openSession(QString email, QString password, QVariantMap metadata, bool creating)
 {
-    const QString address = email.trimmed().toLower();
-    const QVariantMap arguments{{QStringLiteral("email"), address},
+    const QVariantMap arguments{{QStringLiteral("email"), email},
                                 {QStringLiteral("password"), password},
                                 {QStringLiteral("metadata"), metadata},
                                 {QStringLiteral("creating"), creating}};

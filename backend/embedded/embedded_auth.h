@@ -17,10 +17,13 @@ QVariant openPasswordSession(StoreTransaction& transaction, const QVariantMap& a
 QVariant changePassword(StoreTransaction& transaction, const QVariantMap& args);
 // The same two for callers on the network: the password is hashed and
 // checked off the store's thread, between the transactions of the call,
-// so that sign-ins never hold up the store. The program's own calls use
-// the two above, which keep their place in the order of its calls.
-QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args);
-QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args);
+// and those go behind the store's other calls, so that sign-ins never hold
+// up the store. Checks are shared fairly between askers (the caller's
+// address); an address no account has costs no check. The program's own
+// calls use the two above, which keep their place in the order of its
+// calls.
+QCoro::Task<QVariant> openPasswordSessionAside(EmbeddedBackend& store, QVariantMap args, QString asker);
+QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args, QString asker);
 // {token}
 QVariant endSession(StoreTransaction& transaction, const QVariantMap& args);
 // {id} -> a session of that account, issued without its password (tests,

@@ -38,6 +38,40 @@ public:
 
 void CallTarget::post(std::function<void()> run) { QCoreApplication::postEvent(this, new PostedCall(std::move(run))); }
 
+void StoreWorker::postCall(std::function<void()> run)
+{
+    ++m_callsWaiting;
+    post([this, run = std::move(run)] {
+        --m_callsWaiting;
+        run();
+    });
+}
+
+void StoreWorker::postBehindCalls(std::function<void()> run)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_behindGuard);
+        m_behind.push_back(std::move(run));
+    }
+    post([this] { runBehindCalls(); });
+}
+
+void StoreWorker::runBehindCalls()
+{
+    // A call came meanwhile: it goes first, and this turn comes round again.
+    if (m_callsWaiting > 0) {
+        post([this] { runBehindCalls(); });
+        return;
+    }
+    std::function<void()> run;
+    {
+        const std::lock_guard<std::mutex> lock(m_behindGuard);
+        run = std::move(m_behind.front());
+        m_behind.pop_front();
+    }
+    run();
+}
+
 bool CallTarget::event(QEvent* event)
 {
     if (event->type() != PostedCall::type())
@@ -59,8 +93,9 @@ class WorkerCall {
 public:
     using Job = std::function<void(Store&, QList<ChangeEvent>&)>;
 
-    WorkerCall(EmbeddedBackend& backend, QString viewerId, Job job)
+    WorkerCall(EmbeddedBackend& backend, QString viewerId, Job job, bool behindCalls = false)
         : m_state(std::make_shared<State>())
+        , m_behindCalls(behindCalls)
     {
         m_state->job = std::move(job);
         m_state->viewerId = std::move(viewerId);
@@ -76,7 +111,7 @@ public:
         std::shared_ptr<State> state = m_state;
         StoreWorker* worker = m_worker;
         QPointer<EmbeddedBackend> target(m_hub);
-        worker->post([state, worker, target, caller, handle]() {
+        std::function<void()> run = [state, worker, target, caller, handle]() {
             try {
                 if (!worker->store)
                     throw BackendError(QStringLiteral("The database is closed."));
@@ -109,7 +144,11 @@ public:
                 else
                     answer();
             });
-        });
+        };
+        if (m_behindCalls)
+            worker->postBehindCalls(std::move(run));
+        else
+            worker->postCall(std::move(run));
     }
 
     void await_resume() const
@@ -126,6 +165,7 @@ private:
         std::optional<BackendError> error;
     };
     std::shared_ptr<State> m_state;
+    bool m_behindCalls;
     StoreWorker* m_worker = nullptr;
     EmbeddedBackend* m_hub = nullptr;
 };
@@ -393,6 +433,11 @@ QCoro::Task<QVariant> EmbeddedBackend::runAsStore(Procedure body, QVariantMap ar
     return runJob(Actor::service(), std::move(body), std::move(arguments));
 }
 
+QCoro::Task<QVariant> EmbeddedBackend::runAsStoreBehindCalls(Procedure body, QVariantMap arguments)
+{
+    return runJob(Actor::service(), std::move(body), std::move(arguments), true);
+}
+
 QCoro::Task<QVariant> EmbeddedBackend::runAsSessionUser(Procedure body, QVariantMap arguments)
 {
     const Actor actor = sessionActor();
@@ -411,7 +456,7 @@ QCoro::Task<QVariant> EmbeddedBackend::runAsUser(Actor caller, Procedure body, Q
     co_return result;
 }
 
-QCoro::Task<QVariant> EmbeddedBackend::runJob(Actor actor, Procedure body, QVariantMap arguments)
+QCoro::Task<QVariant> EmbeddedBackend::runJob(Actor actor, Procedure body, QVariantMap arguments, bool behindCalls)
 {
     const Actor caller = std::move(actor);
     const Procedure procedure = std::move(body);
@@ -423,7 +468,7 @@ QCoro::Task<QVariant> EmbeddedBackend::runJob(Actor actor, Procedure body, QVari
         *target = store.write(
             caller, viewer, [&](StoreTransaction& transaction) { return procedure(transaction, values); }, changes);
     };
-    WorkerCall work(*this, viewer.userId, std::move(job));
+    WorkerCall work(*this, viewer.userId, std::move(job), behindCalls);
     co_await work;
     co_return result;
 }

@@ -89,6 +89,11 @@ public:
     // Runs body in one write transaction as the store itself (accounts,
     // storage); its change events reach the session's subscribers.
     QCoro::Task<QVariant> runAsStore(Procedure body, QVariantMap arguments = {});
+    // The same behind every other call waiting for the store, even one
+    // made later: the password calls of the network, so that a flood of
+    // them never holds up a terminal's calls (renewing its session, an
+    // order).
+    QCoro::Task<QVariant> runAsStoreBehindCalls(Procedure body, QVariantMap arguments = {});
     // The same as the session's user, or as a given user, under that user's rules.
     QCoro::Task<QVariant> runAsSessionUser(Procedure body, QVariantMap arguments = {});
     QCoro::Task<QVariant> runAsUser(Actor actor, Procedure body, QVariantMap arguments = {});
@@ -131,7 +136,7 @@ private:
     // with columns, rows it would pack fill them where the store can.
     QCoro::Task<QVariant> runProcedure(Actor actor, QString name, QVariantMap params,
                                        std::optional<ColumnFill>* columns = nullptr);
-    QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments);
+    QCoro::Task<QVariant> runJob(Actor actor, Procedure body, QVariantMap arguments, bool behindCalls = false);
     void deliverChanges(const QList<ChangeEvent>& changes, const QString& viewerId);
 
     QString m_path;

@@ -1,5 +1,6 @@
 #include "backend/embedded/invitations.h"
 
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
@@ -60,7 +61,7 @@ Issued issue(StoreTransaction& transaction, const QString& table, const QString&
     discard(transaction, table, rowId);
     transaction.sql(QStringLiteral("INSERT INTO invitation_codes (id, invited_table, invited_id, email, code_hash, expires_at, created_at) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {QUuid::createUuid().toString(QUuid::WithoutBraces), table, rowId, email.trimmed().toLower(),
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), table, rowId, accounts::normalAddress(email),
                      codeHash(issued.code), issued.expiresAt, transaction.now()});
     return issued;
 }
@@ -78,10 +79,11 @@ std::pair<QString, QString> accept(StoreTransaction& transaction, const QString&
 {
     if (normalized(typedCode).size() != codeLength || userId.isEmpty())
         throw refusal(refusedText());
+    const QString address = accounts::normalAddress(email);
     StoreStatement found = transaction.sql(
         QStringLiteral("SELECT id, invited_table, invited_id FROM invitation_codes "
                        "WHERE code_hash = ? AND kobu_lower(email) = kobu_lower(?) AND expires_at > ?"),
-        {codeHash(typedCode), email.trimmed(), canonicalTimestamp(clock().nowUtc())});
+        {codeHash(typedCode), address, canonicalTimestamp(clock().nowUtc())});
     if (!found.next())
         throw refusal(refusedText());
     const QString codeId = found.value(0).toString();
@@ -95,8 +97,8 @@ std::pair<QString, QString> accept(StoreTransaction& transaction, const QString&
         : QStringLiteral("UPDATE restaurant_members SET user_id = ?, updated_at = ? "
                          "WHERE id = ? AND user_id IS NULL AND kobu_lower(email) = kobu_lower(?)");
     StoreStatement bound = table == QLatin1String("platform_admins")
-        ? transaction.sql(bind, {userId, rowId, email.trimmed()})
-        : transaction.sql(bind, {userId, transaction.now(), rowId, email.trimmed()});
+        ? transaction.sql(bind, {userId, rowId, address})
+        : transaction.sql(bind, {userId, transaction.now(), rowId, address});
     if (bound.numRowsAffected() <= 0)
         throw refusal(refusedText());
     return {table, rowId};
@@ -104,12 +106,13 @@ std::pair<QString, QString> accept(StoreTransaction& transaction, const QString&
 
 int waitingFor(StoreTransaction& transaction, const QString& email)
 {
+    const QString address = accounts::normalAddress(email);
     StoreStatement waiting = transaction.sql(
         QStringLiteral("SELECT (SELECT COUNT(*) FROM restaurant_members "
                        "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL AND is_active = 1) "
                        "+ (SELECT COUNT(*) FROM platform_admins "
                        "WHERE kobu_lower(email) = kobu_lower(?) AND user_id IS NULL AND (is_active IS NULL OR is_active = 1))"),
-        {email.trimmed(), email.trimmed()});
+        {address, address});
     return waiting.next() ? waiting.value(0).toInt() : 0;
 }
 
@@ -127,7 +130,7 @@ QVariantMap answer(const Issued& issued, const QString& email)
 
 QString addPlatformAdmin(StoreTransaction& transaction, const QString& emailText)
 {
-    const QString email = emailText.trimmed().toLower();
+    const QString email = accounts::normalAddress(emailText);
     StoreStatement existing = transaction.sql(
         QStringLiteral("SELECT id, user_id FROM platform_admins WHERE kobu_lower(email) = kobu_lower(?)"), {email});
     QString rowId;

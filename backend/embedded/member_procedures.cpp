@@ -1,3 +1,4 @@
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/console_log.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/invitations.h"
@@ -85,9 +86,8 @@ QVariant assignRestaurantMember(StoreTransaction& transaction, const QString& re
     const StoreCaller& caller = transaction.caller();
     if (!callerHolds(caller, restaurantId, role::member | role::platformAdmin))
         throw refusal(QString::fromLatin1(notMemberText));
-    const QString email = emailText.trimmed().toLower();
-    const qsizetype at = email.indexOf(QLatin1Char('@'));
-    if (at <= 0 || at == email.size() - 1 || email.contains(QLatin1Char(' ')))
+    const QString email = accounts::normalAddress(emailText);
+    if (!accounts::isValidAddress(email))
         throw refusal(QStringLiteral("Enter a valid user email."));
     const unsigned target = roleBit(roleText);
     if (target == 0)
@@ -155,7 +155,7 @@ QVariant removeMember(StoreTransaction& transaction, const QVariantMap& params)
     if (!memberId.isEmpty()) {
         member = memberWhere(transaction, QStringLiteral("restaurant_id = ? AND id = ?"), {restaurantId, memberId});
     } else {
-        const QString email = params.value(QStringLiteral("p_email")).toString().trimmed();
+        const QString email = accounts::normalAddress(params.value(QStringLiteral("p_email")).toString());
         if (email.isEmpty())
             throw refusal(QStringLiteral("kobu_remove_restaurant_member needs the parameter p_member_id or p_email."));
         member = memberWhere(transaction, QStringLiteral("restaurant_id = ? AND kobu_lower(email) = kobu_lower(?)"),
@@ -191,7 +191,7 @@ QVariant renewInvitation(StoreTransaction& transaction, const QVariantMap& param
     const QString restaurantId = params.value(QStringLiteral("p_restaurant_id")).toString().trimmed();
     if (!callerHolds(caller, restaurantId, role::member | role::platformAdmin))
         throw refusal(QString::fromLatin1(notMemberText));
-    const QString email = params.value(QStringLiteral("p_email")).toString().trimmed().toLower();
+    const QString email = accounts::normalAddress(params.value(QStringLiteral("p_email")).toString());
     const std::optional<Member> member =
         memberWhere(transaction, QStringLiteral("restaurant_id = ? AND kobu_lower(email) = kobu_lower(?)"), {restaurantId, email});
     if (!member)

@@ -1,6 +1,7 @@
 #include "backend/embedded/schema_migrations.h"
 
 #include "backend/client/types.h"
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/strict_migration.h"
 #include "backend/embedded/values.h"
 
@@ -32,6 +33,21 @@ void chargeAmountsValidSql(sqlite3_context* context, int, sqlite3_value** values
     sqlite3_result_int(context, chargeAmountsValid(QByteArrayView(text, sqlite3_value_bytes(values[0]))) ? 1 : 0);
 }
 
+// A text function of one argument: null stays null.
+template <QString (*change)(const QString&)>
+void textFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray changed = change(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
+    sqlite3_result_text(context, changed.constData(), int(changed.size()), SQLITE_TRANSIENT);
+}
+
+QString lowered(const QString& text) { return text.toLower(); }
+
 // The migration that makes every table STRICT; its script creates every
 // table of the migrations before it except the store settings, which were
 // strict from the start.
@@ -46,6 +62,7 @@ QHash<QString, QStringList> buildExpected(int version)
         throw BackendError(QStringLiteral("Could not open a database in memory."));
     }
     QHash<QString, QStringList> tables;
+    addTextFunctions(db);
     try {
         const bool shortcut = version >= strictTablesVersion;
         SetAsideRows none;
@@ -125,6 +142,14 @@ void applyMigration(sqlite3* db, const Migration& migration, SetAsideRows& setAs
     sqlite3_finalize(statement);
     if (!dangling.isEmpty())
         throw BackendError(dangling);
+}
+
+void addTextFunctions(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, "kobu_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, textFunction<lowered>, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "kobu_address", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               textFunction<accounts::normalAddress>, nullptr, nullptr, nullptr);
 }
 
 void executeSql(sqlite3* db, const QString& sql)

@@ -38,6 +38,11 @@ void addStoreSqlFunctions(sqlite3* db);
 // after the rest of it.
 void applyMigration(sqlite3* db, const Migration& migration, SetAsideRows& setAside);
 
+// The store's text functions on a connection: kobu_lower(text), lower()
+// for every script, and kobu_address(text), an e-mail address's normal form
+// (accounts::normalAddress).
+void addTextFunctions(sqlite3* db);
+
 // Plain statements on a raw connection, for the migrations; both throw
 // BackendError with SQLite's reason.
 void executeSql(sqlite3* db, const QString& sql);

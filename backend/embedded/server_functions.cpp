@@ -65,7 +65,7 @@ FunctionResponse resetRestaurantUserPassword(StoreTransaction& transaction, cons
         return failure(401, QStringLiteral("Not signed in."));
     const QString restaurantId = body.value(QStringLiteral("restaurant_id")).toString().trimmed();
     const QString role = body.value(QStringLiteral("role")).toString().trimmed().toLower();
-    const QString email = body.value(QStringLiteral("email")).toString().trimmed().toLower();
+    const QString email = accounts::normalAddress(body.value(QStringLiteral("email")).toString());
     const bool staffRole = role == QLatin1String("manager") || role == QLatin1String("cook") || role == QLatin1String("waiter");
     const bool allowed = caller.platformAdmin || ((caller.restaurantRoles.value(restaurantId) & role::admin) && staffRole);
     if (!allowed)

@@ -10,6 +10,7 @@
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
 #include "platform/clock.h"
+#include "platform/owner_only_file.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -98,18 +99,6 @@ BackendError notAllowed(const QString& table)
 {
     return BackendError(QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table),
                         QString::fromLatin1(errorcode::notAllowed));
-}
-
-// Unicode-aware lower() for case-insensitive matching.
-void sqlLower(sqlite3_context* context, int, sqlite3_value** values)
-{
-    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
-    const QByteArray lowered = QString::fromUtf8(text, sqlite3_value_bytes(values[0])).toLower().toUtf8();
-    sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
 }
 
 sqlite3* handleOf(QSqlDatabase& db)
@@ -424,8 +413,7 @@ Store::~Store()
 void Store::configure()
 {
     sqlite3* handle = m_statements->db();
-    sqlite3_create_function_v2(handle, "kobu_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower,
-                               nullptr, nullptr, nullptr);
+    addTextFunctions(handle);
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
     // Reports read a month of orders and lines again and again: with the
@@ -1250,6 +1238,14 @@ void Store::backupTo(const QString& file)
 {
     if (QFileInfo::exists(file))
         throw BackendError(QStringLiteral("%1 already exists; choose a new file name.").arg(file));
+    // The copy holds password hashes, sessions and invitation codes: it is
+    // made owner-only before a byte goes in, and both writers below keep the
+    // mode of the file they are given.
+    {
+        QFile created;
+        if (!createOwnerOnlyFile(created, file))
+            throw BackendError(QStringLiteral("Could not create %1.").arg(file));
+    }
     if (m_postgres) {
         // pg_dump reads one snapshot: a consistent copy while servers write.
         QProcess dump;
@@ -1268,6 +1264,7 @@ void Store::backupTo(const QString& file)
     if (sqlite3_open(name.constData(), &target) != SQLITE_OK) {
         const QString reason = QString::fromUtf8(sqlite3_errmsg(target));
         sqlite3_close(target);
+        QFile::remove(file);
         throw BackendError(QStringLiteral("Could not create %1: %2").arg(file, reason));
     }
     // One step copies every page under one read lock: a consistent copy.

@@ -5,8 +5,11 @@
 #include <QEvent>
 #include <QObject>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace kobu {
 
@@ -25,11 +28,24 @@ protected:
 // thread lives: an answer needs no object made and deleted per call.
 CallTarget& callTargetOfThisThread();
 
-// Owns the Store on the worker thread; jobs reach it as posted calls.
+// Owns the Store on the worker thread; jobs reach it as posted calls, in
+// two lanes: calls run in the order posted, and a job posted behind the
+// calls runs only when no call waits, even one posted after it.
 class StoreWorker : public CallTarget {
     Q_OBJECT
 public:
     std::unique_ptr<Store> store;
+
+    void postCall(std::function<void()> run);
+    void postBehindCalls(std::function<void()> run);
+
+private:
+    // Takes the first job behind the calls once none waits.
+    void runBehindCalls();
+
+    std::atomic<int> m_callsWaiting{0};
+    std::mutex m_behindGuard;
+    std::deque<std::function<void()>> m_behind;
 };
 
 } // namespace kobu

@@ -18,7 +18,9 @@ namespace {
 constexpr qint64 migrationLock = 0x6b6f62756d6967;
 
 // SQLite's functions that the migrations' checks and the store's JSON
-// filter use, in PostgreSQL. Timestamps and dates stay canonical text, so
+// filter use, in PostgreSQL. kobu_address is the store's normal form of an
+// e-mail address for the migrations, as near as PostgreSQL's own functions
+// come: the store makes the form itself for everything it writes. Timestamps and dates stay canonical text, so
 // that text order is time order on both stores. kobu_refuse fails the
 // statement it runs in: a check sent ahead of the statement it guards.
 const char* const functions = R"sql(
@@ -101,6 +103,12 @@ BEGIN
         RETURN false;
     END;
 END
+$f$;
+CREATE OR REPLACE FUNCTION kobu_address(value text) RETURNS text LANGUAGE sql STABLE AS $f$
+    SELECT lower(regexp_replace(
+        CASE WHEN current_setting('server_encoding') = 'UTF8' THEN normalize(value, NFKC) ELSE value END,
+        '^[[:space:]\u0085\u00a0\u00ad\u1680\u180e\u2000-\u200f\u2028-\u202f\u205f-\u2064\u3000\ufeff]+|[[:space:]\u0085\u00a0\u00ad\u1680\u180e\u2000-\u200f\u2028-\u202f\u205f-\u2064\u3000\ufeff]+$',
+        '', 'g'))
 $f$;
 )sql";
 

@@ -367,11 +367,11 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         }
         const QVariantMap body = bodyObject(request);
         const QVariantMap arguments{
-            {QStringLiteral("email"), body.value(QStringLiteral("email")).toString().trimmed().toLower()},
+            {QStringLiteral("email"), body.value(QStringLiteral("email")).toString()},
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
             {QStringLiteral("metadata"), body.value(QStringLiteral("metadata")).toMap()},
             {QStringLiteral("creating"), creating}};
-        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments);
+        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments, request.peer.toString());
         const QVariant session = co_await std::move(open);
         co_return answerWith("session", session);
     }
@@ -380,7 +380,8 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
             throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
         const QVariantMap body = bodyObject(request);
         QCoro::Task<> change = authjobs::changePasswordAside(
-            m_store, {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}});
+            m_store, {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}},
+            request.peer.toString());
         co_await std::move(change);
         co_return jsonAnswer("{}");
     }

@@ -1,11 +1,13 @@
 // kobu-backend: manages the store (KOBU_DATABASE, an SQLite file or a
 // PostgreSQL connection string; else the default file).
 
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/invitations.h"
 #include "backend/embedded/store.h"
 #include "backend/postgres/postgres_connection.h"
+#include "platform/owner_only_file.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
@@ -17,11 +19,6 @@
 #include <QTextStream>
 
 #include <QCoro/QCoroTask>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include <exception>
 #include <optional>
@@ -138,18 +135,8 @@ QCoro::Task<QString> rejects(kobu::EmbeddedBackend* backend, QString file)
         co_return counts + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     // Whole rows, password hashes included: readable by the owner only.
     QFile out;
-#ifdef Q_OS_UNIX
-    const int descriptor = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 || !out.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (descriptor >= 0)
-            ::close(descriptor);
+    if (!kobu::createOwnerOnlyFile(out, file))
         throw kobu::BackendError(QStringLiteral("Could not create %1 (it must not exist yet).").arg(file));
-    }
-#else
-    out.setFileName(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw kobu::BackendError(QStringLiteral("Could not create %1 (it must not exist yet).").arg(file));
-#endif
     const QByteArray bytes = QJsonDocument(exported).toJson(QJsonDocument::Indented);
     if (out.write(bytes) != bytes.size() || !out.flush()) {
         out.close();
@@ -193,8 +180,7 @@ int main(int argc, char** argv)
         }
     }
     if (command == QLatin1String("add-platform-admin")) {
-        const QString email = args.at(1).trimmed().toLower();
-        if (!email.contains(QLatin1Char('@')) || email.startsWith(QLatin1Char('@')) || email.endsWith(QLatin1Char('@'))) {
+        if (!kobu::accounts::isValidAddress(kobu::accounts::normalAddress(args.at(1)))) {
             err << "kobu-backend: \"" << args.at(1) << "\" is not an e-mail address\n";
             return Usage;
         }
@@ -212,7 +198,7 @@ int main(int argc, char** argv)
             : command == QLatin1String("storage-port") ? storagePort(&backend, args.value(1))
             : command == QLatin1String("rejects")
             ? rejects(&backend, args.size() == 2 ? QFileInfo(args.at(1)).absoluteFilePath() : QString())
-            : addPlatformAdmin(&backend, args.at(1).trimmed().toLower());
+            : addPlatformAdmin(&backend, args.at(1));
         QString message;
         std::exception_ptr error;
         QCoro::waitFor(settle(&task, &message, &error));

@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "tests/support/backend_fixture.h"
 #include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
@@ -103,8 +104,9 @@ TEST_F(AccountsTest, SignUpCreatesTheOwnersWorkspaceAndSignInWorksAfterwards)
 }
 
 // Rows that wait for an address (an older database's, made before codes)
-// are bound by no sign-up: an address proves nothing.
-TEST_F(AccountsTest, RowsWaitingForAnAddressAreNotBoundBySigningUpWithIt)
+// are taken by no sign-up: an address proves nothing, and the person it
+// waits for needs a code made for it.
+TEST_F(AccountsTest, AnAddressRowsWaitForIsNotSignedUpWithoutACode)
 {
     EmbeddedBackend& store = open();
     const QString restaurant = await(store.service().from(QStringLiteral("restaurants")).insert(Row{{"name", "Kitchen"}, {"slug", "kitchen"}}))
@@ -112,32 +114,48 @@ TEST_F(AccountsTest, RowsWaitingForAnAddressAreNotBoundBySigningUpWithIt)
                                    .value("id")
                                    .toString();
     await(store.service().from(QStringLiteral("restaurant_members")).insert(Row{{"restaurant_id", restaurant}, {"email", "cook@example.test"}, {"role", "cook"}}));
-    await(store.service().from(QStringLiteral("platform_admins")).insert(Row{{"email", "cook@example.test"}, {"role", "admin"}}));
-    const Session session = signUp(QStringLiteral("Cook@example.test"), QStringLiteral("secret1"), {{"restaurant_name", "Ignored"}});
-
-    EXPECT_FALSE(session.user.id.isEmpty());
-    const Rows restaurants = await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute());
-    EXPECT_EQ(restaurants.size(), 1);
-    const Row member = await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("user_id, role")).single());
-    EXPECT_TRUE(member.value("user_id").isNull());
-    const Row admin = await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single());
-    EXPECT_TRUE(admin.value("user_id").isNull());
-    EXPECT_TRUE(await(backend().from(QStringLiteral("restaurants")).execute()).isEmpty());
+    await(store.service().from(QStringLiteral("platform_admins")).insert(Row{{"email", "ops@example.test"}, {"role", "super_admin"}}));
+    for (const QString& email : {QStringLiteral("Cook@example.test"), QStringLiteral("OPS@example.test ")}) {
+        SCOPED_TRACE(email.toStdString());
+        clock.advance(60 * 1000);
+        try {
+            await(backend().auth().signUp(email, QStringLiteral("secret1"), {{"restaurant_name", "Ignored"}, {"restaurant_slug", "ignored"}}));
+            ADD_FAILURE() << "signed up";
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("An invitation waits for this email address. Enter the invitation code you were "
+                                                      "given to sign up with it."));
+        }
+        EXPECT_FALSE(backend().auth().currentSession().has_value());
+    }
+    EXPECT_TRUE(await(store.service().from(QStringLiteral("auth_users")).select(QStringLiteral("id")).execute()).isEmpty());
+    EXPECT_EQ(await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size(), 1);
+    EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("user_id")).single()).value("user_id").isNull());
+    EXPECT_TRUE(await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single()).value("user_id").isNull());
 }
 
-TEST_F(AccountsTest, PlatformAdministratorsSignUpCreatesNoRestaurant)
-{
-    EmbeddedBackend& store = open();
-    await(store.service().from(QStringLiteral("platform_admins")).insert(Row{{"email", "ops@example.test"}, {"role", "super_admin"}}));
-    const Session session = signUp(QStringLiteral("Ops@example.test"), QStringLiteral("secret1"),
-                                   {{"restaurant_name", "Console"}, {"restaurant_slug", "console"}});
+// The same on the store of every kind (SQLite, PostgreSQL, behind a server):
+// wrong passwords are counted, and the fifth locks the address.
+class StoreAccountsTest : public BackendFixture {
+};
 
-    EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).isEmpty());
-    EXPECT_TRUE(await(store.service().from(QStringLiteral("restaurant_members")).select(QStringLiteral("id")).execute()).isEmpty());
-    // Without its invitation code the row is not bound.
-    const Row admin = await(store.service().from(QStringLiteral("platform_admins")).select(QStringLiteral("user_id")).single());
-    EXPECT_TRUE(admin.value("user_id").isNull());
-    EXPECT_FALSE(session.user.id.isEmpty());
+TEST_F(StoreAccountsTest, WrongPasswordsLockTheAddress)
+{
+    useManualClock();
+    await(backend().auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"), {}));
+    await(backend().auth().signOut());
+    const auto refusal = [](const QString& password) -> std::string {
+        try {
+            await(backend().auth().signInWithPassword(QStringLiteral("Owner@example.test"), password));
+        } catch (const BackendError& error) {
+            return error.message().toStdString();
+        }
+        return "<signed in>";
+    };
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_EQ(refusal(QStringLiteral("guess")), "Invalid login credentials") << attempt;
+    EXPECT_EQ(refusal(QStringLiteral("secret1")), "Too many sign-in attempts. Try again in 30 seconds.");
+    useManualClock().advance(30 * 1000);
+    EXPECT_EQ(refusal(QStringLiteral("secret1")), "<signed in>");
 }
 
 TEST_F(AccountsTest, RefusalsDoNotTellWhichPartWasWrong)

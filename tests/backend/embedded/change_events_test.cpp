@@ -206,6 +206,36 @@ TEST_F(ChangeEventsTest, EachRoleHearsExactlyTheRowsItMayRead)
     }
 }
 
+// What a cook may read, a cook hears: the stock ledger's purchases with
+// their cost and supplier, never the audit trail.
+TEST_F(ChangeEventsTest, ACookHearsStockPurchasesWithTheirCostAndSupplier)
+{
+    for (const QString& role : {QStringLiteral("cook"), QStringLiteral("waiter")}) {
+        SCOPED_TRACE(role.toStdString());
+        actAs(createMember(restaurantA, role));
+        received.clear();
+        RealtimeChannel* movements = listen(QStringLiteral("inventory_movements"));
+        RealtimeChannel* audit = listen(QStringLiteral("audit_logs"));
+        const QString milk = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantA}, {"name", "Milk"}, {"base_unit", "ml"}})
+                                 .value("id")
+                                 .toString();
+        seedOne(QStringLiteral("inventory_movements"), {{"restaurant_id", restaurantA}, {"inventory_item_id", milk}, {"movement_type", "purchase"},
+                                                        {"unit_cost", 0.06}, {"total_cost", 300.0}, {"supplier_name", "Nandini Dairy"}});
+        seedOne(QStringLiteral("audit_logs"), {{"restaurant_id", restaurantA}, {"action", "stock.purchase"}, {"summary", "Bought milk."}});
+        drainEvents();
+        if (role == QLatin1String("cook")) {
+            ASSERT_EQ(received.size(), 1);
+            EXPECT_EQ(received.at(0).table, QStringLiteral("inventory_movements"));
+            EXPECT_EQ(received.at(0).newRow.value("supplier_name"), QStringLiteral("Nandini Dairy"));
+            EXPECT_DOUBLE_EQ(received.at(0).newRow.value("total_cost").toDouble(), 300.0);
+        } else {
+            EXPECT_TRUE(received.isEmpty());
+        }
+        backend().removeChannel(movements);
+        backend().removeChannel(audit);
+    }
+}
+
 TEST_F(ChangeEventsTest, RemovedChannelHearsNothingMore)
 {
     RealtimeChannel* channel = listen(QStringLiteral("orders"));

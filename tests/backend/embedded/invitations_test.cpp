@@ -11,6 +11,8 @@ namespace {
 
 const QString refusedCode =
     QStringLiteral("This invitation code is not valid for this email address, or it has expired or been used.");
+const QString invitationNeeded =
+    QStringLiteral("An invitation waits for this email address. Enter the invitation code you were given to sign up with it.");
 
 // Invitations as a network's strangers and invited people meet them: an
 // address proves nothing, the code made when the row was added does.
@@ -90,7 +92,10 @@ public:
     QString platformAdmin;
 };
 
-TEST_F(InvitationsTest, AStrangerWithTheInvitedAddressGetsNothing)
+// Whoever signed up first with an invited address would hold it, and the
+// invited person's code would then be spent on nothing. However the address
+// is spelt, it is the one invited.
+TEST_F(InvitationsTest, AnInvitedAddressIsNotSignedUpWithoutItsCode)
 {
     struct Case {
         const char* who;
@@ -102,23 +107,82 @@ TEST_F(InvitationsTest, AStrangerWithTheInvitedAddressGetsNothing)
         {"invited owner", QStringLiteral("owner@spice.test"), QStringLiteral("restaurant_members")},
         {"platform administrator", QStringLiteral("ops@kobu.test"), QStringLiteral("platform_admins")},
     };
-    ASSERT_FALSE(invite(QStringLiteral("cook@spice.test"), QStringLiteral("cook")).isEmpty());
-    ASSERT_FALSE(invite(QStringLiteral("owner@spice.test"), QStringLiteral("admin")).isEmpty());
-    ASSERT_FALSE(invitePlatformAdmin(QStringLiteral("ops@kobu.test")).isEmpty());
+    // As a stranger might write it: capitals, a Kelvin sign for the k, a
+    // no-break or full-width space after it, a zero-width space before it,
+    // full-width letters.
+    const auto spellings = [](const QString& email) {
+        QString kelvin = email;
+        kelvin.replace(QLatin1Char('k'), QChar(0x212A));
+        QString wide;
+        for (const QChar c : email.left(email.indexOf(QLatin1Char('@'))))
+            wide.append(QChar(c.unicode() - 0x21 + 0xFF01));
+        return QStringList{email.toUpper(), kelvin, email + QChar(0x00A0), email + QChar(0x3000), QChar(0x200B) + email,
+                           wide + email.mid(email.indexOf(QLatin1Char('@'))), email};
+    };
+    QHash<QString, QString> codes;
+    codes.insert(cases[0].email, invite(cases[0].email, QStringLiteral("cook")));
+    codes.insert(cases[1].email, invite(cases[1].email, QStringLiteral("admin")));
+    codes.insert(cases[2].email, invitePlatformAdmin(cases[2].email));
+    const int restaurantsBefore = restaurantCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
-        const int restaurantsBefore = restaurantCount();
-        const Session session = signUp(c.email.toUpper());
-        ASSERT_FALSE(session.user.id.isEmpty());
-        // The account exists, with no role and no restaurant of its own.
-        EXPECT_EQ(restaurantCount(), restaurantsBefore);
-        for (const char* table : {"restaurants", "orders", "restaurant_members", "platform_admins", "audit_logs"})
-            EXPECT_TRUE(readable(QLatin1String(table)).isEmpty()) << table;
+        for (const QString& spelling : spellings(c.email)) {
+            SCOPED_TRACE(spelling.toStdString());
+            // Behind a server, sign-ups from one address are paced.
+            useManualClock().advance(60 * 1000);
+            EXPECT_EQ(signUpRefusal(spelling, {}), invitationNeeded);
+        }
+        // No account was made, so the invited person's code still works.
+        EXPECT_TRUE(await(service(QStringLiteral("auth_users")).select(QStringLiteral("id")).eq(QStringLiteral("email"), c.email).execute()).isEmpty());
         EXPECT_TRUE(stored(c.table, c.email).value("user_id").isNull());
-        EXPECT_EQ(waiting(), 1);
-        EXPECT_EQ(refusalText(accept(QStringLiteral("AAAA-BBBB-CCCC"))), refusedCode);
+        useManualClock().advance(60 * 1000);
+        const Session invited = signUp(spellings(c.email).value(1), codes.value(c.email));
+        EXPECT_EQ(invited.user.email, c.email);
+        EXPECT_EQ(stored(c.table, c.email).value("user_id"), invited.user.id);
+        EXPECT_EQ(waiting(), 0);
         await(backend().auth().signOut());
     }
+    EXPECT_EQ(restaurantCount(), restaurantsBefore);
+}
+
+// However an address is typed, it is kept and met in one form.
+TEST_F(InvitationsTest, AddressesAreKeptInOneNormalForm)
+{
+    struct Case {
+        QString typed;
+        QString kept; // empty: refused as no address
+    };
+    const Case cases[] = {
+        {QStringLiteral(" Asha@Spice.Test "), QStringLiteral("asha@spice.test")},
+        {QChar(0x212A) + QStringLiteral("umar@spice.test"), QStringLiteral("kumar@spice.test")},
+        {QStringLiteral("ravi@spice.test") + QChar(0x00A0) + QChar(0xFEFF), QStringLiteral("ravi@spice.test")},
+        {QString(QChar(0xFF4D)) + QStringLiteral("eena@spice.test"), QStringLiteral("meena@spice.test")},
+        {QStringLiteral("two words@spice.test"), {}},
+        {QStringLiteral("no") + QChar(0x200B) + QStringLiteral("space@spice.test"), {}},
+        {QStringLiteral("@spice.test"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        useManualClock().advance(60 * 1000);
+        if (c.kept.isEmpty()) {
+            EXPECT_EQ(signUpRefusal(c.typed, {}), QStringLiteral("Unable to validate email address: invalid format"));
+            continue;
+        }
+        EXPECT_EQ(signUp(c.typed).user.email, c.kept);
+        await(backend().auth().signOut());
+        // Signed in with the address as typed, or as kept.
+        for (const QString& typed : {c.typed, c.kept}) {
+            EXPECT_EQ(await(backend().auth().signInWithPassword(typed, QStringLiteral("secret12"))).user.email, c.kept);
+            await(backend().auth().signOut());
+        }
+    }
+    // An invitation made for a spelling of an address waits for its form.
+    const QString code = invite(QStringLiteral("COOK@SPICE.TEST") + QChar(0x00A0), QStringLiteral("cook"));
+    EXPECT_FALSE(stored(QStringLiteral("restaurant_members"), QStringLiteral("cook@spice.test")).isEmpty());
+    useManualClock().advance(60 * 1000);
+    EXPECT_EQ(signUpRefusal(QStringLiteral("cook@spice.test"), {}), invitationNeeded);
+    useManualClock().advance(60 * 1000);
+    EXPECT_EQ(signUp(QStringLiteral("cook@spice.test"), code).user.email, QStringLiteral("cook@spice.test"));
 }
 
 TEST_F(InvitationsTest, TheInvitedPersonWithTheCodeGetsTheRoleAndNoRestaurantOfTheirOwn)
@@ -218,12 +282,12 @@ TEST_F(InvitationsTest, ExpiredReusedReplacedAndForeignCodesFail)
         // A sign-up with a refused code makes no account at all.
         EXPECT_EQ(signUpRefusal(email, code), refusedCode);
         EXPECT_TRUE(await(service(QStringLiteral("auth_users")).eqIgnoreCase(QStringLiteral("email"), email).execute()).isEmpty());
-        // Signed up without it, the code is refused there too.
-        signUp(email);
+        // An account that had the address before is refused the code too.
+        actAs(createUser(email));
         EXPECT_EQ(refusalText(accept(code)), refusedCode);
         EXPECT_TRUE(readable(QStringLiteral("restaurants")).isEmpty());
         EXPECT_TRUE(stored(QStringLiteral("restaurant_members"), email).value("user_id").isNull());
-        await(backend().auth().signOut());
+        actAs({});
     }
 
     // A code binds once.

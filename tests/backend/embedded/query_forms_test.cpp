@@ -9,10 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace kobu::test {
 namespace {
@@ -874,6 +877,42 @@ TEST(EmbeddedFileStore, KeepsRowsAcrossOpensAndBacksUpWhileOpen)
         ASSERT_EQ(orders.size(), 5);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(orders.at(i).value("order_number"), qint64(i + 1));
+    }
+}
+
+// The copy holds password hashes, sessions and invitation codes, like the
+// database itself; the operator's mask would leave it readable to all.
+TEST(EmbeddedFileStore, TheToolsBackupIsReadableByItsOwnerOnly)
+{
+    if (remoteBackendWanted())
+        GTEST_SKIP() << "the tool opens the store itself";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString postgres = qEnvironmentVariable("KOBU_TEST_POSTGRES");
+    const QString database = postgres.isEmpty() ? folder.filePath(QStringLiteral("kobu.sqlite3")) : postgres;
+    const QString copy = folder.filePath(QStringLiteral("copy"));
+    const mode_t mask = ::umask(022);
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KOBU_DATABASE"), database);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(KOBU_BACKEND_TOOL), {QStringLiteral("backup"), copy});
+    const bool finished = tool.waitForFinished(60000);
+    ::umask(mask);
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_GT(info.st_size, 0);
+    // Written whole: the copy opens as a store (a script of the tables on PostgreSQL).
+    if (postgres.isEmpty()) {
+        EmbeddedBackend reopened(copy);
+        EXPECT_GE(reopened.schemaVersion(), 2);
+    } else {
+        QFile script(copy);
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(script.readAll().contains("CREATE TABLE public.auth_users"));
     }
 }
 

@@ -73,5 +73,36 @@ TEST_F(StoreCallsTest, ACallMadeOnAnotherThreadResumesOnThatThread)
     EXPECT_EQ(rows, before);
 }
 
+// The password calls of the network wait behind the store's other calls,
+// even those made after them: a flood of sign-ins never holds up a
+// terminal renewing its session or placing an order.
+TEST_F(StoreCallsTest, CallsBehindOthersRunAfterEveryCallWaiting)
+{
+    std::atomic<bool> held{true};
+    QStringList ran;
+    // The worker is kept busy while the calls queue up.
+    std::vector<QCoro::Task<QVariant>> calls;
+    calls.push_back(store().runAsStore([&held](StoreTransaction&, const QVariantMap&) -> QVariant {
+        while (held)
+            QThread::msleep(1);
+        return {};
+    }));
+    const auto note = [&ran](const QString& name) {
+        return [&ran, name](StoreTransaction&, const QVariantMap&) -> QVariant {
+            ran << name;
+            return {};
+        };
+    };
+    for (int i = 1; i <= 3; ++i)
+        calls.push_back(store().runAsStoreBehindCalls(note(QStringLiteral("sign-in %1").arg(i))));
+    calls.push_back(store().runAsStore(note(QStringLiteral("renewal"))));
+    calls.push_back(store().runAsStoreBehindCalls(note(QStringLiteral("sign-in 4"))));
+    calls.push_back(store().runAsStore(note(QStringLiteral("order"))));
+    held = false;
+    for (QCoro::Task<QVariant>& call : calls)
+        await(std::move(call));
+    EXPECT_EQ(ran.join(QStringLiteral(", ")).toStdString(), "renewal, order, sign-in 1, sign-in 2, sign-in 3, sign-in 4");
+}
+
 } // namespace
 } // namespace kobu::test

@@ -1,3 +1,4 @@
+#include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/schema_migrations.h"
 #include "backend/embedded/set_aside_rows.h"
 #include "backend/embedded/store.h"
@@ -248,6 +249,50 @@ TEST(ValueRulesUpgradeTest, AnAddedCheckNamesExactlyOneColumnAsAWholeWord)
 
 // The file of the version before the given migration, as a store of that
 // version made it, with rows written straight into it.
+// Addresses an older store kept as typed, lower-cased only: full-width
+// letters, a zero-width space at the end, and one whose normal form another
+// account already has.
+QStringList unnormalAddressRows()
+{
+    const QString now = QStringLiteral("'2026-01-01T10:00:00.000Z'");
+    const QString wideCook = QStringLiteral("\uFF43\uFF4F\uFF4F\uFF4B@spice.test");
+    return {
+        QStringLiteral("INSERT INTO restaurants (id, name, slug, created_at, updated_at) VALUES ('r1', 'Kitchen', 'kitchen', %1, %1);").arg(now),
+        QStringLiteral("INSERT INTO auth_users (id, email, created_at, updated_at) VALUES ('u1', '%2', %1, %1), ('u2', 'ravi@spice.test\u200B', %1, %1), "
+                       "('u3', 'meena@spice.test', %1, %1), ('u4', '\uFF4Deena@spice.test', %1, %1);")
+            .arg(now, wideCook),
+        QStringLiteral("INSERT INTO restaurant_members (id, restaurant_id, email, role, created_at, updated_at) VALUES ('m1', 'r1', '%2', 'cook', %1, %1);")
+            .arg(now, wideCook),
+        QStringLiteral("INSERT INTO platform_admins (id, email, role, created_at) VALUES ('p1', '\uFF4F\uFF50\uFF53@kobu.test', 'super_admin', %1);").arg(now),
+        QStringLiteral("INSERT INTO invitation_codes (id, invited_table, invited_id, email, code_hash, expires_at, created_at) "
+                       "VALUES ('c1', 'restaurant_members', 'm1', '%2', 'hash', %1, %1);")
+            .arg(now, wideCook),
+        QStringLiteral("INSERT INTO sign_in_failures (email, failures) VALUES ('%1', 3), ('meena@spice.test', 2);").arg(wideCook),
+    };
+}
+
+void expectNormalAddresses(EmbeddedBackend& upgraded)
+{
+    const QVariant stored = upgraded.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+        QStringList found;
+        for (const char* table : {"auth_users", "restaurant_members", "platform_admins", "invitation_codes"}) {
+            StoreStatement rows = transaction.sql(QStringLiteral("SELECT id, email FROM %1 ORDER BY id").arg(QLatin1String(table)));
+            while (rows.next())
+                found.append(rows.value(0).toString() + QLatin1Char(' ') + rows.value(1).toString());
+        }
+        StoreStatement failures = transaction.sql(QStringLiteral("SELECT email, failures FROM sign_in_failures ORDER BY email"));
+        while (failures.next())
+            found.append(failures.value(0).toString() + QLatin1Char(' ') + failures.value(1).toString());
+        return found;
+    });
+    EXPECT_EQ(stored.toStringList().join(QLatin1Char('\n')).toStdString(),
+              QStringList({QStringLiteral("u1 cook@spice.test"), QStringLiteral("u2 ravi@spice.test"), QStringLiteral("u3 meena@spice.test"),
+                           QStringLiteral("u4 \uFF4Deena@spice.test"), QStringLiteral("m1 cook@spice.test"), QStringLiteral("p1 ops@kobu.test"),
+                           QStringLiteral("c1 cook@spice.test"), QStringLiteral("meena@spice.test 2")})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+}
+
 class SqliteUpgradeTest : public StoreFileFixture {
 public:
     // The version before the migration whose script holds marker.
@@ -421,6 +466,19 @@ TEST_F(SqliteUpgradeTest, TheOrderWordRulesAsEqualitiesRefuseWhatTheListsDidAndA
     sqlite3_close(oldDb);
 }
 
+// Stored addresses are brought into the one form addresses are compared in,
+// so that an account, a membership or an invitation kept under another
+// spelling is met by its owner's; two accounts are never merged.
+TEST_F(SqliteUpgradeTest, StoredAddressesAreBroughtIntoTheirNormalForm)
+{
+    const int before = versionBefore("kobu_address");
+    ASSERT_GT(before, 0);
+    writeFile(path, before, unnormalAddressRows().join(QLatin1Char('\n')));
+    EmbeddedBackend upgraded(path);
+    EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+    expectNormalAddresses(upgraded);
+}
+
 // Rows an older store held that the rules against negative amounts and
 // charges that are no number refuse, written as plain SQL either store
 // runs: each is set aside, or kept with its column's default where other
@@ -549,7 +607,7 @@ void upgradeOnPostgres(const char* marker, const std::function<void(PostgresConn
     const QString location = database + QStringLiteral("&options=-csearch_path%3D") + schema;
     {
         PostgresConnection old(location);
-        ASSERT_EQ(migratePostgres(old, before), before);
+        ASSERT_LT(migratePostgres(old, before), latestSchemaVersion());
         write(old);
     }
     QTemporaryDir storage;
@@ -632,6 +690,19 @@ TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheAmountRulesAreSetAsideOrK
                 old.runScript(row);
         },
         expectAmountRulesSettled);
+}
+
+TEST(ValueRulesUpgradeTest, OnPostgresqlStoredAddressesAreBroughtIntoTheirNormalForm)
+{
+    if (!postgresInProcess())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+    upgradeOnPostgres(
+        "kobu_address",
+        [](PostgresConnection& old) {
+            for (const QString& row : unnormalAddressRows())
+                old.runScript(row);
+        },
+        expectNormalAddresses);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // kobu-server against a hostile device on the restaurant's network: each
 // attack, kept small and short, is bounded by the server, and a terminal's
 // calls are still answered while it lasts.
+#include "backend/embedded/accounts.h"
 #include "backend/embedded/password_hashing.h"
+#include "backend/embedded/store.h"
 #include "backend/http/http_server.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/server/kobu_server.h"
@@ -14,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <memory>
 #include <vector>
@@ -47,12 +52,16 @@ QByteArray requestHead(const QByteArray& path, qint64 length, const QByteArray& 
 class RawConnection {
 public:
     RawConnection(int device, quint16 port)
+        : RawConnection(QHostAddress(QStringLiteral("127.0.0.%1").arg(device)), port, device)
+    {
+    }
+    RawConnection(const QHostAddress& from, quint16 port, int device = 0)
         : device(device)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
         QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
         QObject::connect(&socket, &QTcpSocket::errorOccurred, [this] { closed = true; });
-        socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(device)));
+        socket.bind(from);
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
     void send(const QByteArray& bytes) { socket.write(bytes); }
@@ -136,6 +145,17 @@ public:
                                                     posOrderParams(restaurant, tea, QStringLiteral("Table 4"))));
         EXPECT_FALSE(placed.toList().value(0).toMap().value(QStringLiteral("id")).toString().isEmpty());
     }
+    // A cook of the restaurant whose password is "kitchen-42"; gives the
+    // cook's address.
+    QString createCook()
+    {
+        const QString cook = createMember(restaurant, QStringLiteral("cook"));
+        store().runAsStoreNow([cook](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+            accounts::setPassword(transaction, cook, QStringLiteral("kitchen-42"));
+            return {};
+        });
+        return await(service(QStringLiteral("auth_users")).eq(QStringLiteral("id"), cook).single()).value("email").toString();
+    }
     // What the terminal does is answered promptly.
     void expectPrompt(const std::function<void()>& work)
     {
@@ -148,6 +168,23 @@ public:
     {
         connections.push_back(std::make_unique<RawConnection>(device, server->port()));
         return *connections.back();
+    }
+    RawConnection& connectFrom(const QString& address)
+    {
+        connections.push_back(std::make_unique<RawConnection>(QHostAddress(address), server->port()));
+        return *connections.back();
+    }
+    // One request on a connection of its own, from an address; its answer
+    // and how long it took, or no status when none came within the deadline.
+    std::pair<Answer, qint64> timedCall(const QString& from, const QByteArray& request, int deadlineMs)
+    {
+        RawConnection& raw = connectFrom(from);
+        QElapsedTimer took;
+        took.start();
+        raw.send(request);
+        std::optional<Answer> answer;
+        waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, deadlineMs);
+        return {answer.value_or(Answer{}), took.elapsed()};
     }
     // The connection was taken in and is served.
     void expectServed(RawConnection& raw)
@@ -369,6 +406,81 @@ TEST_F(HostileDevicesTest, WrongPasswordSignInsFromManyConnectionsDoNotHoldUpOrd
         EXPECT_TRUE(status == 400 || status == 429 || status == 503) << status;
 }
 
+// Every address of a /24 tries wrong passwords of the restaurant's accounts
+// as fast as the server lets each of them (10 at once, then one each 6
+// seconds: the clock moves 6 seconds each tenth of a second here, so the
+// flood never lets up). Meanwhile a cook signs in from another address and
+// a terminal renews its session. KOBU_FLOOD_DEVICES sets the size of the
+// flood (24 by default; 250 for the whole /24, where the cook's answer is
+// meant to come within 5 s and the renewal within 1 s).
+TEST_F(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNetworkTriesPasswords)
+{
+    const int wanted = qEnvironmentVariableIntValue("KOBU_FLOOD_DEVICES");
+    const int devices = wanted > 0 ? std::min(wanted, 250) : 24;
+    serve();
+    startTerminal();
+    const QByteArray token = terminal->remoteAuth().currentSession()->accessToken.toLatin1();
+    const QString cookEmail = createCook();
+    // The accounts the flood guesses at: each wrong password costs a full
+    // check until the account locks.
+    const QString storedHash = accounts::newPasswordHash(QStringLiteral("staff-password"));
+    Rows staff;
+    for (int i = 0; i < 2 * devices; ++i)
+        staff.append({{"email", QStringLiteral("staff%1@lotus.test").arg(i)}, {"password_hash", storedHash}});
+    seed(QStringLiteral("auth_users"), staff);
+
+    QHash<int, int> statuses;
+    std::vector<RawConnection*> paced;
+    int guess = 0;
+    const auto attempt = [&](RawConnection& raw) {
+        const QByteArray body = R"({"email":"staff)" + QByteArray::number(guess++ % staff.size()) + R"(@lotus.test","password":"guess-1"})";
+        raw.send(requestHead("auth/sign-in", body.size()) + body);
+    };
+    for (int device = 1; device <= devices; ++device) {
+        for (int connection = 0; connection < 2; ++connection) {
+            RawConnection& raw = connectFrom(QStringLiteral("127.0.1.%1").arg(device));
+            QObject::connect(&raw.socket, &QTcpSocket::readyRead, [&, connection = &raw] {
+                while (const std::optional<Answer> answer = connection->takeAnswer()) {
+                    ++statuses[answer->status];
+                    if (answer->status == 429)
+                        paced.push_back(connection);
+                    else
+                        attempt(*connection);
+                }
+            });
+            attempt(raw);
+        }
+    }
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        clock->advance(6000);
+        for (RawConnection* raw : std::exchange(paced, {}))
+            attempt(*raw);
+    });
+    ticks.start(100);
+    ASSERT_TRUE(waitUntil([&] { return statuses.value(400) >= 8 && statuses.value(429) >= devices; }, 60000));
+
+    qint64 signInMs = 0;
+    qint64 renewalMs = 0;
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray body = R"({"email":")" + cookEmail.toLatin1() + R"(","password":"kitchen-42"})";
+        const auto [signedIn, signInTook] = timedCall(QStringLiteral("127.0.2.1"), requestHead("auth/sign-in", body.size()) + body, 60000);
+        EXPECT_EQ(signedIn.status, 200) << signedIn.message.toStdString();
+        signInMs = std::max(signInMs, signInTook);
+        const auto [renewed, renewalTook] = timedCall(
+            QStringLiteral("127.0.3.1"), "GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\nAuthorization: Bearer " + token + "\r\n\r\n", 60000);
+        EXPECT_EQ(renewed.status, 200) << renewed.message.toStdString();
+        renewalMs = std::max(renewalMs, renewalTook);
+    }
+    ticks.stop();
+    // The flood was checked and refused as wrong, locked and too many.
+    EXPECT_GE(statuses.value(400), 8);
+    std::printf("%d addresses trying passwords: the slowest correct sign-in was answered in %lld ms, the slowest session "
+                "renewal in %lld ms (%d refusals as wrong or locked, %d as too many from one address, %d as busy)\n",
+                devices, static_cast<long long>(signInMs), static_cast<long long>(renewalMs), statuses.value(400),
+                statuses.value(429), statuses.value(503));
+}
+
 TEST_F(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
 {
     serve();
@@ -433,6 +545,58 @@ TEST_F(HostileDevicesTest, PasswordsWaitForTheirCheckInABoundedQueue)
               QStringList(2, QStringLiteral("The server is busy checking passwords. Try again in a moment.")).join(QLatin1Char('|')).toStdString());
     // Room again once those are done.
     EXPECT_TRUE(await(hashing.matches(await(hashing.hash(QStringLiteral("secret1"))), QStringLiteral("secret1"))));
+}
+
+// The places are shared between askers: whoever asked least lately goes
+// first, and when all are taken, whoever asked most lately gives way. One
+// address that fills every place holds half of them once another asks.
+TEST_F(HostileDevicesTest, PasswordChecksAreSharedFairlyBetweenAddresses)
+{
+    PasswordHashing& hashing = store().passwordHashing();
+    QStringList done;
+    const auto check = [&done](QCoro::Task<QString> hash, QString label) -> QCoro::Task<> {
+        try {
+            co_await std::move(hash);
+            done << label;
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The server is busy checking passwords. Try again in a moment."));
+            done << label + QStringLiteral(" busy");
+        }
+    };
+    std::vector<QCoro::Task<>> checks;
+    for (int i = 1; i <= PasswordHashing::maximumWaiting; ++i)
+        checks.push_back(check(hashing.hash(QStringLiteral("secret%1").arg(i), QStringLiteral("192.168.1.7")), QStringLiteral("A%1").arg(i)));
+    for (int i = 1; i <= 6; ++i)
+        checks.push_back(check(hashing.hash(QStringLiteral("secret%1").arg(i), QStringLiteral("192.168.1.9")), QStringLiteral("B%1").arg(i)));
+    ASSERT_TRUE(waitUntil([&] { return done.size() == PasswordHashing::maximumWaiting + 6; }, 120000));
+    EXPECT_EQ(done.join(QLatin1Char(' ')).toStdString(),
+              "A8 busy A7 busy A6 busy A5 busy B5 busy B6 busy A1 B1 A2 B2 A3 B3 A4 B4");
+}
+
+// An address no account has costs no check, so it needs no place: it is
+// answered as a wrong password even while every place is taken.
+TEST_F(HostileDevicesTest, AnAddressNoAccountHasNeedsNoPasswordCheck)
+{
+    serve();
+    const QString cookEmail = createCook();
+    const auto signIn = [](const QString& email) {
+        const QByteArray body = R"({"email":")" + email.toLatin1() + R"(","password":"guess-1"})";
+        return requestHead("auth/sign-in", body.size()) + body;
+    };
+    // One device fills every place with wrong passwords of a real account.
+    std::vector<RawConnection*> flood;
+    for (int i = 0; i < PasswordHashing::maximumWaiting; ++i) {
+        flood.push_back(&connectFrom(2));
+        flood.back()->send(signIn(cookEmail));
+    }
+    const auto [unknown, took] = timedCall(QStringLiteral("127.0.0.2"), signIn(QStringLiteral("nobody@lotus.test")), 60000);
+    EXPECT_EQ(unknown.status, 400);
+    EXPECT_EQ(unknown.message.toStdString(), "Invalid login credentials");
+    for (RawConnection* raw : flood) {
+        std::optional<Answer> answer;
+        EXPECT_TRUE(waitUntil([&] { return (answer = raw->takeAnswer()) || raw->closed; }, 60000));
+        EXPECT_EQ(answer.value_or(Answer{}).status, 400);
+    }
 }
 
 } // namespace

@@ -260,7 +260,9 @@ TEST_F(AuthFlowTest, AnInvitedCookSigningUpWithTheCodeLandsInTheirRestaurant)
     EXPECT_EQ(gate.findChild<QDialog*>(QStringLiteral("invitationPrompt")), nullptr);
 }
 
-TEST_F(AuthFlowTest, ASignedInPersonWithAWaitingInvitationIsAskedForItsCode)
+// Whoever signs up first with an invited address, without its code, is told
+// a code is needed, and nothing is made.
+TEST_F(AuthFlowTest, SigningUpWithAnInvitedAddressWithoutItsCodeSaysACodeIsNeeded)
 {
     const QString restaurant = createRestaurant(QStringLiteral("Spice Route"));
     const QString code = inviteAs(*this, restaurant, QStringLiteral("waiter@spiceroute.test"), QStringLiteral("waiter"));
@@ -268,12 +270,36 @@ TEST_F(AuthFlowTest, ASignedInPersonWithAWaitingInvitationIsAskedForItsCode)
     settle();
     auto* login = qobject_cast<LoginPage*>(gate.page());
     ASSERT_NE(login, nullptr);
-    signUpWith(login, QStringLiteral("My Own Place"), QStringLiteral("waiter@spiceroute.test"));
+    signUpWith(login, QStringLiteral("My Own Place"), QStringLiteral("Waiter@SpiceRoute.test"));
+    settle();
+    EXPECT_EQ(login->errorText(), QStringLiteral("An invitation waits for this email address. Enter the invitation code you were "
+                                                 "given to sign up with it."));
+    EXPECT_EQ(gate.page(), login);
+    EXPECT_FALSE(store().auth().currentSession().has_value());
+    EXPECT_EQ(rows(QStringLiteral("auth_users")).size(), 1) << "only the platform administrator who invited";
+    EXPECT_EQ(rows(QStringLiteral("restaurants")).size(), 1);
+
+    // With it, the same card takes the waiter in.
+    type(login, QStringLiteral("signupInvitationCode"), code);
+    press(login, QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
+    AdminShell* shell = shellAfterMinimumSplash(gate);
+    ASSERT_NE(shell, nullptr) << login->errorText().toStdString();
+    EXPECT_EQ(shell->state().profileLabel(), QStringLiteral("Waiter Profile"));
+}
+
+TEST_F(AuthFlowTest, ASignedInPersonWithAWaitingInvitationIsAskedForItsCode)
+{
+    // An account made before the invitation, signed in.
+    const QString waiter = createUser(QStringLiteral("waiter@spiceroute.test"));
+    const QString restaurant = createRestaurant(QStringLiteral("Spice Route"));
+    const QString code = inviteAs(*this, restaurant, QStringLiteral("waiter@spiceroute.test"), QStringLiteral("waiter"));
+    actAs(waiter);
+    AuthGate gate;
     settle();
     clock->advance(3000);
     settle();
 
-    // Without the code: an account with nothing, asked for the code.
+    // Nothing of its own yet: asked for the code.
     auto* error = accessPage<ErrorPage>(gate);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->title(), QStringLiteral("No restaurant access"));
