@@ -57,7 +57,7 @@ TEST_F(MonthOfOrdersTest, EveryTotalIsTheSumOfItsLinesChargesAndDiscounts)
     POSTabState& pos = openTab(QStringLiteral("manager"));
     OrdersTabState orders(restaurantSummary(), pos.access());
     orders.setPrompts(&answers);
-    orders.setAmountPrompt([](QString) -> QCoro::Task<std::optional<double>> { co_return 100.0; });
+    orders.setAmountPrompt([](QString, double) -> QCoro::Task<std::optional<double>> { co_return 100.0; });
     orders.start();
     ASSERT_TRUE(settleOrders(orders));
 
