@@ -12,7 +12,7 @@
 namespace kobu {
 
 // Why an order moved its dishes' stock; the ledger entry says which.
-enum class OrderStockReason { placed, edited, cancelled };
+enum class OrderStockReason { placed, edited, cancelled, cleared };
 
 // Units of one menu item an order takes from stock (above 0) or gives back
 // (below 0).

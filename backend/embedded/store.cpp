@@ -2,6 +2,7 @@
 
 #include "backend/embedded/accounts.h"
 #include "backend/embedded/connection_marks.h"
+#include "backend/embedded/order_numbers.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/workforce_rules.h"
@@ -2080,6 +2081,8 @@ Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, c
     checkInsertColumns(table.name, access, stored);
     if (table.name == QLatin1String("inventory_movements"))
         return applyEnteredMovement(*this, stored);
+    if (table.name == QLatin1String("orders"))
+        return withNextOrderNumber(*this, stored);
     return stored;
 }
 
@@ -2248,11 +2251,12 @@ void StoreTransaction::settleInserted(const TableInfo& table, const std::vector<
 }
 
 // The store's own checks of a new row that read other rows (pay already
-// given, stock moved by a ledger entry) must see the rows before it.
+// given, stock moved by a ledger entry, the next order number) must see the
+// rows before it.
 bool StoreTransaction::checksReadStore(const TableInfo& table, const StoreCaller& access)
 {
     return table.name == QLatin1String("kobu_staff_salary_payments") || table.name == QLatin1String("kobu_staff_salary_adjustments")
-        || (!access.isService() && table.name == QLatin1String("inventory_movements"));
+        || (!access.isService() && (table.name == QLatin1String("inventory_movements") || table.name == QLatin1String("orders")));
 }
 
 // Rows with the same columns go in one statement, read back whole (the
