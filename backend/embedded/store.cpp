@@ -4,6 +4,7 @@
 #include "backend/embedded/connection_marks.h"
 #include "backend/embedded/order_numbers.h"
 #include "backend/embedded/passcode_hash.h"
+#include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
@@ -1994,6 +1995,7 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved resolved = resolve(table, request.columns, access, true);
+    refuseStrangersRead(table, request.filters, access);
     QStringList clauses;
     QVariantList binds;
     addFilters(table, request.filters, clauses, binds);
@@ -2015,6 +2017,20 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
                                byIndexOrder, columnsInto))
         rows.append(std::move(item.row));
     return rows;
+}
+
+// A read of one restaurant's rows by a signed-in user who is no member
+// there is refused, not answered with no rows: a removed member's screens
+// must not show an empty restaurant as if it were that restaurant's day.
+void StoreTransaction::refuseStrangersRead(const TableInfo& table, const QList<QueryFilter>& filters, const StoreCaller& access)
+{
+    if (access.actor.kind != Actor::Kind::User || access.platformAdmin || !restaurantScoped(table.name))
+        return;
+    const QString column = scopeColumn(table.name);
+    for (const QueryFilter& filter : filters) {
+        if (filter.op == QueryFilter::Op::Eq && filter.column == column && !access.restaurantRoles.contains(filter.value.toString()))
+            throw notMemberRefusal();
+    }
 }
 
 Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bool inserting) const
