@@ -90,6 +90,9 @@ inline constexpr const char* sessionEnded = "PGRST301";
 // Too much of one kind of work is waiting (password checks): refused at
 // once, to be tried again in a moment.
 inline constexpr const char* busy = "KOBU-BUSY";
+// The signed-in user is no active member of the restaurant the call names
+// (removed, locked, or never one): its rows are not read as none.
+inline constexpr const char* notMember = "KOBU-NOT-MEMBER";
 } // namespace errorcode
 
 } // namespace kobu

@@ -126,6 +126,12 @@ QString scopeColumn(const QString& table)
     return table == QLatin1String("restaurants") ? QStringLiteral("id") : QStringLiteral("restaurant_id");
 }
 
+bool restaurantScoped(const QString& table)
+{
+    const auto it = policies().constFind(table);
+    return it != policies().constEnd() && it->scope == Scope::Restaurant;
+}
+
 RowRule rowRule(const QString& table, Access access, const StoreCaller& user)
 {
     if (user.isService())

@@ -61,6 +61,9 @@ RowRule rowRule(const QString& table, Access access, const StoreCaller& user);
 bool rowAllowed(const QString& table, Access access, const StoreCaller& user, const QVariantMap& row);
 // Columns a write's WITH CHECK looks at.
 QString scopeColumn(const QString& table);
+// Whether the table's rows belong to one restaurant each (scopeColumn names
+// it) and only its members reach them.
+bool restaurantScoped(const QString& table);
 
 // Whether some of the table's updates or inserts depend on the columns written.
 bool hasColumnRules(const QString& table);

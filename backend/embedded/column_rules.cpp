@@ -317,7 +317,7 @@ void checkOrderBillChange(const QVariantMap& current, const QVariantMap& patch, 
 
 bool hasColumnRules(const QString& table)
 {
-    static const QSet<QString> tables{QStringLiteral("orders"), QStringLiteral("restaurants"),
+    static const QSet<QString> tables{QStringLiteral("orders"), QStringLiteral("merged_orders"), QStringLiteral("restaurants"),
                                       QStringLiteral("menu_items"), QStringLiteral("menu_variants"),
                                       QStringLiteral("inventory_movements"), QStringLiteral("inventory_items")};
     return tables.contains(table);
@@ -328,6 +328,10 @@ QVariantMap permittedPatch(const QString& table, const StoreCaller& user, const 
 {
     if (user.isService())
         return patch;
+    // A renumbered bill would leave its number free for another bill.
+    if ((table == QLatin1String("orders") && changes(current, patch, QStringLiteral("order_number")))
+        || (table == QLatin1String("merged_orders") && changes(current, patch, QStringLiteral("merged_order_number"))))
+        throw refused(QStringLiteral("A bill's number never changes."));
     const unsigned roles = rolesOver(table, user, current);
     if (table == QLatin1String("orders")) {
         checkOrderUpdate(roles, current, patch, facts);

@@ -208,6 +208,7 @@ QVariant deleteRestaurant(const QString& storageRoot, StoreTransaction& transact
                                                                 {QStringLiteral("slug"), restaurant.slug}}}});
     transaction.sql(QStringLiteral("DELETE FROM velor_applied_orders WHERE order_id IN (SELECT id FROM orders WHERE restaurant_id = ?)"), {id});
     forgetPasscodeTries(transaction, id);
+    transaction.sql(QStringLiteral("DELETE FROM order_number_marks WHERE restaurant_id = ?"), {id});
     transaction.sql(QStringLiteral("DELETE FROM invitation_codes WHERE invited_table = 'restaurant_members' "
                                    "AND invited_id IN (SELECT id FROM restaurant_members WHERE restaurant_id = ?)"),
                     {id});

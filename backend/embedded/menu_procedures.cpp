@@ -122,7 +122,7 @@ QVariant getMenuItemsSafe(StoreTransaction& transaction, const QVariantMap& para
     checkParameters(QStringLiteral("get_menu_items_safe"), params, {QStringLiteral("p_restaurant_id")});
     const QString restaurantId = textParameter(params, QStringLiteral("p_restaurant_id"));
     if (!callerHolds(transaction.caller(), restaurantId, role::member))
-        throw refusal(QStringLiteral("This menu belongs to a restaurant you are not a member of."));
+        throw notMemberRefusal();
     QueryRequest request;
     request.table = QStringLiteral("menu_items");
     request.columns = QStringLiteral("id, category_id, name, description, base_price, is_available, stock_enabled, "

@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_numbers.h"
 #include "backend/embedded/order_stock.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
@@ -116,15 +117,16 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
         QString built = QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
                                        "c.sort_order, c.is_in_house, ");
         built += transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"));
-        built += QLatin1String(" FROM (SELECT COALESCE(MAX(order_number), 0) + 1 AS next_number FROM orders WHERE restaurant_id = ?) AS n "
-                               "LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (");
+        built += QLatin1String(" FROM (SELECT (");
+        built += nextOrderNumberExpression();
+        built += QLatin1String(") AS next_number) AS n LEFT JOIN menu_items AS m ON m.restaurant_id = ? AND m.is_active = 1 AND m.id IN (");
         built += bindMarks(itemIds);
         built += QLatin1String(") LEFT JOIN menu_categories AS c ON c.id = m.category_id");
         return built;
     });
-    QVariantList binds;
-    binds.reserve(2 + itemIds.size());
-    binds << restaurantId << restaurantId;
+    QVariantList binds = nextOrderNumberBinds(restaurantId);
+    binds.reserve(3 + itemIds.size());
+    binds << restaurantId;
     binds += itemIds;
     StoreStatement items = read(text, binds, underLock);
     facts.underLock = underLock;
@@ -299,9 +301,7 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
          {QStringLiteral("order_completed"), false}}};
     QList<StoreTransaction::ComputedColumn> decided;
     if (!facts.underLock) {
-        decided.append({QStringLiteral("order_number"),
-                        QStringLiteral("SELECT COALESCE(MAX(o.order_number), 0) + 1 FROM orders AS o WHERE o.restaurant_id = ?"),
-                        {restaurantId}});
+        decided.append({QStringLiteral("order_number"), nextOrderNumberExpression(), nextOrderNumberBinds(restaurantId)});
     }
     transaction.insertValuesAhead(QStringLiteral("orders"), order, decided);
     std::vector<StoreTransaction::Values> orderLines;

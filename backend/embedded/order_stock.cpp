@@ -39,7 +39,7 @@ QHash<QString, TrackedStock> trackedItems(StoreTransaction& transaction, const Q
         const bool inHouse = (!rows.value(5).isNull() && rows.value(5).toLongLong() < 0) || rows.value(6).toLongLong() == 1;
         if (rows.value(4).toLongLong() != 1 || inHouse)
             continue;
-        items.insert(rows.value(0).toString(), {rows.value(1).toString(), rows.value(2).toLongLong(), rows.value(3).toLongLong() == 1});
+        items.insert(rows.value(0).toString(), {rows.value(1).toString(), rows.value(2).toLongLong(), rows.value(3).toLongLong() == 1, {}});
     }
     return items;
 }
@@ -54,6 +54,8 @@ QString summaryOf(OrderStockReason reason, const QString& name, const QString& o
         return (next < previous ? QStringLiteral("Stock of %1 taken by the edit of %2") : QStringLiteral("Stock of %1 returned by the edit of %2"))
                    .arg(name, order)
             + counts;
+    case OrderStockReason::cleared:
+        return QStringLiteral("Stock of %1 returned by clearing %2").arg(name, order) + counts;
     case OrderStockReason::cancelled:
         break;
     }
@@ -67,6 +69,8 @@ QString operationOf(OrderStockReason reason)
         return QStringLiteral("order_placed");
     case OrderStockReason::edited:
         return QStringLiteral("order_edited");
+    case OrderStockReason::cleared:
+        return QStringLiteral("order_cleared");
     case OrderStockReason::cancelled:
         break;
     }

@@ -12,7 +12,7 @@
 namespace kobu {
 
 // Why an order moved its dishes' stock; the ledger entry says which.
-enum class OrderStockReason { placed, edited, cancelled };
+enum class OrderStockReason { placed, edited, cancelled, cleared };
 
 // An order's number as screens show it ("ORD-42"); "the order" without one.
 QString shownOrderNumber(const QVariant& orderNumber);

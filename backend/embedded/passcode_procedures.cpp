@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_numbers.h"
 #include "backend/embedded/order_stock.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
@@ -285,7 +286,8 @@ QString localText(const QString& instant)
 }
 
 // Deletes the restaurant's orders created within [start, end] (both ends
-// included) with their lines and owner tabs. A wrong passcode answers
+// included) with their lines and owner tabs; the stock pending ones took goes
+// back, and their numbers are never given again. A wrong passcode answers
 // success false and deletes nothing; the audit entry of a deletion is
 // written in the same transaction.
 QVariant clearOrderData(StoreTransaction& transaction, const QVariantMap& params)
@@ -315,13 +317,27 @@ QVariant clearOrderData(StoreTransaction& transaction, const QVariantMap& params
                            {QStringLiteral("deleted_order_items"), 0}};
     }
     QVariantList orderIds;
-    StoreStatement ids = transaction.sql(QStringLiteral("SELECT id FROM orders WHERE restaurant_id = ? AND created_at >= ? AND created_at <= ?"),
+    QList<std::pair<QString, QVariant>> pending;
+    StoreStatement ids = transaction.sql(QStringLiteral("SELECT id, order_number, status, order_completed FROM orders "
+                                                        "WHERE restaurant_id = ? AND created_at >= ? AND created_at <= ?"),
                                          {restaurantId, start, end});
-    while (ids.next())
+    while (ids.next()) {
         orderIds.append(ids.value(0));
+        if (ids.value(2).toString() == QLatin1String("pending") && ids.value(3).toLongLong() == 0)
+            pending.append({ids.value(0).toString(), ids.value(1)});
+    }
     qsizetype deletedItems = 0;
     qsizetype deletedOrders = 0;
     if (!orderIds.isEmpty()) {
+        // The cleared bills' numbers stay used.
+        keepHighestOrderNumber(transaction, restaurantId);
+        // What the kitchen never accepted goes back on sale, as a cancel gives it back.
+        for (const auto& [orderId, orderNumber] : std::as_const(pending)) {
+            QList<MenuStockChange> returned;
+            for (const MenuStockChange& line : orderLineUnits(transaction, restaurantId, orderId))
+                returned.append({line.menuItemId, -line.units});
+            moveOrderStock(transaction, restaurantId, orderId, orderNumber, OrderStockReason::cleared, returned);
+        }
         const QueryFilter ofRestaurant = filterOf(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId);
         const QueryFilter ofOrders = filterOf(QueryFilter::Op::In, QStringLiteral("order_id"), orderIds);
         // Lines first, so each deletion reaches the listeners as its own event.

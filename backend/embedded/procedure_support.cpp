@@ -12,6 +12,11 @@ BackendError refusal(const QString& message)
     return BackendError(message, QString::fromLatin1(errorcode::refused));
 }
 
+BackendError notMemberRefusal()
+{
+    return BackendError(QStringLiteral("This restaurant is not among your restaurants."), QString::fromLatin1(errorcode::notMember));
+}
+
 void checkParameters(const QString& procedure, const QVariantMap& params, const QStringList& required,
                      const QStringList& optional)
 {

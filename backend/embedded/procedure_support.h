@@ -15,6 +15,8 @@ class StoreTransaction;
 
 // A procedure's refusal: shown to the user as it is.
 BackendError refusal(const QString& message);
+// The refusal to a caller who is no member of the restaurant named.
+BackendError notMemberRefusal();
 
 // Refuses a parameter outside required + optional, or a missing required one,
 // naming it.

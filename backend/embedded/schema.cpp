@@ -135,7 +135,8 @@ bool Schema::isInternalTable(const QString& name)
                                       QStringLiteral("storage_objects"), QStringLiteral("velor_applied_orders"),
                                       QStringLiteral("passcode_attempts"), QStringLiteral("store_settings"),
                                       QStringLiteral("sign_in_failures"), QStringLiteral("invitation_codes"),
-                                      QStringLiteral("passcode_locks"), QStringLiteral("migration_rejects")};
+                                      QStringLiteral("passcode_locks"), QStringLiteral("migration_rejects"),
+                                      QStringLiteral("order_number_marks")};
     return internal.contains(name);
 }
 

@@ -2,7 +2,9 @@
 
 #include "backend/embedded/accounts.h"
 #include "backend/embedded/connection_marks.h"
+#include "backend/embedded/order_numbers.h"
 #include "backend/embedded/passcode_hash.h"
+#include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
@@ -2003,6 +2005,7 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
 {
     const TableInfo& table = tableFor(request.table, access);
     const Resolved resolved = resolve(table, request.columns, access, true);
+    refuseStrangersRead(table, request.filters, access);
     QStringList clauses;
     QVariantList binds;
     addFilters(table, request.filters, clauses, binds);
@@ -2024,6 +2027,20 @@ Rows StoreTransaction::select(const QueryRequest& request, const StoreCaller& ac
                                byIndexOrder, columnsInto))
         rows.append(std::move(item.row));
     return rows;
+}
+
+// A read of one restaurant's rows by a signed-in user who is no member
+// there is refused, not answered with no rows: a removed member's screens
+// must not show an empty restaurant as if it were that restaurant's day.
+void StoreTransaction::refuseStrangersRead(const TableInfo& table, const QList<QueryFilter>& filters, const StoreCaller& access)
+{
+    if (access.actor.kind != Actor::Kind::User || access.platformAdmin || !restaurantScoped(table.name))
+        return;
+    const QString column = scopeColumn(table.name);
+    for (const QueryFilter& filter : filters) {
+        if (filter.op == QueryFilter::Op::Eq && filter.column == column && !access.restaurantRoles.contains(filter.value.toString()))
+            throw notMemberRefusal();
+    }
 }
 
 Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bool inserting) const
@@ -2099,6 +2116,8 @@ Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, c
     const Row permitted = permittedNewRow(table.name, access, stored, now());
     if (table.name == QLatin1String("inventory_movements"))
         return applyEnteredMovement(*this, permitted);
+    if (table.name == QLatin1String("orders"))
+        return withNextOrderNumber(*this, permitted);
     return permitted;
 }
 
@@ -2268,11 +2287,12 @@ void StoreTransaction::settleInserted(const TableInfo& table, const std::vector<
 }
 
 // The store's own checks of a new row that read other rows (pay already
-// given, stock moved by a ledger entry) must see the rows before it.
+// given, stock moved by a ledger entry, the next order number) must see the
+// rows before it.
 bool StoreTransaction::checksReadStore(const TableInfo& table, const StoreCaller& access)
 {
     return table.name == QLatin1String("kobu_staff_salary_payments") || table.name == QLatin1String("kobu_staff_salary_adjustments")
-        || (!access.isService() && table.name == QLatin1String("inventory_movements"));
+        || (!access.isService() && (table.name == QLatin1String("inventory_movements") || table.name == QLatin1String("orders")));
 }
 
 // Rows with the same columns go in one statement, read back whole (the

@@ -210,6 +210,7 @@ private:
     Resolved allColumns(const TableInfo& table) const;
     void addFilters(const TableInfo& table, const QList<QueryFilter>& filters, QStringList& clauses,
                     QVariantList& binds) const;
+    static void refuseStrangersRead(const TableInfo& table, const QList<QueryFilter>& filters, const StoreCaller& access);
     static void addRule(const RowRule& rule, QStringList& clauses, QVariantList& binds);
     QString orderClause(const TableInfo& table, const QList<QueryOrder>& orders) const;
     QList<qint64> matchingRowids(const TableInfo& table, const QList<QueryFilter>& filters, Access access,

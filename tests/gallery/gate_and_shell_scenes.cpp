@@ -44,6 +44,15 @@ protected:
         settle();
     }
 
+    // The signed-in member's workspace, past the splash; none when it is not shown.
+    AdminShell* openShell()
+    {
+        open();
+        passTheSplash();
+        auto* access = qobject_cast<RestaurantAccessGate*>(app->authGate()->page());
+        return access ? qobject_cast<AdminShell*>(access->page()) : nullptr;
+    }
+
     void TearDown() override
     {
         app.reset();
@@ -99,11 +108,7 @@ TEST_F(GateScenes, ShellOnEachTab)
     const QString restaurant = createRestaurant(QStringLiteral("Lotus Kitchen"));
     seedGalleryDay(*this, restaurant, clock->nowUtc());
     actAs(createMember(restaurant, QStringLiteral("admin")));
-    open();
-    passTheSplash();
-    auto* access = qobject_cast<RestaurantAccessGate*>(app->authGate()->page());
-    ASSERT_NE(access, nullptr);
-    auto* shell = qobject_cast<AdminShell*>(access->page());
+    AdminShell* shell = openShell();
     ASSERT_NE(shell, nullptr);
     for (const auto& [index, name] : {std::pair{kMenuTab, "menu"}, std::pair{kOrdersTab, "orders"}}) {
         shell->tapTab(index);
@@ -111,6 +116,24 @@ TEST_F(GateScenes, ShellOnEachTab)
         QTest::qWait(400);
         shoot(app.get(), QStringLiteral("shell/") + QLatin1String(name));
     }
+}
+
+// A cook the owner removed while the program was open, after its next load.
+TEST_F(GateScenes, ShellAfterTheMembershipEnded)
+{
+    const QString restaurant = createRestaurant(QStringLiteral("Lotus Kitchen"));
+    seedGalleryDay(*this, restaurant, clock->nowUtc());
+    const QString cook = createMember(restaurant, QStringLiteral("cook"));
+    actAs(cook);
+    AdminShell* shell = openShell();
+    ASSERT_NE(shell, nullptr);
+    shell->tapTab(kOrdersTab);
+    settle();
+    test::await(service(QStringLiteral("restaurant_members")).eq(QStringLiteral("user_id"), cook).remove());
+    test::await(shell->state().refreshCurrentPage());
+    settle();
+    QTest::qWait(400);
+    shoot(app.get(), QStringLiteral("shell/membership-ended"));
 }
 
 // What an admin is told once after an upgrade set rows aside.

@@ -16,7 +16,9 @@
 #include "backend/embedded/embedded_backend.h"
 #include "tests/support/test_support.h"
 
+#include <QDialog>
 #include <QFuture>
+#include <QPushButton>
 #include <QPromise>
 #include <QSemaphore>
 
@@ -221,6 +223,28 @@ TEST_F(SettingsScenes, RestaurantQr)
     shownState().openDesktopSettingsTool(QStringLiteral("settingsRestaurantQrTool"));
     test::processEvents();
     shoot(tab.get(), QStringLiteral("settings/restaurant-qr"), {.height = 900});
+}
+
+// With no ordering site set, a download asks first.
+TEST_F(SettingsScenes, RestaurantQrDownloadWithNoOrderingSite)
+{
+    showTab(QStringLiteral("admin"));
+    shownState().openDesktopSettingsTool(QStringLiteral("settingsRestaurantQrTool"));
+    test::processEvents();
+    QPushButton* download = nullptr;
+    for (QPushButton* button : tab->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("Download QR") && button->isVisible())
+            download = button;
+    }
+    ASSERT_NE(download, nullptr);
+    download->click();
+    QDialog* dialog = nullptr;
+    test::waitUntil([&] { return (dialog = tab->window()->findChild<QDialog*>(QStringLiteral("qrNoOrderingSiteDialog"))) != nullptr; });
+    ASSERT_NE(dialog, nullptr);
+    test::processEvents();
+    shoot(dialog, QStringLiteral("settings/restaurant-qr-no-ordering-site"), {.atBothWidths = false});
+    dialog->reject();
+    test::processEvents();
 }
 
 TEST_F(SettingsScenes, TableQrCards)

@@ -3,6 +3,7 @@
 #include "app/shared/app/appearance.h"
 #include "app/shared/notifications/live_alerts.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/membership_loss.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -30,6 +31,7 @@ AdminShellState::AdminShellState(UserAccess access, SignOut signOut, QObject* pa
             &AdminShellState::handleWindowsInAppAlertChanged);
     connect(&kobuPendingOrderNavigationNotifier(), &KobuPendingOrderNavigationNotifier::changed, this,
             &AdminShellState::handlePendingOrderNotificationNavigation);
+    connect(&MembershipNotices::instance(), &MembershipNotices::lost, this, &AdminShellState::noteMembershipLost);
     m_restaurants = m_access.restaurants;
     if (!m_restaurants.isEmpty())
         m_selected = m_restaurants.first();
@@ -188,6 +190,51 @@ bool AdminShellState::canAccessTab(int tabIndex) const
     return kobu::canAccessTab(effectiveAccess(), tabIndex, m_selected);
 }
 
+bool AdminShellState::membershipLost() const
+{
+    return m_selected && m_membershipLost.contains(m_selected->id);
+}
+
+void AdminShellState::noteMembershipLost(const QString& restaurantId)
+{
+    // A platform administrator reads every restaurant; a refusal is not theirs.
+    if (m_access.isPlatformAdmin || restaurantId.isEmpty() || m_membershipLost.contains(restaurantId))
+        return;
+    m_membershipLost.insert(restaurantId);
+    if (m_selected && m_selected->id == restaurantId) {
+        emit changed();
+        emit notice(notMemberMessage());
+    }
+}
+
+// Reads the user's memberships again; true when the selected restaurant is
+// among them once more (its role as now stored).
+QCoro::Task<bool> runMembershipCheck(QPointer<AdminShellState> shell)
+{
+    const QString restaurantId = shell->m_selected ? shell->m_selected->id : QString();
+    const std::optional<Session> session = backend().auth().currentSession();
+    if (restaurantId.isEmpty() || !session)
+        co_return false;
+    RestaurantRoleList roles;
+    try {
+        auto read = fetchRestaurantRolesForUser(session->user.id, session->user.email);
+        roles = co_await std::move(read);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    if (!shell || !shell->m_selected || shell->m_selected->id != restaurantId)
+        co_return false;
+    for (const auto& [id, role] : roles) {
+        if (id != restaurantId)
+            continue;
+        shell->m_access.rolesByRestaurantId.insert(id, role);
+        shell->m_membershipLost.remove(id);
+        emit shell->changed();
+        co_return true;
+    }
+    co_return false;
+}
+
 QList<int> AdminShellState::visibleFooterIndexes() const
 {
     return kobu::visibleFooterIndexes(effectiveAccess(), m_selected);
@@ -308,6 +355,20 @@ QCoro::Task<> runRefreshCurrentPage(QPointer<AdminShellState> shell)
 {
     std::exception_ptr failure;
     try {
+        // Nothing of a restaurant the user left is read again until the
+        // membership is back.
+        if (shell->membershipLost()) {
+            auto check = runMembershipCheck(shell);
+            const bool back = co_await std::move(check);
+            if (!shell)
+                co_return;
+            if (!back) {
+                shell->m_refreshing = false;
+                emit shell->changed();
+                emit shell->notice(notMemberMessage());
+                co_return;
+            }
+        }
         auto summaryRefresh = shell->refreshSelectedRestaurantSummary(shell->m_currentTab == kSettingsTab);
         co_await std::move(summaryRefresh);
         if (shell) {

@@ -52,6 +52,12 @@ public:
     bool hasSummaryChannel() const { return m_summaryChannel != nullptr; }
 
     bool canAccessTab(int tabIndex) const;
+    // A tab was refused the selected restaurant's rows: the user is no
+    // member there any more. Every tab's place then shows the message
+    // instead of the restaurant's figures, until a check finds the
+    // membership again.
+    bool membershipLost() const;
+    void noteMembershipLost(const QString& restaurantId);
     QList<int> visibleFooterIndexes() const;
     QString profileLabel() const;
     bool hasInternalBackTarget() const;
@@ -92,6 +98,7 @@ private:
     friend QCoro::Task<> runSummaryRefresh(QPointer<AdminShellState> shell, bool refreshSettingsAppearance);
     friend QCoro::Task<> runRestaurantSwitch(QPointer<AdminShellState> shell, RestaurantSummary restaurant);
     friend QCoro::Task<> runRefreshCurrentPage(QPointer<AdminShellState> shell);
+    friend QCoro::Task<bool> runMembershipCheck(QPointer<AdminShellState> shell);
     friend QCoro::Task<> runOpenOrderFromNotification(QPointer<AdminShellState> shell,
                                                       KobuPendingOrderNavigation navigation);
     void attachAlerts();
@@ -119,6 +126,8 @@ private:
     int m_settingsOpenCount = 0;
     bool m_refreshing = false;
     int m_refreshSpinCount = 0;
+    // Restaurants whose rows the store refused this user since signing in.
+    QSet<QString> m_membershipLost;
 };
 
 } // namespace kobu

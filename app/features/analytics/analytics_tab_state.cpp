@@ -6,6 +6,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/membership_loss.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "app/shared/utils/row_values.h"
@@ -202,7 +203,13 @@ QCoro::Task<> AnalyticsTabState::loadAnalyticsReport()
             m_menuCategories.clear();
             m_loadedPeriod.reset();
             m_calculation.reset();
-            showSnack(QStringLiteral("Could not load analytics: ") + cleanSupabaseErrorText(error), true);
+            // No longer a member: the shell says so in every tab's place.
+            if (isNotMemberError(error)) {
+                m_brandingName.clear();
+                reportMembershipLost(restaurant.id);
+            } else {
+                showSnack(QStringLiteral("Could not load analytics: ") + cleanSupabaseErrorText(error), true);
+            }
         }
     }
     if (!newest())

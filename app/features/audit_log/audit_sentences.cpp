@@ -445,6 +445,10 @@ std::optional<QString> settingsSentence(const AuditRowView& r)
             {"gstin", "GSTIN"},                      {"fssai", "FSSAI"}};
         for (const auto& [field, label] : fields)
             auditAddChangeIfPresent(lines, o, n, field, QLatin1String(label));
+        // A passcode change is saved with the branding form; its data never
+        // holds the passcode, so only the summary tells it apart.
+        if (auditPlainSummary(r.entry) == QLatin1String("Admin passcode saved."))
+            return lines.isEmpty() ? QStringLiteral("Admin passcode changed.") : QStringLiteral("Admin passcode changed. ") + linesOrEmpty(lines);
         return lines.isEmpty() ? QStringLiteral("Branding settings saved.") : linesOrEmpty(lines);
     }
     if (a == QLatin1String("settings.printer.updated") || a == QLatin1String("settings.printer.removed")) {

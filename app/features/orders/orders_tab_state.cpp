@@ -6,6 +6,7 @@
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/membership_loss.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
@@ -141,6 +142,13 @@ void OrdersTabState::setRestaurant(const RestaurantSummary& restaurant)
     m_quietWindowTimer->stop();
     m_ignoreRealtimeUntil.reset();
     m_droppedDuringQuietWindow = false;
+    forgetRestaurantFigures();
+    emit changed();
+    start();
+}
+
+void OrdersTabState::forgetRestaurantFigures()
+{
     m_orders.clear();
     m_mergedOrders.clear();
     m_billLines.clear();
@@ -154,8 +162,6 @@ void OrdersTabState::setRestaurant(const RestaurantSummary& restaurant)
     m_viewDirection = -1;
     m_currentView = QStringLiteral("list");
     m_selectedMergeOrderIds.clear();
-    emit changed();
-    start();
 }
 
 void OrdersTabState::setAccess(const UserAccess& access)
@@ -384,6 +390,12 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         if (!current())
             co_return;
         m_loadError = errorText(error);
+        // No longer a member: an empty board would pass for a quiet day.
+        if (isNotMemberError(error)) {
+            forgetRestaurantFigures();
+            m_loadError = notMemberMessage();
+            reportMembershipLost(restaurant.id);
+        }
     }
     m_isLoading = false;
     emit changed();

@@ -180,6 +180,8 @@ protected:
 private:
     void notifyInternalViewChanged();
     void showView(const QString& view, int direction);
+    // Drops what the tab holds of its restaurant: its day, bills and views.
+    void forgetRestaurantFigures();
     void replaceOrder(const OrderSummary& updated);
     void beginQuietWindow();
     void endQuietWindow();

@@ -73,6 +73,12 @@ QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verif
         }
     } catch (const std::exception& error) {
         firstError = cleanSupabaseErrorText(error);
+        // A locked check is locked for the other procedure too: asking it
+        // would only record the same refusal twice.
+        if (isAdminPasscodeLock(error)) {
+            verdict.lockedMessage = *firstError;
+            co_return verdict;
+        }
     }
     if (!action.current())
         co_return verdict;

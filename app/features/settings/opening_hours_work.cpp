@@ -91,6 +91,18 @@ QString SettingsOpeningHoursWork::closingTime() const
     return frame().values().closingTimeField;
 }
 
+std::optional<QString> SettingsOpeningHoursWork::savedOpeningTime() const
+{
+    const SettingsRestaurantRow& stored = frame().values().restaurant;
+    return stored.openingTimeStored ? std::optional<QString>(stored.openingTime) : std::nullopt;
+}
+
+std::optional<QString> SettingsOpeningHoursWork::savedClosingTime() const
+{
+    const SettingsRestaurantRow& stored = frame().values().restaurant;
+    return stored.closingTimeStored ? std::optional<QString>(stored.closingTime) : std::nullopt;
+}
+
 void SettingsOpeningHoursWork::setOpeningTime(const QString& time)
 {
     frame().values().openingTimeField = normalizeSettingsTime(time);
@@ -142,6 +154,8 @@ QCoro::Task<> SettingsOpeningHoursWork::saveOpeningHours()
         tab.values().restaurant.autoAccessEnabled = enabled;
         tab.values().restaurant.openingTime = opening;
         tab.values().restaurant.closingTime = closing;
+        tab.values().restaurant.openingTimeStored = true;
+        tab.values().restaurant.closingTimeStored = true;
         tab.showSnack(QStringLiteral("Opening hours saved."));
     } catch (const std::exception& error) {
         if (!action.current())

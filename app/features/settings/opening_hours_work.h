@@ -4,6 +4,8 @@
 
 #include <QTime>
 
+#include <optional>
+
 namespace kobu {
 
 // Minutes after midnight of a time text, read as the settings read times.
@@ -28,6 +30,9 @@ public:
     void setAutoAccessEnabled(bool enabled);
     QString openingTime() const;
     QString closingTime() const;
+    // The time the restaurant's row holds; none while nothing was saved.
+    std::optional<QString> savedOpeningTime() const;
+    std::optional<QString> savedClosingTime() const;
     // The chosen time as "HH:mm"; the page redraws.
     void setOpeningTime(const QString& time);
     void setClosingTime(const QString& time);

@@ -1,6 +1,7 @@
 #include "app/features/settings/qr_generator_work.h"
 
 #include "app/features/settings/settings_tab_state.h"
+#include "app/shared/constants/kobu_constants.h"
 #include "app/shared/constants/kobu_customer_links.h"
 
 #include <QClipboard>
@@ -29,6 +30,7 @@ SettingsQrItem settingsQrItem(const QString& slug, const QString& name, const QS
     item.tableName = name;
     item.orderUrl = buildKobuCustomerOrderUrl(slug, tableName);
     item.imageUrl = buildKobuCustomerQrImageUrl(item.orderUrl);
+    item.leadsNowhere = kobuOrderingSiteIsPlaceholder();
     return item;
 }
 

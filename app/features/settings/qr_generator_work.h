@@ -13,6 +13,9 @@ struct SettingsQrItem {
     QString orderUrl;
     // The outside service's image of orderUrl; empty when none is configured.
     QString imageUrl;
+    // The link was made while the ordering site was the built-in
+    // placeholder: it leads nowhere, and a poster of it says so.
+    bool leadsNowhere = false;
     bool operator==(const SettingsQrItem&) const = default;
 };
 

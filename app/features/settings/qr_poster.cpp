@@ -114,6 +114,24 @@ QString trimmedOr(const QString& first, const QString& second)
 
 } // namespace
 
+QString qrPosterInvitationText(const SettingsQrItem& item)
+{
+    return item.leadsNowhere ? QStringLiteral("This QR code points to no ordering site yet. Do not print it until the "
+                                              "ordering site's address is set.")
+                             : QStringLiteral("Open the menu, browse items, and place your order from your phone.");
+}
+
+QString qrPosterLinkIntroText(const SettingsQrItem& item)
+{
+    return item.leadsNowhere ? QStringLiteral("This link leads to no ordering site yet:")
+                             : QStringLiteral("If scanning does not work, type this link:");
+}
+
+QColor qrPosterNoteColor(const SettingsQrItem& item, const QColor& usual)
+{
+    return item.leadsNowhere ? QColor(QStringLiteral("#B91C1C")) : usual;
+}
+
 QString qrPosterRestaurantName(const SettingsFrame& frame, const SettingsQrItem& item, bool useBrandingName)
 {
     const QString branding = trimmedOr(frame.values().branding.restaurantName, frame.restaurant().name);
@@ -147,8 +165,7 @@ QCoro::Task<QByteArray> buildQrPosterPdfBytes(SettingsQrItem item, QString resta
         gap(18),
         text(QStringLiteral("SCAN TO ORDER"), 14, true, kInk),
         gap(8),
-        text(QStringLiteral("Open the menu, browse items, and place your order from your phone."), 10.5, false,
-             QColor(QStringLiteral("#52525B")), 2),
+        text(qrPosterInvitationText(item), 10.5, item.leadsNowhere, qrPosterNoteColor(item, QColor(QStringLiteral("#52525B"))), 2),
         gap(18),
         centredRow({qrBox(item.orderUrl)}),
     };
@@ -157,7 +174,7 @@ QCoro::Task<QByteArray> buildQrPosterPdfBytes(SettingsQrItem item, QString resta
         body.push_back(text(label, 15, true, kInk, 2));
     }
     body.push_back(gap(label.isEmpty() ? 14 : 12));
-    body.push_back(text(QStringLiteral("If scanning does not work, type this link:"), 9.5, false, QColor(QStringLiteral("#71717A"))));
+    body.push_back(text(qrPosterLinkIntroText(item), 9.5, item.leadsNowhere, qrPosterNoteColor(item, QColor(QStringLiteral("#71717A")))));
     body.push_back(gap(5));
     PdfText link;
     link.text = item.orderUrl;
@@ -279,7 +296,8 @@ QCoro::Task<> downloadRestaurantQrPoster(QPointer<SettingsFrame> frame, Settings
 QString qrPosterPreviewCacheKey(const SettingsQrItem& item, const QString& restaurantName, const QString& tableLabel,
                                 const QString& logoAddress)
 {
-    return QStringList {item.orderUrl, item.tableName, restaurantName.trimmed(), tableLabel.trimmed(), logoAddress.trimmed()}
+    return QStringList {item.orderUrl, item.tableName, restaurantName.trimmed(), tableLabel.trimmed(), logoAddress.trimmed(),
+                        item.leadsNowhere ? QStringLiteral("nowhere") : QString()}
         .join(QStringLiteral("||"));
 }
 

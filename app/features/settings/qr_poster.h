@@ -3,6 +3,7 @@
 #include "app/features/settings/qr_generator_work.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -10,6 +11,12 @@
 namespace kobu {
 
 class SettingsFrame;
+
+// The poster's line under "SCAN TO ORDER" and the one above its written
+// link. For a link that leads nowhere they say so instead, in red on paper.
+QString qrPosterInvitationText(const SettingsQrItem& item);
+QString qrPosterLinkIntroText(const SettingsQrItem& item);
+QColor qrPosterNoteColor(const SettingsQrItem& item, const QColor& usual);
 
 // The name a poster carries. With useBrandingName: the branding name, else
 // the restaurant's. Without: the item's name first. "Restaurant Menu" when
@@ -33,8 +40,8 @@ QString restaurantQrPosterFileName(const SettingsFrame& frame, const SettingsQrI
 QCoro::Task<> downloadTableQrPoster(QPointer<SettingsFrame> frame, SettingsQrItem item);
 QCoro::Task<> downloadRestaurantQrPoster(QPointer<SettingsFrame> frame, SettingsQrItem item);
 
-// The preview cache's key: link, name, restaurant name, table label and
-// logo, joined with "||".
+// The preview cache's key: link, name, restaurant name, table label, logo
+// and whether the link leads nowhere, joined with "||".
 QString qrPosterPreviewCacheKey(const SettingsQrItem& item, const QString& restaurantName, const QString& tableLabel,
                                 const QString& logoAddress);
 

@@ -3,6 +3,7 @@
 #include "app/shared/app/appearance.h"
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/membership_loss.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
@@ -383,7 +384,11 @@ QCoro::Task<> SettingsTabState::loadSettings()
     } catch (const std::exception& error) {
         if (!stillMine())
             co_return;
-        showSnack(QStringLiteral("Could not load settings: ") + cleanSupabaseErrorText(error), true);
+        // No longer a member: the shell says so in every tab's place.
+        if (isNotMemberError(error))
+            reportMembershipLost(restaurantId);
+        else
+            showSnack(QStringLiteral("Could not load settings: ") + cleanSupabaseErrorText(error), true);
     }
     if (!stillMine())
         co_return;

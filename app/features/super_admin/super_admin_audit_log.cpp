@@ -1,6 +1,7 @@
 #include "app/features/super_admin/super_admin_audit_log.h"
 
 #include "app/features/super_admin/super_admin_values.h"
+#include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/row_values.h"
 
 #include <QHash>
@@ -11,9 +12,9 @@ namespace kobu {
 
 namespace {
 
-// The console's own labels. The workspace's audit views use theirs
-// (auditHumanActionLabel), which know other keys and fall back otherwise;
-// where both name a key they agree today, but neither follows the other.
+// The console's own labels. An action only the workspace's audit views
+// name (auditTableActionLabel) reads as there; where both name a key they
+// agree today, but neither follows the other.
 const QHash<QString, QString>& actionLabels()
 {
     static const QHash<QString, QString> labels{
@@ -176,6 +177,9 @@ QString superAdminAuditActionLabel(const QString& action)
     const auto found = actionLabels().constFind(key);
     if (found != actionLabels().constEnd())
         return *found;
+    // The restaurant's own actions read as its own log reads them.
+    if (const std::optional<QString> workspace = auditTableActionLabel(action))
+        return *workspace;
     return superAdminStatusLabel(QString(action).replace(QLatin1Char('.'), QLatin1Char('_')));
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/shared/utils/row_values.h"
 
+#include <QRegularExpression>
+
 namespace kobu {
 
 RestaurantBrandingSettings settingsBrandingFields(const RestaurantBrandingSettings& branding)
@@ -12,6 +14,17 @@ RestaurantBrandingSettings settingsBrandingFields(const RestaurantBrandingSettin
     return fields;
 }
 
+namespace {
+
+// A stored time the settings read as one; anything else reads as the default.
+bool readsAsTime(const QVariant& value)
+{
+    static const QRegularExpression time(QStringLiteral("^[0-9]{1,2}:[0-9]{2}"));
+    return !isNullValue(value) && time.match(stringValue(value).trimmed()).hasMatch();
+}
+
+} // namespace
+
 SettingsRestaurantRow SettingsRestaurantRow::fromRow(const std::optional<Row>& row)
 {
     SettingsRestaurantRow values;
@@ -19,9 +32,12 @@ SettingsRestaurantRow SettingsRestaurantRow::fromRow(const std::optional<Row>& r
         return values;
     values.restaurantActive = trueUnlessFalse(row->value(QStringLiteral("is_active")));
     values.autoAccessEnabled = storedTrue(row->value(QStringLiteral("auto_access_enabled")));
-    values.openingTime = normalizeSettingsTime(row->value(QStringLiteral("opening_time")));
+    const QVariant opening = row->value(QStringLiteral("opening_time"));
+    values.openingTime = normalizeSettingsTime(opening);
+    values.openingTimeStored = readsAsTime(opening);
     const QVariant closing = row->value(QStringLiteral("closing_time"));
     values.closingTime = normalizeSettingsTime(isNullValue(closing) ? QVariant(QStringLiteral("21:00")) : closing);
+    values.closingTimeStored = readsAsTime(closing);
     values.appAppearance = normalizeSettingsAppearance(row->value(QStringLiteral("app_appearance")));
     return values;
 }

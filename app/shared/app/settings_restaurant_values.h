@@ -22,6 +22,9 @@ struct SettingsRestaurantRow {
     QString openingTime = QStringLiteral("09:00");
     QString closingTime = QStringLiteral("21:00");
     QString appAppearance = QStringLiteral("system");
+    // Whether the row holds a time there, rather than the default standing in.
+    bool openingTimeStored = false;
+    bool closingTimeStored = false;
 
     // Only a stored false is inactive, only a stored true switches the
     // schedule on; a missing closing time is "21:00", an unreadable time

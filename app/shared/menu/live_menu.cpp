@@ -1,6 +1,7 @@
 #include "app/shared/menu/live_menu.h"
 
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/membership_loss.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "backend/client/realtime.h"
@@ -139,16 +140,29 @@ QCoro::Task<> LiveMenu::load(bool light, bool announceFailure)
     m_loads.readStarted();
     std::optional<MenuSnapshot> snapshot;
     QString failure;
+    bool notMember = false;
     try {
         auto read = loadMenuSnapshot(restaurantId, m_tab.menuReads());
         snapshot = co_await std::move(read);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
+        notMember = isNotMemberError(error);
     }
     if (!owner)
         co_return;
     m_loads.readEnded();
     const bool sameRestaurant = m_restaurant.id == restaurantId;
+    if (notMember && sameRestaurant) {
+        // The menu of a restaurant the user left is not kept on screen; the
+        // shell says why on every tab.
+        m_loads.discardBegun();
+        m_tab.forgetRestaurant();
+        m_loading = false;
+        m_statusText = notMemberMessage();
+        m_tab.menuStateChanged();
+        reportMembershipLost(restaurantId);
+        co_return;
+    }
     if (snapshot && sameRestaurant && sequence > m_owedAfter)
         m_reloadOwed = false;
     if (snapshot && sameRestaurant && m_loads.claim(sequence))

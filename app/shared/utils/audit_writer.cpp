@@ -118,6 +118,16 @@ QVariant mapOrNull(const std::optional<QVariantMap>& map)
 
 } // namespace
 
+std::optional<QString> auditTableActionLabel(const QString& action)
+{
+    const QString key = action.trimmed().toLower();
+    if (const auto found = auditLabels().constFind(key); found != auditLabels().constEnd())
+        return *found;
+    if (const auto found = stockLabels().constFind(key); found != stockLabels().constEnd())
+        return *found;
+    return std::nullopt;
+}
+
 QString auditHumanActionLabel(const QString& action)
 {
     const QString key = action.trimmed().toLower();

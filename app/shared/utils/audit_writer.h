@@ -27,6 +27,9 @@ QCoro::Task<> kobuWriteAuditLog(UserAccess access, QString action, QString entit
                                 RestaurantSummary restaurant, QString summary, AuditLogDetails details = {});
 
 QString auditHumanActionLabel(const QString& action);
+// The label the workspace's table gives the action; none for an action it
+// only spells out from the key.
+std::optional<QString> auditTableActionLabel(const QString& action);
 QString kobuAuditActorRoleValue(const UserAccess& access, const RestaurantSummary& restaurant);
 
 bool isAdminPasscodeFailure(const std::exception& error);

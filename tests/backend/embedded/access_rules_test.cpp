@@ -36,7 +36,15 @@ TEST_F(AccessRulesTest, MemberSeesOnlyTheirRestaurantsRows)
 {
     actAs(createMember(restaurantA, QStringLiteral("waiter")));
     EXPECT_EQ(notes(), QStringList{"a1"});
-    EXPECT_TRUE(notes(restaurantB).isEmpty());
+    // Another restaurant's rows asked for by name are refused, never read
+    // as an empty restaurant.
+    try {
+        notes(restaurantB);
+        ADD_FAILURE() << "another restaurant's orders were read";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QLatin1String(errorcode::notMember));
+        EXPECT_EQ(error.message(), QStringLiteral("This restaurant is not among your restaurants."));
+    }
     const Rows restaurants = await(backend().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute());
     ASSERT_EQ(restaurants.size(), 1);
     EXPECT_EQ(restaurants.at(0).value("id"), restaurantA);

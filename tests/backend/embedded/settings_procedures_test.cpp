@@ -76,6 +76,32 @@ public:
     {
         return await(service(QStringLiteral("audit_logs")).eq(QStringLiteral("action"), action).execute());
     }
+    QString menuItem(const QString& name, const QVariant& stock)
+    {
+        Row row{{"restaurant_id", restaurant}, {"name", name}, {"base_price", 50.0}};
+        if (stock.isNull())
+            row.insert("stock_enabled", false);
+        else
+            row.insert("stock_count", stock);
+        return seedOne(QStringLiteral("menu_items"), row).value("id").toString();
+    }
+    // Places an order at the till: {menu item id: quantity}.
+    Row place(const QList<std::pair<QString, int>>& lines)
+    {
+        QVariantList items;
+        for (const auto& [item, quantity] : lines)
+            items.append(QVariantMap{{"menu_item_id", item}, {"variant_id", QVariant()}, {"quantity", quantity}});
+        return await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
+                                   {{"p_restaurant_id", restaurant}, {"p_order_type", "dine_in"}, {"p_items", items}}))
+            .toList()
+            .value(0)
+            .toMap();
+    }
+    QDate today() const { return clock().nowUtc().toLocalTime().date(); }
+    Row menuRow(const QString& id)
+    {
+        return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), id).single());
+    }
 
     QString restaurant;
     QString admin;
@@ -195,6 +221,111 @@ TEST_F(SettingsProceduresTest, ClearingIsRefusedToOtherRolesAndForReversedOrUnre
                                        {"p_admin_passcode", "7316"}})),
               QStringLiteral("Select both starting and ending dates."));
     EXPECT_EQ(orderIds(), QStringList{order});
+}
+
+TEST_F(SettingsProceduresTest, BillNumbersAreNeverGivenAgainAfterTheirOrdersAreCleared)
+{
+    const QString tea = menuItem(QStringLiteral("Tea"), QVariant());
+    const QString other = createRestaurant(QStringLiteral("Other"));
+    seedOne(QStringLiteral("orders"), {{"restaurant_id", other}, {"order_number", 7}});
+    const auto merge = [&] {
+        return await(backend().rpc(QStringLiteral("kobu_create_merged_order"),
+                                   {{"p_restaurant_id", restaurant},
+                                    {"p_day", today().toString(QStringLiteral("yyyyMMdd"))},
+                                    {"p_merged_order", QVariantMap{{"source_orders", QVariantList{}}, {"items", QVariantList{}}}}}))
+            .toList()
+            .value(0)
+            .toMap()
+            .value("merged_order_number")
+            .toString();
+    };
+    actAs(admin);
+    for (int expected = 1; expected <= 3; ++expected)
+        EXPECT_EQ(place({{tea, 1}}).value("order_number").toLongLong(), expected);
+    const QString firstMerged = merge();
+    EXPECT_TRUE(firstMerged.endsWith(QStringLiteral("-001"))) << firstMerged.toStdString();
+
+    EXPECT_EQ(await(clear(today(), today(), QStringLiteral("7316"))).toMap().value("deleted_orders").toInt(), 3);
+    EXPECT_EQ(place({{tea, 1}}).value("order_number").toLongLong(), 4);
+    // A terminal writing the order itself (the till's fall-back) gets the
+    // store's number, whatever it read and sent.
+    actAs(createMember(restaurant, QStringLiteral("waiter")));
+    const Rows direct = await(backend()
+                                  .from(QStringLiteral("orders"))
+                                  .select(QStringLiteral("id, order_number"))
+                                  .insert(Row{{"restaurant_id", restaurant}, {"order_type", "dine_in"}, {"status", "pending"}, {"order_number", 1}}));
+    ASSERT_EQ(direct.size(), 1);
+    EXPECT_EQ(direct.first().value("order_number").toLongLong(), 5);
+
+    // Cleared again with the newest orders: the count goes on above them.
+    actAs(admin);
+    EXPECT_EQ(await(clear(today(), today(), QStringLiteral("7316"))).toMap().value("deleted_orders").toInt(), 2);
+    EXPECT_EQ(place({{tea, 1}}).value("order_number").toLongLong(), 6);
+    const QString secondMerged = merge();
+    EXPECT_EQ(secondMerged, firstMerged.left(firstMerged.size() - 3) + QStringLiteral("002"));
+    // Another restaurant's count is its own.
+    EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("order_number")).eq(QStringLiteral("restaurant_id"), other).single())
+                  .value("order_number")
+                  .toLongLong(),
+              7);
+}
+
+TEST_F(SettingsProceduresTest, ABillsNumberNeverChanges)
+{
+    const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurant}, {"order_number", 3}}).value("id").toString();
+    const QString merged = seedOne(QStringLiteral("merged_orders"), {{"restaurant_id", restaurant}, {"merged_order_number", "MO-20260115-003"}})
+                               .value("id")
+                               .toString();
+    struct Case {
+        const char* table;
+        QString id;
+        const char* column;
+        QVariant value;
+    };
+    const Case cases[] = {{"orders", order, "order_number", 1}, {"merged_orders", merged, "merged_order_number", "MO-20260115-001"}};
+    actAs(admin);
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        try {
+            await(backend().from(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), c.id).update({{column, c.value}}));
+            ADD_FAILURE() << c.table << " renumbered";
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("A bill's number never changes."));
+        }
+        EXPECT_NE(await(service(table).eq(QStringLiteral("id"), c.id).single()).value(column), c.value);
+    }
+}
+
+TEST_F(SettingsProceduresTest, ClearingPendingOrdersGivesBackTheStockTheyTook)
+{
+    const QString tea = menuItem(QStringLiteral("Tea"), 3);
+    const QString dosa = menuItem(QStringLiteral("Dosa"), 3);
+    actAs(admin);
+    const Row pending = place({{tea, 2}, {dosa, 1}});
+    const Row accepted = place({{tea, 1}});
+    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), accepted.value("id")).update({{"status", "accepted"}}));
+    EXPECT_EQ(menuRow(tea).value("stock_count").toLongLong(), 0);
+    EXPECT_EQ(menuRow(tea).value("is_available"), QVariant(false));
+
+    EXPECT_EQ(await(clear(today(), today(), QStringLiteral("7316"))).toMap().value("deleted_orders").toInt(), 2);
+    // The pending order's units are back and Tea is on sale again; what the
+    // kitchen had accepted stays taken.
+    EXPECT_EQ(menuRow(tea).value("stock_count").toLongLong(), 2);
+    EXPECT_EQ(menuRow(tea).value("is_available"), QVariant(true));
+    EXPECT_EQ(menuRow(dosa).value("stock_count").toLongLong(), 3);
+
+    QStringList returned;
+    for (const Row& entry : auditRows(QStringLiteral("menu.item.stock_count_changed"))) {
+        const QVariantMap metadata = entry.value("metadata").toMap();
+        if (metadata.value("operation") != QStringLiteral("order_cleared"))
+            continue;
+        EXPECT_EQ(metadata.value("order_id"), pending.value("id"));
+        EXPECT_EQ(entry.value("user_id"), admin);
+        returned.append(entry.value("summary").toString());
+    }
+    EXPECT_EQ(returned, (QStringList{QStringLiteral("Stock of Tea returned by clearing ORD-1: 0 to 2."),
+                                     QStringLiteral("Stock of Dosa returned by clearing ORD-1: 2 to 3.")}));
 }
 
 } // namespace

@@ -352,12 +352,18 @@ public:
         return rows;
     }
     // All rows of every table with their rowids, and every index and
-    // trigger; not the settings a store writes when it opens.
-    static QStringList contentsOf(sqlite3* db)
+    // trigger; not the settings a store writes when it opens. With like,
+    // only of the tables that file holds (a later upgrade adds its own).
+    static QStringList contentsOf(sqlite3* db, sqlite3* like = nullptr)
     {
-        QStringList all = rowsOf(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"));
-        for (const QString& table : rowsOf(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                              "AND name NOT IN ('schema_migrations', 'store_settings') ORDER BY name"))) {
+        const QStringList tables = rowsOf(like ? like : db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                                          "AND name NOT IN ('schema_migrations', 'store_settings') ORDER BY name"));
+        QStringList all;
+        for (const QString& object : rowsOf(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"))) {
+            if (tables.contains(object.section(QLatin1Char('|'), 2, 2)))
+                all.append(object);
+        }
+        for (const QString& table : tables) {
             const QString name = table.section(QLatin1Char(':'), 1);
             for (const QString& row : rowsOf(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(name)))
                 all.append(name + QLatin1Char('/') + row);
@@ -428,7 +434,7 @@ TEST_F(SqliteUpgradeTest, TheOrderWordRulesAsEqualitiesRefuseWhatTheListsDidAndA
     sqlite3* db = open(path);
     run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     run(oldDb, QStringLiteral("PRAGMA foreign_keys = ON"));
-    EXPECT_EQ(contentsOf(db).join(QLatin1Char('\n')).toStdString(), contents.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(contentsOf(db, oldDb).join(QLatin1Char('\n')).toStdString(), contents.join(QLatin1Char('\n')).toStdString());
     EXPECT_TRUE(rowsOf(db, QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
     EXPECT_FALSE(rowsOf(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'orders'")).value(0).contains(QLatin1String("IN ('")));
 

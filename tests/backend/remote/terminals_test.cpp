@@ -186,8 +186,13 @@ TEST_F(TerminalsTest, AMemberOfOneRestaurantFindsNothingOfAnotherOverTheWire)
     const QString theirs = placeOrder(*outsider, QStringLiteral("T9"), other, otherTea);
     ASSERT_FALSE(theirs.isEmpty());
 
-    // Reads: nothing of the other restaurant, asked outright or by filter.
-    EXPECT_TRUE(await(counter->from(QStringLiteral("orders")).select(QStringLiteral("*")).eq(QStringLiteral("restaurant_id"), other).execute()).isEmpty());
+    // Reads: nothing of the other restaurant, asked outright (refused) or by filter.
+    try {
+        await(counter->from(QStringLiteral("orders")).select(QStringLiteral("*")).eq(QStringLiteral("restaurant_id"), other).execute());
+        ADD_FAILURE() << "another restaurant's orders were read";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QLatin1String(errorcode::notMember));
+    }
     EXPECT_TRUE(await(counter->from(QStringLiteral("orders")).select(QStringLiteral("*")).eq(QStringLiteral("id"), theirs).execute()).isEmpty());
     EXPECT_TRUE(await(counter->from(QStringLiteral("order_items")).select(QStringLiteral("*")).execute()).isEmpty());
     EXPECT_EQ(await(counter->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).execute()).size(), 1);

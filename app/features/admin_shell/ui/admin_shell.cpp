@@ -351,6 +351,15 @@ void AdminShell::ensureTabBuilt(int tabIndex)
         m_tabStack->addWidget(m_slots[tabIndex]);
     }
     QStackedWidget* slot = m_slots[tabIndex];
+    // No figures of a restaurant the user left stay on any tab.
+    if (m_state->membershipLost()) {
+        if (!m_memberCards[tabIndex]) {
+            m_memberCards[tabIndex] = buildMembershipLostCard(slot);
+            slot->addWidget(m_memberCards[tabIndex]);
+        }
+        slot->setCurrentWidget(m_memberCards[tabIndex]);
+        return;
+    }
     if (!m_state->canAccessTab(tabIndex)) {
         if (!m_roleCards[tabIndex]) {
             m_roleCards[tabIndex] = buildRoleBlockedCard(tabIndex, slot);

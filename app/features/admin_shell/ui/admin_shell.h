@@ -72,6 +72,7 @@ private:
     std::array<QStackedWidget*, kShellTabCount> m_slots{};
     std::array<QWidget*, kShellTabCount> m_tabViews{};
     std::array<QWidget*, kShellTabCount> m_roleCards{};
+    std::array<QWidget*, kShellTabCount> m_memberCards{};
     QWidget* m_slideOverlay = nullptr;
     WindowsInAppAlertOverlay* m_alertOverlay = nullptr;
     bool m_desktopShown = true;

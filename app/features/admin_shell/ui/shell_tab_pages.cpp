@@ -3,9 +3,11 @@
 #include "app/features/admin_shell/admin_shell_state.h"
 #include "app/features/admin_shell/ui/placeholder_tabs.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/membership_loss.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/card_frame.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -16,13 +18,14 @@ namespace {
 
 class RoleBlockedCard : public KobuCardFrame {
 public:
-    RoleBlockedCard(int tabIndex, QWidget* parent)
+    RoleBlockedCard(const QString& message, const QString& name, QWidget* parent)
         : KobuCardFrame(parent)
-        , m_label(new QLabel(roleBlockedMessage(tabIndex), this))
+        , m_label(new QLabel(message, this))
     {
-        setObjectName(QStringLiteral("roleBlockedCard"));
+        setObjectName(name);
         m_label->setWordWrap(true);
         m_label->setAlignment(Qt::AlignCenter);
+        m_label->setTextFormat(Qt::PlainText);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->addWidget(m_label);
@@ -40,18 +43,35 @@ private:
     QLabel* m_label;
 };
 
+// A page with the card in its middle.
+QWidget* cardPage(RoleBlockedCard* card, QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    // In a row rather than aligned, so a message that wraps gets the height
+    // of its lines at the card's width.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    card->setMaximumWidth(430);
+    row->addWidget(card, 4);
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    return page;
+}
+
 } // namespace
 
 QWidget* buildRoleBlockedCard(int tabIndex, QWidget* parent)
 {
     auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    auto* card = new RoleBlockedCard(tabIndex, page);
-    card->setMaximumWidth(430);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return page;
+    return cardPage(new RoleBlockedCard(roleBlockedMessage(tabIndex), QStringLiteral("roleBlockedCard"), page), page);
+}
+
+QWidget* buildMembershipLostCard(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    return cardPage(new RoleBlockedCard(notMemberMessage(), QStringLiteral("membershipLostCard"), page), page);
 }
 
 namespace {

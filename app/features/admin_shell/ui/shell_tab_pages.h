@@ -19,5 +19,8 @@ QWidget* buildShellTabPage(int tabIndex, AdminShellState& shell, QWidget* parent
 
 // Shown in a tab's place while the role does not allow it.
 QWidget* buildRoleBlockedCard(int tabIndex, QWidget* parent);
+// Shown in every tab's place once the user is no member of the restaurant,
+// until the shell's refresh finds the membership again.
+QWidget* buildMembershipLostCard(QWidget* parent);
 
 } // namespace kobu

@@ -37,6 +37,13 @@ ClearOrderDataDialog::ClearOrderDataDialog(SettingsFrame& state, QWidget* parent
     intro->setWordWrap(true);
     kobuStyleLabel(intro, kobuWindowsFont(600, 13), TextTone::Body);
     column->addWidget(intro);
+    auto* after = new QLabel(QStringLiteral("Stock taken by orders still pending goes back to their dishes. "
+                                            "Order numbers carry on from the last one issued."),
+                             body);
+    after->setObjectName(QStringLiteral("clearOrderDataAfter"));
+    after->setWordWrap(true);
+    kobuStyleLabel(after, kobuWindowsFont(600, 12), TextTone::Muted);
+    column->addWidget(after);
     m_dates = settingsDateRangeFields(m_work, SettingsDateRangeFields::Look::CalendarButton, kClearTag, this);
     column->addWidget(m_dates->box(true));
     column->addWidget(m_dates->box(false));

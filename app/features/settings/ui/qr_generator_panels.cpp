@@ -11,9 +11,12 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/utils/restaurant_action.h"
+#include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/elided_label.h"
 #include "app/shared/widgets/themed_widget.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,6 +54,39 @@ void addPlaceholderSiteNotice(QBoxLayout* column, QWidget* parent)
     column->addWidget(notice);
 }
 
+// A poster whose code leads nowhere is made only once the owner, told so,
+// still asks for it: printed and stuck on a table, it would fail customers.
+QCoro::Task<> downloadPosterAskingFirst(QPointer<QWidget> parent, QPointer<SettingsFrame> frame, SettingsQrItem item, bool table)
+{
+    if (!frame)
+        co_return;
+    if (item.leadsNowhere) {
+        const RestaurantAction action(*frame);
+        auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+        dialog->setObjectName(QStringLiteral("qrNoOrderingSiteDialog"));
+        auto* column = new QVBoxLayout(dialog);
+        addDialogTitle(dialog, column, QStringLiteral("No Ordering Site Set"));
+        auto* message = new QLabel(QStringLiteral("This poster's QR code and link point to no ordering site until its address is set "
+                                                  "(KOBU_ORDERING_SITE_ORIGIN): customers who scan it reach nothing. The poster "
+                                                  "says so on the paper. Download it anyway?"),
+                                   dialog);
+        message->setObjectName(QStringLiteral("dialogMessage"));
+        message->setWordWrap(true);
+        message->setTextFormat(Qt::PlainText);
+        kobuStyleLabel(message, kobuWindowsFont(600, 13), TextTone::Body);
+        column->addWidget(message);
+        addDialogButtons(dialog, column, QStringLiteral("Download Anyway"));
+        dialog->resize(420, dialog->sizeHint().height());
+        const bool confirmed = co_await openDialog(dialog);
+        if (!confirmed || !action.current())
+            co_return;
+    }
+    if (table)
+        co_await downloadTableQrPoster(frame, item);
+    else
+        co_await downloadRestaurantQrPoster(frame, item);
+}
+
 // Copy Link and Download QR for an item, in the order given.
 QList<QPushButton*> itemButtons(SettingsFrame& state, const SettingsQrItem& item, bool table, QWidget* parent)
 {
@@ -62,10 +98,11 @@ QList<QPushButton*> itemButtons(SettingsFrame& state, const SettingsQrItem& item
             work->copyQrLink(item);
     });
     QPushButton* download = qrButton(QStringLiteral("Download QR"), table, parent);
-    QObject::connect(download, &QPushButton::clicked, parent, [frame, item, table] {
+    QPointer<QWidget> owner(parent);
+    QObject::connect(download, &QPushButton::clicked, parent, [owner, frame, item, table] {
         if (!frame)
             return;
-        runDetached(table ? downloadTableQrPoster(frame, item) : downloadRestaurantQrPoster(frame, item), kQrTag);
+        runDetached(downloadPosterAskingFirst(owner, frame, item, table), kQrTag);
     });
     return {copy, download};
 }

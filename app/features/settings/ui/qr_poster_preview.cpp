@@ -251,8 +251,8 @@ void QrPosterA5Preview::paintEvent(QPaintEvent*)
     y += m.rule + m.gapB;
     textBlock(QStringLiteral("SCAN TO ORDER"), m.cta, 900, kInk, 1, m.ctaSpacing);
     y += m.gapC;
-    textBlock(QStringLiteral("Open the menu, browse items, and place your order from your phone."), m.description, 500,
-              QColor(QStringLiteral("#52525B")), 2);
+    textBlock(qrPosterInvitationText(m_item), m.description, m_item.leadsNowhere ? 800 : 500,
+              qrPosterNoteColor(m_item, QColor(QStringLiteral("#52525B"))), 2);
     y += m.gapD;
     const double qrSide = width * m.qrShare;
     const QRectF qrBox(card.center().x() - qrSide / 2, y, qrSide, qrSide);
@@ -269,8 +269,8 @@ void QrPosterA5Preview::paintEvent(QPaintEvent*)
         textBlock(m_label, m.label, 900, kInk, 2);
     }
     y += m.gapE;
-    textBlock(QStringLiteral("If scanning does not work, type this link:"), m.description, 500,
-              QColor(QStringLiteral("#71717A")), 2);
+    textBlock(qrPosterLinkIntroText(m_item), m.description, m_item.leadsNowhere ? 800 : 500,
+              qrPosterNoteColor(m_item, QColor(QStringLiteral("#71717A"))), 2);
     y += m.gapF;
     QFont linkFont = kobuWindowsFont(800, m.link);
     const QFontMetricsF linkMetrics(linkFont);

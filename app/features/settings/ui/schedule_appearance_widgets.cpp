@@ -143,11 +143,12 @@ SettingsTimePickerField::SettingsTimePickerField(const QString& label, QWidget* 
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SettingsTimePickerField::showTime(const QString& time)
+void SettingsTimePickerField::showTime(const QString& time, const std::optional<QString>& saved)
 {
     const QString normalized = normalizeSettingsTime(time);
     m_time->setText(formatSettingsTimeLabel(normalized));
-    m_hint->setText(QStringLiteral("Saved as ") + normalized);
+    // Only what the restaurant holds is "saved"; a picked time waits for Save.
+    m_hint->setText(saved ? QStringLiteral("Saved as ") + normalizeSettingsTime(*saved) : QStringLiteral("Not saved yet"));
     m_icon->setPixmap(toneIcon(settings_icon::schedule, 22, TextTone::Muted, devicePixelRatioF()).pixmap(22, 22));
 }
 
@@ -217,8 +218,8 @@ void SettingsOpeningHoursPanel::follow()
     const bool enabled = m_work.autoAccessEnabled();
     m_switch->setChecked(enabled);
     m_status->setText(enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
-    m_opening->showTime(m_work.openingTime());
-    m_closing->showTime(m_work.closingTime());
+    m_opening->showTime(m_work.openingTime(), m_work.savedOpeningTime());
+    m_closing->showTime(m_work.closingTime(), m_work.savedClosingTime());
     m_sentence->setText(m_work.scheduleSentence());
     const bool busy = m_state.isBusy();
     m_save->setEnabled(!busy);

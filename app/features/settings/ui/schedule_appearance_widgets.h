@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QTimeEdit;
 
@@ -49,7 +51,8 @@ class SettingsTimePickerField : public QAbstractButton {
     Q_OBJECT
 public:
     SettingsTimePickerField(const QString& label, QWidget* parent = nullptr);
-    void showTime(const QString& time);
+    // The time shown and the one the restaurant holds (none: nothing saved).
+    void showTime(const QString& time, const std::optional<QString>& saved);
 
 protected:
     // The framed panel inside draws the field.

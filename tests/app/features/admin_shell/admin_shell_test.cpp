@@ -20,6 +20,7 @@
 #include "app/features/admin_shell/ui/shell_chrome.h"
 #include "app/shared/widgets/animated_admin_footer.h"
 #include "app/shared/theme/theme_mode.h"
+#include "app/shared/utils/membership_loss.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/dropdown_form_field.h"
@@ -63,6 +64,17 @@ protected:
         for (const auto& [restaurantId, role] : rolesByRestaurant)
             addMember(restaurantId, staff, role);
         return signIn(staff, email);
+    }
+
+    // ORD-7, pending, placed now.
+    void seedPendingOrder(const QString& restaurantId)
+    {
+        seedOne(QStringLiteral("orders"), {{QStringLiteral("restaurant_id"), restaurantId},
+                                           {QStringLiteral("order_number"), 7},
+                                           {QStringLiteral("order_type"), QStringLiteral("dine_in")},
+                                           {QStringLiteral("status"), QStringLiteral("pending")},
+                                           {QStringLiteral("grand_total"), 250.0},
+                                           {QStringLiteral("created_at"), isoUtc(clock->nowUtc())}});
     }
 
     QString restaurantWith(const QString& name, const QString& appearance)
@@ -445,12 +457,7 @@ namespace {
 TEST_F(AdminShellTest, ATabsMessageIsSeenWhileAnotherTabIsShown)
 {
     const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
-    seedOne(QStringLiteral("orders"), {{QStringLiteral("restaurant_id"), kitchen},
-                                       {QStringLiteral("order_number"), 7},
-                                       {QStringLiteral("order_type"), QStringLiteral("dine_in")},
-                                       {QStringLiteral("status"), QStringLiteral("pending")},
-                                       {QStringLiteral("grand_total"), 250.0},
-                                       {QStringLiteral("created_at"), isoUtc(clock->nowUtc())}});
+    seedPendingOrder(kitchen);
     AdminShell shell(staffWith({{kitchen, QStringLiteral("admin")}}), {});
     showAt(shell, 1280);
     shell.tapTab(kOrdersTab);
@@ -608,6 +615,97 @@ TEST_F(AdminShellTest, TypedTextWithTagsIsDrawnAsTypedOnEveryTab)
         for (const QString& text : step.drawn)
             EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << " is not among " << drawn.join(QStringLiteral(" | ")).toStdString();
     }
+}
+
+} // namespace
+} // namespace kobu::test
+
+namespace kobu::test {
+namespace {
+
+// The owner removes a cook whose program stays open. The next load the
+// store refuses puts the same message in every tab's place and none of the
+// restaurant's figures; the shell's refresh finds the membership again once
+// the cook is a member again.
+TEST_F(AdminShellTest, ARemovedMembersOpenProgramSaysSoOnEveryTabAndShowsNoFigures)
+{
+    const QString kitchen = createRestaurant(QStringLiteral("Harbour"));
+    const QString owner = createMember(kitchen, QStringLiteral("admin"));
+    seedOne(QStringLiteral("menu_items"), {{QStringLiteral("restaurant_id"), kitchen}, {QStringLiteral("name"), QStringLiteral("Tea")},
+                                           {QStringLiteral("base_price"), 20.0}});
+    seedPendingOrder(kitchen);
+    AdminShell shell(staffWith({{kitchen, QStringLiteral("cook")}}), {});
+    showAt(shell, 1280);
+    shell.tapTab(kMenuTab);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return menuTab(shell) && menuTab(shell)->state()->menuItems().size() == 1; }));
+    shell.tapTab(kOrdersTab);
+    settle();
+    OrdersTab* orders = ordersTab(shell);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(waitUntil([orders] { return orders->listView()->cards().size() == 1; }));
+    QAbstractButton* refresh = nullptr;
+    for (auto* button : shell.findChildren<ShellCommandButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Refresh current page") && button->isVisible())
+            refresh = button;
+    }
+    ASSERT_NE(refresh, nullptr);
+
+    actAs(owner);
+    await(backend().rpc(QStringLiteral("kobu_remove_restaurant_member"),
+                        {{QStringLiteral("p_restaurant_id"), kitchen},
+                         {QStringLiteral("p_email"), QStringLiteral("staff@example.test")},
+                         {QStringLiteral("p_role"), QStringLiteral("cook")}}));
+    actAs(staff);
+    hideKobuTopActivitySnack();
+    refresh->click();
+    settle();
+    // The board drops the day it showed rather than passing for a quiet one.
+    EXPECT_TRUE(orders->state()->orders().isEmpty());
+    EXPECT_EQ(orders->state()->loadError(), notMemberMessage());
+    KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->message(), notMemberMessage());
+
+    const auto showsMessage = [&](int index) {
+        QWidget* place = shell.tabPlace(index);
+        QWidget* card = place ? place->findChild<QWidget*>(QStringLiteral("membershipLostCard")) : nullptr;
+        if (!card || !card->isVisible())
+            return false;
+        for (QLabel* label : card->findChildren<QLabel*>()) {
+            if (label->text() == notMemberMessage())
+                return true;
+        }
+        return false;
+    };
+    for (const int index : {kMenuTab, kOrdersTab, kSettingsTab}) {
+        SCOPED_TRACE(index);
+        shell.tapTab(index);
+        settle();
+        EXPECT_TRUE(showsMessage(index));
+        if (QWidget* view = shell.tabView(index)) {
+            EXPECT_FALSE(view->isVisible());
+        }
+    }
+
+    // Still removed: a refresh says so again and the message stays.
+    auto checkAgain = [&] {
+        hideKobuTopActivitySnack();
+        refresh->click();
+        settle();
+    };
+    checkAgain();
+    EXPECT_TRUE(showsMessage(kSettingsTab));
+    ASSERT_NE(currentKobuTopActivityNotice(), nullptr);
+    EXPECT_EQ(currentKobuTopActivityNotice()->message(), notMemberMessage());
+
+    // A member again: the tabs come back with the restaurant's day.
+    addMember(kitchen, staff, QStringLiteral("cook"));
+    shell.tapTab(kOrdersTab);
+    settle();
+    checkAgain();
+    EXPECT_FALSE(showsMessage(kOrdersTab));
+    EXPECT_TRUE(waitUntil([orders] { return orders->isVisible() && orders->listView()->cards().size() == 1; }));
 }
 
 } // namespace

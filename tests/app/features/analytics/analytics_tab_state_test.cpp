@@ -186,10 +186,14 @@ TEST_F(AnalyticsTabStateTest, APeriodsLinesAreThoseOfItsOrdersAsAReadByIdsGivesT
     EXPECT_EQ(paged.orders, loaded.orders);
     EXPECT_EQ(paged.orderItems, loaded.orderItems);
 
+    // Refused, not read as an empty month.
     actAs(createMember(other, QStringLiteral("owner")));
-    const AnalyticsLoadedRows foreign = await(loadAnalyticsRows(restaurantId, january));
-    EXPECT_TRUE(foreign.orders.isEmpty());
-    EXPECT_TRUE(foreign.orderItems.isEmpty());
+    try {
+        await(loadAnalyticsRows(restaurantId, january));
+        ADD_FAILURE() << "another restaurant's month was read";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.code(), QLatin1String(errorcode::notMember));
+    }
 }
 
 // Orders of one time come by id in the store's order of texts (that of

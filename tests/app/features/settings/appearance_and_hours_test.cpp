@@ -158,6 +158,14 @@ TEST_F(AppearanceAndHoursTest, HoursArePickedSavedAndJudgedAcrossMidnight)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->sentence()->text(),
               QStringLiteral("Current schedule: 9:00 AM to 9:00 PM. Auto schedule is currently disabled."));
+    // What a field says is saved is only ever what the row holds.
+    const auto texts = [](QWidget* field) {
+        QStringList shown;
+        for (QLabel* label : field->findChildren<QLabel*>())
+            shown << label->text();
+        return shown;
+    };
+    EXPECT_TRUE(texts(panel->openingField()).contains(QStringLiteral("Not saved yet"))) << texts(panel->openingField()).join('|').toStdString();
 
     const auto pick = [&](QAbstractButton* field, const QString& title, QTime time) {
         click(field);
@@ -174,8 +182,11 @@ TEST_F(AppearanceAndHoursTest, HoursArePickedSavedAndJudgedAcrossMidnight)
     click(panel->scheduleSwitch());
     EXPECT_EQ(panel->sentence()->text(), QStringLiteral("Current schedule: 6:00 PM to 2:00 AM. Based on the current time, "
                                                         "this restaurant should be online."));
-    // Nothing is stored before the save.
+    // Nothing is stored before the save, and nothing says so.
     EXPECT_EQ(storedRestaurant().value("auto_access_enabled"), QVariant(false));
+    EXPECT_TRUE(texts(panel->openingField()).contains(QStringLiteral("6:00 PM")));
+    EXPECT_TRUE(texts(panel->openingField()).contains(QStringLiteral("Not saved yet"))) << texts(panel->openingField()).join('|').toStdString();
+    EXPECT_TRUE(texts(panel->closingField()).contains(QStringLiteral("Not saved yet")));
 
     click(panel->saveButton());
     ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Opening hours saved."); })) << shownNotice().toStdString();
@@ -186,6 +197,12 @@ TEST_F(AppearanceAndHoursTest, HoursArePickedSavedAndJudgedAcrossMidnight)
     ASSERT_TRUE(waitUntil([&] { return audit(QStringLiteral("settings.opening_hours.updated")).size() == 1; }));
     EXPECT_EQ(audit(QStringLiteral("settings.opening_hours.updated")).first().value("summary"),
               QStringLiteral("Opening hours changed to 18:00 - 02:00."));
+    EXPECT_TRUE(texts(panel->openingField()).contains(QStringLiteral("Saved as 18:00")));
+    EXPECT_TRUE(texts(panel->closingField()).contains(QStringLiteral("Saved as 02:00")));
+    // A new pick shows beside the time still stored.
+    pick(panel->openingField(), QStringLiteral("Opening Time"), QTime(16, 0));
+    EXPECT_TRUE(texts(panel->openingField()).contains(QStringLiteral("4:00 PM")));
+    EXPECT_TRUE(texts(panel->openingField()).contains(QStringLiteral("Saved as 18:00")));
 }
 
 TEST_F(AppearanceAndHoursTest, AWaiterMayChangeTheAppearanceButNotTheHours)

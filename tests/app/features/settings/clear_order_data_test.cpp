@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +119,46 @@ TEST_F(ClearOrderDataTest, TheChosenLocalDaysAreDeletedWithTheRightPasscode)
                   .size(),
               1);
     EXPECT_TRUE(tab->state()->tool<SettingsClearOrderDataWork>()->startDate().isEmpty());
+}
+
+// What a clear does besides deleting, as the dialog says: the stock a
+// pending order took is back, and the next bill does not take its number.
+TEST_F(ClearOrderDataTest, ClearingGivesPendingStockBackAndNeverReusesTheNumber)
+{
+    showTab(QStringLiteral("admin"));
+    const QString tea = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurantId}, {"name", "Tea"}, {"stock_count", 3}})
+                            .value("id")
+                            .toString();
+    const auto place = [&] {
+        const QVariantList items{QVariantMap{{"menu_item_id", tea}, {"variant_id", QVariant()}, {"quantity", 2}}};
+        return await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
+                                   {{"p_restaurant_id", restaurantId}, {"p_order_type", "dine_in"}, {"p_items", items}}))
+            .toList()
+            .value(0)
+            .toMap()
+            .value("order_number")
+            .toLongLong();
+    };
+    const auto stock = [&] {
+        return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("id"), tea).single()).value("stock_count").toLongLong();
+    };
+    EXPECT_EQ(place(), 1);
+    EXPECT_EQ(stock(), 1);
+
+    ClearOrderDataDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* after = dialog->findChild<QLabel*>(QStringLiteral("clearOrderDataAfter"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->text(), QStringLiteral("Stock taken by orders still pending goes back to their dishes. "
+                                            "Order numbers carry on from the last one issued."));
+    const QDate today = clock().nowLocal().date();
+    pickDay(dialog, QStringLiteral("Starting Date"), today);
+    pickDay(dialog, QStringLiteral("Ending Date"), today);
+    pressDelete(dialog, QStringLiteral("7316"));
+    ASSERT_TRUE(waitUntil([] { return shownNotice() == QStringLiteral("Deleted 1 order(s) and 1 order item(s)."); }))
+        << shownNotice().toStdString();
+    EXPECT_EQ(stock(), 3);
+    EXPECT_EQ(place(), 2);
 }
 
 TEST_F(ClearOrderDataTest, EntriesAreRefusedBeforeTheStoreIsAsked)

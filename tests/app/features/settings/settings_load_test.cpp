@@ -33,10 +33,10 @@ TEST(SettingsRestaurantRow, StoredValuesReadAsTheSettingsShowThem)
         {"inactive", Row {{"is_active", false}}, {false, false, "09:00", "21:00", "system"}},
         {"schedule on", Row {{"auto_access_enabled", true}}, {true, true, "09:00", "21:00", "system"}},
         {"schedule as text", Row {{"auto_access_enabled", "true"}, {"is_active", "false"}}, {}},
-        {"null closing", Row {{"opening_time", "10:30"}, {"closing_time", null}}, {true, false, "10:30", "21:00", "system"}},
+        {"null closing", Row {{"opening_time", "10:30"}, {"closing_time", null}}, {true, false, "10:30", "21:00", "system", true, false}},
         {"unreadable closing", Row {{"closing_time", "late"}}, {true, false, "09:00", "09:00", "system"}},
         {"one-digit minutes", Row {{"opening_time", "7:5"}}, {true, false, "09:00", "21:00", "system"}},
-        {"trailing text", Row {{"opening_time", "7:05x"}, {"closing_time", " 22:45 "}}, {true, false, "07:05", "22:45", "system"}},
+        {"trailing text", Row {{"opening_time", "7:05x"}, {"closing_time", " 22:45 "}}, {true, false, "07:05", "22:45", "system", true, true}},
         {"appearance", Row {{"app_appearance", " DARK "}}, {true, false, "09:00", "21:00", "dark"}},
         {"unknown appearance", Row {{"app_appearance", "sepia"}}, {}},
     };

@@ -4,6 +4,7 @@
 #include "app/features/super_admin/ui/super_admin_audit_logs_view.h"
 #include "app/features/super_admin/ui/super_admin_date_dialog.h"
 #include "app/features/super_admin/ui/super_admin_kit.h"
+#include "app/shared/utils/audit_writer.h"
 #include "backend/embedded/store.h"
 #include "tests/app/features/super_admin/console_fixture.h"
 #include "tests/support/test_support.h"
@@ -262,6 +263,45 @@ TEST_F(ConsoleAuditTest, EntriesStampedAheadOfThisClockAreShownAndDownloaded)
     for (const QJsonValue& row : readCsvWithPython(saver.paths.at(0)))
         summaries << row.toArray().at(7).toString();
     EXPECT_EQ(summaries, (QStringList {"summary", "After midnight.", "Stamped ahead.", "Earlier."}));
+}
+
+// Actions the console's own table does not name (the workforce and owner
+// ledgers, the stock room) read in the list and the CSV as the restaurant's
+// own audit log reads them, never as their stored key spelt out.
+TEST_F(ConsoleAuditTest, WorkspaceActionsAreLabelledAsTheRestaurantsOwnLogLabelsThem)
+{
+    const QStringList actions{QStringLiteral("tavin.staff.salary_payment_saved"), QStringLiteral("tavin.owner.created"),
+                              QStringLiteral("stock.movement.wastage"), QStringLiteral("users.role.assigned")};
+    for (int i = 0; i < actions.size(); ++i)
+        workspaceEntry(actions.at(i), QStringLiteral("Entry %1").arg(i), at(1, QTime(12, i)));
+    openAudit();
+    for (int i = 0; i < actions.size(); ++i) {
+        const QString name = QStringLiteral("auditLog:") + idOf(QStringLiteral("audit_logs"), QStringLiteral("Entry %1").arg(i));
+        auto* tile = page->findChild<SuperAdminAuditLogTile*>(name);
+        ASSERT_NE(tile, nullptr);
+        click(tile->findChild<SuperAdminTapArea*>());
+        QStringList lines;
+        for (QLabel* label : page->findChild<SuperAdminAuditLogTile*>(name)->findChildren<QLabel*>())
+            lines << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Action: ") + auditHumanActionLabel(actions.at(i))))
+            << lines.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(auditHumanActionLabel(actions.first()), QStringLiteral("Salary Payment Saved"));
+
+    pickDay(QStringLiteral("From"), today.addDays(-1));
+    pickDay(QStringLiteral("To"), today.addDays(-1));
+    click(page->findChild<QPushButton*>(QStringLiteral("auditDownload")));
+    ASSERT_TRUE(waitUntil([this] { return !state().audit().isDownloading(); }));
+    ASSERT_EQ(saver.paths.size(), 1);
+    const QJsonArray rows = readCsvWithPython(saver.paths.at(0));
+    ASSERT_EQ(rows.size(), actions.size() + 1);
+    QStringList labels;
+    for (qsizetype row = rows.size() - 1; row >= 1; --row)
+        labels << rows.at(row).toArray().at(4).toString();
+    QStringList expected;
+    for (const QString& action : actions)
+        expected << auditHumanActionLabel(action);
+    EXPECT_EQ(labels, expected);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "tests/support/settings_page_fixture.h"
 #include "tests/support/loopback_http.h"
 #include "tests/support/member_access.h"
+#include "tests/support/pdf_reading.h"
+#include "tests/support/recording_share.h"
 #include "tests/support/slowed_store.h"
 #include "tests/support/tab_switch.h"
 #include "tests/support/test_support.h"
@@ -29,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -403,6 +406,26 @@ TEST_F(AccessBrandingUsersTest, ThePasscodeChangesOnlyWithTheCurrentOne)
     const QVariantMap old{{"p_restaurant_id", restaurantId}, {"p_passcode", "7316"}};
     EXPECT_EQ(await(backend().rpc(QStringLiteral("verify_branding_admin_passcode"), old)), QVariant(false));
     EXPECT_FALSE(storedBranding().value("cancel_override_passcode").toString().contains(QStringLiteral("2468")));
+
+    // The settings report names the change for what it was.
+    ASSERT_TRUE(waitUntil([&] { return audit(QStringLiteral("settings.branding.updated")).size() == 1; }));
+    RecordingShare share;
+    setDocumentShare(&share);
+    const auto unshare = qScopeGuard([] { setDocumentShare(nullptr); });
+    showTab(QStringLiteral("admin"));
+    click(card(tab.get(), QStringLiteral("Audit Logs")));
+    click(card(tab->currentPage(), QStringLiteral("Access/Share Logs")));
+    QPushButton* settingsPdf = nullptr;
+    for (QWidget* area : shown<QWidget>(tab->currentPage())) {
+        if (area->objectName() == QLatin1String("auditAreaCard") && area->accessibleName() == QLatin1String("Settings"))
+            settingsPdf = area->findChild<QPushButton*>(QStringLiteral("auditSharePdf"));
+    }
+    ASSERT_NE(settingsPdf, nullptr);
+    click(settingsPdf);
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() == 1; })) << shownNotice().toStdString();
+    const QString text = readPdf(share.shared[0].first).text.simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Admin passcode changed."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Branding settings saved."))) << text.toStdString();
 }
 
 // The procedure took the new passcode; the branding save after it failed.
@@ -665,10 +688,11 @@ TEST_F(AccessBrandingUsersTest, AnAddedWaiterGetsACodeShownOnceAndANewOneOnReque
 }
 
 // The branding lock card says what the store says while the check is
-// locked, not that the passcode is wrong.
+// locked, not that the passcode is wrong; one press is one refusal on record.
 TEST_F(AccessBrandingUsersTest, BrandingDuringARestaurantLockShowsTheStoresText)
 {
     guessPasscodeAsNewManagers(*this, restaurantId, 4);
+    const qsizetype failuresBefore = audit(QStringLiteral("security.admin_passcode.failed")).size();
     showTab(QStringLiteral("admin"));
     click(card(tab.get(), QStringLiteral("Branding")));
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("brandingLockCard")) != nullptr; }));
@@ -678,6 +702,7 @@ TEST_F(AccessBrandingUsersTest, BrandingDuringARestaurantLockShowsTheStoresText)
     ASSERT_TRUE(noticeIs(QStringLiteral("Too many wrong passcode attempts at this restaurant. Try again in 15 minutes.")))
         << shownNotice().toStdString();
     EXPECT_TRUE(tab->findChildren<QWidget*>(QStringLiteral("brandingForm")).isEmpty());
+    EXPECT_EQ(audit(QStringLiteral("security.admin_passcode.failed")).size(), failuresBefore + 1);
 }
 
 TEST_F(AccessBrandingUsersTest, TheResetDialogKeepsARefusalAndDropsALateAnswer)

@@ -14,6 +14,7 @@
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -199,6 +200,7 @@ TEST_F(QrCodesTest, AnotherRestaurantEmptiesTheCodesButKeepsTheNames)
 
 TEST_F(QrCodesTest, TheRestaurantPanelCopiesAndDownloadsTheRestaurantsLink)
 {
+    prefs.setValue(QLatin1String(kobuOrderingSiteOriginPreference), QStringLiteral("https://order.spicegarden.test"));
     brand(QStringLiteral("  Spice Garden "));
     showTab(QStringLiteral("admin"));
     click(card(tab.get(), QStringLiteral("Restaurant QR Generator")));
@@ -250,6 +252,7 @@ TEST_F(QrCodesTest, WhileTheOrderingSiteIsThePlaceholderBothPagesSaySo)
 
 TEST_F(QrCodesTest, ATablePosterIsOneA5PageWhoseCodeScansToTheTablesLink)
 {
+    prefs.setValue(QLatin1String(kobuOrderingSiteOriginPreference), QStringLiteral("https://order.spicegarden.test"));
     brand(QStringLiteral("Spice Garden"));
     SettingsTableQrPanel* panel = openTablePanel(800);
     typeNames(panel, QStringLiteral("Table 1"));
@@ -268,7 +271,59 @@ TEST_F(QrCodesTest, ATablePosterIsOneA5PageWhoseCodeScansToTheTablesLink)
     for (const char* text : {"Spice Garden", "SCAN TO ORDER", "Table 1", "If scanning does not work, type this link:",
                              "Powered by Kobu"})
         EXPECT_TRUE(reading.text.contains(QLatin1String(text))) << text;
+    EXPECT_FALSE(reading.text.contains(QStringLiteral("no ordering site")));
     EXPECT_EQ(scannedQrText(pdf), buildKobuCustomerOrderUrl(slug(), QStringLiteral("Table 1")));
+}
+
+// Until an ordering site is set, a poster is made only when asked for
+// again, and the paper itself says its code leads nowhere.
+TEST_F(QrCodesTest, WithNoOrderingSiteTheDownloadAsksFirstAndEachPosterSaysSo)
+{
+    ScopedEnvironment environment;
+    environment.unset(kobuOrderingSiteOriginVariable);
+    ASSERT_TRUE(kobuOrderingSiteIsPlaceholder());
+    brand(QStringLiteral("Spice Garden"));
+    const auto download = [&](QWidget* panel, const QString& choice, const QString& done) {
+        click(button(panel, QStringLiteral("Download QR")));
+        QDialog* dialog = awaitDialog(QStringLiteral("No Ordering Site Set"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(labelTexts(dialog).join(' ').contains(QStringLiteral("point to no ordering site")));
+        fromInsideTheLoop([dialog, choice] { SettingsPageFixture::button(dialog, choice)->click(); });
+        ASSERT_TRUE(waitUntil([&] { return shownDialog(QStringLiteral("No Ordering Site Set")) == nullptr; }));
+        if (!done.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return shownNotice() == done; })) << shownNotice().toStdString();
+        }
+    };
+    const auto expectWarned = [&](const QByteArray& pdf, const QString& link) {
+        const QString text = readPdf(pdf).text.simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("This QR code points to no ordering site yet. Do not print it until the ordering "
+                                                 "site's address is set.")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("This link leads to no ordering site yet:")));
+        EXPECT_FALSE(text.contains(QStringLiteral("If scanning does not work")));
+        EXPECT_EQ(scannedQrText(pdf), link);
+    };
+
+    SettingsTableQrPanel* tables = openTablePanel(800);
+    typeNames(tables, QStringLiteral("Table 1"));
+    click(button(tables, QStringLiteral("Generate QR Codes")));
+    ASSERT_TRUE(waitUntil([&] { return cardTexts(tables).size() == 1; })) << shownNotice().toStdString();
+    download(tables, QStringLiteral("Cancel"), QString());
+    QTest::qWait(200);
+    EXPECT_TRUE(share.shared.isEmpty());
+    EXPECT_NE(shownNotice(), QStringLiteral("Table QR poster generated."));
+    download(tables, QStringLiteral("Download Anyway"), QStringLiteral("Table QR poster generated."));
+    ASSERT_EQ(share.shared.size(), 1);
+    expectWarned(share.shared[0].first, buildKobuCustomerOrderUrl(slug(), QStringLiteral("Table 1")));
+
+    showTab(QStringLiteral("admin"));
+    click(card(tab.get(), QStringLiteral("Restaurant QR Generator")));
+    SettingsRestaurantQrPanel* restaurant = nullptr;
+    waitUntil([&] { return (restaurant = shown<SettingsRestaurantQrPanel>(tab.get()).value(0)) != nullptr; });
+    ASSERT_NE(restaurant, nullptr);
+    download(restaurant, QStringLiteral("Download Anyway"), QStringLiteral("Restaurant QR poster generated."));
+    ASSERT_EQ(share.shared.size(), 2);
+    expectWarned(share.shared[1].first, buildKobuCustomerOrderUrl(slug()));
 }
 
 TEST_F(QrCodesTest, PosterFileNames)
