@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
@@ -47,6 +48,48 @@ void checkWriter(StoreTransaction& transaction, const QString& path)
     const QString restaurantId = path.section(QLatin1Char('/'), 0, 0);
     if (!callerHolds(transaction.caller(), restaurantId, role::admin | role::manager))
         throw storageError(QStringLiteral("new row violates row-level security policy for the storage bucket"));
+}
+
+// The free bytes of the disk a path is on, or will be on once made.
+qint64 freeBytesAt(const QString& path)
+{
+    QFileInfo existing(path);
+    while (!existing.exists() && !existing.isRoot() && existing.absolutePath() != existing.absoluteFilePath())
+        existing = QFileInfo(existing.absolutePath());
+    const QStorageInfo disk(existing.absoluteFilePath());
+    return disk.isValid() ? disk.bytesAvailable() : std::numeric_limits<qint64>::max();
+}
+
+// The restaurant's pictures stay within its share, the one being replaced
+// not counted; and a picture never takes the disk's last free space, which
+// orders need.
+void checkRoom(StoreTransaction& transaction, const QVariantMap& args, const QString& path, qint64 size)
+{
+    const qint64 quota = args.value(QStringLiteral("quota")).toLongLong();
+    if (quota > 0) {
+        const QString prefix = path.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
+        StoreStatement held = transaction.sql(QStringLiteral("SELECT COALESCE(SUM(size), 0) FROM storage_objects "
+                                                             "WHERE bucket = ? AND substr(path, 1, ?) = ? AND path <> ?"),
+                                              {EmbeddedStorage::bucketName(), qint64(prefix.size()), prefix, path});
+        const qint64 others = held.next() ? held.value(0).toLongLong() : 0;
+        if (others + size > quota)
+            throw storageError(QStringLiteral("This restaurant's pictures have reached their limit of %1. Remove pictures it "
+                                              "no longer uses, or ask whoever runs the server to raise the limit.")
+                                   .arg(quota >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(double(quota) / (1024 * 1024), 0, 'g', 4)
+                                                             : QStringLiteral("%1 KB").arg(quota / 1024)));
+    }
+    const qint64 reserve = args.value(QStringLiteral("reserve")).toLongLong();
+    if (reserve <= 0)
+        return;
+    QStringList disks{args.value(QStringLiteral("root")).toString()};
+    const QString database = args.value(QStringLiteral("database")).toString();
+    if (!database.isEmpty())
+        disks << database;
+    for (const QString& disk : std::as_const(disks)) {
+        if (freeBytesAt(disk) - size < reserve)
+            throw storageError(QStringLiteral("The server's disk is nearly full, so no more pictures can be stored; orders "
+                                              "still work. Free some space on the server, then try again."));
+    }
 }
 
 // A cache lifetime travels into a response header: seconds, digits only.
@@ -178,6 +221,14 @@ EmbeddedStorage::~EmbeddedStorage() = default;
 
 QString EmbeddedStorage::root() const { return m_root; }
 
+QString EmbeddedStorage::databaseFolder() const
+{
+    const QString database = m_backend.path();
+    if (database == QLatin1String(":memory:") || isPostgresLocation(database))
+        return {};
+    return QFileInfo(database).absolutePath();
+}
+
 void EmbeddedStorage::startServing() const
 {
     if (m_server)
@@ -289,6 +340,7 @@ QCoro::Task<QString> EmbeddedStorage::uploadChecked(Actor actor, QString path, Q
             const QString target = args.value(QStringLiteral("path")).toString();
             const QByteArray data = args.value(QStringLiteral("bytes")).toByteArray();
             checkWriter(transaction, target);
+            checkRoom(transaction, args, target, data.size());
             StoreStatement existing = transaction.sql(QStringLiteral("SELECT id FROM storage_objects WHERE bucket = ? AND path = ?"),
                                                  {EmbeddedStorage::bucketName(), target});
             const QString sha = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
@@ -318,7 +370,10 @@ QCoro::Task<QString> EmbeddedStorage::uploadChecked(Actor actor, QString path, Q
          {QStringLiteral("type"), contentType},
          {QStringLiteral("cache"), cacheControl},
          {QStringLiteral("upsert"), options.upsert},
-         {QStringLiteral("root"), m_root}});
+         {QStringLiteral("root"), m_root},
+         {QStringLiteral("quota"), m_limits.restaurantBytes},
+         {QStringLiteral("reserve"), m_limits.reserveBytes},
+         {QStringLiteral("database"), databaseFolder()}});
     const QVariant stored = co_await std::move(work);
     co_return stored.toString();
 }

@@ -15,6 +15,15 @@ namespace kobu {
 class EmbeddedBackend;
 class StoreTransaction;
 
+// What pictures may take of the disk (0: no limit).
+struct StorageLimits {
+    // All the pictures of one restaurant together.
+    qint64 restaurantBytes = 0;
+    // Free space kept on the disks of the database and the pictures, so
+    // that orders can still be written when pictures have taken the rest.
+    qint64 reserveBytes = 0;
+};
+
 // The one public bucket, kept as files under the store's data folder and
 // served read-only over HTTP on 127.0.0.1, so public URLs are http addresses.
 // Rows keep those addresses, so a file database serves on the same port at
@@ -38,6 +47,8 @@ public:
     // An object of the bucket as its public address serves it.
     QCoro::Task<ServedObject> servedObject(const QString& path);
 
+    // For the uploads from now on.
+    void setLimits(StorageLimits limits) { m_limits = limits; }
     // The folder holding the files.
     QString root() const;
     // Starts the HTTP server on the remembered port (choosing and remembering
@@ -51,12 +62,15 @@ public:
 
 private:
     void tryListen() const;
+    // The SQLite file's folder; empty for a database elsewhere.
+    QString databaseFolder() const;
     QCoro::Task<QString> uploadChecked(Actor actor, QString path, QByteArray bytes, UploadOptions options);
     QCoro::Task<> removeChecked(Actor actor, QStringList paths);
 
     EmbeddedBackend& m_backend;
     std::unique_ptr<QTemporaryDir> m_scratch;
     QString m_root;
+    StorageLimits m_limits;
     mutable std::unique_ptr<StorageHttpServer> m_server;
     mutable QTimer m_retry;
     mutable quint16 m_port = 0;

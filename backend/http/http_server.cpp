@@ -7,7 +7,18 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kobu {
 
@@ -21,6 +32,18 @@ constexpr int drainMs = 2000;
 constexpr qint64 readChunk = 64 * 1024;
 // From this size a body is handed to the socket as it is, apart from the head.
 constexpr qint64 largeBody = 64 * 1024;
+constexpr int listenBacklog = 1024;
+// A connection made or answered this recently is not yet idle.
+constexpr qint64 settlingMs = 1000;
+// Requests taken from one connection in one round of the event loop: a
+// caller that sends them without waiting for their answers (no terminal
+// does) gets no more than one that waits.
+constexpr int maximumBurst = 1;
+// What the system holds of a connection's answers not yet taken: enough for
+// a fast network, and a bound on answers nobody reads (the system would
+// otherwise grow it to megabytes, beyond what the connection may keep
+// waiting here).
+constexpr int sendBufferBytes = 32 * 1024;
 
 QByteArray endOfHead() { return QByteArrayLiteral("\r\n\r\n"); }
 
@@ -44,6 +67,31 @@ HttpRequest requestOf(const HttpHead& head, const QHostAddress& peer)
 
 QString headTooLarge() { return QStringLiteral("The request headers are too large."); }
 
+// The peer of a connection the system handed over, before Qt has it.
+QHostAddress peerOf(qintptr descriptor)
+{
+    sockaddr_storage address{};
+#ifdef Q_OS_WIN
+    int length = sizeof(address);
+    if (::getpeername(SOCKET(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+#else
+    socklen_t length = sizeof(address);
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+#endif
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+}
+
+void closeDescriptor(qintptr descriptor)
+{
+#ifdef Q_OS_WIN
+    ::closesocket(SOCKET(descriptor));
+#else
+    ::close(int(descriptor));
+#endif
+}
+
 // Takes each connection as the system hands it over: nothing waits in
 // Qt's queue of pending connections, where connections still in their TLS
 // handshake would count against its length and stop the accepting of
@@ -64,9 +112,32 @@ private:
 
 } // namespace
 
+// A body's part of the allowance, given back when the last holder lets go:
+// the connection while the body is read, then its answer until it is made,
+// whether or not the caller is still there.
+struct HttpServer::BodyHold {
+    BodyHold(HttpServer* server, qint64 bytes)
+        : server(server)
+        , bytes(bytes)
+    {
+        server->m_bodyBytes += bytes;
+    }
+    ~BodyHold()
+    {
+        if (!server)
+            return;
+        server->m_bodyBytes -= bytes;
+        server->returnMemorySoon();
+    }
+    QPointer<HttpServer> server;
+    qint64 bytes;
+};
+
 struct HttpServer::Connection {
     QTcpSocket* socket = nullptr;
     QHostAddress peer;
+    quint64 number = 0;
+    std::shared_ptr<BodyHold> hold; // of the admitted request's body
     QByteArray buffer; // the head being read, then the body
     HttpRequest request; // admitted, its body not yet whole
     qint64 bodyLeft = -1; // of the admitted request; -1 while none is
@@ -77,6 +148,9 @@ struct HttpServer::Connection {
     bool started = false; // a request's first byte came: its deadline runs
     bool busy = false; // its limit or its answer is on its way; later requests wait
     bool draining = false; // refused: what comes is dropped, then the connection closes
+    bool backedUp = false; // its answers wait unsent: nothing more is read until they go
+    int burst = 0; // requests taken since it last ran out of them
+    QElapsedTimer quiet; // since it was made or last answered
     qint64 drained = 0;
     qint64 drainLimit = leastDrainBytes;
     // The handshake's, the idle connection's, the request's or the drain's.
@@ -87,6 +161,11 @@ HttpServer::HttpServer(HttpRoutes routes, QObject* parent)
     : QObject(parent)
     , m_routes(std::move(routes))
 {
+    m_returnMemory.setSingleShot(true);
+    m_returnMemory.setInterval(1000);
+#ifdef __GLIBC__
+    connect(&m_returnMemory, &QTimer::timeout, this, [] { malloc_trim(0); });
+#endif
 }
 
 HttpServer::~HttpServer() { close(); }
@@ -96,6 +175,9 @@ bool HttpServer::listen(const QHostAddress& address, quint16 port, const std::op
     close();
     m_tls = tls;
     m_server = std::make_unique<Listener>([this](qintptr descriptor) { accept(descriptor); });
+    // A crowd connecting again and again must not fill the system's queue
+    // of connections not yet taken, where a terminal's would wait its turn.
+    m_server->setListenBacklogSize(listenBacklog);
     if (!m_server->listen(address, port)) {
         m_error = m_server->errorString();
         m_server.reset();
@@ -123,26 +205,34 @@ void HttpServer::close()
 
 void HttpServer::accept(qintptr descriptor)
 {
-    std::unique_ptr<QTcpSocket> taken = m_tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
-    if (!taken->setSocketDescriptor(descriptor))
+    // Beyond a cap the connection is closed before anything is read from
+    // it, and before a socket object is made for it: a crowd connecting
+    // again and again costs two system calls each time.
+    const QHostAddress peer = peerOf(descriptor);
+    if (peer.isNull() || m_openFrom.value(peer) >= m_limits.perAddress || (m_open >= m_limits.total && !makeRoom(peer))) {
+        closeDescriptor(descriptor);
         return;
-    const QHostAddress peer = taken->peerAddress();
-    // Beyond a cap the connection is closed before anything is read from it.
-    if (m_open >= m_limits.total || m_openFrom.value(peer) >= m_limits.perAddress) {
-        taken->abort();
+    }
+    std::unique_ptr<QTcpSocket> taken = m_tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    if (!taken->setSocketDescriptor(descriptor)) {
+        closeDescriptor(descriptor);
         return;
     }
     ++m_open;
-    ++m_openFrom[peer];
+    countPlace(peer, 1);
     QTcpSocket* socket = taken.release();
+    m_socketsFrom.insert(peer, socket);
     // Qt stops reading from the system once this much waits unread.
     socket->setReadBufferSize(readChunk);
     // An answer goes out whole at once: the tail of a large one must
     // not wait for the client's acknowledgement of what went before.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, sendBufferBytes);
     auto* connection = new Connection;
     connection->socket = socket;
     connection->peer = peer;
+    connection->number = ++m_accepted;
+    connection->quiet.start();
     m_connections.insert(socket, connection);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         if (Connection* known = m_connections.value(socket))
@@ -152,11 +242,17 @@ void HttpServer::accept(qintptr descriptor)
         if (Connection* known = m_connections.value(socket))
             drop(known);
     });
-    // A large answer still on its way is no idleness.
+    // A large answer still on its way is no idleness; answers that went
+    // let the reading go on.
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
         Connection* known = m_connections.value(socket);
-        if (known && known->ready && !known->started && !known->busy && !known->draining)
-            known->deadline.start(idleTimeoutMs);
+        if (!known || !known->ready || known->started || known->busy || known->draining)
+            return;
+        known->deadline.start(idleTimeoutMs);
+        if (known->backedUp && socket->bytesToWrite() <= maximumUnsentBytes) {
+            known->backedUp = false;
+            readFrom(known);
+        }
     });
     connection->deadline.start(m_tls ? handshakeTimeoutMs : idleTimeoutMs, [this, connection] { drop(connection); });
     if (!m_tls) {
@@ -202,17 +298,121 @@ bool HttpServer::offerUpgrade(Connection* connection)
     connection->deadline.stop();
     socket->disconnect(this);
     const QHostAddress peer = connection->peer;
+    Upgraded upgraded{peer, connection->number, false, {}};
+    upgraded.since.start();
+    m_upgraded.insert(socket, upgraded);
     delete connection;
     // The WebSocket keeps its place until it ends.
-    auto released = std::make_shared<bool>(false);
-    const auto giveBack = [this, peer, released] {
-        if (!std::exchange(*released, true))
-            release(peer);
-    };
-    connect(socket, &QAbstractSocket::disconnected, this, giveBack);
-    connect(socket, &QObject::destroyed, this, giveBack);
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { releaseUpgraded(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] { releaseUpgraded(socket); });
     emit upgradeRequested(socket, requestOf(head, peer).path);
     return true;
+}
+
+void HttpServer::setSignedIn(QTcpSocket* upgraded, bool signedIn)
+{
+    const auto known = m_upgraded.find(upgraded);
+    if (known != m_upgraded.end())
+        known->signedIn = signedIn;
+}
+
+qint64 HttpServer::unsentBytes() const
+{
+    qint64 unsent = 0;
+    for (const Connection* connection : m_connections)
+        unsent += connection->socket->bytesToWrite();
+    return unsent;
+}
+
+// A connection just made, or just answered, has a moment to send its
+// request before it counts as idle: a terminal's is never taken before it
+// could be used.
+bool HttpServer::givesWay(const Connection& connection)
+{
+    if (connection.draining || connection.backedUp)
+        return true;
+    return (!connection.ready || (!connection.started && !connection.busy)) && connection.quiet.hasExpired(settlingMs);
+}
+
+// Every place is taken: frees one for a connection from the newcomer's
+// address, as the class comment says; false when none may be taken. A
+// crowd knocking again and again is refused without a look at any
+// connection.
+bool HttpServer::makeRoom(const QHostAddress& newcomer)
+{
+    const int held = m_openFrom.value(newcomer);
+    struct Choice {
+        bool yields = false;
+        quint64 number = 0;
+        Connection* connection = nullptr;
+        QTcpSocket* upgraded = nullptr;
+    } best;
+    // Among the connections of the addresses looked at, an idle or unsigned
+    // one first, the oldest first.
+    const auto consider = [&](const QHostAddress& from) {
+        for (auto it = m_socketsFrom.constFind(from); it != m_socketsFrom.cend() && it.key() == from; ++it) {
+            Choice candidate;
+            if (Connection* connection = m_connections.value(it.value())) {
+                candidate = Choice{givesWay(*connection), connection->number, connection, nullptr};
+            } else if (const auto upgraded = m_upgraded.constFind(it.value()); upgraded != m_upgraded.cend()) {
+                candidate = Choice{!upgraded->signedIn && upgraded->since.hasExpired(settlingMs), upgraded->number, nullptr, it.value()};
+            } else {
+                continue;
+            }
+            if ((best.connection || best.upgraded)
+                && (best.yields > candidate.yields || (best.yields == candidate.yields && candidate.number > best.number)))
+                continue;
+            best = candidate;
+        }
+    };
+    // A device holding a terminal's share replaces a kept connection of its
+    // own that waits idle for its next request (as a terminal does the one
+    // it gave up, before the server has seen that end), and takes nobody
+    // else's place.
+    if (held > 0 && held <= 2) {
+        for (auto it = m_socketsFrom.constFind(newcomer); it != m_socketsFrom.cend() && it.key() == newcomer; ++it) {
+            Connection* connection = m_connections.value(it.value());
+            if (!connection || !connection->ready || connection->started || connection->busy || connection->draining
+                || connection->backedUp || !connection->quiet.hasExpired(settlingMs))
+                continue;
+            if (!best.connection || connection->number < best.number)
+                best = Choice{true, connection->number, connection, nullptr};
+        }
+    }
+    if (!best.connection && !best.upgraded) {
+        int most = int(m_addressesHolding.size()) - 1;
+        while (most > 0 && m_addressesHolding.at(most) == 0)
+            --most;
+        if (most < held + 2)
+            return false;
+        for (auto it = m_openFrom.cbegin(); it != m_openFrom.cend(); ++it) {
+            if (it.value() == most)
+                consider(it.key());
+        }
+    }
+    if (best.connection) {
+        drop(best.connection);
+        return true;
+    }
+    if (!best.upgraded)
+        return false;
+    // Its WebSocket learns of it from the socket; the place is free now.
+    releaseUpgraded(best.upgraded);
+    best.upgraded->abort();
+    return true;
+}
+
+void HttpServer::countPlace(const QHostAddress& peer, int change)
+{
+    int& count = m_openFrom[peer];
+    if (count < int(m_addressesHolding.size()))
+        --m_addressesHolding[count];
+    count += change;
+    if (count >= int(m_addressesHolding.size()))
+        m_addressesHolding.resize(count + 1, 0);
+    ++m_addressesHolding[count];
+    if (count <= 0)
+        m_openFrom.remove(peer);
 }
 
 // Reads what has arrived for the connection's next request; once its head
@@ -222,10 +422,10 @@ bool HttpServer::offerUpgrade(Connection* connection)
 void HttpServer::readFrom(Connection* connection)
 {
     QTcpSocket* socket = connection->socket;
-    while (!connection->busy) {
+    while (!connection->busy && !connection->backedUp) {
         if (connection->draining) {
             while (socket->bytesAvailable() > 0)
-                connection->drained += socket->read(readChunk).size();
+                connection->drained += socket->skip(readChunk);
             if (connection->drained >= connection->drainLimit)
                 drop(connection);
             return;
@@ -244,10 +444,24 @@ void HttpServer::readFrom(Connection* connection)
                     return;
                 }
                 const QByteArray more = readSome(socket, maximumHeadBytes + 1 - connection->buffer.size());
-                if (more.isEmpty())
+                if (more.isEmpty()) {
+                    connection->burst = 0;
                     return;
+                }
                 connection->buffer += more;
                 continue;
+            }
+            // Requests sent without waiting for their answers are taken a
+            // few at a time, every other connection (and whatever else has
+            // come) served between: the rest waits for a timer, which fires
+            // only in the event loop's next round.
+            if (++connection->burst > maximumBurst) {
+                connection->burst = 0;
+                QTimer::singleShot(0, this, [this, socket] {
+                    if (Connection* known = m_connections.value(socket))
+                        readFrom(known);
+                });
+                return;
             }
             if (end + 4 > maximumHeadBytes) {
                 refuse(connection, 431, headTooLarge());
@@ -293,7 +507,7 @@ void HttpServer::readFrom(Connection* connection)
         connection->bodyLeft = -1;
         connection->busy = true;
         connection->deadline.stop();
-        answer(socket, std::move(request), connection->closeAfter);
+        answer(socket, std::move(request), connection->closeAfter, std::move(connection->hold));
         return;
     }
 }
@@ -325,6 +539,16 @@ QCoro::Task<> HttpServer::admit(QTcpSocket* socket, HttpRequest head, bool close
         refuse(connection, limit.refusal, length);
         co_return;
     }
+    if (limit.keep && length > smallBodyBytes) {
+        // One body alone always fits, however small the allowance.
+        // The body is not read but for a little: a crowd sending large
+        // bodies in turn must not keep the server reading them all.
+        if (m_bodyBytes > 0 && m_bodyBytes + length > m_bodyMemory) {
+            refuse(connection, m_routes.refusal(503, QStringLiteral("The server is busy with other large requests. Try again in a moment.")));
+            co_return;
+        }
+        connection->hold = std::make_shared<BodyHold>(this, length);
+    }
     connection->request = std::move(head);
     connection->bodyLeft = length;
     connection->keepBody = limit.keep;
@@ -332,7 +556,7 @@ QCoro::Task<> HttpServer::admit(QTcpSocket* socket, HttpRequest head, bool close
     readFrom(connection);
 }
 
-QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool closeAfter)
+QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool closeAfter, std::shared_ptr<BodyHold> hold)
 {
     const QPointer<HttpServer> self(this);
     const QPointer<QTcpSocket> alive(socket);
@@ -344,6 +568,7 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
     } catch (const std::exception& error) {
         response = m_routes.refusal(500, QString::fromUtf8(error.what()));
     }
+    hold.reset();
     if (!self || !alive)
         co_return;
     Connection* connection = m_connections.value(socket);
@@ -361,6 +586,7 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
         socket->write(response.body);
     connection->busy = false;
     connection->started = false;
+    connection->quiet.start();
     if (closeAfter) {
         connection->draining = true;
         connection->deadline.start(drainMs);
@@ -368,6 +594,9 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
         co_return;
     }
     connection->deadline.start(idleTimeoutMs);
+    // A caller that sends requests without reading the answers gets no
+    // more of them until it has read what waits.
+    connection->backedUp = socket->bytesToWrite() > maximumUnsentBytes;
     readFrom(connection);
 }
 
@@ -385,6 +614,7 @@ void HttpServer::refuse(Connection* connection, const HttpResponse& response, qi
     socket->flush();
     connection->buffer.clear();
     connection->request = {};
+    connection->hold.reset();
     connection->bodyLeft = -1;
     connection->draining = true;
     connection->drained = 0;
@@ -396,21 +626,43 @@ void HttpServer::refuse(Connection* connection, const HttpResponse& response, qi
 void HttpServer::drop(Connection* connection)
 {
     QTcpSocket* socket = connection->socket;
+    if (connection->backedUp)
+        returnMemorySoon();
     m_connections.remove(socket);
     connection->deadline.stop();
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    release(connection->peer);
+    release(connection->peer, socket);
     delete connection;
 }
 
-void HttpServer::release(const QHostAddress& peer)
+// What a caller made the server hold (answers it did not read, a large
+// body) goes back to the system, not only to the allocator, a moment after
+// it was freed: once for all freed together.
+void HttpServer::returnMemorySoon()
 {
+#ifdef __GLIBC__
+    if (!m_returnMemory.isActive())
+        m_returnMemory.start();
+#endif
+}
+
+void HttpServer::releaseUpgraded(QTcpSocket* socket)
+{
+    const auto known = m_upgraded.find(socket);
+    if (known == m_upgraded.end())
+        return;
+    const QHostAddress peer = known->peer;
+    m_upgraded.erase(known);
+    release(peer, socket);
+}
+
+void HttpServer::release(const QHostAddress& peer, QTcpSocket* socket)
+{
+    m_socketsFrom.remove(peer, socket);
     --m_open;
-    auto from = m_openFrom.find(peer);
-    if (from != m_openFrom.end() && --from.value() <= 0)
-        m_openFrom.erase(from);
+    countPlace(peer, -1);
 }
 
 } // namespace kobu

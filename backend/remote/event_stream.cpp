@@ -35,13 +35,40 @@ void EventStream::start()
         connectNow();
 }
 
+void EventStream::stop()
+{
+    m_retry.stop();
+    m_nextDelayMs = m_options.reconnectFirstMs;
+    endConnection();
+}
+
+// Nothing more will answer what was asked on the connection.
+void EventStream::endConnection()
+{
+    m_state = State::Down;
+    m_pinger.stop();
+    closeSocket();
+    const auto acks = std::exchange(m_acks, {});
+    for (Pending<std::optional<QVariantMap>> pending : acks)
+        pending.settle(std::nullopt);
+    const QList<Pending<bool>> waiting = std::exchange(m_settling, {});
+    for (Pending<bool> pending : waiting)
+        pending.settle(false);
+}
+
+void EventStream::closeSocket()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
 void EventStream::connectNow()
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-    }
+    closeSocket();
     m_state = State::Connecting;
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     if (m_tls)
@@ -71,6 +98,8 @@ void EventStream::connectNow()
     connect(socket, &QWebSocket::pong, this, [this] { m_awaitingPong = false; });
     QNetworkRequest request(m_url);
     request.setTransferTimeout(m_options.requestTimeoutMs);
+    if (!m_token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_token.toLatin1());
     socket->open(request);
 }
 
@@ -78,21 +107,7 @@ void EventStream::onDown()
 {
     if (m_state == State::Down)
         return;
-    m_state = State::Down;
-    m_pinger.stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
-    // Nothing more will answer what was asked on this connection.
-    const auto acks = std::exchange(m_acks, {});
-    for (Pending<std::optional<QVariantMap>> pending : acks)
-        pending.settle(std::nullopt);
-    const QList<Pending<bool>> waiting = std::exchange(m_settling, {});
-    for (Pending<bool> pending : waiting)
-        pending.settle(false);
+    endConnection();
     m_retry.start(m_nextDelayMs);
     m_nextDelayMs = std::min(m_nextDelayMs * 2, m_options.reconnectMostMs);
     emit lost();

@@ -31,10 +31,13 @@ struct RemoteOptions {
     QString certificateFile;
 };
 
-// The WebSocket to kobu-server's /v1/events: connects, pings, reconnects
-// with backoff after every drop, and matches the server's acks to the
-// requests that asked. Its timers run on real time, as socket time-outs
-// do: a test's stopped clock must not make a live server look dead.
+// The WebSocket to kobu-server's /v1/events: connects with the session in
+// its upgrade request (the server holds no event connection without one),
+// pings, reconnects with backoff after every drop until stopped, and matches
+// the server's acks to the requests that asked. The server's pings are
+// answered by the socket itself. Its timers run on real time, as socket
+// time-outs do: a test's stopped clock must not make a live server look
+// dead.
 class EventStream : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +46,12 @@ public:
     EventStream(QUrl url, RemoteOptions options, std::optional<QSslConfiguration> tls, QObject* parent = nullptr);
     ~EventStream() override;
 
+    // The session presented by each connection from now on.
+    void setToken(const QString& token) { m_token = token; }
     void start();
+    // Closes the connection and makes no other until started again; no
+    // loss is reported.
+    void stop();
     State state() const { return m_state; }
     // Waits while an attempt is under way; true once open.
     QCoro::Task<bool> settled();
@@ -65,10 +73,13 @@ private:
     void onText(const QString& text);
     void onDown();
     void ping();
+    void closeSocket();
+    void endConnection();
 
     QUrl m_url;
     RemoteOptions m_options;
     std::optional<QSslConfiguration> m_tls;
+    QString m_token;
     QWebSocket* m_socket = nullptr;
     State m_state = State::Down;
     int m_nextDelayMs = 0;

@@ -100,13 +100,21 @@ RemoteBackend::RemoteBackend(const QString& serverUrl, RemoteOptions options, QO
     events.setPath(m_base.path() + QStringLiteral("/v1/events"));
     events.setQuery(QStringLiteral("client=") + m_clientId);
     m_stream = new EventStream(events, m_options, m_tls, this);
+    m_probeDelayMs = m_options.reconnectFirstMs;
+    m_probeTimer.setSingleShot(true);
+    connect(&m_probeTimer, &QTimer::timeout, this, [this] { probe(); });
     m_auth = new RemoteAuth(*this, m_options.persistSession);
     m_storage = new RemoteStorage(*this);
     connect(m_stream, &EventStream::opened, this, [this] { resync(); });
     connect(m_stream, &EventStream::lost, this, &RemoteBackend::goOffline);
     connect(m_stream, &EventStream::received, this, &RemoteBackend::onStreamMessage);
     m_auth->restorePersistedSession();
-    m_stream->start();
+    if (signedIn()) {
+        m_stream->setToken(m_auth->currentSession()->accessToken);
+        m_stream->start();
+    } else {
+        m_probeTimer.start(0);
+    }
 }
 
 RemoteBackend::~RemoteBackend() = default;
@@ -161,11 +169,21 @@ QString RemoteBackend::failureText(CallEffect effect, Outage outage, const QStri
     return cause + QStringLiteral(". Nothing was saved; do it again") + whenBack;
 }
 
+bool RemoteBackend::signedIn() const
+{
+    const std::optional<Session> session = m_auth->currentSession();
+    return session && !session->accessToken.isEmpty();
+}
+
 void RemoteBackend::goOffline()
 {
     m_synced = false;
     // A server reached again says anew whether it reaches its database.
     m_storeDown = false;
+    if (!signedIn() && !m_probing && !m_offline) {
+        m_probeDelayMs = m_options.reconnectFirstMs;
+        m_probeTimer.start(m_probeDelayMs);
+    }
     if (m_offline)
         return;
     m_offline = true;
@@ -223,6 +241,11 @@ void RemoteBackend::reportGaps(const QList<QPointer<RealtimeChannel>>& gaps)
 
 QCoro::Task<QVariantMap> RemoteBackend::send(Call call)
 {
+    // Signed out and out of reach: at once, not after a probe under way.
+    if (m_offline && !signedIn()) {
+        co_await nextTurn();
+        throw BackendError(unreachableMessage(), QString::fromLatin1(errorcode::unreachable));
+    }
     QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
     TurnQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<QVariantMap> sent = sendInTurn(std::move(call));
@@ -359,8 +382,66 @@ QCoro::Task<FunctionResponse> RemoteBackend::functions(const QString& name, cons
     co_return response;
 }
 
+QCoro::Task<> RemoteBackend::probe()
+{
+    if (m_probing || signedIn())
+        co_return;
+    const QPointer<RemoteBackend> self(this);
+    m_probing = true;
+    QCoro::Task<TurnQueue::Turn> inTurn = m_turns.acquire();
+    TurnQueue::Turn turn = co_await std::move(inTurn);
+    bool reached = !m_offline;
+    if (!signedIn()) {
+        // Any answer shows that the server takes this terminal's
+        // connections; the one it came on is kept for the next call, the
+        // sign-in, which then needs no new place at a crowded server.
+        QUrl url;
+        url.setPath(m_base.path() + QStringLiteral("/v1/auth/user"));
+        QCoro::Task<HttpClient::Answer> asking = m_http->send("GET", url.toEncoded(), {}, {}, m_options.requestTimeoutMs);
+        reached = (co_await std::move(asking)).reached;
+    }
+    if (!self)
+        co_return;
+    turn.release();
+    m_probing = false;
+    const QList<Pending<bool>> waiting = std::exchange(m_probeWaiters, {});
+    for (Pending<bool> pending : waiting)
+        pending.settle(reached);
+    // Signed in meanwhile: the event connection tells from now on.
+    if (signedIn())
+        co_return;
+    if (reached) {
+        m_probeDelayMs = m_options.reconnectFirstMs;
+        m_probeTimer.start(m_options.pingIntervalMs);
+        if (std::exchange(m_offline, false))
+            emit reachable();
+        co_return;
+    }
+    goOffline();
+    m_probeTimer.start(m_probeDelayMs);
+    m_probeDelayMs = std::min(m_probeDelayMs * 2, m_options.reconnectMostMs);
+}
+
+QCoro::Task<> RemoteBackend::probeNow()
+{
+    if (!m_probing) {
+        m_probeTimer.stop();
+        QCoro::Task<> probing = probe();
+        co_await std::move(probing);
+        co_return;
+    }
+    Pending<bool> pending(this);
+    m_probeWaiters.append(pending);
+    co_await pending;
+}
+
 QCoro::Task<> RemoteBackend::settle()
 {
+    // Signed out, whether the server can be reached is found first.
+    if (!signedIn()) {
+        QCoro::Task<> probing = probeNow();
+        co_await std::move(probing);
+    }
     // A connection under way is waited for, and then its resync.
     QCoro::Task<bool> opening = m_stream->settled();
     co_await std::move(opening);
@@ -408,8 +489,10 @@ QCoro::Task<> RemoteBackend::subscribeRemotely(QPointer<RealtimeChannel> channel
     if (!channel || !isLiveChannel(channel))
         co_return;
     if (!m_synced) {
-        // The next connection registers it, and it reports a gap then.
-        m_missed.insert(channel);
+        // The next connection registers it before any later call; after a
+        // loss it reports a gap then.
+        if (m_offline)
+            m_missed.insert(channel);
         co_return;
     }
     QCoro::Task<std::optional<QVariantMap>> subscribing = subscribeMessage(channel);
@@ -486,11 +569,25 @@ QVariantMap RemoteBackend::sessionMessage() const
             {QStringLiteral("token"), session ? session->accessToken : QString()}};
 }
 
+// The event connection is held only while signed in, and presents the
+// session in its upgrade request; signed out, probes take its place.
 void RemoteBackend::sessionChanged()
 {
     ++m_sessionGeneration;
     // What was heard for the session before is not this one's to hear.
     m_held.clear();
+    if (!signedIn()) {
+        m_stream->setToken({});
+        m_stream->stop();
+        m_synced = false;
+        m_probeDelayMs = m_options.reconnectFirstMs;
+        if (!m_probing)
+            m_probeTimer.start(m_offline ? m_probeDelayMs : m_options.pingIntervalMs);
+        return;
+    }
+    m_probeTimer.stop();
+    m_stream->setToken(m_auth->currentSession()->accessToken);
+    m_stream->start();
     announceSession(m_sessionGeneration);
 }
 
@@ -498,7 +595,16 @@ QCoro::Task<> RemoteBackend::announceSession(quint64 generation)
 {
     QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
     TurnQueue::Turn turn = co_await std::move(waiting);
-    if (!m_synced || generation != m_sessionGeneration)
+    if (generation != m_sessionGeneration)
+        co_return;
+    // A connection opening now announces the session in its resync, which
+    // goes before any later call: the turn is held until then.
+    if (m_stream->state() == EventStream::State::Connecting) {
+        QCoro::Task<bool> opening = m_stream->settled();
+        co_await std::move(opening);
+        co_return;
+    }
+    if (!m_synced)
         co_return;
     const QVariantMap message = sessionMessage();
     QCoro::Task<std::optional<QVariantMap>> announcing = m_stream->request(message);

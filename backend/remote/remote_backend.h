@@ -21,7 +21,9 @@ class RemoteStorage;
 // made, so the server commits them in that order; this program's own
 // change events arrive after its call has returned, as they do embedded.
 // While the server cannot be reached every call fails at once with
-// outageMessage(); nothing waits to be sent later.
+// outageMessage(); nothing waits to be sent later. While signed in the
+// event connection tells whether it can; while signed out (the server holds
+// no event connection without a session) a call now and then does.
 class RemoteBackend : public Backend {
     Q_OBJECT
 public:
@@ -106,6 +108,11 @@ private:
     QCoro::Task<> unsubscribeRemotely(qint64 subscription);
     QCoro::Task<> resync();
     QCoro::Task<> announceSession(quint64 generation);
+    bool signedIn() const;
+    // Whether the server can be reached, found while signed out; the probe
+    // under way if there is one.
+    QCoro::Task<> probe();
+    QCoro::Task<> probeNow();
     QCoro::Task<std::optional<QVariantMap>> subscribeMessage(RealtimeChannel* channel);
     void sessionChanged();
     QVariantMap sessionMessage() const;
@@ -123,6 +130,10 @@ private:
     std::optional<QSslConfiguration> m_tls;
     QString m_clientId;
     HttpClient* m_http = nullptr;
+    QTimer m_probeTimer;
+    int m_probeDelayMs = 0;
+    bool m_probing = false;
+    QList<Pending<bool>> m_probeWaiters;
     TurnQueue m_turns;
     EventStream* m_stream = nullptr;
     RemoteAuth* m_auth = nullptr;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSequentialIterable>
 
 #include <algorithm>
@@ -431,9 +432,11 @@ namespace {
 // fraction or an exponent a double, without one an integer.
 class JsonReader {
 public:
-    explicit JsonReader(const QByteArray& text)
+    explicit JsonReader(const QByteArray& text, qint64 maximumValues = std::numeric_limits<qint64>::max())
         : m_at(text.constData())
         , m_end(text.constData() + text.size())
+        , m_valuesLeft(maximumValues)
+        , m_maximumValues(maximumValues)
     {
     }
 
@@ -566,6 +569,15 @@ private:
         return true;
     }
 
+    // Every value read takes memory: a body of a few bytes for each is held
+    // to a number of them.
+    void countValue()
+    {
+        if (--m_valuesLeft < 0)
+            throw BackendError(QStringLiteral("The request body holds more than %1 values.").arg(QLocale(QLocale::English).toString(m_maximumValues)),
+                               QString::fromLatin1(errorcode::badRequest));
+    }
+
     [[noreturn]] static void fail()
     {
         throw BackendError(QStringLiteral("The request body is not valid JSON."), QString::fromLatin1(errorcode::badRequest));
@@ -594,6 +606,7 @@ private:
         // Deep nesting is refused rather than allowed to exhaust the stack.
         if (depth > 256)
             fail();
+        countValue();
         skipSpace();
         if (m_at == m_end)
             fail();
@@ -942,6 +955,7 @@ private:
         skipSpace();
         if (m_at == m_end || *m_at != '"')
             return read(depth + 1);
+        countValue();
         const char* start = m_at + 1;
         // The last text had neither escapes nor a closing quote inside, so
         // the same bytes and a quote after them are the same text.
@@ -1049,6 +1063,8 @@ private:
 
     const char* m_at;
     const char* m_end;
+    qint64 m_valuesLeft;
+    qint64 m_maximumValues;
     QHash<QByteArrayView, Key*> m_keys;
     std::vector<std::unique_ptr<Key>> m_keyStore;
     std::vector<std::pair<Key*, QVariant>> m_members;
@@ -1088,9 +1104,9 @@ RowTable rowTableOf(const QByteArray& answer)
     return RowTable::fromRows(rowsOfAnswer(answer));
 }
 
-QVariantMap objectFromJson(const QByteArray& text)
+QVariantMap objectFromJson(const QByteArray& text, qint64 maximumValues)
 {
-    const QVariant value = fromJson(text);
+    const QVariant value = JsonReader(text, maximumValues).document();
     if (value.typeId() != QMetaType::QVariantMap)
         throw malformed(QStringLiteral("the body must be a JSON object"));
     return value.toMap();

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 
+#include <limits>
 #include <optional>
 
 // What kobu-server and the remote client say to each other: JSON in which
@@ -41,8 +42,9 @@ std::optional<double> shortDecimal(const char* text, const char* end);
 // BackendError (badRequest) on text that is not JSON.
 QVariant fromJson(const QByteArray& text);
 QVariant fromJsonValue(const QJsonValue& value);
-// The same for a body that must be an object.
-QVariantMap objectFromJson(const QByteArray& text);
+// The same for a body that must be an object; more values than the most
+// given are refused (badRequest).
+QVariantMap objectFromJson(const QByteArray& text, qint64 maximumValues = std::numeric_limits<qint64>::max());
 
 // The one call that may bring more than a call's 2 MB: a menu import of
 // thousands of items, written whole in one transaction or not at all. The

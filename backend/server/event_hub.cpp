@@ -29,12 +29,18 @@ BackendError malformedMessage(const QString& what)
     return BackendError(QStringLiteral("Malformed event message: %1").arg(what), QString::fromLatin1(errorcode::badRequest));
 }
 
+QString sessionNeeded() { return QStringLiteral("A live session is needed for change events."); }
+
+// Cut off a while after it was asked to close, if it has not closed its side.
+constexpr int closingGraceMs = 1000;
+
 } // namespace
 
 EventHub::EventHub(EmbeddedBackend& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
 {
+    connect(&m_pinger, &QTimer::timeout, this, &EventHub::pingAll);
     m_store.setCommitObserver(
         [this](Store& db, const Actor& actor, const QList<ChangeEvent>& changes) { decide(db, actor, changes); });
     m_store.setHearingObserver([this](bool hearing) {
@@ -57,6 +63,44 @@ void EventHub::closeAll()
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void EventHub::setDeadlines(EventDeadlines deadlines)
+{
+    m_deadlines = deadlines;
+    if (m_pinger.isActive())
+        m_pinger.start(m_deadlines.pingIntervalMs);
+}
+
+// A connection nothing came from for the silence limit is gone (or never
+// meant to speak): it is cut off. The others are pinged, which a live
+// client answers by itself.
+void EventHub::pingAll()
+{
+    if (m_connections.isEmpty()) {
+        m_pinger.stop();
+        return;
+    }
+    QList<QWebSocket*> silent;
+    for (Connection* connection : std::as_const(m_connections)) {
+        if (connection->heard.hasExpired(m_deadlines.silenceMs))
+            silent << connection->socket;
+        else
+            connection->socket->ping();
+    }
+    for (QWebSocket* socket : std::as_const(silent)) {
+        forget(socket);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void EventHub::dismiss(QWebSocket* socket, QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    forget(socket);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    socket->close(code, reason);
+    QTimer::singleShot(closingGraceMs, socket, [socket] { socket->abort(); });
 }
 
 QString EventHub::storeStateMessage(bool reachable)
@@ -128,7 +172,7 @@ void EventHub::deliver(const Decided& decided)
 {
     for (Connection* connection : std::as_const(m_connections)) {
         if (!connection->token.isEmpty() && decided.endedTokens.contains(connection->token)) {
-            listenAs(*connection, {});
+            setSession(*connection, {});
             connection->socket->sendTextMessage(QStringLiteral("{\"type\":\"sessionEnded\"}"));
         }
     }
@@ -169,12 +213,11 @@ void EventHub::deliver(const Decided& decided)
     }
 }
 
-void EventHub::adopt(QWebSocket* socket, const QString& clientId)
+void EventHub::adopt(QWebSocket* socket, const QString& clientId, const QString& token)
 {
     socket->setParent(this);
     if (m_connections.size() >= m_maximumConnections) {
-        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("The server has too many event connections."));
+        dismiss(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("The server has too many event connections."));
         return;
     }
     socket->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
@@ -182,28 +225,60 @@ void EventHub::adopt(QWebSocket* socket, const QString& clientId)
     auto* connection = new Connection;
     connection->socket = socket;
     connection->clientId = clientId;
-    m_connections.insert(socket, connection);
-    if (m_storeDown)
-        socket->sendTextMessage(storeStateMessage(false));
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
+    connection->number = ++m_adopted;
+    connection->heard.start();
+    connection->sessionDeadline = std::make_unique<QTimer>();
+    connection->sessionDeadline->setSingleShot(true);
+    connect(connection->sessionDeadline.get(), &QTimer::timeout, this, [this, socket] {
         Connection* known = m_connections.value(socket);
         if (!known)
             return;
-        if (known->inbox.size() >= maximumPendingMessages) {
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages waiting."));
-            return;
-        }
-        known->inbox.push_back(text.toUtf8());
-        if (!known->working)
-            work(socket);
+        // A session being looked up is waited for; it decides.
+        if (known->verifying)
+            known->overdue = true;
+        else
+            dismiss(socket, QWebSocketProtocol::CloseCodePolicyViolated, sessionNeeded());
     });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [socket] {
-        socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("Only text messages are understood."));
+    connection->sessionDeadline->start(m_deadlines.sessionMs);
+    m_connections.insert(socket, connection);
+    if (!m_pinger.isActive())
+        m_pinger.start(m_deadlines.pingIntervalMs);
+    if (m_storeDown)
+        socket->sendTextMessage(storeStateMessage(false));
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& text) { receive(socket, Message{text.toUtf8(), true}); });
+    connect(socket, &QWebSocket::pong, this, [this, socket] {
+        if (Connection* known = m_connections.value(socket))
+            known->heard.start();
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] {
+        dismiss(socket, QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("Only text messages are understood."));
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         forget(socket);
         socket->deleteLater();
     });
+    // The upgrade request's session is taken as if it came first.
+    if (!token.isEmpty())
+        receive(socket, Message{wire::toJson(QVariantMap{{QStringLiteral("type"), QStringLiteral("session")},
+                                                         {QStringLiteral("token"), token}}),
+                                false});
+}
+
+void EventHub::receive(QWebSocket* socket, Message message)
+{
+    Connection* known = m_connections.value(socket);
+    if (!known)
+        return;
+    if (message.answered)
+        known->heard.start();
+    if (known->inbox.size() >= maximumPendingMessages) {
+        dismiss(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages waiting."));
+        return;
+    }
+    known->inbox.push_back(std::move(message));
+    if (!known->working)
+        work(socket);
 }
 
 void EventHub::forget(QWebSocket* socket)
@@ -228,6 +303,37 @@ void EventHub::listenAs(Connection& connection, const QString& token)
         ++m_listeningTokens[token];
 }
 
+// A live session (or none): without one the connection has its deadline to
+// present one; with one it may take the place of the session's oldest
+// connections beyond the few each may hold.
+void EventHub::setSession(Connection& connection, const QString& token)
+{
+    const bool had = !connection.token.isEmpty();
+    listenAs(connection, token);
+    QWebSocket* socket = connection.socket;
+    if (token.isEmpty()) {
+        if (!connection.sessionDeadline->isActive())
+            connection.sessionDeadline->start(m_deadlines.sessionMs);
+        if (had)
+            emit signedInChanged(socket, false);
+        return;
+    }
+    connection.sessionDeadline->stop();
+    connection.overdue = false;
+    QList<Connection*> same;
+    for (Connection* other : std::as_const(m_connections)) {
+        if (other != &connection && other->token == token)
+            same << other;
+    }
+    std::sort(same.begin(), same.end(), [](const Connection* a, const Connection* b) { return a->number < b->number; });
+    const qsizetype beyond = same.size() + 1 - maximumConnectionsPerSession;
+    for (qsizetype i = 0; i < beyond; ++i)
+        dismiss(same.at(i)->socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                QStringLiteral("The session opened a newer event connection."));
+    if (!had)
+        emit signedInChanged(socket, true);
+}
+
 // One message at a time per connection, so a subscription made after a
 // session change counts for the new session.
 QCoro::Task<> EventHub::work(QWebSocket* socket)
@@ -243,13 +349,13 @@ QCoro::Task<> EventHub::work(QWebSocket* socket)
             connection->working = false;
             co_return;
         }
-        QByteArray message = std::move(connection->inbox.front());
+        Message message = std::move(connection->inbox.front());
         connection->inbox.pop_front();
-        QCoro::Task<QByteArray> handled = handle(socket, std::move(message));
+        QCoro::Task<QByteArray> handled = handle(socket, std::move(message.text));
         const QByteArray answer = co_await std::move(handled);
         if (!self || !m_connections.contains(socket))
             co_return;
-        if (!answer.isEmpty())
+        if (!answer.isEmpty() && message.answered)
             socket->sendTextMessage(QString::fromUtf8(answer));
     }
 }
@@ -262,28 +368,50 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
         const QVariantMap body = wire::objectFromJson(message);
         id = body.value(QStringLiteral("id"));
         const QString type = body.value(QStringLiteral("type")).toString();
-        if (type == QLatin1String("ping"))
-            co_return ack(id);
-        if (type == QLatin1String("session")) {
-            const QString token = body.value(QStringLiteral("token")).toString();
-            QString accepted;
-            if (!token.isEmpty()) {
-                QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
-                const QVariant user = co_await std::move(lookup);
-                if (!self)
-                    co_return QByteArray();
-                if (user.isNull())
-                    throw accounts::sessionEndedError();
-                accepted = token;
-            }
-            Connection* connection = m_connections.value(socket);
-            if (connection)
-                listenAs(*connection, accepted);
-            co_return ack(id);
-        }
         Connection* connection = m_connections.value(socket);
         if (!connection)
             co_return QByteArray();
+        if (type == QLatin1String("session")) {
+            const QString token = body.value(QStringLiteral("token")).toString();
+            if (token.isEmpty()) {
+                setSession(*connection, {});
+                co_return ack(id);
+            }
+            connection->verifying = true;
+            std::optional<QVariant> user;
+            std::optional<BackendError> failure;
+            try {
+                QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+                user = co_await std::move(lookup);
+            } catch (const BackendError& error) {
+                failure = error;
+            }
+            if (!self)
+                co_return QByteArray();
+            connection = m_connections.value(socket);
+            if (!connection)
+                co_return QByteArray();
+            connection->verifying = false;
+            if (!failure && user->isNull()) {
+                // A dead session presented ends the connection's listening.
+                setSession(*connection, {});
+                failure = accounts::sessionEndedError();
+            }
+            if (!failure) {
+                setSession(*connection, token);
+                co_return ack(id);
+            }
+            if (connection->token.isEmpty() && connection->overdue) {
+                dismiss(socket, QWebSocketProtocol::CloseCodePolicyViolated, sessionNeeded());
+                co_return QByteArray();
+            }
+            throw *failure;
+        }
+        // Nothing but a session is heard from a connection without one.
+        if (connection->token.isEmpty())
+            throw BackendError(QStringLiteral("Not signed in."), QString::fromLatin1(errorcode::notAllowed));
+        if (type == QLatin1String("ping"))
+            co_return ack(id);
         const QVariant subscription = body.value(QStringLiteral("sub"));
         if (subscription.typeId() != QMetaType::LongLong)
             throw malformedMessage(QStringLiteral("\"sub\" must be a whole number"));

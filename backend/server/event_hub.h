@@ -3,16 +3,20 @@
 #include "backend/client/realtime.h"
 #include "backend/embedded/access_rules.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <atomic>
 #include <deque>
 #include <memory>
+
+#include <QWebSocketProtocol>
 
 class QWebSocket;
 
@@ -21,11 +25,26 @@ namespace kobu {
 class EmbeddedBackend;
 class Store;
 
+// When an event connection must speak. Real time, as socket time-outs are:
+// a test's stopped clock must not make a live terminal look dead.
+struct EventDeadlines {
+    // To present a live session: in the upgrade request, or as the first
+    // message; and again after its session ended.
+    int sessionMs = 5 * 1000;
+    // Every connection is pinged this often, and closed once nothing (no
+    // pong, no message) came from it for silenceMs.
+    int pingIntervalMs = 10 * 1000;
+    int silenceMs = 30 * 1000;
+};
+
 // kobu-server's change events over WebSocket. Each connection signs in with
 // a session token and registers its channels' bindings; after every commit
 // the store's thread decides which sessions may see each change, and the
 // changes go out in commit order, each once per connection with the
 // subscriptions it matched. Messages of one connection are handled in turn.
+// A connection without a live session is closed (see EventDeadlines), and
+// one session holds a few connections at the most: a newer one closes the
+// oldest.
 class EventHub : public QObject {
     Q_OBJECT
 public:
@@ -35,16 +54,25 @@ public:
     // Messages waiting to be handled; a client that sends faster than it is
     // answered is cut off rather than held in memory without end.
     static constexpr int maximumPendingMessages = 256;
+    // A terminal holds one; a second covers a reconnect the server has not
+    // yet noticed the end of.
+    static constexpr int maximumConnectionsPerSession = 2;
 
     explicit EventHub(EmbeddedBackend& store, QObject* parent = nullptr);
     ~EventHub() override;
 
     // Takes a connection from a WebSocket handshake; clientId names the
-    // program at the other end, as its calls do.
-    void adopt(QWebSocket* socket, const QString& clientId);
+    // program at the other end, as its calls do, and token is the session
+    // its upgrade request presented (empty: none).
+    void adopt(QWebSocket* socket, const QString& clientId, const QString& token);
     void closeAll();
     void setMaximumConnections(int maximum) { m_maximumConnections = maximum; }
+    void setDeadlines(EventDeadlines deadlines);
     int connectionCount() const { return int(m_connections.size()); }
+
+signals:
+    // The connection now has a live session, or has none any more.
+    void signedInChanged(QWebSocket* socket, bool signedIn);
 
 private:
     struct Subscription {
@@ -52,13 +80,22 @@ private:
         std::shared_ptr<bool> matched;
         quint64 fromSequence = 0;
     };
+    struct Message {
+        QByteArray text;
+        bool answered = true; // false: the upgrade request's session, which nobody asked about
+    };
     struct Connection {
         QWebSocket* socket = nullptr;
         QString clientId;
         QString token;
+        quint64 number = 0; // oldest lowest
         QHash<qint64, Subscription> subscriptions;
-        std::deque<QByteArray> inbox;
+        std::deque<Message> inbox;
         bool working = false;
+        bool verifying = false; // a presented session is being looked up
+        bool overdue = false; // its session deadline passed meanwhile
+        QElapsedTimer heard; // since the last pong or message
+        std::unique_ptr<QTimer> sessionDeadline;
     };
     // What the store's thread decided for one commit.
     struct Decided {
@@ -73,8 +110,14 @@ private:
     void deliver(const Decided& decided);
     QCoro::Task<> work(QWebSocket* socket);
     QCoro::Task<QByteArray> handle(QWebSocket* socket, QByteArray message);
+    void receive(QWebSocket* socket, Message message);
     void forget(QWebSocket* socket);
+    // Forgets it, closes it with the reason, and cuts it off soon after if
+    // the other end does not close its side.
+    void dismiss(QWebSocket* socket, QWebSocketProtocol::CloseCode code, const QString& reason);
+    void pingAll();
     void listenAs(Connection& connection, const QString& token);
+    void setSession(Connection& connection, const QString& token);
     void tellStoreState(bool reachable);
     static QString storeStateMessage(bool reachable);
 
@@ -85,6 +128,9 @@ private:
     QHash<QString, int> m_listeningTokens;
     std::atomic<quint64> m_sequence{0};
     int m_maximumConnections = 512;
+    EventDeadlines m_deadlines;
+    QTimer m_pinger;
+    quint64 m_adopted = 0;
     // The database is out of reach: terminals are told, and told again
     // when it is back so they reload what they may have missed.
     bool m_storeDown = false;

@@ -4,8 +4,9 @@
 #include "backend/embedded/embedded_auth.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
+#include "backend/embedded/procedure_support.h"
+#include "backend/embedded/store.h"
 #include "backend/remote/wire_format.h"
-#include "backend/server/event_hub.h"
 
 #include <QFile>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <variant>
 
 namespace kobu {
 
@@ -85,11 +88,11 @@ QString originOf(const HttpRequest& request)
     return clientId + QLatin1Char(':') + call;
 }
 
-QVariantMap bodyObject(const HttpRequest& request)
+QVariantMap bodyObject(const QByteArray& body)
 {
-    if (request.body.trimmed().isEmpty())
+    if (body.trimmed().isEmpty())
         return {};
-    return wire::objectFromJson(request.body);
+    return wire::objectFromJson(body, KobuServer::maximumBodyValues);
 }
 
 // A JSON body {"message": ..., "code": ...} with this status.
@@ -99,6 +102,24 @@ HttpResponse jsonError(int status, const QString& message, const QString& code)
     response.status = status;
     response.body = wire::encodeError(BackendError(message, code));
     return response;
+}
+
+// Whether the caller is an admin or manager of the restaurant given, or
+// of any when none is (the menu import names its restaurant in the body,
+// which the procedure checks once it is read).
+QVariant holdsMenuRole(StoreTransaction& transaction, const QVariantMap& args)
+{
+    const StoreCaller& caller = transaction.caller();
+    const QString restaurantId = args.value(QStringLiteral("restaurant")).toString();
+    if (!restaurantId.isEmpty())
+        return callerHolds(caller, restaurantId, role::admin | role::manager);
+    if (caller.platformAdmin)
+        return true;
+    for (const unsigned roles : caller.restaurantRoles) {
+        if (roles & (role::admin | role::manager))
+            return true;
+    }
+    return false;
 }
 
 BackendError unknownAddress(const HttpRequest& request)
@@ -156,12 +177,10 @@ KobuServer::KobuServer(EmbeddedBackend& store, QObject* parent)
 {
     m_webSockets = std::make_unique<QWebSocketServer>(QStringLiteral("kobu-server"), QWebSocketServer::NonSecureMode);
     m_webSockets->setHandshakeTimeout(10 * 1000);
-    connect(m_webSockets.get(), &QWebSocketServer::newConnection, this, [this] {
-        while (m_webSockets->hasPendingConnections()) {
-            QWebSocket* socket = m_webSockets->nextPendingConnection();
-            const QString clientId = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("client"));
-            m_events->adopt(socket, clientId);
-        }
+    connect(m_webSockets.get(), &QWebSocketServer::newConnection, this, &KobuServer::adoptWebSockets);
+    connect(m_events.get(), &EventHub::signedInChanged, this, [this](QWebSocket* socket, bool signedIn) {
+        if (QTcpSocket* underlying = m_underlying.value(socket))
+            m_http->setSignedIn(underlying, signedIn);
     });
     HttpRoutes routes;
     routes.answer = [this](HttpRequest request) { return handle(std::move(request)); };
@@ -172,9 +191,15 @@ KobuServer::KobuServer(EmbeddedBackend& store, QObject* parent)
     routes.upgrades = true;
     m_http = std::make_unique<HttpServer>(std::move(routes));
     connect(m_http.get(), &HttpServer::upgradeRequested, this, &KobuServer::upgrade);
+    m_parsing.setMaxThreadCount(1);
 }
 
-KobuServer::~KobuServer() { close(); }
+KobuServer::~KobuServer()
+{
+    // A body being read hands its result to this server.
+    m_parsing.waitForDone();
+    close();
+}
 
 QString KobuServer::listen(const ServerSettings& settings)
 {
@@ -183,7 +208,10 @@ QString KobuServer::listen(const ServerSettings& settings)
     if (!error.isEmpty())
         return error;
     m_events->setMaximumConnections(settings.maximumEventConnections);
+    m_events->setDeadlines(settings.events);
     m_http->setConnectionLimits(settings.connections);
+    m_http->setBodyMemory(settings.bodyMemoryBytes);
+    static_cast<EmbeddedStorage&>(m_store.storage()).setLimits(settings.pictures);
     if (!m_http->listen(settings.address, settings.port, tls))
         return QStringLiteral("Could not listen on %1 port %2: %3")
             .arg(settings.address.toString())
@@ -210,6 +238,8 @@ int KobuServer::eventConnectionCount() const { return m_events->connectionCount(
 
 int KobuServer::connectionCount() const { return m_http->connectionCount(); }
 
+qint64 KobuServer::unsentBytes() const { return m_http->unsentBytes(); }
+
 void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
 {
     if (path != QLatin1String("/v1/events")) {
@@ -218,7 +248,32 @@ void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         return;
     }
+    m_upgrading.insert(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_upgrading.remove(socket); });
     m_webSockets->handleConnection(socket);
+}
+
+// Each WebSocket is found its socket (the one with its peer's address and
+// port), which goes when it goes, and the session its upgrade request
+// presented is handed on.
+void KobuServer::adoptWebSockets()
+{
+    while (m_webSockets->hasPendingConnections()) {
+        QWebSocket* socket = m_webSockets->nextPendingConnection();
+        for (QTcpSocket* underlying : std::as_const(m_upgrading)) {
+            if (underlying->peerPort() != socket->peerPort() || underlying->peerAddress() != socket->peerAddress())
+                continue;
+            m_upgrading.remove(underlying);
+            m_underlying.insert(socket, underlying);
+            connect(socket, &QObject::destroyed, this, [this, socket] { m_underlying.remove(socket); });
+            connect(socket, &QObject::destroyed, underlying, &QObject::deleteLater);
+            break;
+        }
+        const QString clientId = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("client"));
+        const QByteArray authorization = socket->request().rawHeader("Authorization");
+        const QString token = authorization.startsWith("Bearer ") ? QString::fromLatin1(authorization.mid(7).trimmed()) : QString();
+        m_events->adopt(socket, clientId, token);
+    }
 }
 
 // What a request may bring, from its head. Without a session a caller
@@ -253,10 +308,31 @@ QCoro::Task<HttpBodyLimit> KobuServer::bodyLimit(HttpRequest head)
     }
     if (request.contentLength <= maximumAnonymousBytes || request.contentLength > limit.bytes)
         co_return limit;
+    // A menu import larger than any other call, and a picture, only for
+    // those who may write them: their body is never read for anyone else.
+    const bool importing = limit.bytes == wire::maximumMenuImportBytes && request.contentLength > maximumCallBytes;
+    const bool picture = request.path == QLatin1String("/v1/storage/object");
     try {
-        QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
-        if ((co_await std::move(lookup)).isNull())
-            throw accounts::sessionEndedError();
+        if (importing || picture) {
+            QVariantMap args;
+            if (picture)
+                args.insert(QStringLiteral("restaurant"),
+                            request.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded).section(QLatin1Char('/'), 0, 0));
+            QCoro::Task<QVariant> lookup = m_store.runAsUser(Actor::session(token), holdsMenuRole, args);
+            if (!(co_await std::move(lookup)).toBool()) {
+                limit.bytes = 0;
+                limit.refusal = importing ? jsonError(403, QStringLiteral("Only Owner/Admin or Manager can import the menu."),
+                                                      QString::fromLatin1(errorcode::notAllowed))
+                                          : errorAnswer(BackendError(QStringLiteral("new row violates row-level security policy for "
+                                                                                    "the storage bucket"),
+                                                                     QString::fromLatin1(errorcode::refused)),
+                                                        true);
+            }
+        } else {
+            QCoro::Task<QVariant> lookup = m_store.runAsStore(authjobs::sessionUser, {{QStringLiteral("token"), token}});
+            if ((co_await std::move(lookup)).isNull())
+                throw accounts::sessionEndedError();
+        }
     } catch (const BackendError& error) {
         limit.bytes = 0;
         limit.refusal = errorAnswer(error, false);
@@ -307,7 +383,17 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
         if (!self)
             co_return jsonError(503, QStringLiteral("The server is shutting down."), QString::fromLatin1(errorcode::unreachable));
         const QString token = bearerToken(request);
-        QCoro::Task<HttpResponse> routed = route(request, actor, token);
+        TurnQueue::Turn lane;
+        std::optional<QVariantMap> parsed;
+        if (request.body.size() > HttpServer::smallBodyBytes) {
+            QCoro::Task<TurnQueue::Turn> waiting = m_largeBodies.acquire();
+            lane = co_await std::move(waiting);
+            if (request.path != apiPrefix + QStringLiteral("storage/object")) {
+                QCoro::Task<QVariantMap> reading = parseAside(request.body);
+                parsed = co_await std::move(reading);
+            }
+        }
+        QCoro::Task<HttpResponse> routed = route(request, actor, token, std::move(parsed));
         HttpResponse response = co_await std::move(routed);
         co_return response;
     } catch (const FunctionError& error) {
@@ -320,9 +406,33 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
     }
 }
 
-QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Actor& actor, const QString& token)
+QCoro::Task<QVariantMap> KobuServer::parseAside(QByteArray body)
+{
+    using Outcome = std::variant<QVariantMap, BackendError>;
+    Pending<Outcome> read(this);
+    // The server waits for this thread before it goes, so it is there to
+    // be handed the result; the waiter resumes only while it is.
+    m_parsing.start([this, read, body] {
+        Outcome outcome;
+        try {
+            outcome = Outcome(std::in_place_index<0>, bodyObject(body));
+        } catch (const BackendError& error) {
+            outcome = Outcome(std::in_place_index<1>, error);
+        }
+        QMetaObject::invokeMethod(this, [read, outcome]() mutable { read.settle(std::move(outcome)); }, Qt::QueuedConnection);
+    });
+    Outcome outcome = co_await read;
+    if (const auto* error = std::get_if<BackendError>(&outcome))
+        throw *error;
+    co_return std::get<QVariantMap>(std::move(outcome));
+}
+
+QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Actor& actor, const QString& token,
+                                            std::optional<QVariantMap> parsed)
 {
     const QString path = request.path.mid(apiPrefix.size());
+    // The body as JSON: read aside already when it is large.
+    const auto bodyOf = [&] { return parsed ? *parsed : bodyObject(request.body); };
     const bool post = request.method == "POST";
     if (path == QLatin1String("auth/user") && request.method == "GET") {
         if (token.isEmpty())
@@ -337,23 +447,22 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
     if (!post)
         throw unknownAddress(request);
     if (path == QLatin1String("query")) {
-        const QueryRequest query = wire::decodeQuery(wire::objectFromJson(request.body));
+        const QueryRequest query = wire::decodeQuery(parsed ? *parsed : wire::objectFromJson(request.body, maximumBodyValues));
         QCoro::Task<QByteArray> run = m_store.queryJsonAs(actor, query, QByteArrayLiteral("{\"rows\":"));
         QByteArray body = co_await std::move(run);
         body += '}';
         co_return jsonAnswer(std::move(body));
     }
     if (path.startsWith(QLatin1String("rpc/"))) {
-        const QVariantMap params = bodyObject(request);
+        const QVariantMap params = bodyOf();
         const QString name = path.mid(4);
         QCoro::Task<QVariant> call = m_store.callProcedure(actor, name, params);
         const QVariant result = co_await std::move(call);
         co_return answerWith("result", result);
     }
     if (path.startsWith(QLatin1String("functions/"))) {
-        const QVariantMap body = bodyObject(request);
         const QString name = path.mid(10);
-        QCoro::Task<FunctionResponse> call = m_store.callFunction(actor, name, body);
+        QCoro::Task<FunctionResponse> call = m_store.callFunction(actor, name, bodyOf());
         const FunctionResponse response = co_await std::move(call);
         co_return jsonAnswer(wire::toJson(QVariantMap{{QStringLiteral("status"), response.status}, {QStringLiteral("body"), response.body}}));
     }
@@ -365,7 +474,7 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
                                              : QStringLiteral("Too many sign-in attempts from this device. Try again in %1 seconds.");
             co_return jsonError(429, refusal.arg(wait), QStringLiteral("auth"));
         }
-        const QVariantMap body = bodyObject(request);
+        const QVariantMap body = bodyOf();
         const QVariantMap arguments{
             {QStringLiteral("email"), body.value(QStringLiteral("email")).toString()},
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
@@ -378,7 +487,7 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
     if (path == QLatin1String("auth/password")) {
         if (token.isEmpty())
             throw BackendError(QStringLiteral("Auth session missing!"), QStringLiteral("auth"));
-        const QVariantMap body = bodyObject(request);
+        const QVariantMap body = bodyOf();
         QCoro::Task<> change = authjobs::changePasswordAside(
             m_store, {{QStringLiteral("token"), token}, {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()}},
             request.peer.toString());
@@ -405,7 +514,7 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         co_return answerWith("path", stored);
     }
     if (path == QLatin1String("storage/remove")) {
-        const QVariantMap body = bodyObject(request);
+        const QVariantMap body = bodyOf();
         const QString bucket = body.value(QStringLiteral("bucket")).toString();
         const QStringList paths = body.value(QStringLiteral("paths")).toStringList();
         QCoro::Task<> remove = storage.removeAs(actor, bucket, paths);

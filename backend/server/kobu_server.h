@@ -1,20 +1,26 @@
 #pragma once
 
+#include "backend/embedded/embedded_storage.h"
 #include "backend/http/http_server.h"
+#include "backend/remote/turn_queue.h"
 #include "backend/server/address_pace.h"
+#include "backend/server/event_hub.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
+#include <QThreadPool>
 
 #include <memory>
 
 class QTcpSocket;
+class QWebSocket;
 class QWebSocketServer;
 
 namespace kobu {
 
 class EmbeddedBackend;
-class EventHub;
 struct Actor;
 
 struct ServerSettings {
@@ -31,6 +37,11 @@ struct ServerSettings {
     // Open connections (calls and change events) in all and from one
     // address of the network; one more is closed at once.
     HttpServer::ConnectionLimits connections;
+    // Request bodies held in memory at once, all callers together.
+    qint64 bodyMemoryBytes = HttpServer::defaultBodyMemory;
+    // Pictures: per restaurant, and the free space kept for orders.
+    StorageLimits pictures{1024LL * 1024 * 1024, 1024LL * 1024 * 1024};
+    EventDeadlines events;
 };
 
 // The whole client interface of one store for other programs: calls as
@@ -44,6 +55,9 @@ public:
     static constexpr qint64 maximumCallBytes = 2 * 1024 * 1024;
     // All a caller without a session may send, signing in included.
     static constexpr qint64 maximumAnonymousBytes = 8 * 1024;
+    // The JSON values one body may hold: each takes memory once read, many
+    // times the bytes that wrote it.
+    static constexpr qint64 maximumBodyValues = 250 * 1000;
 
     explicit KobuServer(EmbeddedBackend& store, QObject* parent = nullptr);
     ~KobuServer() override;
@@ -58,19 +72,35 @@ public:
     int eventConnectionCount() const;
     // Every open connection, change events included.
     int connectionCount() const;
+    // Answers written to calls' connections and not yet taken by the network.
+    qint64 unsentBytes() const;
 
 private:
     QCoro::Task<HttpBodyLimit> bodyLimit(HttpRequest head);
     QCoro::Task<HttpResponse> handle(HttpRequest request);
-    QCoro::Task<HttpResponse> route(const HttpRequest& request, const Actor& actor, const QString& token);
+    QCoro::Task<HttpResponse> route(const HttpRequest& request, const Actor& actor, const QString& token,
+                                    std::optional<QVariantMap> parsed);
+    // A JSON body read on the parsing thread; throws as reading it would.
+    QCoro::Task<QVariantMap> parseAside(QByteArray body);
     QCoro::Task<HttpResponse> serveObject(HttpRequest request);
     QCoro::Task<Actor> actorOf(const HttpRequest& request, bool checkedByStore);
     void upgrade(QTcpSocket* socket, const QString& path);
+    void adoptWebSockets();
 
     EmbeddedBackend& m_store;
     std::unique_ptr<HttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_webSockets;
     std::unique_ptr<EventHub> m_events;
+    // Sockets in their WebSocket handshake, and the socket under each
+    // WebSocket, which holds its place among the connections.
+    QSet<QTcpSocket*> m_upgrading;
+    QHash<QWebSocket*, QTcpSocket*> m_underlying;
+    // Requests with a large body go one at a time, their JSON read on a
+    // thread of its own: however many wait (within the allowance for
+    // bodies), one is read and taken to the store at once, and the
+    // answering of every other call goes on meanwhile.
+    TurnQueue m_largeBodies{this};
+    QThreadPool m_parsing;
     QString m_url;
     // Each sign-in and sign-up costs a password hash: one device gets a
     // few at once, then one in a while.

@@ -18,10 +18,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <tuple>
 
 namespace {
 
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
+
+constexpr qint64 megabyte = 1024 * 1024;
 
 std::atomic<bool> stopRequested{false};
 
@@ -55,7 +58,8 @@ int main(int argc, char** argv)
         "Serves the Kobu store to the terminals of a restaurant. The database is the setting \"database\" (an SQLite "
         "file, or a PostgreSQL connection string such as postgresql://kobu@dbhost/kobu that several servers may share), "
         "else KOBU_DATABASE, else kobu.sqlite3 in the user's application-data folder. Options override the settings file "
-        "(keys: database, listen, port, certificate, key, connections, connections-per-address)."));
+        "(keys: database, listen, port, certificate, key, connections, connections-per-address, request-memory, picture-quota, "
+        "disk-reserve)."));
     parser.addOption({QStringLiteral("database"), QStringLiteral("SQLite file or PostgreSQL connection string."),
                       QStringLiteral("location")});
     parser.addHelpOption();
@@ -74,6 +78,19 @@ int main(int argc, char** argv)
                       QStringLiteral("Open connections from one address of the network (default %1).")
                           .arg(kobu::ServerSettings().connections.perAddress),
                       QStringLiteral("count")});
+    parser.addOption({QStringLiteral("request-memory"),
+                      QStringLiteral("MB of request bodies held at once, all callers together (default %1); a large "
+                                     "request beyond it is refused as busy.")
+                          .arg(kobu::ServerSettings().bodyMemoryBytes / megabyte),
+                      QStringLiteral("MB")});
+    parser.addOption({QStringLiteral("picture-quota"),
+                      QStringLiteral("MB of pictures one restaurant may store (default %1; 0: no limit).")
+                          .arg(kobu::ServerSettings().pictures.restaurantBytes / megabyte),
+                      QStringLiteral("MB")});
+    parser.addOption({QStringLiteral("disk-reserve"),
+                      QStringLiteral("MB kept free on the disk for orders: no picture is stored below it (default %1; 0: none).")
+                          .arg(kobu::ServerSettings().pictures.reserveBytes / megabyte),
+                      QStringLiteral("MB")});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file (INI)."), QStringLiteral("file")});
     if (!parser.parse(application.arguments())) {
         err << "kobu-server: " << parser.errorText() << "\n";
@@ -99,7 +116,8 @@ int main(int argc, char** argv)
         for (const QString& key : settings.allKeys())
             values.insert(key, settings.value(key));
     }
-    for (const char* key : {"database", "listen", "port", "certificate", "key", "connections", "connections-per-address"}) {
+    for (const char* key : {"database", "listen", "port", "certificate", "key", "connections", "connections-per-address",
+                            "request-memory", "picture-quota", "disk-reserve"}) {
         if (parser.isSet(QLatin1String(key)))
             values.insert(QLatin1String(key), parser.value(QLatin1String(key)));
     }
@@ -132,6 +150,20 @@ int main(int argc, char** argv)
             return Usage;
         }
         *target = count;
+    }
+    for (const auto& [key, target, least] : {std::tuple{"request-memory", &settings.bodyMemoryBytes, 1},
+                                             std::tuple{"picture-quota", &settings.pictures.restaurantBytes, 0},
+                                             std::tuple{"disk-reserve", &settings.pictures.reserveBytes, 0}}) {
+        if (!values.contains(QLatin1String(key)))
+            continue;
+        bool ok = false;
+        const qint64 megabytes = values.value(QLatin1String(key)).toString().toLongLong(&ok);
+        if (!ok || megabytes < least || megabytes > 1024 * 1024) {
+            err << "kobu-server: " << key << " \"" << values.value(QLatin1String(key)).toString() << "\" is not a number of MB from "
+                << least << " to 1048576\n";
+            return Usage;
+        }
+        *target = megabytes * megabyte;
     }
     settings.certificateFile = values.value(QStringLiteral("certificate")).toString();
     settings.keyFile = values.value(QStringLiteral("key")).toString();

@@ -1,11 +1,16 @@
 // The change-event socket's limits: too many connections, subscriptions or
-// waiting messages from one client end there, and the server keeps serving.
+// waiting messages from one client end there, a connection must present a
+// live session and keep answering the server's pings, and the server keeps
+// serving.
+#include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
 #include "backend/server/event_hub.h"
 #include "backend/server/kobu_server.h"
+#include "tests/backend/remote/raw_connection.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QNetworkRequest>
 #include <QWebSocket>
 
 #include <memory>
@@ -19,26 +24,53 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
-        server = std::make_unique<KobuServer>(store());
+        setPreferences(&prefs);
+        restaurant = createRestaurant(QStringLiteral("Lotus Kitchen"));
         ServerSettings settings;
-        settings.port = 0;
         settings.maximumEventConnections = 2;
-        ASSERT_EQ(server->listen(settings), QString());
+        serve(settings);
     }
     void TearDown() override
     {
+        raws.clear();
         sockets.clear();
+        terminal.reset();
+        processEvents();
         server.reset();
         BackendFixture::TearDown();
+        setPreferences(nullptr);
     }
-    QWebSocket& open()
+    void serve(ServerSettings settings)
+    {
+        sockets.clear();
+        // One server at a time: each hears the store's commits.
+        server.reset();
+        server = std::make_unique<KobuServer>(store());
+        settings.port = 0;
+        ASSERT_EQ(server->listen(settings), QString());
+    }
+    // A new member's session.
+    QString newSession() { return issueSession(store(), createMember(restaurant, QStringLiteral("waiter"))).accessToken; }
+    // An event connection presenting the session in its upgrade request
+    // (none: it presents none).
+    QWebSocket& open(const QString& token)
     {
         auto socket = std::make_unique<QWebSocket>();
         QString url = server->url() + QStringLiteral("/v1/events?client=limits");
-        socket->open(QUrl(url.replace(QStringLiteral("http://"), QStringLiteral("ws://"))));
+        QNetworkRequest request(QUrl(url.replace(QStringLiteral("http://"), QStringLiteral("ws://"))));
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+        socket->open(request);
         sockets.push_back(std::move(socket));
         return *sockets.back();
     }
+    QWebSocket& open() { return open(newSession()); }
+    RawConnection& rawFrom(int device)
+    {
+        raws.push_back(std::make_unique<RawConnection>(device, server->port()));
+        return *raws.back();
+    }
+    static bool isClosed(const QWebSocket& socket) { return socket.state() == QAbstractSocket::UnconnectedState; }
     static QByteArray subscribe(int key)
     {
         return wire::toJson(QVariantMap{{QStringLiteral("type"), QStringLiteral("subscribe")},
@@ -48,8 +80,17 @@ protected:
                                                                                               {QStringLiteral("table"), QStringLiteral("orders")}}}}});
     }
 
+    static QString sessionMessage(const QString& token)
+    {
+        return QString::fromUtf8(wire::toJson(QVariantMap{{QStringLiteral("type"), QStringLiteral("session")}, {QStringLiteral("token"), token}}));
+    }
+
+    MemoryPreferences prefs;
+    QString restaurant;
     std::unique_ptr<KobuServer> server;
+    std::unique_ptr<RemoteBackend> terminal;
     std::vector<std::unique_ptr<QWebSocket>> sockets;
+    std::vector<std::unique_ptr<RawConnection>> raws;
 };
 
 TEST_F(EventLimitsTest, AConnectionBeyondTheLimitIsClosedAndAFreedPlaceIsTakenAgain)
@@ -98,13 +139,124 @@ TEST_F(EventLimitsTest, AFloodOfMessagesClosesOnlyThatConnection)
     QWebSocket& quiet = open();
     ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
     // Each waits for the store, so those sent in one go pile up.
-    const QString lookup = QString::fromUtf8(
-        wire::toJson(QVariantMap{{QStringLiteral("type"), QStringLiteral("session")}, {QStringLiteral("token"), QStringLiteral("not-a-session")}}));
+    const QString lookup = sessionMessage(QStringLiteral("not-a-session"));
     for (int i = 0; i < EventHub::maximumPendingMessages * 8; ++i)
         flooding.sendTextMessage(lookup);
     ASSERT_TRUE(waitUntil([&] { return flooding.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(flooding.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     EXPECT_EQ(quiet.state(), QAbstractSocket::ConnectedState);
+}
+
+// However it comes, a connection is heard only once it presented a live
+// session, and is closed when it did not within its deadline.
+TEST_F(EventLimitsTest, AConnectionWithoutALiveSessionIsHeardNotAndClosedAtItsDeadline)
+{
+    ServerSettings settings;
+    settings.events.sessionMs = 2000;
+    serve(settings);
+    struct Case {
+        const char* what;
+        QString upgradeToken;
+        QString firstMessage;
+        bool kept;
+    };
+    const QString live = newSession();
+    const QList<Case> cases{
+        {"silent", {}, {}, false},
+        {"a subscription first", {}, QString::fromUtf8(subscribe(1)), false},
+        {"a made-up session in the upgrade", QStringLiteral("not-a-session"), {}, false},
+        {"a made-up session first", {}, sessionMessage(QStringLiteral("not-a-session")), false},
+        {"a live session in the upgrade", newSession(), {}, true},
+        {"a live session first", {}, sessionMessage(live), true},
+    };
+    std::vector<QList<QVariantMap>> acks(cases.size());
+    std::vector<QWebSocket*> opened;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QWebSocket& socket = open(cases.at(i).upgradeToken);
+        opened.push_back(&socket);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [&acks, i](const QString& text) { acks[i] << wire::objectFromJson(text.toUtf8()); });
+        if (!cases.at(i).firstMessage.isEmpty())
+            QObject::connect(&socket, &QWebSocket::connected, [&socket, message = cases.at(i).firstMessage] { socket.sendTextMessage(message); });
+    }
+    ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == cases.size(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            if (!cases.at(i).kept && !isClosed(*opened.at(i)))
+                return false;
+        }
+        return true;
+    }, 10000));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases.at(i).what);
+        if (!cases.at(i).kept) {
+            EXPECT_EQ(opened.at(i)->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        }
+        EXPECT_EQ(isClosed(*opened.at(i)), !cases.at(i).kept);
+    }
+    // Before it closed, the subscription was refused.
+    ASSERT_EQ(acks.at(1).size(), 1);
+    EXPECT_EQ(acks.at(1).first().value(QStringLiteral("message")).toString(), QStringLiteral("Not signed in."));
+    EXPECT_EQ(server->eventConnectionCount(), 2);
+    // A kept one is heard.
+    opened.back()->sendTextMessage(QString::fromUtf8(subscribe(2)));
+    ASSERT_TRUE(waitUntil([&] { return acks.back().size() == 2; }));
+    EXPECT_TRUE(acks.back().last().value(QStringLiteral("ok")).toBool());
+}
+
+// The server pings every event connection: one that answers nothing is cut
+// off after the silence limit, one that answers (as Qt's sockets and the
+// terminals do by themselves) stays.
+TEST_F(EventLimitsTest, AConnectionThatStaysSilentIsCutOffAndOneAnsweringPingsStays)
+{
+    ServerSettings settings;
+    settings.events.pingIntervalMs = 100;
+    settings.events.silenceMs = 1500;
+    serve(settings);
+    terminal = std::make_unique<RemoteBackend>(server->url(), quickRemoteOptions());
+    terminal->remoteAuth().useSession(issueSession(store(), createMember(restaurant, QStringLiteral("manager"))));
+    await(terminal->settle());
+    QStringList heard;
+    terminal->channel(QStringLiteral("menu"))
+        ->onChange(QStringLiteral("INSERT"), QStringLiteral("menu_items"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                   [&heard](const ChangeEvent& change) { heard << change.newRow.value("name").toString(); })
+        .subscribe();
+    await(terminal->settle());
+    // A device that upgrades with a live session and then reads nothing.
+    RawConnection& silent = rawFrom(2);
+    silent.reading = false;
+    silent.send(eventUpgrade(newSession().toLatin1()));
+    ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return silent.closed; }, 15000));
+    EXPECT_EQ(server->eventConnectionCount(), 1);
+    // The terminal was pinged all that while and is still there.
+    EXPECT_TRUE(terminal->isReachable());
+    await(terminal->from(QStringLiteral("menu_items")).insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}}));
+    ASSERT_TRUE(waitUntil([&] { return heard == QStringList{"Tea"}; }));
+}
+
+// A session holds two event connections at the most; a newer one closes
+// its oldest, and nobody else's.
+TEST_F(EventLimitsTest, ASessionsNewestEventConnectionsCloseItsOldest)
+{
+    ServerSettings settings;
+    settings.maximumEventConnections = 8;
+    serve(settings);
+    const QString shared = newSession();
+    QWebSocket& other = open();
+    QWebSocket& oldest = open(shared);
+    ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
+    processEvents(10);
+    QWebSocket& older = open(shared);
+    ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 3; }));
+    processEvents(10);
+    QWebSocket& newest = open(shared);
+    ASSERT_TRUE(waitUntil([&] { return isClosed(oldest); }));
+    EXPECT_EQ(oldest.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    processEvents(10);
+    for (QWebSocket* kept : {&other, &older, &newest})
+        EXPECT_EQ(kept->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server->eventConnectionCount(), 3);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // attack, kept small and short, is bounded by the server, and a terminal's
 // calls are still answered while it lasts.
 #include "backend/embedded/accounts.h"
+#include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/password_hashing.h"
 #include "backend/embedded/store.h"
 #include "backend/http/http_server.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/server/kobu_server.h"
 #include "tests/backend/remote/pos_order.h"
+#include "tests/backend/remote/raw_connection.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -31,65 +34,6 @@ namespace {
 constexpr qint64 promptMs = 1000;
 
 QString fixture(const char* name) { return QDir(QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures")).filePath(QLatin1String(name)); }
-
-struct Answer {
-    int status = 0;
-    QString message;
-};
-
-QByteArray requestHead(const QByteArray& path, qint64 length, const QByteArray& token = {})
-{
-    QByteArray head = "POST /v1/" + path + " HTTP/1.1\r\nHost: kobu\r\nContent-Type: application/json\r\nContent-Length: "
-                      + QByteArray::number(length) + "\r\n";
-    if (!token.isEmpty())
-        head += "Authorization: Bearer " + token + "\r\n";
-    return head + "\r\n";
-}
-
-// One connection of a device of the network, spoken to byte by byte. Each
-// device has a loopback address of its own (127.0.0.N), as it would have
-// its own address on the restaurant's network.
-class RawConnection {
-public:
-    RawConnection(int device, quint16 port)
-        : RawConnection(QHostAddress(QStringLiteral("127.0.0.%1").arg(device)), port, device)
-    {
-    }
-    RawConnection(const QHostAddress& from, quint16 port, int device = 0)
-        : device(device)
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
-        QObject::connect(&socket, &QTcpSocket::errorOccurred, [this] { closed = true; });
-        socket.bind(from);
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    void send(const QByteArray& bytes) { socket.write(bytes); }
-    bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
-    // The next whole answer received, read by hand.
-    std::optional<Answer> takeAnswer()
-    {
-        const qsizetype end = received.indexOf("\r\n\r\n");
-        if (end < 0)
-            return std::nullopt;
-        const QByteArray head = received.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
-        if (received.size() < end + 4 + length)
-            return std::nullopt;
-        Answer answer;
-        answer.status = received.mid(9, 3).toInt();
-        answer.message = QJsonDocument::fromJson(received.mid(end + 4, length)).object().value(QStringLiteral("message")).toString();
-        received.remove(0, end + 4 + length);
-        return answer;
-    }
-
-    const int device;
-    QTcpSocket socket;
-    QByteArray received;
-    bool closed = false;
-    int sent = 0;
-};
 
 class HostileDevicesTest : public BackendFixture {
 public:
@@ -264,7 +208,7 @@ TEST_F(HostileDevicesTest, RequestsThatStallOrTrickleAreCutAtTheirDeadline)
     }
 }
 
-TEST_F(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedAtOnce)
+TEST_F(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdlePlace)
 {
     ServerSettings settings;
     settings.connections.total = 6;
@@ -287,16 +231,32 @@ TEST_F(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedAtOnce)
     });
     EXPECT_EQ(server->connectionCount(), 4) << "the terminal's calls and its change events count too";
 
-    // Every place taken: one more, from any device, is closed at once.
-    expectServed(connectFrom(3));
+    // Every place taken, the last two by requests under way.
+    std::vector<RawConnection*> started{&connectFrom(3), &connectFrom(3)};
+    for (RawConnection* raw : started)
+        raw->send("GET /v1/auth/user HTTP/1.1\r\n");
+    ASSERT_TRUE(waitUntil([&] {
+        return server->connectionCount() == settings.connections.total
+               && std::all_of(started.begin(), started.end(), [](RawConnection* raw) { return raw->socket.bytesToWrite() == 0; });
+    }));
+    processEvents(5);
+    // A newcomer takes the place of the oldest idle connection of an address
+    // holding two more than it: the device's first.
     expectServed(connectFrom(4));
-    RawConnection& beyond = connectFrom(5);
+    EXPECT_TRUE(waitUntil([&] { return first.closed; }, 5000));
+    EXPECT_FALSE(second.closed);
+    // No address holds two more than its next one: closed at once, and
+    // nobody's place was taken.
+    RawConnection& beyond = connectFrom(4);
     EXPECT_TRUE(waitUntil([&] { return beyond.closed; }, 5000));
+    EXPECT_FALSE(second.closed);
+    EXPECT_FALSE(std::any_of(started.begin(), started.end(), [](RawConnection* raw) { return raw->closed; }));
+    expectPrompt([this] { placeOrder(); });
 
     // A place given back is taken again.
-    first.socket.disconnectFromHost();
+    second.socket.disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == settings.connections.total - 1; }, 5000));
-    expectServed(connectFrom(5));
+    expectServed(connectFrom(4));
     expectPrompt([this] { placeOrder(); });
 }
 
@@ -362,6 +322,241 @@ TEST_F(HostileDevicesTest, AnAnonymousOversizedRequestIsRefusedFromItsHead)
             raw->socket.abort();
         ASSERT_TRUE(waitUntil([this] { return server->connectionCount() == 2; }));
     }
+}
+
+// Event connections hold places as calls do: a crowd of them, signed in or
+// never speaking, gives way to a terminal, and those without a session are
+// closed soon after.
+TEST_F(HostileDevicesTest, ACrowdOfEventConnectionsGivesWayToATerminal)
+{
+    ServerSettings settings;
+    settings.connections.total = 12;
+    settings.connections.perAddress = 6;
+    settings.events.sessionMs = 2000;
+    serve(settings);
+    const QString elsewhere = createRestaurant(QStringLiteral("Elsewhere"));
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "never speaking");
+        // Two devices take every place, each socket with a session of its own
+        // or none.
+        std::vector<RawConnection*> crowd;
+        for (int device = 2; device <= 3; ++device) {
+            for (int i = 0; i < 6; ++i) {
+                crowd.push_back(&connectFrom(device));
+                crowd.back()->send(eventUpgrade(signedIn ? issueSession(store(), createMember(elsewhere, QStringLiteral("admin"))).accessToken.toLatin1()
+                                                         : QByteArray()));
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 12; }));
+        processEvents(10);
+
+        expectPrompt([this] {
+            startTerminal();
+            placeOrder();
+        });
+        EXPECT_TRUE(terminal->isReachable());
+        // A device with no place yet takes one from the crowd, not from the
+        // terminal, which holds no more than its share.
+        expectServed(connectFrom(4));
+        expectPrompt([this] { placeOrder(); });
+        const auto closed = [&crowd] { return std::count_if(crowd.begin(), crowd.end(), [](RawConnection* raw) { return raw->closed; }); };
+        if (signedIn) {
+            EXPECT_GE(qsizetype(crowd.size()) - closed(), 8) << "only as many gave way as were needed";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return closed() == qsizetype(crowd.size()); }, 10000));
+            expectPrompt([this] { placeOrder(); });
+        }
+        terminal.reset();
+        connections.clear();
+        ASSERT_TRUE(waitUntil([this] { return server->connectionCount() == 0; }));
+    }
+}
+
+// One connection sends requests without reading the answers: once what
+// waits unsent passes a small bound nothing more of it is read, it is
+// closed when it does not drain, and one that reads gets every answer.
+TEST_F(HostileDevicesTest, AnswersNobodyReadsStopTheReadingOfTheirConnection)
+{
+    serve();
+    startTerminal();
+    const QByteArray request = "GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n";
+    RawConnection& greedy = connectFrom(2);
+    greedy.socket.setReadBufferSize(4096);
+    greedy.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    greedy.reading = false;
+    ASSERT_TRUE(waitUntil([&] { return greedy.connected(); }));
+    greedy.send(request.repeated(200000));
+    ASSERT_TRUE(waitUntil([this] { return server->unsentBytes() > HttpServer::maximumUnsentBytes; }));
+    // However long the server goes on (the terminal's calls keep it busy),
+    // no more is answered than fits the bound and the answer that passed it.
+    constexpr qint64 oneAnswer = 1024;
+    for (int call = 0; call < 5; ++call) {
+        placeOrder();
+        EXPECT_LE(server->unsentBytes(), HttpServer::maximumUnsentBytes + oneAnswer);
+    }
+    EXPECT_GT(greedy.socket.bytesToWrite(), 0) << "the requests were read all the same";
+    EXPECT_FALSE(greedy.closed);
+    clock->advance(HttpServer::idleTimeoutMs);
+    EXPECT_TRUE(waitUntil([&] { return greedy.closed; }, 5000));
+    EXPECT_EQ(server->unsentBytes(), 0);
+
+    // Reading what comes, a caller gets every answer of its pipeline in turn.
+    RawConnection& reader = connectFrom(3);
+    ASSERT_TRUE(waitUntil([&] { return reader.connected(); }));
+    constexpr int pipelined = 3000;
+    reader.send(request.repeated(pipelined));
+    int answered = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        while (const std::optional<Answer> answer = reader.takeAnswer()) {
+            EXPECT_EQ(answer->status, 400);
+            ++answered;
+        }
+        return answered == pipelined || reader.closed;
+    }));
+    EXPECT_EQ(answered, pipelined);
+    expectPrompt([this] { placeOrder(); });
+}
+
+// The menu import's and a picture's large bodies are read only for the
+// roles that may write them; any other session is refused from the head.
+TEST_F(HostileDevicesTest, ALargeBodyIsReadOnlyForThoseWhoMayWriteIt)
+{
+    serve();
+    const QString manager = createMember(restaurant, QStringLiteral("manager"));
+    const QString cook = createMember(restaurant, QStringLiteral("cook"));
+    const QString other = createRestaurant(QStringLiteral("Other Kitchen"));
+    const QString otherManager = createMember(other, QStringLiteral("manager"));
+    QByteArray menu = R"({"p_restaurant_id":")" + restaurant.toLatin1() + R"(","p_replace":false,"p_items":[]})";
+    menu += QByteArray(3 * 1024 * 1024 - menu.size(), ' ');
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(3 * 1024 * 1024, 'p');
+    const QByteArray upload = "storage/object?bucket=" + EmbeddedStorage::bucketName().toLatin1() + "&path=" + restaurant.toLatin1()
+                              + "/menu/tea/1.png&cacheControl=3600";
+    const QString menuRefusal = QStringLiteral("Only Owner/Admin or Manager can import the menu.");
+    const QString pictureRefusal = QStringLiteral("new row violates row-level security policy for the storage bucket");
+    struct Case {
+        const char* what;
+        QString user;
+        QByteArray path;
+        const QByteArray* body;
+        bool read; // else refused from its head
+        int status;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"a waiter's import", waiter, "rpc/kobu_import_menu_csv", &menu, false, 403, menuRefusal},
+        {"a cook's import", cook, "rpc/kobu_import_menu_csv", &menu, false, 403, menuRefusal},
+        {"a manager's import", manager, "rpc/kobu_import_menu_csv", &menu, true, 400, QStringLiteral("No valid menu items to import.")},
+        {"a waiter's picture", waiter, upload, &picture, false, 400, pictureRefusal},
+        {"another restaurant's manager's picture", otherManager, upload, &picture, false, 400, pictureRefusal},
+        {"a manager's picture", manager, upload, &picture, true, 200, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection& raw = connectFrom(2);
+        raw.send(requestHead(c.path, c.body->size(), issueSession(store(), c.user).accessToken.toLatin1()));
+        // A refusal comes from the head alone; a write goes on once its body came.
+        std::optional<Answer> answer;
+        if (c.read)
+            raw.send(*c.body);
+        EXPECT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 20000));
+        EXPECT_EQ(answer.value_or(Answer{}).status, c.status);
+        EXPECT_EQ(answer.value_or(Answer{}).message.toStdString(), c.message.toStdString());
+        raw.socket.abort();
+    }
+}
+
+// Large bodies held at once stay within the server's allowance: one more
+// gets 503 from its head while the terminal's ordinary calls go on, and the
+// allowance is back once the holder is gone.
+TEST_F(HostileDevicesTest, LargeBodiesInFlightStayWithinTheServersAllowance)
+{
+    ServerSettings settings;
+    settings.bodyMemoryBytes = 3 * 1024 * 1024;
+    serve(settings);
+    startTerminal();
+    const QByteArray token = terminal->auth().currentSession()->accessToken.toLatin1();
+    const qint64 length = KobuServer::maximumCallBytes;
+    RawConnection& holding = connectFrom(2);
+    holding.send(requestHead("query", length, token) + QByteArray(1024, ' '));
+    ASSERT_TRUE(waitUntil([&] { return holding.connected() && holding.socket.bytesToWrite() == 0; }));
+    processEvents(5);
+    // Its admission goes through the store first: a call of the terminal after it sees it done.
+    placeOrder();
+
+    RawConnection& refused = connectFrom(3);
+    refused.send(requestHead("query", length, token));
+    std::optional<Answer> answer;
+    EXPECT_TRUE(waitUntil([&] { return (answer = refused.takeAnswer()) || refused.closed; }, 10000));
+    EXPECT_EQ(answer.value_or(Answer{}).status, 503);
+    EXPECT_EQ(answer.value_or(Answer{}).message.toStdString(), "The server is busy with other large requests. Try again in a moment.");
+    expectPrompt([this] { placeOrder(); });
+
+    const int before = server->connectionCount();
+    holding.socket.abort();
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == before - 1; }));
+    RawConnection& admitted = connectFrom(3);
+    admitted.send(requestHead("query", length, token) + QByteArray(length, ' '));
+    answer.reset();
+    EXPECT_TRUE(waitUntil([&] { return (answer = admitted.takeAnswer()) || admitted.closed; }, 20000));
+    EXPECT_EQ(answer.value_or(Answer{}).status, 400) << "read and refused as no JSON, not for room";
+}
+
+// Pictures of one restaurant stay within its quota, the picture replaced
+// not counted, and other restaurants keep theirs.
+TEST_F(HostileDevicesTest, PicturesStayWithinTheirRestaurantsQuota)
+{
+    ServerSettings settings;
+    settings.pictures = {100 * 1024, 0};
+    serve(settings);
+    const QString other = createRestaurant(QStringLiteral("Other Kitchen"));
+    const QString otherManager = createMember(other, QStringLiteral("manager"));
+    const QString manager = createMember(restaurant, QStringLiteral("manager"));
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(60 * 1024, 'p');
+    const auto upload = [this, &picture](const QString& user, const QString& path) -> QString {
+        RemoteBackend uploader(server->url(), quickRemoteOptions());
+        uploader.remoteAuth().useSession(issueSession(store(), user));
+        UploadOptions options;
+        options.contentType = QStringLiteral("image/png");
+        options.cacheControl = QStringLiteral("3600");
+        options.upsert = true;
+        try {
+            await(uploader.storage().upload(EmbeddedStorage::bucketName(), path, picture, options));
+            return QStringLiteral("stored");
+        } catch (const BackendError& error) {
+            return error.message();
+        }
+    };
+    const QString full = QStringLiteral("This restaurant's pictures have reached their limit of 100 KB. Remove pictures it no longer "
+                                        "uses, or ask whoever runs the server to raise the limit.");
+    EXPECT_EQ(upload(manager, restaurant + QStringLiteral("/menu/tea/1.png")), QStringLiteral("stored"));
+    EXPECT_EQ(upload(manager, restaurant + QStringLiteral("/menu/coffee/1.png")), full);
+    EXPECT_EQ(upload(manager, restaurant + QStringLiteral("/menu/tea/1.png")), QStringLiteral("stored"));
+    EXPECT_EQ(upload(otherManager, other + QStringLiteral("/menu/tea/1.png")), QStringLiteral("stored"));
+}
+
+// Below the free-space reserve no picture is stored, with a clear message,
+// and orders are still taken.
+TEST_F(HostileDevicesTest, PicturesLeaveTheDisksReserveToOrders)
+{
+    const QString root = static_cast<EmbeddedStorage&>(store().storage()).root();
+    ServerSettings settings;
+    settings.pictures = {0, QStorageInfo(root).bytesAvailable() + 1024LL * 1024 * 1024};
+    serve(settings);
+    RemoteBackend uploader(server->url(), quickRemoteOptions());
+    uploader.remoteAuth().useSession(issueSession(store(), createMember(restaurant, QStringLiteral("manager"))));
+    UploadOptions options;
+    options.cacheControl = QStringLiteral("3600");
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(1024, 'p');
+    try {
+        await(uploader.storage().upload(EmbeddedStorage::bucketName(), restaurant + QStringLiteral("/menu/tea/1.png"), picture, options));
+        ADD_FAILURE() << "a picture was stored below the reserve";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The server's disk is nearly full, so no more pictures can be stored; orders still "
+                                                  "work. Free some space on the server, then try again."));
+    }
+    EXPECT_TRUE(await(service(QStringLiteral("storage_objects")).execute()).isEmpty());
+    startTerminal();
+    placeOrder();
 }
 
 TEST_F(HostileDevicesTest, WrongPasswordSignInsFromManyConnectionsDoNotHoldUpOrders)

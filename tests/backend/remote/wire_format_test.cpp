@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QVariantMap>
 
 #include <bit>
@@ -225,6 +226,33 @@ TEST(WireFormatTest, MalformedBodiesAreRefused)
     // Nesting deep enough to exhaust the stack is refused, not followed.
     EXPECT_THROW(wire::fromJson(QByteArray(100000, '[')), BackendError);
     EXPECT_THROW(wire::objectFromJson("[1]"), BackendError);
+}
+
+// A body of a few bytes per value would take many times its size once read:
+// beyond the values allowed it is refused, whatever holds them.
+TEST(WireFormatTest, BodiesWithMoreValuesThanAllowedAreRefused)
+{
+    struct Case {
+        QByteArray body;
+        qint64 values; // the document itself, every member and every element
+    };
+    const QList<Case> cases{
+        {R"({"a":[1,2,3]})", 5},
+        {R"({"a":"x","b":{"c":null,"d":["y","z"]}})", 7},
+        {"{\"rows\":[" + QByteArray("0,").repeated(999) + "0]}", 1002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.left(40).toStdString());
+        EXPECT_NO_THROW(wire::objectFromJson(c.body, c.values));
+        try {
+            wire::objectFromJson(c.body, c.values - 1);
+            ADD_FAILURE() << "read with one value too many";
+        } catch (const BackendError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The request body holds more than %1 values.")
+                                           .arg(QLocale(QLocale::English).toString(c.values - 1)));
+            EXPECT_EQ(error.code(), QString::fromLatin1(errorcode::badRequest));
+        }
+    }
 }
 
 // A query's answer read as a table holds what its rows read as maps hold,
