@@ -283,7 +283,7 @@ QCoro::Task<RowTable> EmbeddedBackend::runTableQuery(QueryRequest request)
 QCoro::Task<ColumnTable> EmbeddedBackend::runColumnQuery(QueryRequest request)
 {
     const Actor actor = sessionActor();
-    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::columns});
+    QCoro::Task<QueryAnswer> call = runQueryCall(new QueryCall{actor, request, QueryCall::Shape::columns, {}});
     QueryAnswer answer = co_await std::move(call);
     co_return std::move(answer.columns);
 }

@@ -244,7 +244,7 @@ QCoro::Task<QVariantMap> RemoteBackend::send(Call call)
     // Signed out and out of reach: at once, not after a probe under way.
     if (m_offline && !signedIn()) {
         co_await nextTurn();
-        throw BackendError(unreachableMessage(), QString::fromLatin1(errorcode::unreachable));
+        throw BackendError(outageMessage(call.effect), QString::fromLatin1(errorcode::unreachable));
     }
     QCoro::Task<TurnQueue::Turn> waiting = m_turns.acquire();
     TurnQueue::Turn turn = co_await std::move(waiting);
