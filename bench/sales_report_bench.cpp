@@ -20,11 +20,11 @@ class KeepingShare : public DocumentShare {
 public:
     qsizetype lastSize = 0;
     QByteArray last;
-    QCoro::Task<> share(QByteArray bytes, QString) override
+    QCoro::Task<bool> share(QByteArray bytes, QString) override
     {
         lastSize = bytes.size();
         last = bytes;
-        co_return;
+        co_return true;
     }
     QCoro::Task<> print(QByteArray, QString) override { co_return; }
 };

@@ -15,11 +15,15 @@ namespace kobu::test {
 
 // Keeps every shared document with its suggested file name; prints nothing.
 // With failWith set, sharing fails with that text, as a Save As refused by
-// the disk; with hold set, a share stays open until gate is finished.
+// the disk; with cancels set, the user cancels it: nothing is kept, only
+// counted in cancelled; with hold set, a share stays open until gate is
+// finished.
 class RecordingShare : public DocumentShare {
 public:
     QList<std::pair<QByteArray, QString>> shared;
     QString failWith;
+    bool cancels = false;
+    int cancelled = 0;
     bool hold = false;
     QPromise<void> gate;
 
@@ -27,6 +31,10 @@ public:
     {
         if (!failWith.isEmpty())
             throw BackendError(failWith);
+        if (cancels) {
+            ++cancelled;
+            co_return false;
+        }
         shared << std::make_pair(bytes, suggestedFileName);
         if (hold) {
             QFuture<void> released = gate.future();

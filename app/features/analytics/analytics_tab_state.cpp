@@ -263,6 +263,7 @@ QCoro::Task<> AnalyticsTabState::downloadPdfReport()
     const RestaurantSummary restaurant = action.restaurant();
     AnalyticsReportContent content {displayRestaurantName(), period.range, clock().nowLocal(), analytics(), QImage()};
     QString failure;
+    bool saved = false;
     try {
         auto address = fetchRestaurantLogoImage();
         const QString logo = co_await std::move(address);
@@ -273,17 +274,19 @@ QCoro::Task<> AnalyticsTabState::downloadPdfReport()
         if (!action.current())
             co_return;
         auto share = shareKobuPdfTemporarily(pdf.bytes, pdf.fileName);
-        co_await std::move(share);
-        recordPdfAudit(access, restaurant, period, pdf.fileName);
+        saved = co_await std::move(share);
+        // A Save As the user cancelled made no report to record.
+        if (saved)
+            recordPdfAudit(access, restaurant, period, pdf.fileName);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
     if (!action.current())
         co_return;
-    if (failure.isNull())
-        showSnack(QStringLiteral("Analytics PDF generated."));
-    else
+    if (!failure.isNull())
         showSnack(QStringLiteral("Could not generate analytics PDF: ") + failure, true);
+    else if (saved)
+        showSnack(QStringLiteral("Analytics PDF generated."));
     m_isGeneratingPdf = false;
     emit changed();
 }

@@ -412,6 +412,7 @@ QCoro::Task<> SettingsAuditLogWork::shareAuditAccessLogsPdf(QString areaKey)
     m_sharingArea = areaKey;
     emit changed();
     QString failure;
+    bool saved = false;
     try {
         AuditAccessPdfContent content;
         content.rows = co_await fetchAuditAccessLogs(areaKey);
@@ -432,7 +433,7 @@ QCoro::Task<> SettingsAuditLogWork::shareAuditAccessLogsPdf(QString areaKey)
         const QByteArray bytes = co_await buildAuditAccessLogsPdf(content);
         if (!action.current())
             co_return;
-        co_await shareKobuPdfTemporarily(bytes, fileName);
+        saved = co_await shareKobuPdfTemporarily(bytes, fileName);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
@@ -440,10 +441,11 @@ QCoro::Task<> SettingsAuditLogWork::shareAuditAccessLogsPdf(QString areaKey)
         co_return;
     m_sharingArea.clear();
     emit changed();
-    if (failure.isEmpty())
-        frame().showSnack(area + QStringLiteral(" audit log PDF ready to share."));
-    else
+    // A Save As the user cancelled says nothing.
+    if (!failure.isEmpty())
         frame().showSnack(QStringLiteral("Could not create ") + area + QStringLiteral(" audit log PDF: ") + failure, true);
+    else if (saved)
+        frame().showSnack(area + QStringLiteral(" audit log PDF ready to share."));
 }
 
 SettingsToolDescriptor auditLogToolDescriptor()

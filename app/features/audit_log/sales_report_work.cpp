@@ -289,6 +289,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
     const ReportRange range {utcText(*start), utcText(std::min(end->toUTC(), clock().nowUtc()))};
     QString failure;
     QString fileName;
+    bool saved = false;
     try {
         // Each page is folded into the report as it comes, so a long period
         // holds a compact record per order and per sold line, not the rows.
@@ -432,7 +433,7 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
             co_return;
         setProgress(QStringLiteral("Sharing the PDF..."));
         auto shared = shareKobuPdfTemporarily(bytes, fileName);
-        co_await std::move(shared);
+        saved = co_await std::move(shared);
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
@@ -446,6 +447,9 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
         frame().showSnack(QStringLiteral("Could not generate PDF report: ") + failure, true);
         co_return;
     }
+    // A Save As the user cancelled made no report to record or announce.
+    if (!saved)
+        co_return;
     QVariantList sectionKeys;
     for (const QString& key : selected)
         sectionKeys << key;

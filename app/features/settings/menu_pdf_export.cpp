@@ -156,6 +156,7 @@ QCoro::Task<> SettingsMenuExportWork::exportMenuPdf()
     const QString logoAddress = frame().values().branding.billLogoImage;
     QString failure;
     QString fileName;
+    bool saved = false;
     try {
         const auto read = [&restaurant](const char* table, const char* columns, bool activeOnly) {
             Query query = backend().from(QLatin1String(table));
@@ -192,7 +193,7 @@ QCoro::Task<> SettingsMenuExportWork::exportMenuPdf()
         const QByteArray bytes = co_await buildMenuPdf(content);
         if (!action.current())
             co_return;
-        co_await shareKobuPdfTemporarily(bytes, fileName);
+        saved = co_await shareKobuPdfTemporarily(bytes, fileName);
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
@@ -204,6 +205,9 @@ QCoro::Task<> SettingsMenuExportWork::exportMenuPdf()
         frame().showSnack(QStringLiteral("Could not export menu PDF: ") + failure, true);
         co_return;
     }
+    // A Save As the user cancelled made no file to record or announce.
+    if (!saved)
+        co_return;
     AuditLogDetails details;
     details.newData = QVariantMap {{QStringLiteral("filename"), fileName}};
     runDetached(kobuWriteAuditLog(access, QStringLiteral("settings.menu_pdf_generated"), QStringLiteral("Export Menu"),

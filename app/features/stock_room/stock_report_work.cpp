@@ -313,8 +313,8 @@ QCoro::Task<> StockRoomReportsWork::downloadFullStockLedgerPdf()
         const QByteArray bytes = co_await std::move(build);
         action.ensureCurrent();
         auto share = shareKobuPdfTemporarily(bytes, fileName);
-        co_await std::move(share);
-        co_return QStringLiteral("Full Stock Ledger PDF ready.");
+        const bool saved = co_await std::move(share);
+        co_return saved ? QStringLiteral("Full Stock Ledger PDF ready.") : QStringLiteral("Stock Ledger PDF export cancelled.");
     };
     auto run = runExport(QStringLiteral("Could not export full Stock Ledger PDF: "), step);
     co_await std::move(run);

@@ -445,23 +445,23 @@ QCoro::Task<> SettingsTavinGstReportWork::generateTavinGstReadyReport(TavinGstRe
         }
         if (!file.flush())
             throw std::runtime_error(file.errorString().toStdString());
+        bool saved = false;
         if (format == TavinGstReportExportFormat::Pdf) {
-            co_await shareKobuPdfFileTemporarily(file.fileName(), fileName);
+            saved = co_await shareKobuPdfFileTemporarily(file.fileName(), fileName);
         } else {
             const std::optional<QString> path
                 = co_await fileSaver().saveFileFrom(QStringLiteral("Download GST-Ready Report ") + upper, fileName, extension, file.fileName());
-            if (!action.alive())
-                co_return;
-            if (!path) {
-                if (stopped())
-                    co_return;
-                frame().showSnack(QStringLiteral("GST-Ready Report export cancelled."));
-                setBusy(false);
-                co_return;
-            }
+            saved = path.has_value();
         }
         if (!action.alive())
             co_return;
+        if (!saved) {
+            if (stopped())
+                co_return;
+            frame().showSnack(QStringLiteral("GST-Ready Report export cancelled."));
+            setBusy(false);
+            co_return;
+        }
         const QString range = tavinAuditDateRangeText(data.from, data.to);
         const QString summary = QStringLiteral("GST-Ready Report %1 generated for %2 with %3 SAC/HSN rate confirmation(s).")
                                     .arg(upper, range)

@@ -510,13 +510,15 @@ QCoro::Task<> SettingsTavinOwnershipWork::calculateAndPrintTavinPayout(QString d
         auto build = buildTavinPayoutReport(name, logo, summary, clock().nowLocal());
         const auto document = co_await std::move(build);
         action.ensureCurrent();
-        co_await outputTavinPdfDocument(document);
-        const QString range = tavinAuditDateRangeText(summary.from, summary.to);
-        const QString text = QStringLiteral("Ownership payout report generated for %1. Profit pool: %2. Owner tabs applied: %3.")
-                                 .arg(range, formatSignedCurrency(summary.profitPool), formatCurrency(summary.ownerTabTotal));
-        runDetached(kobuWriteAuditLog(access, QStringLiteral("tavin.payout.report_generated"), range, QStringLiteral("ownership_payout"),
-                                      restaurant, text, ownershipDetails(std::nullopt, std::nullopt, payoutAuditData(summary))),
-                    kTag);
+        // A Save As the user cancelled made no report to record.
+        if (co_await outputTavinPdfDocument(document)) {
+            const QString range = tavinAuditDateRangeText(summary.from, summary.to);
+            const QString text = QStringLiteral("Ownership payout report generated for %1. Profit pool: %2. Owner tabs applied: %3.")
+                                     .arg(range, formatSignedCurrency(summary.profitPool), formatCurrency(summary.ownerTabTotal));
+            runDetached(kobuWriteAuditLog(access, QStringLiteral("tavin.payout.report_generated"), range, QStringLiteral("ownership_payout"),
+                                          restaurant, text, ownershipDetails(std::nullopt, std::nullopt, payoutAuditData(summary))),
+                        kTag);
+        }
     } catch (const std::exception& error) {
         if (action.current())
             frame().showSnack(QStringLiteral("Could not generate payout report: ") + cleanSupabaseErrorText(error), true);

@@ -218,9 +218,9 @@ QCoro::Task<TavinPdfFile> buildTavinAllStaffPaymentHistoryReport(QString restaur
                                                  + QStringLiteral("-") + tavinFileDate(to) + QStringLiteral(".pdf")};
 }
 
-QCoro::Task<> outputTavinPdfDocument(TavinPdfFile file)
+QCoro::Task<bool> outputTavinPdfDocument(TavinPdfFile file)
 {
-    co_await shareKobuPdfTemporarily(file.bytes, file.fileName);
+    co_return co_await shareKobuPdfTemporarily(file.bytes, file.fileName);
 }
 
 } // namespace kobu

@@ -44,7 +44,8 @@ QCoro::Task<TavinPdfFile> buildTavinAllStaffPaymentHistoryReport(QString restaur
                                                                  QList<TavinSalaryPaymentRecord> records,
                                                                  QDateTime generatedAt);
 
-// Hands the finished PDF to the share service; failures reach the caller.
-QCoro::Task<> outputTavinPdfDocument(TavinPdfFile file);
+// Hands the finished PDF to the share service: true once shared, false when
+// the user cancelled; failures reach the caller.
+QCoro::Task<bool> outputTavinPdfDocument(TavinPdfFile file);
 
 } // namespace kobu

@@ -303,25 +303,41 @@ TEST_F(AnalyticsPageTest, ButtonsFollowTheLoadAndTheReport)
     EXPECT_TRUE(tab->pdfButton()->isEnabled());
 }
 
-// A report that cannot be saved says why, records nothing, and can be tried again.
-TEST_F(AnalyticsPageTest, APdfThatCannotBeSharedSaysWhyAndIsNotAudited)
+// A report that cannot be saved says why, one whose Save As the user
+// cancelled says nothing; neither is on record, and both can be tried again.
+TEST_F(AnalyticsPageTest, APdfThatIsNotSavedIsNotAudited)
 {
     seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
     showTab();
-    shares.failWith = QStringLiteral("The disk is full.");
-    click(tab->pdfButton());
-    ASSERT_TRUE(waitUntil([this] { return !tab->state()->isGeneratingPdf(); }));
-    processEvents();
-    EXPECT_EQ(currentKobuTopActivityNotice() ? currentKobuTopActivityNotice()->message() : QString(),
-              QStringLiteral("Could not generate analytics PDF: The disk is full."));
-    EXPECT_TRUE(shares.shared.isEmpty());
-    EXPECT_TRUE(tab->pdfButton()->isEnabled());
-    EXPECT_EQ(tab->pdfButton()->text(), QStringLiteral("Download PDF Report"));
-    drainEvents();
-    EXPECT_TRUE(await(service(QStringLiteral("audit_logs"))
-                          .eq(QStringLiteral("action"), QStringLiteral("analytics.report_pdf_generated"))
-                          .execute())
-                    .isEmpty());
+    struct Case {
+        const char* name;
+        const char* failWith;
+        bool cancels;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"refused", "The disk is full.", false, "Could not generate analytics PDF: The disk is full."},
+        {"cancelled", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hideKobuTopActivitySnack();
+        shares.failWith = QLatin1String(c.failWith);
+        shares.cancels = c.cancels;
+        click(tab->pdfButton());
+        ASSERT_TRUE(waitUntil([this] { return !tab->state()->isGeneratingPdf(); }));
+        processEvents();
+        EXPECT_EQ(currentKobuTopActivityNotice() ? currentKobuTopActivityNotice()->message() : QString(), QLatin1String(c.notice));
+        EXPECT_TRUE(shares.shared.isEmpty());
+        EXPECT_TRUE(tab->pdfButton()->isEnabled());
+        EXPECT_EQ(tab->pdfButton()->text(), QStringLiteral("Download PDF Report"));
+        drainEvents();
+        EXPECT_TRUE(await(service(QStringLiteral("audit_logs"))
+                              .eq(QStringLiteral("action"), QStringLiteral("analytics.report_pdf_generated"))
+                              .execute())
+                        .isEmpty());
+    }
+    EXPECT_EQ(shares.cancelled, 1);
 }
 
 TEST_F(AnalyticsPageTest, TheMobileLayoutShowsTheCardsHighlightsAndTables)

@@ -64,6 +64,22 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return !shown<AuditLogEntryCard>(tab->currentPage()).isEmpty(); }));
         return tab->currentPage();
     }
+    void openAccessShareLogs()
+    {
+        click(card(tab.get(), QStringLiteral("Audit Logs")));
+        click(card(tab->currentPage(), QStringLiteral("Access/Share Logs")));
+        EXPECT_EQ(tab->state()->currentView(), QStringLiteral("auditAccessShareLogs"));
+    }
+    // The Share PDF buttons shown now, one per area.
+    QList<QPushButton*> shareButtons()
+    {
+        QList<QPushButton*> shares;
+        for (QPushButton* candidate : shown<QPushButton>(tab->currentPage())) {
+            if (candidate->objectName() == QLatin1String("auditSharePdf"))
+                shares << candidate;
+        }
+        return shares;
+    }
 
     RecordingShare share;
 };
@@ -128,9 +144,7 @@ TEST_F(AuditLogPagesTest, TheMonthsOrdersPdfIsSharedOnceForTwoQuickPresses)
 {
     seedEntries();
     showTab(QStringLiteral("admin"));
-    click(card(tab.get(), QStringLiteral("Audit Logs")));
-    click(card(tab->currentPage(), QStringLiteral("Access/Share Logs")));
-    ASSERT_EQ(tab->state()->currentView(), QStringLiteral("auditAccessShareLogs"));
+    openAccessShareLogs();
     auto* selected = tab->currentPage()->findChild<QLabel*>(QStringLiteral("auditDateSelected"));
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->text(), QStringLiteral("Selected: 15 Dec 2026"));
@@ -147,11 +161,7 @@ TEST_F(AuditLogPagesTest, TheMonthsOrdersPdfIsSharedOnceForTwoQuickPresses)
         return label && label->text() == QStringLiteral("Selected: 01 Dec 2026 to 15 Dec 2026");
     }));
 
-    QList<QPushButton*> shares;
-    for (QPushButton* candidate : shown<QPushButton>(tab->currentPage())) {
-        if (candidate->objectName() == QLatin1String("auditSharePdf"))
-            shares << candidate;
-    }
+    const QList<QPushButton*> shares = shareButtons();
     ASSERT_EQ(shares.size(), 5);
     QPushButton* orders = shares[1];
     orders->click();
@@ -161,6 +171,29 @@ TEST_F(AuditLogPagesTest, TheMonthsOrdersPdfIsSharedOnceForTwoQuickPresses)
     EXPECT_EQ(share.shared[0].second, QStringLiteral("lotus-kitchen-orders-audit-logs-20261201-to-20261215-1430.pdf"));
     EXPECT_TRUE(readPdf(share.shared[0].first).text.simplified().contains(
         QStringLiteral("Order #12 payment method set to Split payment (Cash ₹250).")));
+}
+
+// A Save As the user cancels says nothing and frees the buttons; saved,
+// the same press says the PDF is ready.
+TEST_F(AuditLogPagesTest, ACancelledSaveOfTheOrdersPdfSaysNothing)
+{
+    seedEntries();
+    showTab(QStringLiteral("admin"));
+    openAccessShareLogs();
+    const auto ordersButton = [this] { return shareButtons().value(1); };
+    ASSERT_NE(ordersButton(), nullptr);
+
+    share.cancels = true;
+    ordersButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return share.cancelled == 1 && ordersButton() && ordersButton()->isEnabled(); }));
+    processEvents();
+    EXPECT_EQ(shownNotice(), QString());
+    EXPECT_EQ(snacks + errors, QStringList());
+
+    share.cancels = false;
+    ordersButton()->click();
+    EXPECT_TRUE(waitUntil([this] { return shownNotice() == QStringLiteral("Orders audit log PDF ready to share."); }));
+    EXPECT_EQ(share.shared.size(), 1);
 }
 
 TEST_F(AuditLogPagesTest, PagesStayReadableAfterAThemeSwitch)

@@ -146,6 +146,38 @@ TEST_F(SalesReportFormTest, ARunningReportShowsItsProgressAndKeepsTheSelectionIt
     EXPECT_TRUE(text.contains(QStringLiteral("Order Numbers & Revenue")));
 }
 
+// A Save As the user cancels leaves the form ready, says nothing and
+// records nothing; saved, the same press is recorded once.
+TEST_F(SalesReportFormTest, ACancelledSaveIsNeitherRecordedNorAnnounced)
+{
+    showTab(QStringLiteral("manager"));
+    SettingsSalesReportPanel* panel = openForm();
+    ASSERT_NE(panel, nullptr);
+    pickDay(panel->startField(), QDate(2026, 3, 1));
+    pickDay(panel->endField(), QDate(2026, 3, 2));
+    const auto entries = [this] {
+        return await(service(QStringLiteral("audit_logs"))
+                         .eq(QStringLiteral("action"), QStringLiteral("settings.custom_report_pdf_generated"))
+                         .execute())
+            .size();
+    };
+    share.cancels = true;
+    fromInsideTheLoop([panel] { panel->generateButton()->click(); });
+    ASSERT_TRUE(waitUntil([&] { return share.cancelled == 1 && panel->generateButton()->isEnabled(); }));
+    processEvents();
+    EXPECT_EQ(shownNotice(), QString());
+    EXPECT_EQ(snacks + errors, QStringList());
+    EXPECT_FALSE(panel->progressLabel()->isVisible());
+    EXPECT_EQ(entries(), 0);
+
+    share.cancels = false;
+    generateAndExpect(panel, QStringLiteral("PDF report generated."));
+    EXPECT_EQ(share.shared.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return entries() > 0; }));
+    processEvents();
+    EXPECT_EQ(entries(), 1);
+}
+
 TEST_F(SalesReportFormTest, TheCompactCardOpensTheFormInPlace)
 {
     showTab(QStringLiteral("admin"), 800);

@@ -212,6 +212,29 @@ TEST_F(MenuExportTest, AFailedShareIsReportedAndNotAudited)
     EXPECT_TRUE(auditRows().isEmpty());
 }
 
+// The user cancels the Save As: no entry, no word; saved the next time,
+// that one alone is on record.
+TEST_F(MenuExportTest, ACancelledSaveIsNeitherAuditedNorAnnounced)
+{
+    seedMenu();
+    showTab(QStringLiteral("admin"));
+    share.cancels = true;
+    click(card(tab.get(), QStringLiteral("Export Menu")));
+    ASSERT_TRUE(waitUntil([this] { return share.cancelled == 1 && !tab->state()->isBusy(); }));
+    processEvents();
+    EXPECT_EQ(shownNotice(), QString());
+    EXPECT_EQ(snacks + errors, QStringList());
+    EXPECT_TRUE(auditRows().isEmpty());
+
+    share.cancels = false;
+    exportThroughTheCard();
+    ASSERT_EQ(share.shared.size(), 1);
+    EXPECT_EQ(shownNotice(), QStringLiteral("Menu PDF generated."));
+    ASSERT_TRUE(waitUntil([this] { return !auditRows().isEmpty(); }));
+    processEvents();
+    EXPECT_EQ(auditRows().size(), 1);
+}
+
 struct LinkCase {
     const char* brandName;
     const char* slug;

@@ -269,20 +269,36 @@ TEST_F(StockReportPagesTest, ACookSeesTheReportButtonsDimmedAndCannotExport)
     EXPECT_EQ(errors.last(), QStringLiteral("Only Admin and Manager can print Stock Ledger reports."));
 }
 
-TEST_F(StockReportPagesTest, CancellingTheCsvSaveClearsPreparingAndSaysSo)
+TEST_F(StockReportPagesTest, CancellingTheSaveOfEitherExportClearsPreparingAndSaysSo)
 {
     seedWeek();
     saver.cancel = true;
+    share.cancels = true;
     showTab(QStringLiteral("admin"));
     openHub();
     openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
     openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
-    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockExportCsv")) != nullptr; }));
-    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
-    EXPECT_EQ(snacks.last(), QStringLiteral("Stock Ledger CSV export cancelled."));
-    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
-    EXPECT_EQ(named<QPushButton>(QStringLiteral("stockExportCsv"))->text(), QStringLiteral("Download Stock Ledger CSV"));
-    EXPECT_FALSE(work().reports().isExportBusy());
+    struct Case {
+        const char* button;
+        const char* label;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"stockExportCsv", "Download Stock Ledger CSV", "Stock Ledger CSV export cancelled."},
+        {"stockExportPdf", "Download Stock Ledger PDF", "Stock Ledger PDF export cancelled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QString name = QLatin1String(c.button);
+        ASSERT_TRUE(waitUntil([&] { return named(name) != nullptr; }));
+        noticeAfter([&] { named<QPushButton>(name)->click(); });
+        EXPECT_EQ(snacks.value(snacks.size() - 1), QLatin1String(c.notice));
+        EXPECT_EQ(errors, QStringList());
+        ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(name) != nullptr; }));
+        EXPECT_EQ(named<QPushButton>(name)->text(), QLatin1String(c.label));
+        EXPECT_FALSE(work().reports().isExportBusy());
+    }
+    EXPECT_EQ(share.cancelled, 1);
 }
 
 TEST_F(StockReportPagesTest, TheComparisonSetsManualUsageAgainstTheRecipes)

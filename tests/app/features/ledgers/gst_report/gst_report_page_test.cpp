@@ -173,6 +173,31 @@ TEST_F(GstReportPageTest, PdfIsSharedOnLandscapePages)
         EXPECT_TRUE(pdf.text.contains(QLatin1String(expected))) << expected;
 }
 
+// The save of every format cancelled in turn: each says so, frees the
+// buttons and is not on record.
+TEST_F(GstReportPageTest, ACancelledSaveOfAnyFormatSaysSoAndIsNotAudited)
+{
+    seedStock();
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    saver.cancel = true;
+    documents.cancels = true;
+    for (const char* label : {"Generate CSV", "Generate PDF"}) {
+        SCOPED_TRACE(label);
+        snacks.clear();
+        generate(page, QLatin1String(label), {});
+        ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty() || !errors.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+        EXPECT_EQ(snacks, QStringList {QStringLiteral("GST-Ready Report export cancelled.")});
+        EXPECT_EQ(errors, QStringList());
+        EXPECT_NE(button(page, QLatin1String(label)), nullptr);
+        processEvents();
+        EXPECT_EQ(rows(QStringLiteral("audit_logs")), Rows());
+    }
+    EXPECT_EQ(documents.cancelled, 1);
+    EXPECT_TRUE(saver.paths.isEmpty());
+}
+
 TEST_F(GstReportPageTest, NoCodesStopsBeforeTheReview)
 {
     QWidget* page = openPage();

@@ -337,6 +337,39 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
                                              "reference only.")));
 }
 
+// The report's Save As cancelled: the figures stay shown, the button is
+// free again and no report is on record; saved, it is on record once.
+TEST_F(OwnershipPagesTest, ACancelledSaveOfThePayoutReportIsNotAudited)
+{
+    seedOwner(QStringLiteral("Asha"), 100);
+    seedOrder(QStringLiteral("completed"), 400, QDateTime(today(), QTime(12, 0)));
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    ASSERT_NE(page, nullptr);
+    button(page, QStringLiteral("Monthly"))->click();
+    auto* payout = qobject_cast<TavinPayoutPage*>(page);
+    ASSERT_NE(payout, nullptr);
+    const auto entries = [this] { return rows(QStringLiteral("audit_logs")).size(); };
+
+    documents.cancels = true;
+    payout->calculateButton()->click();
+    QDialog* dialog = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
+    ASSERT_NE(dialog, nullptr);
+    fromInsideTheLoop([dialog] { button(dialog, QStringLiteral("Generate PDF"))->click(); });
+    ASSERT_TRUE(waitUntil([&] { return documents.cancelled == 1 && !ownership()->isPayoutBusy(); }));
+    processEvents();
+    EXPECT_TRUE(payout->calculateButton()->isEnabled());
+    ASSERT_TRUE(ownership()->lastPayoutSummary().has_value());
+    EXPECT_DOUBLE_EQ(ownership()->lastPayoutSummary()->salesTotal, 400);
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(snacks + errors, QStringList());
+
+    documents.cancels = false;
+    calculate(payout);
+    ASSERT_TRUE(waitUntil([&] { return entries() > 0; }));
+    processEvents();
+    EXPECT_EQ(entries(), 1);
+}
+
 // At a restaurant whose prices include the tax nothing was taken off the
 // sales, and the caption says so; a purchase entered by mistake and
 // reversed in full is no stock purchase, though both entries are listed.
