@@ -260,17 +260,19 @@ QCoro::Task<> downloadPoster(QPointer<SettingsFrame> frame, SettingsQrItem item,
         co_return;
     const RestaurantAction action(*frame);
     QString error;
+    bool saved = false;
     try {
         const QString name = fileName(*frame, item);
         auto making = build(*frame, item);
         const QByteArray bytes = co_await std::move(making);
         if (!action.current())
             co_return;
-        co_await shareKobuPdfTemporarily(bytes, name);
+        saved = co_await shareKobuPdfTemporarily(bytes, name);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!action.current())
+    // A Save As the user cancelled made no poster to speak of.
+    if (!action.current() || (error.isEmpty() && !saved))
         co_return;
     if (error.isEmpty())
         frame->showSnack(done);

@@ -217,6 +217,13 @@ TEST_F(QrCodesTest, TheRestaurantPanelCopiesAndDownloadsTheRestaurantsLink)
     ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("QR link copied."); })) << shownNotice().toStdString();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
 
+    // A Save As the user cancels says nothing of a poster.
+    share.cancels = true;
+    click(button(panel, QStringLiteral("Download QR")));
+    ASSERT_TRUE(waitUntil([&] { return share.cancelled == 1; }));
+    processEvents(5);
+    EXPECT_EQ(shownNotice(), QStringLiteral("QR link copied."));
+    share.cancels = false;
     click(button(panel, QStringLiteral("Download QR")));
     ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("Restaurant QR poster generated."); })) << shownNotice().toStdString();
     ASSERT_EQ(share.shared.size(), 1);
