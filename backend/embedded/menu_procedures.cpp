@@ -34,15 +34,6 @@ void requireMenuEditor(StoreTransaction& transaction, const QString& restaurantI
         throw refusal(refusalText);
 }
 
-QueryFilter filter(QueryFilter::Op op, const QString& column, const QVariant& value)
-{
-    QueryFilter entry;
-    entry.op = op;
-    entry.column = column;
-    entry.value = value;
-    return entry;
-}
-
 // Deletes rows of the restaurant whose column is one of the values; the
 // store records one change event per row.
 void deleteWhereIn(StoreTransaction& transaction, const QString& table, const QString& restaurantId, const QString& column,
@@ -53,8 +44,8 @@ void deleteWhereIn(StoreTransaction& transaction, const QString& table, const QS
     QueryRequest request;
     request.kind = QueryRequest::Kind::Delete;
     request.table = table;
-    request.filters = {filter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
-                       filter(QueryFilter::Op::In, column, values)};
+    request.filters = {queryFilter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
+                       queryFilter(QueryFilter::Op::In, column, values)};
     transaction.runAsService(request);
 }
 
@@ -67,8 +58,8 @@ void updateWhereIn(StoreTransaction& transaction, const QString& table, const Ro
     request.kind = QueryRequest::Kind::Update;
     request.table = table;
     request.patch = patch;
-    request.filters = {filter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
-                       filter(QueryFilter::Op::In, column, values)};
+    request.filters = {queryFilter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
+                       queryFilter(QueryFilter::Op::In, column, values)};
     transaction.runAsService(request);
 }
 
@@ -127,8 +118,8 @@ QVariant getMenuItemsSafe(StoreTransaction& transaction, const QVariantMap& para
     request.table = QStringLiteral("menu_items");
     request.columns = QStringLiteral("id, category_id, name, description, base_price, is_available, stock_enabled, "
                                      "stock_count, image_url, vavu_type, sac_code, gst_percent");
-    request.filters = {filter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
-                       filter(QueryFilter::Op::Eq, QStringLiteral("is_active"), true)};
+    request.filters = {queryFilter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
+                       queryFilter(QueryFilter::Op::Eq, QStringLiteral("is_active"), true)};
     request.orders = {{QStringLiteral("sort_order"), true, {}}, {QStringLiteral("created_at"), true, {}}};
     // Packed here, unpacked on the caller's thread: a menu is thousands of rows.
     PackedRows rows;

@@ -129,15 +129,6 @@ Check checkPasscode(StoreTransaction& transaction, const QString& procedure, con
     return Check::Wrong;
 }
 
-QueryFilter filterOf(QueryFilter::Op op, const QString& column, const QVariant& value)
-{
-    QueryFilter filter;
-    filter.op = op;
-    filter.column = column;
-    filter.value = value;
-    return filter;
-}
-
 Rows deleteWhere(StoreTransaction& transaction, const QString& table, const QList<QueryFilter>& filters)
 {
     QueryRequest request;
@@ -161,8 +152,8 @@ void removeOwnerTab(StoreTransaction& transaction, const QString& restaurantId, 
     if (tabs.isEmpty())
         return;
     deleteWhere(transaction, QStringLiteral("kobu_owner_tabs"),
-                {filterOf(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
-                 filterOf(QueryFilter::Op::Eq, QStringLiteral("order_id"), orderId)});
+                {queryFilter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId),
+                 queryFilter(QueryFilter::Op::Eq, QStringLiteral("order_id"), orderId)});
 
     const Row& tab = tabs.first();
     const QString ownerName = tab.value(QStringLiteral("kobu_restaurant_owners")).toMap().value(QStringLiteral("name")).toString().trimmed();
@@ -338,13 +329,13 @@ QVariant clearOrderData(StoreTransaction& transaction, const QVariantMap& params
                 returned.append({line.menuItemId, -line.units});
             moveOrderStock(transaction, restaurantId, orderId, orderNumber, OrderStockReason::cleared, returned);
         }
-        const QueryFilter ofRestaurant = filterOf(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId);
-        const QueryFilter ofOrders = filterOf(QueryFilter::Op::In, QStringLiteral("order_id"), orderIds);
+        const QueryFilter ofRestaurant = queryFilter(QueryFilter::Op::Eq, QStringLiteral("restaurant_id"), restaurantId);
+        const QueryFilter ofOrders = queryFilter(QueryFilter::Op::In, QStringLiteral("order_id"), orderIds);
         // Lines first, so each deletion reaches the listeners as its own event.
         deletedItems = deleteWhere(transaction, QStringLiteral("order_items"), {ofRestaurant, ofOrders}).size();
         deleteWhere(transaction, QStringLiteral("kobu_owner_tabs"), {ofRestaurant, ofOrders});
         deletedOrders = deleteWhere(transaction, QStringLiteral("orders"),
-                                    {ofRestaurant, filterOf(QueryFilter::Op::In, QStringLiteral("id"), orderIds)}).size();
+                                    {ofRestaurant, queryFilter(QueryFilter::Op::In, QStringLiteral("id"), orderIds)}).size();
     }
     const QString summary = QStringLiteral("Cleared %1 order(s) and %2 order item(s).").arg(deletedOrders).arg(deletedItems);
     insertAuditEntry(transaction, restaurantId,

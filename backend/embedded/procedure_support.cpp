@@ -17,6 +17,15 @@ BackendError notMemberRefusal()
     return BackendError(QStringLiteral("This restaurant is not among your restaurants."), QString::fromLatin1(errorcode::notMember));
 }
 
+QueryFilter queryFilter(QueryFilter::Op op, const QString& column, const QVariant& value)
+{
+    QueryFilter filter;
+    filter.op = op;
+    filter.column = column;
+    filter.value = value;
+    return filter;
+}
+
 void checkParameters(const QString& procedure, const QVariantMap& params, const QStringList& required,
                      const QStringList& optional)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/client/query.h"
 #include "backend/client/types.h"
 #include "backend/embedded/access_rules.h"
 
@@ -17,6 +18,9 @@ class StoreTransaction;
 BackendError refusal(const QString& message);
 // The refusal to a caller who is no member of the restaurant named.
 BackendError notMemberRefusal();
+
+// One condition of a query a procedure runs.
+QueryFilter queryFilter(QueryFilter::Op op, const QString& column, const QVariant& value);
 
 // Refuses a parameter outside required + optional, or a missing required one,
 // naming it.

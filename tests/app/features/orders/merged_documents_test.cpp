@@ -54,28 +54,12 @@ MergedOrderSummary twoOrderBill()
     return bill;
 }
 
-class MergedDocumentsTest : public OrdersFixture {
+class MergedDocumentsTest : public CounterPrintFixture {
 protected:
-    void SetUp() override
-    {
-        OrdersFixture::SetUp();
-        previousPrinter = thermalPrinterSettingsNotifier().value();
-        thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QStringLiteral("80")});
-        signInAs(QStringLiteral("manager"));
-        enableGst();
-    }
-    void TearDown() override
-    {
-        thermalPrinterSettingsNotifier().setValue(previousPrinter);
-        OrdersFixture::TearDown();
-    }
-
     QByteArray printed(const MergedOrderSummary& bill, OrderPdfDocumentType kind)
     {
         return await(buildEscPosMergedOrderPrintBytes(bill, kind, restaurantId, QStringLiteral("Lotus Kitchen")));
     }
-
-    ThermalPrinterSettings previousPrinter;
 };
 
 TEST_F(MergedDocumentsTest, PrintedReceiptHasOneSectionPerSourceAndCountsTheTaxOnce)

@@ -85,6 +85,21 @@ void OrdersFixture::TearDown()
     tzset();
 }
 
+void CounterPrintFixture::SetUp()
+{
+    OrdersFixture::SetUp();
+    previousPrinter = thermalPrinterSettingsNotifier().value();
+    thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QStringLiteral("80")});
+    signInAs(QStringLiteral("manager"));
+    enableGst();
+}
+
+void CounterPrintFixture::TearDown()
+{
+    thermalPrinterSettingsNotifier().setValue(previousPrinter);
+    OrdersFixture::TearDown();
+}
+
 RestaurantSummary OrdersFixture::restaurantSummary(const QString& id)
 {
     return storedRestaurantSummary(*this, id.isEmpty() ? restaurantId : id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/printer/thermal_printer_settings.h"
 #include "platform/preferences.h"
 #include "tests/support/backend_fixture.h"
 
@@ -85,6 +86,16 @@ protected:
 
 private:
     QByteArray m_previousTz;
+};
+
+// A GST restaurant whose manager prints on this device's 80 mm counter
+// printer; the device's printer setting comes back afterwards.
+class CounterPrintFixture : public OrdersFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ThermalPrinterSettings previousPrinter;
 };
 
 bool waitForCondition(const std::function<bool()>& condition);

@@ -68,15 +68,11 @@ OrderItemSummary line(const QString& marker, double price)
     return item;
 }
 
-class PrintedTextsTest : public OrdersFixture {
+class PrintedTextsTest : public CounterPrintFixture {
 protected:
     void SetUp() override
     {
-        OrdersFixture::SetUp();
-        previousPrinter = thermalPrinterSettingsNotifier().value();
-        thermalPrinterSettingsNotifier().setValue({QStringLiteral("Counter"), QString(), QStringLiteral("80")});
-        signInAs(QStringLiteral("manager"));
-        enableGst();
+        CounterPrintFixture::SetUp();
         seedOne(QStringLiteral("restaurant_branding"), {{QStringLiteral("restaurant_id"), restaurantId}});
         // One order of the day the closing report reads.
         const Row order = seedOrder(7, QStringLiteral("served"), manualClock->nowUtc());
@@ -84,11 +80,6 @@ protected:
                                         .eq(QStringLiteral("order_id"), order.value(QStringLiteral("id")))
                                         .single())
                                   .value(QStringLiteral("id")));
-    }
-    void TearDown() override
-    {
-        thermalPrinterSettingsNotifier().setValue(previousPrinter);
-        OrdersFixture::TearDown();
     }
 
     // The restaurant's stored texts and the day's line, each with the marker.
@@ -178,7 +169,6 @@ protected:
     }
 
     QString dayLine;
-    ThermalPrinterSettings previousPrinter;
 };
 
 // Each control byte in every text of every document: read by the printer's
