@@ -84,7 +84,8 @@ ClearOrderDataDialog::ClearOrderDataDialog(SettingsFrame& state, QWidget* parent
     buttons->addWidget(cancel);
     buttons->addWidget(m_delete);
     outer->addLayout(buttons);
-    resize(420, 420);
+    // Tall enough that the passcode field shows below the two notes.
+    resize(420, 480);
     connect(&m_work, &SettingsTool::changed, this, &ClearOrderDataDialog::follow);
     follow();
 }
