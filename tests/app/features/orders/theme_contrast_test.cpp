@@ -2,6 +2,7 @@
 #include "app/features/orders/ui/order_detail_view.h"
 #include "app/features/orders/ui/orders_list_view.h"
 #include "app/shared/theme/theme_mode.h"
+#include "app/shared/widgets/directional_view_switcher.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
@@ -79,6 +80,8 @@ TEST_F(OrdersThemeContrastTest, EveryPageAfterASwitch)
             processEvents();
             page.open(state);
             settle();
+            // A page still sliding in is partly outside the window.
+            ASSERT_TRUE(waitUntil([this] { return !tab->switcher()->isSliding(); }));
             koBuThemeModeNotifier().setValue(to);
             processEvents();
             const QStringList low = lowContrast();
