@@ -193,11 +193,16 @@ public:
         connections.push_back(std::make_unique<RawConnection>(QHostAddress(address), server->port(), 0, overTls));
         return *connections.back();
     }
-    // One request on a connection of its own, from an address; its answer
-    // and how long it took, or no status when none came within the deadline.
+    // One request on a connection of its own, from an address, once it is
+    // connected (past the handshake over TLS, while handshakes stays
+    // above 0); its answer and how long it took, or no status when none
+    // came within the deadline.
     std::pair<Answer, qint64> timedCall(const QString& from, const QByteArray& request, int deadlineMs)
     {
         RawConnection& raw = connectFrom(from);
+        ++handshakes;
+        waitUntil([&] { return raw.ready() || raw.closed; }, deadlineMs);
+        --handshakes;
         QElapsedTimer took;
         took.start();
         raw.send(request);
@@ -235,6 +240,7 @@ public:
     }
 
     bool overTls = false;
+    int handshakes = 0;
     MemoryPreferences prefs;
     ManualClock* clock = nullptr;
     std::unique_ptr<KobuServer> server;
@@ -830,6 +836,8 @@ TEST_P(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNe
     ASSERT_TRUE(waitUntil([&] { return answered.size() == 2 * devices; }, 60000));
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (handshakes > 0)
+            return;
         clock->advance(6000);
         for (RawConnection* raw : std::exchange(paced, {}))
             attempt(*raw);

@@ -72,6 +72,7 @@ public:
         this->device = device;
     }
     RawConnection(const QHostAddress& address, quint16 port, int receiveBuffer = 0, bool tls = false)
+        : tls(tls)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
             if (reading)
@@ -99,6 +100,8 @@ public:
     }
     void send(const QByteArray& bytes) { socket.write(bytes); }
     bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    // Connected, and over TLS past the handshake.
+    bool ready() const { return connected() && (!tls || socket.isEncrypted()); }
     // Everything sent went to the network.
     bool allSent() const { return socket.bytesToWrite() == 0 && socket.encryptedBytesToWrite() == 0; }
     void startReading()
@@ -128,6 +131,7 @@ public:
     }
 
     int device = 0;
+    bool tls = false;
     QSslSocket socket;
     QByteArray received;
     bool reading = true;
