@@ -13,8 +13,12 @@
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -30,6 +34,8 @@ constexpr qint64 leastDrainBytes = 1024 * 1024;
 constexpr qint64 mostDrainBytes = 32 * 1024 * 1024;
 constexpr int drainMs = 2000;
 constexpr qint64 readChunk = 64 * 1024;
+// How often connections whose answers wait are looked at again.
+constexpr int backedUpCheckMs = 100;
 // From this size a body is handed to the socket as it is, apart from the head.
 constexpr qint64 largeBody = 64 * 1024;
 constexpr int listenBacklog = 1024;
@@ -134,6 +140,29 @@ qint64 heldBytes(const QAbstractSocket* socket)
     return held;
 }
 
+namespace {
+
+// Besides what a socket holds, what the system still holds for it: sent
+// and not yet acknowledged, or not sent at all (on Linux; elsewhere none
+// is counted).
+qint64 unacknowledgedBytes(const QAbstractSocket* socket)
+{
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) == 0)
+        return queued;
+#else
+    Q_UNUSED(socket);
+#endif
+    return 0;
+}
+
+// Whether a connection's answers not taken by its client, here and in the
+// system, keep its next requests waiting.
+bool backsUp(const QAbstractSocket* socket) { return heldBytes(socket) + unacknowledgedBytes(socket) > HttpServer::maximumUnsentBytes; }
+
+} // namespace
+
 // Given back when the last holder lets go: the connection while the body
 // is read, then its answer until it is made, whether or not the caller is
 // still there.
@@ -220,6 +249,18 @@ HttpServer::HttpServer(HttpRoutes routes, QObject* parent)
 {
     m_returnMemory.setSingleShot(true);
     m_returnMemory.setInterval(1000);
+    m_backedUp.setInterval(backedUpCheckMs);
+    connect(&m_backedUp, &QTimer::timeout, this, [this] {
+        bool waiting = false;
+        for (Connection* connection : m_connections.values()) {
+            if (!connection->backedUp)
+                continue;
+            waiting = true;
+            progressed(connection->socket);
+        }
+        if (!waiting)
+            m_backedUp.stop();
+    });
 #ifdef __GLIBC__
     connect(&m_returnMemory, &QTimer::timeout, this, [] { malloc_trim(0); });
 #endif
@@ -293,8 +334,14 @@ void HttpServer::accept(qintptr descriptor)
     connection->moved.start();
     m_connections.insert(socket, connection);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        if (Connection* known = m_connections.value(socket))
-            readFrom(known);
+        Connection* known = m_connections.value(socket);
+        if (!known)
+            return;
+        // A client that sends its next request has taken the last answer:
+        // what the system held of it is gone by now.
+        if (known->backedUp && !backsUp(socket))
+            known->backedUp = false;
+        readFrom(known);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (Connection* known = m_connections.value(socket))
@@ -372,7 +419,7 @@ qint64 HttpServer::unsentBytes() const
 {
     qint64 unsent = 0;
     for (const Connection* connection : m_connections)
-        unsent += heldBytes(connection->socket);
+        unsent += heldBytes(connection->socket) + unacknowledgedBytes(connection->socket);
     return unsent;
 }
 
@@ -393,7 +440,7 @@ void HttpServer::progressed(QTcpSocket* socket)
     if (known->started || known->busy)
         return;
     known->deadline.start(idleTimeoutMs);
-    if (known->backedUp && heldBytes(socket) <= maximumUnsentBytes) {
+    if (known->backedUp && !backsUp(socket)) {
         known->backedUp = false;
         readFrom(known);
     }
@@ -765,7 +812,11 @@ void HttpServer::answered(Connection* connection)
     connection->deadline.start(idleTimeoutMs);
     // A caller that sends requests without reading the answers gets no
     // more of them until it has read what waits.
-    connection->backedUp = heldBytes(socket) > maximumUnsentBytes;
+    connection->backedUp = backsUp(socket);
+    // What the system holds goes without a word to the socket: it is
+    // looked at again now and then.
+    if (connection->backedUp && !m_backedUp.isActive())
+        m_backedUp.start();
     readFrom(connection);
 }
 

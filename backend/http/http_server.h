@@ -122,9 +122,10 @@ struct HttpRoutes {
 //   checked against the declared length, and a larger body is refused
 //   unread. Every body held, from its first byte to its answer, counts
 //   against one allowance for the whole server, parsed forms included; a
-//   body above 64 KB beyond it is refused (503). What a connection holds
-//   unsent (on TLS the encrypted bytes too) is bounded: beyond 64 KB its
-//   requests are not read until it drains; an answer of 64 KB or more, and
+//   body above 64 KB beyond it is refused (503). What a connection's client
+//   has not taken of its answers (here, on TLS the encrypted bytes too, and
+//   in the system) is bounded: beyond 16 KB its requests are not read until
+//   it drains; an answer of 64 KB or more, and
 //   a file, go to the socket in pieces as the client takes them, and such
 //   answers held in memory count against a second allowance: while it is
 //   full, roomForAnswers() frees it by closing the connections whose
@@ -140,8 +141,10 @@ public:
     static constexpr int idleTimeoutMs = 30 * 1000;
     static constexpr int requestTimeoutMs = 30 * 1000;
     static constexpr int handshakeTimeoutMs = 10 * 1000;
-    // Answers waiting to be sent beyond this stop the reading of requests.
-    static constexpr qint64 maximumUnsentBytes = 64 * 1024;
+    // Answers not yet taken by the client beyond this (here, encrypted or
+    // not, and in the system) stop the reading of requests: no terminal
+    // sends one before its last answer came.
+    static constexpr qint64 maximumUnsentBytes = 16 * 1024;
     // Bodies up to this size are never refused for room: each connection
     // holds one at the most.
     static constexpr qint64 smallBodyBytes = 64 * 1024;
@@ -183,8 +186,8 @@ public:
     qint64 bodyBytes() const { return m_bodyBytes; }
     // Open connections, those handed over as WebSockets included.
     int connectionCount() const { return m_open; }
-    // Answers written and not yet taken by the network, all connections
-    // (on TLS the encrypted bytes too).
+    // Answers written and not yet taken by the clients, all connections
+    // (on TLS the encrypted bytes too, and what the system holds).
     qint64 unsentBytes() const;
     // A socket handed over as a WebSocket holds its place as one not signed
     // in (giving way when the server is full) until told otherwise.
@@ -244,6 +247,7 @@ private:
     qint64 m_answerMemory = defaultBodyMemory;
     qint64 m_answerBytes = 0;
     QTimer m_returnMemory;
+    QTimer m_backedUp;
 };
 
 } // namespace kobu

@@ -43,6 +43,9 @@ EventHub::EventHub(EmbeddedBackend& store, QObject* parent)
     , m_store(store)
 {
     connect(&m_pinger, &QTimer::timeout, this, &EventHub::pingAll);
+    m_delivering.setSingleShot(true);
+    m_delivering.setInterval(0);
+    connect(&m_delivering, &QTimer::timeout, this, &EventHub::deliverSome);
     m_store.setCommitObserver(
         [this](Store& db, const Actor& actor, const QList<ChangeEvent>& changes) { decide(db, actor, changes); });
     m_store.setHearingObserver([this](bool hearing) {
@@ -59,6 +62,8 @@ EventHub::~EventHub()
 
 void EventHub::closeAll()
 {
+    m_deliveries.clear();
+    m_delivering.stop();
     const QList<QWebSocket*> sockets = m_connections.keys();
     for (QWebSocket* socket : sockets)
         cut(socket);
@@ -198,48 +203,76 @@ void EventHub::decide(Store& store, const Actor& actor, const QList<ChangeEvent>
     QMetaObject::invokeMethod(this, [this, decided]() { deliver(decided); }, Qt::QueuedConnection);
 }
 
+// Each commit's changes go out in slices of a few milliseconds, commits in
+// order: a commit many connections hear (a whole menu to hundreds of them)
+// never holds up the answering of calls for long.
 void EventHub::deliver(const Decided& decided)
 {
-    for (Connection* connection : std::as_const(m_connections)) {
-        if (!connection->token.isEmpty() && decided.endedTokens.contains(connection->token)) {
-            setSession(*connection, {});
-            send(*connection, QByteArrayLiteral("{\"type\":\"sessionEnded\"}"));
-        }
-    }
-    const QString originClient = decided.origin.section(QLatin1Char(':'), 0, 0);
-    const QString originCall = decided.origin.section(QLatin1Char(':'), 1);
-    for (qsizetype i = 0; i < decided.changes.size(); ++i) {
-        const ChangeEvent& change = decided.changes.at(i);
-        const QSet<QString>& allowed = decided.allowedTokens.at(i);
-        if (allowed.isEmpty())
-            continue;
-        QByteArray body;
-        for (Connection* connection : std::as_const(m_connections)) {
-            if (connection->token.isEmpty() || !allowed.contains(connection->token))
-                continue;
-            QByteArray subscriptions;
-            for (auto it = connection->subscriptions.begin(); it != connection->subscriptions.end(); ++it) {
-                Subscription& subscription = it.value();
-                if (decided.sequence <= subscription.fromSequence)
-                    continue;
-                *subscription.matched = false;
-                subscription.matcher->deliver(change);
-                if (!*subscription.matched)
-                    continue;
-                if (!subscriptions.isEmpty())
-                    subscriptions += ',';
-                subscriptions += QByteArray::number(it.key());
+    Delivery delivery;
+    delivery.decided = decided;
+    delivery.originClient = decided.origin.section(QLatin1Char(':'), 0, 0);
+    delivery.originCall = decided.origin.section(QLatin1Char(':'), 1).toLatin1();
+    m_deliveries.push_back(std::move(delivery));
+    if (!m_delivering.isActive())
+        m_delivering.start();
+}
+
+void EventHub::deliverSome()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_deliveries.empty()) {
+        Delivery& delivery = m_deliveries.front();
+        const Decided& decided = delivery.decided;
+        if (!delivery.started) {
+            delivery.started = true;
+            for (Connection* connection : std::as_const(m_connections)) {
+                if (!connection->token.isEmpty() && decided.endedTokens.contains(connection->token)) {
+                    setSession(*connection, {});
+                    send(*connection, QByteArrayLiteral("{\"type\":\"sessionEnded\"}"));
+                }
             }
-            if (subscriptions.isEmpty())
-                continue;
-            if (body.isEmpty())
-                body = wire::encodeChange(change);
-            QByteArray message = "{\"type\":\"change\",\"seq\":" + QByteArray::number(decided.sequence);
-            if (!originCall.isEmpty() && connection->clientId == originClient)
-                message += ",\"call\":" + originCall.toLatin1();
-            message += ",\"subs\":[" + subscriptions + "]," + body + '}';
-            send(*connection, message);
+            delivery.sockets = m_connections.keys();
         }
+        for (; delivery.change < decided.changes.size(); ++delivery.change, delivery.socket = 0, delivery.body.clear()) {
+            const ChangeEvent& change = decided.changes.at(delivery.change);
+            const QSet<QString>& allowed = decided.allowedTokens.at(delivery.change);
+            if (allowed.isEmpty())
+                continue;
+            while (delivery.socket < delivery.sockets.size()) {
+                if (slice.hasExpired(deliverySliceMs)) {
+                    cutOverflowing();
+                    m_delivering.start();
+                    return;
+                }
+                Connection* connection = m_connections.value(delivery.sockets.at(delivery.socket++));
+                if (!connection || connection->token.isEmpty() || !allowed.contains(connection->token))
+                    continue;
+                QByteArray subscriptions;
+                for (auto it = connection->subscriptions.begin(); it != connection->subscriptions.end(); ++it) {
+                    Subscription& subscription = it.value();
+                    if (decided.sequence <= subscription.fromSequence)
+                        continue;
+                    *subscription.matched = false;
+                    subscription.matcher->deliver(change);
+                    if (!*subscription.matched)
+                        continue;
+                    if (!subscriptions.isEmpty())
+                        subscriptions += ',';
+                    subscriptions += QByteArray::number(it.key());
+                }
+                if (subscriptions.isEmpty())
+                    continue;
+                if (delivery.body.isEmpty())
+                    delivery.body = wire::encodeChange(change);
+                QByteArray message = "{\"type\":\"change\",\"seq\":" + QByteArray::number(decided.sequence);
+                if (!delivery.originCall.isEmpty() && connection->clientId == delivery.originClient)
+                    message += ",\"call\":" + delivery.originCall;
+                message += ",\"subs\":[" + subscriptions + "]," + delivery.body + '}';
+                send(*connection, message);
+            }
+        }
+        m_deliveries.pop_front();
     }
     cutOverflowing();
 }

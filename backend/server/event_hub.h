@@ -116,9 +116,23 @@ private:
         QList<QSet<QString>> allowedTokens; // per change
         QSet<QString> endedTokens;
     };
+    // A commit on its way out: the change, and the connection, it is at.
+    struct Delivery {
+        Decided decided;
+        QString originClient;
+        QByteArray originCall;
+        QList<QWebSocket*> sockets; // those open when it started
+        bool started = false;
+        qsizetype change = 0;
+        qsizetype socket = 0;
+        QByteArray body; // of the change it is at
+    };
+    // What one round of delivering may take before calls are answered.
+    static constexpr int deliverySliceMs = 5;
 
     void decide(Store& store, const Actor& actor, const QList<ChangeEvent>& changes);
     void deliver(const Decided& decided);
+    void deliverSome();
     QCoro::Task<> work(QWebSocket* socket);
     QCoro::Task<QByteArray> handle(QWebSocket* socket, QByteArray message);
     void receive(QWebSocket* socket, Message message);
@@ -147,6 +161,8 @@ private:
     int m_maximumConnections = 512;
     EventDeadlines m_deadlines;
     QTimer m_pinger;
+    std::deque<Delivery> m_deliveries;
+    QTimer m_delivering;
     quint64 m_adopted = 0;
     // The database is out of reach: terminals are told, and told again
     // when it is back so they reload what they may have missed.

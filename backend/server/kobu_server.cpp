@@ -23,6 +23,8 @@ namespace kobu {
 namespace {
 
 const QString apiPrefix = QStringLiteral("/v1/");
+// Bodies up to this size are read where they are answered.
+constexpr qint64 inlineBodyBytes = 4 * 1024;
 const QString storagePrefix = QStringLiteral("/storage/v1/object/public/");
 
 HttpResponse jsonAnswer(QByteArray body)
@@ -427,8 +429,12 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
                 co_return jsonError(503, QStringLiteral("The call's connection is gone."), QString::fromLatin1(errorcode::unreachable));
         }
         // A small body is read only now, counted with the bodies held:
-        // waiting calls hold theirs as sent.
-        if (!parsed && !picture) {
+        // waiting calls hold theirs as sent. One of more than a few KB is
+        // read aside, so that answering every other connection goes on.
+        if (!parsed && !picture && request.body.size() > inlineBodyBytes) {
+            QCoro::Task<QVariantMap> reading = parseAside(request.body, request.bodyShare);
+            parsed = co_await std::move(reading);
+        } else if (!parsed && !picture) {
             qint64 parsedBytes = 0;
             parsed = bodyObject(request.body, &parsedBytes);
             if (request.bodyShare)

@@ -107,8 +107,13 @@ bool StoreTurns::needsRoom(const QString& device, const QString& kind) const
 
 int StoreTurns::weight(const QString& device, const QString& kind, qint64 bodyBytes) const
 {
-    const auto known = m_costs.constFind(kindKey(device, kind));
-    const qint64 bytes = bodyBytes + (known == m_costs.cend() ? 0 : known->answerBytes);
+    // A kind the device has not called yet answers as it did for the
+    // others lately, if it did; one nobody called may answer as much as one
+    // that gives large answers, and goes after those known to answer little.
+    auto known = m_costs.constFind(kindKey(device, kind));
+    if (known == m_costs.cend())
+        known = m_costs.constFind(kind);
+    const qint64 bytes = bodyBytes + (known == m_costs.cend() ? largeAnswerBytes : known->answerBytes);
     return bytes < 1 ? 0 : 1 + int(std::log2(double(bytes)));
 }
 
@@ -155,9 +160,11 @@ void StoreTurns::finished(const QString& device, const QString& kind, qint64 ans
         m_costs.removeIf([](const auto& entry) { return entry.value().used.hasExpired(forgetAfterMs); });
         m_tidyAt = std::max<qsizetype>(4096, 2 * m_costs.size());
     }
-    Cost& cost = m_costs[kindKey(device, kind)];
-    cost.answerBytes = std::max(answerBytes, cost.used.isValid() ? cost.answerBytes / 2 : 0);
-    cost.used.start();
+    for (const QString& key : {kindKey(device, kind), kind}) {
+        Cost& cost = m_costs[key];
+        cost.answerBytes = std::max(answerBytes, cost.used.isValid() ? cost.answerBytes / 2 : 0);
+        cost.used.start();
+    }
     --m_busy;
     grant();
 }

@@ -17,24 +17,28 @@
 
 namespace kobu {
 
-// The calls of the network go to the store a few at a time, the light
+// The calls of the network go to the store one at a time, the light
 // before the heavy: the next is the oldest waiting call of the device whose
 // call moves the fewest bytes, its body and the answers its calls of that
-// kind (a read, a procedure) gave lately (a device's own calls keep their
-// order). Calls within a factor of two of each other go in the order they
+// kind (a read, a procedure) gave lately (else those every device's calls
+// of that kind gave, else a large answer); a device's own calls keep their
+// order. Calls within a factor of two of each other go in the order they
 // came. Bytes, not the time a call took: under a crowd's calls every call
 // waits longer, the light as much as the heavy. So a crowd's heavy calls
 // hold up only one another, and a terminal's ordinary call waits for the
-// few calls already at the store, whatever waits behind them. A call waits
-// in its raw form (its body is read once it has its turn), and only while
-// its connection lasts. A call whose kind may give a large answer (it did
-// lately, or it is not known yet) has its turn only while room() says the
-// answers held leave room for one more; else it waits until retry() or a
-// moment passed, while calls with small answers go on.
+// one call already at the store, whatever waits behind it. A call waits in
+// its raw form (its body is read once it has its turn), and only while its
+// connection lasts. A call whose kind may give a large answer (it did
+// lately from this device, or the device has not called it yet) has its
+// turn only while room() says the answers held leave room for one more;
+// else it waits until retry() or a moment passed, while calls with small
+// answers go on.
 class StoreTurns : public QObject {
     Q_OBJECT
 public:
-    static constexpr int atOnce = 2;
+    // One at a time: the store's one worker takes them in turn anyway, and
+    // between them it is free for what waits behind every call (sign-ins).
+    static constexpr int atOnce = 1;
     static constexpr int roomRetryMs = 100;
 
     explicit StoreTurns(std::function<bool()> room, QObject* parent = nullptr);
@@ -94,7 +98,7 @@ private:
     std::list<Waiting> m_waiting;
     int m_busy = 0;
     quint64 m_order = 0;
-    QHash<QString, Cost> m_costs; // by device and kind
+    QHash<QString, Cost> m_costs; // by device and kind, and by kind
     qsizetype m_tidyAt = 4096;
     QTimer m_retry;
 };

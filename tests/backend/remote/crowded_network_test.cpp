@@ -266,7 +266,6 @@ public:
     {
         stopCrowd();
         terminal.reset();
-        stranger.reset();
         processEvents();
         setPreferences(nullptr);
     }
@@ -383,41 +382,49 @@ public:
     // A stranger: anyone may sign up. Its restaurant's menu holds a few MB
     // of rows, and its largest picture; with deviceSessions, each device
     // has a session of its own, signed in from a few addresses, as the pace
-    // allows.
+    // allows. Its program is gone before the attack: the terminals'
+    // address holds only the terminals' connections.
     void prepareStranger(bool deviceSessions = false)
     {
         Owner strangers = signUpOwner(server, quickRemoteOptions(), QStringLiteral("stranger@example.test"), QStringLiteral("Stranger"));
         target.restaurant = strangers.restaurant;
         target.token = strangers.token();
-        stranger = std::move(strangers.backend);
         for (int call = 0; call < 4; ++call)
-            growStrangersMenu(1600);
+            await(strangers.backend->from(QStringLiteral("menu_items")).insert(dishes(target.restaurant, 1600, made)));
         target.picture = target.restaurant + QStringLiteral("/menu/soup/1.png");
         UploadOptions options;
         options.contentType = QStringLiteral("image/png");
         options.cacheControl = QStringLiteral("3600");
-        await(stranger->storage().upload(QStringLiteral("restaurant-menu-images"), target.picture, largestPicture(), options));
-        const QByteArray signIn = R"({"email":"stranger@example.test","password":"secret1"})";
-        for (int device = 0; deviceSessions && device < devices; ++device) {
-            RawConnection raw(QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + device / 10)), server.port, 0, GetParam());
-            raw.send(requestHead("auth/sign-in", signIn.size()) + signIn);
-            std::optional<Answer> answer;
-            ASSERT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 60000));
-            ASSERT_EQ(answer.value_or(Answer{}).status, 200) << answer.value_or(Answer{}).message.toStdString();
-            target.deviceTokens << answer->json.value(QStringLiteral("session")).toObject().value(QStringLiteral("access_token")).toString().toLatin1();
+        await(strangers.backend->storage().upload(QStringLiteral("restaurant-menu-images"), target.picture, largestPicture(), options));
+        if (deviceSessions) {
+            target.deviceTokens = signInSessions(server, QStringLiteral("stranger@example.test"), devices);
+            ASSERT_EQ(target.deviceTokens.size(), devices);
         }
     }
-    void growStrangersMenu(int count) { await(stranger->from(QStringLiteral("menu_items")).insert(dishes(target.restaurant, count, made))); }
-    // The stranger's menu grows a little now and then, for its listeners.
+    // The stranger's menu grows by 200 dishes each quarter of a second, for
+    // its listeners, written from a device of its own.
     std::function<void()> menuGrowing()
     {
+        auto writer = std::make_shared<std::unique_ptr<RawConnection>>();
         auto grown = std::make_shared<QElapsedTimer>();
-        grown->start();
-        return [this, grown] {
-            if (grown->hasExpired(250)) {
-                growStrangersMenu(200);
-                grown->restart();
+        auto waiting = std::make_shared<bool>(false);
+        return [this, writer, grown, waiting] {
+            if (!*writer || (*writer)->closed) {
+                *writer = std::make_unique<RawConnection>(QHostAddress(QStringLiteral("127.0.1.250")), server.port, 0, GetParam());
+                *waiting = false;
             }
+            while ((*writer)->takeAnswer())
+                *waiting = false;
+            if (*waiting || (grown->isValid() && !grown->hasExpired(250)))
+                return;
+            QueryRequest insert;
+            insert.kind = QueryRequest::Kind::Insert;
+            insert.table = QStringLiteral("menu_items");
+            insert.rows = dishes(target.restaurant, 200, made);
+            const QByteArray body = wire::encodeQuery(insert);
+            (*writer)->send(requestHead("query", body.size(), target.token) + body);
+            *waiting = true;
+            grown->start();
         };
     }
 
@@ -426,7 +433,6 @@ public:
     MemoryPreferences prefs;
     ServerProgram server;
     std::unique_ptr<RemoteBackend> terminal;
-    std::unique_ptr<RemoteBackend> stranger;
     std::vector<std::unique_ptr<QProcess>> crowds;
     QString restaurant;
     QString tea;

@@ -107,7 +107,8 @@ public:
     void startReading()
     {
         reading = true;
-        received += socket.readAll();
+        if (socket.isOpen())
+            received += socket.readAll();
     }
     // The WebSocket handshake was answered (read or not).
     bool upgraded() { return received.startsWith("HTTP/1.1 101") || socket.peek(12) == "HTTP/1.1 101"; }

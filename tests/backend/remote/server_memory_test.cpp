@@ -178,12 +178,8 @@ TEST_P(ServerMemoryTest, AnswersNeverReadStayWithinTheirBound)
 TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
 {
     serve();
-    QList<QByteArray> sessions;
-    for (int i = 0; i < 8; ++i) {
-        RemoteBackend signingIn(server.url, server.terminalOptions());
-        await(signingIn.auth().signInWithPassword(QStringLiteral("stranger@example.test"), QStringLiteral("secret1")));
-        sessions << signingIn.auth().currentSession()->accessToken.toLatin1();
-    }
+    const QList<QByteArray> sessions = signInSessions(server, QStringLiteral("stranger@example.test"), 16);
+    ASSERT_EQ(sessions.size(), 16);
     const QByteArray subscribe = menuSubscription(strangerRestaurant);
     beforeTheAttack();
     std::vector<RawConnection*> silent;
@@ -213,9 +209,9 @@ TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
             if (!raw->closed)
                 raw->send(textFrame({}, char(0x8A)));
         }
-        if (calls < 40) {
+        if (calls < 60) {
             ++calls;
-            growStrangersMenu(1, 200);
+            growStrangersMenu(1, 100);
         }
     };
     EXPECT_LT(withstand("change events never taken", 5000, write), heldBoundMb);
@@ -224,7 +220,7 @@ TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
         raw->startReading();
     EXPECT_TRUE(waitUntil([&] { return std::all_of(silent.begin(), silent.end(), [](RawConnection* raw) { return raw->closed; }); }, 10000))
         << "a connection that reads nothing was kept";
-    EXPECT_TRUE(waitUntil([&] { return heard == calls * 200; }, 10000)) << heard << " of " << calls * 200;
+    EXPECT_TRUE(waitUntil([&] { return heard == calls * 100; }, 10000)) << heard << " of " << calls * 100;
 }
 
 // Calls whose answers are large (a stranger's own menu of a few MB), never

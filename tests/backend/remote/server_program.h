@@ -6,6 +6,7 @@
 
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/remote_backend.h"
+#include "tests/backend/remote/raw_connection.h"
 #include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -71,7 +73,9 @@ public:
         process.waitForFinished(5000);
     }
 
-    // False when it did not start; what it printed is in printed.
+    // False when it did not start; what it printed is in printed. The
+    // program is the one built with the tests, or KOBU_SERVER_PROGRAM (such
+    // as the optimised one scripts/run builds).
     bool start(bool overTls, const QStringList& options = {})
     {
         tls = overTls;
@@ -84,7 +88,7 @@ public:
         if (tls)
             arguments << QStringLiteral("--certificate") << remoteFixture("server-cert.pem") << QStringLiteral("--key")
                       << remoteFixture("server-key.pem");
-        process.start(QStringLiteral(KOBU_SERVER_PROGRAM), arguments + options);
+        process.start(qEnvironmentVariable("KOBU_SERVER_PROGRAM", QStringLiteral(KOBU_SERVER_PROGRAM)), arguments + options);
         static const QRegularExpression served(QStringLiteral(" at (https?://127\\.0\\.0\\.1:\\d+)"));
         waitUntil([&] {
             printed += QString::fromUtf8(process.readAllStandardOutput());
@@ -154,6 +158,25 @@ inline QString addTea(RemoteBackend& backend, const QString& restaurant)
         .value(0)
         .value("id")
         .toString();
+}
+
+// count sessions of an account whose password is "secret1", each signed
+// in on a connection of its own from the addresses 127.0.1.N, ten from each
+// as the pace of sign-ins allows; none when one was refused.
+inline QList<QByteArray> signInSessions(const ServerProgram& server, const QString& email, int count)
+{
+    const QByteArray body = R"({"email":")" + email.toLatin1() + R"(","password":"secret1"})";
+    QList<QByteArray> tokens;
+    for (int i = 0; i < count; ++i) {
+        RawConnection raw(QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i / 10)), server.port, 0, server.tls);
+        raw.send(requestHead("auth/sign-in", body.size()) + body);
+        std::optional<Answer> answer;
+        waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 60000);
+        if (!answer || answer->status != 200)
+            return {};
+        tokens << answer->json.value(QStringLiteral("session")).toObject().value(QStringLiteral("access_token")).toString().toLatin1();
+    }
+    return tokens;
 }
 
 } // namespace kobu::test
