@@ -9,6 +9,7 @@
 #include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
 #include "backend/embedded/strict_migration.h"
+#include "backend/embedded/text_bounds.h"
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
 #include "platform/clock.h"
@@ -2058,7 +2059,8 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
         }
         checkJsonShape(*column, it.value());
         // The values come by name, as the map keeps them.
-        stored.insert(stored.cend(), column->name, storeValue(column->kind, it.value(), column->name));
+        const auto at = stored.insert(stored.cend(), column->name, storeValue(column->kind, it.value(), column->name));
+        checkTextBound(table.name, *column, at.value());
     }
     QString now;
     const auto nowText = [&now] {
@@ -2661,6 +2663,7 @@ bool StoreTransaction::insertTold(const TableInfo& table, const RowList& rows, c
             const ColumnInfo& column = *shape->columns[at];
             checkJsonShape(column, value);
             made.values[at] = storeValue(column.kind, value, column.name);
+            checkTextBound(table.name, column, made.values[at]);
             std::optional<QVariant> plain;
             if (column.kind == ColumnKind::Json && !made.values[at].isNull())
                 plain = plainJsonAsRead(value);
