@@ -41,6 +41,9 @@ struct ServerSettings {
     qint64 bodyMemoryBytes = HttpServer::defaultBodyMemory;
     // Pictures: per restaurant, and the free space kept for orders.
     StorageLimits pictures{1024LL * 1024 * 1024, 1024LL * 1024 * 1024};
+    // Whether a sign-up without an invitation code makes an account (and
+    // the new owner's restaurant); off, only invited people get in.
+    bool openSignUp = false;
     EventDeadlines events;
 };
 
@@ -106,6 +109,7 @@ private:
     // few at once, then one in a while.
     AddressPace m_signIns{10, 6 * 1000};
     AddressPace m_signUps{5, 60 * 1000};
+    bool m_openSignUp = false;
 };
 
 // The TLS set-up of the settings: none without files, or why it cannot be

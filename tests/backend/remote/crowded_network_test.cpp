@@ -232,7 +232,7 @@ public:
         // A small crowd overfills a server with fewer places, as a /24 does
         // the default 512: most devices knock again and again.
         server.start(QStringLiteral(KOBU_SERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--connections"),
-                                                           QString::number(std::min(512, devices * 16))});
+                                                           QString::number(std::min(512, devices * 16)), QStringLiteral("--open-sign-up")});
         static const QRegularExpression served(QStringLiteral(" at (http://127\\.0\\.0\\.1:\\d+)"));
         QString printed;
         ASSERT_TRUE(waitUntil([&] {
@@ -369,7 +369,7 @@ public:
         await(terminal->rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, QStringLiteral("Table 4"))));
     }
 
-    // A stranger's session and restaurant: anyone may sign up.
+    // A stranger's session and restaurant: with open sign-up anyone may sign up.
     QByteArray strangersSession()
     {
         RemoteBackend stranger(url, quickRemoteOptions());

@@ -678,7 +678,9 @@ TEST_F(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNe
 
 TEST_F(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
 {
-    serve();
+    ServerSettings settings;
+    settings.openSignUp = true;
+    serve(settings);
     struct Case {
         const char* what;
         QByteArray path;
