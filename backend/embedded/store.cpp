@@ -41,6 +41,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -327,6 +328,20 @@ QString shapeKey(char kind, std::initializer_list<QStringView> parts, const QStr
     key.append(QChar(0x1d));
     key.append(QString::number(count));
     return key;
+}
+
+// Placing, paying and completing orders go on below the disk reserve, and
+// so do removals, which make room.
+bool worksOrders(const QueryRequest& request)
+{
+    using Kind = QueryRequest::Kind;
+    if (request.kind == Kind::Delete)
+        return true;
+    if (request.table == QLatin1String("orders"))
+        return request.kind == Kind::Insert || request.kind == Kind::Update;
+    if (request.table == QLatin1String("order_items"))
+        return request.kind == Kind::Insert;
+    return request.table == QLatin1String("merged_orders") && request.kind == Kind::Update;
 }
 
 } // namespace
@@ -795,6 +810,8 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
     }
     write(actor, viewer,
           [&](StoreTransaction& transaction) {
+              if (worksOrders(request))
+                  transaction.markEssential();
               transaction.runPacked(request, rows);
               return QVariant();
           },
@@ -909,7 +926,12 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
         if (m_postgres)
             exec(QStringLiteral("LOCK WRITES"));
         StoreTransaction transaction(*this, std::move(caller));
+        const bool measured = m_diskReserve > 0 && !m_postgres && m_path != QLatin1String(":memory:");
+        const sqlite3_int64 changedBefore = measured ? sqlite3_total_changes64(m_statements->db()) : 0;
         QVariant result = body(transaction);
+        // What changed no row took no room.
+        if (measured && sqlite3_total_changes64(m_statements->db()) != changedBefore)
+            checkDiskRoom(transaction.essential());
         if (assumed) {
             StoreStatement rights = answerOf(rightsTicket);
             const std::optional<StoreCaller> current = callerFrom(actor, rights, false);
@@ -979,6 +1001,24 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
             rollbackQuietly();
         throw;
     }
+}
+
+void Store::checkDiskRoom(bool essential)
+{
+    std::error_code failed;
+    const std::filesystem::path folder(QFileInfo(m_path).absolutePath().toStdU16String());
+    const std::filesystem::space_info disk = std::filesystem::space(folder, failed);
+    if (failed)
+        return;
+    const qint64 available = qint64(std::min<std::uintmax_t>(disk.available, std::uintmax_t(std::numeric_limits<qint64>::max())));
+    if (available < lastDiskReserve(m_diskReserve))
+        throw BackendError(QStringLiteral("The server's disk is nearly full, so nothing more can be saved, orders included. Free "
+                                          "some space on the server, then try again."),
+                           QStringLiteral("53100"));
+    if (available < m_diskReserve && !essential)
+        throw BackendError(QStringLiteral("The server's disk is nearly full, so this change cannot be saved; orders still work. "
+                                          "Free some space on the server, then try again."),
+                           QStringLiteral("53100"));
 }
 
 void Store::setCommitObserver(CommitObserver observer)

@@ -39,7 +39,8 @@ struct ServerSettings {
     HttpServer::ConnectionLimits connections;
     // Request bodies held in memory at once, all callers together.
     qint64 bodyMemoryBytes = HttpServer::defaultBodyMemory;
-    // Pictures: per restaurant, and the free space kept for orders.
+    // Pictures: per restaurant, and the free space kept for orders (every
+    // other write that grows the store stops there too).
     StorageLimits pictures{1024LL * 1024 * 1024, 1024LL * 1024 * 1024};
     // Whether a sign-up without an invitation code makes an account (and
     // the new owner's restaurant); off, only invited people get in.

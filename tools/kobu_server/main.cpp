@@ -88,7 +88,8 @@ int main(int argc, char** argv)
                           .arg(kobu::ServerSettings().pictures.restaurantBytes / megabyte),
                       QStringLiteral("MB")});
     parser.addOption({QStringLiteral("disk-reserve"),
-                      QStringLiteral("MB kept free on the disk for orders: no picture is stored below it (default %1; 0: none).")
+                      QStringLiteral("MB kept free on the disk for orders: below it nothing but working orders and signing "
+                                     "in is saved, no picture stored, and below an eighth of it nothing (default %1; 0: none).")
                           .arg(kobu::ServerSettings().pictures.reserveBytes / megabyte),
                       QStringLiteral("MB")});
     parser.addOption({QStringLiteral("open-sign-up"),
