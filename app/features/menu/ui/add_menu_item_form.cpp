@@ -137,7 +137,7 @@ void AddMenuItemForm::rebuild()
     });
 
     // 2-4. Name, food type, tax codes.
-    addFormLine(column, QStringLiteral("menu-form-name"), QStringLiteral("Item name"), form.name,
+    addNameLine(column, QStringLiteral("menu-form-name"), QStringLiteral("Item name"), form.name,
                 [state](const QString& text) { if (state) state->newItemForm().name = text; }, {}, m_body);
     KobuDropdownFormField* vavu = vavuTypeDropdown(QStringLiteral("menu-form-vavu"), form.vavuType,
                                                    [this, state](const QString& value) {
@@ -196,7 +196,7 @@ void AddMenuItemForm::rebuild()
     category->setObjectName(QStringLiteral("menu-form-category"));
     column->addWidget(category);
     if (form.category == NewMenuItemForm::kNewCategory || !regular.contains(form.category)) {
-        addFormLine(column, QStringLiteral("menu-form-new-category"), QStringLiteral("New category name"), form.newCategoryName,
+        addNameLine(column, QStringLiteral("menu-form-new-category"), QStringLiteral("New category name"), form.newCategoryName,
                     [state](const QString& text) { if (state) state->newItemForm().newCategoryName = text; }, {}, m_body);
     }
 
@@ -290,7 +290,7 @@ QWidget* AddMenuItemForm::buildVariants(QWidget* parent)
             state->newItemForm().syncPriceFromVariantDrafts();
             changed();
         });
-        addFormLine(cardColumn, QStringLiteral("menu-form-variant-name-") + key, QStringLiteral("Variant name"), draft.name,
+        addNameLine(cardColumn, QStringLiteral("menu-form-variant-name-") + key, QStringLiteral("Variant name"), draft.name,
                     [state, key](const QString& text) {
                         if (state && state->newItemForm().variantDraft(key))
                             state->newItemForm().variantDraft(key)->name = text;

@@ -51,7 +51,7 @@ AddVariantDialog::AddVariantDialog(bool hidePrices, QWidget* parent)
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
     column->addWidget(menuLabel(QStringLiteral("Add New Variant"), 900, 18, TextTone::Strong, this));
-    m_name = addFormLine(column, QStringLiteral("variant-dialog-name"), QStringLiteral("Variant name"), {}, {}, {}, this);
+    m_name = addNameLine(column, QStringLiteral("variant-dialog-name"), QStringLiteral("Variant name"), {}, {}, {}, this);
     m_error = menuLabel(QString(), 700, 12, TextTone::Danger, this);
     m_error->hide();
     column->addWidget(m_error);
@@ -131,7 +131,7 @@ void MenuItemEditSheet::rebuild()
     column->setSpacing(12);
     column->addWidget(menuLabel(QStringLiteral("Edit Menu Item"), 900, 22, TextTone::Strong, body));
 
-    QLineEdit* name = addFormLine(column, QStringLiteral("sheet-name"), QStringLiteral("Item name"), sheet.name,
+    QLineEdit* name = addNameLine(column, QStringLiteral("sheet-name"), QStringLiteral("Item name"), sheet.name,
                                   [state](const QString& text) { if (state) state->name = text; },
                                   cook ? QStringLiteral("Cook profile can view item names only.") : QString(), body);
     name->setReadOnly(cook);
@@ -194,7 +194,7 @@ void MenuItemEditSheet::rebuild()
         category->setEnabled(tracked);
         column->addWidget(category);
         if (sheet.categorySelection == MenuItemEditSheetState::kNewCategory) {
-            QLineEdit* newName = addFormLine(column, QStringLiteral("sheet-new-category"), QStringLiteral("New category name"),
+            QLineEdit* newName = addNameLine(column, QStringLiteral("sheet-new-category"), QStringLiteral("New category name"),
                                              sheet.newCategoryName,
                                              [state](const QString& text) { if (state) state->newCategoryName = text; }, {}, body);
             newName->setEnabled(tracked);
@@ -340,7 +340,7 @@ QWidget* MenuItemEditSheet::buildVariants(QWidget* parent)
             if (state)
                 runDetached(state->updateVariant(id, {.available = on}), kMenuTag);
         });
-        QLineEdit* name = addFormLine(cardColumn, QStringLiteral("sheet-variant-name-") + id, QStringLiteral("Variant name"),
+        QLineEdit* name = addNameLine(cardColumn, QStringLiteral("sheet-variant-name-") + id, QStringLiteral("Variant name"),
                                       sheet.variantNames.value(id),
                                       [state, id](const QString& text) { if (state) state->variantNames[id] = text; },
                                       cook ? QStringLiteral("Cook profile can view variant names only.") : QString(), card);

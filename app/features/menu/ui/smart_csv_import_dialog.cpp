@@ -47,6 +47,8 @@ SmartCsvImportDialog::SmartCsvImportDialog(const SmartMenuCsvParseResult& keep, 
     count(QStringLiteral("Image references found: "), replace.imageReferences);
     count(QStringLiteral("Existing Kobu items detected: "), keep.existingItems);
     count(QStringLiteral("Invalid rows skipped: "), replace.skippedRows);
+    if (replace.cleanedRows > 0)
+        count(QStringLiteral("Rows cleaned of control characters: "), replace.cleanedRows);
     if (!replace.ignoredColumns.isEmpty()) {
         lines->addSpacing(6);
         add(QStringLiteral("Ignored unsupported columns:"), 800, TextTone::Strong);

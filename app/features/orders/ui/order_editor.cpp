@@ -10,11 +10,13 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/field_focus.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/scroll_place.h"
+#include "backend/client/text_limits.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -198,6 +200,8 @@ QWidget* OrderEditView::buildContent()
         edit->setObjectName(placeholder);
         if (numeric)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        else
+            keepNameLine(edit, textlimit::label);
         connect(edit, &QLineEdit::textEdited, state, [state, member, redraw](const QString& text) {
             OrderEditFields next = state->editFields();
             next.*member = text;
