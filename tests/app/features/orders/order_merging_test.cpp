@@ -54,27 +54,6 @@ TEST(OrderMergeTest, EqualDishesAtTheSamePriceBecomeOneLine)
     EXPECT_NE(merged.at(0).id, merged.at(1).id);
 }
 
-TEST(OrderMergeTest, TotalsSumTheSourcesAndNeverGoBelowZero)
-{
-    OrderSummary first;
-    first.subtotal = 200;
-    first.charges = {{"kobu-auto-gst", "GST Amount", 10}, {"c", "Packing", 15}};
-    first.discount_percent_amount = 20;
-    first.flat_discount = 5;
-    OrderSummary second;
-    second.subtotal = 100;
-    second.flat_discount = 30;
-    QVariantMap columns = mergedOrderColumns({first, second});
-    EXPECT_DOUBLE_EQ(columns.value("subtotal").toDouble(), 300);
-    EXPECT_DOUBLE_EQ(columns.value("charges_total").toDouble(), 25);
-    EXPECT_DOUBLE_EQ(columns.value("discount_total").toDouble(), 55);
-    EXPECT_DOUBLE_EQ(columns.value("grand_total").toDouble(), 270);
-
-    second.flat_discount = 1000;
-    columns = mergedOrderColumns({first, second});
-    EXPECT_DOUBLE_EQ(columns.value("grand_total").toDouble(), 0);
-}
-
 class OrderMergeStoreTest : public OrdersFixture {};
 
 TEST_F(OrderMergeStoreTest, MergingTwiceGivesTheNextNumberAndKeepsTheSources)
@@ -125,13 +104,16 @@ TEST_F(OrderMergeStoreTest, FewerThanTwoEligibleOrdersWriteNothing)
 
 TEST_F(OrderMergeStoreTest, TheCounterContinuesPastTheHighestNumberOfTheDay)
 {
+    const Row first = seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-120));
+    const Row second = seedOrder(2, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-60));
     openTab(QStringLiteral("admin"));
     const QString day = manualClock->nowUtc().toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
     for (const QString& number : {QStringLiteral("MO-%1-999").arg(day), QStringLiteral("MO-%1-abc").arg(day), QStringLiteral("MO-19990101-5000")})
         seedOne(QStringLiteral("merged_orders"), {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("merged_order_number"), number}});
+    const QVariantList sources{QVariantMap{{QStringLiteral("id"), first.value("id")}}, QVariantMap{{QStringLiteral("id"), second.value("id")}}};
     const QVariantMap params{{QStringLiteral("p_restaurant_id"), restaurantId},
                              {QStringLiteral("p_day"), day},
-                             {QStringLiteral("p_merged_order"), QVariantMap{{QStringLiteral("grand_total"), 10.0}}}};
+                             {QStringLiteral("p_merged_order"), QVariantMap{{QStringLiteral("source_orders"), sources}}}};
     auto call = backend().rpc(QStringLiteral("kobu_create_merged_order"), params);
     const QVariant answer = await(std::move(call));
     EXPECT_EQ(answer.toList().value(0).toMap().value("merged_order_number").toString(), QStringLiteral("MO-%1-1000").arg(day));
