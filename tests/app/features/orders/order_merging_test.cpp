@@ -1,3 +1,4 @@
+#include "app/features/orders/merged_source_changes.h"
 #include "app/features/orders/order_merge_rules.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
@@ -52,6 +53,57 @@ TEST(OrderMergeTest, EqualDishesAtTheSamePriceBecomeOneLine)
     EXPECT_EQ(merged.at(3).variant_id, QStringLiteral("v1"));
     EXPECT_TRUE(merged.at(0).id.startsWith(QStringLiteral("item-")));
     EXPECT_NE(merged.at(0).id, merged.at(1).id);
+}
+
+// Whether a source order changed since the merge, against the bill's copy.
+TEST(OrderMergeTest, SourcesThatChangedSinceTheMergeAreNamedWithWhatChanged)
+{
+    OrderSummary order;
+    order.id = QStringLiteral("o1");
+    order.order_number = QStringLiteral("ORD-1");
+    order.status = QStringLiteral("Pending");
+    order.grand_total = 240;
+    order.items = {dish("m1", "Coffee", 120, 2)};
+    MergedSourceOrderSummary copy;
+    copy.id = order.id;
+    copy.orderNumber = order.order_number;
+    copy.totalAmount = 240;
+    copy.items = order.items;
+    MergedOrderSummary bill;
+    bill.source_orders = {copy};
+
+    struct Case {
+        const char* name;
+        std::function<void(OrderSummary&)> change;
+        QStringList reasons;
+    };
+    const Case cases[] = {
+        {"unchanged", [](OrderSummary&) {}, {}},
+        {"a line's quantity", [](OrderSummary& o) { o.items.first().quantity = 3; o.grand_total = 360; }, {"edited"}},
+        {"a discount only", [](OrderSummary& o) { o.grand_total = 200; }, {"edited"}},
+        {"served, still owing", [](OrderSummary& o) { o.status = QStringLiteral("Served"); o.order_completed = true; }, {}},
+        // Paying writes the bill's GST line down: its total is no edit.
+        {"paid with its GST recorded", [](OrderSummary& o) { o.payment_completed = true; o.grand_total = 252; }, {"paid"}},
+        {"edited, then paid",
+         [](OrderSummary& o) { o.items.first().quantity = 3; o.grand_total = 360; o.payment_completed = true; }, {"edited", "paid"}},
+        {"cancelled", [](OrderSummary& o) { o.status = QStringLiteral("Cancelled"); }, {"cancelled"}},
+        {"on an owner tab", [](OrderSummary& o) { o.status = QStringLiteral("Tabbed"); o.order_completed = true; }, {"on an owner tab"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderSummary now = order;
+        c.change(now);
+        const QList<MergedSourceChange> changes = mergedSourceChanges(bill, {{now.id, now}});
+        if (c.reasons.isEmpty()) {
+            EXPECT_TRUE(changes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes.first().orderNumber, QStringLiteral("ORD-1"));
+        EXPECT_EQ(changes.first().reasons, c.reasons);
+    }
+    const QList<MergedSourceChange> gone = mergedSourceChanges(bill, {});
+    EXPECT_EQ(mergedSourceChangesText(gone), QStringLiteral("ORD-1 (no longer stored)"));
 }
 
 class OrderMergeStoreTest : public OrdersFixture {};

@@ -21,6 +21,7 @@ public:
     QCoro::Task<std::optional<QDate>> pickOrdersDate(QDate, QDate, QDate) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> askCancelPasscode() override { co_return QStringLiteral("7316"); }
     QCoro::Task<std::optional<Row>> pickOwner(Rows owners) override { co_return owners.value(0); }
+    QCoro::Task<bool> confirmChangedMergedBill(QString, QString) override { co_return true; }
 };
 
 class MonthOfOrdersTest : public PosFixture {
