@@ -1,9 +1,9 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/settled_bills.h"
 #include "backend/embedded/order_stock.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -134,6 +134,7 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
 
 // A merged bill with the next "MO-yyyyMMdd-NNN" number of its restaurant and
 // day, counted and written in one step so two devices never share a number.
+// Its figures are the store's, made from the sources named.
 QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("merged order"), params,
@@ -143,8 +144,16 @@ QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& par
         throw refusal(QStringLiteral("Only admins and managers can merge orders."));
     const QString day = params.value(QStringLiteral("p_day")).toString().trimmed();
     static const QRegularExpression dayPattern(QStringLiteral("^\\d{8}$"));
-    if (!dayPattern.match(day).hasMatch())
-        throw refusal(QStringLiteral("The merged bill needs its day as yyyyMMdd."));
+    // The terminal's local day: today somewhere on earth, never another.
+    const QDate today = QDateTime::fromString(transaction.now(), Qt::ISODateWithMs).date();
+    const QDate asked = QDate::fromString(day, QStringLiteral("yyyyMMdd"));
+    if (!dayPattern.match(day).hasMatch() || !asked.isValid() || asked < today.addDays(-1) || asked > today.addDays(1))
+        throw refusal(QStringLiteral("The merged bill needs today's day as yyyyMMdd."));
+
+    QStringList sourceIds;
+    for (const QVariant& source : params.value(QStringLiteral("p_merged_order")).toMap().value(QStringLiteral("source_orders")).toList())
+        sourceIds.append(source.toMap().value(QStringLiteral("id")).toString());
+    Row row = mergedBillFromSources(transaction, restaurantId, sourceIds);
 
     const QString prefix = QStringLiteral("MO-") + day + QLatin1Char('-');
     StoreStatement numbers = transaction.sql(
@@ -159,33 +168,18 @@ QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& par
     }
     const QString number = prefix + QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
 
-    const QVariantMap sent = params.value(QStringLiteral("p_merged_order")).toMap();
-    Row row;
-    for (const char* column : {"source_orders", "items", "subtotal", "charges_total", "discount_total", "grand_total"}) {
-        const QString key = QLatin1String(column);
-        if (sent.contains(key))
-            row.insert(key, sent.value(key));
-    }
+    const QString now = transaction.now();
     row.insert(QStringLiteral("restaurant_id"), restaurantId);
     row.insert(QStringLiteral("merged_order_number"), number);
     row.insert(QStringLiteral("status"), QStringLiteral("pending"));
     row.insert(QStringLiteral("order_completed"), false);
     row.insert(QStringLiteral("payment_completed"), false);
+    row.insert(QStringLiteral("created_at"), now);
+    row.insert(QStringLiteral("updated_at"), now);
     const Row inserted = insertRow(transaction, QStringLiteral("merged_orders"), row);
     return QVariantList{QVariantMap{{QStringLiteral("id"), inserted.value(QStringLiteral("id"))},
-                                    {QStringLiteral("merged_order_number"), number}}};
-}
-
-// The status the Orders screen shows for a stored one; texts it does not
-// know read as Pending there.
-QString shownOrderStatus(const QString& stored)
-{
-    static const QHash<QString, QString> shown{
-        {QStringLiteral("accepted"), QStringLiteral("Accepted")}, {QStringLiteral("preparing"), QStringLiteral("Preparing")},
-        {QStringLiteral("ready"), QStringLiteral("Ready")},       {QStringLiteral("served"), QStringLiteral("Served")},
-        {QStringLiteral("completed"), QStringLiteral("Served")},  {QStringLiteral("tabbed"), QStringLiteral("Tabbed")},
-        {QStringLiteral("cancelled"), QStringLiteral("Cancelled")}};
-    return shown.value(stored.toLower(), QStringLiteral("Pending"));
+                                    {QStringLiteral("merged_order_number"), number},
+                                    {QStringLiteral("grand_total"), row.value(QStringLiteral("grand_total"))}}};
 }
 
 Row pickColumns(const QVariantMap& sent, const QStringList& columns)
@@ -200,13 +194,15 @@ Row pickColumns(const QVariantMap& sent, const QStringList& columns)
 
 // An order put on an owner's tab together with the owner's ledger row: both
 // or neither. Answers an empty list when the order no longer is what the
-// manager's screen showed (its status, completion, or paid meanwhile).
+// manager's screen showed (its status, completion, or paid meanwhile). The
+// ledger row is the order's own figures at the store's time; p_tab, which
+// older terminals send, is not read.
 QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("owner tab"), params,
                     {QStringLiteral("p_order_id"), QStringLiteral("p_shown_status"), QStringLiteral("p_order_completed"),
-                     QStringLiteral("p_owner_id"), QStringLiteral("p_tab")},
-                    {QStringLiteral("p_bill")});
+                     QStringLiteral("p_owner_id")},
+                    {QStringLiteral("p_bill"), QStringLiteral("p_tab")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
     const Rows found = selectRows(transaction, QStringLiteral("orders"), QStringLiteral("*"), {{QStringLiteral("id"), orderId}});
     const QString restaurantId = found.value(0).value(QStringLiteral("restaurant_id")).toString();
@@ -224,12 +220,7 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
     if (!asShown)
         return QVariantList{};
 
-    Row tab = pickColumns(params.value(QStringLiteral("p_tab")).toMap(),
-                          {QStringLiteral("order_number"), QStringLiteral("tab_total"), QStringLiteral("item_count"),
-                           QStringLiteral("order_snapshot"), QStringLiteral("tabbed_at")});
-    const QVariant at = tab.value(QStringLiteral("tabbed_at"), transaction.now());
-    tab.insert(QStringLiteral("tabbed_at"), at);
-
+    const QString at = transaction.now();
     Row patch = pickColumns(params.value(QStringLiteral("p_bill")).toMap(),
                             {QStringLiteral("grand_total"), QStringLiteral("charges"), QStringLiteral("charges_total")});
     patch.insert(QStringLiteral("status"), QStringLiteral("tabbed"));
@@ -249,15 +240,16 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
             .isEmpty())
         throw refusal(QStringLiteral("Owner not found."));
     const QString userId = transaction.caller().actor.userId;
+    Row tab = ownerTabEntry(transaction, orderId);
+    tab.insert(QStringLiteral("restaurant_id"), restaurantId);
     tab.insert(QStringLiteral("owner_id"), ownerId);
     tab.insert(QStringLiteral("tabbed_by_user_id"), userId.isEmpty() ? QVariant() : QVariant(userId));
+    tab.insert(QStringLiteral("tabbed_at"), at);
     const Row sameOrder{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("order_id"), orderId}};
-    if (selectRows(transaction, QStringLiteral("kobu_owner_tabs"), QStringLiteral("id"), sameOrder).isEmpty()) {
-        tab.insert(sameOrder);
+    if (selectRows(transaction, QStringLiteral("kobu_owner_tabs"), QStringLiteral("id"), sameOrder).isEmpty())
         insertRow(transaction, QStringLiteral("kobu_owner_tabs"), tab);
-    } else {
+    else
         updateRows(transaction, QStringLiteral("kobu_owner_tabs"), tab, sameOrder);
-    }
     return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}}};
 }
 

@@ -37,45 +37,6 @@ QString editorNumberText(double value)
     return QString::number(value, 'f', 2);
 }
 
-// The bill as the owner's ledger keeps it; billColumns are those the tab
-// records on the order.
-QVariantMap ownerTabSnapshot(const OrderSummary& order, const OrderBill& bill, const Row& billColumns)
-{
-    QVariantList items;
-    for (const OrderItemSummary& line : order.items) {
-        items << QVariantMap{{QStringLiteral("name"), line.item_name},
-                             {QStringLiteral("variant"), line.variant_name},
-                             {QStringLiteral("quantity"), line.quantity},
-                             {QStringLiteral("unit_price"), line.unit_price},
-                             {QStringLiteral("line_total"), line.unit_price * double(line.quantity)},
-                             {QStringLiteral("sac_code"), line.sac_code},
-                             {QStringLiteral("gst_percent"), line.gst_percent},
-                             {QStringLiteral("cgst_percent"), line.cgst_percent},
-                             {QStringLiteral("sgst_percent"), line.sgst_percent}};
-    }
-    return {{QStringLiteral("order_number"), order.order_number},
-            {QStringLiteral("order_type"), order.order_type},
-            {QStringLiteral("reference"), order.reference},
-            {QStringLiteral("customer_name"), order.customer_name},
-            {QStringLiteral("customer_phone"), order.customer_phone},
-            {QStringLiteral("customer_request"), order.customer_request},
-            {QStringLiteral("items"), items},
-            {QStringLiteral("subtotal"), order.subtotal},
-            {QStringLiteral("charges_total"), billColumns.value(QStringLiteral("charges_total"), order.charges_total)},
-            {QStringLiteral("grand_total"), bill.grandTotal}};
-}
-
-// The ledger row's own columns; the store adds the restaurant, owner, order
-// and who tabbed it.
-Row ownerTabRow(const OrderSummary& order, const OrderBill& bill, const Row& billColumns, const QDateTime& now)
-{
-    return {{QStringLiteral("order_number"), orderNumberWithoutPrefix(order.order_number)},
-            {QStringLiteral("tab_total"), bill.grandTotal},
-            {QStringLiteral("item_count"), totalQuantity(order.items)},
-            {QStringLiteral("order_snapshot"), ownerTabSnapshot(order, bill, billColumns)},
-            {QStringLiteral("tabbed_at"), isoUtc(now)}};
-}
-
 bool matchesNumber(const OrderSummary& order, const QString& wanted)
 {
     return order.order_number == wanted || orderNumberWithoutPrefix(order.order_number) == wanted;
@@ -154,6 +115,7 @@ void OrdersTabState::forgetRestaurantFigures()
     m_billLines.clear();
     m_mergedBillLines.clear();
     m_mergedSourcesGst.clear();
+    m_mergedSourceChanges.clear();
     m_billGstSetting = kobuDefaultOrderBillGstSetting;
     m_historyDate.reset();
     m_selectedOrderId.reset();
@@ -364,10 +326,20 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
             lineLists << bill.items;
         auto prepare = billLinesForMany(restaurant.id, lineLists, billSetting);
         const QList<QList<OrderItemSummary>> billLines = co_await std::move(prepare);
+        // The merged bills' sources as they stand now: the GST they carried
+        // in, and whether they changed since the merge.
         QHash<QString, double> mergedSourcesGst;
-        if (billSetting.enabled) {
-            auto gstJob = mergedSourcesAutoGst(restaurant.id, merged);
-            mergedSourcesGst = co_await std::move(gstJob);
+        QHash<QString, QList<MergedSourceChange>> mergedSourceChanges;
+        if (!merged.isEmpty()) {
+            auto sourcesJob = loadMergedSources(restaurant.id, merged);
+            const QHash<QString, OrderSummary> sources = co_await std::move(sourcesJob);
+            if (billSetting.enabled)
+                mergedSourcesGst = mergedSourcesAutoGstIn(merged, sources);
+            for (const MergedOrderSummary& bill : std::as_const(merged)) {
+                const QList<MergedSourceChange> changes = kobu::mergedSourceChanges(bill, sources);
+                if (!changes.isEmpty())
+                    mergedSourceChanges.insert(bill.id, changes);
+            }
         }
 
         const QString brandingName = co_await std::move(branding);
@@ -384,6 +356,7 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         for (const MergedOrderSummary& bill : std::as_const(merged))
             m_mergedBillLines.insert(bill.id, billLines.at(next++));
         m_mergedSourcesGst = std::move(mergedSourcesGst);
+        m_mergedSourceChanges = std::move(mergedSourceChanges);
         m_orders = std::move(orders);
         m_mergedOrders = std::move(merged);
     } catch (const std::exception& error) {
@@ -931,7 +904,6 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
                                  {QStringLiteral("p_shown_status"), order.status},
                                  {QStringLiteral("p_order_completed"), order.order_completed},
                                  {QStringLiteral("p_owner_id"), ownerId},
-                                 {QStringLiteral("p_tab"), ownerTabRow(order, bill, billColumns, now)},
                                  {QStringLiteral("p_bill"), billColumns}};
         auto work = backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"), params);
         const QVariant answer = co_await std::move(work);

@@ -1,5 +1,6 @@
 #include "app/features/orders/order_edit_figures.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
@@ -99,11 +100,19 @@ void OrdersTabState::addChargeLine()
     emit changed();
 }
 
+bool OrdersTabState::canRemoveEditCharge(const OrderChargeLine& charge) const
+{
+    if (!kobuIsAutoGstCharge(charge))
+        return true;
+    const std::optional<OrderSummary> editing = editingOrder();
+    return !editing || !billFor(*editing).breakdown.hasTax();
+}
+
 void OrdersTabState::removeChargeLine(const QString& chargeId)
 {
     QList<OrderChargeLine> next;
     for (const OrderChargeLine& charge : m_editCharges) {
-        if (charge.id != chargeId)
+        if (charge.id != chargeId || !canRemoveEditCharge(charge))
             next.append(charge);
     }
     m_editCharges = std::move(next);

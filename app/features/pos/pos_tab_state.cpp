@@ -650,7 +650,14 @@ QCoro::Task<> POSTabState::placeOrder()
     if (!action.current())
         co_return;
     m_live.setStatusText(message);
-    showSnack(message);
+    // Stored, but something that should have followed it did not.
+    const QString note = stringValue(result.value(QLatin1String(kPosStoredNote)));
+    if (note.isEmpty())
+        showSnack(message);
+    else
+        showSnack((number.isEmpty() ? QStringLiteral("The order") : QStringLiteral("ORD-") + number) + QStringLiteral(" was stored for ")
+                      + name + QStringLiteral(". ") + note,
+                  true);
     emit changed();
 }
 

@@ -70,9 +70,10 @@ TEST_F(ColumnRulesTest, OrderUpdatesFollowTheRoleAndTheStage)
         {"manager", "ready", false, false, {{"status", "served"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Allowed},
         {"admin", "served", false, false, {{"subtotal", 50.0}, {"grand_total", 50.0}, {"payment_completed", false}}, Outcome::Allowed},
         {"manager", "served", true, false, {{"payment_completed", true}, {"payment_status", "paid"}}, Outcome::Allowed},
-        // Owner tabs: managers only, and not once paid.
-        {"manager", "served", true, false, {{"status", "tabbed"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Allowed},
-        {"manager", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Allowed},
+        // Owner tabs: only through the owner-tab action, which writes the
+        // owner's ledger row with the order.
+        {"manager", "served", true, false, {{"status", "tabbed"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Refused},
+        {"manager", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},
         {"admin", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},
         {"platform admin", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},
         {"manager", "served", true, true, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},

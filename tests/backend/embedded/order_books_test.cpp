@@ -420,11 +420,12 @@ TEST_F(OrderBooksTest, ACancelledOrderLeavesItsOwnersTab)
     EXPECT_EQ(was.value("owner_id"), owner);
     EXPECT_DOUBLE_EQ(was.value("tab_total").toDouble(), 120.0);
 
-    // Nor does a write of the ledger row put it back on the tab.
+    // Nor does a write of the ledger row put it back on the tab: only the
+    // owner-tab action writes one.
     const Rows entry{{{"restaurant_id", restaurant}, {"order_id", sentBack}, {"owner_id", owner}, {"order_number", "2"},
                       {"tab_total", 120.0}, {"item_count", 1}}};
     EXPECT_EQ(refusalOf(backend().from(QStringLiteral("kobu_owner_tabs")).upsert(entry, QStringLiteral("restaurant_id,order_id"))),
-              QStringLiteral("This order is cancelled; it cannot go on an owner tab."));
+              QStringLiteral("new row violates row-level security policy for table \"kobu_owner_tabs\""));
     EXPECT_EQ(tabbed(), QStringList{"1"});
 
     // A cancel of an order on no tab says nothing of tabs.

@@ -332,7 +332,12 @@ TEST_F(CompletionDeductionTest, CompletingAnOrderTwiceDeductsOnce)
     const Query order = backend().from(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId);
     await(Query(order).update({{"status", "served"}, {"order_completed", true}, {"completed_at", "2026-01-01T10:00:00Z"}}));
     await(Query(order).update({{"status", "served"}, {"order_completed", true}}));
-    await(Query(order).update({{"status", "tabbed"}, {"order_completed", true}}));
+    const QString owner = seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurant}, {"name", "Arun"}, {"share_percent", 100.0}})
+                              .value("id")
+                              .toString();
+    await(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"),
+                        {{"p_order_id", orderId}, {"p_shown_status", "Served"}, {"p_order_completed", true}, {"p_owner_id", owner}}));
+    ASSERT_EQ(await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single()).value("status"), QStringLiteral("tabbed"));
 
     const Rows rows = deductions();
     ASSERT_EQ(rows.size(), 1); // the pickup-only cup does not apply to dine in

@@ -82,17 +82,18 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
     for (const Case& c : cases(inA))
         EXPECT_NO_THROW(await(backend().from(c.table).insert(c.row))) << c.table.toStdString();
 
+    // An owner tab entry (written only by the owner-tab action) names an
+    // order and an owner of its own restaurant.
     const QString manager = createMember(a, QStringLiteral("manager"));
     actAs(manager);
     const auto tab = [&](const QString& owner) {
-        return backend().from(QStringLiteral("kobu_owner_tabs"))
-            .upsert({{{"restaurant_id", a}, {"order_id", inA.order}, {"owner_id", owner}, {"order_number", "1"}}},
-                    QStringLiteral("restaurant_id,order_id"));
+        return refusalText(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"),
+                                         {{"p_order_id", inA.order}, {"p_shown_status", "Pending"}, {"p_order_completed", false},
+                                          {"p_owner_id", owner}}));
     };
-    EXPECT_THROW(await(tab(inB.owner)), BackendError);
-    EXPECT_NO_THROW(await(tab(inA.owner)));
-    EXPECT_THROW(await(backend().from(QStringLiteral("kobu_owner_tabs"))
-                           .upsert({{{"restaurant_id", a}, {"order_id", inB.order}, {"owner_id", inA.owner}}}, QStringLiteral("restaurant_id,order_id"))),
+    EXPECT_EQ(tab(inB.owner), QStringLiteral("Owner not found."));
+    EXPECT_EQ(tab(inA.owner), QStringLiteral("<accepted>"));
+    EXPECT_THROW(seed(QStringLiteral("kobu_owner_tabs"), {{{"restaurant_id", a}, {"order_id", inB.order}, {"owner_id", inA.owner}}}),
                  BackendError);
 }
 

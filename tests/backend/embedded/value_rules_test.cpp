@@ -324,6 +324,8 @@ public:
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
         addStoreSqlFunctions(db);
+        // The migrations' text functions (addresses' normal form).
+        addTextFunctions(db);
         return db;
     }
     static void run(sqlite3* db, const QString& sql)
@@ -709,6 +711,67 @@ TEST(ValueRulesUpgradeTest, OnPostgresqlStoredAddressesAreBroughtIntoTheirNormal
                 old.runScript(row);
         },
         expectNormalAddresses);
+}
+
+// Staff an older store kept with a negative monthly salary: one whose
+// attendance names it stays at 0, one no row names is set aside.
+QStringList negativeSalaryRows()
+{
+    const QString at = QStringLiteral("'2026-01-01T10:00:00.000Z'");
+    const auto staff = [&at](const char* id, const char* salary) {
+        return QStringLiteral("INSERT INTO kobu_workforce_staff (id, restaurant_id, name, salary_amount, created_at, updated_at) "
+                              "VALUES ('%1', 'r1', 'Ravi', %2, %3, %3);")
+            .arg(QLatin1String(id), QLatin1String(salary), at);
+    };
+    return {
+        QStringLiteral("INSERT INTO restaurants (id, name, slug, created_at, updated_at) VALUES ('r1', 'Kitchen', 'kitchen', %1, %1);").arg(at),
+        staff("s_ok", "18000"), staff("s_named", "-500"), staff("s_alone", "-1"),
+        QStringLiteral("INSERT INTO kobu_staff_attendance (id, restaurant_id, staff_id, attendance_date, status, created_at) "
+                       "VALUES ('a1', 'r1', 's_named', '2025-12-31', 'present', %1);").arg(at),
+    };
+}
+
+void expectSalariesSettled(EmbeddedBackend& upgraded)
+{
+    QStringList staff;
+    for (const Row& row : await(upgraded.service().from(QStringLiteral("kobu_workforce_staff")).select(QStringLiteral("id, salary_amount"))
+                                    .order(QStringLiteral("id")).execute()))
+        staff << row.value("id").toString() + QLatin1Char(' ') + QString::number(row.value("salary_amount").toDouble());
+    EXPECT_EQ(staff, (QStringList{"s_named 0", "s_ok 18000"}));
+    const QVariant told = upgraded.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+        StoreStatement rows = transaction.sql(QStringLiteral("SELECT reason, kept FROM migration_rejects ORDER BY kept"));
+        QStringList found;
+        while (rows.next())
+            found.append(rows.value(0).toString() + (rows.value(1).toLongLong() ? QStringLiteral(" (kept)") : QString()));
+        return found;
+    });
+    ASSERT_EQ(told.toStringList().size(), 2) << told.toStringList().join('\n').toStdString();
+    for (const QString& line : told.toStringList())
+        EXPECT_TRUE(line.contains(QStringLiteral("kobu_workforce_staff_salary_amount_not_negative"))) << line.toStdString();
+    EXPECT_TRUE(told.toStringList().last().endsWith(QStringLiteral(" (kept)")));
+}
+
+TEST_F(SqliteUpgradeTest, NegativeSalariesAreSetAsideOrKeptAtNothing)
+{
+    const int before = versionBefore("kobu_workforce_staff_salary_amount_not_negative");
+    ASSERT_GT(before, 0);
+    writeFile(path, before, negativeSalaryRows().join(QLatin1Char('\n')));
+    EmbeddedBackend upgraded(path);
+    EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+    expectSalariesSettled(upgraded);
+}
+
+TEST(ValueRulesUpgradeTest, OnPostgresqlNegativeSalariesAreSetAsideOrKeptAtNothing)
+{
+    if (!postgresInProcess())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+    upgradeOnPostgres(
+        "kobu_workforce_staff_salary_amount_not_negative",
+        [](PostgresConnection& old) {
+            for (const QString& row : negativeSalaryRows())
+                old.runScript(row);
+        },
+        expectSalariesSettled);
 }
 
 } // namespace

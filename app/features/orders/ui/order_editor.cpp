@@ -188,10 +188,18 @@ QWidget* OrderEditView::buildContent()
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 4, 4, 4);
         rowLayout->addWidget(styledLabel(charge.label + QStringLiteral(": ") + lineAmount(shownAmount), 700, 14, TextTone::Body, row), 1);
-        QAbstractButton* close = iconButton(kOrdersIconClose, TextTone::Muted, QStringLiteral("Remove charge"), row);
-        const QString id = charge.id;
-        connect(close, &QAbstractButton::clicked, state, [state, id] { state->removeChargeLine(id); });
-        rowLayout->addWidget(close);
+        // While the bill adds GST its line follows the items; taking it off
+        // would save a total every bill puts the tax back on.
+        if (state->canRemoveEditCharge(charge)) {
+            QAbstractButton* close = iconButton(kOrdersIconClose, TextTone::Muted, QStringLiteral("Remove charge"), row);
+            const QString id = charge.id;
+            connect(close, &QAbstractButton::clicked, state, [state, id] { state->removeChargeLine(id); });
+            rowLayout->addWidget(close);
+        } else {
+            // The row keeps the height of one with its button.
+            rowLayout->addSpacing(34);
+            row->setMinimumHeight(34 + 8);
+        }
         chargesLayout->addWidget(row);
     }
     auto field = [&](const QString& placeholder, const QString& value, bool numeric, QString OrderEditFields::*member, bool redraw) {

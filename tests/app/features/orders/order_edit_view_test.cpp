@@ -143,6 +143,25 @@ protected:
         return lines;
     }
 
+    // The charge row of the page whose text starts with this label.
+    QWidget* chargeRow(const QString& label) const
+    {
+        for (QFrame* row : page->findChildren<QFrame*>(QStringLiteral("orders-edit-charge"))) {
+            for (QLabel* text : row->findChildren<QLabel*>()) {
+                if (text->text().startsWith(label + QLatin1Char(':')))
+                    return row;
+            }
+        }
+        return nullptr;
+    }
+    // ORD-1 as placed with 5 % GST on both lines, its GST line and a packing charge.
+    void seedGstOrder()
+    {
+        const QVariantList charges{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 16.5}},
+                                   QVariantMap{{"id", "c1"}, {"label", "Packing"}, {"amount", 20.0}}};
+        seedOpenOrder({{QStringLiteral("charges"), charges}, {QStringLiteral("charges_total"), 36.5}, {QStringLiteral("grand_total"), 386.5}});
+    }
+
     QString orderId;
     OrderEditView* page = nullptr;
 };
@@ -473,6 +492,52 @@ TEST_F(OrderEditViewTest, TheTotalLineStandsOutWhole)
         }
         tab.reset();
     }
+}
+
+// While the bill adds GST, its line in the editor follows the items and is
+// never offered for removal: a total saved without it is not the bill's.
+TEST_F(OrderEditViewTest, TheGstLineStaysWhileTheBillAddsGst)
+{
+    enableGst();
+    seedGstOrder();
+    await(service(QStringLiteral("order_items"))
+              .eq(QStringLiteral("order_id"), orderId)
+              .update({{"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}, {"cgst_percent_snapshot", 2.5},
+                       {"sgst_percent_snapshot", 2.5}}));
+    openEditPage();
+    ASSERT_NE(chargeRow(QStringLiteral("GST Amount")), nullptr);
+    EXPECT_EQ(buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge")), nullptr);
+    EXPECT_NE(buttonNamed(chargeRow(QStringLiteral("Packing")), QStringLiteral("Remove charge")), nullptr);
+
+    const QStringList before = labelTexts(chargeRow(QStringLiteral("GST Amount")));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
+    EXPECT_NE(labelTexts(chargeRow(QStringLiteral("GST Amount"))), before);
+    EXPECT_EQ(buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge")), nullptr);
+    saveAndSettle();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    // 455 of dishes, 5 % of it in GST and 20 of packing: what every bill of it asks.
+    const OrderSummary saved = reloadedOrder(*tab->state(), orderId);
+    const double total = doubleValue(storedOrder().value("grand_total"));
+    EXPECT_NEAR(total, 455 * 1.05 + 20, 0.02);
+    EXPECT_DOUBLE_EQ(tab->state()->billFor(saved).grandTotal, total);
+}
+
+TEST_F(OrderEditViewTest, TheGstLineMayGoWhileTheBillAddsNone)
+{
+    // GST off, and lines placed without a rate: the bill counts the stored
+    // line as a charge, so taking it off is the bill's too.
+    seedGstOrder();
+    openEditPage();
+    QAbstractButton* remove = buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge"));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(chargeRow(QStringLiteral("GST Amount")), nullptr);
+    saveAndSettle();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    const OrderSummary saved = reloadedOrder(*tab->state(), orderId);
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 350);
+    EXPECT_DOUBLE_EQ(tab->state()->billFor(saved).grandTotal, 350);
 }
 
 } // namespace
