@@ -41,6 +41,15 @@ protected:
         reversal.insert("previous_quantity", 40.0);
         reversal.insert("new_quantity", 38.0);
         seedOne(QStringLiteral("inventory_movements"), reversal);
+        // So is wastage recorded on the wrong ingredient.
+        Row spilled = entry(rice, "wastage", 1.5, 138, now.addSecs(-10 * 3600), "Wrong ingredient");
+        spilled.insert("previous_quantity", 38.0);
+        spilled.insert("new_quantity", 36.5);
+        Row putBack = entry(rice, "correction", 1.5, 0, now.addSecs(-9 * 3600), "Reverse full entry");
+        putBack.insert("corrects_movement_id", seedOne(QStringLiteral("inventory_movements"), spilled).value("id"));
+        putBack.insert("previous_quantity", 36.5);
+        putBack.insert("new_quantity", 38.0);
+        seedOne(QStringLiteral("inventory_movements"), putBack);
         int number = 140;
         for (int servings : {2, 1, 4}) {
             const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", ++number},
