@@ -570,6 +570,18 @@ void SalesReport::addAuditRow(const Row& row)
 
 void SalesReport::finish()
 {
+    // Corrections whose entry was read apart; one of an unknown entry is
+    // listed as stored.
+    QList<StockCorrection> waiting;
+    waiting.swap(m_waitingCorrections);
+    for (const StockCorrection& correction : std::as_const(waiting)) {
+        if (tallyCorrection(correction))
+            continue;
+        PdfCountAmount& tally = movementKinds[QStringLiteral("Correction")];
+        tally.count += 1;
+        tally.amount += correction.storedCost;
+    }
+
     revenueOrders.clear();
     cancelledOrders.clear();
     activeOrders.clear();
