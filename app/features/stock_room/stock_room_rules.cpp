@@ -155,6 +155,18 @@ double stockRoomWastageValue(const QList<InventoryMovementSummary>& movements, c
     return roundToPaisa(total);
 }
 
+QString stockItemDeletionWriteOffText(const InventoryItemSummary& item)
+{
+    if (!(item.current_quantity > 0))
+        return {};
+    const double value = roundToPaisa(item.current_quantity * stockItemUnitCost(item));
+    const QString stock = kobuCompactQuantity(item.current_quantity) + QLatin1Char(' ') + item.base_unit;
+    return value > 0 ? QStringLiteral("Its remaining %1 (worth %2) is counted to 0 in the Stock Ledger, so its value leaves the books on "
+                                      "record.")
+                           .arg(stock, formatCurrency(value))
+                     : QStringLiteral("Its remaining %1 is counted to 0 in the Stock Ledger, so the stock leaves the books on record.").arg(stock);
+}
+
 int stockRoomSummaryGridColumns(bool desktop, double width, int entries)
 {
     int columns = 2;

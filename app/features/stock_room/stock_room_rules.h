@@ -38,6 +38,10 @@ int stockRoomLowCount(const QList<InventoryItemSummary>& items);
 // back; nothing when there are none.
 double stockRoomWastageValue(const QList<InventoryMovementSummary>& movements, const StockEntryCorrections& corrections = {});
 
+// What deleting the item does to the stock it still holds (counted to 0 in
+// the ledger, its value with it); empty when it holds none.
+QString stockItemDeletionWriteOffText(const InventoryItemSummary& item);
+
 // Columns of the statistics grid: 2 on the narrow layout; on the desktop
 // up to 4 from 980 wide, 3 from 680, else 2; never more than the entries.
 int stockRoomSummaryGridColumns(bool desktop, double width, int entries);
