@@ -7,6 +7,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/order_line_names.h"
 
 #include <QLocale>
 #include <QSet>
@@ -166,10 +167,7 @@ QString lineName(const QVariant& itemName, const QString& variant)
     if (name.isEmpty())
         name = QStringLiteral("Unnamed item");
     // The POS stores a variant's line already named "Item - Variant".
-    const QString shownVariant = variant.trimmed();
-    if (shownVariant.isEmpty() || name.endsWith(shownVariant))
-        return name;
-    return name + QStringLiteral(" - ") + shownVariant;
+    return orderLineNameWithVariant(name, variant);
 }
 
 void addSale(PdfSalesAggregate& tally, const QString& name, int quantity, double revenue)
