@@ -162,14 +162,14 @@ double stockLedgerEntryValue(const InventoryMovementSummary& movement, const Sto
 
 QString stockLedgerEntryTypeText(const InventoryMovementSummary& movement, const StockEntriesById& corrected)
 {
-    const QString label = stockLedgerMovementTypeLabel(movement);
     const QString correctedId = stockEntryCorrectedId(movement);
     const auto entry = correctedId.isEmpty() ? corrected.constEnd() : corrected.constFind(correctedId);
     if (entry == corrected.constEnd())
-        return label;
-    QString text = label + QStringLiteral(" of ") + stockLedgerMovementTypeLabel(*entry);
+        return stockLedgerMovementTypeLabel(movement);
+    // Short enough for the PDF's narrow Type column.
+    QString text = QStringLiteral("Corrects ") + stockLedgerMovementTypeLabel(*entry);
     if (entry->created_at)
-        text += QStringLiteral(", ") + usLocale().toString(entry->created_at->toLocalTime(), QStringLiteral("dd MMM yyyy"));
+        text += QStringLiteral(" of ") + usLocale().toString(entry->created_at->toLocalTime(), QStringLiteral("dd MMM"));
     return text;
 }
 

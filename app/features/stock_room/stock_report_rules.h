@@ -55,8 +55,8 @@ StockEntriesById stockCorrectedEntriesIn(const QList<InventoryMovementSummary>& 
 // a correction, the part of its entry's value it takes out (negative) or
 // adds, to the paisa (its stored cost as it is when the entry is unknown).
 double stockLedgerEntryValue(const InventoryMovementSummary& movement, const StockEntriesById& corrected);
-// "Corrected Entry" with the entry a correction takes back: its kind and
-// day ("Corrected Entry of Add Stock, 05 Mar 2025"); other entries' type label.
+// The entry a correction takes back, its kind and day ("Corrects Add Stock
+// of 05 Mar"); "Corrected Entry" when it is unknown; other entries' type label.
 QString stockLedgerEntryTypeText(const InventoryMovementSummary& movement, const StockEntriesById& corrected);
 
 // ---- full ledger export ----

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -330,6 +331,21 @@ TEST_F(StockReportPagesTest, CorrectedReductionsAndWastageCountOnlyWhatStillStan
     // The hand-made entries' stored costs and their corrections' parts:
     // 800 bought, 80 reduced, 40 wasted.
     EXPECT_NEAR(costs, 800 + 40 + 460 - 460 + 240 - 160, 0.005);
+
+    // The full ledger PDF, read back by pdftotext: each correction names the
+    // kind and day of its entry, and its value carries its sign.
+    const qsizetype shared = share.shared.size();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* button = named<QPushButton>(QStringLiteral("stockExportPdf"));
+        return button && button->isEnabled();
+    }));
+    named<QPushButton>(QStringLiteral("stockExportPdf"))->click();
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() > shared; }));
+    const QString ledger = readPdf(share.shared.last().first).text.normalized(QString::NormalizationForm_KC).simplified();
+    const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(*wasted.created_at, QStringLiteral("dd MMM"));
+    for (const QString& expected : {QStringLiteral("Corrects Wastage of ") + day, QStringLiteral("Corrects Reduce Stock of ") + day,
+                                    QStringLiteral("-INR 460"), QStringLiteral("-INR 160")})
+        EXPECT_TRUE(ledger.contains(expected)) << expected.toStdString() << "\n" << ledger.toStdString();
 }
 
 TEST_F(StockReportPagesTest, ACookSeesTheReportButtonsDimmedAndCannotExport)
