@@ -172,7 +172,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     // before a span's orders are parsed, and lines are parsed as they come.
     auto settingRead = loadOrderBillGstSetting(restaurantId);
     // The menu's rows give the bills' menu rates too: no read of their own.
-    auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, sac_code, gst_percent"),
+    auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, name, sac_code, gst_percent"),
                                        restaurantId);
     auto categoriesRead = readRestaurantRows(QStringLiteral("menu_categories"), QStringLiteral("id, name"), restaurantId);
     qsizetype span = 0;

@@ -58,6 +58,8 @@ enum class ItemColumn {
     gstPercent,
     cgstPercent,
     sgstPercent,
+    variantId,
+    variantName,
     count
 };
 
@@ -65,7 +67,7 @@ const ColumnPicker<ItemColumn, int(ItemColumn::count)>& itemColumns()
 {
     static const ColumnPicker<ItemColumn, int(ItemColumn::count)> picker({
         "order_id", "menu_item_id", "item_name", "unit_price", "quantity", "line_total", "sac_code_snapshot",
-        "gst_percent_snapshot", "cgst_percent_snapshot", "sgst_percent_snapshot",
+        "gst_percent_snapshot", "cgst_percent_snapshot", "sgst_percent_snapshot", "variant_id", "variant_name",
     });
     return picker;
 }
@@ -260,6 +262,8 @@ AnalyticsOrderItemRow itemFromCells(const ItemCells& at,
     OrderItemSummary* billLine = billLineFor ? billLineFor(line.order_id) : nullptr;
     line.menu_item_id = at.text(C::menuItemId);
     line.item_name = at.text(C::itemName, QStringLiteral("Unnamed item"));
+    line.variant_id = at.text(C::variantId);
+    line.variant_name = at.text(C::variantName);
     line.unit_price = at.number(C::unitPrice);
     const qint64 quantity = at.whole(C::quantity);
     line.quantity = quantity > 0 ? quantity : 1;
@@ -398,7 +402,7 @@ void AnalyticsOrderItemRow::appendFromTable(const ColumnTable& table, QList<Anal
 
 AnalyticsMenuItemRow AnalyticsMenuItemRow::fromRow(const Row& row)
 {
-    return {stringValue(column(row, "id")), stringValue(column(row, "category_id"))};
+    return {stringValue(column(row, "id")), stringValue(column(row, "category_id")), stringValue(column(row, "name"))};
 }
 
 AnalyticsMenuCategoryRow AnalyticsMenuCategoryRow::fromRow(const Row& row)

@@ -119,6 +119,9 @@ struct AnalyticsOrderItemRow {
     double unit_price = 0;
     qint64 quantity = 1;
     double line_total = 0;
+    // Which variant of the menu item the line sold (its id, else its name).
+    QString variant_id;
+    QString variant_name;
 
     // billLine, when given, gets the line as a bill's tax reads it.
     static AnalyticsOrderItemRow fromRow(const Row& row, OrderItemSummary* billLine = nullptr);
@@ -133,6 +136,8 @@ struct AnalyticsOrderItemRow {
 struct AnalyticsMenuItemRow {
     QString id;
     QString category_id;
+    // Names an item row that holds several of its variants.
+    QString name;
 
     static AnalyticsMenuItemRow fromRow(const Row& row);
     static QList<AnalyticsMenuItemRow> fromTable(const RowTable& table);

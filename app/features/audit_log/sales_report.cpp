@@ -7,6 +7,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/order_line_names.h"
 
 #include <QLocale>
 #include <QSet>
@@ -166,10 +167,7 @@ QString lineName(const QVariant& itemName, const QString& variant)
     if (name.isEmpty())
         name = QStringLiteral("Unnamed item");
     // The POS stores a variant's line already named "Item - Variant".
-    const QString shownVariant = variant.trimmed();
-    if (shownVariant.isEmpty() || name.endsWith(shownVariant))
-        return name;
-    return name + QStringLiteral(" - ") + shownVariant;
+    return orderLineNameWithVariant(name, variant);
 }
 
 void addSale(PdfSalesAggregate& tally, const QString& name, int quantity, double revenue)
@@ -570,6 +568,18 @@ void SalesReport::addAuditRow(const Row& row)
 
 void SalesReport::finish()
 {
+    // Corrections whose entry was read apart; one of an unknown entry is
+    // listed as stored.
+    QList<StockCorrection> waiting;
+    waiting.swap(m_waitingCorrections);
+    for (const StockCorrection& correction : std::as_const(waiting)) {
+        if (tallyCorrection(correction))
+            continue;
+        PdfCountAmount& tally = movementKinds[QStringLiteral("Correction")];
+        tally.count += 1;
+        tally.amount += correction.storedCost;
+    }
+
     revenueOrders.clear();
     cancelledOrders.clear();
     activeOrders.clear();

@@ -11,6 +11,7 @@
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "app/shared/utils/order_line_names.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -188,10 +189,8 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
         }
 
         for (const OrderItemSummary& line : order.items) {
-            QString label = line.item_name.trimmed();
-            const QString variant = line.variant_name.trimmed();
-            if (!variant.isEmpty())
-                label += QStringLiteral(" - ") + variant;
+            // The till's "Item - Variant" names keep their variant once.
+            const QString label = orderLineNameWithVariant(line.item_name, line.variant_name);
             const double revenue = line.unit_price * line.quantity;
             auto found = itemRowByLabel.constFind(label);
             if (found == itemRowByLabel.constEnd()) {

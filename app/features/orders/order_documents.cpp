@@ -8,6 +8,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/qr_image.h"
 #include "backend/client/backend.h"
+#include "app/shared/utils/order_line_names.h"
 #include "platform/clock.h"
 
 #include <QLocale>
@@ -221,8 +222,11 @@ QList<QStringList> orderBillItemRows(const QList<OrderItemSummary>& lines)
 {
     QList<QStringList> rows;
     for (const OrderItemSummary& line : lines) {
+        // The variant goes under the name, never twice ("Veg Biryani - Full"
+        // with variant "Full" shows "Veg Biryani", then "Full").
         const QString variant = line.variant_name.trimmed();
-        rows << QStringList {variant.isEmpty() ? line.item_name : line.item_name + QLatin1Char('\n') + variant,
+        rows << QStringList {variant.isEmpty() ? line.item_name
+                                               : orderLineNameWithoutVariant(line.item_name, line.variant_name) + QLatin1Char('\n') + variant,
                              QString::number(line.quantity), formatCurrency(line.unit_price),
                              formatCurrency(line.unit_price * double(line.quantity))};
     }

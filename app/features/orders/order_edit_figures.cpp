@@ -5,6 +5,7 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
+#include "app/shared/utils/order_line_names.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -79,7 +80,9 @@ QString orderEditItemKey(const OrderItemSummary& line)
 QString orderEditItemLabel(const OrderItemSummary& line)
 {
     const QString variant = line.variant_name.trimmed();
-    return variant.isEmpty() ? line.item_name : line.item_name + QStringLiteral(" (") + variant + QLatin1Char(')');
+    if (variant.isEmpty() || orderLineNameHoldsVariant(line.item_name, variant))
+        return line.item_name;
+    return line.item_name + QStringLiteral(" (") + variant + QLatin1Char(')');
 }
 
 QVariantList orderItemsAuditRows(const QList<OrderItemSummary>& lines)

@@ -6,6 +6,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/stock_corrections.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/money.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -515,8 +516,8 @@ QString tavinGstReviewLead(const TavinGstCalculatorData& data)
 QString tavinGstPdfRateNote(const TavinGstCalculatorData& data)
 {
     return tavinGstRateBasisNote(tavinGstSalesRateSources(data))
-        + QStringLiteral(" Opening stock is listed apart in the purchase details and left out of the inward totals and the input-tax "
-                         "estimate. This report is not automatic GST filing. The CA should verify classification, GST rate, ITC "
+        + QStringLiteral(" Opening stock and stock added without a purchase are listed apart in the purchase details and left out of "
+                         "the inward totals and the input-tax estimate. This report is not automatic GST filing. The CA should verify classification, GST rate, ITC "
                          "eligibility, and filing treatment before use.");
 }
 
@@ -1284,29 +1285,26 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     LocalTimeCache times;
     WordedOnce<QString> titles(tavinTitleCase);
 
-    // The inward supplies: purchase-like movements, each correction of one
-    // beside them with the part it took out, and opening stock apart (it
-    // was not bought in the period: no total, no input tax).
+    // The inward supplies: purchases (one rule with the stock reports and
+    // the payout), each correction of one beside them with the part it took
+    // out; opening stock and stock added without a purchase apart (not
+    // bought in the period: no total, no input tax).
     struct Purchase {
         QString code;
         double rate = 0;
         double gross = 0;
         double effect = 0;
     };
-    const auto purchaseLike = [](const QString& type, const QString& source) {
-        return type == QLatin1String("purchase") || type == QLatin1String("add") || type == QLatin1String("opening")
-            || source.contains(QLatin1String("purchase")) || source.contains(QLatin1String("supplier"));
-    };
     const auto purchaseOf = [&](const Row& movement) {
         const QString code = hsnDigits(movement.value(QStringLiteral("hsn_code_snapshot")));
         return Purchase {code, lineRate(rates, hsnType, code, movement.value(kGstSnapshotColumn)), number(movement, "total_cost"),
                          stockRowEffect(movement)};
     };
+    const auto listedApart = [](const QString& type) { return type == QLatin1String("opening") || type == QLatin1String("add"); };
     QHash<QString, Purchase> purchases;
     for (const Row& movement : data.stockMovements) {
-        const QString type = trimmed(movement, "movement_type").toLower();
         const QString id = trimmed(movement, "id");
-        if (type != QLatin1String("opening") && purchaseLike(type, trimmed(movement, "source_type").toLower()) && !id.isEmpty()
+        if (isStockPurchaseMovement(trimmed(movement, "movement_type"), trimmed(movement, "source_type")) && !id.isEmpty()
             && !purchases.contains(id))
             purchases.insert(id, purchaseOf(movement));
     }
@@ -1317,13 +1315,13 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
         const auto purchase = purchases.constFind(corrected);
         if (purchase == purchases.constEnd())
             return;
-        const double part = stockCorrectionValue(purchase->gross, purchase->effect, stockRowEffect(correction));
+        const double part = stockCorrectionValue(QStringLiteral("purchase"), purchase->gross, purchase->effect, stockRowEffect(correction));
         // Taken out at the purchase's own rate, so a reversal undoes its tax to the paisa.
         TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(std::fabs(part), purchase->rate, c, s);
         if (part < 0)
             tax = {-tax.taxable, -tax.gst, -tax.cgst, -tax.sgst};
         addSummaryTotal(inward, hsnType, purchase->code, purchase->rate, part, tax);
-        const bool reverses = part == -purchase->gross;
+        const bool reverses = part == -roundToPaisa(purchase->gross);
         purchaseRows.append(cells({localDateTimeText(times, correction.value(kCreatedAtColumn)), trimmed(correction, "id"),
                                    trimmedOr(correction, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
                                    trimmed(correction, "entered_unit"), numberCell(kobuCompactQuantity(stockRowEffect(correction))),
@@ -1342,22 +1340,26 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
             addCorrection(movement);
             continue;
         }
-        if (!purchaseLike(type, source))
+        const bool purchase = isStockPurchaseMovement(trimmed(movement, "movement_type"), trimmed(movement, "source_type"));
+        if (!purchase && !listedApart(type))
             continue;
-        const Purchase purchase = purchaseOf(movement);
+        const Purchase bought = purchaseOf(movement);
         const QVariantList head {localDateTimeText(times, movement.value(kCreatedAtColumn)), trimmed(movement, "id"),
                                  trimmedOr(movement, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
                                  trimmed(movement, "entered_unit"), numberCell(kobuCompactQuantity(number(movement, "entered_quantity"))),
-                                 purchase.code};
-        if (type == QLatin1String("opening")) {
-            openingRows.append(cells({}, head + QVariantList {QString(), moneyCell(purchase.gross), QString(), QString(), QString(), QString()},
-                                     {QStringLiteral("Opening Stock"), QStringLiteral("Listed apart: not an inward supply, not in totals")}));
+                                 bought.code};
+        if (!purchase) {
+            const bool opening = type == QLatin1String("opening");
+            openingRows.append(cells({}, head + QVariantList {QString(), moneyCell(bought.gross), QString(), QString(), QString(), QString()},
+                                     {opening ? QStringLiteral("Opening Stock") : titles.of(type),
+                                      opening ? QStringLiteral("Listed apart: not an inward supply, not in totals")
+                                              : QStringLiteral("Listed apart: stock added without a purchase, not in totals")}));
             continue;
         }
-        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(purchase.gross, purchase.rate, c, s);
-        addSummaryTotal(inward, hsnType, purchase.code, purchase.rate, purchase.gross, tax);
-        purchaseRows.append(cells({}, head + QVariantList {tavinGstPercentText(purchase.rate) + pct}
-                                      + moneyCells(purchase.gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(bought.gross, bought.rate, c, s);
+        addSummaryTotal(inward, hsnType, bought.code, bought.rate, bought.gross, tax);
+        purchaseRows.append(cells({}, head + QVariantList {tavinGstPercentText(bought.rate) + pct}
+                                      + moneyCells(bought.gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
                                   {titles.of(type), titles.of(source)}));
     }
 
@@ -1388,8 +1390,9 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
                        {QStringLiteral("Total tax collected/estimated from order item snapshots for the selected period.")}));
     table.append(cells({QStringLiteral("STOCK PURCHASE / INWARD REVIEW"), purchaseTotals.lines},
                        moneyCells(purchaseTotals.gross, purchaseTotals.taxable, purchaseTotals.cgst, purchaseTotals.sgst, purchaseTotals.gst),
-                       {QStringLiteral("Purchase-side estimate from stock purchase-like movements, net of their corrections; opening "
-                                       "stock is listed apart and not counted. CA must verify supplier invoice and ITC eligibility.")}));
+                       {QStringLiteral("Purchase-side estimate from stock purchases, net of their corrections; opening stock and "
+                                       "stock added without a purchase are listed apart and not counted. CA must verify supplier "
+                                       "invoice and ITC eligibility.")}));
     table.append(cells({QStringLiteral("NET REVIEW ESTIMATE"), QString()},
                        moneyCells(salesTotals.gross - purchaseTotals.gross, salesTotals.taxable - purchaseTotals.taxable,
                                   salesTotals.cgst - purchaseTotals.cgst, salesTotals.sgst - purchaseTotals.sgst,

@@ -4,6 +4,7 @@
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/stock_corrections.h"
+#include "backend/client/money.h"
 
 #include <QHash>
 #include <QLocale>
@@ -37,7 +38,7 @@ QString shortId(const QVariant& value, const QString& fallback)
 TavinPayoutDetailLine line(const QVariant& when, const QString& reference, const QString& description, const QVariant& amount,
                            const QString& ownerId = {})
 {
-    return {localDateTimeValue(when), reference, description, doubleValue(amount), ownerId};
+    return {localDateTimeValue(when), reference, description, doubleValue(amount), ownerId, std::nullopt};
 }
 
 // The active owner a tab belongs to: by its owner id; by name only when
@@ -61,55 +62,76 @@ int tabOwnerIndex(const TavinPayoutDetailLine& tab, const QList<TavinOwnerRecord
     return -1;
 }
 
-// The purchases listed, by id: their value and their effect on the stock.
-using ListedPurchases = QHash<QString, std::pair<double, double>>;
+// The hand-made entries listed, by id: what a correction of one takes its
+// part out of, and the list it goes to.
+struct ListedEntry {
+    QString type;
+    double value = 0;
+    double effect = 0;
+    std::optional<QDateTime> date;
+    bool purchase = false;
+};
+using ListedEntries = QHash<QString, ListedEntry>;
 
-// A correction of a listed purchase is listed beside it with the part of
-// its value it took out (or added), so the lines add up to what the
-// purchases still stand for.
-void addPurchaseCorrection(TavinPayoutSummary& summary, const Row& row, const ListedPurchases& purchases)
+// A correction of a listed entry is listed beside it with the part of its
+// value it took out (or added), so the lines add up to what the entries
+// still stand for. One entered after the period is dated on its entry's day.
+void addCorrectionLine(TavinPayoutSummary& summary, const Row& row, const ListedEntries& listed, bool afterPeriod)
 {
     const QString corrected = stockRowCorrectedId(row);
-    const auto purchase = purchases.constFind(corrected);
-    if (purchase == purchases.constEnd())
+    const auto entry = listed.constFind(corrected);
+    if (entry == listed.constEnd())
         return;
-    summary.stockPurchaseLines.append({localDateTimeValue(row.value(QStringLiteral("created_at"))),
-                                       shortId(row.value(QStringLiteral("id")), QStringLiteral("Stock Movement")),
-                                       QStringLiteral("correction of purchase ") + shortId(corrected, corrected),
-                                       stockCorrectionValue(purchase->first, purchase->second, stockRowEffect(row)),
-                                       {}});
+    TavinPayoutDetailLine detail {localDateTimeValue(row.value(QStringLiteral("created_at"))),
+                                  shortId(row.value(QStringLiteral("id")), QStringLiteral("Stock Movement")),
+                                  QStringLiteral("correction of %1 %2").arg(entry->type, shortId(corrected, corrected)),
+                                  stockCorrectionValue(entry->type, entry->value, entry->effect, stockRowEffect(row),
+                                                       doubleValue(row.value(QStringLiteral("unit_cost")))),
+                                  {},
+                                  std::nullopt};
+    if (afterPeriod) {
+        detail.enteredAfterPeriod = detail.date;
+        detail.date = entry->date;
+    }
+    (entry->purchase ? summary.stockPurchaseLines : summary.stockDeductionLines).append(detail);
 }
 
-void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, const Row& row, ListedPurchases& purchases)
+void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, const Row& row, ListedEntries& listed)
 {
     const QString source = text(row, "source_type").toLower();
     const QString type = text(row, "movement_type").toLower();
+    if (type == QLatin1String("correction")) {
+        addCorrectionLine(summary, row, listed, false);
+        return;
+    }
     const double total = doubleValue(row.value(QStringLiteral("total_cost")));
-    const double value = total > 0 ? total
-                                   : doubleValue(row.value(QStringLiteral("unit_cost")))
-            * doubleValue(row.value(QStringLiteral("entered_quantity")));
+    const double value = roundToPaisa(total > 0 ? total
+                                                : doubleValue(row.value(QStringLiteral("unit_cost")))
+                                          * doubleValue(row.value(QStringLiteral("entered_quantity"))));
     const TavinPayoutDetailLine detail {localDateTimeValue(row.value(QStringLiteral("created_at"))),
                                         shortId(row.value(QStringLiteral("id")), QStringLiteral("Stock Movement")),
                                         (type.isEmpty() ? QStringLiteral("movement") : type) + QStringLiteral(" - ")
                                             + (source.isEmpty() ? QStringLiteral("standard") : source),
                                         value,
-                                        {}};
+                                        {},
+                                        std::nullopt};
+    const ListedEntry entry {type, value, stockRowEffect(row), detail.date, true};
     // Each movement lands in one bucket at most: what Velor deducted is
     // never also a purchase.
     const bool automatic = type == QLatin1String("serve_deduction") || source.contains(QLatin1String("velor"));
     const bool manual = !automatic
         && (type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment"));
-    if (!automatic && type == QLatin1String("purchase")) {
+    if (isStockPurchaseMovement(type, source)) {
         summary.stockPurchaseLines.append(detail);
-        purchases.insert(text(row, "id").trimmed(), {value, stockRowEffect(row)});
+        listed.insert(text(row, "id").trimmed(), entry);
         return;
     }
-    if (type == QLatin1String("correction")) {
-        addPurchaseCorrection(summary, row, purchases);
-        return;
-    }
-    if ((inputs.deductionMode == kTavinDeductionVelor && automatic) || (inputs.deductionMode == kTavinDeductionManual && manual))
+    if (inputs.deductionMode == kTavinDeductionVelor && automatic) {
         summary.stockDeductionLines.append(detail);
+    } else if (inputs.deductionMode == kTavinDeductionManual && manual) {
+        summary.stockDeductionLines.append(detail);
+        listed.insert(text(row, "id").trimmed(), ListedEntry {type, value, entry.effect, detail.date, false});
+    }
 }
 
 void settle(TavinPayoutSummary& summary)
@@ -260,16 +282,16 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
                                             payment.value(QStringLiteral("final_paid_amount"))));
         }
     }
-    ListedPurchases purchases;
+    ListedEntries listed;
     for (const Row& movement : rows.movements)
-        addStockLine(summary, inputs, movement, purchases);
+        addStockLine(summary, inputs, movement, listed);
     for (const Row& correction : rows.laterCorrections)
-        addPurchaseCorrection(summary, correction, purchases);
+        addCorrectionLine(summary, correction, listed, true);
 
     summary.ownerTabTotal = tavinLinesTotal(summary.ownerTabLines);
     summary.salaryPaidTotal = tavinLinesTotal(summary.salaryLines);
-    summary.stockPurchaseTotal = tavinLinesTotal(summary.stockPurchaseLines);
-    summary.stockDeductionTotal = tavinLinesTotal(summary.stockDeductionLines);
+    summary.stockPurchaseTotal = roundToPaisa(tavinLinesTotal(summary.stockPurchaseLines));
+    summary.stockDeductionTotal = roundToPaisa(tavinLinesTotal(summary.stockDeductionLines));
     summary.stockPurchasesTakenOff = inputs.includeStockPurchases;
     summary.profitPool = summary.salesTotal - summary.salaryPaidTotal
         - (summary.stockPurchasesTakenOff ? summary.stockPurchaseTotal : summary.stockDeductionTotal);
@@ -343,6 +365,9 @@ QList<QStringList> tavinPayoutDateSummaryRows(const QList<TavinPayoutDetailLine>
         QString label;
         int count = 0;
         double sum = 0;
+        // The corrections entered after the period that sit on this day.
+        int later = 0;
+        QDate laterDay;
     };
     QList<Group> groups;
     QHash<QString, int> index;
@@ -351,15 +376,25 @@ QList<QStringList> tavinPayoutDateSummaryRows(const QList<TavinPayoutDetailLine>
         auto found = index.constFind(key);
         if (found == index.constEnd()) {
             found = index.insert(key, int(groups.size()));
-            groups.append({detail.date ? tavinAuditDateText(detail.date->date()) : key, 0, 0});
+            groups.append({detail.date ? tavinAuditDateText(detail.date->date()) : key, 0, 0, 0, {}});
         }
         Group& group = groups[*found];
         ++group.count;
         group.sum += detail.amount;
+        if (detail.enteredAfterPeriod) {
+            ++group.later;
+            group.laterDay = detail.enteredAfterPeriod->date();
+        }
     }
     QList<QStringList> rows;
-    for (const Group& group : groups)
-        rows << QStringList {group.label, QString::number(group.count), tavinPdfCurrency(group.sum)};
+    for (const Group& group : groups) {
+        QString label = group.label;
+        if (group.later == 1)
+            label += QStringLiteral(" (with a correction entered %1)").arg(tavinAuditDateText(group.laterDay));
+        else if (group.later > 1)
+            label += QStringLiteral(" (with %1 corrections entered after the period)").arg(group.later);
+        rows << QStringList {label, QString::number(group.count), tavinPdfCurrency(roundToPaisa(group.sum), true)};
+    }
     return rows;
 }
 

@@ -458,7 +458,7 @@ QCoro::Task<TavinPayoutSummary> SettingsTavinOwnershipWork::loadTavinPayoutSumma
             restaurantId, QStringLiteral("created_at"), inputs));
         rows.laterCorrections = co_await readStockCorrectionsFrom(
             restaurantId, instantText(tavinRangeEnd(inputs.to)),
-            QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, created_at"));
+            QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, unit_cost, created_at"));
     }
     Query owners = backend().from(kOwnersTable);
     owners.select(QStringLiteral("id, name, share_percent"))

@@ -566,6 +566,12 @@ StockDeleteItemDialog::StockDeleteItemDialog(SettingsStockRoomWork& work, const 
                                               "Previous movements, completed order deductions and reports will keep the old history.")
                                    .arg(item.name),
                                600, 13, TextTone::Body, this));
+    // The stock it holds leaves the books through a ledger entry, said here.
+    if (const QString writeOff = stockItemDeletionWriteOffText(item); !writeOff.isEmpty()) {
+        QLabel* note = textLine(writeOff, 600, 13, TextTone::Body, this);
+        note->setObjectName(QStringLiteral("stockDeleteWriteOff"));
+        column->addWidget(note);
+    }
     m_reason = FormRows {column, this}.addNote(QStringLiteral("Reason / note *"), QStringLiteral("Required for Stock Ledger records."));
     m_save = addWriteButtons(this, column, QStringLiteral("Delete"));
     QPointer<SettingsStockRoomWork> guard(&work);

@@ -501,6 +501,73 @@ TEST_F(SalesReportWorkTest, AVariantLineIsNamedWithItsVariantOnce)
     EXPECT_FALSE(text.contains(QStringLiteral("Full - Full"))) << text.toStdString();
 }
 
+// A correction is listed under the entry it corrects with the part of its
+// value it takes back, with its sign, and takes its part out of the usage;
+// one entered after the range counts for the range's entry and says so, and
+// one of an entry before the range is read with that entry.
+TEST_F(SalesReportWorkTest, CorrectionsShowTheirSignAndTheEntryTheyTakeBack)
+{
+    const QString rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Rice"}, {"base_unit", "kg"},
+                                                                     {"unit_type", "weight"}, {"current_quantity", 30.0},
+                                                                     {"average_unit_cost", 80.0}})
+                             .value("id")
+                             .toString();
+    openState(QStringLiteral("admin"));
+    // Entered as the stock room enters them (the store prices what leaves
+    // the shelf at 80 a kilogram), then dated.
+    const auto enter = [&](Row movement, const QString& when) {
+        movement.insert("restaurant_id", restaurantId);
+        movement.insert("inventory_item_id", rice);
+        movement.insert("source_type", "manual");
+        movement.insert("entered_unit", "kg");
+        movement.insert("reason", "Counted");
+        const QVariant id = await(backend().from(QStringLiteral("inventory_movements")).select(QStringLiteral("id")).insert(movement)).value(0).value("id");
+        if (!when.isEmpty())
+            await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), id).update({{"created_at", when}}));
+        return id;
+    };
+    const auto correction = [](const QVariant& entry, double delta) {
+        return Row {{"movement_type", "correction"}, {"entered_quantity", std::abs(delta)}, {"base_quantity_abs", std::abs(delta)},
+                    {"base_unit", "kg"}, {"quantity_delta_base", delta}, {"corrects_movement_id", entry}};
+    };
+    const QVariant before = enter({{"movement_type", "purchase"}, {"entered_quantity", 4.0}, {"total_cost", 320.0}}, at(2, 8, 10));
+    enter(correction(before, -1), at(2, 9, 9));
+    const QVariant bought = enter({{"movement_type", "purchase"}, {"entered_quantity", 9.0}, {"total_cost", 720.0}}, at(2, 9, 10));
+    enter(correction(bought, -9), at(2, 9, 11));
+    const QVariant wasted = enter({{"movement_type", "wastage"}, {"entered_quantity", 5.75}}, at(2, 9, 12));
+    const QVariant reduced = enter({{"movement_type", "reduce"}, {"entered_quantity", 3.0}}, at(2, 9, 13));
+    enter(correction(reduced, 2), at(2, 9, 14));
+    // Today, after the range.
+    enter(correction(wasted, 5.75), {});
+
+    work().selectAllReportSections(false);
+    work().setSectionSelected(QStringLiteral("stockMovements"), true);
+    work().setSectionSelected(QStringLiteral("stockComparison"), true);
+    generate(QStringLiteral("2026-02-09"), QStringLiteral("2026-02-09"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    const QString layout = plain(readPdf(share.shared[0].first).layoutText);
+    // By hand: a quarter of 320 and all of 720 taken back from purchases,
+    // 160 of the reduction's 240, all of the wastage's 460.
+    struct Expect {
+        const char* start;
+        const char* row;
+    };
+    for (const Expect& e : {Expect {"Purchase 1", "Purchase 1 INR 720"}, Expect {"Correction of Purchase 2", "Correction of Purchase 2 -INR 800"},
+                            Expect {"Wastage 1", "Wastage 1 INR 460"}, Expect {"Reduce 1", "Reduce 1 INR 240"},
+                            Expect {"Correction of Reduce 1", "Correction of Reduce 1 -INR 160"},
+                            Expect {"Correction of Wastage", "Correction of Wastage (entered after the period) 1 -INR 460"},
+                            // What stands of the hand-made usage: 1 kg reduced.
+                            Expect {"Rice 1 kg", "Rice 1 kg 0 kg 1 kg"}})
+        EXPECT_EQ(rowOf(layout, QLatin1String(e.start)).remove(QLatin1Char(' ')), QString::fromUtf8(e.row).remove(QLatin1Char(' ')))
+            << e.start << "\n" << layout.toStdString();
+    // Each correction's detail names the entry it takes back (its cell
+    // wraps around the row's other cells).
+    for (const char* named : {"Correction of Purchase of\\s+09 Feb 2026, 9:00 AM\\s+Rice\\s+Counted\\s+08 Feb 2026, 10:00 AM",
+                              "Correction of Purchase of\\s+09 Feb 2026, 11:00 AM\\s+Rice\\s+Counted\\s+09 Feb 2026, 10:00 AM",
+                              "Correction of Reduce of 09\\s+09 Feb 2026, 2:00 PM\\s+Rice\\s+Counted\\s+Feb 2026, 1:00 PM"})
+        EXPECT_TRUE(layout.contains(QRegularExpression(QLatin1String(named)))) << named << "\n" << layout.toStdString();
+}
+
 TEST_F(SalesReportWorkTest, AFailedReadOfAShownTableFailsTheReport)
 {
     openState(QStringLiteral("admin"));

@@ -173,6 +173,28 @@ TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
     EXPECT_EQ(summary.cancelledOrders.first().order_number, QStringLiteral("ORD-7"));
 }
 
+// The till names a variant's line "Item - Variant": its top item names the
+// variant once, on screen, in print and in the PDF; a line whose stored name
+// lacks its variant still gets it.
+TEST_F(DailyClosingReportTest, ATopItemNamesItsVariantOnce)
+{
+    addOrder(1, 1, {{QStringLiteral("subtotal"), 640.0}, {QStringLiteral("grand_total"), 640.0}},
+             {{"Veg Biryani - Full", "Full", 220, 2, kNoRate}, {"Dal", "Half", 100, 2, kNoRate}});
+    addOrder(2, 2, {{QStringLiteral("subtotal"), 220.0}, {QStringLiteral("grand_total"), 220.0}},
+             {{"Veg Biryani - Full", "Full", 220, 1, kNoRate}});
+    const DailyClosingReportSummary summary = await(loadDailyClosingReportSummary(restaurantId, today()));
+    QStringList items;
+    for (const DailyClosingTopItemRow& row : summary.topItems)
+        items << QStringLiteral("%1|%2|%3").arg(row.itemLabel).arg(row.itemQuantity).arg(row.itemRevenue);
+    EXPECT_EQ(items, (QStringList {QStringLiteral("Veg Biryani - Full|3|660"), QStringLiteral("Dal - Half|2|200")}));
+    const QByteArray printed = await(buildDailyClosingReportPrintBytes(restaurantId, QStringLiteral("Lotus Kitchen"), today()));
+    EXPECT_TRUE(printed.contains("3 x Veg Biryani - Full")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Full - Full"));
+    const QString text = readPdfText(await(buildDailyClosingReportPdf(restaurantId, QStringLiteral("Lotus Kitchen"), today())).bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral("Veg Biryani - Full"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Full - Full"))) << text.toStdString();
+}
+
 TEST_F(DailyClosingReportTest, PrintedAndSharedReportsOfABusyAndAnEmptyDay)
 {
     struct Case {

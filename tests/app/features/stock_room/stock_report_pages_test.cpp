@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -246,6 +247,105 @@ TEST_F(StockReportPagesTest, CorrectedPurchasesCountOnlyWhatStillStands)
     text = pdfText();
     EXPECT_TRUE(text.contains(formatCurrency(1100))) << text.toStdString();
     EXPECT_FALSE(text.contains(formatCurrency(1300)));
+}
+
+// Wastage entered by mistake and reversed in full counts nowhere, and a
+// reduction corrected from 3 kg to 1 kg only with the kilogram that stands:
+// the ledger's Wastage card, the report's cards, usage rows and PDF, and
+// the comparison. In the full ledger CSV each correction's total_cost is
+// the part it took back, with its sign, and its reference names the entry.
+TEST_F(StockReportPagesTest, CorrectedReductionsAndWastageCountOnlyWhatStillStands)
+{
+    seedWeek();
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    const auto enter = [&](const QString& type, const QString& quantity) {
+        StockMovementEntry entry;
+        entry.movementType = type;
+        entry.unit = QStringLiteral("kg");
+        entry.reason = QStringLiteral("Kitchen");
+        entry.withComplianceCodes = true;
+        entry.hsnCode = QStringLiteral("1006");
+        EXPECT_TRUE(await(work().recordMovement(work().items().value(0), entry, quantity)));
+        await(work().loadStockRoomData());
+        return stockCorrectionCandidates(work().movements(), rice).value(0);
+    };
+    const auto correct = [&](const InventoryMovementSummary& entry, bool fullReversal, const QString& quantity) {
+        EXPECT_TRUE(await(work().saveCorrection(work().items().value(0), entry, fullReversal, quantity, QStringLiteral("1006"),
+                                                QStringLiteral("Entered by mistake"))));
+        await(work().loadStockRoomData());
+    };
+    // Rice at 80 a kilogram: 460 wasted by mistake, 240 reduced for 80.
+    const InventoryMovementSummary wasted = enter(QStringLiteral("wastage"), QStringLiteral("5.75"));
+    ASSERT_DOUBLE_EQ(wasted.total_cost, 460);
+    const InventoryMovementSummary reduced = enter(QStringLiteral("reduce"), QStringLiteral("3"));
+    ASSERT_DOUBLE_EQ(reduced.total_cost, 240);
+    correct(wasted, true, {});
+    correct(reduced, false, QStringLiteral("1"));
+
+    // The seeded week's 0.5 kg (40) is the only wastage left.
+    processEvents();
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(page()).contains(formatCurrency(40)); })) << labelTexts(page()).join('|').toStdString();
+    EXPECT_FALSE(labelTexts(page()).contains(formatCurrency(500)));
+
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    processEvents();
+    // Reduced: the kilogram that stands (the week's reduction stored no
+    // cost); the usage row prices the week's 2.5 kg at the item's 80.
+    const QStringList cards = labelTexts(page());
+    EXPECT_TRUE(cards.contains(formatCurrency(80))) << cards.join('|').toStdString();
+    EXPECT_FALSE(cards.contains(formatCurrency(240)));
+    EXPECT_FALSE(cards.contains(formatCurrency(500)));
+    QWidget* usage = named(QStringLiteral("stockUsageRowCard"));
+    ASSERT_NE(usage, nullptr);
+    EXPECT_TRUE(labelTexts(usage).contains(QStringLiteral("Actual usage \u2022 4 kg"))) << labelTexts(usage).join('|').toStdString();
+    EXPECT_TRUE(labelTexts(usage).contains(formatCurrency(320))) << labelTexts(usage).join('|').toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const QString pdf = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC);
+    for (const QString& expected : {QStringLiteral("Reduction Value"), QStringLiteral("Wastage Value"), formatCurrency(80), formatCurrency(40)})
+        EXPECT_TRUE(pdf.contains(expected)) << expected.toStdString() << "\n" << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+4\\s+kg\\s+INR 320")))) << pdf.toStdString();
+
+    // The CSV, read back by Python's csv module: by hand, the wastage's
+    // correction took back all of its 460, the reduction's 160 of its 240.
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    ASSERT_EQ(saver.paths.size(), 1) << errors.join('|').toStdString();
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    QStringList corrections;
+    double costs = 0;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        if (row[1].toString() != QLatin1String("Basmati Rice") || row[5].toString() != QLatin1String("Manual"))
+            continue;
+        costs += row[13].toString().toDouble();
+        if (row[6].toString() == QLatin1String("Corrected Entry"))
+            corrections << row[13].toString() + '|' + row[16].toString();
+    }
+    corrections.sort();
+    EXPECT_EQ(corrections, (QStringList {QStringLiteral("-160.00|Corrects ") + reduced.id, QStringLiteral("-460.00|Corrects ") + wasted.id}));
+    // The hand-made entries' stored costs and their corrections' parts:
+    // 800 bought, 80 reduced, 40 wasted.
+    EXPECT_NEAR(costs, 800 + 40 + 460 - 460 + 240 - 160, 0.005);
+
+    // The full ledger PDF, read back by pdftotext: each correction names the
+    // kind and day of its entry, and its value carries its sign.
+    const qsizetype shared = share.shared.size();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* button = named<QPushButton>(QStringLiteral("stockExportPdf"));
+        return button && button->isEnabled();
+    }));
+    named<QPushButton>(QStringLiteral("stockExportPdf"))->click();
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() > shared; }));
+    const QString ledger = readPdf(share.shared.last().first).text.normalized(QString::NormalizationForm_KC).simplified();
+    const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(*wasted.created_at, QStringLiteral("dd MMM"));
+    for (const QString& expected : {QStringLiteral("Corrects Wastage of ") + day, QStringLiteral("Corrects Reduce Stock of ") + day,
+                                    QStringLiteral("-INR 460"), QStringLiteral("-INR 160")})
+        EXPECT_TRUE(ledger.contains(expected)) << expected.toStdString() << "\n" << ledger.toStdString();
 }
 
 TEST_F(StockReportPagesTest, ACookSeesTheReportButtonsDimmedAndCannotExport)

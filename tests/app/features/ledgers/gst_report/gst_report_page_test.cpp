@@ -823,6 +823,10 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
            {"total_cost", 1050.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
     enter({{"inventory_item_id", rice}, {"movement_type", "opening"}, {"entered_quantity", 100.0}, {"entered_unit", "kg"},
            {"total_cost", 25700.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
+    // Stock added without a purchase (a kind another client may write):
+    // no purchase here, as in the stock reports and the payout.
+    enter({{"inventory_item_id", rice}, {"movement_type", "add"}, {"entered_quantity", 5.0}, {"entered_unit", "kg"},
+           {"total_cost", 400.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
 
     // The review offers each saved rate of the code on its own.
     button(page, QStringLiteral("Generate CSV"))->click();
@@ -934,9 +938,13 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     for (const QJsonValue& row : csv)
         if (row.toArray().size() == 14 && (row.toArray().at(2) == "Chicken" || row.toArray().at(2) == "Rice"))
             inward << cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 7, 1) + '|' + cells(row.toArray(), 11, 3);
-    // Entries of one instant come in no set order; opening stock comes last.
-    ASSERT_EQ(inward.size(), 4);
-    EXPECT_EQ(inward.takeLast(), "Rice|25700.00||Opening Stock|Listed apart: not an inward supply, not in totals");
+    // Entries of one instant come in no set order; what is listed apart
+    // comes last.
+    ASSERT_EQ(inward.size(), 5);
+    QStringList apart {inward.takeLast(), inward.takeLast()};
+    apart.sort();
+    EXPECT_EQ(apart, (QStringList {"Rice|25700.00||Opening Stock|Listed apart: not an inward supply, not in totals",
+                                   "Rice|400.00||Add|Listed apart: stock added without a purchase, not in totals"}));
     inward.sort();
     EXPECT_EQ(inward, (QStringList {"Chicken|-720.00|-34.29|Correction|Reverses " + mistake, "Chicken|720.00|34.29|Purchase|Manual",
                                     "Rice|1050.00|50.00|Purchase|Manual"}));
@@ -953,8 +961,8 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     const PdfReading pdf = readPdf(documents.shared.last().first);
     const QString text = pdf.text.simplified();
     EXPECT_TRUE(text.contains(basis)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Opening stock is listed apart in the purchase details and left out of the inward totals and "
-                                             "the input-tax estimate.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Opening stock and stock added without a purchase are listed apart in the purchase details "
+                                             "and left out of the inward totals and the input-tax estimate.")));
     // The summary cards show SECTION 1's figures: sales gross, GST, CGST and
     // SGST in a row, then the purchase GST and the net.
     QStringList layoutLines;

@@ -418,6 +418,78 @@ TEST_F(OwnershipPagesTest, PricesIncludingTaxAndAReversedPurchase)
     EXPECT_FALSE(text.contains(QStringLiteral("Net of GST"))) << text.toStdString();
 }
 
+// With deductions taken by hand, a wastage entered by mistake and reversed
+// in full takes nothing off the pool, and a reduction corrected from 3 kg to
+// 1 kg only its kilogram. Each correction is listed beside its entry with
+// its sign; one made after the period sits on its entry's day, which says
+// so, and the days add up to the table's total.
+TEST_F(OwnershipPagesTest, CorrectedDeductionsTakeOnlyWhatStandsOffThePool)
+{
+    seedOwner(QStringLiteral("Asha"), 100);
+    const QDate march(2026, 3, 1);
+    seedOrder(QStringLiteral("served"), 2000, QDateTime(march.addDays(2), QTime(12, 0)));
+    const QString item = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Rice"}, {"category", "dry_ration"},
+                                                                      {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 20.0},
+                                                                      {"average_unit_cost", 80.0}})
+                             .value("id")
+                             .toString();
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    auto* payout = qobject_cast<TavinPayoutPage*>(page);
+    ASSERT_NE(payout, nullptr);
+    // Entered as the stock room enters them (the store prices what leaves
+    // the shelf), then dated.
+    const auto enter = [&](Row movement, const QDateTime& at) {
+        movement.insert("restaurant_id", restaurantId);
+        movement.insert("inventory_item_id", item);
+        movement.insert("source_type", "manual");
+        movement.insert("reason", "Test");
+        const QVariant id = await(backend().from(QStringLiteral("inventory_movements")).select(QStringLiteral("id")).insert(movement)).value(0).value("id");
+        if (at.isValid())
+            await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), id).update({{"created_at", stamp(at)}}));
+        return id;
+    };
+    const auto correction = [](const QVariant& entry, double delta) {
+        return Row {{"movement_type", "correction"}, {"entered_quantity", std::abs(delta)}, {"entered_unit", "kg"},
+                    {"base_quantity_abs", std::abs(delta)}, {"base_unit", "kg"}, {"quantity_delta_base", delta},
+                    {"corrects_movement_id", entry}};
+    };
+    enter({{"movement_type", "purchase"}, {"entered_quantity", 10.0}, {"entered_unit", "kg"}, {"total_cost", 800.0}},
+          QDateTime(march.addDays(4), QTime(10, 0)));
+    const QVariant wasted = enter({{"movement_type", "wastage"}, {"entered_quantity", 5.75}, {"entered_unit", "kg"}},
+                                  QDateTime(march.addDays(5), QTime(10, 0)));
+    const QVariant reduced = enter({{"movement_type", "reduce"}, {"entered_quantity", 3.0}, {"entered_unit", "kg"}},
+                                   QDateTime(march.addDays(11), QTime(10, 0)));
+    enter(correction(reduced, 2), QDateTime(march.addDays(13), QTime(10, 0)));
+    // Reversed on the 20th, after the period of the 1st to the 15th.
+    enter(correction(wasted, 5.75), {});
+    ownership()->setPayoutFrom(march);
+    ownership()->setPayoutTo(march.addDays(14));
+
+    const qsizetype before = documents.shared.size();
+    payout->calculateButton()->click();
+    QDialog* dialog = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
+    ASSERT_NE(dialog, nullptr);
+    fromInsideTheLoop([dialog] {
+        choose(dialog->findChild<KobuDropdownFormField*>(), QStringLiteral("Manually deducted stock - Stock Ledger"));
+        button(dialog, QStringLiteral("Generate PDF"))->click();
+    });
+    ASSERT_TRUE(waitUntil([&] { return documents.shared.size() > before; })) << shownNotice().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !ownership()->isPayoutBusy(); }));
+
+    // By hand: 460 + 240 taken out, 460 and 160 of it taken back: 80.
+    const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
+    EXPECT_EQ(summary.deductionMode, kTavinDeductionManual);
+    EXPECT_DOUBLE_EQ(summary.stockDeductionTotal, 80);
+    EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 800);
+    EXPECT_DOUBLE_EQ(summary.profitPool, 1920);
+    const QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* expected : {"Manual Stock Ledger Deduction - INR 80", "06 Mar 2026 (with a correction entered 20 Mar 2026) 2 INR 0",
+                                 "12 Mar 2026 1 INR 240", "14 Mar 2026 1 -INR 160", "Stock Purchase Value - INR 800", "05 Mar 2026 1 INR 800",
+                                 "Profit Pool", "INR 1,920"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("20 Mar 2026 1"))) << text.toStdString();
+}
+
 TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSettleWith)
 {
     for (const auto& [name, share] : {std::pair {"Asha", 50.0}, std::pair {"Ravi", 30.0}, std::pair {"Meera", 20.0}})

@@ -278,17 +278,25 @@ TEST(OwnershipPayout, ExcludedFactorsAreNotRead)
 TEST(OwnershipPayout, DaySummaryGroupsLinesByLocalDay)
 {
     const QDateTime morning(QDate(2026, 3, 2), QTime(9, 0));
+    const QDateTime later(QDate(2026, 4, 20), QTime(9, 0));
     const QList<TavinPayoutDetailLine> lines {
-        {morning, "1", "", 10, {}},
-        {std::nullopt, "2", "", 5, {}},
-        {morning.addSecs(3600 * 14), "3", "", 2.5, {}},
-        {morning.addDays(1), "4", "", 1234567.5, {}},
+        {morning, "1", "", 10, {}, std::nullopt},
+        {std::nullopt, "2", "", 5, {}, std::nullopt},
+        {morning.addSecs(3600 * 14), "3", "", 2.5, {}, std::nullopt},
+        {morning.addDays(1), "4", "", 1234567.5, {}, std::nullopt},
+        // A correction within the period keeps its sign; those made after
+        // it sit on their entry's day, which says so.
+        {morning.addDays(2), "5", "", -40, {}, std::nullopt},
+        {morning.addDays(1), "6", "", -1234567.5, {}, later},
+        {morning, "7", "", -2.5, {}, later},
+        {morning, "8", "", -2.5, {}, later.addDays(1)},
     };
     const QList<QStringList> rows = tavinPayoutDateSummaryRows(lines);
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026", "2", "INR 12.5"}));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026 (with 2 corrections entered after the period)", "4", "INR 7.5"}));
     EXPECT_EQ(rows[1], (QStringList {"Date not available", "1", "INR 5"}));
-    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026", "1", "INR 12,34,567.5"}));
+    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026 (with a correction entered 20 Apr 2026)", "2", "INR 0"}));
+    EXPECT_EQ(rows[3], (QStringList {"04 Mar 2026", "1", "-INR 40"}));
 }
 
 TEST(OwnershipValues, SharesChangesAndTabTexts)
