@@ -2,6 +2,7 @@
 
 #include "app/shared/printer/escpos_builders.h"
 #include "app/shared/printer/thermal_logo.h"
+#include "backend/client/bill_rule.h"
 
 #include <QRegularExpression>
 
@@ -134,7 +135,7 @@ QByteArray escPosReceiptItemBytes(EscPosGenerator& generator, const OrderItemSum
     const int quantityB = std::max(1, quantityEnd - nameB);
 
     const QString columns = QString::number(item.quantity).rightJustified(quantityB, QLatin1Char(' ')) +
-                            escPosMoneyText(item.unit_price * double(item.quantity)).rightJustified(priceB, QLatin1Char(' '));
+                            escPosMoneyText(billLineTotal(item.unit_price, item.quantity)).rightJustified(priceB, QLatin1Char(' '));
     return itemBlock(generator, item, nameB, fontB, columns);
 }
 

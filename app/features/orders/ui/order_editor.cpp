@@ -15,6 +15,7 @@
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/scroll_place.h"
+#include "backend/client/bill_rule.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ QWidget* OrderEditView::buildContent()
         name->setObjectName(QStringLiteral("orders-edit-item-name"));
         texts->addWidget(name);
         QLabel* figures = styledLabel(lineAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity)
-                                          + QStringLiteral(" = ") + lineAmount(line.unit_price * double(line.quantity)),
+                                          + QStringLiteral(" = ") + lineAmount(billLineTotal(line.unit_price, line.quantity)),
                                       600, 12, TextTone::Muted, row);
         figures->setObjectName(QStringLiteral("orders-edit-item-figures"));
         keepPlainLetters(figures);

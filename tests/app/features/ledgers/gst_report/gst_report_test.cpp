@@ -156,10 +156,9 @@ TEST(GstBills, OwnBillInputsDecideTheSameBills)
     const QList<OrderSummary> expected = OrderSummary::listFromRows(orders, items);
     const QList<OrderSummary> own = tavinGstBillOrders(RowTable::fromRows(orders), RowTable::fromRows(items));
     ASSERT_EQ(own.size(), expected.size());
-    for (const KobuOrderBillGstSetting& setting : {KobuOrderBillGstSetting {true, 50, 50}, KobuOrderBillGstSetting {true, 60, 40},
-                                                   KobuOrderBillGstSetting {}}) {
-        const TavinGstSalesBills want = buildTavinGstSalesBills(expected, setting);
-        const TavinGstSalesBills got = buildTavinGstSalesBills(own, setting);
+    {
+        const TavinGstSalesBills want = buildTavinGstSalesBills(expected);
+        const TavinGstSalesBills got = buildTavinGstSalesBills(own);
         ASSERT_EQ(got.keys(), want.keys());
         for (auto it = want.cbegin(); it != want.cend(); ++it) {
             const OrderBill& bill = got[it.key()];
@@ -192,7 +191,7 @@ TavinGstCalculatorData sampleData()
     const Rows items {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
     data.orders = RowTable::fromRows(sampleOrders());
     data.orderItems = RowTable::fromRows(items);
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items));
     data.stockMovements = {movement("wastage", "kitchen", "1", 5, 999), movement("adjust", "Supplier_Invoice", "12.34-56 789", 12, 1120),
                            movement("purchase", "", "", 12, 500), movement("purchase", "", "", 5, 500)};
     data.menuItems = {menuItem("Tea", "996331", 5, 118)};
@@ -294,7 +293,7 @@ TEST(GstTable, ExemptBillsStayExemptAndItemsKeepTheirRates)
     data.menuItems = menu;
     data.orders = RowTable::fromRows(orders);
     data.orderItems = RowTable::fromRows(items);
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(orders, items), {true, 50, 50});
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(orders, items));
     data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, {}, {});
     // A rate confirmed for the whole code changes no item's own.
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {{"SAC:996331", 5}}, "W", QDateTime({2026, 2, 1}, {9, 30}));
@@ -628,7 +627,7 @@ TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
         items.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
     items.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
     data.orderItems = RowTable::fromRows(items);
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items));
     data.stockMovements.clear();
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
     const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));
