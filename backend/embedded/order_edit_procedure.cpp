@@ -1,4 +1,6 @@
+#include "backend/client/bill_rule.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_figures.h"
 #include "backend/embedded/settled_bills.h"
 #include "backend/embedded/order_stock.h"
 #include "backend/embedded/procedure_support.h"
@@ -13,19 +15,21 @@ namespace kobu {
 
 namespace {
 
-// The columns an order edit may write; the rest of the order stays.
-const QStringList kEditedOrderColumns{
-    QStringLiteral("subtotal"),        QStringLiteral("charges"),
-    QStringLiteral("charges_total"),   QStringLiteral("discount_percent"),
-    QStringLiteral("discount_percent_amount"), QStringLiteral("discount_percent_label"),
-    QStringLiteral("flat_discount"),   QStringLiteral("flat_discount_label"),
-    QStringLiteral("grand_total")};
+// A line as the editor names it: its item, variant and price.
+QString lineKey(const QVariantMap& line)
+{
+    return QStringList{line.value(QStringLiteral("menu_item_id")).toString().trimmed(),
+                       line.value(QStringLiteral("variant_id")).toString().trimmed(),
+                       QString::number(std::llround(line.value(QStringLiteral("unit_price")).toDouble() * 100))}
+        .join(QChar(0x1F));
+}
 
+// The columns of a line an edit keeps as placed (its quantity and total
+// are the edit's).
 const QStringList kEditedLineColumns{
     QStringLiteral("menu_item_id"),      QStringLiteral("variant_id"),           QStringLiteral("item_name"),
-    QStringLiteral("variant_name"),      QStringLiteral("unit_price"),           QStringLiteral("quantity"),
-    QStringLiteral("line_total"),        QStringLiteral("sac_code_snapshot"),    QStringLiteral("gst_percent_snapshot"),
-    QStringLiteral("cgst_percent_snapshot"), QStringLiteral("sgst_percent_snapshot")};
+    QStringLiteral("variant_name"),      QStringLiteral("unit_price"),           QStringLiteral("sac_code_snapshot"),
+    QStringLiteral("gst_percent_snapshot"), QStringLiteral("cgst_percent_snapshot"), QStringLiteral("sgst_percent_snapshot")};
 
 qint64 lineQuantity(const QVariant& value)
 {
@@ -74,8 +78,8 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
         throw refusal(QStringLiteral("An order must have at least one item."));
 
     QSet<QString> storedIds;
-    for (const Row& line : selectRows(transaction, QStringLiteral("order_items"), QStringLiteral("id"),
-                                      {{QStringLiteral("order_id"), orderId}}))
+    const Rows storedLines = selectRows(transaction, QStringLiteral("order_items"), QStringLiteral("*"), {{QStringLiteral("order_id"), orderId}});
+    for (const Row& line : storedLines)
         storedIds.insert(line.value(QStringLiteral("id")).toString());
     const bool unchanged = !order.value(QStringLiteral("order_completed")).toBool()
         && order.value(QStringLiteral("status")).toString() != QLatin1String("cancelled")
@@ -85,28 +89,51 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
     if (!unchanged)
         return QVariantList{};
 
+    // The editor changes quantities: each line is one the order holds, at
+    // its price and tax rates as placed.
+    QList<Row> edited;
+    QList<FiguredLine> figured;
+    for (const QVariant& value : items) {
+        const QVariantMap sent = value.toMap();
+        const auto same = std::find_if(storedLines.cbegin(), storedLines.cend(), [&](const Row& stored) {
+            return lineKey(stored) == lineKey(sent);
+        });
+        if (same == storedLines.cend())
+            throw refusal(QStringLiteral("An order edit keeps each line at its price: only quantities change."));
+        Row line{{QStringLiteral("order_id"), orderId}, {QStringLiteral("restaurant_id"), restaurantId}};
+        for (const QString& column : kEditedLineColumns)
+            line.insert(column, same->value(column));
+        const qint64 quantity = lineQuantity(sent.value(QStringLiteral("quantity")));
+        line.insert(QStringLiteral("quantity"), quantity);
+        line.insert(QStringLiteral("line_total"), billLineTotal(same->value(QStringLiteral("unit_price")).toDouble(), quantity));
+        edited.append(line);
+        FiguredLine& taxed = figured.emplace_back();
+        taxed.menuItemId = line.value(QStringLiteral("menu_item_id")).toString();
+        taxed.unitPrice = line.value(QStringLiteral("unit_price")).toDouble();
+        taxed.quantity = quantity;
+        taxed.sacCode = line.value(QStringLiteral("sac_code_snapshot"));
+        taxed.gstPercent = line.value(QStringLiteral("gst_percent_snapshot"));
+        taxed.cgstPercent = line.value(QStringLiteral("cgst_percent_snapshot"));
+        taxed.sgstPercent = line.value(QStringLiteral("sgst_percent_snapshot"));
+    }
+    const QVariantMap sent = params.value(QStringLiteral("p_order")).toMap();
+    Row patch = orderFiguresFor(transaction, restaurantId, figured, sent);
+
     // Added units come out of stock as at the till; units taken off go back
     // only while the kitchen has not accepted the order.
     const bool pending = order.value(QStringLiteral("status")).toString() == QLatin1String("pending");
     QList<MenuStockChange> stock;
     for (const MenuStockChange& was : orderLineUnits(transaction, restaurantId, orderId))
         stock.append({was.menuItemId, -was.units});
-    for (const QVariant& value : items) {
-        const QVariantMap line = value.toMap();
+    for (const Row& line : std::as_const(edited)) {
         if (!line.value(QStringLiteral("menu_item_id")).isNull())
-            stock.append({line.value(QStringLiteral("menu_item_id")).toString(), lineQuantity(line.value(QStringLiteral("quantity")))});
+            stock.append({line.value(QStringLiteral("menu_item_id")).toString(), line.value(QStringLiteral("quantity")).toLongLong()});
     }
     QList<MenuStockChange> moved = netStockChanges(stock);
     if (!pending)
         moved.removeIf([](const MenuStockChange& change) { return change.units < 0; });
     moveOrderStock(transaction, restaurantId, orderId, order.value(QStringLiteral("order_number")), OrderStockReason::edited, moved);
 
-    const QVariantMap sent = params.value(QStringLiteral("p_order")).toMap();
-    Row patch;
-    for (const QString& column : kEditedOrderColumns) {
-        if (sent.contains(column))
-            patch.insert(column, sent.value(column));
-    }
     patch.insert(QStringLiteral("payment_completed"), false);
     patch.insert(QStringLiteral("updated_at"), transaction.now());
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
@@ -120,15 +147,8 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
     sameOrder.value = orderId;
     removal.filters = {sameOrder};
     transaction.runAsService(removal);
-    for (const QVariant& value : items) {
-        const QVariantMap line = value.toMap();
-        Row row{{QStringLiteral("order_id"), orderId}, {QStringLiteral("restaurant_id"), restaurantId}};
-        for (const QString& column : kEditedLineColumns) {
-            if (line.contains(column))
-                row.insert(column, line.value(column));
-        }
+    for (const Row& row : std::as_const(edited))
         insertRow(transaction, QStringLiteral("order_items"), row);
-    }
     return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}}};
 }
 
@@ -225,9 +245,11 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
                             {QStringLiteral("grand_total"), QStringLiteral("charges"), QStringLiteral("charges_total")});
     patch.insert(QStringLiteral("status"), QStringLiteral("tabbed"));
     patch.insert(QStringLiteral("order_completed"), true);
-    patch.insert(QStringLiteral("completed_at"), at);
     patch.insert(QStringLiteral("updated_at"), at);
-    // The tab writes the bill down as it stands, never other figures.
+    // The tab writes the bill down as the bill rule makes it, never other
+    // figures; an order completed only now takes the store's time.
+    checkBillValues(QStringLiteral("orders"), patch);
+    patch = orderPatchFigures(transaction, order, patch, ChargesForm::given);
     checkOrderBillChange(order, patch, transaction.factsOf(QStringLiteral("orders"), order, patch));
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
 

@@ -2,6 +2,7 @@
 
 #include "backend/embedded/accounts.h"
 #include "backend/embedded/connection_marks.h"
+#include "backend/embedded/order_figures.h"
 #include "backend/embedded/order_numbers.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
@@ -2156,10 +2157,13 @@ Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, c
     if (access.isService())
         return stored;
     const Row permitted = permittedNewRow(table.name, access, stored, now());
+    checkBillValues(table.name, permitted);
     if (table.name == QLatin1String("inventory_movements"))
         return applyEnteredMovement(*this, permitted);
     if (table.name == QLatin1String("orders"))
-        return withNextOrderNumber(*this, permitted);
+        return withNextOrderNumber(*this, newOrderFigures(*this, permitted));
+    if (table.name == QLatin1String("order_items"))
+        return orderLineAsWritten(*this, permitted);
     return permitted;
 }
 
@@ -2274,7 +2278,9 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
         rowids.append(item.rowid);
     refuseLinesOfClosedOrders(table, rowids, access);
     refuseTabsOfClosedOrders(table, rowids, access);
-    return inserted(table, returning, full, written, access);
+    Rows rows = inserted(table, returning, full, written, access);
+    refigureOrdersOf(table, rowids, access);
+    return rows;
 }
 
 // What follows rows going in: their checks, what they settle, their
@@ -3058,6 +3064,13 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     refuseMove(table, stored, rowids);
     refuseLinesOfClosedOrders(table, rowids, access);
     refuseTabsOfClosedOrders(table, rowids, access);
+    if (!access.isService()) {
+        checkBillValues(table.name, stored);
+        if (table.name == QLatin1String("order_items")) {
+            for (const Row& row : std::as_const(before))
+                checkOrderLineChange(row, stored);
+        }
+    }
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -3082,7 +3095,9 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         // before any is written, so a refusal leaves all of them alone.
         QList<std::pair<Row, QList<qint64>>> groups;
         for (qsizetype i = 0; i < rowids.size(); ++i) {
-            const Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table.name, before.at(i), stored));
+            Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table.name, before.at(i), stored));
+            if (table.name == QLatin1String("orders"))
+                allowed = orderPatchFigures(*this, before.at(i), allowed);
             if (allowed.isEmpty())
                 continue;
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == allowed; });
@@ -3108,6 +3123,15 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         refuseTabsOfClosedOrders(table, written, access);
     }
     settleCompletedOrders(table, written);
+    refigureOrdersOf(table, written, access);
+    if (!access.isService() && table.name == QLatin1String("order_items") && stored.contains(QStringLiteral("order_id"))) {
+        // The orders the lines left.
+        QStringList left;
+        for (const Row& row : std::as_const(before))
+            left.append(row.value(QStringLiteral("order_id")).toString());
+        left.removeDuplicates();
+        refigureOrders(*this, left);
+    }
     if (!published)
         return inOrder(fetchByRowids(returning, rowids, access), rowids);
     // Rows not written stand as they were.
@@ -3145,6 +3169,14 @@ Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& ac
     refuseLinesOfClosedOrders(table, rowids, access);
     const Rows removed = inOrder(fetchByRowids(returning, rowids, access), rowids);
     const Rows before = inOrder(fetchByRowids(allColumns(table), rowids, m_service), rowids);
+    QStringList refigured;
+    if (!access.isService() && table.name == QLatin1String("order_items")) {
+        for (const Row& row : before) {
+            const QString orderId = row.value(QStringLiteral("order_id")).toString();
+            if (!refigured.contains(orderId))
+                refigured.append(orderId);
+        }
+    }
     for (const Row& row : before)
         recordChange(QStringLiteral("DELETE"), table, {}, row);
     QSet<QString> seen;
@@ -3157,6 +3189,7 @@ Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& ac
         m_store.exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (%2)").arg(quote(table.name), marks(chunk.size())),
                      binds);
     }
+    refigureOrders(*this, refigured);
     return removed;
 }
 
@@ -3267,8 +3300,15 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
                     ++it;
             }
             stored = permittedPatch(table.name, access, before, stored, factsOf(table.name, before, stored));
+            if (table.name == QLatin1String("orders"))
+                stored = orderPatchFigures(*this, before, stored);
             if (stored.isEmpty())
                 continue;
+        }
+        if (!access.isService()) {
+            checkBillValues(table.name, stored);
+            if (table.name == QLatin1String("order_items"))
+                checkOrderLineChange(before, stored);
         }
         updateRows(table, stored, {rowid});
         if (published)
@@ -3279,7 +3319,26 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
     refuseLinesOfClosedOrders(table, rowids, access);
     refuseTabsOfClosedOrders(table, rowids, access);
     settleCompletedOrders(table, rowids);
+    refigureOrdersOf(table, rowids, access);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+// A member's lines refigure their orders: the store derives each figure.
+void StoreTransaction::refigureOrdersOf(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("order_items") || rowids.isEmpty())
+        return;
+    QStringList orderIds;
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement query = m_store.exec(
+            QStringLiteral("SELECT DISTINCT order_id FROM order_items WHERE rowid IN (%1)").arg(marks(chunk.size())), rowidBinds(chunk));
+        while (query.next()) {
+            if (!orderIds.contains(query.value(0).toString()))
+                orderIds.append(query.value(0).toString());
+        }
+    }
+    refigureOrders(*this, orderIds);
 }
 
 // The passcode changes only through kobu_change_admin_passcode, which asks

@@ -254,6 +254,7 @@ private:
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void refuseTabsOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
+    void refigureOrdersOf(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     // With range, keys are the first and last of a run of keys.
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,

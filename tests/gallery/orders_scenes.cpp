@@ -92,6 +92,47 @@ TEST_F(OrdersScenes, DetailOfEachStage)
     }
 }
 
+// An order stored before every amount was rounded (5 % of 269.50 kept as
+// 13.475, the total as 289.505), and one placed with GST: both in paise.
+TEST_F(OrdersScenes, DetailInPaise)
+{
+    OrdersTabState& state = showDay();
+    const auto seedOrder = [&](qint64 number, const Row& columns, const Row& line) {
+        Row row{{"restaurant_id", restaurantId}, {"order_number", number}, {"order_type", "dine_in"}, {"status", "served"},
+                {"customer_note", "Table 8"}, {"order_completed", true}, {"created_at", manualClock->nowUtc().toString(Qt::ISODateWithMs)}};
+        row.insert(columns);
+        const QString id = seedOne(QStringLiteral("orders"), row).value("id").toString();
+        Row item{{"restaurant_id", restaurantId}, {"order_id", id}, {"quantity", 1}};
+        item.insert(line);
+        seedOne(QStringLiteral("order_items"), item);
+        return id;
+    };
+    const QString stored = seedOrder(201,
+                                     {{"subtotal", 269.5}, {"charges", QVariantList{QVariantMap{{"id", "p"}, {"label", "Packing"}, {"amount", 33.48}}}},
+                                      {"charges_total", 33.48}, {"discount_percent", 5.0}, {"discount_percent_amount", 13.475},
+                                      {"discount_percent_label", "Festival"}, {"grand_total", 289.505}},
+                                     {{"item_name", "Festive Thali"}, {"unit_price", 269.5}});
+    const QString taxed = seedOrder(202,
+                                    {{"subtotal", 845.75}, {"charges", QVariantList{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 42.28}}}},
+                                     {"charges_total", 42.28}, {"discount_percent", 12.5}, {"discount_percent_amount", 105.72},
+                                     {"discount_percent_label", "Happy hour"}, {"grand_total", 782.31}},
+                                    {{"item_name", "Party Platter"}, {"unit_price", 845.75}, {"sac_code_snapshot", "996331"},
+                                     {"gst_percent_snapshot", 5.0}, {"cgst_percent_snapshot", 2.5}, {"sgst_percent_snapshot", 2.5}});
+    test::await(state.resetOrdersToToday());
+    settle();
+    for (const auto& [id, name] : {std::pair{stored, QStringLiteral("orders/detail-stored-with-fractions")},
+                                   std::pair{taxed, QStringLiteral("orders/detail-gst-in-paise")}}) {
+        for (const OrderSummary& order : state.orders()) {
+            if (order.id == id)
+                state.openDetail(order);
+        }
+        settle();
+        shoot(tab.get(), name, {.height = 1500});
+        state.handleShellBackButton();
+        test::processEvents();
+    }
+}
+
 TEST_F(OrdersScenes, Dialogs)
 {
     OrdersTabState& state = showDay();

@@ -3,6 +3,8 @@
 #include "app/features/analytics/analytics_periods.h"
 #include "app/shared/utils/order_line_names.h"
 #include "app/shared/utils/row_values.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <QHash>
 #include <QSet>
@@ -120,7 +122,7 @@ private:
 
 double lineRevenue(const AnalyticsOrderItemRow& line)
 {
-    return line.line_total > 0 ? line.line_total : double(line.quantity) * line.unit_price;
+    return roundToPaisa(line.line_total > 0 ? line.line_total : billLineTotal(line.unit_price, line.quantity));
 }
 
 qint64 lineQuantity(const AnalyticsOrderItemRow& line)

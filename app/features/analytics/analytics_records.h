@@ -126,9 +126,10 @@ struct AnalyticsOrderItemRow {
     // billLine, when given, gets the line as a bill's tax reads it.
     static AnalyticsOrderItemRow fromRow(const Row& row, OrderItemSummary* billLine = nullptr);
     // Every row of a table as fromRow reads it, onto lines; billLineFor
-    // gives, for a line's order id, where its bill line goes, or null.
+    // gives, for a line's order id and whether the line stored its GST
+    // rate, where its bill line goes, or null.
     static void appendFromTable(const ColumnTable& table, QList<AnalyticsOrderItemRow>& lines,
-                                const std::function<OrderItemSummary*(const QString& orderId)>& billLineFor = {});
+                                const std::function<OrderItemSummary*(const QString& orderId, bool taxStored)>& billLineFor = {});
 
     bool operator==(const AnalyticsOrderItemRow&) const = default;
 };

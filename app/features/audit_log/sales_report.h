@@ -94,7 +94,8 @@ public:
     ~SalesReportBilling();
     SalesReportBilling(const SalesReportBilling&) = delete;
     SalesReportBilling& operator=(const SalesReportBilling&) = delete;
-    // The bills of the page's orders that need no lines.
+    // Bills of the page's orders known without their lines (none: the
+    // lines say whether an order was placed with GST).
     SalesReportBills addOrders(const RowTable& orders);
     // Lines of the orders read; only those of waiting orders are kept.
     void addLines(const RowTable& lines);

@@ -10,7 +10,9 @@
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "backend/client/money.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
 
 #include <QLocale>
 #include <QSet>
@@ -45,7 +47,7 @@ double linesSubtotal(const QList<OrderItemSummary>& lines)
 {
     double sum = 0;
     for (const OrderItemSummary& line : lines)
-        sum += line.unit_price * line.quantity;
+        sum += billLineTotal(line.unit_price, line.quantity);
     return sum;
 }
 
@@ -85,7 +87,7 @@ QCoro::Task<MergedBillTax> mergedBillTax(MergedOrderSummary bill, bool receipt, 
         tax.bill = mergedOrderBill(bill, tax.setting, bill.items, 0);
         co_return tax;
     }
-    tax.setting = co_await loadOrderBillGstSetting(restaurantId);
+    tax.setting = mergedBillBasis(bill, co_await loadOrderBillGstSetting(restaurantId));
     auto prepare = orderItemsPreparedForBillTax(restaurantId, bill.items, tax.setting);
     const QList<OrderItemSummary> lines = co_await std::move(prepare);
     QHash<QString, double> gst;
@@ -109,7 +111,7 @@ OrderBill mergedSourceBill(const MergedSourceOrderSummary& source, const QList<O
     asOrder.charges = charges;
     asOrder.grand_total = source.totalAmount;
     asOrder.items = lines;
-    return orderBill(asOrder, setting, lines);
+    return orderBill(asOrder, lines, setting.enabled);
 }
 
 QCoro::Task<QList<OrderItemSummary>> sourceBillLines(QString restaurantId, QList<OrderItemSummary> lines,
@@ -134,7 +136,7 @@ QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double 
         OrderChargeLine line;
         line.id = QStringLiteral("merged-charges");
         line.label = QStringLiteral("Charges");
-        line.amount = kobuRoundBillMoney(bill.charges_total - gst);
+        line.amount = roundToPaisa(bill.charges_total - gst);
         lines << line;
     }
     if (gst > 0) {
@@ -145,6 +147,12 @@ QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double 
         lines << line;
     }
     return lines;
+}
+
+KobuOrderBillGstSetting mergedBillBasis(const MergedOrderSummary& bill, KobuOrderBillGstSetting setting)
+{
+    setting.enabled = std::any_of(bill.items.cbegin(), bill.items.cend(), [](const OrderItemSummary& line) { return line.tax_stored; });
+    return setting;
 }
 
 OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGstSetting& setting,
@@ -165,7 +173,7 @@ OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGst
     asOrder.flat_discount_label = QStringLiteral("Discount");
     asOrder.grand_total = bill.grand_total;
     asOrder.items = bill.items;
-    OrderBill merged = orderBill(asOrder, setting, billLines);
+    OrderBill merged = orderBill(asOrder, billLines, setting.enabled);
     merged.sumOfBilledParts = true;
     return merged;
 }

@@ -25,9 +25,14 @@ enum class OrderPdfDocumentType;
 // sources' automatic GST becomes a GST line, so the tax is counted once.
 // None when the total is not above 0.
 QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double autoGstInCharges = 0);
+// The restaurant's setting with `enabled` saying whether the merged bill's
+// lines were placed with GST (they stored their rates), whatever GST is
+// today: the basis every merged document bills it on.
+KobuOrderBillGstSetting mergedBillBasis(const MergedOrderSummary& bill, KobuOrderBillGstSetting setting);
 // The merged bill as one order's bill: its subtotal, its charges (the
 // sources' GST apart when the bill adds the lines' tax), its discount total
-// and its stored grand total. billLines are its lines prepared for the setting.
+// and its stored grand total. The setting is its basis (mergedBillBasis; a
+// kitchen ticket's adds no tax); billLines are its lines prepared for it.
 OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGstSetting& setting,
                           const QList<OrderItemSummary>& billLines, double sourcesAutoGst);
 // The automatic GST lines each bill's source orders carried into its stored

@@ -9,7 +9,9 @@
 #include "app/shared/utils/qr_image.h"
 #include "backend/client/backend.h"
 #include "app/shared/utils/order_line_names.h"
+#include "backend/client/money.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -152,7 +154,7 @@ QString upiPaymentUri(const RestaurantBrandingSettings& branding, const QString&
     const QList<std::pair<QString, QString>> parameters {
         {QStringLiteral("pa"), upiId},
         {QStringLiteral("pn"), brandingNameOr(branding, fallbackName.trimmed())},
-        {QStringLiteral("am"), QString::number(amount, 'f', 2)},
+        {QStringLiteral("am"), QString::number(roundToPaisa(amount), 'f', 2)},
         {QStringLiteral("cu"), QStringLiteral("INR")},
         {QStringLiteral("tn"), trimmedNote.isEmpty() ? QStringLiteral("Kobu Order Payment") : trimmedNote},
     };
@@ -164,29 +166,7 @@ QString upiPaymentUri(const RestaurantBrandingSettings& branding, const QString&
 
 QString indianGroupedAmount(double amount)
 {
-    if (!std::isfinite(amount) || amount < 0)
-        amount = 0;
-    QString fixed = QString::number(amount, 'f', 3);
-    while (fixed.endsWith(QLatin1Char('0')))
-        fixed.chop(1);
-    if (fixed.endsWith(QLatin1Char('.')))
-        fixed.chop(1);
-    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
-    QString whole = dot < 0 ? fixed : fixed.left(dot);
-    const QString fraction = dot < 0 ? QString() : fixed.mid(dot);
-    QString grouped;
-    if (whole.size() > 3) {
-        grouped = whole.right(3);
-        whole.chop(3);
-        while (whole.size() > 2) {
-            grouped = whole.right(2) + QLatin1Char(',') + grouped;
-            whole.chop(2);
-        }
-        grouped = whole + QLatin1Char(',') + grouped;
-    } else {
-        grouped = whole;
-    }
-    return grouped + fraction;
+    return formatIndianMoney(amount);
 }
 
 QString thermalBillDate(const QDateTime& date)
@@ -228,7 +208,7 @@ QList<QStringList> orderBillItemRows(const QList<OrderItemSummary>& lines)
         rows << QStringList {variant.isEmpty() ? line.item_name
                                                : orderLineNameWithoutVariant(line.item_name, line.variant_name) + QLatin1Char('\n') + variant,
                              QString::number(line.quantity), formatCurrency(line.unit_price),
-                             formatCurrency(line.unit_price * double(line.quantity))};
+                             formatCurrency(billLineTotal(line.unit_price, line.quantity))};
     }
     return rows;
 }

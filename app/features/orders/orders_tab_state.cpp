@@ -12,6 +12,7 @@
 #include "app/shared/utils/typed_number.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
 
 namespace kobu {
 
@@ -188,14 +189,15 @@ OrderBill OrdersTabState::billFor(const OrderSummary& order) const
 {
     const auto prepared = m_billLines.constFind(order.id);
     const bool fresh = prepared != m_billLines.cend() && prepared->size() == order.items.size();
-    return orderBill(order, m_billGstSetting, fresh ? *prepared : order.items);
+    return orderBill(order, fresh ? *prepared : order.items);
 }
 
 OrderBill OrdersTabState::mergedBillFor(const MergedOrderSummary& bill) const
 {
     const auto prepared = m_mergedBillLines.constFind(bill.id);
     const bool fresh = prepared != m_mergedBillLines.cend() && prepared->size() == bill.items.size();
-    return mergedOrderBill(bill, m_billGstSetting, fresh ? *prepared : bill.items, m_mergedSourcesGst.value(bill.id));
+    return mergedOrderBill(bill, mergedBillBasis(bill, m_billGstSetting), fresh ? *prepared : bill.items,
+                           m_mergedSourcesGst.value(bill.id));
 }
 
 QList<OrderSummary> OrdersTabState::filteredOrders() const
@@ -318,12 +320,17 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         auto mergedJob = loadDayMergedOrders(restaurant.id, interval, kDayLimit);
         QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
         const KobuOrderBillGstSetting billSetting = co_await loadOrderBillGstSetting(restaurant.id);
-        // Every bill of the day in one menu read: the orders', then the merged ones'.
+        // Every bill of the day placed with GST in one menu read: the
+        // orders', then the merged ones'. The others tax no lines.
         QList<QList<OrderItemSummary>> lineLists;
+        bool mergedWithGst = false;
         for (const OrderSummary& order : std::as_const(orders))
-            lineLists << order.items;
-        for (const MergedOrderSummary& bill : std::as_const(merged))
-            lineLists << bill.items;
+            lineLists << (orderBilledWithGst(order) ? order.items : QList<OrderItemSummary> {});
+        for (const MergedOrderSummary& bill : std::as_const(merged)) {
+            const bool withGst = mergedBillBasis(bill, billSetting).enabled;
+            mergedWithGst = mergedWithGst || withGst;
+            lineLists << (withGst ? bill.items : QList<OrderItemSummary> {});
+        }
         auto prepare = billLinesForMany(restaurant.id, lineLists, billSetting);
         const QList<QList<OrderItemSummary>> billLines = co_await std::move(prepare);
         // The merged bills' sources as they stand now: the GST they carried
@@ -333,7 +340,7 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         if (!merged.isEmpty()) {
             auto sourcesJob = loadMergedSources(restaurant.id, merged);
             const QHash<QString, OrderSummary> sources = co_await std::move(sourcesJob);
-            if (billSetting.enabled)
+            if (mergedWithGst)
                 mergedSourcesGst = mergedSourcesAutoGstIn(merged, sources);
             for (const MergedOrderSummary& bill : std::as_const(merged)) {
                 const QList<MergedSourceChange> changes = kobu::mergedSourceChanges(bill, sources);

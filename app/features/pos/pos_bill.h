@@ -29,7 +29,8 @@ struct PosBill {
     double chargesTotal = 0;
     double discountPercent = 0;
     double discountPercentAmount = 0;
-    // As typed, but never more than the rest of the bill, so the total stops at 0.
+    // As typed, but never more than the bill before tax: the total stops at
+    // the GST, which no discount takes off.
     double flatDiscount = 0;
     KobuBillTaxBreakdown breakdown;
     double gstTotal = 0;

@@ -4,6 +4,7 @@
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
 
 #include <QDateTime>
 
@@ -210,7 +211,7 @@ QCoro::Task<QVariantMap> writePosOrderDirectly(PosOrderRequest request)
                 {QStringLiteral("variant_name"), textOrNull(line.variantName)},
                 {QStringLiteral("unit_price"), line.unitPrice},
                 {QStringLiteral("quantity"), line.quantity},
-                {QStringLiteral("line_total"), line.unitPrice * double(line.quantity)}};
+                {QStringLiteral("line_total"), billLineTotal(line.unitPrice, line.quantity)}};
         if (request.gstEnabled) {
             row.insert(QStringLiteral("sac_code_snapshot"), line.sacCode);
             row.insert(QStringLiteral("gst_percent_snapshot"), line.gstPercent);

@@ -3,6 +3,7 @@
 #include "app/shared/printer/escpos_builders.h"
 #include "app/shared/printer/thermal_logo.h"
 #include "app/shared/utils/order_line_names.h"
+#include "backend/client/bill_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,7 @@ QByteArray escPosReceiptItemBytes(EscPosGenerator& generator, const OrderItemSum
     const int quantityB = std::max(1, quantityEnd - nameB);
 
     const QString columns = QString::number(item.quantity).rightJustified(quantityB, QLatin1Char(' ')) +
-                            escPosMoneyText(item.unit_price * double(item.quantity)).rightJustified(priceB, QLatin1Char(' '));
+                            escPosMoneyText(billLineTotal(item.unit_price, item.quantity)).rightJustified(priceB, QLatin1Char(' '));
     return itemBlock(generator, item, nameB, fontB, columns);
 }
 

@@ -1,6 +1,8 @@
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QJsonDocument>
+
 namespace kobu::test {
 namespace {
 
@@ -25,9 +27,13 @@ public:
                                                    {"grand_total", 398.0}})
                     .value("id")
                     .toString();
-        seed(QStringLiteral("order_items"),
-             {{{"restaurant_id", restaurant}, {"order_id", order}, {"item_name", "Thali"}, {"unit_price", 120.0}, {"quantity", 2}, {"line_total", 240.0}},
-              {{"restaurant_id", restaurant}, {"order_id", order}, {"item_name", "Lassi"}, {"unit_price", 79.0}, {"quantity", 2}, {"line_total", 158.0}}});
+        // Placed with GST at 5 %: the lines stored their rates.
+        const auto line = [this](const char* name, double price) {
+            return Row{{"restaurant_id", restaurant}, {"order_id", order}, {"item_name", name}, {"unit_price", price}, {"quantity", 2},
+                       {"line_total", price * 2}, {"gst_percent_snapshot", 5.0}, {"cgst_percent_snapshot", 2.5},
+                       {"sgst_percent_snapshot", 2.5}};
+        };
+        seed(QStringLiteral("order_items"), {line("Thali", 120.0), line("Lassi", 79.0)});
     }
 
     QVariantMap params(const QString& ownerId, const QString& shownStatus = QStringLiteral("Ready")) const
@@ -144,6 +150,24 @@ TEST_F(OwnerTabProcedureTest, NoRoleWritesATabEntryDirectly)
               .update({{"payment_method", "Cash"}, {"payment_cash_amount", 398.0}, {"payment_completed", true}, {"payment_status", "paid"}}));
     EXPECT_TRUE(storedOrder().value("payment_completed").toBool());
     EXPECT_EQ(tabRows(), before);
+}
+
+// The bill the tab writes down is the bill rule's: a lower total sent with
+// the tab is refused, and neither the order nor a tab entry is written.
+TEST_F(OwnerTabProcedureTest, TheBillWrittenDownIsTheBillRules)
+{
+    actAs(manager);
+    for (const QVariantMap& bill : {QVariantMap{{"grand_total", 1.0}},
+                                    QVariantMap{{"grand_total", 1.0}, {"charges", QVariantList{}}, {"charges_total", 0.0}},
+                                    QVariantMap{{"grand_total", 400.0},
+                                                {"charges", QVariantList{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 2.0}}}},
+                                                {"charges_total", 2.0}}}) {
+        QVariantMap sent = params(owner);
+        sent.insert("p_bill", bill);
+        EXPECT_FALSE(refusalOf(sent).isEmpty()) << QJsonDocument::fromVariant(bill).toJson().toStdString();
+        EXPECT_EQ(storedOrder().value("status"), QStringLiteral("ready"));
+        EXPECT_TRUE(tabRows().isEmpty());
+    }
 }
 
 TEST_F(OwnerTabProcedureTest, AFailingLedgerRowLeavesTheOrderUnchanged)

@@ -45,7 +45,8 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
     };
     const auto cases = [&](const Ids& target) {
         return QList<Case>{
-            {QStringLiteral("order_items"), {{"restaurant_id", a}, {"order_id", target.order}, {"item_name", "Dosa"}, {"quantity", 1}}},
+            {QStringLiteral("order_items"),
+             {{"restaurant_id", a}, {"order_id", target.order}, {"menu_item_id", inA.dish}, {"item_name", "Dosa"}, {"quantity", 1}}},
             {QStringLiteral("menu_variants"), {{"restaurant_id", a}, {"menu_item_id", target.dish}, {"name", "Large"}}},
             {QStringLiteral("menu_items"), {{"restaurant_id", a}, {"name", "Idli"}, {"category_id", target.category}}},
             {QStringLiteral("kobu_staff_attendance"), {{"restaurant_id", a}, {"staff_id", target.staff}, {"attendance_date", "2026-01-15"}, {"status", "present"}}},
@@ -71,7 +72,7 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
     }
     // Among rows written together, the one that crosses is found wherever
     // it stands.
-    const Row line{{"restaurant_id", a}, {"order_id", inA.order}, {"item_name", "Dosa"}, {"quantity", 1}};
+    const Row line{{"restaurant_id", a}, {"order_id", inA.order}, {"menu_item_id", inA.dish}, {"item_name", "Dosa"}, {"quantity", 1}};
     Row crossing = line;
     crossing.insert(QStringLiteral("order_id"), inB.order);
     for (const Rows& rows : {Rows{crossing, line, line}, Rows{line, crossing, line}, Rows{line, line, crossing}}) {

@@ -37,6 +37,9 @@ public:
         manager = createMember(restaurant, QStringLiteral("manager"));
         order = orderWith({});
         seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurant}, {"name", "Milk"}, {"current_quantity", 5.0}});
+        cake = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Cake"}, {"base_price", 100.0}, {"stock_enabled", false}})
+                   .value("id")
+                   .toString();
     }
 
     // An order of one line of tea at 20, with these columns.
@@ -67,7 +70,7 @@ public:
         return QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
     }
 
-    QString restaurant, waiter, manager, order;
+    QString restaurant, waiter, manager, order, cake;
     int orders = 0;
 };
 
@@ -136,7 +139,7 @@ TEST_F(ValueRulesTest, TheLinesOfASettledOrderCannotBeWrittenStraight)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString settled = orderWith(c.order);
-        const Row line{{"restaurant_id", restaurant}, {"order_id", settled}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
+        const Row line{{"restaurant_id", restaurant}, {"order_id", settled}, {"menu_item_id", cake}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
         actAs(waiter);
         EXPECT_EQ(refusal(backend().from(QStringLiteral("order_items")).insert(line)), QLatin1String(c.says));
         actAs(manager);
@@ -155,14 +158,14 @@ TEST_F(ValueRulesTest, TheLinesOfASettledOrderCannotBeWrittenStraight)
 
     // An open order still takes lines straight, whole units of at least one.
     actAs(waiter);
-    const Row cake{{"restaurant_id", restaurant}, {"order_id", order}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
-    EXPECT_EQ(await(backend().from(QStringLiteral("order_items")).insert(cake)).size(), 1);
+    const Row cakes{{"restaurant_id", restaurant}, {"order_id", order}, {"menu_item_id", cake}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
+    EXPECT_EQ(await(backend().from(QStringLiteral("order_items")).insert(cakes)).size(), 1);
     for (int quantity : {-3, 0}) {
-        Row wrong = cake;
+        Row wrong = cakes;
         wrong.insert(QStringLiteral("quantity"), quantity);
         EXPECT_THROW(await(backend().from(QStringLiteral("order_items")).insert(wrong)), BackendError) << quantity;
     }
-    Row half = cake;
+    Row half = cakes;
     half.insert(QStringLiteral("quantity"), 1.5);
     EXPECT_THROW(await(backend().from(QStringLiteral("order_items")).insert(half)), BackendError);
 }

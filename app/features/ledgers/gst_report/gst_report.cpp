@@ -6,6 +6,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/stock_corrections.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/bill_rule.h"
 #include "backend/client/money.h"
 
 #include <QBuffer>
@@ -102,7 +103,7 @@ const QVariant& firstStored(const RowTable& table, qsizetype row, qsizetype snap
 
 double roundedMoney(double value)
 {
-    return std::round(value * 100) / 100;
+    return roundToPaisa(value);
 }
 
 QString trimmed(const Row& row, const char* column)
@@ -350,10 +351,10 @@ SalesLineFigures salesLineFigures(const TavinGstSalesRecord& line, double confir
 {
     SalesLineFigures figures {line.gstPercent, line.taxable + line.gst, {}};
     if (line.fromBill) {
-        // The tax the bill charged (none for an exempt line), its halves
-        // adding up to it.
+        // The tax the bill charged (none for an exempt line): its part of
+        // the bill's own halves.
         const qint64 gstPaise = paise(line.gst);
-        const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
+        const qint64 cgstPaise = paise(line.cgst);
         figures.tax = {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100, static_cast<double>(gstPaise - cgstPaise) / 100};
     } else {
         // A bill placed without GST had it in its prices: the gross is
@@ -715,8 +716,7 @@ QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, 
     return builder.candidates();
 }
 
-TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
-                                           const QList<QList<OrderItemSummary>>& prepared)
+TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const QList<QList<OrderItemSummary>>& prepared)
 {
     TavinGstSalesBills bills;
     bills.reserve(orders.size());
@@ -725,7 +725,7 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
         const QString id = order.id.trimmed();
         if (id.isEmpty() || bills.contains(id))
             continue;
-        bills.emplace(id, orderBill(order, setting, i < prepared.size() ? prepared[i] : order.items));
+        bills.emplace(id, orderBill(order, i < prepared.size() && !prepared[i].isEmpty() ? prepared[i] : order.items));
     }
     return bills;
 }
@@ -820,7 +820,7 @@ QList<OrderSummary> TavinGstBillInputs::orders(const RowTable& orders, const QLi
         if (!(order.subtotal > 0)) {
             order.subtotal = 0;
             for (const OrderItemSummary& line : std::as_const(order.items))
-                order.subtotal += line.unit_price * double(line.quantity);
+                order.subtotal += billLineTotal(line.unit_price, line.quantity);
         }
         const QVariant& charges = cell(orders, row, chargesAt);
         if (!isNullValue(charges))
@@ -849,11 +849,10 @@ double tavinGstBillCharged(const OrderBill& bill)
     return stored;
 }
 
-QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool gstEnabled, const BillMenuRatesById& menuRates)
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, const BillMenuRatesById& menuRates)
 {
     // A bill that adds no tax now still charges the GST lines its order
-    // stored (GST turned off after the order was placed): they go to the
-    // lines by the rates stored with them.
+    // stored: they go to the lines by the rates stored with them.
     const double tax = tavinGstBillCharged(bill);
     KobuBillTaxBreakdown storedBreakdown;
     const KobuBillTaxBreakdown* breakdown = &bill.breakdown;
@@ -865,12 +864,12 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool g
     QList<TavinGstSalesLineTax> lines;
     lines.reserve(bill.lines.size());
     for (const OrderItemSummary& line : bill.lines) {
-        const double gross = line.unit_price * static_cast<double>(line.quantity);
-        // While GST is on, a line that stored its rate was placed with it:
-        // it keeps that rate, and an exempt one no tax, whatever the bill's
-        // tax adds up to.
-        const bool billed = charged || (gstEnabled && line.tax_stored);
-        const auto menu = billed || line.tax_stored ? menuRates.cend() : menuRates.constFind(line.menu_item_id.trimmed());
+        const double gross = billLineTotal(line.unit_price, line.quantity);
+        // A line that stored its rate was placed with GST: it keeps that
+        // rate, and an exempt one no tax, whatever GST is today and
+        // whatever the bill's tax adds up to.
+        const bool billed = charged || line.tax_stored;
+        const auto menu = billed ? menuRates.cend() : menuRates.constFind(line.menu_item_id.trimmed());
         if (menu != menuRates.cend())
             lines.append({menu->sacCode, menu->gstPercent, gross, 0, false});
         else
@@ -897,23 +896,31 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool g
         }
     }
     // The tax (a recorded bill's stored GST line) goes to the groups by the
-    // tax each computes, then to a group's lines by subtotal.
+    // tax each computes; a group's CGST and SGST are its own halves (of a
+    // stored tax, in their proportion), and go to its lines by subtotal.
     QList<double> groupWeights;
     groupWeights.reserve(groups.size());
     for (qsizetype g = 0; g < groups.size(); ++g)
         groupWeights.append(members[g].isEmpty() ? 0.0 : static_cast<double>(paise(groups[g].taxAmount)));
     const QList<qint64> groupShares = paiseShares(paise(tax), groupWeights);
     for (qsizetype g = 0; g < groups.size(); ++g) {
+        const KobuBillTaxGroup& group = groups[g];
+        const qint64 groupTax = paise(group.taxAmount);
+        const qint64 groupCgst = groupShares[g] == groupTax
+            ? paise(group.cgstAmount)
+            : paiseShares(groupShares[g], {static_cast<double>(paise(group.cgstAmount)), static_cast<double>(paise(group.sgstAmount))}).value(0);
         QList<double> lineWeights;
         lineWeights.reserve(members[g].size());
         for (const qsizetype i : std::as_const(members[g]))
             lineWeights.append(static_cast<double>(paise(lines[i].taxable)));
-        const QList<qint64> lineShares = paiseShares(groupShares[g], lineWeights);
+        const QList<qint64> cgstShares = paiseShares(groupCgst, lineWeights);
+        const QList<qint64> sgstShares = paiseShares(groupShares[g] - groupCgst, lineWeights);
         for (qsizetype m = 0; m < members[g].size(); ++m) {
             TavinGstSalesLineTax& line = lines[members[g][m]];
-            line.sacCode = groups[g].sacCode;
-            line.gstPercent = groups[g].gstPercent;
-            line.gst = static_cast<double>(lineShares[m]) / 100;
+            line.sacCode = group.sacCode;
+            line.gstPercent = group.gstPercent;
+            line.gst = static_cast<double>(cgstShares[m] + sgstShares[m]) / 100;
+            line.cgst = static_cast<double>(cgstShares[m]) / 100;
         }
     }
     return lines;
@@ -980,7 +987,6 @@ std::optional<double> tavinParseGstRate(const QString& text)
 }
 
 struct TavinGstSalesBuilder::State {
-    bool gstEnabled = false;
     BillMenuRatesById menuRates;
     LocalTimeCache times;
     WordedOnce<QString> titles {tavinTitleCase};
@@ -1012,9 +1018,8 @@ TavinGstSalesBuilder::TavinGstSalesBuilder()
 
 TavinGstSalesBuilder::~TavinGstSalesBuilder() = default;
 
-void TavinGstSalesBuilder::setBilling(bool gstEnabled, BillMenuRatesById menuRates)
+void TavinGstSalesBuilder::setBilling(BillMenuRatesById menuRates)
 {
-    m_state->gstEnabled = gstEnabled;
     m_state->menuRates = std::move(menuRates);
 }
 
@@ -1068,7 +1073,7 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
                                      state.titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid});
                 found = byOrder.insert(orderId, {qint32(sales.orders.size() - 1),
                                                  {bill == bills.cend() ? QList<TavinGstSalesLineTax> {}
-                                                                       : tavinGstSalesLineTaxes(*bill, state.gstEnabled, state.menuRates)}});
+                                                                       : tavinGstSalesLineTaxes(*bill, state.menuRates)}});
             }
             current = &*found;
         }
@@ -1078,11 +1083,11 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
         const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
             ? orderLines.lines[orderLines.next++]
             : TavinGstSalesLineTax {cleanSac(state.sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
-                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
+                                    billLineTotal(doubleValue(item(unitPriceAt)), quantity), 0, false};
         const QString itemName = cellText(item(itemNameAt));
         (line.fromBill ? sales.sources.bills : sales.sources.confirmation) = true;
         sales.lines.append({current->order, state.text(itemName.isEmpty() ? orderItem : itemName), state.text(cellText(item(variantNameAt))),
-                            state.text(line.sacCode), quantity, line.gstPercent, line.taxable, line.gst, line.fromBill});
+                            state.text(line.sacCode), quantity, line.gstPercent, line.taxable, line.gst, line.fromBill, line.cgst});
     }
 }
 
@@ -1098,7 +1103,7 @@ TavinGstSales tavinGstSalesOf(const TavinGstCalculatorData& data)
     if (!data.sales.lines.isEmpty() || data.orderItems.rowCount == 0)
         return data.sales;
     TavinGstSalesBuilder builder;
-    builder.setBilling(data.gstEnabled, tavinGstMenuRates(data.menuItems));
+    builder.setBilling(tavinGstMenuRates(data.menuItems));
     builder.add(data.orders, data.orderItems, data.bills);
     return builder.take();
 }

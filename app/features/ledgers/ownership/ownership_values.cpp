@@ -1,6 +1,7 @@
 #include "app/features/ledgers/ownership/ownership_values.h"
 
 #include "app/shared/bill/bill_tax.h"
+#include "app/shared/bill/order_bill.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/stock_corrections.h"
@@ -38,7 +39,22 @@ QString shortId(const QVariant& value, const QString& fallback)
 TavinPayoutDetailLine line(const QVariant& when, const QString& reference, const QString& description, const QVariant& amount,
                            const QString& ownerId = {})
 {
-    return {localDateTimeValue(when), reference, description, doubleValue(amount), ownerId, std::nullopt};
+    return {localDateTimeValue(when), reference, description, roundToPaisa(doubleValue(amount)), ownerId, std::nullopt};
+}
+
+// An order row of the payout's read as the bill function reads it.
+OrderSummary payoutOrder(const Row& row)
+{
+    OrderSummary order;
+    order.id = text(row, "id");
+    order.status = dbStatusToUi(text(row, "status"));
+    order.subtotal = doubleValue(row.value(QStringLiteral("subtotal")));
+    order.grand_total = doubleValue(row.value(QStringLiteral("grand_total")));
+    order.discount_percent_amount = doubleValue(row.value(QStringLiteral("discount_percent_amount")));
+    order.flat_discount = doubleValue(row.value(QStringLiteral("flat_discount")));
+    order.payment_completed = storedTrue(row.value(QStringLiteral("payment_completed")));
+    order.charges = decodeOrderCharges(row.value(QStringLiteral("charges")));
+    return order;
 }
 
 // The active owner a tab belongs to: by its owner id; by name only when
@@ -153,7 +169,7 @@ void settle(TavinPayoutSummary& summary)
             continue;
         double running = 0;
         for (int i = 0; i < receivers.size(); ++i) {
-            const double amount = i == receivers.size() - 1 ? debt - running : receivers[i]->appliedPercent / weight * debt;
+            const double amount = roundToPaisa(i == receivers.size() - 1 ? debt - running : receivers[i]->appliedPercent / weight * debt);
             running += amount;
             if (std::fabs(amount) > 0.005)
                 summary.settlementLines.append({debtor.ownerName, receivers[i]->ownerName, amount});
@@ -242,8 +258,8 @@ double tavinLinesTotal(const QList<TavinPayoutDetailLine>& lines)
 {
     double total = 0;
     for (const TavinPayoutDetailLine& detail : lines)
-        total += detail.amount;
-    return total;
+        total += roundToPaisa(detail.amount);
+    return roundToPaisa(total);
 }
 
 TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, const TavinPayoutRows& rows)
@@ -258,9 +274,11 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         const QString status = dbStatusToUi(text(order, "status"));
         if (status == QLatin1String("Cancelled") || status == QLatin1String("Tabbed"))
             continue;
-        const double grandTotal = doubleValue(order.value(QStringLiteral("grand_total")));
+        // Each order as its bill reads it (to the paisa), less the GST it
+        // stored: what it was placed under, whatever GST is today.
+        const double grandTotal = orderBill(payoutOrder(order), {}).grandTotal;
         const double tax = kobuStoredAutoGstChargeTotal(decodeOrderCharges(order.value(QStringLiteral("charges"))));
-        summary.salesTotal += std::max(0.0, grandTotal - tax);
+        summary.salesTotal = roundToPaisa(summary.salesTotal + std::max(0.0, roundToPaisa(grandTotal - tax)));
         if (tax > 0)
             ++summary.salesWithGstTakenOff;
     }
@@ -293,8 +311,8 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
     summary.stockPurchaseTotal = roundToPaisa(tavinLinesTotal(summary.stockPurchaseLines));
     summary.stockDeductionTotal = roundToPaisa(tavinLinesTotal(summary.stockDeductionLines));
     summary.stockPurchasesTakenOff = inputs.includeStockPurchases;
-    summary.profitPool = summary.salesTotal - summary.salaryPaidTotal
-        - (summary.stockPurchasesTakenOff ? summary.stockPurchaseTotal : summary.stockDeductionTotal);
+    summary.profitPool = roundToPaisa(summary.salesTotal - summary.salaryPaidTotal
+                                      - (summary.stockPurchasesTakenOff ? summary.stockPurchaseTotal : summary.stockDeductionTotal));
 
     const QList<TavinOwnerRecord>& owners = rows.owners;
     QList<double> shares;
@@ -310,29 +328,42 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         double allotted = 0;
         int largest = 0;
         for (int i = 0; i < owners.size(); ++i) {
-            base[i] = shareSum > 0 ? shares[i] / shareSum * summary.profitPool : 0;
+            base[i] = shareSum > 0 ? roundToPaisa(shares[i] / shareSum * summary.profitPool) : 0;
             allotted += base[i];
             if (shares[i] > shares[largest])
                 largest = i;
         }
-        if (std::fabs(summary.profitPool - allotted) > 0.0001)
-            base[largest] += summary.profitPool - allotted;
+        // The shares add up to the pool to the paisa: what rounding left goes to the largest.
+        const double left = roundToPaisa(summary.profitPool - allotted);
+        if (left != 0)
+            base[largest] = roundToPaisa(base[largest] + left);
     }
     for (const TavinPayoutDetailLine& tab : summary.ownerTabLines) {
         const int k = tabOwnerIndex(tab, owners);
         if (k < 0)
             continue;
-        own[k] += tab.amount;
+        own[k] = roundToPaisa(own[k] + tab.amount);
         if (!(tab.amount > 0) || !(shareSum > 0) || !(shareSum - shares[k] > 0))
             continue;
+        // The others take the tab back by their shares, to the paisa; the
+        // last of them what rounding leaves, so they take back all of it.
+        int last = -1;
         for (int j = 0; j < owners.size(); ++j) {
             if (j != k && shares[j] > 0)
-                recovery[j] += shares[j] / (shareSum - shares[k]) * tab.amount;
+                last = j;
+        }
+        double taken = 0;
+        for (int j = 0; j < owners.size(); ++j) {
+            if (j == k || !(shares[j] > 0))
+                continue;
+            const double part = roundToPaisa(j == last ? tab.amount - taken : shares[j] / (shareSum - shares[k]) * tab.amount);
+            taken = roundToPaisa(taken + part);
+            recovery[j] = roundToPaisa(recovery[j] + part);
         }
     }
     for (int i = 0; i < owners.size(); ++i) {
         summary.ownerShareLines.append({owners[i].name, owners[i].sharePercent, shareSum > 0 ? shares[i] / shareSum * 100 : 0, base[i],
-                                        own[i], recovery[i], base[i] - own[i] + recovery[i]});
+                                        own[i], recovery[i], roundToPaisa(base[i] - own[i] + recovery[i])});
     }
     settle(summary);
     return summary;

@@ -436,7 +436,9 @@ QCoro::Task<TavinPayoutSummary> SettingsTavinOwnershipWork::loadTavinPayoutSumma
     const QString restaurantId = frame().restaurant().id;
     TavinPayoutRows rows;
     rows.orders = co_await readAllTavinRows(
-        rangeRead(QStringLiteral("orders"), QStringLiteral("id, order_number, grand_total, charges, status, created_at"), restaurantId,
+        rangeRead(QStringLiteral("orders"), QStringLiteral("id, order_number, subtotal, grand_total, charges, discount_percent_amount, "
+                                                      "flat_discount, status, payment_completed, created_at"),
+                  restaurantId,
                   QStringLiteral("created_at"), inputs));
     if (inputs.includeOwnerTabs) {
         rows.ownerTabs = co_await readAllTavinRows(rangeRead(

@@ -2,6 +2,7 @@
 
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/money.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -192,9 +193,10 @@ QString tavinPdfCurrency(double amount, bool withSign)
 {
     if (!std::isfinite(amount))
         return QStringLiteral("INR 0");
-    const double shown = withSign ? std::fabs(amount) : (amount > 0 ? amount : 0);
-    const QString text = QStringLiteral("INR ") + formatIndianNumber(shown);
-    return withSign && amount < 0 ? QStringLiteral("-") + text : text;
+    const double paisa = roundToPaisa(amount);
+    const double shown = withSign ? std::fabs(paisa) : (paisa > 0 ? paisa : 0);
+    const QString text = QStringLiteral("INR ") + formatIndianMoney(shown);
+    return withSign && paisa < 0 ? QStringLiteral("-") + text : text;
 }
 
 QString tavinPdfSafeText(const QString& text, int maxLength)

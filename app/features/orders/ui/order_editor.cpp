@@ -17,6 +17,7 @@
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/scroll_place.h"
 #include "backend/client/text_limits.h"
+#include "backend/client/bill_rule.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -143,7 +144,7 @@ QWidget* OrderEditView::buildContent()
         name->setObjectName(QStringLiteral("orders-edit-item-name"));
         texts->addWidget(name);
         QLabel* figures = styledLabel(lineAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity)
-                                          + QStringLiteral(" = ") + lineAmount(line.unit_price * double(line.quantity)),
+                                          + QStringLiteral(" = ") + lineAmount(billLineTotal(line.unit_price, line.quantity)),
                                       600, 12, TextTone::Muted, row);
         figures->setObjectName(QStringLiteral("orders-edit-item-figures"));
         keepPlainLetters(figures);

@@ -202,7 +202,7 @@ TEST(SalesReportFigures, BillsUnderGstMatchTheOneBillFunction)
     const SalesReport report(rows, bills);
     for (const Row& row : orders) {
         const OrderSummary order = OrderSummary::fromRow(row, lines);
-        const OrderBill expected = orderBill(order, gst, order.items);
+        const OrderBill expected = orderBill(order, order.items);
         const QString id = row.value("id").toString();
         ASSERT_TRUE(bills.contains(id)) << id.toStdString();
         EXPECT_DOUBLE_EQ(bills.value(id).grandTotal, expected.grandTotal) << id.toStdString();
@@ -690,7 +690,7 @@ TEST_F(SalesReportWorkTest, BillsOfOrdersReadOverSeveralPagesMatchTheOneBillFunc
     for (const Row& row : stored) {
         const Rows own {lines[2 * stored.indexOf(row)], lines[2 * stored.indexOf(row) + 1]};
         const OrderSummary order = OrderSummary::fromRow(row, own);
-        (order.payment_completed ? paid : open) += std::max(0.0, orderBill(order, gst, order.items).grandTotal);
+        (order.payment_completed ? paid : open) += std::max(0.0, orderBill(order, order.items).grandTotal);
     }
     EXPECT_GT(open, 603 * 140.0);
 

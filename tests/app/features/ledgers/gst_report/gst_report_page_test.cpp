@@ -356,6 +356,8 @@ TEST_F(GstReportPageTest, ACookIsRefusedByTheRunAndTheScreen)
 // optional and falls back to the even split.
 TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
 {
+    // A line's stored rate; none when it was placed with GST off.
+    constexpr double placedWithoutGst = -1;
     struct Line {
         double price;
         qint64 quantity;
@@ -377,11 +379,18 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         {"5 % on 60/40", true, {{240, 1, 5, 5}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
         {"12 % on 60/40", true, {{240, 1, 12, 12}}, 0, {"996331|12%|268.80|240.00|17.28|11.52|28.80"}},
         {"18 % on 60/40", true, {{120, 2, 18, 18}}, 0, {"996331|18%|283.20|240.00|25.92|17.28|43.20"}},
-        // No GST on the bill: prices include it, split at the line's own rate...
-        {"GST off", false, {{240, 1, 5, 5}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
+        // Placed with GST off, no GST on the bill: prices include it, split at
+        // its menu item's rate...
+        {"GST off", false, {{240, 1, 5, placedWithoutGst}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
         // ... or at the rate confirmed for its code.
-        {"GST off, 12 % confirmed", false, {{240, 1, 5, 5}}, 0, {"996331|12%|240.00|214.29|15.43|10.28|25.71"},
+        {"GST off, 12 % confirmed", false, {{240, 1, 5, placedWithoutGst}}, 0, {"996331|12%|240.00|214.29|15.43|10.28|25.71"},
          {{QStringLiteral("SAC:996331"), 12}}},
+        // Whatever GST is today: placed with GST off, switched on since...
+        {"GST switched on since", true, {{240, 1, 5, placedWithoutGst}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
+        // ... and placed with GST, switched off since, at its stored rate.
+        {"GST switched off since", false, {{240, 1, 18, 5}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        {"exempt, GST switched off since", false, {{20, 1, 0, 0}}, 0, {"996331|0%|20.00|20.00|0.00|0.00|0.00"},
+         {{QStringLiteral("SAC:996331"), 5}}},
         // The receipt still shows the GST line the payment recorded.
         {"paid at 5 %, GST off since", false, {{240, 1, 18, 5}}, 12, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
         // The rate the line was placed with, beside the tax it paid, whatever is confirmed.
@@ -423,10 +432,11 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
                                                                              {"sac_code", QLatin1String(line.menuSac)}, {"gst_percent", line.menuRate}})
                                          .value("id")
                                          .toString();
-            itemRows << seedOne(QStringLiteral("order_items"),
-                                {{"restaurant_id", restaurantId}, {"order_id", orderRow.value("id")}, {"menu_item_id", menuItem}, {"item_name", "Thali"},
-                                 {"unit_price", line.price}, {"quantity", line.quantity}, {"sac_code_snapshot", "996331"},
-                                 {"gst_percent_snapshot", line.snapshotRate}});
+            Row item{{"restaurant_id", restaurantId}, {"order_id", orderRow.value("id")}, {"menu_item_id", menuItem}, {"item_name", "Thali"},
+                     {"unit_price", line.price}, {"quantity", line.quantity}};
+            if (line.snapshotRate != placedWithoutGst)
+                item.insert({{"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", line.snapshotRate}});
+            itemRows << seedOne(QStringLiteral("order_items"), item);
         }
 
         const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(today().addDays(-5), today()));
@@ -669,7 +679,7 @@ TEST_P(GstReportPiecesTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
     for (const OrderSummary& order : std::as_const(whole))
         lineLists.append(order.items);
     const TavinGstSalesBills onePass =
-        buildTavinGstSalesBills(whole, setting, await(billLinesForMany(restaurantId, std::move(lineLists), setting)));
+        buildTavinGstSalesBills(whole, await(billLinesForMany(restaurantId, std::move(lineLists), setting)));
     ASSERT_EQ(onePass.size(), sales.orders.size());
     QHash<QString, qint64> gstPaise;
     QHash<QString, qsizetype> billLines;

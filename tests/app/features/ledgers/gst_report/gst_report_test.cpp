@@ -156,10 +156,9 @@ TEST(GstBills, OwnBillInputsDecideTheSameBills)
     const QList<OrderSummary> expected = OrderSummary::listFromRows(orders, items);
     const QList<OrderSummary> own = tavinGstBillOrders(RowTable::fromRows(orders), RowTable::fromRows(items));
     ASSERT_EQ(own.size(), expected.size());
-    for (const KobuOrderBillGstSetting& setting : {KobuOrderBillGstSetting {true, 50, 50}, KobuOrderBillGstSetting {true, 60, 40},
-                                                   KobuOrderBillGstSetting {}}) {
-        const TavinGstSalesBills want = buildTavinGstSalesBills(expected, setting);
-        const TavinGstSalesBills got = buildTavinGstSalesBills(own, setting);
+    {
+        const TavinGstSalesBills want = buildTavinGstSalesBills(expected);
+        const TavinGstSalesBills got = buildTavinGstSalesBills(own);
         ASSERT_EQ(got.keys(), want.keys());
         for (auto it = want.cbegin(); it != want.cend(); ++it) {
             const OrderBill& bill = got[it.key()];
@@ -192,7 +191,7 @@ TavinGstCalculatorData sampleData()
     const Rows items {orderItem("Tea, masala", "996331", 18, 118, "0"), orderItem("Tea", "996331", 18, 50, "2.5")};
     data.orders = RowTable::fromRows(sampleOrders());
     data.orderItems = RowTable::fromRows(items);
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items));
     data.stockMovements = {movement("wastage", "kitchen", "1", 5, 999), movement("adjust", "Supplier_Invoice", "12.34-56 789", 12, 1120),
                            movement("purchase", "", "", 12, 500), movement("purchase", "", "", 5, 500)};
     data.menuItems = {menuItem("Tea", "996331", 5, 118)};
@@ -289,7 +288,7 @@ TEST(GstTable, ExemptBillsStayExemptAndItemsKeepTheirRates)
     data.menuItems = menu;
     data.orders = RowTable::fromRows(orders);
     data.orderItems = RowTable::fromRows(items);
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(orders, items), {true, 50, 50});
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(orders, items));
     data.rateCandidates = buildTavinGstRateCandidates(data.menuItems, data.orderItems, {}, {});
     // A rate confirmed for the whole code changes no item's own.
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {{"SAC:996331", 5}}, "W", QDateTime({2026, 2, 1}, {9, 30}));
@@ -309,6 +308,32 @@ TEST(GstTable, ExemptBillsStayExemptAndItemsKeepTheirRates)
     EXPECT_TRUE(tavinGstPdfRateNote(data).startsWith(basis));
     EXPECT_EQ(detailCells(table, 15, {5, 9, 10, 13}, "Menu Master - SAC Reference"),
               (QStringList {"Mineral Water 1L|0|20.00|0.00", "Biryani|12|250.00|30.00", "Thali|5|100.00|5.00"}));
+}
+
+// Two lines of 10.10 at 5 %: the bill charged CGST 0.51 and SGST 0.51 (the
+// halves of 20.20), while each line's own halves (0.26 and 0.25 twice)
+// piled the odd paise on CGST: 0.52 and 0.50. Every line takes its part of
+// the bill's own halves, so the report files what the bills charged.
+TEST(GstTable, CgstAndSgstAreEachBillsOwnHalves)
+{
+    const QVariantList gstLine {QVariantMap {{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 1.02}}};
+    const Rows orders {{{"id", "o1"}, {"order_number", "118"}, {"status", "completed"}, {"subtotal", 20.2}, {"grand_total", 21.22},
+                        {"payment_completed", true}, {"charges", gstLine}}};
+    Rows items {orderItem("Tea", "996331", 5.0, 10.1, 1), orderItem("Coffee", "996331", 5.0, 10.1, 1)};
+    for (Row& item : items)
+        item.insert({{"cgst_percent_snapshot", 2.5}, {"sgst_percent_snapshot", 2.5}});
+    TavinGstCalculatorData data;
+    data.from = data.to = {2026, 1, 5};
+    data.orders = RowTable::fromRows(orders);
+    data.orderItems = RowTable::fromRows(items);
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(orders, items));
+    const OrderBill& bill = data.bills.value("o1");
+    ASSERT_DOUBLE_EQ(bill.breakdown.totalCgst, 0.51);
+    ASSERT_DOUBLE_EQ(bill.breakdown.totalSgst, 0.51);
+    const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
+    EXPECT_EQ(joined(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6)), "2|21.22|20.20|0.51|0.51|1.02");
+    // Each line's halves add up to its GST, and the lines' to the bill's.
+    EXPECT_EQ(detailCells(table, 14, {2, 9, 10, 11}), (QStringList {"Tea|0.26|0.26|0.52", "Coffee|0.25|0.25|0.50"}));
 }
 
 // A purchase reversed in full counts nowhere, one corrected after the
@@ -627,7 +652,7 @@ TEST(GstFiles, PdfCutsLongSectionsAndKeepsCellsPdfSafe)
         items.append(orderItem(i == 0 ? "Caf\u00e9 Special" : "Tea", "996331", 18, 118, 1));
     items.append(orderItem(QByteArray(300, 'x').constData(), "996331", 18, 10, 1));
     data.orderItems = RowTable::fromRows(items);
-    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items), {true, 50, 50});
+    data.bills = buildTavinGstSalesBills(OrderSummary::listFromRows(sampleOrders(), items));
     data.stockMovements.clear();
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
     const QByteArray bytes = QCoro::waitFor(buildTavinGstReportPdfBytes(table, data, "W", QImage(), QDateTime({2026, 2, 1}, {9, 30})));

@@ -101,6 +101,13 @@ TEST(OwnershipPayout, SharesTabsRecoveryAndSettlement)
          withPool(0, {owner("r1", "Ravi  Kumar", 50), owner("r2", "Ravi Kumar", 50)}, {tab("", "ravi kumar", 40)}),
          {{0, 40, 0, -40}, {0, 0, 40, 40}},
          {{"Ravi  Kumar", "Ravi Kumar", 40}}},
+        // Shares of 776.05 showed as 263.857 and 256.0965: each share is to
+        // the paisa and what rounding leaves goes to the largest; a tab is
+        // taken back to the paisa, all of it.
+        {"shares to the paisa, adding up to the pool",
+         withPool(776.05, {owner("a", "A", 34), owner("b", "B", 33), owner("c", "C", 33)}, {tab("b", "B", 10.01)}),
+         {{263.85, 0, 5.08, 268.93}, {256.1, 10.01, 0, 246.09}, {256.1, 0, 4.93, 261.03}},
+         {}},
         {"a negative pool keeps its sign in every share",
          withCosts(300, {owner("a", "A", 2), owner("b", "B", 1)}),
          {{-200, 0, 0, -200}, {-100, 0, 0, -100}},
@@ -293,7 +300,7 @@ TEST(OwnershipPayout, DaySummaryGroupsLinesByLocalDay)
     };
     const QList<QStringList> rows = tavinPayoutDateSummaryRows(lines);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026 (with 2 corrections entered after the period)", "4", "INR 7.5"}));
+    EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026 (with 2 corrections entered after the period)", "4", "INR 7.50"}));
     EXPECT_EQ(rows[1], (QStringList {"Date not available", "1", "INR 5"}));
     EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026 (with a correction entered 20 Apr 2026)", "2", "INR 0"}));
     EXPECT_EQ(rows[3], (QStringList {"04 Mar 2026", "1", "-INR 40"}));
