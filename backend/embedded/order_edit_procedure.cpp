@@ -249,8 +249,8 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
     // The tab writes the bill down as the bill rule makes it, never other
     // figures; an order completed only now takes the store's time.
     checkBillValues(QStringLiteral("orders"), patch);
-    patch = orderPatchFigures(transaction, order, patch, ChargesForm::given);
     checkOrderBillChange(order, patch, transaction.factsOf(QStringLiteral("orders"), order, patch));
+    patch = orderPatchFigures(transaction, order, patch, ChargesForm::given);
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
 
     // The ledger row last: when it cannot be written, the transaction takes

@@ -522,22 +522,22 @@ TEST_F(OrderEditViewTest, TheGstLineStaysWhileTheBillAddsGst)
     EXPECT_DOUBLE_EQ(tab->state()->billFor(saved).grandTotal, total);
 }
 
-TEST_F(OrderEditViewTest, TheGstLineMayGoWhileTheBillAddsNone)
+// An order placed with GST keeps billing it after GST is turned off (its
+// stored GST line says how it was placed), so its line is not offered for
+// removal then either, and the saved total is the bill's.
+TEST_F(OrderEditViewTest, TheGstLineOfAnOrderPlacedWithGstStaysAfterGstIsTurnedOff)
 {
-    // GST off, and lines placed without a rate: the bill counts the stored
-    // line as a charge, so taking it off is the bill's too.
     seedGstOrder();
     openEditPage();
-    QAbstractButton* remove = buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge"));
-    ASSERT_NE(remove, nullptr);
-    QTest::mouseClick(remove, Qt::LeftButton);
-    processEvents();
-    EXPECT_EQ(chargeRow(QStringLiteral("GST Amount")), nullptr);
+    ASSERT_NE(chargeRow(QStringLiteral("GST Amount")), nullptr);
+    EXPECT_EQ(buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge")), nullptr);
+    EXPECT_NE(buttonNamed(chargeRow(QStringLiteral("Packing")), QStringLiteral("Remove charge")), nullptr);
     saveAndSettle();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     const OrderSummary saved = reloadedOrder(*tab->state(), orderId);
-    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 350);
-    EXPECT_DOUBLE_EQ(tab->state()->billFor(saved).grandTotal, 350);
+    // 330 of dishes, 5 % of it in GST and 20 of packing.
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 366.5);
+    EXPECT_DOUBLE_EQ(tab->state()->billFor(saved).grandTotal, 366.5);
 }
 
 } // namespace
