@@ -779,8 +779,17 @@ QCoro::Task<> OrdersTabState::autoPrintKotAfterAccept(OrderSummary acceptedOrder
         const bool enabled = co_await std::move(read);
         if (!action.current())
             co_return;
-        if (enabled)
+        if (enabled) {
             co_await printKotOnAccept(acceptedOrder);
+        } else {
+            // The switch and the printers are kept per computer: an Accept
+            // where neither is set up prints nothing, and says so, since the
+            // kitchen may be waiting for a ticket from here.
+            auto looking = hasActiveThermalPrinterRouteForRestaurant(action.id());
+            const bool printerHere = co_await std::move(looking);
+            if (action.current() && !printerHere)
+                showSnack(QStringLiteral("Order accepted. No KOT was printed on this computer: no KOT printer is set up here."));
+        }
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
