@@ -6,9 +6,9 @@
 #include <optional>
 
 // How every form reads a number typed into one of its fields. Typed text is
-// refused, never guessed: a plain decimal number (optional sign, point and
-// exponent; no currency, words or spaces inside), finite and within the
-// field's range. An empty field stands for the field's own value, or is
+// refused, never guessed: a plain decimal number as people write one
+// (optional sign and decimal point; no exponent, currency, words or spaces
+// inside), within the field's range. An empty field stands for the field's own value, or is
 // refused when it has none. The form shows its message and saves nothing.
 namespace kobu {
 

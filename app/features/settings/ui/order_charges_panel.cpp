@@ -11,7 +11,6 @@
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/themed_widget.h"
 
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +31,6 @@ QWidget* fieldWithNote(SettingsTextField* field, const QString& note, QWidget* p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     field->setParent(box);
-    field->lineEdit()->setValidator(new QDoubleValidator(field->lineEdit()));
     column->addWidget(field);
     column->addWidget(settingsLabel(note, 600, 11, TextTone::Faint, box));
     return box;
