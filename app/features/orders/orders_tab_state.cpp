@@ -13,6 +13,8 @@
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 
+#include <QMetaMethod>
+
 namespace kobu {
 
 namespace {
@@ -591,6 +593,14 @@ void OrdersTabState::closeMergedOrdersView()
 void OrdersTabState::showSnack(const QString& message, bool isError)
 {
     emit snackRequested(message, isError);
+}
+
+void OrdersTabState::refuseField(const QString& field, const QString& message)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&OrdersTabState::fieldRefused)))
+        emit fieldRefused(field, message);
+    else
+        showSnack(message, true);
 }
 
 // ---- audit entries ----

@@ -39,6 +39,13 @@ struct TypedNumberField {
 
 std::optional<double> readTypedNumber(const QString& text, const TypedNumberField& field);
 
+// A typed value a form refused: the field (by the object name its view
+// gives it) and why, so the view shows the message at that field.
+struct TypedFieldRefusal {
+    QString field;
+    QString message;
+};
+
 // A typed admin passcode: exactly four digits 0-9 (spaces around ignored);
 // other text is refused, never cut or filtered down to four digits.
 std::optional<QString> readTypedPasscode(const QString& text);
