@@ -64,14 +64,19 @@ FieldRefusalNote::FieldRefusalNote(QWidget* field, const QString& message)
     place();
 }
 
+void FieldRefusalNote::watch()
+{
+    // Every widget between the field and its window may move it (a form
+    // scrolled, a dialog laid out again).
+    for (QWidget* widget = m_field; widget && widget != window(); widget = widget->parentWidget())
+        widget->installEventFilter(this);
+    window()->installEventFilter(this);
+}
+
 void FieldRefusalNote::attach(QWidget* field)
 {
     m_field = field;
-    // Every widget between the field and its window may move it (a form
-    // scrolled, a dialog laid out again).
-    for (QWidget* widget = field; widget && widget != window(); widget = widget->parentWidget())
-        widget->installEventFilter(this);
-    window()->installEventFilter(this);
+    watch();
     // A form drawn again (a theme change, a redraw of the page) gives the
     // field anew under the same name: the note stays with it.
     connect(field, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &FieldRefusalNote::reattach); });
@@ -169,11 +174,16 @@ int visibleBottom(QWidget* field, QWidget* host)
 
 void FieldRefusalNote::place()
 {
-    QWidget* host = window();
     if (!m_field || !m_field->isVisible()) {
         hide();
         return;
     }
+    // A page moved into another window (a view switcher) takes its note along.
+    if (m_field->window() != window()) {
+        setParent(m_field->window());
+        watch();
+    }
+    QWidget* host = window();
     if (!m_broughtIntoView) {
         // A section still opening round the field moves it: placed again
         // once it has opened.
@@ -189,8 +199,10 @@ void FieldRefusalNote::place()
         if (!m_field->hasFocus())
             takeFocus(m_field);
         QTimer::singleShot(0, this, [this] {
-            if (!m_field)
+            if (!m_field || m_field->window() != window()) {
+                place();
                 return;
+            }
             const QPoint under = m_field->mapTo(window(), QPoint(0, m_field->height() + kGap));
             const int room = sizeHint().height();
             if (m_field->visibleRegion().isEmpty() || under.y() + room > visibleBottom(m_field, window()))

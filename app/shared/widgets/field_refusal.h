@@ -33,6 +33,7 @@ protected:
 
 private:
     void attach(QWidget* field);
+    void watch();
     void reattach();
     void place();
 
