@@ -146,6 +146,8 @@ TEST_F(PosScenes, CheckoutRefusingADiscount)
     state->goToCheckout();
     letTheSlideEnd();
     test::await(state->submitOrder());
+    // The discounts section opens round the refused field.
+    QTest::qWait(400);
     test::processEvents();
     shoot(tab.get(), QStringLiteral("pos/checkout-refused-discount"));
 }

@@ -55,12 +55,12 @@ std::optional<double> orderEditChargeAmount(const QString& text)
     return readTypedNumber(text, TypedNumberField::aboveZero());
 }
 
-std::optional<QString> orderEditDiscountRefusal(const OrderEditFields& fields)
+std::optional<TypedFieldRefusal> orderEditDiscountRefusal(const OrderEditFields& fields)
 {
     if (!readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)))
-        return QStringLiteral("Enter a valid percent discount between 0 and 100.");
+        return TypedFieldRefusal{QStringLiteral("Percent Discount"), QStringLiteral("Enter a valid percent discount between 0 and 100.")};
     if (!readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)))
-        return QStringLiteral("Enter a valid flat discount amount.");
+        return TypedFieldRefusal{QStringLiteral("Flat Discount Amount"), QStringLiteral("Enter a valid flat discount amount.")};
     return std::nullopt;
 }
 

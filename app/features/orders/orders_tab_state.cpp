@@ -14,6 +14,8 @@
 #include "platform/clock.h"
 #include "backend/client/bill_rule.h"
 
+#include <QMetaMethod>
+
 namespace kobu {
 
 namespace {
@@ -573,6 +575,14 @@ void OrdersTabState::showSnack(const QString& message, bool isError)
     emit snackRequested(message, isError);
 }
 
+void OrdersTabState::refuseField(const QString& field, const QString& message)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&OrdersTabState::fieldRefused)))
+        emit fieldRefused(field, message);
+    else
+        showSnack(message, true);
+}
+
 // ---- audit entries ----
 
 void OrdersTabState::recordStatusAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& previousStatus,
@@ -759,8 +769,17 @@ QCoro::Task<> OrdersTabState::autoPrintKotAfterAccept(OrderSummary acceptedOrder
         const bool enabled = co_await std::move(read);
         if (!action.current())
             co_return;
-        if (enabled)
+        if (enabled) {
             co_await printKotOnAccept(acceptedOrder);
+        } else {
+            // The switch and the printers are kept per computer: an Accept
+            // where neither is set up prints nothing, and says so, since the
+            // kitchen may be waiting for a ticket from here.
+            auto looking = hasActiveThermalPrinterRouteForRestaurant(action.id());
+            const bool printerHere = co_await std::move(looking);
+            if (action.current() && !printerHere)
+                showSnack(QStringLiteral("Order accepted. No KOT was printed on this computer: no KOT printer is set up here."));
+        }
     } catch (const std::exception& error) {
         failure = errorText(error);
     }

@@ -177,10 +177,15 @@ public:
     QCoro::Task<> markOrderAsOwnerTab(OrderSummary order, Row owner);
 
     void showSnack(const QString& message, bool isError = false);
+    // At the field while a page shows it, else as the tab's message.
+    void refuseField(const QString& field, const QString& message);
 
 signals:
     void changed();
     void snackRequested(const QString& message, bool isError);
+    // A typed value the editor refused: its field (by the object name the
+    // edit page gives it) and why.
+    void fieldRefused(const QString& field, const QString& message);
 
 protected:
     // The KOT of an order just accepted while this device's auto-print

@@ -85,11 +85,11 @@ void OrdersTabState::addChargeLine()
     const QString label = m_editFields.chargeLabel.trimmed();
     const std::optional<double> amount = orderEditChargeAmount(m_editFields.chargeAmount);
     if (label.isEmpty()) {
-        showSnack(QStringLiteral("Enter Charge Label."), true);
+        refuseField(QStringLiteral("Charge Label"), QStringLiteral("Enter Charge Label."));
         return;
     }
     if (!amount) {
-        showSnack(QStringLiteral("Enter a valid charge amount."), true);
+        refuseField(QStringLiteral("Amount"), QStringLiteral("Enter a valid charge amount."));
         return;
     }
     QList<OrderChargeLine> next = m_editCharges;
@@ -154,8 +154,8 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
         showSnack(QStringLiteral("An order must have at least one item."), true);
         co_return;
     }
-    if (const std::optional<QString> refusal = orderEditDiscountRefusal(m_editFields)) {
-        showSnack(*refusal, true);
+    if (const std::optional<TypedFieldRefusal> refusal = orderEditDiscountRefusal(m_editFields)) {
+        refuseField(refusal->field, refusal->message);
         co_return;
     }
     const OrderSummary order = *editing;

@@ -44,17 +44,17 @@ PosBill posBill(const PosBillInputs& inputs)
     return bill;
 }
 
-std::optional<QString> posTypedNumbersRefusal(const QStringList& chargeAmountTexts, const QString& discountPercentText,
-                                              const QString& flatDiscountText)
+std::optional<TypedFieldRefusal> posTypedNumbersRefusal(const QList<std::pair<QString, QString>>& chargeAmountFields,
+                                                        const QString& discountPercentText, const QString& flatDiscountText)
 {
-    for (const QString& text : chargeAmountTexts) {
+    for (const auto& [field, text] : chargeAmountFields) {
         if (!readTypedNumber(text, TypedNumberField::amount(0)))
-            return QStringLiteral("Enter a valid charge amount.");
+            return TypedFieldRefusal{field, QStringLiteral("Enter a valid charge amount.")};
     }
     if (!readTypedNumber(discountPercentText, TypedNumberField::percent(0)))
-        return QStringLiteral("Enter a valid discount percentage between 0 and 100.");
+        return TypedFieldRefusal{QStringLiteral("Discount %"), QStringLiteral("Enter a valid discount percentage between 0 and 100.")};
     if (!readTypedNumber(flatDiscountText, TypedNumberField::amount(0)))
-        return QStringLiteral("Enter a valid flat discount amount.");
+        return TypedFieldRefusal{QStringLiteral("Flat discount amount"), QStringLiteral("Enter a valid flat discount amount.")};
     return std::nullopt;
 }
 

@@ -234,14 +234,14 @@ QString tavinPdfSafeText(const QString& text, int maxLength)
 
 std::optional<double> tavinParseAmount(const QString& text)
 {
-    QString compact = text.simplified();
-    compact.remove(QLatin1Char(' '));
+    // Blanks around the amount only: "1,2 50" is no amount, never 1250.
+    const QString trimmed = text.trimmed();
     // Digits and grouping commas, then at most one decimal part; the commas
     // must group the digits as amounts are written ("12,50" is refused).
     static const QRegularExpression shape(QStringLiteral("^[0-9,]*(\\.[0-9]+)?$"));
-    if (!shape.match(compact).hasMatch())
+    if (!shape.match(trimmed).hasMatch())
         return std::nullopt;
-    return readTypedNumber(compact, TypedNumberField::amount(0).groupedByCommas());
+    return readTypedNumber(trimmed, TypedNumberField::amount(0).groupedByCommas());
 }
 
 QList<QPair<QString, QString>> tavinRoleChoices()

@@ -10,8 +10,10 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/image_smart.h"
 #include "app/shared/widgets/scroll_place.h"
+#include "app/shared/widgets/top_activity_snack.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -76,10 +78,10 @@ void AddVariantDialog::trySave()
         m_error->show();
         return;
     }
+    m_error->hide();
     const std::optional<double> price = m_price ? typedMenuPrice(m_price->text()) : std::optional<double>(0.0);
     if (!price) {
-        m_error->setText(QLatin1String(kInvalidPriceMessage));
-        m_error->show();
+        showFieldRefusal(m_price, QLatin1String(kInvalidPriceMessage));
         return;
     }
     m_answer = {name, *price, m_available->isChecked(), normalizeVavuType(m_vavuType)};
@@ -105,15 +107,28 @@ MenuItemEditSheet::MenuItemEditSheet(MenuItemEditSheetState* sheet, AdminMenuTab
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
     m_place = new KobuScrollPlace(m_scroll);
-    if (sheet)
+    if (sheet) {
         connect(sheet, &MenuItemEditSheetState::changed, this, &MenuItemEditSheet::rebuild);
+        connect(sheet, &MenuItemEditSheetState::refused, this, &MenuItemEditSheet::showRefusal);
+    }
     rebuild();
 }
 
+// On the sheet, where the user is: never in the tab behind it.
 void MenuItemEditSheet::showError(const QString& message)
 {
-    if (m_tab)
-        m_tab->showSnack(message, true);
+    showKobuTopActivitySnack(this, message, std::nullopt, true);
+}
+
+void MenuItemEditSheet::showRefusal(const QString& field, const QString& message)
+{
+    auto* shown = findChild<QWidget*>(field);
+    if (shown && shown->isVisible() && shown->isEnabled()) {
+        m_scroll->ensureWidgetVisible(shown, 24, 80);
+        showFieldRefusal(shown, message);
+        return;
+    }
+    showError(message);
 }
 
 void MenuItemEditSheet::rebuild()

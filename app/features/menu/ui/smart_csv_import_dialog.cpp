@@ -64,7 +64,8 @@ SmartCsvImportDialog::SmartCsvImportDialog(const SmartMenuCsvParseResult& keep, 
     add(QStringLiteral("Keep Current Menu will skip existing Kobu items and add only new menu items from the CSV."), 700,
         TextTone::Muted);
     add(QStringLiteral("Erase & Replace will permanently remove current regular menu categories, regular menu items, and "
-                       "their variants before importing this CSV. The fixed in-house facility section is kept."),
+                       "their variants and Velor recipes before importing this CSV. Imported items deduct no stock until their "
+                       "Velor recipes are set again. The fixed in-house facility section is kept."),
         800, TextTone::Danger);
     add(QStringLiteral("Only menu items will be imported. Unsupported CSV details are ignored. Missing stock count becomes 0 "
                        "and unavailable."),

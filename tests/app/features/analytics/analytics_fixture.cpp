@@ -1,5 +1,6 @@
 #include "tests/app/features/analytics/analytics_fixture.h"
 
+#include "app/features/analytics/ui/analytics_page_parts.h"
 #include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
@@ -123,6 +124,16 @@ AnalyticsTabState& AnalyticsFixture::openState(const QString& role)
     state->start();
     EXPECT_TRUE(waitUntil([this] { return state->initialLoadDone(); }));
     return *state;
+}
+
+QString AnalyticsFixture::kpiValue(const QWidget* within, const QString& title)
+{
+    for (AnalyticsKpiCardView* card : within->findChildren<AnalyticsKpiCardView*>(QStringLiteral("analyticsKpiCard"))) {
+        const QList<AnalyticsKpiCardView::Drawn> drawn = card->drawnTexts();
+        if (card->kpi().title == title && drawn.size() == 3)
+            return drawn.at(1).lines.join(QLatin1Char(' '));
+    }
+    return {};
 }
 
 bool AnalyticsFixture::waitUntil(const std::function<bool()>& condition)

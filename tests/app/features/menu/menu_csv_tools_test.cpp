@@ -241,12 +241,19 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     EXPECT_EQ(itemNamed(QStringLiteral("Thali")).value("stock_count").toLongLong(), 1200);
     EXPECT_TRUE(itemNamed(QStringLiteral("Thali")).value("is_available").toBool());
     QStringList categories;
-    for (const Row& row : storedCategories())
-        categories << row.value("name").toString();
+    for (const Row& row : storedCategories()) {
+        if (row.value("is_active").toBool())
+            categories << row.value("name").toString();
+    }
     EXPECT_EQ(categories, (QStringList{"In house facilities", "South"}));
     EXPECT_TRUE(await(service(QStringLiteral("menu_categories")).eq(QStringLiteral("id"), starters).execute()).isEmpty());
-    // The ordered dosa stays for its order, retired.
+    // The ordered dosa stays for its order, retired in its own category,
+    // which stays for it, retired too; never in the in-house one.
     EXPECT_FALSE(storedItem(dosa).value("is_active").toBool());
+    EXPECT_EQ(storedItem(dosa).value("category_id").toString(), mains);
+    const Row retired = await(service(QStringLiteral("menu_categories")).eq(QStringLiteral("id"), mains).single());
+    EXPECT_EQ(retired.value("name").toString(), QStringLiteral("Mains"));
+    EXPECT_FALSE(retired.value("is_active").toBool());
     EXPECT_TRUE(storedItem(wifi).value("is_active").toBool());
     EXPECT_FALSE(itemNamed(QStringLiteral("Vada")).value("is_available").toBool());
     const Rows replaced = auditEntries(QStringLiteral("menu.csv_imported"));

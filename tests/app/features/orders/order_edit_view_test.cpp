@@ -4,6 +4,7 @@
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/directional_view_switcher.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
@@ -230,17 +231,19 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
     struct Case {
         const char* label;
         const char* amount;
+        const char* field;
         const char* error;
     };
     const Case cases[] = {
-        {"", "20", "Enter Charge Label."},
-        {"   ", "20", "Enter Charge Label."},
-        {"Packing", "", "Enter a valid charge amount."},
-        {"Packing", "-5", "Enter a valid charge amount."},
-        {"Packing", "ten", "Enter a valid charge amount."},
+        {"", "20", "Charge Label", "Enter Charge Label."},
+        {"   ", "20", "Charge Label", "Enter Charge Label."},
+        {"Packing", "", "Amount", "Enter a valid charge amount."},
+        {"Packing", "-5", "Amount", "Enter a valid charge amount."},
+        {"Packing", "ten", "Amount", "Enter a valid charge amount."},
         // Too large to hold: refused, not shown as INR 0.
-        {"Packing", "1e999", "Enter a valid charge amount."},
-        {"Packing", "infinity", "Enter a valid charge amount."},
+        {"Packing", "1e999", "Amount", "Enter a valid charge amount."},
+        {"Packing", "infinity", "Amount", "Enter a valid charge amount."},
+        {"Packing", "1e3", "Amount", "Enter a valid charge amount."},
     };
     seedOpenOrder();
     openEditPage(QStringLiteral("manager"));
@@ -249,8 +252,8 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
         typeInto(QStringLiteral("Charge Label"), QLatin1String(c.label));
         typeInto(QStringLiteral("Amount"), QLatin1String(c.amount));
         press(QStringLiteral("Add Charge"));
-        EXPECT_EQ(shownNotice(), QLatin1String(c.error));
-        EXPECT_TRUE(shownNoticeIsError());
+        // Under the field to mend.
+        EXPECT_EQ(shownFieldRefusal(field(QLatin1String(c.field))), QLatin1String(c.error));
         EXPECT_TRUE(tab->state()->editCharges().isEmpty());
         EXPECT_EQ(field(QStringLiteral("Charge Label"))->text(), QLatin1String(c.label));
         EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
@@ -272,6 +275,7 @@ TEST_F(OrderEditViewTest, ADiscountThatDoesNotReadIsRefusedOnSave)
         {"Percent Discount", "abc", percent},   {"Percent Discount", "150", percent}, {"Percent Discount", "-5", percent},
         {"Percent Discount", "1e999", percent}, {"Percent Discount", "nan", percent}, {"Flat Discount Amount", "ten", flat},
         {"Flat Discount Amount", "-20", flat},  {"Flat Discount Amount", "1e999", flat}, {"Flat Discount Amount", "Rs. 5", flat},
+        {"Percent Discount", "1e1", percent},   {"Flat Discount Amount", "2 0", flat},
     };
     seedOpenOrder();
     openEditPage();
@@ -280,8 +284,7 @@ TEST_F(OrderEditViewTest, ADiscountThatDoesNotReadIsRefusedOnSave)
         typeInto(QLatin1String(c.field), QLatin1String(c.text));
         EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
         saveAndSettle();
-        EXPECT_EQ(shownNotice(), c.message);
-        EXPECT_TRUE(shownNoticeIsError());
+        EXPECT_EQ(shownFieldRefusal(field(QLatin1String(c.field))), c.message);
         EXPECT_EQ(tab->currentPage(), page);
         EXPECT_EQ(field(QLatin1String(c.field))->text(), QLatin1String(c.text));
         EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 330);

@@ -173,6 +173,27 @@ TEST_F(GstReportPageTest, PdfIsSharedOnLandscapePages)
         EXPECT_TRUE(pdf.text.contains(QLatin1String(expected))) << expected;
 }
 
+// A cell too long for its lines ends in "…" where it is cut, never
+// mid-sentence without a mark (pdftotext reads it back).
+TEST_F(GstReportPageTest, APdfCellCutShortEndsInAnEllipsis)
+{
+    seedStock();
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    generate(page, QStringLiteral("Generate PDF"), {});
+    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
+    const QString note = QStringLiteral("Purchase-side estimate from stock purchase-like movements, net of their corrections; opening "
+                                        "stock is listed apart and not counted. CA must verify supplier invoice and ITC eligibility.");
+    const QString shown = readPdf(documents.shared.last().first).text.simplified();
+    const qsizetype at = shown.indexOf(QStringLiteral("Purchase-side estimate from"));
+    ASSERT_GE(at, 0) << shown.toStdString();
+    const qsizetype mark = shown.indexOf(QChar(0x2026), at);
+    ASSERT_GT(mark, at) << "cut without a mark: " << shown.mid(at, 200).toStdString();
+    const QString cut = shown.mid(at, mark - at).trimmed();
+    EXPECT_TRUE(note.startsWith(cut)) << cut.toStdString();
+    EXPECT_LT(cut.size(), note.size());
+}
+
 // The save of every format cancelled in turn: each says so, frees the
 // buttons and is not on record.
 TEST_F(GstReportPageTest, ACancelledSaveOfAnyFormatSaysSoAndIsNotAudited)

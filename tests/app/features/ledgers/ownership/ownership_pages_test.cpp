@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <QPointer>
+
 namespace kobu::test {
 namespace {
 
@@ -135,13 +137,17 @@ TEST_F(OwnershipPagesTest, OwnersAreAddedEditedAndDeletedWithTheirSharesChecked)
     auto* dialog = qobject_cast<TavinOwnerEditorDialog*>(awaitDialog(QStringLiteral("Add Owner")));
     ASSERT_NE(dialog, nullptr);
     // Out-of-range and unreadable shares keep the dialog open; nothing is stored.
-    for (const char* typed : {"150", "-5", "forty"}) {
+    // Spaces inside a number make no number: "2 5" is never 25.
+    const QPointer<TavinOwnerEditorDialog> open(dialog);
+    for (const char* typed : {"150", "-5", "forty", "2 5", "1,2 5", "2.5e1"}) {
         SCOPED_TRACE(typed);
+        ASSERT_TRUE(open) << "saved";
         dialog->errorLabel()->clear();
         saveOwnerDialog(dialog, QStringLiteral("  Asha Rao "), QLatin1String(typed));
-        ASSERT_TRUE(waitUntil([dialog] {
-            return dialog->errorLabel()->text() == QStringLiteral("Enter the share as a number from 0 to 100, such as 25.");
+        ASSERT_TRUE(waitUntil([open] {
+            return !open || open->errorLabel()->text() == QStringLiteral("Enter the share as a number from 0 to 100, such as 25.");
         }));
+        ASSERT_TRUE(open) << "saved";
         EXPECT_TRUE(dialog->isVisible());
     }
     EXPECT_TRUE(rows(QStringLiteral("kobu_restaurant_owners")).isEmpty());

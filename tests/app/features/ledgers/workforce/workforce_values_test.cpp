@@ -102,7 +102,8 @@ TEST(WorkforceNumbers, TypedAmountsAreReadOrRefusedNeverZeroed)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"25000", 25000.0}, {"25,000", 25000.0}, {" 25 000 ", 25000.0}, {"2,50,000", 250000.0}, {"25000.5", 25000.5},
+        {"25000", 25000.0}, {"25,000", 25000.0}, {" 25000 ", 25000.0}, {" 25 000 ", std::nullopt}, {"1,2 50", std::nullopt},
+        {"2,50,000", 250000.0}, {"25000.5", 25000.5},
         {"", 0.0},          {"0", 0.0},          {"-5", std::nullopt},  {"25k", std::nullopt},  {"abc", std::nullopt},
         {"1.2.3", std::nullopt}, {"1e5", std::nullopt}, {"12,50", std::nullopt}, {"1,2345", std::nullopt},
         {"25,00,000", 2500000.0}, {"nan", std::nullopt},
