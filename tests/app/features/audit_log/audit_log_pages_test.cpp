@@ -143,13 +143,14 @@ TEST_F(AuditLogPagesTest, TheOwnerTabRemovalOfACancelIsListedBesideIt)
                               .value("id")
                               .toString();
     const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", 3}, {"status", "ready"},
-                                                             {"order_type", "dine_in"}})
+                                                             {"order_type", "dine_in"}, {"subtotal", 120.0}, {"grand_total", 120.0}})
                               .value("id")
                               .toString();
-    const QVariantMap tab{{"order_number", "3"}, {"tab_total", 120.0}, {"item_count", 1}};
+    seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"item_name", "Thali"},
+                                            {"unit_price", 120.0}, {"quantity", 1}, {"line_total", 120.0}});
     ASSERT_EQ(refusalText(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"),
                                         {{"p_order_id", order}, {"p_shown_status", "Ready"}, {"p_order_completed", false},
-                                         {"p_owner_id", owner}, {"p_tab", tab}})),
+                                         {"p_owner_id", owner}})),
               QStringLiteral("<accepted>"));
     ASSERT_EQ(refusalText(backend().rpc(QStringLiteral("cancel_order_with_admin_passcode"),
                                         {{"p_order_id", order}, {"p_admin_passcode", "7316"}})),

@@ -182,8 +182,9 @@ TEST_F(GstReportPageTest, APdfCellCutShortEndsInAnEllipsis)
     ASSERT_NE(page, nullptr);
     generate(page, QStringLiteral("Generate PDF"), {});
     ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
-    const QString note = QStringLiteral("Purchase-side estimate from stock purchase-like movements, net of their corrections; opening "
-                                        "stock is listed apart and not counted. CA must verify supplier invoice and ITC eligibility.");
+    const QString note = QStringLiteral("Purchase-side estimate from stock purchases, net of their corrections; opening stock and "
+                                        "stock added without a purchase are listed apart and not counted. CA must verify supplier "
+                                        "invoice and ITC eligibility.");
     const QString shown = readPdf(documents.shared.last().first).text.simplified();
     const qsizetype at = shown.indexOf(QStringLiteral("Purchase-side estimate from"));
     ASSERT_GE(at, 0) << shown.toStdString();
