@@ -1,7 +1,8 @@
 // The month of tests/support/accounts_month read back through every bill
 // surface of the Orders tab: the order detail's bill, the printed receipt
 // (its ESC/POS bytes decoded), the shared receipt PDF (pdftotext) and the
-// closing reports of three days, printed and shared. Every figure is in
+// closing reports of three days, printed and shared; then the rows the
+// store holds for it, with a day of direct calls added. Every figure is in
 // paise and worked out by hand below; none is computed by the code read.
 #include "app/features/orders/daily_closing_report.h"
 #include "app/features/orders/order_documents.h"
@@ -237,6 +238,182 @@ TEST_F(AccountsMonthBillsTest, EveryBillOfTheMonthReadsAsWorkedOutByHand)
                 << pdf.layoutText.toStdString();
         }
     }
+}
+
+
+// The stored rows of the month, with a day of direct calls added at its
+// end as a terminal on the network can make them: a waiter's order written
+// the way the till's fall-back writes it, with a total, prices and a date
+// of its own; the owner-tab action sent a tab of its own; two orders placed
+// through the order procedure and merged with figures of the caller's; a
+// cook's wastage dated two months back. Every stored figure is the bill
+// rule's, worked out by hand below, every tab its order's, and every time
+// the store's clock when the action was taken.
+TEST_F(AccountsMonthBillsTest, TheMonthsRowsHoldTheBillRulesFiguresAtTheStoresTimes)
+{
+    const AccountsMonth month = writeAccountsMonth(*this, restaurantId);
+    ManualClock& clock = useManualClock();
+    const auto at = [&](int day, int hour, int minute) { clock.setNowUtc(AccountsMonth::at(day, hour, minute).toUTC()); };
+    QHash<QString, QString> menu;
+    for (const Row& item : await(service(QStringLiteral("menu_items")).eq(QStringLiteral("restaurant_id"), restaurantId).execute()))
+        menu.insert(item.value(QStringLiteral("name")).toString(), item.value(QStringLiteral("id")).toString());
+    const QString waiter = createMember(restaurantId, QStringLiteral("waiter"));
+    const QString cook = createMember(restaurantId, QStringLiteral("cook"));
+    const QString manager = createMember(restaurantId, QStringLiteral("manager"));
+    const QString longAgo = QStringLiteral("2025-12-29T10:00:00.000Z");
+
+    // 27 Feb, 13:00: the waiter's row claims 99,999, a subtotal of 1 and a
+    // day of last year; its lines claim 0.01 a plate and 99,999 a line.
+    at(27, 13, 0);
+    actAs(waiter);
+    const QString fallBack = await(backend().from(QStringLiteral("orders")).select(QStringLiteral("id")).insert(
+                                       {{"restaurant_id", restaurantId}, {"order_number", 9}, {"order_type", "dine_in"},
+                                        {"customer_note", "Table 9"}, {"status", "pending"}, {"subtotal", 1.0},
+                                        {"charges", QVariantList{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 0.01}}}},
+                                        {"charges_total", 0.01}, {"discount_percent", 12.5}, {"discount_percent_amount", 0.0},
+                                        {"flat_discount", 0.0}, {"grand_total", 99999.0}, {"payment_completed", false},
+                                        {"order_completed", false}, {"created_at", longAgo}, {"updated_at", longAgo}}))
+                                 .value(0)
+                                 .value(QStringLiteral("id"))
+                                 .toString();
+    ASSERT_FALSE(fallBack.isEmpty());
+    await(backend().from(QStringLiteral("order_items")).insert(
+        Rows{{{"restaurant_id", restaurantId}, {"order_id", fallBack}, {"menu_item_id", menu.value("Veg Biryani")}, {"item_name", "Veg Biryani"},
+              {"unit_price", 0.01}, {"quantity", 2}, {"line_total", 0.02}},
+             {{"restaurant_id", restaurantId}, {"order_id", fallBack}, {"menu_item_id", menu.value("Filter Coffee")}, {"item_name", "Coffee"},
+              {"unit_price", 45.25}, {"quantity", 1}, {"line_total", 99999.0}}}));
+    // 13:30: on Meera's tab, the call carrying a tab of 1.00 dated last year.
+    at(27, 13, 30);
+    actAs(manager);
+    EXPECT_EQ(await(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"),
+                                  {{"p_order_id", fallBack}, {"p_shown_status", "Pending"}, {"p_order_completed", false}, {"p_owner_id", month.meera},
+                                   {"p_tab", QVariantMap{{"order_number", "999"}, {"tab_total", 1.0}, {"tabbed_at", longAgo}}}}))
+                  .toList()
+                  .size(),
+              1);
+    // 19:00 and 19:15: two orders through the order procedure, then merged
+    // at 20:00 with a bill of 1.00, paid, dated last year.
+    const auto place = [&](int minute, const QVariantList& items, double percent, double flat) {
+        at(27, 19, minute);
+        actAs(waiter);
+        return await(backend().rpc(QStringLiteral("create_pos_order_with_stock"),
+                                   {{"p_restaurant_id", restaurantId}, {"p_order_type", "dine_in"}, {"p_customer_note", "Table 10"},
+                                    {"p_customer_name", QVariant()}, {"p_customer_phone", QVariant()}, {"p_delivery_address", QVariant()},
+                                    {"p_items", items}, {"p_charges", QVariantList{}}, {"p_discount_percent", percent},
+                                    {"p_discount_percent_label", "Discount"}, {"p_flat_discount", flat}, {"p_flat_discount_label", "Discount"}}))
+            .toList()
+            .value(0)
+            .toMap()
+            .value(QStringLiteral("id"))
+            .toString();
+    };
+    const auto line = [&](const char* name) { return QVariantMap{{"menu_item_id", menu.value(QLatin1String(name))}, {"variant_id", QVariant()}, {"quantity", 1}}; };
+    const QString tenth = place(0, {line("Paneer Tikka"), line("Butter Naan")}, 12.5, 0);
+    const QString eleventh = place(15, {line("Dal Makhani"), line("Filter Coffee")}, 0, 10);
+    at(27, 20, 0);
+    actAs(manager);
+    const QVariantMap merged =
+        await(backend().rpc(QStringLiteral("kobu_create_merged_order"),
+                            {{"p_restaurant_id", restaurantId}, {"p_day", "20260227"},
+                             {"p_merged_order", QVariantMap{{"subtotal", 0.5}, {"grand_total", 1.0}, {"payment_completed", true}, {"created_at", longAgo},
+                                                            {"source_orders", QVariantList{QVariantMap{{"id", tenth}, {"totalAmount", 1.0}},
+                                                                                           QVariantMap{{"id", eleventh}, {"totalAmount", 1.0}}}}}}}))
+            .toList()
+            .value(0)
+            .toMap();
+    // 28 Feb, 9:00: the cook's wastage of Rice claims a day in December.
+    at(28, 9, 0);
+    actAs(cook);
+    const QString wasted = await(backend().from(QStringLiteral("inventory_movements")).select(QStringLiteral("id")).insert(
+                                     {{"restaurant_id", restaurantId}, {"inventory_item_id", month.rice}, {"movement_type", "wastage"},
+                                      {"source_type", "manual"}, {"entered_quantity", 0.5}, {"entered_unit", "kg"}, {"reason", "Spoiled"},
+                                      {"created_at", longAgo}}))
+                               .value(0)
+                               .value(QStringLiteral("id"))
+                               .toString();
+    actAs({});
+
+    const auto local = [](const QVariant& stamp) {
+        return stamp.isNull() ? QStringLiteral("-")
+                              : QDateTime::fromString(stamp.toString(), Qt::ISODateWithMs).toLocalTime().toString(QStringLiteral("dd HH:mm"));
+    };
+    const auto paise = [](const QVariant& amount) { return QString::number(paiseOf(amount.toDouble())); };
+    QStringList orders;
+    for (const Row& order :
+         await(service(QStringLiteral("orders")).eq(QStringLiteral("restaurant_id"), restaurantId).order(QStringLiteral("order_number")).execute())) {
+        qint64 gst = 0;
+        for (const QVariant& charge : order.value(QStringLiteral("charges")).toList()) {
+            if (charge.toMap().value(QStringLiteral("id")) == QLatin1String("kobu-auto-gst"))
+                gst += paiseOf(charge.toMap().value(QStringLiteral("amount")).toDouble());
+        }
+        QStringList cells{order.value(QStringLiteral("order_number")).toString(), order.value(QStringLiteral("status")).toString()};
+        cells << paise(order.value(QStringLiteral("subtotal"))) << QString::number(gst) << paise(order.value(QStringLiteral("charges_total")))
+              << paise(order.value(QStringLiteral("discount_percent_amount"))) << paise(order.value(QStringLiteral("flat_discount")))
+              << paise(order.value(QStringLiteral("grand_total"))) << local(order.value(QStringLiteral("created_at")))
+              << local(order.value(QStringLiteral("completed_at"))) << (order.value(QStringLiteral("payment_completed")).toBool() ? "paid" : "unpaid");
+        orders << cells.join('|');
+    }
+    // number|status|subtotal|GST|charges|percent off|flat off|total|placed|
+    // completed|paid, in paise, the first eight as the bills above.
+    EXPECT_EQ(orders.join('\n').toStdString(),
+              QStringList({"1|served|84575|4228|4228|10572|0|78231|02 12:30|02 13:15|paid",
+                           "2|tabbed|17075|854|854|0|0|17929|05 13:00|05 13:40|unpaid",
+                           "3|served|58425|2922|2922|0|0|61347|10 13:00|10 20:00|paid",
+                           "4|served|26950|0|2000|1348|0|27602|12 19:00|12 19:45|paid",
+                           "5|served|26125|0|0|0|0|26125|15 20:00|15 20:30|unpaid",
+                           "6|served|65625|3282|3282|0|0|68907|22 12:00|22 12:45|paid",
+                           "7|served|33575|1678|1678|0|0|35253|22 19:30|22 20:00|paid",
+                           "8|served|38850|1942|1942|1943|1000|37849|26 20:00|26 20:30|paid",
+                           // 2 x 269.50 + 45.25 = 584.25 at the menu's prices;
+                           // a half 14.60625 -> 14.61; 12.5 % of 584.25 =
+                           // 73.03125 -> 73.03: 584.25 + 29.22 - 73.03.
+                           "9|tabbed|58425|2922|2922|7303|0|54044|27 13:00|27 13:30|unpaid",
+                           // 245.25 + 59.50 = 304.75; a half 7.61875 -> 7.62;
+                           // 12.5 % = 38.09375 -> 38.09: 304.75 + 15.24 - 38.09.
+                           "10|pending|30475|1524|1524|3809|0|28190|27 19:00|-|unpaid",
+                           // 176.75 + 45.25 = 222; halves 5.55; 10 off.
+                           "11|pending|22200|1110|1110|0|1000|22310|27 19:15|-|unpaid"})
+                  .join('\n')
+                  .toStdString());
+
+    // Each tab is its order's number and total, at the time it was tabbed.
+    QStringList tabs;
+    for (const Row& tab : await(service(QStringLiteral("kobu_owner_tabs")).order(QStringLiteral("tabbed_at")).execute()))
+        tabs << QStringList{tab.value(QStringLiteral("order_number")).toString(),
+                            tab.value(QStringLiteral("owner_id")) == month.arun ? QStringLiteral("Arun") : QStringLiteral("Meera"),
+                            paise(tab.value(QStringLiteral("tab_total"))), local(tab.value(QStringLiteral("tabbed_at")))}
+                    .join('|');
+    EXPECT_EQ(tabs.join('\n').toStdString(), "2|Arun|17929|05 13:40\n9|Meera|54044|27 13:30");
+
+    // The merged bill is its sources' figures at the merge: 304.75 + 222;
+    // 15.24 + 11.10 of GST; 38.09 + 10 off; 281.90 + 223.10 = 505.
+    EXPECT_EQ(merged.value(QStringLiteral("merged_order_number")), QStringLiteral("MO-20260227-001"));
+    const Rows bills = await(service(QStringLiteral("merged_orders")).eq(QStringLiteral("restaurant_id"), restaurantId).execute());
+    ASSERT_EQ(bills.size(), 1);
+    const Row& bill = bills.first();
+    EXPECT_EQ(QStringList({paise(bill.value(QStringLiteral("subtotal"))), paise(bill.value(QStringLiteral("charges_total"))),
+                           paise(bill.value(QStringLiteral("discount_total"))), paise(bill.value(QStringLiteral("grand_total"))),
+                           local(bill.value(QStringLiteral("created_at"))),
+                           bill.value(QStringLiteral("payment_completed")).toBool() ? QStringLiteral("paid") : QStringLiteral("unpaid")})
+                  .join('|')
+                  .toStdString(),
+              "52675|2634|4809|50500|27 20:00|unpaid");
+
+    // The stock entries at the times they were entered, the cook's too.
+    QHash<QString, QString> entries = month.entries;
+    entries.insert(QStringLiteral("rice wasted by the cook"), wasted);
+    QStringList times;
+    for (const char* name : {"chicken bought", "rice mistake", "paneer bought", "rice mistake reversed", "rice bought", "rice corrected",
+                             "chicken wasted", "chicken wastage corrected", "rice wasted", "rice wastage reversed", "paneer written off",
+                             "rice wasted by the cook"}) {
+        const Row entry =
+            await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), entries.value(QLatin1String(name))).single());
+        times << QLatin1String(name) + QLatin1Char('=') + local(entry.value(QStringLiteral("created_at")));
+    }
+    EXPECT_EQ(times.join('|').toStdString(),
+              "chicken bought=02 10:00|rice mistake=03 10:00|paneer bought=03 10:30|rice mistake reversed=04 10:00|rice bought=05 10:00|"
+              "rice corrected=06 10:00|chicken wasted=08 10:00|chicken wastage corrected=09 10:00|rice wasted=14 10:00|"
+              "rice wastage reversed=15 10:00|paneer written off=20 10:00|rice wasted by the cook=28 09:00");
 }
 
 } // namespace
