@@ -1,5 +1,7 @@
 #include "app/features/orders/order_documents.h"
 
+#include "app/features/orders/order_payment.h"
+
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/printer/escpos_builders.h"
@@ -329,9 +331,9 @@ PdfElement upiPaymentQrBlock(const RestaurantBrandingSettings& branding, const Q
     return lightBox(pdfElement(std::move(row)), 126);
 }
 
-double unpaidAmount(bool paid, double grandTotal)
+double unpaidAmount(bool settled, double grandTotal)
 {
-    return paid ? 0 : grandTotal;
+    return settled ? 0 : grandTotal;
 }
 
 PdfElement billInfoWithPaymentQrBlock(const RestaurantBrandingSettings& branding, const QString& fallbackName,
@@ -415,7 +417,7 @@ QCoro::Task<GeneratedOrderPdf> buildOrderReceiptPdf(OrderSummary order, QString 
                               QStringLiteral("Receipt - ") + usLocale().toString(generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP")),
                               branding.restaurantName));
     if (PdfElement info = billInfoWithPaymentQrBlock(branding, restaurantName, order.order_number + QStringLiteral(" payment"),
-                                                     unpaidAmount(order.payment_completed, grandTotal))) {
+                                                     unpaidAmount(!orderStillOwesBill(order), grandTotal))) {
         first.push_back(spacer(10));
         first.push_back(info);
     }

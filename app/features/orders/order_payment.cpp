@@ -85,9 +85,14 @@ QString cleanPaymentNumber(double value)
     return QString::number(value, 'f', 2);
 }
 
+bool orderStillOwesBill(const OrderSummary& order)
+{
+    return !order.payment_completed && isOpenForPayment(order);
+}
+
 bool shouldShowOrderInlineUpiQr(const OrderSummary& order, double billTotal)
 {
-    return order.order_completed && !order.payment_completed && isOpenForPayment(order)
+    return order.order_completed && orderStillOwesBill(order)
         && order.payment_method.trimmed().toLower() != QLatin1String("cash") && billTotal > 0;
 }
 

@@ -1488,7 +1488,8 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
         const double quantity = number(item, "current_quantity");
         const double average = number(item, "average_unit_cost");
         const double unitCost = average > 0 ? average : number(item, "last_purchase_unit_cost");
-        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(quantity * unitCost, rate, c, s);
+        // Split from the worth the stock room shows, to the paisa.
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(roundToPaisa(quantity * unitCost), rate, c, s);
         table.append(cells({QStringLiteral("Stock Master - HSN Reference"), trimmed(item, "id"), activeText(item), QStringLiteral("HSN"), code,
                             trimmedOr(item, "name", QStringLiteral("Stock item")), trimmed(item, "base_unit"),
                             numberCell(kobuCompactQuantity(quantity)), moneyCell(unitCost), tavinGstPercentText(rate)},

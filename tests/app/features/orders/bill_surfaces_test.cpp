@@ -743,16 +743,20 @@ TEST_F(BillTaxSurfacesTest, AnExemptLineStaysAtZeroOnEveryBill)
 }
 
 // A paid receipt carries no payment code, so nobody is asked to pay twice;
-// an unpaid one asks for exactly the bill.
+// nor does the receipt of an order on an owner's tab or cancelled, which
+// no payment could be recorded for; an unpaid one asks for exactly the bill.
 TEST_F(BillSurfacesTest, APaidReceiptAsksForNoSecondPayment)
 {
     struct Case {
         const char* name;
         Row payment;
         QStringList printed; // what the paid block says
+        const char* status = "served";
     };
     const Case cases[] = {
         {"unpaid", {}, {}},
+        {"on an owner's tab", {}, {}, "tabbed"},
+        {"cancelled", {}, {}, "cancelled"},
         {"paid by UPI",
          {{QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("UPI")},
           {QStringLiteral("payment_upi_amount"), 742.46}},
@@ -764,18 +768,18 @@ TEST_F(BillSurfacesTest, APaidReceiptAsksForNoSecondPayment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool paid = !c.payment.isEmpty();
+        const bool settled = !c.payment.isEmpty() || QLatin1String(c.status) != QLatin1String("served");
         Row fields{{QStringLiteral("subtotal"), 742.46}, {QStringLiteral("grand_total"), 742.46}};
         fields.insert(c.payment);
-        const OrderSummary order = loaded(seedCase({{"Thali", 742.46, 1}}, fields, QStringLiteral("served"), false));
+        const OrderSummary order = loaded(seedCase({{"Thali", 742.46, 1}}, fields, QLatin1String(c.status), false));
 
         const Paper paper = readEscPos(
             await(buildEscPosOrderPrintBytes(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))));
         const QString printed = paper.lines.join('\n');
-        EXPECT_EQ(paper.qrCodes.size(), paid ? 0 : 1) << printed.toStdString();
-        EXPECT_EQ(printed.contains(QStringLiteral("Scan to Pay")), !paid);
-        EXPECT_EQ(printed.contains(QStringLiteral("Payable Amount")), !paid);
-        if (!paid)
+        EXPECT_EQ(paper.qrCodes.size(), settled ? 0 : 1) << printed.toStdString();
+        EXPECT_EQ(printed.contains(QStringLiteral("Scan to Pay")), !settled);
+        EXPECT_EQ(printed.contains(QStringLiteral("Payable Amount")), !settled);
+        if (!settled)
             EXPECT_DOUBLE_EQ(upiAmount(paper.qrCodes.value(0)), 742.46);
         for (const QString& text : c.printed)
             EXPECT_TRUE(printed.contains(text)) << text.toStdString();
@@ -783,8 +787,8 @@ TEST_F(BillSurfacesTest, APaidReceiptAsksForNoSecondPayment)
 
         const PdfReading pdf =
             readPdf(await(buildOrderPdf(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))).bytes);
-        EXPECT_EQ(pdf.text.contains(QStringLiteral("Scan to Pay")), !paid) << pdf.text.toStdString();
-        EXPECT_EQ(pdf.text.contains(QStringLiteral("Exact receipt amount QR")), !paid);
+        EXPECT_EQ(pdf.text.contains(QStringLiteral("Scan to Pay")), !settled) << pdf.text.toStdString();
+        EXPECT_EQ(pdf.text.contains(QStringLiteral("Exact receipt amount QR")), !settled);
         // The bill's identity stays on both.
         EXPECT_TRUE(pdf.text.contains(QStringLiteral("UPI: lotus@upi")));
     }

@@ -2,6 +2,7 @@
 #include "app/features/ledgers/ownership/ui/ownership_pages.h"
 #include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "tests/support/accounts_month.h"
 #include "tests/support/workforce_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
@@ -23,6 +24,8 @@ QString stamp(const QDateTime& local)
 {
     return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
+
+const QString kManualDeduction = QStringLiteral("Manually deducted stock - Stock Ledger");
 
 class OwnershipPagesTest : public WorkforceFixture {
 protected:
@@ -82,14 +85,19 @@ protected:
                                            {"charges", charges}, {"created_at", stamp(at)}});
     }
 
-    // Presses Calculate, picks the method and waits for the shared PDF.
-    void calculate(TavinPayoutPage* payout, const QString& method = QStringLiteral("Generate PDF"))
+    // Presses Calculate, picks the deduction (else the one offered) and the
+    // method, and waits for the shared PDF.
+    void calculate(TavinPayoutPage* payout, const QString& method = QStringLiteral("Generate PDF"), const QString& deduction = {})
     {
         const qsizetype before = documents.shared.size();
         payout->calculateButton()->click();
         QDialog* dialog = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
         ASSERT_NE(dialog, nullptr);
-        fromInsideTheLoop([dialog, method] { button(dialog, method)->click(); });
+        fromInsideTheLoop([dialog, method, deduction] {
+            if (!deduction.isEmpty())
+                choose(dialog->findChild<KobuDropdownFormField*>(), deduction);
+            button(dialog, method)->click();
+        });
         ASSERT_TRUE(waitUntil([&] { return documents.shared.size() > before; })) << shownNotice().toStdString();
         ASSERT_TRUE(waitUntil([this] { return !ownership()->isPayoutBusy(); }));
     }
@@ -471,16 +479,7 @@ TEST_F(OwnershipPagesTest, CorrectedDeductionsTakeOnlyWhatStandsOffThePool)
     ownership()->setPayoutFrom(march);
     ownership()->setPayoutTo(march.addDays(14));
 
-    const qsizetype before = documents.shared.size();
-    payout->calculateButton()->click();
-    QDialog* dialog = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
-    ASSERT_NE(dialog, nullptr);
-    fromInsideTheLoop([dialog] {
-        choose(dialog->findChild<KobuDropdownFormField*>(), QStringLiteral("Manually deducted stock - Stock Ledger"));
-        button(dialog, QStringLiteral("Generate PDF"))->click();
-    });
-    ASSERT_TRUE(waitUntil([&] { return documents.shared.size() > before; })) << shownNotice().toStdString();
-    ASSERT_TRUE(waitUntil([this] { return !ownership()->isPayoutBusy(); }));
+    calculate(payout, QStringLiteral("Generate PDF"), kManualDeduction);
 
     // By hand: 460 + 240 taken out, 460 and 160 of it taken back: 80.
     const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
@@ -563,6 +562,63 @@ TEST_F(OwnershipPagesTest, ARangeOverNinetyDaysIsRefusedBeforeAnythingIsRead)
     EXPECT_TRUE(shownNoticeIsError());
     EXPECT_EQ(shownDialog(QStringLiteral("Select Stock Deduction Method")), nullptr);
     EXPECT_TRUE(documents.shared.isEmpty());
+}
+
+// The payout of the month of tests/support/accounts_month, deductions taken
+// by hand, on screen and in its PDF (pdftotext), then with the purchases
+// taken off instead: every figure as worked out by hand below.
+TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
+{
+    writeAccountsMonth(*this, restaurantId);
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    auto* payout = qobject_cast<TavinPayoutPage*>(page);
+    ASSERT_NE(payout, nullptr);
+    ownership()->setPayoutFrom(AccountsMonth::firstDay());
+    ownership()->setPayoutTo(AccountsMonth::lastDay());
+    calculate(payout, QStringLiteral("Generate PDF"), kManualDeduction);
+
+    // Sales: each bill less the GST it stored, the tab left out: 740.03 +
+    // 584.25 + 276.02 + 261.25 + 656.25 + 335.75 + 359.07 = 3,212.62.
+    // Purchases 614.10 + 1,387.50 - 1,387.50 + 621 + 555 - 55.50 =
+    // 1,734.60. By hand: 255.875 -> 255.88 wasted, 102.35 of it taken back;
+    // 111 wasted and taken back; 621 written off with Paneer: 774.53. Pool
+    // 3,212.62 - 987.65 - 774.53 = 1,450.44: Arun 60 % = 870.264 -> 870.26,
+    // Meera 580.176 -> 580.18; Arun's tab of 179.29 goes from him to Meera.
+    EXPECT_EQ(labelTexts(summaryCard()).join(" | ").toStdString(),
+              "Latest Payout Calculation | Manual Stock Ledger Deduction - 01 Feb 2026 to 28 Feb 2026 | Sales included | INR 3,212.62 | "
+              "Owner tabs recorded | INR 179.29 | Salary paid records | INR 987.65 | Stock purchases | INR 1,734.60 | "
+              "Manual Stock Ledger Deduction | INR 774.53 | The Manual Stock Ledger Deduction is taken off the profit pool; stock "
+              "purchases are shown for reference only. | Profit pool | INR 1,450.44 | Owner Profit Sharing | Arun base share (60%) | "
+              "INR 870.26 | Arun own owner tabs | -INR 179.29 | Arun final payout | INR 690.97 | Meera base share (40%) | INR 580.18 | "
+              "Meera recovery from other owner tabs | INR 179.29 | Meera final payout | INR 759.47");
+    QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    // Each table's days add up to its heading.
+    for (const char* expected : {"INR 3,212.62 INR 987.65 INR 1,734.60", "INR 774.53 INR 179.29 INR 1,450.44",
+                                 "Salary Paid Records - INR 987.65 Date Records Amount 28 Feb 2026 1 INR 987.65",
+                                 "Stock Purchase Value - INR 1,734.60 Date Records Amount 02 Feb 2026 1 INR 614.10 03 Feb 2026 2 INR 2,008.50 "
+                                 "04 Feb 2026 1 -INR 1,387.50 05 Feb 2026 1 INR 555 06 Feb 2026 1 -INR 55.50",
+                                 "Manual Stock Ledger Deduction - INR 774.53 Date Records Amount 08 Feb 2026 1 INR 255.88 09 Feb 2026 1 -INR 102.35 "
+                                 "14 Feb 2026 1 INR 111 15 Feb 2026 1 -INR 111 20 Feb 2026 1 INR 621",
+                                 "05 Feb 2026 Arun 2 INR 179.29", "Arun 60% INR 870.26 INR 179.29 INR 0 INR 690.97",
+                                 "Meera 40% INR 580.18 INR 0 INR 179.29 INR 759.47"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+
+    // The purchases in place of the deductions: 3,212.62 - 987.65 -
+    // 1,734.60 = 490.37; Arun 294.222 -> 294.22, Meera 196.148 -> 196.15.
+    QCheckBox* purchases = nullptr;
+    for (QCheckBox* box : shown<QCheckBox>(page))
+        purchases = box->text() == QLatin1String("Include stock purchase value") ? box : purchases;
+    ASSERT_NE(purchases, nullptr);
+    purchases->click();
+    calculate(payout, QStringLiteral("Generate PDF"), kManualDeduction);
+    const QStringList texts = labelTexts(summaryCard());
+    for (const char* expected : {"Stock purchases are taken off the profit pool; the Manual Stock Ledger Deduction is shown for reference only.",
+                                 "INR 490.37", "INR 294.22", "INR 114.93", "INR 196.15", "INR 375.44"})
+        EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
+    text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* expected : {"INR 774.53 INR 179.29 INR 490.37", "Arun 60% INR 294.22 INR 179.29 INR 0 INR 114.93",
+                                 "Meera 40% INR 196.15 INR 0 INR 179.29 INR 375.44"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }
 
 } // namespace
