@@ -12,9 +12,12 @@ double roundToPaisa(double amount)
         return amount;
     const double magnitude = std::fabs(amount);
     // Fixed notation of a double below 1e17 fits; larger amounts have no
-    // fraction to round.
+    // fraction to round. Below a tenth of a paisa the fixed text of a tiny
+    // double would not fit, and the amount is no paisa anyway.
     if (!(magnitude < 1e15))
         return amount + 0.0;
+    if (magnitude < 0.001)
+        return 0.0;
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text - 2, magnitude, std::chars_format::fixed);
     if (written.ec != std::errc())

@@ -39,7 +39,9 @@ const QHash<QString, TablePolicy>& policies()
         {QStringLiteral("restaurant_order_settings"), {Scope::Restaurant, all, AM, AM, 0}},
         {QStringLiteral("orders"), {Scope::Restaurant, all, AMW, all, 0}},
         {QStringLiteral("order_items"), {Scope::Restaurant, all, AMW, AM, AM}},
-        {QStringLiteral("merged_orders"), {Scope::Restaurant, all, AM, AM, 0}},
+        // A merged bill is its sources' figures at the merge: written only
+        // by the merge procedure, and never changed afterwards.
+        {QStringLiteral("merged_orders"), {Scope::Restaurant, all, 0, 0, 0}},
         {QStringLiteral("menu_categories"), {Scope::Restaurant, all, AM, AM, AM}},
         {QStringLiteral("menu_items"), {Scope::Restaurant, all, AM, AMC, AM}},
         {QStringLiteral("menu_variants"), {Scope::Restaurant, all, AM, AMC, AM}},
@@ -54,7 +56,9 @@ const QHash<QString, TablePolicy>& policies()
         {QStringLiteral("kobu_staff_salary_adjustments"), {Scope::Restaurant, AM, AM, 0, 0}},
         {QStringLiteral("kobu_staff_salary_payments"), {Scope::Restaurant, AM, AM, 0, 0}},
         {QStringLiteral("kobu_restaurant_owners"), {Scope::Restaurant, AM, AM, AM, 0}},
-        {QStringLiteral("kobu_owner_tabs"), {Scope::Restaurant, AM, manager, manager, 0}},
+        // An owner tab entry is its order's own figures, written only with
+        // the order by the owner-tab procedure and taken off by the cancel.
+        {QStringLiteral("kobu_owner_tabs"), {Scope::Restaurant, AM, 0, 0, 0}},
         {QStringLiteral("restaurant_push_tokens"), {Scope::OwnToken, all, 0, all, 0}},
     };
     return table;

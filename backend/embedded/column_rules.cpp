@@ -2,7 +2,9 @@
 
 #include "backend/client/types.h"
 #include "backend/embedded/values.h"
+#include "backend/embedded/workforce_rules.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVariantMap>
 
@@ -193,21 +195,21 @@ void checkOrderUpdate(unsigned roles, const QVariantMap& current, const QVariant
     const QString status = current.value(QStringLiteral("status")).toString();
     const QString next = patch.value(QStringLiteral("status")).toString();
     const bool statusChanges = changes(current, patch, QStringLiteral("status"));
+    // The owner's ledger row goes with the order, in the owner-tab action.
+    if (statusChanges && next == QLatin1String("tabbed"))
+        throw refused(roles & manager ? QStringLiteral("An order goes on an owner tab only through Owner Tab.")
+                                      : QStringLiteral("Only a manager can move an order to an owner tab."));
     // Completing a closed order would deduct its recipes again or for nothing.
     if (statusChanges || completes(current, patch)) {
         if (status == QLatin1String("cancelled"))
             throw refused(QStringLiteral("This order is cancelled; its status can no longer change."));
-        // The manager's screen puts an order back when its ledger row failed.
+        // An order an older terminal tabbed without its ledger row may go back.
         const bool undoingTab = !facts.ownerTabRecorded && (roles & manager);
         if (status == QLatin1String("tabbed") && !undoingTab)
             throw refused(QStringLiteral("This order is on an owner tab; its status can no longer change."));
-        // A served order still unpaid may go on an owner tab.
-        const bool tabbing = next == QLatin1String("tabbed") && !current.value(QStringLiteral("payment_completed")).toBool();
-        if (current.value(QStringLiteral("order_completed")).toBool() && !tabbing && status != QLatin1String("tabbed"))
+        if (current.value(QStringLiteral("order_completed")).toBool() && status != QLatin1String("tabbed"))
             throw refused(QStringLiteral("This order is completed; its status can no longer change."));
     }
-    if (statusChanges && next == QLatin1String("tabbed") && !(roles & manager))
-        throw refused(QStringLiteral("Only a manager can move an order to an owner tab."));
     if (roles & AM)
         return;
     const QStringList columns = writtenColumns(patch);
@@ -362,14 +364,24 @@ QVariantMap permittedNewRow(const QString& table, const StoreCaller& user, const
         placed.insert(QStringLiteral("updated_at"), now);
         return placed;
     }
+    checkPickedPayDates(table, row, now);
+    // Ledger and pay entries are dated when they go in: no form picks these.
+    static const QHash<QString, QStringList> entryTimes{
+        {QStringLiteral("inventory_movements"), {QStringLiteral("created_at")}},
+        {QStringLiteral("kobu_staff_attendance"), {QStringLiteral("created_at")}},
+        {QStringLiteral("kobu_staff_salary_adjustments"), {QStringLiteral("created_at")}},
+        {QStringLiteral("kobu_staff_salary_payments"), {QStringLiteral("paid_at"), QStringLiteral("created_at")}}};
+    QVariantMap entered = row;
+    for (const QString& column : entryTimes.value(table))
+        entered.insert(column, now);
     if (table != QLatin1String("inventory_movements"))
-        return row;
+        return entered;
     static const QSet<QString> kitchenTypes{QStringLiteral("reduce"), QStringLiteral("wastage"),
                                             QStringLiteral("adjustment")};
     const unsigned roles = rolesOver(table, user, row);
     if (!(roles & AM) && !kitchenTypes.contains(row.value(QStringLiteral("movement_type")).toString()))
         throw refused(QStringLiteral("Only an admin or manager can record purchases and corrections."));
-    return row;
+    return entered;
 }
 
 } // namespace kobu

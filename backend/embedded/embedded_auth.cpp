@@ -46,6 +46,8 @@ QVariant storedPasswordHash(StoreTransaction& transaction, const QVariantMap& ar
 
 QVariant finishSignIn(StoreTransaction& transaction, const QVariantMap& args)
 {
+    // Signing in goes on while the disk is nearly full.
+    transaction.markEssential();
     const QString mail = args.value(QStringLiteral("email")).toString();
     // Failures of other attempts may have come in meanwhile.
     accounts::refuseWhileThrottled(transaction, mail);
@@ -172,12 +174,14 @@ QCoro::Task<> changePasswordAside(EmbeddedBackend& store, QVariantMap args, QStr
 
 QVariant endSession(StoreTransaction& transaction, const QVariantMap& args)
 {
+    transaction.markEssential();
     accounts::endSession(transaction, args.value(QStringLiteral("token")).toString());
     return {};
 }
 
 QVariant sessionWithoutPassword(StoreTransaction& transaction, const QVariantMap& args)
 {
+    transaction.markEssential();
     const QString id = args.value(QStringLiteral("id")).toString();
     StoreStatement found = transaction.sql(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {id});
     if (!found.next())
@@ -188,6 +192,8 @@ QVariant sessionWithoutPassword(StoreTransaction& transaction, const QVariantMap
 
 QVariant sessionUser(StoreTransaction& transaction, const QVariantMap& args)
 {
+    // An expired session found here is deleted.
+    transaction.markEssential();
     const std::optional<Row> user = liveSessionUser(transaction, args);
     return user ? QVariant(*user) : QVariant();
 }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <coroutine>
@@ -33,6 +34,21 @@ public:
     }
     std::function<void()> run;
 };
+
+// Placing, cancelling and tabbing orders, the audit entries of working
+// orders, and clearing order data (which makes room) go on below the disk
+// reserve.
+bool worksOrders(const QString& procedure, const QVariantMap& params)
+{
+    static const QSet<QString> names{QStringLiteral("create_pos_order_with_stock"), QStringLiteral("cancel_order_with_admin_passcode"),
+                                     QStringLiteral("kobu_mark_order_owner_tab"), QStringLiteral("clear_restaurant_order_data")};
+    if (names.contains(procedure))
+        return true;
+    if (procedure != QLatin1String("kobu_write_audit_log"))
+        return false;
+    const QString action = params.value(QStringLiteral("p_action")).toString().trimmed();
+    return action.startsWith(QLatin1String("order.")) || action.startsWith(QLatin1String("pos.order."));
+}
 
 } // namespace
 
@@ -414,10 +430,14 @@ QCoro::Task<QVariant> EmbeddedBackend::runProcedure(Actor actor, QString name, Q
     QVariant result;
     QVariant* target = &result;
     const Actor viewer = sessionActor();
-    WorkerCall::Job job = [target, caller, viewer, procedure, arguments, columns](Store& store, QList<ChangeEvent>& changes) {
+    const bool essential = worksOrders(procedureName, arguments);
+    WorkerCall::Job job = [target, caller, viewer, procedure, arguments, columns, essential](Store& store,
+                                                                                         QList<ChangeEvent>& changes) {
         *target = store.write(
             caller, viewer,
             [&](StoreTransaction& transaction) {
+                if (essential)
+                    transaction.markEssential();
                 transaction.answerColumnsInto(columns);
                 return procedure(transaction, arguments);
             },
@@ -547,6 +567,12 @@ void EmbeddedBackend::setCommitObserver(std::function<void(Store&, const Actor&,
     QMetaObject::invokeMethod(
         m_worker, [worker, &observer]() { worker->store->setCommitObserver(std::move(observer)); },
         Qt::BlockingQueuedConnection);
+}
+
+void EmbeddedBackend::setDiskReserve(qint64 bytes)
+{
+    StoreWorker* worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker, bytes]() { worker->store->setDiskReserve(bytes); }, Qt::BlockingQueuedConnection);
 }
 
 void EmbeddedBackend::setHearingObserver(std::function<void(bool hearing)> observer)

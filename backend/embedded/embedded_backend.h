@@ -81,6 +81,9 @@ public:
     QCoro::Task<FunctionResponse> callFunction(Actor actor, QString name, QVariantMap body);
     // Hands every committed change to observer on the store's thread.
     void setCommitObserver(std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)> observer);
+    // Free space kept on the disk of the database for the calls from now
+    // on; see Store::setDiskReserve.
+    void setDiskReserve(qint64 bytes);
     // Called on the store's thread; see Store::setHearingObserver.
     void setHearingObserver(std::function<void(bool hearing)> observer);
     // Acts as this user from now on, without a password (tests and tools).

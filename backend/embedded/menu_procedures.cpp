@@ -328,9 +328,11 @@ struct RegularMenuClearing {
 
 // Retires the regular menu: every active stock-tracked item outside the
 // in-house category and every other active category. Items that orders
-// name stay as deleted items; untracked and deleted items of a removed
-// category move to the in-house category first, so nothing points at a
-// category that is gone.
+// name stay as deleted items, and deleted items stay, each in the category
+// its history shows: a category still named by such items is retired (kept,
+// inactive) rather than deleted, so reports read it as before. Only the
+// untracked active items of a removed category (in-house facilities) move
+// to the in-house category.
 RegularMenuClearing clearRegularMenu(StoreTransaction& transaction, const QString& restaurantId)
 {
     QSet<QString> house;
@@ -367,6 +369,7 @@ RegularMenuClearing clearRegularMenu(StoreTransaction& transaction, const QStrin
     QVariantList kept;
     QVariantList removed;
     QVariantList refiled;
+    QSet<QString> stillNamed;
     StoreStatement items = transaction.sql(
         QStringLiteral("SELECT m.id, m.category_id, m.stock_enabled, m.is_active, CASE WHEN EXISTS (SELECT 1 FROM order_items o "
                        "WHERE o.restaurant_id = m.restaurant_id AND o.menu_item_id = m.id) THEN 1 ELSE 0 END "
@@ -375,11 +378,18 @@ RegularMenuClearing clearRegularMenu(StoreTransaction& transaction, const QStrin
     while (items.next()) {
         const QString id = items.value(0).toString();
         const QString categoryId = items.value(1).toString();
-        const bool regular = items.value(3).toLongLong() == 1 && items.value(2).toLongLong() == 1 && !house.contains(categoryId);
+        const bool active = items.value(3).toLongLong() == 1;
+        const bool tracked = items.value(2).toLongLong() == 1;
+        const bool named = items.value(4).toLongLong() == 1;
+        const bool regular = active && tracked && !house.contains(categoryId);
         if (regular)
-            (items.value(4).toLongLong() == 1 ? kept : removed).append(id);
-        if ((!regular || items.value(4).toLongLong() == 1) && removedSet.contains(categoryId))
+            (named ? kept : removed).append(id);
+        if (!removedSet.contains(categoryId))
+            continue;
+        if (active && !tracked)
             refiled.append(id);
+        else if (!active || named)
+            stillNamed.insert(categoryId);
     }
     removeMenuItems(transaction, restaurantId, kept, removed);
     if (!refiled.isEmpty()) {
@@ -387,7 +397,13 @@ RegularMenuClearing clearRegularMenu(StoreTransaction& transaction, const QStrin
         updateWhereIn(transaction, QStringLiteral("menu_items"), {{QStringLiteral("category_id"), houseId}}, restaurantId,
                       QStringLiteral("id"), refiled);
     }
-    deleteWhereIn(transaction, QStringLiteral("menu_categories"), restaurantId, QStringLiteral("id"), removedCategories);
+    QVariantList retiredCategories;
+    QVariantList deletedCategories;
+    for (const QVariant& id : std::as_const(removedCategories))
+        (stillNamed.contains(id.toString()) ? retiredCategories : deletedCategories).append(id);
+    updateWhereIn(transaction, QStringLiteral("menu_categories"), {{QStringLiteral("is_active"), false}}, restaurantId,
+                  QStringLiteral("id"), retiredCategories);
+    deleteWhereIn(transaction, QStringLiteral("menu_categories"), restaurantId, QStringLiteral("id"), deletedCategories);
     return {qint64(kept.size() + removed.size()), qint64(kept.size())};
 }
 

@@ -1,9 +1,11 @@
+#include "backend/client/bill_rule.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_figures.h"
+#include "backend/embedded/settled_bills.h"
 #include "backend/embedded/order_stock.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -13,19 +15,21 @@ namespace kobu {
 
 namespace {
 
-// The columns an order edit may write; the rest of the order stays.
-const QStringList kEditedOrderColumns{
-    QStringLiteral("subtotal"),        QStringLiteral("charges"),
-    QStringLiteral("charges_total"),   QStringLiteral("discount_percent"),
-    QStringLiteral("discount_percent_amount"), QStringLiteral("discount_percent_label"),
-    QStringLiteral("flat_discount"),   QStringLiteral("flat_discount_label"),
-    QStringLiteral("grand_total")};
+// A line as the editor names it: its item, variant and price.
+QString lineKey(const QVariantMap& line)
+{
+    return QStringList{line.value(QStringLiteral("menu_item_id")).toString().trimmed(),
+                       line.value(QStringLiteral("variant_id")).toString().trimmed(),
+                       QString::number(std::llround(line.value(QStringLiteral("unit_price")).toDouble() * 100))}
+        .join(QChar(0x1F));
+}
 
+// The columns of a line an edit keeps as placed (its quantity and total
+// are the edit's).
 const QStringList kEditedLineColumns{
     QStringLiteral("menu_item_id"),      QStringLiteral("variant_id"),           QStringLiteral("item_name"),
-    QStringLiteral("variant_name"),      QStringLiteral("unit_price"),           QStringLiteral("quantity"),
-    QStringLiteral("line_total"),        QStringLiteral("sac_code_snapshot"),    QStringLiteral("gst_percent_snapshot"),
-    QStringLiteral("cgst_percent_snapshot"), QStringLiteral("sgst_percent_snapshot")};
+    QStringLiteral("variant_name"),      QStringLiteral("unit_price"),           QStringLiteral("sac_code_snapshot"),
+    QStringLiteral("gst_percent_snapshot"), QStringLiteral("cgst_percent_snapshot"), QStringLiteral("sgst_percent_snapshot")};
 
 qint64 lineQuantity(const QVariant& value)
 {
@@ -74,8 +78,8 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
         throw refusal(QStringLiteral("An order must have at least one item."));
 
     QSet<QString> storedIds;
-    for (const Row& line : selectRows(transaction, QStringLiteral("order_items"), QStringLiteral("id"),
-                                      {{QStringLiteral("order_id"), orderId}}))
+    const Rows storedLines = selectRows(transaction, QStringLiteral("order_items"), QStringLiteral("*"), {{QStringLiteral("order_id"), orderId}});
+    for (const Row& line : storedLines)
         storedIds.insert(line.value(QStringLiteral("id")).toString());
     const bool unchanged = !order.value(QStringLiteral("order_completed")).toBool()
         && order.value(QStringLiteral("status")).toString() != QLatin1String("cancelled")
@@ -85,28 +89,51 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
     if (!unchanged)
         return QVariantList{};
 
+    // The editor changes quantities: each line is one the order holds, at
+    // its price and tax rates as placed.
+    QList<Row> edited;
+    QList<FiguredLine> figured;
+    for (const QVariant& value : items) {
+        const QVariantMap sent = value.toMap();
+        const auto same = std::find_if(storedLines.cbegin(), storedLines.cend(), [&](const Row& stored) {
+            return lineKey(stored) == lineKey(sent);
+        });
+        if (same == storedLines.cend())
+            throw refusal(QStringLiteral("An order edit keeps each line at its price: only quantities change."));
+        Row line{{QStringLiteral("order_id"), orderId}, {QStringLiteral("restaurant_id"), restaurantId}};
+        for (const QString& column : kEditedLineColumns)
+            line.insert(column, same->value(column));
+        const qint64 quantity = lineQuantity(sent.value(QStringLiteral("quantity")));
+        line.insert(QStringLiteral("quantity"), quantity);
+        line.insert(QStringLiteral("line_total"), billLineTotal(same->value(QStringLiteral("unit_price")).toDouble(), quantity));
+        edited.append(line);
+        FiguredLine& taxed = figured.emplace_back();
+        taxed.menuItemId = line.value(QStringLiteral("menu_item_id")).toString();
+        taxed.unitPrice = line.value(QStringLiteral("unit_price")).toDouble();
+        taxed.quantity = quantity;
+        taxed.sacCode = line.value(QStringLiteral("sac_code_snapshot"));
+        taxed.gstPercent = line.value(QStringLiteral("gst_percent_snapshot"));
+        taxed.cgstPercent = line.value(QStringLiteral("cgst_percent_snapshot"));
+        taxed.sgstPercent = line.value(QStringLiteral("sgst_percent_snapshot"));
+    }
+    const QVariantMap sent = params.value(QStringLiteral("p_order")).toMap();
+    Row patch = orderFiguresFor(transaction, restaurantId, figured, sent);
+
     // Added units come out of stock as at the till; units taken off go back
     // only while the kitchen has not accepted the order.
     const bool pending = order.value(QStringLiteral("status")).toString() == QLatin1String("pending");
     QList<MenuStockChange> stock;
     for (const MenuStockChange& was : orderLineUnits(transaction, restaurantId, orderId))
         stock.append({was.menuItemId, -was.units});
-    for (const QVariant& value : items) {
-        const QVariantMap line = value.toMap();
+    for (const Row& line : std::as_const(edited)) {
         if (!line.value(QStringLiteral("menu_item_id")).isNull())
-            stock.append({line.value(QStringLiteral("menu_item_id")).toString(), lineQuantity(line.value(QStringLiteral("quantity")))});
+            stock.append({line.value(QStringLiteral("menu_item_id")).toString(), line.value(QStringLiteral("quantity")).toLongLong()});
     }
     QList<MenuStockChange> moved = netStockChanges(stock);
     if (!pending)
         moved.removeIf([](const MenuStockChange& change) { return change.units < 0; });
     moveOrderStock(transaction, restaurantId, orderId, order.value(QStringLiteral("order_number")), OrderStockReason::edited, moved);
 
-    const QVariantMap sent = params.value(QStringLiteral("p_order")).toMap();
-    Row patch;
-    for (const QString& column : kEditedOrderColumns) {
-        if (sent.contains(column))
-            patch.insert(column, sent.value(column));
-    }
     patch.insert(QStringLiteral("payment_completed"), false);
     patch.insert(QStringLiteral("updated_at"), transaction.now());
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
@@ -120,20 +147,14 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
     sameOrder.value = orderId;
     removal.filters = {sameOrder};
     transaction.runAsService(removal);
-    for (const QVariant& value : items) {
-        const QVariantMap line = value.toMap();
-        Row row{{QStringLiteral("order_id"), orderId}, {QStringLiteral("restaurant_id"), restaurantId}};
-        for (const QString& column : kEditedLineColumns) {
-            if (line.contains(column))
-                row.insert(column, line.value(column));
-        }
+    for (const Row& row : std::as_const(edited))
         insertRow(transaction, QStringLiteral("order_items"), row);
-    }
     return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}}};
 }
 
 // A merged bill with the next "MO-yyyyMMdd-NNN" number of its restaurant and
 // day, counted and written in one step so two devices never share a number.
+// Its figures are the store's, made from the sources named.
 QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("merged order"), params,
@@ -143,8 +164,16 @@ QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& par
         throw refusal(QStringLiteral("Only admins and managers can merge orders."));
     const QString day = params.value(QStringLiteral("p_day")).toString().trimmed();
     static const QRegularExpression dayPattern(QStringLiteral("^\\d{8}$"));
-    if (!dayPattern.match(day).hasMatch())
-        throw refusal(QStringLiteral("The merged bill needs its day as yyyyMMdd."));
+    // The terminal's local day: today somewhere on earth, never another.
+    const QDate today = QDateTime::fromString(transaction.now(), Qt::ISODateWithMs).date();
+    const QDate asked = QDate::fromString(day, QStringLiteral("yyyyMMdd"));
+    if (!dayPattern.match(day).hasMatch() || !asked.isValid() || asked < today.addDays(-1) || asked > today.addDays(1))
+        throw refusal(QStringLiteral("The merged bill needs today's day as yyyyMMdd."));
+
+    QStringList sourceIds;
+    for (const QVariant& source : params.value(QStringLiteral("p_merged_order")).toMap().value(QStringLiteral("source_orders")).toList())
+        sourceIds.append(source.toMap().value(QStringLiteral("id")).toString());
+    Row row = mergedBillFromSources(transaction, restaurantId, sourceIds);
 
     const QString prefix = QStringLiteral("MO-") + day + QLatin1Char('-');
     StoreStatement numbers = transaction.sql(
@@ -159,33 +188,18 @@ QVariant createMergedOrder(StoreTransaction& transaction, const QVariantMap& par
     }
     const QString number = prefix + QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
 
-    const QVariantMap sent = params.value(QStringLiteral("p_merged_order")).toMap();
-    Row row;
-    for (const char* column : {"source_orders", "items", "subtotal", "charges_total", "discount_total", "grand_total"}) {
-        const QString key = QLatin1String(column);
-        if (sent.contains(key))
-            row.insert(key, sent.value(key));
-    }
+    const QString now = transaction.now();
     row.insert(QStringLiteral("restaurant_id"), restaurantId);
     row.insert(QStringLiteral("merged_order_number"), number);
     row.insert(QStringLiteral("status"), QStringLiteral("pending"));
     row.insert(QStringLiteral("order_completed"), false);
     row.insert(QStringLiteral("payment_completed"), false);
+    row.insert(QStringLiteral("created_at"), now);
+    row.insert(QStringLiteral("updated_at"), now);
     const Row inserted = insertRow(transaction, QStringLiteral("merged_orders"), row);
     return QVariantList{QVariantMap{{QStringLiteral("id"), inserted.value(QStringLiteral("id"))},
-                                    {QStringLiteral("merged_order_number"), number}}};
-}
-
-// The status the Orders screen shows for a stored one; texts it does not
-// know read as Pending there.
-QString shownOrderStatus(const QString& stored)
-{
-    static const QHash<QString, QString> shown{
-        {QStringLiteral("accepted"), QStringLiteral("Accepted")}, {QStringLiteral("preparing"), QStringLiteral("Preparing")},
-        {QStringLiteral("ready"), QStringLiteral("Ready")},       {QStringLiteral("served"), QStringLiteral("Served")},
-        {QStringLiteral("completed"), QStringLiteral("Served")},  {QStringLiteral("tabbed"), QStringLiteral("Tabbed")},
-        {QStringLiteral("cancelled"), QStringLiteral("Cancelled")}};
-    return shown.value(stored.toLower(), QStringLiteral("Pending"));
+                                    {QStringLiteral("merged_order_number"), number},
+                                    {QStringLiteral("grand_total"), row.value(QStringLiteral("grand_total"))}}};
 }
 
 Row pickColumns(const QVariantMap& sent, const QStringList& columns)
@@ -200,13 +214,15 @@ Row pickColumns(const QVariantMap& sent, const QStringList& columns)
 
 // An order put on an owner's tab together with the owner's ledger row: both
 // or neither. Answers an empty list when the order no longer is what the
-// manager's screen showed (its status, completion, or paid meanwhile).
+// manager's screen showed (its status, completion, or paid meanwhile). The
+// ledger row is the order's own figures at the store's time; p_tab, which
+// older terminals send, is not read.
 QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("owner tab"), params,
                     {QStringLiteral("p_order_id"), QStringLiteral("p_shown_status"), QStringLiteral("p_order_completed"),
-                     QStringLiteral("p_owner_id"), QStringLiteral("p_tab")},
-                    {QStringLiteral("p_bill")});
+                     QStringLiteral("p_owner_id")},
+                    {QStringLiteral("p_bill"), QStringLiteral("p_tab")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
     const Rows found = selectRows(transaction, QStringLiteral("orders"), QStringLiteral("*"), {{QStringLiteral("id"), orderId}});
     const QString restaurantId = found.value(0).value(QStringLiteral("restaurant_id")).toString();
@@ -224,20 +240,17 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
     if (!asShown)
         return QVariantList{};
 
-    Row tab = pickColumns(params.value(QStringLiteral("p_tab")).toMap(),
-                          {QStringLiteral("order_number"), QStringLiteral("tab_total"), QStringLiteral("item_count"),
-                           QStringLiteral("order_snapshot"), QStringLiteral("tabbed_at")});
-    const QVariant at = tab.value(QStringLiteral("tabbed_at"), transaction.now());
-    tab.insert(QStringLiteral("tabbed_at"), at);
-
+    const QString at = transaction.now();
     Row patch = pickColumns(params.value(QStringLiteral("p_bill")).toMap(),
                             {QStringLiteral("grand_total"), QStringLiteral("charges"), QStringLiteral("charges_total")});
     patch.insert(QStringLiteral("status"), QStringLiteral("tabbed"));
     patch.insert(QStringLiteral("order_completed"), true);
-    patch.insert(QStringLiteral("completed_at"), at);
     patch.insert(QStringLiteral("updated_at"), at);
-    // The tab writes the bill down as it stands, never other figures.
+    // The tab writes the bill down as the bill rule makes it, never other
+    // figures; an order completed only now takes the store's time.
+    checkBillValues(QStringLiteral("orders"), patch);
     checkOrderBillChange(order, patch, transaction.factsOf(QStringLiteral("orders"), order, patch));
+    patch = orderPatchFigures(transaction, order, patch, ChargesForm::given);
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
 
     // The ledger row last: when it cannot be written, the transaction takes
@@ -249,15 +262,16 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
             .isEmpty())
         throw refusal(QStringLiteral("Owner not found."));
     const QString userId = transaction.caller().actor.userId;
+    Row tab = ownerTabEntry(transaction, orderId);
+    tab.insert(QStringLiteral("restaurant_id"), restaurantId);
     tab.insert(QStringLiteral("owner_id"), ownerId);
     tab.insert(QStringLiteral("tabbed_by_user_id"), userId.isEmpty() ? QVariant() : QVariant(userId));
+    tab.insert(QStringLiteral("tabbed_at"), at);
     const Row sameOrder{{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("order_id"), orderId}};
-    if (selectRows(transaction, QStringLiteral("kobu_owner_tabs"), QStringLiteral("id"), sameOrder).isEmpty()) {
-        tab.insert(sameOrder);
+    if (selectRows(transaction, QStringLiteral("kobu_owner_tabs"), QStringLiteral("id"), sameOrder).isEmpty())
         insertRow(transaction, QStringLiteral("kobu_owner_tabs"), tab);
-    } else {
+    else
         updateRows(transaction, QStringLiteral("kobu_owner_tabs"), tab, sameOrder);
-    }
     return QVariantList{QVariantMap{{QStringLiteral("id"), orderId}}};
 }
 

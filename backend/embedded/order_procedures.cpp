@@ -1,4 +1,6 @@
+#include "backend/client/bill_rule.h"
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_figures.h"
 #include "backend/embedded/order_numbers.h"
 #include "backend/embedded/order_stock.h"
 #include "backend/embedded/procedure_support.h"
@@ -20,7 +22,8 @@ struct CartLine {
     QVariant variantName;
     double unitPrice = 0;
     qint64 quantity = 0;
-    QVariantMap taxes;
+    QVariant sacCode;
+    QVariant gstPercent;
 };
 
 qint64 wholeQuantity(const QVariant& value)
@@ -45,6 +48,8 @@ QVariant textOrNull(const QVariant& value)
 struct MenuFacts {
     QString name;
     double basePrice = 0;
+    QVariant sacCode;
+    QVariant gstPercent;
     bool available = false;
     bool tracked = false;
     qint64 stockCount = 0;
@@ -115,7 +120,7 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
     const QString text = transaction.keptText(QStringLiteral("pos cart %1").arg(itemIds.size()), [&] {
         // Put together rather than filled in: arg() would scan the column list for its markers.
         QString built = QStringLiteral("SELECT n.next_number, m.id, m.name, m.base_price, m.is_available, m.stock_enabled, m.stock_count, "
-                                       "c.sort_order, c.is_in_house, ");
+                                       "c.sort_order, c.is_in_house, m.sac_code, m.gst_percent, ");
         built += transaction.wholeRowColumns(QStringLiteral("menu_items"), QStringLiteral("m"));
         built += QLatin1String(" FROM (SELECT (");
         built += nextOrderNumberExpression();
@@ -141,8 +146,10 @@ CartFacts readCart(StoreTransaction& transaction, const QString& restaurantId, c
         item.available = items.value(4).toLongLong() == 1;
         item.tracked = items.value(5).toLongLong() == 1 && !inHouse;
         item.stockCount = items.value(6).toLongLong();
+        item.sacCode = items.value(9);
+        item.gstPercent = items.value(10);
         if (item.tracked)
-            item.row = transaction.knownRow(QStringLiteral("menu_items"), items, 9, underLock);
+            item.row = transaction.knownRow(QStringLiteral("menu_items"), items, 11, underLock);
     }
     if (!variantIds.isEmpty()) {
         StoreStatement variants = read(
@@ -193,15 +200,8 @@ CartLine priceLine(const CartFacts& facts, const QVariantMap& entry)
         line.itemName = name + QStringLiteral(" - ") + variant->name;
         line.unitPrice = variant->price;
     }
-    static const QList<std::pair<QString, QString>> taxColumns{
-        {QStringLiteral("sac_code"), QStringLiteral("sac_code_snapshot")},
-        {QStringLiteral("gst_percent"), QStringLiteral("gst_percent_snapshot")},
-        {QStringLiteral("cgst_percent"), QStringLiteral("cgst_percent_snapshot")},
-        {QStringLiteral("sgst_percent"), QStringLiteral("sgst_percent_snapshot")}};
-    for (const auto& [sent, stored] : taxColumns) {
-        if (entry.contains(sent))
-            line.taxes.insert(stored, sent == QLatin1String("sac_code") ? textOrNull(entry.value(sent)) : QVariant(finiteNumber(entry.value(sent))));
-    }
+    line.sacCode = item->sacCode;
+    line.gstPercent = item->gstPercent;
     return line;
 }
 
@@ -229,6 +229,12 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     constexpr qsizetype maxCharges = 200;
     if (params.value(QStringLiteral("p_charges")).toList().size() > maxCharges)
         throw refusal(QStringLiteral("An order can carry at most %1 charges.").arg(maxCharges));
+    // Refused as the same values written straight are: a percentage outside
+    // 0..100, a charge without an amount (negative amounts and discounts
+    // meet the store's own checks as the row goes in).
+    const QVariantList sentCharges = params.value(QStringLiteral("p_charges")).toList();
+    const double discountPercent = finiteNumber(params.value(QStringLiteral("p_discount_percent")));
+    checkBillValues(QStringLiteral("orders"), {{QStringLiteral("discount_percent"), discountPercent}, {QStringLiteral("charges"), sentCharges}});
 
     CartFacts facts = readCart(transaction, restaurantId, items, true);
     if (!facts.underLock && facts.tracksStock())
@@ -258,26 +264,21 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     moveOrderStock(transaction, restaurantId, orderId, orderNumber, OrderStockReason::placed, taken,
                    facts.underLock ? &tracked : nullptr);
 
-    double subtotal = 0;
-    for (const CartLine& line : lines)
-        subtotal += line.unitPrice * double(line.quantity);
-    QVariantList charges;
-    double chargesTotal = 0;
-    for (const QVariant& value : params.value(QStringLiteral("p_charges")).toList()) {
-        QVariantMap charge = value.toMap();
-        const double amount = std::max(0.0, finiteNumber(charge.value(QStringLiteral("amount"))));
-        charge.insert(QStringLiteral("amount"), amount);
-        chargesTotal += amount;
-        charges.append(charge);
+    // Priced and taxed from the menu, and figured by the bill rule: the
+    // client's tax values and GST line are not taken.
+    const RestaurantGst gst = restaurantGst(transaction, restaurantId);
+    QList<FiguredLine> figured;
+    figured.reserve(lines.size());
+    for (const CartLine& line : lines) {
+        FiguredLine& taxed = figured.emplace_back();
+        taxed.menuItemId = line.menuItemId;
+        taxed.unitPrice = line.unitPrice;
+        taxed.quantity = line.quantity;
+        if (gst.enabled)
+            storeLineTax(taxed, line.sacCode, line.gstPercent, gst);
     }
-    const double discountPercent = std::clamp(finiteNumber(params.value(QStringLiteral("p_discount_percent"))), 0.0, 100.0);
-    const double discountAmount = subtotal * discountPercent / 100.0;
-    // A flat discount larger than the rest of the bill takes it to exactly 0;
-    // the discount stored is what was actually taken off.
-    const double beforeFlat = subtotal + chargesTotal - discountAmount;
-    const double flatDiscount =
-        std::min(std::max(0.0, finiteNumber(params.value(QStringLiteral("p_flat_discount")))), std::max(0.0, beforeFlat));
-    const double grandTotal = std::max(0.0, beforeFlat - flatDiscount);
+    const OrderFigures figures = orderFigures(transaction, restaurantId, figured, sentCharges, discountPercent,
+                                              finiteNumber(params.value(QStringLiteral("p_flat_discount"))), true);
 
     std::vector<StoreTransaction::Values> order{{{QStringLiteral("id"), orderId},
          {QStringLiteral("restaurant_id"), restaurantId},
@@ -288,15 +289,15 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
          {QStringLiteral("customer_phone"), textOrNull(params.value(QStringLiteral("p_customer_phone")))},
          {QStringLiteral("delivery_address"), address},
          {QStringLiteral("status"), QStringLiteral("pending")},
-         {QStringLiteral("subtotal"), subtotal},
-         {QStringLiteral("charges"), charges},
-         {QStringLiteral("charges_total"), chargesTotal},
+         {QStringLiteral("subtotal"), figures.subtotal},
+         {QStringLiteral("charges"), figures.charges},
+         {QStringLiteral("charges_total"), figures.chargesTotal},
          {QStringLiteral("discount_percent"), discountPercent},
-         {QStringLiteral("discount_percent_amount"), discountAmount},
+         {QStringLiteral("discount_percent_amount"), figures.discountPercentAmount},
          {QStringLiteral("discount_percent_label"), textOrNull(params.value(QStringLiteral("p_discount_percent_label")))},
-         {QStringLiteral("flat_discount"), flatDiscount},
+         {QStringLiteral("flat_discount"), figures.flatDiscount},
          {QStringLiteral("flat_discount_label"), textOrNull(params.value(QStringLiteral("p_flat_discount_label")))},
-         {QStringLiteral("grand_total"), grandTotal},
+         {QStringLiteral("grand_total"), figures.grandTotal},
          {QStringLiteral("payment_completed"), false},
          {QStringLiteral("order_completed"), false}}};
     QList<StoreTransaction::ComputedColumn> decided;
@@ -306,8 +307,9 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     transaction.insertValuesAhead(QStringLiteral("orders"), order, decided);
     std::vector<StoreTransaction::Values> orderLines;
     orderLines.reserve(size_t(lines.size()));
-    for (const CartLine& line : lines) {
-        StoreTransaction::Values& row = orderLines.emplace_back(StoreTransaction::Values{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const CartLine& line = lines[i];
+        orderLines.emplace_back(StoreTransaction::Values{
             {QStringLiteral("order_id"), orderId},
             {QStringLiteral("restaurant_id"), restaurantId},
             {QStringLiteral("menu_item_id"), line.menuItemId},
@@ -316,9 +318,11 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
             {QStringLiteral("variant_name"), line.variantName},
             {QStringLiteral("unit_price"), line.unitPrice},
             {QStringLiteral("quantity"), line.quantity},
-            {QStringLiteral("line_total"), line.unitPrice * double(line.quantity)}});
-        for (auto tax = line.taxes.cbegin(); tax != line.taxes.cend(); ++tax)
-            row.emplace_back(tax.key(), tax.value());
+            {QStringLiteral("line_total"), billLineTotal(line.unitPrice, line.quantity)},
+            {QStringLiteral("sac_code_snapshot"), figured[i].sacCode},
+            {QStringLiteral("gst_percent_snapshot"), figured[i].gstPercent},
+            {QStringLiteral("cgst_percent_snapshot"), figured[i].cgstPercent},
+            {QStringLiteral("sgst_percent_snapshot"), figured[i].sgstPercent}});
     }
     transaction.insertValuesAhead(QStringLiteral("order_items"), orderLines, {}, linesInScope);
     const auto answer = [orderId](const QVariant& number) {

@@ -176,8 +176,9 @@ void removeOwnerTab(StoreTransaction& transaction, const QString& restaurantId, 
                                                                {QStringLiteral("tabbed_at"), tab.value(QStringLiteral("tabbed_at"))}}},
                       {QStringLiteral("new_data"), QVariantMap{{QStringLiteral("status"), QStringLiteral("Cancelled")},
                                                                {QStringLiteral("order_number"), number}}},
+                      // Part of the user's cancel, so the restaurant's Audit Logs list it beside it.
                       {QStringLiteral("metadata"), QVariantMap{{QStringLiteral("ledger_area"), QStringLiteral("ownership")},
-                                                               {QStringLiteral("source"), QStringLiteral("backend")},
+                                                               {QStringLiteral("source"), QStringLiteral("user_action")},
                                                                {QStringLiteral("procedure"), QStringLiteral("cancel_order_with_admin_passcode")}}}});
 }
 

@@ -1,6 +1,7 @@
 #include "backend/embedded/schema.h"
 
 #include "backend/client/types.h"
+#include "backend/embedded/text_bounds.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,6 +70,7 @@ Schema Schema::load(QSqlDatabase& db)
                 column.shape = JsonShape::List;
             else if (declared == QLatin1String("json_object"))
                 column.shape = JsonShape::Map;
+            column.maxCharacters = textBound(name, column.name, column.kind);
             column.notNull = columns.value(3).toInt() != 0;
             const QString defaultValue = columns.value(4).toString().trimmed();
             column.hasDefault = !columns.value(4).isNull();
@@ -120,6 +122,10 @@ Schema Schema::fromTables(QHash<QString, TableInfo> tables)
 {
     Schema schema;
     schema.m_tables = std::move(tables);
+    for (TableInfo& table : schema.m_tables) {
+        for (ColumnInfo& column : table.columns)
+            column.maxCharacters = textBound(table.name, column.name, column.kind);
+    }
     return schema;
 }
 

@@ -21,6 +21,9 @@ struct ColumnInfo {
     bool hasDefault = false;
     // A default of the current time: the store writes its clock's now.
     bool defaultsToNow = false;
+    // The most characters a text or JSON value written here may hold; 0
+    // for no bound (text_bounds.h).
+    int maxCharacters = 0;
 };
 
 struct ForeignKey {

@@ -273,6 +273,23 @@ void recordOpeningStock(StoreTransaction& transaction, const QString& itemId, do
     insertRow(transaction, QStringLiteral("inventory_movements"), withItemColumns(movement, *item, previous, item->quantity));
 }
 
+void writeOffItemStock(StoreTransaction& transaction, const QString& itemId, const QString& restaurantId, const QString& reason)
+{
+    const std::optional<StockItem> item = loadItem(transaction, itemId, restaurantId);
+    if (!item || !(storedQuantity(item->quantity) > 0))
+        return;
+    const Row count{{QStringLiteral("restaurant_id"), item->restaurantId},
+                    {QStringLiteral("inventory_item_id"), item->id},
+                    {QStringLiteral("source_type"), QStringLiteral("manual")},
+                    {QStringLiteral("movement_type"), QStringLiteral("adjustment")},
+                    {QStringLiteral("entered_quantity"), 0.0},
+                    {QStringLiteral("entered_unit"), item->baseUnit},
+                    {QStringLiteral("adjustment_target_quantity"), 0.0},
+                    {QStringLiteral("currency_code"), item->currency},
+                    {QStringLiteral("reason"), reason}};
+    insertRow(transaction, QStringLiteral("inventory_movements"), applyEnteredMovement(transaction, count));
+}
+
 void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
 {
     StoreStatement guard = transaction.sql(QStringLiteral("INSERT INTO velor_applied_orders (order_id, applied_at) VALUES (?, ?) ON CONFLICT DO NOTHING"),

@@ -72,7 +72,9 @@ Row managedItem(StoreTransaction& transaction, const QString& itemId)
 }
 
 // Takes the item off the active list with the reason in its notes, and its
-// recipe lines with it; its ledger stays.
+// recipe lines with it; its ledger stays. The stock it still holds is
+// counted to 0 first, so its value leaves the books through the ledger
+// (and a reconnection's opening entry starts from 0).
 QVariant deleteInventoryItem(StoreTransaction& transaction, const QVariantMap& params)
 {
     checkParameters(QStringLiteral("kobu_delete_inventory_item"), params, {QStringLiteral("p_inventory_item_id")},
@@ -81,8 +83,12 @@ QVariant deleteInventoryItem(StoreTransaction& transaction, const QVariantMap& p
     const Row item = managedItem(transaction, itemId);
     if (item.value(QStringLiteral("is_deleted")).toBool())
         throw refusal(QStringLiteral("This ingredient was already deleted."));
-    Row patch{{QStringLiteral("is_deleted"), true}, {QStringLiteral("is_active"), false}, {QStringLiteral("updated_at"), transaction.now()}};
     const QString reason = params.value(QStringLiteral("p_reason")).toString().trimmed();
+    const QString name = item.value(QStringLiteral("name")).toString();
+    writeOffItemStock(transaction, itemId, item.value(QStringLiteral("restaurant_id")).toString(),
+                      reason.isEmpty() ? QStringLiteral("Deleted ingredient %1.").arg(name)
+                                       : QStringLiteral("Deleted ingredient %1. Reason: %2").arg(name, reason));
+    Row patch{{QStringLiteral("is_deleted"), true}, {QStringLiteral("is_active"), false}, {QStringLiteral("updated_at"), transaction.now()}};
     if (!reason.isEmpty())
         patch.insert(QStringLiteral("notes"), reason);
     updateRows(transaction, QStringLiteral("inventory_items"), patch, {{QStringLiteral("id"), itemId}});

@@ -2,6 +2,7 @@
 
 #include "backend/embedded/accounts.h"
 #include "backend/embedded/connection_marks.h"
+#include "backend/embedded/order_figures.h"
 #include "backend/embedded/order_numbers.h"
 #include "backend/embedded/passcode_hash.h"
 #include "backend/embedded/procedure_support.h"
@@ -9,6 +10,7 @@
 #include "backend/embedded/workforce_rules.h"
 #include "backend/embedded/schema_migrations.h"
 #include "backend/embedded/strict_migration.h"
+#include "backend/embedded/text_bounds.h"
 #include "backend/postgres/postgres_connection.h"
 #include "backend/postgres/postgres_schema.h"
 #include "platform/clock.h"
@@ -40,6 +42,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -326,6 +329,20 @@ QString shapeKey(char kind, std::initializer_list<QStringView> parts, const QStr
     key.append(QChar(0x1d));
     key.append(QString::number(count));
     return key;
+}
+
+// Placing, paying and completing orders go on below the disk reserve, and
+// so do removals, which make room.
+bool worksOrders(const QueryRequest& request)
+{
+    using Kind = QueryRequest::Kind;
+    if (request.kind == Kind::Delete)
+        return true;
+    if (request.table == QLatin1String("orders"))
+        return request.kind == Kind::Insert || request.kind == Kind::Update;
+    if (request.table == QLatin1String("order_items"))
+        return request.kind == Kind::Insert;
+    return request.table == QLatin1String("merged_orders") && request.kind == Kind::Update;
 }
 
 } // namespace
@@ -794,6 +811,8 @@ void Store::query(const QueryRequest& request, const Actor& actor, const Actor& 
     }
     write(actor, viewer,
           [&](StoreTransaction& transaction) {
+              if (worksOrders(request))
+                  transaction.markEssential();
               transaction.runPacked(request, rows);
               return QVariant();
           },
@@ -908,7 +927,12 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
         if (m_postgres)
             exec(QStringLiteral("LOCK WRITES"));
         StoreTransaction transaction(*this, std::move(caller));
+        const bool measured = m_diskReserve > 0 && !m_postgres && m_path != QLatin1String(":memory:");
+        const sqlite3_int64 changedBefore = measured ? sqlite3_total_changes64(m_statements->db()) : 0;
         QVariant result = body(transaction);
+        // What changed no row took no room.
+        if (measured && sqlite3_total_changes64(m_statements->db()) != changedBefore)
+            checkDiskRoom(transaction.essential());
         if (assumed) {
             StoreStatement rights = answerOf(rightsTicket);
             const std::optional<StoreCaller> current = callerFrom(actor, rights, false);
@@ -978,6 +1002,24 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
             rollbackQuietly();
         throw;
     }
+}
+
+void Store::checkDiskRoom(bool essential)
+{
+    std::error_code failed;
+    const std::filesystem::path folder(QFileInfo(m_path).absolutePath().toStdU16String());
+    const std::filesystem::space_info disk = std::filesystem::space(folder, failed);
+    if (failed)
+        return;
+    const qint64 available = qint64(std::min<std::uintmax_t>(disk.available, std::uintmax_t(std::numeric_limits<qint64>::max())));
+    if (available < lastDiskReserve(m_diskReserve))
+        throw BackendError(QStringLiteral("The server's disk is nearly full, so nothing more can be saved, orders included. Free "
+                                          "some space on the server, then try again."),
+                           QStringLiteral("53100"));
+    if (available < m_diskReserve && !essential)
+        throw BackendError(QStringLiteral("The server's disk is nearly full, so this change cannot be saved; orders still work. "
+                                          "Free some space on the server, then try again."),
+                           QStringLiteral("53100"));
 }
 
 void Store::setCommitObserver(CommitObserver observer)
@@ -2058,7 +2100,8 @@ Row StoreTransaction::storedValues(const TableInfo& table, const Row& values, bo
         }
         checkJsonShape(*column, it.value());
         // The values come by name, as the map keeps them.
-        stored.insert(stored.cend(), column->name, storeValue(column->kind, it.value(), column->name));
+        const auto at = stored.insert(stored.cend(), column->name, storeValue(column->kind, it.value(), column->name));
+        checkTextBound(table.name, *column, at.value());
     }
     QString now;
     const auto nowText = [&now] {
@@ -2114,10 +2157,13 @@ Row StoreTransaction::checkedInsert(const TableInfo& table, const Row& stored, c
     if (access.isService())
         return stored;
     const Row permitted = permittedNewRow(table.name, access, stored, now());
+    checkBillValues(table.name, permitted);
     if (table.name == QLatin1String("inventory_movements"))
         return applyEnteredMovement(*this, permitted);
     if (table.name == QLatin1String("orders"))
-        return withNextOrderNumber(*this, permitted);
+        return withNextOrderNumber(*this, newOrderFigures(*this, permitted));
+    if (table.name == QLatin1String("order_items"))
+        return orderLineAsWritten(*this, permitted);
     return permitted;
 }
 
@@ -2232,7 +2278,9 @@ Rows StoreTransaction::insert(const QueryRequest& request, const StoreCaller& ac
         rowids.append(item.rowid);
     refuseLinesOfClosedOrders(table, rowids, access);
     refuseTabsOfClosedOrders(table, rowids, access);
-    return inserted(table, returning, full, written, access);
+    Rows rows = inserted(table, returning, full, written, access);
+    refigureOrdersOf(table, rowids, access);
+    return rows;
 }
 
 // What follows rows going in: their checks, what they settle, their
@@ -2661,6 +2709,7 @@ bool StoreTransaction::insertTold(const TableInfo& table, const RowList& rows, c
             const ColumnInfo& column = *shape->columns[at];
             checkJsonShape(column, value);
             made.values[at] = storeValue(column.kind, value, column.name);
+            checkTextBound(table.name, column, made.values[at]);
             std::optional<QVariant> plain;
             if (column.kind == ColumnKind::Json && !made.values[at].isNull())
                 plain = plainJsonAsRead(value);
@@ -3015,6 +3064,13 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
     refuseMove(table, stored, rowids);
     refuseLinesOfClosedOrders(table, rowids, access);
     refuseTabsOfClosedOrders(table, rowids, access);
+    if (!access.isService()) {
+        checkBillValues(table.name, stored);
+        if (table.name == QLatin1String("order_items")) {
+            for (const Row& row : std::as_const(before))
+                checkOrderLineChange(row, stored);
+        }
+    }
     const QString scope = scopeColumn(table.name);
     if (stored.contains(scope))
         checkWrite(table.name, Access::Update, access, stored);
@@ -3039,7 +3095,9 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         // before any is written, so a refusal leaves all of them alone.
         QList<std::pair<Row, QList<qint64>>> groups;
         for (qsizetype i = 0; i < rowids.size(); ++i) {
-            const Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table.name, before.at(i), stored));
+            Row allowed = permittedPatch(table.name, access, before.at(i), stored, factsOf(table.name, before.at(i), stored));
+            if (table.name == QLatin1String("orders"))
+                allowed = orderPatchFigures(*this, before.at(i), allowed);
             if (allowed.isEmpty())
                 continue;
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == allowed; });
@@ -3065,6 +3123,15 @@ Rows StoreTransaction::update(const QueryRequest& request, const StoreCaller& ac
         refuseTabsOfClosedOrders(table, written, access);
     }
     settleCompletedOrders(table, written);
+    refigureOrdersOf(table, written, access);
+    if (!access.isService() && table.name == QLatin1String("order_items") && stored.contains(QStringLiteral("order_id"))) {
+        // The orders the lines left.
+        QStringList left;
+        for (const Row& row : std::as_const(before))
+            left.append(row.value(QStringLiteral("order_id")).toString());
+        left.removeDuplicates();
+        refigureOrders(*this, left);
+    }
     if (!published)
         return inOrder(fetchByRowids(returning, rowids, access), rowids);
     // Rows not written stand as they were.
@@ -3102,6 +3169,14 @@ Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& ac
     refuseLinesOfClosedOrders(table, rowids, access);
     const Rows removed = inOrder(fetchByRowids(returning, rowids, access), rowids);
     const Rows before = inOrder(fetchByRowids(allColumns(table), rowids, m_service), rowids);
+    QStringList refigured;
+    if (!access.isService() && table.name == QLatin1String("order_items")) {
+        for (const Row& row : before) {
+            const QString orderId = row.value(QStringLiteral("order_id")).toString();
+            if (!refigured.contains(orderId))
+                refigured.append(orderId);
+        }
+    }
     for (const Row& row : before)
         recordChange(QStringLiteral("DELETE"), table, {}, row);
     QSet<QString> seen;
@@ -3114,6 +3189,7 @@ Rows StoreTransaction::remove(const QueryRequest& request, const StoreCaller& ac
         m_store.exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (%2)").arg(quote(table.name), marks(chunk.size())),
                      binds);
     }
+    refigureOrders(*this, refigured);
     return removed;
 }
 
@@ -3224,8 +3300,15 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
                     ++it;
             }
             stored = permittedPatch(table.name, access, before, stored, factsOf(table.name, before, stored));
+            if (table.name == QLatin1String("orders"))
+                stored = orderPatchFigures(*this, before, stored);
             if (stored.isEmpty())
                 continue;
+        }
+        if (!access.isService()) {
+            checkBillValues(table.name, stored);
+            if (table.name == QLatin1String("order_items"))
+                checkOrderLineChange(before, stored);
         }
         updateRows(table, stored, {rowid});
         if (published)
@@ -3236,7 +3319,26 @@ Rows StoreTransaction::upsert(const QueryRequest& request, const StoreCaller& ac
     refuseLinesOfClosedOrders(table, rowids, access);
     refuseTabsOfClosedOrders(table, rowids, access);
     settleCompletedOrders(table, rowids);
+    refigureOrdersOf(table, rowids, access);
     return inOrder(fetchByRowids(returning, rowids, access), rowids);
+}
+
+// A member's lines refigure their orders: the store derives each figure.
+void StoreTransaction::refigureOrdersOf(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access)
+{
+    if (access.isService() || table.name != QLatin1String("order_items") || rowids.isEmpty())
+        return;
+    QStringList orderIds;
+    for (qsizetype start = 0; start < rowids.size(); start += chunkSize) {
+        const QList<qint64> chunk = rowids.mid(start, chunkSize);
+        StoreStatement query = m_store.exec(
+            QStringLiteral("SELECT DISTINCT order_id FROM order_items WHERE rowid IN (%1)").arg(marks(chunk.size())), rowidBinds(chunk));
+        while (query.next()) {
+            if (!orderIds.contains(query.value(0).toString()))
+                orderIds.append(query.value(0).toString());
+        }
+    }
+    refigureOrders(*this, orderIds);
 }
 
 // The passcode changes only through kobu_change_admin_passcode, which asks

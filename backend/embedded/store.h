@@ -140,6 +140,11 @@ public:
     // nothing written since), else reading it first by its id.
     Rows updateKnownRow(const KnownRow& known, const Row& patch);
 
+    // Working orders (placing, paying, completing) and signing in go on
+    // below the disk reserve, down to its last part (Store::setDiskReserve).
+    void markEssential() { m_essential = true; }
+    bool essential() const { return m_essential; }
+
     // Commits what the transaction wrote (a counted failure, say), then
     // fails the call with this error.
     void failAfterCommit(const BackendError& error) { m_failure = error; }
@@ -249,6 +254,7 @@ private:
     void refuseMove(const TableInfo& table, const Row& stored, const QList<qint64>& rowids);
     void refuseLinesOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void refuseTabsOfClosedOrders(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
+    void refigureOrdersOf(const TableInfo& table, const QList<qint64>& rowids, const StoreCaller& access);
     void checkRestaurantScope(const TableInfo& table, const QList<qint64>& rowids, const QStringList& written = {});
     // With range, keys are the first and last of a run of keys.
     void checkRestaurantScope(const TableInfo& table, const QString& keyColumn, const QVariantList& keys,
@@ -284,6 +290,7 @@ private:
     const TableInfo* m_scopeShown = nullptr;
     // Statements that may have written so far.
     qint64 m_writes = 0;
+    bool m_essential = false;
 };
 
 // The database (an SQLite file, or PostgreSQL for a location that names a
@@ -316,6 +323,13 @@ public:
                    QList<ChangeEvent>& changes);
     // A consistent copy of the whole database, taken while in use.
     void backupTo(const QString& file);
+
+    // Free space kept on the disk of an SQLite file (0: none). Below it a
+    // write that changed rows is refused unless essential
+    // (StoreTransaction::markEssential), and below its last part
+    // (lastDiskReserve) every one is.
+    void setDiskReserve(qint64 bytes) { m_diskReserve = bytes; }
+    static qint64 lastDiskReserve(qint64 reserve) { return reserve / 8; }
 
     StoreCaller accessOf(const Actor& actor);
     // The same for a caller that may be known only by its session token:
@@ -371,6 +385,8 @@ private:
     QVariant writeAs(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
                      QList<ChangeEvent>& changes, const StoreCaller* assumed, bool& checked);
     bool inTransaction();
+    // Throws the disk's refusal when free space is below what this write may use.
+    void checkDiskRoom(bool essential);
     static QList<ChangeEvent> visibleTo(const StoreCaller& access, const QList<ChangeEvent>& changes);
     void announce(const QList<ChangeEvent>& changes);
     void listenToOtherServers();
@@ -411,6 +427,7 @@ private:
     std::unique_ptr<QTimer> m_unreadRetry;
     HearingObserver m_hearingObserver;
     bool m_hearingLost = false;
+    qint64 m_diskReserve = 0;
 };
 
 } // namespace kobu

@@ -2,6 +2,7 @@
 
 #include "backend/embedded/column_fill.h"
 #include "backend/embedded/packed_rows.h"
+#include "backend/embedded/values.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -161,14 +162,19 @@ void StoreStatement::execute(const QVariantList& binds)
                                .arg(binds.size()));
     // A kept statement's ASCII texts are read by SQLite from its own
     // buffer, until it is reset and its binds cleared: no allocation per
-    // text. Others go the usual way.
+    // text. Others go the usual way. Whatever the path, no text holding
+    // U+0000 goes in, as on PostgreSQL.
     size_t room = 0;
-    if (m_entry) {
-        for (const QVariant& value : binds) {
-            if (value.typeId() == QMetaType::QString)
-                room += size_t(static_cast<const QString*>(value.constData())->size());
-        }
+    for (const QVariant& value : binds) {
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (holdsNullCharacter(text))
+            throw nullCharacterRefusal();
+        room += size_t(text.size());
     }
+    if (!m_entry)
+        room = 0;
     constexpr size_t mostKept = 64 * 1024;
     if (room == 0 || room > mostKept) {
         for (qsizetype i = 0; i < binds.size(); ++i)

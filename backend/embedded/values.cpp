@@ -200,10 +200,33 @@ bool holdsNonFinite(const QVariant& value)
     }
 }
 
+// Whether JSON text escapes U+0000 ("\u0000" after an odd run of
+// backslashes): PostgreSQL's JSON refuses it where SQLite keeps it.
+bool escapesNullCharacter(const QString& json)
+{
+    static const QString escape = QStringLiteral("u0000");
+    for (qsizetype at = json.indexOf(escape); at >= 0; at = json.indexOf(escape, at + 1)) {
+        qsizetype slashes = 0;
+        while (at - slashes - 1 >= 0 && json.at(at - slashes - 1) == QLatin1Char('\\'))
+            ++slashes;
+        if (slashes % 2 == 1)
+            return true;
+    }
+    return false;
+}
+
+QString checkedJsonText(QString text)
+{
+    if (holdsNullCharacter(text) || escapesNullCharacter(text))
+        throw nullCharacterRefusal();
+    return text;
+}
+
 QString jsonText(const QVariant& value, const QString& column)
 {
     if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList) {
         QString text;
+        // Plain JSON holds letters and digits only.
         if (appendPlainJson(value, text))
             return text;
     }
@@ -213,7 +236,7 @@ QString jsonText(const QVariant& value, const QString& column)
         const QString text = value.value<JsonObjectText>().text;
         if (!QJsonDocument::fromJson(text.toUtf8()).isObject())
             invalid("json", column, text);
-        return text;
+        return checkedJsonText(text);
     }
     const QJsonValue json = toJsonValue(value);
     if (json.isUndefined())
@@ -222,12 +245,12 @@ QString jsonText(const QVariant& value, const QString& column)
         invalid("json", column, value);
     // Maps and lists, the usual values, need no wrapping.
     if (json.isObject())
-        return QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
+        return checkedJsonText(QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact)));
     if (json.isArray())
-        return QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
+        return checkedJsonText(QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)));
     // Wrapping in an array lets scalars through QJsonDocument too.
     const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+    return checkedJsonText(QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2)));
 }
 
 // Digits with an optional fraction and exponent, as a charge's amount may be
@@ -283,6 +306,12 @@ bool isWholeNumber(double number)
 }
 
 } // namespace
+
+BackendError nullCharacterRefusal()
+{
+    return BackendError(QStringLiteral("The text holds a null character (U+0000), which cannot be stored. Remove it and try again."),
+                        QStringLiteral("22021"));
+}
 
 ColumnKind columnKindForDeclaredType(const QString& declaredType)
 {
@@ -421,7 +450,17 @@ QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& colum
             return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList)
             invalid("text", column, value);
-        return value.toString();
+        if (type == QMetaType::QString) {
+            if (holdsNullCharacter(*static_cast<const QString*>(value.constData())))
+                throw nullCharacterRefusal();
+            return value;
+        }
+        {
+            const QString text = value.toString();
+            if (holdsNullCharacter(text))
+                throw nullCharacterRefusal();
+            return text;
+        }
     case ColumnKind::Bool:
         if (type == QMetaType::Bool)
             return qint64(value.toBool() ? 1 : 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/client/types.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
@@ -27,8 +29,15 @@ QString canonicalTimestamp(const QDateTime& instant);
 // "Z", "+05:30", "+0530", "+05" or no zone (UTC). Date-only text is midnight UTC.
 std::optional<QString> normalizeTimestamp(const QString& text);
 
+// Text holding U+0000 is refused alike by both stores, whatever the path
+// (PostgreSQL would cut the text there, SQLite keep it whole): this
+// BackendError, 22021.
+BackendError nullCharacterRefusal();
+inline bool holdsNullCharacter(QStringView text) { return text.contains(QChar(0)); }
+
 // A caller's value converted for binding into a column of that kind.
-// Throws BackendError (22P02) on a value the column cannot hold.
+// Throws BackendError (22P02) on a value the column cannot hold, and
+// nullCharacterRefusal() for text (or JSON text) holding U+0000.
 QVariant storeValue(ColumnKind kind, const QVariant& value, const QString& column);
 // A stored value as the client sees it.
 QVariant readValue(ColumnKind kind, const QVariant& stored);

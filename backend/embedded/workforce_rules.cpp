@@ -4,6 +4,8 @@
 #include "backend/embedded/store.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QLocale>
 
 #include <cmath>
 
@@ -15,6 +17,16 @@ QDate storedDate(const Row& row, const QString& column)
 {
     return QDate::fromString(row.value(column).toString(), Qt::ISODate);
 }
+
+BackendError refusedDate(const QString& message)
+{
+    return BackendError(message, QString::fromLatin1(errorcode::notAllowed));
+}
+
+// The ledger picker's first day; its last is today.
+const QDate kFirstPickedDay(2020, 1, 1);
+// Whole days a paid period may span past its first (90 calendar days).
+constexpr qint64 kPaidPeriodDays = 89;
 
 void checkPayment(StoreTransaction& transaction, const Row& row)
 {
@@ -58,6 +70,35 @@ void checkAdjustment(StoreTransaction& transaction, const Row& row)
 }
 
 } // namespace
+
+void checkPickedPayDates(const QString& table, const Row& row, const QString& now)
+{
+    QStringList columns;
+    if (table == QLatin1String("kobu_staff_attendance"))
+        columns = {QStringLiteral("attendance_date")};
+    else if (table == QLatin1String("kobu_staff_salary_adjustments"))
+        columns = {QStringLiteral("adjustment_date")};
+    else if (table == QLatin1String("kobu_staff_salary_payments"))
+        columns = {QStringLiteral("paid_from"), QStringLiteral("paid_to")};
+    else
+        return;
+    // The furthest clock on earth runs 14 hours ahead of UTC.
+    const QDate latest = QDateTime::fromString(now, Qt::ISODateWithMs).addSecs(14 * 3600).date();
+    for (const QString& column : std::as_const(columns)) {
+        const QDate day = storedDate(row, column);
+        if (!day.isValid())
+            continue; // the column's own check refuses it
+        if (day > latest)
+            throw refusedDate(QStringLiteral("Future dates are locked."));
+        if (day < kFirstPickedDay)
+            throw refusedDate(QStringLiteral("Dates before 01 Jan 2020 are locked."));
+    }
+    const QDate from = storedDate(row, QStringLiteral("paid_from"));
+    const QDate to = storedDate(row, QStringLiteral("paid_to"));
+    if (from.isValid() && to.isValid() && from.daysTo(to) > kPaidPeriodDays)
+        throw refusedDate(QStringLiteral("Reports are capped at 90 days. Select an end date on or before %1.")
+                              .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(from.addDays(kPaidPeriodDays), QStringLiteral("dd MMM yyyy"))));
+}
 
 void checkWorkforcePayInsert(StoreTransaction& transaction, const QString& table, const Row& row)
 {

@@ -13,4 +13,10 @@ class StoreTransaction;
 // days twice.
 void checkWorkforcePayInsert(StoreTransaction& transaction, const QString& table, const Row& row);
 
+// The days a user enters on attendance, adjustments and payments lie where
+// the ledger's date picker lets them: from 01 Jan 2020 to today (today in
+// any time zone, as the store cannot know the terminal's), and a paid
+// period spans at most 90 days. Throws BackendError 42501 otherwise.
+void checkPickedPayDates(const QString& table, const Row& row, const QString& now);
+
 } // namespace kobu

@@ -1,6 +1,7 @@
 #include "backend/postgres/postgres_connection.h"
 
 #include "backend/embedded/packed_rows.h"
+#include "backend/embedded/values.h"
 #include "backend/remote/wire_format.h"
 
 #include <QJsonArray>
@@ -529,7 +530,12 @@ PostgresConnection::Outgoing PostgresConnection::Outgoing::of(QByteArray stateme
         case QMetaType::UInt:
         case QMetaType::LongLong: text = QByteArray::number(value.toLongLong()); break;
         case QMetaType::Double: text = QByteArray::number(value.toDouble(), 'g', 17); break;
-        default: text = value.toString().toUtf8(); break;
+        default:
+            text = value.toString().toUtf8();
+            // Sent as a C string, the text would end at its first U+0000.
+            if (text.contains('\0'))
+                throw nullCharacterRefusal();
+            break;
         }
         outgoing.values[size_t(i)] = text.constData();
     }

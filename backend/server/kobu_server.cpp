@@ -129,6 +129,18 @@ QVariant holdsMenuRole(StoreTransaction& transaction, const QVariantMap& args)
     return false;
 }
 
+// A sign-up's own invitation code, as the store reads it.
+bool carriesInvitationCode(const QVariantMap& body)
+{
+    return !body.value(QStringLiteral("metadata")).toMap().value(QString::fromLatin1(signUpInvitationCodeKey)).toString().trimmed().isEmpty();
+}
+
+QString invitationOnlyText()
+{
+    return QStringLiteral("This server takes new accounts only with an invitation code. Ask whoever added you for your code, "
+                          "then enter it as \"Invitation code\" to sign up.");
+}
+
 BackendError unknownAddress(const HttpRequest& request)
 {
     return BackendError(QStringLiteral("Nothing is served at %1 %2.").arg(QString::fromLatin1(request.method), request.path),
@@ -226,6 +238,8 @@ QString KobuServer::listen(const ServerSettings& settings)
     m_http->setBodyMemory(settings.bodyMemoryBytes);
     m_http->setAnswerMemory(settings.bodyMemoryBytes);
     static_cast<EmbeddedStorage&>(m_store.storage()).setLimits(settings.pictures);
+    m_store.setDiskReserve(settings.pictures.reserveBytes);
+    m_openSignUp = settings.openSignUp;
     if (!m_http->listen(settings.address, settings.port, tls))
         return QStringLiteral("Could not listen on %1 port %2: %3")
             .arg(settings.address.toString())
@@ -523,13 +537,16 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
     }
     if (path == QLatin1String("auth/sign-in") || path == QLatin1String("auth/sign-up")) {
         const bool creating = path.endsWith(QLatin1String("sign-up"));
+        const QVariantMap body = bodyOf();
+        // Refused before any password is hashed, and before the pace counts it.
+        if (creating && !m_openSignUp && !carriesInvitationCode(body))
+            co_return jsonError(403, invitationOnlyText(), QStringLiteral("auth"));
         const qint64 wait = (creating ? m_signUps : m_signIns).secondsToWait(request.peer);
         if (wait > 0) {
             const QString refusal = creating ? QStringLiteral("Too many sign-ups from this device. Try again in %1 seconds.")
                                              : QStringLiteral("Too many sign-in attempts from this device. Try again in %1 seconds.");
             co_return jsonError(429, refusal.arg(wait), QStringLiteral("auth"));
         }
-        const QVariantMap body = bodyOf();
         const QVariantMap arguments{
             {QStringLiteral("email"), body.value(QStringLiteral("email")).toString()},
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},

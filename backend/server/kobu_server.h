@@ -41,8 +41,12 @@ struct ServerSettings {
     // Request bodies held in memory at once, all callers together, and
     // apart from them, large answers waiting for their readers.
     qint64 bodyMemoryBytes = HttpServer::defaultBodyMemory;
-    // Pictures: per restaurant, and the free space kept for orders.
+    // Pictures: per restaurant, and the free space kept for orders (every
+    // other write that grows the store stops there too).
     StorageLimits pictures{1024LL * 1024 * 1024, 1024LL * 1024 * 1024};
+    // Whether a sign-up without an invitation code makes an account (and
+    // the new owner's restaurant); off, only invited people get in.
+    bool openSignUp = false;
     EventDeadlines events;
 };
 
@@ -114,6 +118,7 @@ private:
     // few at once, then one in a while.
     AddressPace m_signIns{10, 6 * 1000};
     AddressPace m_signUps{5, 60 * 1000};
+    bool m_openSignUp = false;
 };
 
 // The TLS set-up of the settings: none without files, or why it cannot be

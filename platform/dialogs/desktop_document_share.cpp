@@ -54,26 +54,33 @@ DesktopDocumentShare::DesktopDocumentShare(Dialogs dialogs)
 namespace {
 
 // Asks where to save and writes there with `write`, whole or not at all;
-// nothing when the user cancels (false).
-bool saveWhereChosen(const DesktopDocumentShare::Dialogs& dialogs, const QString& suggestedFileName,
+// the path written, nothing when the user cancels.
+std::optional<QString> saveWhereChosen(const DesktopDocumentShare::Dialogs& dialogs, const QString& suggestedFileName,
     const std::function<void(QIODevice&)>& write)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = dialogs.saveAs(QDir(folder).filePath(suggestedFileName));
     if (path.isEmpty())
-        return false;
+        return std::nullopt;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
     write(file);
     if (!file.commit())
         fail(file.errorString());
-    return true;
+    return QDir::toNativeSeparators(file.fileName());
 }
 
 } // namespace
 
 QCoro::Task<bool> DesktopDocumentShare::share(QByteArray bytes, QString suggestedFileName)
+{
+    auto saving = shareWithLocation(std::move(bytes), std::move(suggestedFileName));
+    const std::optional<QString> saved = co_await std::move(saving);
+    co_return saved.has_value();
+}
+
+QCoro::Task<std::optional<QString>> DesktopDocumentShare::shareWithLocation(QByteArray bytes, QString suggestedFileName)
 {
     co_return saveWhereChosen(m_dialogs, suggestedFileName, [&bytes](QIODevice& file) {
         if (file.write(bytes) != bytes.size())
@@ -83,7 +90,8 @@ QCoro::Task<bool> DesktopDocumentShare::share(QByteArray bytes, QString suggeste
 
 QCoro::Task<bool> DesktopDocumentShare::shareFile(QString source, QString suggestedFileName)
 {
-    co_return saveWhereChosen(m_dialogs, suggestedFileName, [&source](QIODevice& file) { copyFileContents(source, file); });
+    co_return saveWhereChosen(m_dialogs, suggestedFileName, [&source](QIODevice& file) { copyFileContents(source, file); })
+        .has_value();
 }
 
 QCoro::Task<> DesktopDocumentShare::print(QByteArray pdfBytes, QString jobName)

@@ -25,6 +25,7 @@ public:
 
     QCoro::Task<bool> share(QByteArray bytes, QString suggestedFileName) override;
     QCoro::Task<bool> shareFile(QString path, QString suggestedFileName) override;
+    QCoro::Task<std::optional<QString>> shareWithLocation(QByteArray bytes, QString suggestedFileName) override;
     QCoro::Task<> print(QByteArray pdfBytes, QString jobName) override;
 
 private:

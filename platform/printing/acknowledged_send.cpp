@@ -82,6 +82,20 @@ struct OwnedSocket {
 };
 
 TcpSendError unreachable(int error) { return TcpSendError(TcpSendError::Kind::Unreachable, qt_error_string(error)); }
+// The printer was reached: whatever went wrong after, part of the job may
+// have come out of it.
+TcpSendError dropped(int error) { return TcpSendError(TcpSendError::Kind::Dropped, qt_error_string(error)); }
+
+// A connection the printer accepted and then reset, as against one that
+// never came about (refused, no route, no answer).
+bool connectedThenReset(int error)
+{
+#ifdef Q_OS_WIN
+    return error == WSAECONNRESET || error == WSAECONNABORTED;
+#else
+    return error == ECONNRESET || error == ECONNABORTED || error == EPIPE;
+#endif
+}
 TcpSendError timedOut() { return TcpSendError(TcpSendError::Kind::TimedOut, QStringLiteral("The operation timed out")); }
 
 // The socket's pending error (taking it), 0 when there is none.
@@ -197,7 +211,7 @@ QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int
         if (outcome != ready)
             throw timedOut();
         if (const int refused = takeError(socket.handle))
-            throw unreachable(refused);
+            throw connectedThenReset(refused) ? dropped(refused) : unreachable(refused);
     }
 
     // One deadline for handing the bytes over and their acknowledgement.
@@ -216,7 +230,7 @@ QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int
             }
             const int error = lastError();
             if (count == 0 || !wouldBlock(error))
-                throw unreachable(error);
+                throw dropped(error);
             writable.setEnabled(true);
             const int outcome = co_await writing.next();
             writable.setEnabled(false);
@@ -232,13 +246,13 @@ QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int
         poll.start(10);
         while (true) {
             if (const int pending = takeError(socket.handle))
-                throw unreachable(pending);
+                throw dropped(pending);
             int error = 0;
             const qint64 left = unacknowledged(socket.handle, bytes.size(), &error);
             if (left == 0)
                 break;
             if (left < 0)
-                throw unreachable(error);
+                throw dropped(error);
             const int outcome = co_await writing.next();
             if (outcome == SignalWait::timedOut)
                 throw timedOut();
@@ -272,9 +286,9 @@ QCoro::Task<> sendAcknowledged(QString host, quint16 port, QByteArray bytes, int
             continue;
         const int error = lastError();
         if (!wouldBlock(error))
-            throw unreachable(error);
+            throw dropped(error);
         if (const int pending = takeError(socket.handle))
-            throw unreachable(pending);
+            throw dropped(pending);
         if (lastLook)
             co_return;
         co_await writing.next();

@@ -13,7 +13,8 @@ namespace kobu {
 class TcpSendError : public std::exception {
 public:
     enum class Kind {
-        Unreachable, // the connection failed or was reset
+        Unreachable, // no connection was made
+        Dropped, // connected, then reset or failed before the job was kept
         TimedOut, // a deadline passed first
     };
     TcpSendError(Kind kind, QString reason)

@@ -34,6 +34,16 @@ QCoro::Task<bool> DocumentShare::shareFile(QString path, QString suggestedFileNa
     co_return co_await share(readWholeFile(path), std::move(suggestedFileName));
 }
 
+QCoro::Task<std::optional<QString>> DocumentShare::shareWithLocation(QByteArray bytes, QString suggestedFileName)
+{
+    // Awaited by name: g++ 12 mishandles a task made inside co_await.
+    auto sharing = share(std::move(bytes), std::move(suggestedFileName));
+    const bool shared = co_await std::move(sharing);
+    if (shared)
+        co_return QString();
+    co_return std::nullopt;
+}
+
 DocumentShare& documentShare()
 {
     static UnavailableDocumentShare unavailable;

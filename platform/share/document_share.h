@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 namespace kobu {
 
 // How finished documents leave the application: shared as a file, or
@@ -21,6 +23,10 @@ public:
     // that a long report is never held whole; by default it is read and
     // shared as bytes.
     virtual QCoro::Task<bool> shareFile(QString path, QString suggestedFileName);
+    // The same share, telling where the document went: nothing when the
+    // user cancelled; the saved file's path, or an empty text where the
+    // service cannot tell (by default it cannot).
+    virtual QCoro::Task<std::optional<QString>> shareWithLocation(QByteArray bytes, QString suggestedFileName);
     virtual QCoro::Task<> print(QByteArray pdfBytes, QString jobName) = 0;
 };
 

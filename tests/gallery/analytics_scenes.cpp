@@ -118,6 +118,17 @@ TEST_F(AnalyticsScenes, CustomPeriodAndHourlySpread)
     shoot(tab.get(), QStringLiteral("analytics/custom-period"), {.height = 1800});
 }
 
+// Another period chosen, not loaded yet: the figures say which period and
+// time they are of.
+TEST_F(AnalyticsScenes, AnotherPeriodChosen)
+{
+    seedDay();
+    AnalyticsTab& shown = showTab();
+    shown.state()->setReportMode(AnalyticsReportMode::weekly);
+    test::processEvents();
+    shoot(&shown, QStringLiteral("analytics/another-period-chosen"));
+}
+
 TEST_F(AnalyticsScenes, DatePicker)
 {
     AnalyticsTab& shown = showTab();

@@ -67,6 +67,18 @@ TEST_F(MenuCsvScenes, ImportConfirmation)
                 QStringLiteral("menu/csv-import"));
 }
 
+// Names pasted with control characters, cleaned and counted, and a name
+// longer than the store keeps, skipped.
+TEST_F(MenuCsvScenes, ImportConfirmationWithCleanedNames)
+{
+    shootImport("category,item_name,price,stock_count\n"
+                "Main Course,\"Paneer\x07 Tikka\",240,10\n"
+                "\"Bever\x1b" "ages\",Masala Chai,30,12\n"
+                "Desserts,Gulab Jamun,60,6\n"
+                "Desserts," + QByteArray(220, 'R') + ",60,6\n",
+                QStringLiteral("menu/csv-import-cleaned"));
+}
+
 TEST_F(MenuCsvScenes, ImportConfirmationWithNothingToImport)
 {
     shootImport("Product Code,Price (INR)\nA-101,90\nA-102,120\n", QStringLiteral("menu/csv-import-nothing"));

@@ -236,6 +236,17 @@ TEST_F(MenuScenes, ItemForms)
     ASSERT_NE(sheet, nullptr);
     showWhole(sheet, 430);
     shoot(sheet, QStringLiteral("menu/edit-sheet"), {.height = sheet->height(), .atBothWidths = false});
+    // A GST % that does not read, refused under its field on the sheet.
+    if (auto* gst = sheet->findChild<QLineEdit*>(QStringLiteral("sheet-gst"))) {
+        const QString kept = gst->text();
+        gst->selectAll();
+        QTest::keyClicks(gst, QStringLiteral("abc"));
+        click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-save")));
+        test::processEvents();
+        shoot(sheet, QStringLiteral("menu/edit-sheet-refused"), {.height = sheet->height(), .atBothWidths = false});
+        gst->selectAll();
+        QTest::keyClicks(gst, kept);
+    }
     click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-add-variant")));
     QDialog* variant = waitForDialog(QStringLiteral("Add New Variant"));
     ASSERT_NE(variant, nullptr);

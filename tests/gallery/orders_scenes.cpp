@@ -1,5 +1,6 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/features/orders/ui/order_detail_view.h"
+#include "app/features/orders/ui/order_document_menu.h"
 #include "app/shared/widgets/drawn_button_row.h"
 #include "app/features/orders/ui/orders_list_card.h"
 #include "app/features/orders/ui/orders_list_view.h"
@@ -86,6 +87,47 @@ TEST_F(OrdersScenes, DetailOfEachStage)
         state.openDetail(loaded(i));
         settle();
         shoot(tab.get(), QStringLiteral("orders/detail-") + names[i], {.height = 1500});
+        state.handleShellBackButton();
+        test::processEvents();
+    }
+}
+
+// An order stored before every amount was rounded (5 % of 269.50 kept as
+// 13.475, the total as 289.505), and one placed with GST: both in paise.
+TEST_F(OrdersScenes, DetailInPaise)
+{
+    OrdersTabState& state = showDay();
+    const auto seedOrder = [&](qint64 number, const Row& columns, const Row& line) {
+        Row row{{"restaurant_id", restaurantId}, {"order_number", number}, {"order_type", "dine_in"}, {"status", "served"},
+                {"customer_note", "Table 8"}, {"order_completed", true}, {"created_at", manualClock->nowUtc().toString(Qt::ISODateWithMs)}};
+        row.insert(columns);
+        const QString id = seedOne(QStringLiteral("orders"), row).value("id").toString();
+        Row item{{"restaurant_id", restaurantId}, {"order_id", id}, {"quantity", 1}};
+        item.insert(line);
+        seedOne(QStringLiteral("order_items"), item);
+        return id;
+    };
+    const QString stored = seedOrder(201,
+                                     {{"subtotal", 269.5}, {"charges", QVariantList{QVariantMap{{"id", "p"}, {"label", "Packing"}, {"amount", 33.48}}}},
+                                      {"charges_total", 33.48}, {"discount_percent", 5.0}, {"discount_percent_amount", 13.475},
+                                      {"discount_percent_label", "Festival"}, {"grand_total", 289.505}},
+                                     {{"item_name", "Festive Thali"}, {"unit_price", 269.5}});
+    const QString taxed = seedOrder(202,
+                                    {{"subtotal", 845.75}, {"charges", QVariantList{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 42.28}}}},
+                                     {"charges_total", 42.28}, {"discount_percent", 12.5}, {"discount_percent_amount", 105.72},
+                                     {"discount_percent_label", "Happy hour"}, {"grand_total", 782.31}},
+                                    {{"item_name", "Party Platter"}, {"unit_price", 845.75}, {"sac_code_snapshot", "996331"},
+                                     {"gst_percent_snapshot", 5.0}, {"cgst_percent_snapshot", 2.5}, {"sgst_percent_snapshot", 2.5}});
+    test::await(state.resetOrdersToToday());
+    settle();
+    for (const auto& [id, name] : {std::pair{stored, QStringLiteral("orders/detail-stored-with-fractions")},
+                                   std::pair{taxed, QStringLiteral("orders/detail-gst-in-paise")}}) {
+        for (const OrderSummary& order : state.orders()) {
+            if (order.id == id)
+                state.openDetail(order);
+        }
+        settle();
+        shoot(tab.get(), name, {.height = 1500});
         state.handleShellBackButton();
         test::processEvents();
     }
@@ -189,6 +231,67 @@ TEST_F(OrdersScenes, MergedBills)
     settle();
     hideKobuTopActivitySnack();
     shoot(tab.get(), QStringLiteral("orders/merged-bills"));
+}
+
+// A merged bill one of whose orders was edited and paid on its own since:
+// its card says so, and printing it asks first.
+TEST_F(OrdersScenes, MergedBillWhoseOrderChanged)
+{
+    OrdersTabState& state = showDay();
+    state.openMergeView();
+    state.toggleMergeOrder(ids.value(0));
+    state.toggleMergeOrder(ids.value(2));
+    test::await(state.mergeSelectedOrdersIntoOne());
+    test::await(service(QStringLiteral("order_items"))
+                    .eq(QStringLiteral("order_id"), ids.value(0))
+                    .eq(QStringLiteral("item_name"), QStringLiteral("Filter Coffee"))
+                    .update({{QStringLiteral("quantity"), 3}}));
+    test::await(service(QStringLiteral("orders"))
+                    .eq(QStringLiteral("id"), ids.value(0))
+                    .update({{QStringLiteral("subtotal"), 370.0}, {QStringLiteral("grand_total"), 370.0},
+                             {QStringLiteral("payment_method"), QStringLiteral("Cash")}, {QStringLiteral("payment_completed"), true}}));
+    test::await(state.resetOrdersToToday());
+    state.openMergedOrdersView();
+    settle();
+    hideKobuTopActivitySnack();
+    shoot(tab.get(), QStringLiteral("orders/merged-bills-changed"));
+
+    OrderDocumentMenuButton* print = nullptr;
+    for (auto* menu : tab->findChildren<OrderDocumentMenuButton*>()) {
+        if (menu->isVisibleTo(tab.get()) && menu->label() == QStringLiteral("Print"))
+            print = menu;
+    }
+    ASSERT_NE(print, nullptr);
+    ASSERT_TRUE(print->choose(QStringLiteral("Receipt")));
+    QDialog* dialog = awaitDialog(QStringLiteral("Merged Bill Changed"));
+    ASSERT_NE(dialog, nullptr);
+    shoot(dialog, QStringLiteral("orders/dialog-merged-bill-changed"), {.atBothWidths = false});
+    dialog->reject();
+    test::processEvents();
+}
+
+// The editor of an order placed with GST: its GST line follows the items
+// and offers no removal.
+TEST_F(OrdersScenes, EditorWithGst)
+{
+    enableGst();
+    OrdersTabState& state = showDay();
+    test::await(service(QStringLiteral("order_items"))
+                    .eq(QStringLiteral("order_id"), ids.value(2))
+                    .update({{QStringLiteral("sac_code_snapshot"), QStringLiteral("996331")}, {QStringLiteral("gst_percent_snapshot"), 5.0},
+                             {QStringLiteral("cgst_percent_snapshot"), 2.5}, {QStringLiteral("sgst_percent_snapshot"), 2.5}}));
+    const QVariantList charges{QVariantMap{{QStringLiteral("id"), QStringLiteral("packing")}, {QStringLiteral("label"), QStringLiteral("Packing")},
+                                           {QStringLiteral("amount"), 20.0}},
+                               QVariantMap{{QStringLiteral("id"), QStringLiteral("kobu-auto-gst")},
+                                           {QStringLiteral("label"), QStringLiteral("GST Amount")}, {QStringLiteral("amount"), 30.25}}};
+    test::await(service(QStringLiteral("orders"))
+                    .eq(QStringLiteral("id"), ids.value(2))
+                    .update({{QStringLiteral("charges"), charges}, {QStringLiteral("charges_total"), 50.25}, {QStringLiteral("grand_total"), 625.25}}));
+    test::await(state.resetOrdersToToday());
+    state.openDetail(loaded(2));
+    state.openEdit(loaded(2));
+    settle();
+    shoot(tab.get(), QStringLiteral("orders/edit-gst"), {.height = 1300});
 }
 
 TEST_F(OrdersScenes, PullToRefreshOnEachView)

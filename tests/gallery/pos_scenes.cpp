@@ -110,6 +110,30 @@ TEST_F(PosScenes, Checkout)
     shoot(tab.get(), QStringLiteral("pos/checkout-order-not-saved"));
 }
 
+// A bill in paise: 5 % off 269.50 is 13.48, the GST on it 13.48, and a
+// flat discount above the bill takes nothing of the GST.
+TEST_F(PosScenes, CheckoutToThePaisa)
+{
+    seedGalleryMenu();
+    const QString thali = seedItem(QStringLiteral("Festive Thali"), seedCategory(QStringLiteral("Specials"), 3), 269.5, 20);
+    showTab(QStringLiteral("waiter"), 1440, 900);
+    settle();
+    add(thali);
+    state->setDiscountPercentText(QStringLiteral("5"));
+    state->setOrderName(QStringLiteral("Table 7"));
+    state->goToCheckout();
+    letTheSlideEnd();
+    for (MobileSection* section : tab->findChildren<MobileSection*>()) {
+        if (!section->isOpen())
+            section->toggle();
+    }
+    letTheSlideEnd();
+    shoot(tab.get(), QStringLiteral("pos/checkout-paise"), {.height = 1900});
+    state->setFlatDiscountText(QStringLiteral("1000"));
+    letTheSlideEnd();
+    shoot(tab.get(), QStringLiteral("pos/checkout-flat-above-the-bill"), {.height = 1900});
+}
+
 // Place Order refusing a discount that does not read: the message over the page.
 TEST_F(PosScenes, CheckoutRefusingADiscount)
 {
@@ -122,6 +146,8 @@ TEST_F(PosScenes, CheckoutRefusingADiscount)
     state->goToCheckout();
     letTheSlideEnd();
     test::await(state->submitOrder());
+    // The discounts section opens round the refused field.
+    QTest::qWait(400);
     test::processEvents();
     shoot(tab.get(), QStringLiteral("pos/checkout-refused-discount"));
 }

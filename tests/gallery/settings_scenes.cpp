@@ -215,6 +215,10 @@ TEST_F(SettingsScenes, ClearOrderDataDialog)
     work->setStartDate(QStringLiteral("2026-03-10"));
     work->setEndDate(QStringLiteral("2026-03-11"));
     shootDialog(new ClearOrderDataDialog(shownState(), tab.get()), QStringLiteral("settings/clear-order-data"));
+    // Before a day is picked: the fields ask for one to be selected.
+    work->setStartDate(QString());
+    work->setEndDate(QString());
+    shootDialog(new ClearOrderDataDialog(shownState(), tab.get()), QStringLiteral("settings/clear-order-data-empty"));
 }
 
 TEST_F(SettingsScenes, RestaurantQr)

@@ -8,6 +8,8 @@
 #include "tests/gallery/stock_scenes_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <cmath>
+
 namespace kobu::gallery {
 namespace {
 
@@ -32,15 +34,10 @@ protected:
         seed(QStringLiteral("inventory_movements"),
              {entry(rice, "purchase", 10, 920, now.addDays(-5), "Weekly market run"), entry(rice, "reduce", 1.5, 0, now.addDays(-3), "Staff meal"),
               entry(oil, "wastage", 0.5, 80, now.addDays(-2), "Spilled while frying"), entry(oil, "purchase", 5, 800, now.addDays(-1), "Wholesale")});
-        // A purchase entered twice and reversed in full counts in no total.
-        Row twice = entry(rice, "purchase", 2, 720, now.addDays(-1), "Entered twice");
-        twice.insert("previous_quantity", 38.0);
-        twice.insert("new_quantity", 40.0);
-        Row reversal = entry(rice, "correction", 2, 0, now.addSecs(-20 * 3600), "Reverse full entry");
-        reversal.insert("corrects_movement_id", seedOne(QStringLiteral("inventory_movements"), twice).value("id"));
-        reversal.insert("previous_quantity", 40.0);
-        reversal.insert("new_quantity", 38.0);
-        seedOne(QStringLiteral("inventory_movements"), reversal);
+        // A purchase entered twice and wastage recorded on the wrong
+        // ingredient, both reversed in full, count in no total.
+        reversed(entry(rice, "purchase", 2, 720, now.addDays(-1), "Entered twice"), 38, 40, now.addSecs(-20 * 3600));
+        reversed(entry(rice, "wastage", 1.5, 138, now.addSecs(-10 * 3600), "Wrong ingredient"), 38, 36.5, now.addSecs(-9 * 3600));
         int number = 140;
         for (int servings : {2, 1, 4}) {
             const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", ++number},
@@ -60,6 +57,17 @@ protected:
                                                           {"hsn_code", hsn}, {"low_stock_quantity", low}})
             .value("id")
             .toString();
+    }
+    // The entry, moving the stock from `before` to `after`, and its reversal.
+    void reversed(Row wrong, double before, double after, const QDateTime& at)
+    {
+        wrong.insert("previous_quantity", before);
+        wrong.insert("new_quantity", after);
+        Row reversal = entry(wrong.value("inventory_item_id").toString(), "correction", std::abs(after - before), 0, at, "Reverse full entry");
+        reversal.insert("corrects_movement_id", seedOne(QStringLiteral("inventory_movements"), wrong).value("id"));
+        reversal.insert("previous_quantity", after);
+        reversal.insert("new_quantity", before);
+        seedOne(QStringLiteral("inventory_movements"), reversal);
     }
     Row entry(const QString& itemId, const char* type, double quantity, double cost, const QDateTime& at, const char* reason)
     {

@@ -47,6 +47,8 @@ ServedBackend::ServedBackend(EmbeddedBackend& store, RemoteOptions clientOptions
 {
     ServerSettings settings;
     settings.port = 0;
+    // The store's suite signs owners up as the single-PC program does.
+    settings.openSignUp = true;
     const QString error = m_server->listen(settings);
     if (!error.isEmpty())
         throw BackendError(error);
@@ -90,6 +92,7 @@ void ServedBackend::restart()
 {
     ServerSettings settings;
     settings.port = m_port;
+    settings.openSignUp = true;
     const QString error = m_server->listen(settings);
     if (!error.isEmpty())
         throw BackendError(error);

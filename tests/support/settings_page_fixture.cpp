@@ -2,6 +2,7 @@
 
 #include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/widgets/top_activity_snack.h"
+#include "tests/support/dialog_steps.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -89,12 +90,7 @@ QWidget* SettingsPageFixture::card(const QWidget* within, const QString& title)
 
 QDialog* SettingsPageFixture::shownDialog(const QString& title)
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (dialog && dialog->isVisible() && dialog->windowTitle() == title)
-            return dialog;
-    }
-    return nullptr;
+    return visibleDialog(title);
 }
 
 QDialog* SettingsPageFixture::awaitDialog(const QString& title)
@@ -106,7 +102,7 @@ QDialog* SettingsPageFixture::awaitDialog(const QString& title)
 
 void SettingsPageFixture::fromInsideTheLoop(std::function<void()> steps)
 {
-    QTimer::singleShot(0, qApp, std::move(steps));
+    runInsideTheLoop(std::move(steps));
 }
 
 QPushButton* SettingsPageFixture::button(const QWidget* within, const QString& text)

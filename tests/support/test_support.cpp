@@ -14,7 +14,10 @@ void processEvents(int rounds)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-QString refusalText(QCoro::Task<QVariant>&& task)
+namespace {
+
+template <typename T>
+QString refusalOf(QCoro::Task<T>&& task)
 {
     try {
         await(std::move(task));
@@ -22,6 +25,18 @@ QString refusalText(QCoro::Task<QVariant>&& task)
         return error.message();
     }
     return QStringLiteral("<accepted>");
+}
+
+} // namespace
+
+QString refusalText(QCoro::Task<QVariant>&& task)
+{
+    return refusalOf(std::move(task));
+}
+
+QString refusalText(QCoro::Task<Rows>&& task)
+{
+    return refusalOf(std::move(task));
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)

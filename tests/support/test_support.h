@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/client/types.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 
@@ -58,6 +59,7 @@ inline void await(QCoro::Task<>&& task)
 
 // The message a backend call was refused with, or "<accepted>".
 QString refusalText(QCoro::Task<QVariant>&& task);
+QString refusalText(QCoro::Task<Rows>&& task);
 
 // Delivers queued events (posted signals, finished calls) without waiting.
 void processEvents(int rounds = 3);

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         "file, or a PostgreSQL connection string such as postgresql://kobu@dbhost/kobu that several servers may share), "
         "else KOBU_DATABASE, else kobu.sqlite3 in the user's application-data folder. Options override the settings file "
         "(keys: database, listen, port, certificate, key, connections, connections-per-address, request-memory, picture-quota, "
-        "disk-reserve)."));
+        "disk-reserve, open-sign-up)."));
     parser.addOption({QStringLiteral("database"), QStringLiteral("SQLite file or PostgreSQL connection string."),
                       QStringLiteral("location")});
     parser.addHelpOption();
@@ -88,9 +88,13 @@ int main(int argc, char** argv)
                           .arg(kobu::ServerSettings().pictures.restaurantBytes / megabyte),
                       QStringLiteral("MB")});
     parser.addOption({QStringLiteral("disk-reserve"),
-                      QStringLiteral("MB kept free on the disk for orders: no picture is stored below it (default %1; 0: none).")
+                      QStringLiteral("MB kept free on the disk for orders: below it nothing but working orders and signing "
+                                     "in is saved, no picture stored, and below an eighth of it nothing (default %1; 0: none).")
                           .arg(kobu::ServerSettings().pictures.reserveBytes / megabyte),
                       QStringLiteral("MB")});
+    parser.addOption({QStringLiteral("open-sign-up"),
+                      QStringLiteral("Let anyone sign up without an invitation code, making a restaurant of their own (in "
+                                     "the settings file: open-sign-up=true). Off by default: only invited people get in.")});
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Settings file (INI)."), QStringLiteral("file")});
     if (!parser.parse(application.arguments())) {
         err << "kobu-server: " << parser.errorText() << "\n";
@@ -164,6 +168,19 @@ int main(int argc, char** argv)
             return Usage;
         }
         *target = megabytes * megabyte;
+    }
+    if (parser.isSet(QStringLiteral("open-sign-up"))) {
+        settings.openSignUp = true;
+    } else if (values.contains(QStringLiteral("open-sign-up"))) {
+        const QString open = values.value(QStringLiteral("open-sign-up")).toString().trimmed().toLower();
+        static const QStringList yes{QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("on"), QStringLiteral("1")};
+        static const QStringList no{QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("off"), QStringLiteral("0")};
+        if (!yes.contains(open) && !no.contains(open)) {
+            err << "kobu-server: open-sign-up \"" << values.value(QStringLiteral("open-sign-up")).toString()
+                << "\" is neither true nor false\n";
+            return Usage;
+        }
+        settings.openSignUp = yes.contains(open);
     }
     settings.certificateFile = values.value(QStringLiteral("certificate")).toString();
     settings.keyFile = values.value(QStringLiteral("key")).toString();

@@ -1,13 +1,17 @@
 #include "app/features/analytics/analytics_calculation.h"
 
 #include "app/features/analytics/analytics_periods.h"
+#include "app/shared/utils/order_line_names.h"
 #include "app/shared/utils/row_values.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kobu {
 
@@ -118,7 +122,7 @@ private:
 
 double lineRevenue(const AnalyticsOrderItemRow& line)
 {
-    return line.line_total > 0 ? line.line_total : double(line.quantity) * line.unit_price;
+    return roundToPaisa(line.line_total > 0 ? line.line_total : billLineTotal(line.unit_price, line.quantity));
 }
 
 qint64 lineQuantity(const AnalyticsOrderItemRow& line)
@@ -159,9 +163,10 @@ private:
 // The item and category rows of the counted lines, in one walk over them.
 class ItemAndCategoryRows {
 public:
-    ItemAndCategoryRows(AnalyticsCalculation& result, const CategoryLookup& categories)
+    ItemAndCategoryRows(AnalyticsCalculation& result, const CategoryLookup& categories, const QList<AnalyticsMenuItemRow>& menuItems)
         : m_result(result)
         , m_categories(categories)
+        , m_menuItems(menuItems)
     {
     }
 
@@ -183,11 +188,15 @@ public:
             places.item = m_result.itemRows.size();
             m_byText.remember(line.menu_item_id, places);
             m_result.itemRows.append({m_newName, m_categories.categoryOf(line), quantity, revenue, 1, 0, 0});
+            m_variants.push_back({variantKey(line), line.menu_item_id, line.variant_name, false});
         } else {
             AnalyticsTopItemRow& row = m_result.itemRows[places.item];
             row.quantity += quantity;
             row.revenue += revenue;
             row.orders += 1;
+            RowVariants& variants = m_variants[size_t(places.item)];
+            if (!variants.several && variantKey(line) != variants.first)
+                variants.several = true;
         }
         AnalyticsCategoryRow& row = m_result.categoryRows[places.category];
         if (row.lines == 0) {
@@ -205,6 +214,7 @@ public:
 
     void finish()
     {
+        nameRowsOfSeveralVariants();
         for (AnalyticsTopItemRow& row : m_result.itemRows) {
             row.averagePrice = row.quantity > 0 ? row.revenue / double(row.quantity) : 0;
             row.share = m_result.netSales > 0 ? row.revenue / m_result.netSales * 100 : 0;
@@ -219,6 +229,32 @@ public:
     }
 
 private:
+    // Which variant a line sold: its id, else its name.
+    static QString variantKey(const AnalyticsOrderItemRow& line)
+    {
+        return line.variant_id.isEmpty() ? line.variant_name.trimmed().toLower() : line.variant_id;
+    }
+
+    // A row is named after its first line; one that holds several variants
+    // of its item takes the item's own name: the menu's, else the first
+    // line's name without its variant.
+    void nameRowsOfSeveralVariants()
+    {
+        QHash<QString, QString> menuNames;
+        for (qsizetype i = 0; i < m_result.itemRows.size(); ++i) {
+            const RowVariants& variants = m_variants[size_t(i)];
+            if (!variants.several)
+                continue;
+            if (menuNames.isEmpty()) {
+                for (const AnalyticsMenuItemRow& item : m_menuItems)
+                    menuNames.insert(item.id, item.name.trimmed());
+            }
+            const QString menuName = menuNames.value(variants.menuItemId);
+            AnalyticsTopItemRow& row = m_result.itemRows[i];
+            row.name = menuName.isEmpty() ? orderLineNameWithoutVariant(row.name, variants.firstName) : menuName;
+        }
+    }
+
     // The item row of a line of a text not met: by menu item id, or by
     // name when it has none; -1 when the line starts one (named m_newName).
     qsizetype itemRowOf(const AnalyticsOrderItemRow& line)
@@ -248,6 +284,15 @@ private:
 
     AnalyticsCalculation& m_result;
     const CategoryLookup& m_categories;
+    const QList<AnalyticsMenuItemRow>& m_menuItems;
+    // Per item row: the first line's variant, and whether others followed.
+    struct RowVariants {
+        QString first;
+        QString menuItemId;
+        QString firstName;
+        bool several = false;
+    };
+    std::vector<RowVariants> m_variants;
     RowsByItemText m_byText;
     QHash<QString, qsizetype> m_rowByKey;
     QString m_newName;
@@ -532,7 +577,7 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
         return revenueIds.contains(id);
     };
     const CategoryLookup categories(menuItems, menuCategories);
-    ItemAndCategoryRows itemRows(result, categories);
+    ItemAndCategoryRows itemRows(result, categories, menuItems);
     // An order's lines come together, and the load gives them in the order
     // of their orders: a new id is first sought among the next few orders
     // (an order may have no lines), then among all. Each line is counted as

@@ -172,7 +172,7 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     // before a span's orders are parsed, and lines are parsed as they come.
     auto settingRead = loadOrderBillGstSetting(restaurantId);
     // The menu's rows give the bills' menu rates too: no read of their own.
-    auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, sac_code, gst_percent"),
+    auto menuRead = readRestaurantRows(QStringLiteral("menu_items"), QStringLiteral("id, category_id, name, sac_code, gst_percent"),
                                        restaurantId);
     auto categoriesRead = readRestaurantRows(QStringLiteral("menu_categories"), QStringLiteral("id, name"), restaurantId);
     qsizetype span = 0;
@@ -188,21 +188,23 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
     // Each order id's place among the orders, plus one: a new id is placed
     // with one lookup.
     QHash<QString, qsizetype> orderIndex;
-    // Only the bills that tax their lines need the lines prepared; every
-    // other bill is decided by the stored figures alone.
+    // Every bill is decided once its lines are read: they say whether its
+    // order was placed with GST. Only lines that stored their rate are kept
+    // (all of an order that stored its GST line): the others tax nothing.
     QList<OrderSummary> billOrders;
     AnalyticsUiNames names;
     QHash<QString, qsizetype> taxedByOrderId;
     QList<QList<OrderItemSummary>> taxedLines;
+    QList<bool> keepsEveryLine;
     // The last order asked for, as its lines come together.
     QString lastBillOrderId;
     qsizetype lastTaxed = -1;
-    const auto billLineFor = [&](const QString& orderId) -> OrderItemSummary* {
+    const auto billLineFor = [&](const QString& orderId, bool taxStored) -> OrderItemSummary* {
         if (lastBillOrderId.isNull() || orderId != lastBillOrderId) {
             lastBillOrderId = orderId;
             lastTaxed = taxedByOrderId.value(orderId, -1);
         }
-        if (lastTaxed < 0)
+        if (lastTaxed < 0 || !(taxStored || keepsEveryLine[lastTaxed]))
             return nullptr;
         taxedLines[lastTaxed].append(OrderItemSummary());
         return &taxedLines[lastTaxed].last();
@@ -257,19 +259,16 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
         }
         for (qsizetype at = 0; at < ids.size(); at += kAnalyticsItemBatchSize)
             lineReads.push_back(readItemRows(ids.mid(at, kAnalyticsItemBatchSize)));
-        // A bill that taxes its lines is decided once its lines are read.
         const qsizetype firstOrder = loaded.orders.size();
-        AnalyticsOrderRow::appendFromTable(page, loaded.orders, times, !setting.enabled);
-        for (qsizetype at = firstOrder; setting.enabled && at < loaded.orders.size(); ++at) {
-            AnalyticsOrderRow& order = loaded.orders[at];
-            OrderSummary billOrder = order.billOrder(names);
-            if (orderBillTaxesLines(billOrder, setting)) {
-                taxedByOrderId.insert(billOrder.id, billOrders.size());
-                billOrders.append(std::move(billOrder));
-                taxedLines.append(QList<OrderItemSummary>());
-            } else {
-                order.bill = analyticsOrderBill(orderBill(billOrder, kobuDefaultOrderBillGstSetting, {}));
-            }
+        AnalyticsOrderRow::appendFromTable(page, loaded.orders, times, false);
+        for (qsizetype at = firstOrder; at < loaded.orders.size(); ++at) {
+            OrderSummary billOrder = loaded.orders[at].billOrder(names);
+            if (taxedByOrderId.contains(billOrder.id))
+                continue;
+            keepsEveryLine.append(kobuStoredAutoGstChargeTotal(billOrder.charges) > 0);
+            taxedByOrderId.insert(billOrder.id, billOrders.size());
+            billOrders.append(std::move(billOrder));
+            taxedLines.append(QList<OrderItemSummary>());
         }
         while (!lineReads.empty() && lineReads.front().isReady()) {
             QCoro::Task<ColumnTable>& read = lineReads.front();
@@ -296,11 +295,10 @@ QCoro::Task<AnalyticsLoadedRows> loadAnalyticsRows(QString restaurantId, Analyti
             addBillMenuRates(menuRates, menuRows.at(row, idAt), menuRows.at(row, sacAt), menuRows.at(row, gstAt));
         billLines = orderItemListsPreparedWithRates(std::move(taxedLines), menuRates, setting);
     }
-    // Bills that do not tax their lines keep the stored figures' bill.
     for (AnalyticsOrderRow& order : loaded.orders) {
         const qsizetype taxed = taxedByOrderId.value(order.id, -1);
         if (taxed >= 0)
-            order.bill = analyticsOrderBill(orderBill(billOrders.at(taxed), setting, billLines.at(taxed)));
+            order.bill = analyticsOrderBill(orderBill(billOrders.at(taxed), billLines.value(taxed)));
     }
     const RowTable categoryRows = co_await std::move(categoriesRead);
     loaded.menuCategories = AnalyticsMenuCategoryRow::fromTable(categoryRows);

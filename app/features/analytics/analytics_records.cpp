@@ -4,6 +4,8 @@
 #include "app/shared/utils/local_time_cache.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <QStringList>
 
@@ -58,6 +60,8 @@ enum class ItemColumn {
     gstPercent,
     cgstPercent,
     sgstPercent,
+    variantId,
+    variantName,
     count
 };
 
@@ -65,7 +69,7 @@ const ColumnPicker<ItemColumn, int(ItemColumn::count)>& itemColumns()
 {
     static const ColumnPicker<ItemColumn, int(ItemColumn::count)> picker({
         "order_id", "menu_item_id", "item_name", "unit_price", "quantity", "line_total", "sac_code_snapshot",
-        "gst_percent_snapshot", "cgst_percent_snapshot", "sgst_percent_snapshot",
+        "gst_percent_snapshot", "cgst_percent_snapshot", "sgst_percent_snapshot", "variant_id", "variant_name",
     });
     return picker;
 }
@@ -238,7 +242,7 @@ AnalyticsOrderRow orderFromCells(const OrderCells& at, LocalTimeCache& times, Or
     order.order_completed = at.isTrue(C::orderCompleted);
     order.created_at = times.local(at.value(C::createdAt));
     if (withBill)
-        order.bill = analyticsOrderBill(orderBill(order.billOrder(cleaning.names), kobuDefaultOrderBillGstSetting, {}));
+        order.bill = analyticsOrderBill(orderBill(order.billOrder(cleaning.names), {}));
     return order;
 }
 
@@ -251,20 +255,23 @@ struct SnapshotCleaning {
 using ItemCells = ColumnCells<ItemColumn, int(ItemColumn::count)>;
 
 AnalyticsOrderItemRow itemFromCells(const ItemCells& at,
-                                    const std::function<OrderItemSummary*(const QString&)>& billLineFor,
+                                    const std::function<OrderItemSummary*(const QString&, bool)>& billLineFor,
                                     SnapshotCleaning& cleaning)
 {
     using C = ItemColumn;
     AnalyticsOrderItemRow line;
     line.order_id = at.text(C::orderId);
-    OrderItemSummary* billLine = billLineFor ? billLineFor(line.order_id) : nullptr;
+    const QVariant gstPercent = at.value(C::gstPercent);
+    OrderItemSummary* billLine = billLineFor ? billLineFor(line.order_id, !isNullValue(gstPercent)) : nullptr;
     line.menu_item_id = at.text(C::menuItemId);
     line.item_name = at.text(C::itemName, QStringLiteral("Unnamed item"));
+    line.variant_id = at.text(C::variantId);
+    line.variant_name = at.text(C::variantName);
     line.unit_price = at.number(C::unitPrice);
     const qint64 quantity = at.whole(C::quantity);
     line.quantity = quantity > 0 ? quantity : 1;
     const double total = at.number(C::lineTotal);
-    line.line_total = total > 0 ? total : double(line.quantity) * line.unit_price;
+    line.line_total = total > 0 ? roundToPaisa(total) : billLineTotal(line.unit_price, line.quantity);
     if (billLine) {
         // As OrderItemSummary::fromRow() reads the same row.
         *billLine = OrderItemSummary();
@@ -273,7 +280,6 @@ AnalyticsOrderItemRow itemFromCells(const ItemCells& at,
         billLine->item_name = at.text(C::itemName, QStringLiteral("Item"));
         billLine->unit_price = line.unit_price;
         billLine->quantity = line.quantity;
-        const QVariant gstPercent = at.value(C::gstPercent);
         billLine->sac_code = cleaning.sacCode(presentOrEmpty(at.value(C::sacCode)));
         billLine->gst_percent = cleaning.gstPercent(presentOrEmpty(gstPercent));
         billLine->cgst_percent = cleaning.sharePercent(presentOrEmpty(at.value(C::cgstPercent)));
@@ -382,12 +388,12 @@ AnalyticsOrderItemRow AnalyticsOrderItemRow::fromRow(const Row& row, OrderItemSu
 {
     QList<AnalyticsOrderItemRow> lines;
     appendFromTable(ColumnTable::fromRowTable(RowTable::fromRows({row})), lines,
-                    [billLine](const QString&) { return billLine; });
+                    [billLine](const QString&, bool) { return billLine; });
     return lines.first();
 }
 
 void AnalyticsOrderItemRow::appendFromTable(const ColumnTable& table, QList<AnalyticsOrderItemRow>& lines,
-                                            const std::function<OrderItemSummary*(const QString&)>& billLineFor)
+                                            const std::function<OrderItemSummary*(const QString&, bool)>& billLineFor)
 {
     ItemCells cells(table, itemColumns().indicesIn(table));
     reserveFirst(lines, table.rowCount);
@@ -398,7 +404,7 @@ void AnalyticsOrderItemRow::appendFromTable(const ColumnTable& table, QList<Anal
 
 AnalyticsMenuItemRow AnalyticsMenuItemRow::fromRow(const Row& row)
 {
-    return {stringValue(column(row, "id")), stringValue(column(row, "category_id"))};
+    return {stringValue(column(row, "id")), stringValue(column(row, "category_id")), stringValue(column(row, "name"))};
 }
 
 AnalyticsMenuCategoryRow AnalyticsMenuCategoryRow::fromRow(const Row& row)

@@ -119,13 +119,17 @@ struct AnalyticsOrderItemRow {
     double unit_price = 0;
     qint64 quantity = 1;
     double line_total = 0;
+    // Which variant of the menu item the line sold (its id, else its name).
+    QString variant_id;
+    QString variant_name;
 
     // billLine, when given, gets the line as a bill's tax reads it.
     static AnalyticsOrderItemRow fromRow(const Row& row, OrderItemSummary* billLine = nullptr);
     // Every row of a table as fromRow reads it, onto lines; billLineFor
-    // gives, for a line's order id, where its bill line goes, or null.
+    // gives, for a line's order id and whether the line stored its GST
+    // rate, where its bill line goes, or null.
     static void appendFromTable(const ColumnTable& table, QList<AnalyticsOrderItemRow>& lines,
-                                const std::function<OrderItemSummary*(const QString& orderId)>& billLineFor = {});
+                                const std::function<OrderItemSummary*(const QString& orderId, bool taxStored)>& billLineFor = {});
 
     bool operator==(const AnalyticsOrderItemRow&) const = default;
 };
@@ -133,6 +137,8 @@ struct AnalyticsOrderItemRow {
 struct AnalyticsMenuItemRow {
     QString id;
     QString category_id;
+    // Names an item row that holds several of its variants.
+    QString name;
 
     static AnalyticsMenuItemRow fromRow(const Row& row);
     static QList<AnalyticsMenuItemRow> fromTable(const RowTable& table);

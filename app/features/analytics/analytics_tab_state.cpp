@@ -8,9 +8,11 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/membership_loss.h"
 #include "app/shared/utils/restaurant_action.h"
+#include "app/shared/utils/restaurant_channel.h"
 #include "app/shared/utils/restaurant_queries.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "backend/client/realtime.h"
 #include "platform/clock.h"
 
 #include <QPointer>
@@ -35,14 +37,48 @@ AnalyticsTabState::AnalyticsTabState(RestaurantSummary restaurant, UserAccess ac
     , m_restaurant(std::move(restaurant))
     , m_access(std::move(access))
     , m_dates(AnalyticsPeriodDates::startingOn(today()))
+    , m_refreshTimer(new OneShotTimer(this))
 {
+    connect(m_refreshTimer, &OneShotTimer::timeout, this, &AnalyticsTabState::reloadAfterChanges);
+}
+
+AnalyticsTabState::~AnalyticsTabState()
+{
+    m_refreshTimer->stop();
+    removeOrdersChannel();
 }
 
 void AnalyticsTabState::start()
 {
     m_dates = AnalyticsPeriodDates::startingOn(today());
+    m_started = true;
+    subscribeToOrders();
     emit changed();
-    runDetached(initialLoad(), kAnalyticsTag);
+    if (m_visible)
+        runDetached(initialLoad(), kAnalyticsTag);
+    else
+        m_stale = true;
+}
+
+void AnalyticsTabState::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (!m_started)
+        return;
+    if (!visible) {
+        // A reload still waiting for quiet is owed to the next show instead.
+        if (m_refreshTimer->isActive()) {
+            m_refreshTimer->stop();
+            m_stale = true;
+        }
+        return;
+    }
+    if (m_stale) {
+        m_stale = false;
+        reloadAfterChanges();
+    }
 }
 
 void AnalyticsTabState::setRestaurant(const RestaurantSummary& restaurant)
@@ -53,10 +89,65 @@ void AnalyticsTabState::setRestaurant(const RestaurantSummary& restaurant)
         m_brandingName.clear();
         // A report of the other restaurant still being made ends on its own.
         m_isGeneratingPdf = false;
+        m_refreshTimer->stop();
+        if (m_started)
+            subscribeToOrders();
     }
     emit changed();
-    if (otherRestaurant)
+    if (!otherRestaurant || !m_started)
+        return;
+    if (m_visible) {
+        m_stale = false;
         runDetached(initialLoad(), kAnalyticsTag);
+    } else {
+        m_stale = true;
+    }
+}
+
+void AnalyticsTabState::removeOrdersChannel()
+{
+    if (m_ordersChannel)
+        backend().removeChannel(m_ordersChannel);
+    m_ordersChannel = nullptr;
+}
+
+void AnalyticsTabState::subscribeToOrders()
+{
+    removeOrdersChannel();
+    QPointer<AnalyticsTabState> self(this);
+    const auto changed = [self] {
+        if (self)
+            self->orderChanged();
+    };
+    // Changes missed while a server was out of reach: one reload covers them.
+    m_ordersChannel = subscribeRestaurantChannel(QStringLiteral("kobu-analytics-"), m_restaurant.id,
+                                                 {QStringLiteral("orders"), QStringLiteral("order_items")}, this, changed, changed);
+}
+
+void AnalyticsTabState::orderChanged()
+{
+    if (!m_visible) {
+        m_stale = true;
+        return;
+    }
+    m_refreshTimer->start(kRefreshDelayMs);
+}
+
+void AnalyticsTabState::reloadAfterChanges()
+{
+    if (!m_visible) {
+        m_stale = true;
+        return;
+    }
+    if (!m_initialLoadDone) {
+        runDetached(initialLoad(), kAnalyticsTag);
+        return;
+    }
+    // Another period chosen but not loaded yet: its Refresh Report loads it;
+    // a change does not load it unasked.
+    if (m_loadedPeriod && !(activeRange() == m_loadedPeriod->range))
+        return;
+    runDetached(loadAnalyticsReport(), kAnalyticsTag);
 }
 
 void AnalyticsTabState::setAccess(const UserAccess& access)
@@ -114,6 +205,17 @@ QString AnalyticsTabState::displayRestaurantName() const
         return branded;
     const QString name = m_restaurant.name.trimmed();
     return name.isEmpty() ? QStringLiteral("Restaurant") : name;
+}
+
+QString AnalyticsTabState::figuresAgeText() const
+{
+    if (!m_loadedPeriod || !m_figuresReadAt)
+        return {};
+    const QString at = formatDateTimeStatic(*m_figuresReadAt);
+    if (m_loadedPeriod->range == activeRange())
+        return QStringLiteral("Figures as of ") + at + QLatin1Char('.');
+    return QStringLiteral("Figures of ") + m_loadedPeriod->range.label + QStringLiteral(", as of ") + at
+        + QStringLiteral(". Refresh Report loads the period chosen.");
 }
 
 bool AnalyticsTabState::canDownloadPdf() const
@@ -178,6 +280,8 @@ QCoro::Task<> AnalyticsTabState::loadAnalyticsReport()
     const auto current = [&] {
         return newest() && self->m_restaurant.id == restaurant.id && self->activeRange() == period.range;
     };
+    // The figures are as of the moment they are asked for.
+    const QDateTime readAt = clock().nowLocal();
     m_isLoading = true;
     emit changed();
 
@@ -193,6 +297,7 @@ QCoro::Task<> AnalyticsTabState::loadAnalyticsReport()
             m_menuItems = std::move(rows.menuItems);
             m_menuCategories = std::move(rows.menuCategories);
             m_loadedPeriod = period;
+            m_figuresReadAt = readAt;
             m_calculation.reset();
         }
     } catch (const std::exception& error) {
@@ -202,6 +307,7 @@ QCoro::Task<> AnalyticsTabState::loadAnalyticsReport()
             m_menuItems.clear();
             m_menuCategories.clear();
             m_loadedPeriod.reset();
+            m_figuresReadAt.reset();
             m_calculation.reset();
             // No longer a member: the shell says so in every tab's place.
             if (isNotMemberError(error)) {

@@ -7,7 +7,9 @@
 #include "app/shared/models/user_access.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -15,6 +17,9 @@
 #include <optional>
 
 namespace kobu {
+
+class OneShotTimer;
+class RealtimeChannel;
 
 // The period a load read, so the figures on hand are never reported under
 // another period's caption.
@@ -25,10 +30,16 @@ struct AnalyticsLoadedPeriod {
 
 // Everything the Analytics tab holds and does, without widgets: the
 // selected report period, the rows of the last load, and the PDF report.
-// Emits changed() after every change.
+// The orders of the restaurant are followed as the order board follows
+// them: while shown, a change reloads the figures once changes have been
+// quiet for a moment; while hidden, it leaves them to be reloaded when the
+// tab is shown. Emits changed() after every change.
 class AnalyticsTabState : public QObject {
     Q_OBJECT
 public:
+    // The order board's wait after the last change before it reloads.
+    static constexpr int kRefreshDelayMs = 850;
+
     enum class DateField { daily, weeklyStart, rangeStart, rangeEnd };
     // "Date", "Week Starting", "Starting Date", "Ending Date".
     static QString dateFieldLabel(DateField field);
@@ -38,10 +49,18 @@ public:
         std::function<QCoro::Task<std::optional<QDate>>(QString title, QDate initial, QDate first, QDate last)>;
 
     AnalyticsTabState(RestaurantSummary restaurant, UserAccess access, QObject* parent = nullptr);
+    ~AnalyticsTabState() override;
 
     void setDatePrompt(DatePrompt prompt) { m_datePrompt = std::move(prompt); }
-    // Today's periods, then the first load.
+    // Today's periods and the restaurant's order changes, then the first
+    // load (once the tab is shown).
     void start();
+    // Whether the shell shows the tab; being shown loads figures that are
+    // missing or that changes have made stale.
+    void setVisible(bool visible);
+    bool isVisible() const { return m_visible; }
+    // Changes came while hidden (or nothing was loaded yet): the next show loads.
+    bool isStale() const { return m_stale; }
     // A restaurant with another id is loaded afresh; its rows replace the
     // shown ones when they arrive.
     void setRestaurant(const RestaurantSummary& restaurant);
@@ -62,6 +81,11 @@ public:
     const QList<AnalyticsMenuCategoryRow>& menuCategories() const { return m_menuCategories; }
     // None before a load succeeded, and after one failed.
     const std::optional<AnalyticsLoadedPeriod>& loadedPeriod() const { return m_loadedPeriod; }
+    // The local time the figures on hand were read, with the period.
+    const std::optional<QDateTime>& figuresReadAt() const { return m_figuresReadAt; }
+    // What the page says of the figures' age: "Figures as of ..." (and the
+    // period they are of, when another one is chosen); empty without figures.
+    QString figuresAgeText() const;
 
     AnalyticsRangeInfo activeRange() const;
     AnalyticsCalculation analytics() const;
@@ -87,6 +111,10 @@ signals:
     void snackRequested(const QString& message, bool isError);
 
 private:
+    void subscribeToOrders();
+    void removeOrdersChannel();
+    void orderChanged();
+    void reloadAfterChanges();
     void recordPdfAudit(const UserAccess& access, const RestaurantSummary& restaurant, const AnalyticsLoadedPeriod& period,
                         const QString& fileName) const;
 
@@ -104,6 +132,12 @@ private:
     QList<AnalyticsMenuItemRow> m_menuItems;
     QList<AnalyticsMenuCategoryRow> m_menuCategories;
     std::optional<AnalyticsLoadedPeriod> m_loadedPeriod;
+    std::optional<QDateTime> m_figuresReadAt;
+    bool m_started = false;
+    bool m_visible = true;
+    bool m_stale = false;
+    OneShotTimer* m_refreshTimer;
+    QPointer<RealtimeChannel> m_ordersChannel;
     // The figures of the rows on hand, worked out once per load rather than
     // on every redraw of the page.
     mutable std::optional<AnalyticsCalculation> m_calculation;

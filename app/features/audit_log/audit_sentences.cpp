@@ -284,6 +284,16 @@ QString ownerTabSentence(const AuditRowView& r)
                           "owners.");
 }
 
+// The store takes a cancelled order off its owner's tab in the same step.
+QString ownerTabRemovedSentence(const AuditRowView& r)
+{
+    const QString order = orDefault(first120({r.n("order_number"), r.o("order_number"), r.entityLabel}), QStringLiteral("Order"));
+    const QString owner = orDefault(first120({r.o("owner_name")}), QStringLiteral("its owner"));
+    const QString total = money(r.o("tab_total"));
+    return order + QStringLiteral(" cancelled: its Owner Tab entry") + (total.isEmpty() ? QString() : QStringLiteral(" of ") + total) +
+           QStringLiteral(" for ") + owner + QStringLiteral(" was removed, so payouts no longer charge it to that owner.");
+}
+
 // ---- workforce and ownership ----
 
 QString rangePart(const AuditRowView& r)
@@ -701,6 +711,8 @@ const QString kVelorReason = QStringLiteral("Order Complete triggered Velor dedu
 QString whatFor(const AuditRowView& r)
 {
     const QString& a = r.action;
+    if (a == QLatin1String("order.owner_tab_removed"))
+        return ownerTabRemovedSentence(r);
     if (startsWithAny(a, {"order.", "merged_order.", "daily_closing_report."})) {
         if (std::optional<QString> text = orderSentence(r))
             return *text;

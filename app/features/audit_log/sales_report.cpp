@@ -7,6 +7,8 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/order_line_names.h"
+#include "backend/client/bill_rule.h"
 
 #include <QLocale>
 #include <QSet>
@@ -74,13 +76,14 @@ QHash<QString, Row> byId(const Rows& rows)
 }
 
 // The columns of an order line the tallies read, picked once per line.
-enum class LineColumn { orderId, quantity, unitPrice, itemName, variantName, menuItemId, variantId, id, count };
+enum class LineColumn { orderId, quantity, unitPrice, itemName, variantName, menuItemId, variantId, id, gstSnapshot, count };
 
 using LinePicker = ColumnPicker<LineColumn, int(LineColumn::count)>;
 
 const LinePicker& lineColumns()
 {
-    static const LinePicker picker({"order_id", "quantity", "unit_price", "item_name", "variant_name", "menu_item_id", "variant_id", "id"});
+    static const LinePicker picker({"order_id", "quantity", "unit_price", "item_name", "variant_name", "menu_item_id", "variant_id", "id",
+                                    "gst_percent_snapshot"});
     return picker;
 }
 
@@ -166,10 +169,7 @@ QString lineName(const QVariant& itemName, const QString& variant)
     if (name.isEmpty())
         name = QStringLiteral("Unnamed item");
     // The POS stores a variant's line already named "Item - Variant".
-    const QString shownVariant = variant.trimmed();
-    if (shownVariant.isEmpty() || name.endsWith(shownVariant))
-        return name;
-    return name + QStringLiteral(" - ") + shownVariant;
+    return orderLineNameWithVariant(name, variant);
 }
 
 void addSale(PdfSalesAggregate& tally, const QString& name, int quantity, double revenue)
@@ -280,12 +280,18 @@ OrderSummary billOrder(const OrderPicker::Picked& picked)
 }
 
 // Where an order's lines go: its subtotal when none is stored, its line
-// list when its bill taxes them.
+// list when its bill may tax them. Lines that stored their rate were placed
+// with GST and are kept; all of an order that stored its GST line are.
 struct LineTarget {
     qsizetype order = -1;
     bool sums = false;
     bool keeps = false;
 };
+
+LineTarget lineTarget(qsizetype order, const OrderSummary& summary)
+{
+    return {order, !(summary.subtotal > 0), kobuStoredAutoGstChargeTotal(summary.charges) > 0};
+}
 
 void addBillLines(const RowTable& lines, const QHash<QString, LineTarget>& targets, QList<OrderSummary>& orders)
 {
@@ -298,9 +304,9 @@ void addBillLines(const RowTable& lines, const QHash<QString, LineTarget>& targe
         OrderSummary& order = orders[target->order];
         if (target->sums) {
             const qint64 quantity = intValue(LinePicker::at(picked, LineColumn::quantity));
-            order.subtotal += doubleValue(LinePicker::at(picked, LineColumn::unitPrice)) * double(quantity > 0 ? quantity : 1);
+            order.subtotal += billLineTotal(doubleValue(LinePicker::at(picked, LineColumn::unitPrice)), quantity > 0 ? quantity : 1);
         }
-        if (target->keeps)
+        if (target->keeps || !isNullValue(LinePicker::at(picked, LineColumn::gstSnapshot)))
             order.items << OrderItemSummary::fromRow(lines.row(row));
     }
 }
@@ -341,13 +347,10 @@ SalesReportBills SalesReportBilling::addOrders(const RowTable& table)
         OrderSummary order = billOrder(OrderPicker::pick(table, indices, row));
         if (order.id.isEmpty())
             continue;
-        LineTarget target {m_waiting->orders.size(), !(order.subtotal > 0), orderBillTaxesLines(order, m_setting)};
+        // Every order waits for its lines: they say whether it was placed with GST.
+        LineTarget target = lineTarget(m_waiting->orders.size(), order);
         if (target.sums)
             order.subtotal = 0;
-        if (!target.sums && !target.keeps) {
-            bills.insert(order.id, orderBill(order, m_setting, order.items));
-            continue;
-        }
         // A later order with the same id replaces the earlier one.
         const auto known = m_waiting->targets.constFind(order.id);
         if (known != m_waiting->targets.constEnd()) {
@@ -392,11 +395,10 @@ QList<OrderSummary> salesReportBillOrders(const SalesReportRows& rows, const Kob
     targets.reserve(table.rowCount);
     for (qsizetype row = 0; row < table.rowCount; ++row) {
         OrderSummary order = billOrder(OrderPicker::pick(table, indices, row));
-        const LineTarget target {row, !(order.subtotal > 0), orderBillTaxesLines(order, setting)};
+        const LineTarget target = lineTarget(row, order);
         if (target.sums)
             order.subtotal = 0;
-        if (target.sums || target.keeps)
-            targets.insert(order.id, target);
+        targets.insert(order.id, target);
         orders << std::move(order);
     }
     if (!targets.isEmpty())
@@ -414,7 +416,7 @@ SalesReportBills salesReportBills(const QList<OrderSummary>& orders, const KobuO
         if (order.id.isEmpty())
             continue;
         const QList<OrderItemSummary>& lines = i < preparedLines.size() ? preparedLines[i] : order.items;
-        bills.insert(order.id, orderBill(order, setting, lines));
+        bills.insert(order.id, orderBill(order, lines));
     }
     return bills;
 }
@@ -534,7 +536,7 @@ void SalesReport::addLines(const RowTable& lines)
             known = m_lineKindIndex.insert(kind, qint32(m_lineKinds.size()));
             m_lineKinds << std::move(kind);
         }
-        m_soldLines.push_back({*known, quantity, doubleValue(at(LineColumn::unitPrice)) * quantity});
+        m_soldLines.push_back({*known, quantity, billLineTotal(doubleValue(at(LineColumn::unitPrice)), quantity)});
     }
 }
 
@@ -570,6 +572,18 @@ void SalesReport::addAuditRow(const Row& row)
 
 void SalesReport::finish()
 {
+    // Corrections whose entry was read apart; one of an unknown entry is
+    // listed as stored.
+    QList<StockCorrection> waiting;
+    waiting.swap(m_waitingCorrections);
+    for (const StockCorrection& correction : std::as_const(waiting)) {
+        if (tallyCorrection(correction))
+            continue;
+        PdfCountAmount& tally = movementKinds[QStringLiteral("Correction")];
+        tally.count += 1;
+        tally.amount += correction.storedCost;
+    }
+
     revenueOrders.clear();
     cancelledOrders.clear();
     activeOrders.clear();

@@ -94,7 +94,8 @@ public:
     ~SalesReportBilling();
     SalesReportBilling(const SalesReportBilling&) = delete;
     SalesReportBilling& operator=(const SalesReportBilling&) = delete;
-    // The bills of the page's orders that need no lines.
+    // Bills of the page's orders known without their lines (none: the
+    // lines say whether an order was placed with GST).
     SalesReportBills addOrders(const RowTable& orders);
     // Lines of the orders read; only those of waiting orders are kept.
     void addLines(const RowTable& lines);
@@ -194,6 +195,11 @@ enum class SalesMovementColumn {
     createdAt,
     quantityDeltaBase,
     baseQuantityAbs,
+    id,
+    correctsMovementId,
+    previousQuantity,
+    newQuantity,
+    unitCost,
     count
 };
 using SalesMovementColumns = ColumnPicker<SalesMovementColumn, int(SalesMovementColumn::count)>;
@@ -232,8 +238,17 @@ public:
     void addOrders(const RowTable& orders, const SalesReportBills& bills);
     void setBills(const SalesReportBills& bills);
     void addLines(const RowTable& lines);
-    // A page of stock movements, read by column.
+    // A page of stock movements, read by column. A correction is listed
+    // under the kind of entry it corrects, with the part of that entry's
+    // value it takes out (negative) or adds, and takes its part out of the
+    // entry's usage.
     void addMovements(const RowTable& movements);
+    // Corrections entered after the range, of the range's entries.
+    void addLaterCorrections(const Rows& corrections);
+    // The entries the range's corrections name that the range does not
+    // hold, and those entries once read.
+    QStringList correctedEntriesMissing() const;
+    void addCorrectedEntries(const Rows& entries);
     // The order lines the listed recipe deductions name.
     QStringList velorLineIds() const;
     // Lines of the report's orders, by id (later rows win).
@@ -293,6 +308,33 @@ public:
 
 private:
     void addMovement(const SalesMovementRow& movement);
+    // A hand-made entry a correction may name.
+    struct StockEntryFacts {
+        QString type;
+        double effect = 0;
+        double value = 0;
+        QString time;
+        // Of the range, counted in the usage comparison under this name.
+        bool inRange = false;
+        QString ingredient;
+        double usage = 0;
+        // Its corrections so far: their effect and the last one's unit cost.
+        double corrected = 0;
+        double correctionUnitCost = 0;
+    };
+    struct StockCorrection {
+        QString correctedId;
+        double effect = 0;
+        double unitCost = 0;
+        bool afterRange = false;
+        qsizetype detailRow = -1;
+        double storedCost = 0;
+    };
+    void addCorrection(const StockCorrection& correction);
+    // Tallies a correction against its entry; false when the entry is unknown.
+    bool tallyCorrection(const StockCorrection& correction);
+    QHash<QString, StockEntryFacts> m_stockEntries;
+    QList<StockCorrection> m_waitingCorrections;
     // The line's own name, or the menu's names for it.
     QString menuItemName(const QString& lineName, const QString& menuItemId, const QString& variantId) const;
     QString timeLabel(const std::optional<QDateTime>& time) const;

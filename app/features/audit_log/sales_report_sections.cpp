@@ -5,6 +5,8 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/stock_corrections.h"
+#include "backend/client/money.h"
 
 #include <QLocale>
 #include <QMap>
@@ -82,8 +84,8 @@ QStringList headers(std::initializer_list<const char*> names)
 }
 
 // Group keys with their count and amount, largest amount first or in the
-// order first met.
-Tables countRows(const ReportTally<PdfCountAmount>& tally, bool byAmount)
+// order first met; amounts below 0 keep their sign when asked.
+Tables countRows(const ReportTally<PdfCountAmount>& tally, bool byAmount, bool withSign = false)
 {
     QStringList keys = tally.keys;
     if (byAmount)
@@ -91,7 +93,8 @@ Tables countRows(const ReportTally<PdfCountAmount>& tally, bool byAmount)
                          [&](const QString& a, const QString& b) { return tally.values[a].amount > tally.values[b].amount; });
     Tables rows;
     for (const QString& key : keys)
-        rows << QStringList {key, count(tally.values[key].count), money(tally.values[key].amount)};
+        rows << QStringList {key, count(tally.values[key].count),
+                             withSign ? reportSignedMoney(tally.values[key].amount) : money(tally.values[key].amount)};
     return rows;
 }
 
@@ -358,7 +361,7 @@ void stockCurrent(const SalesReport& r, PdfElements& out)
 
 void stockMovements(const SalesReport& r, PdfElements& out)
 {
-    table(out, "No stock movements found.", headers({"Movement", "Count", "Value"}), countRows(r.movementKinds, false),
+    table(out, "No stock movements found.", headers({"Movement", "Count", "Value"}), countRows(r.movementKinds, false, true),
           QStringLiteral("Stock Ledger Movements"));
     gap(out);
     table(out, "No stock ledger movement details found.", headers({"Time", "Ingredient", "Movement", "Reason"}), r.movementDetails,
@@ -375,7 +378,8 @@ const SalesMovementColumns& movementColumns()
 {
     static const SalesMovementColumns picker({"inventory_item_id", "movement_type", "source_type", "entered_quantity", "entered_unit",
                                               "total_cost", "reason", "inventory_item_name_snapshot", "inventory_item_unit_snapshot",
-                                              "order_id", "order_item_id", "created_at", "quantity_delta_base", "base_quantity_abs"});
+                                              "order_id", "order_item_id", "created_at", "quantity_delta_base", "base_quantity_abs", "id",
+                                              "corrects_movement_id", "previous_quantity", "new_quantity", "unit_cost"});
     return picker;
 }
 
@@ -507,12 +511,20 @@ void SalesReport::addMovement(const SalesMovementRow& movement)
     const QString movementType = text(C::movementType);
     const double totalCost = doubleValue(movement(C::totalCost));
     const QString name = ingredientName(movement);
-    // The ledger's kinds and the first entries.
-    PdfCountAmount& entry = movementKinds[movementLabel(movementType, QStringLiteral("Movement"))];
-    entry.count += 1;
-    entry.amount += totalCost;
+    const QString type = movementType.toLower();
+    const double effect = signedNumber(movement(C::newQuantity)) - signedNumber(movement(C::previousQuantity));
+    const QString correctedId = type == QLatin1String("correction") ? text(C::correctsMovementId) : QString();
+    // The ledger's kinds and the first entries; a correction is listed under
+    // the entry it corrects once that is known.
+    if (correctedId.isEmpty()) {
+        PdfCountAmount& entry = movementKinds[movementLabel(movementType, QStringLiteral("Movement"))];
+        entry.count += 1;
+        entry.amount += totalCost;
+    }
+    qsizetype detailRow = -1;
     if (movementDetails.size() < kSalesReportDetailRows) {
         const QString reason = text(C::reason);
+        detailRow = movementDetails.size();
         movementDetails << QStringList {timeLabel(m_times.local(movement(C::createdAt))), name,
                                         movementLabel(movementType, QStringLiteral("Not Set")),
                                         reason.isEmpty() ? QStringLiteral("-") : reason};
@@ -542,15 +554,97 @@ void SalesReport::addMovement(const SalesMovementRow& movement)
         }
     }
 
-    // Hand-made usage against the recipes' expected usage.
-    const QString type = movementType.toLower();
+    // Hand-made usage against the recipes' expected usage; a correction
+    // counts only through the entry it corrects.
+    double usage = 0;
     if (velor)
         expectedUsage[name] += base;
     else if (type.contains(QLatin1String("reduce")) || type.contains(QLatin1String("wastage")))
-        actualUsage[name] += base;
-    else if ((type.contains(QLatin1String("adjust")) || type.contains(QLatin1String("correction"))) &&
-             signedNumber(movement(C::quantityDeltaBase)) < 0)
-        actualUsage[name] += base;
+        usage = base;
+    else if (type.contains(QLatin1String("adjust")) && signedNumber(movement(C::quantityDeltaBase)) < 0)
+        usage = base;
+    if (usage > 0)
+        actualUsage[name] += usage;
+
+    if (!correctedId.isEmpty()) {
+        addCorrection({correctedId, effect, doubleValue(movement(C::unitCost)), false, detailRow, totalCost});
+        return;
+    }
+    // The entries a correction may name, with what it takes its part out of.
+    static const QStringList correctable {QStringLiteral("purchase"), QStringLiteral("reduce"), QStringLiteral("wastage"),
+                                          QStringLiteral("adjustment")};
+    const QString id = text(C::id);
+    if (!velor && !id.isEmpty() && correctable.contains(type)) {
+        m_stockEntries.insert(id, StockEntryFacts {type, effect, totalCost, detailRow >= 0 ? movementDetails[detailRow].at(0)
+                                                                                          : timeLabel(m_times.local(movement(C::createdAt))),
+                                                  true, name, usage, 0, 0});
+    }
+}
+
+void SalesReport::addCorrection(const StockCorrection& correction)
+{
+    if (!tallyCorrection(correction))
+        m_waitingCorrections << correction;
+}
+
+bool SalesReport::tallyCorrection(const StockCorrection& correction)
+{
+    const auto found = m_stockEntries.find(correction.correctedId);
+    if (found == m_stockEntries.end())
+        return false;
+    StockEntryFacts& entry = *found;
+    const StockEntryStanding before = stockEntryStanding(entry.type, entry.effect, entry.value, entry.corrected, entry.correctionUnitCost);
+    entry.corrected += correction.effect;
+    if (correction.unitCost > 0)
+        entry.correctionUnitCost = correction.unitCost;
+    const StockEntryStanding after = stockEntryStanding(entry.type, entry.effect, entry.value, entry.corrected, entry.correctionUnitCost);
+    const QString kind = QStringLiteral("Correction of ") + movementLabel(entry.type, QStringLiteral("Movement"));
+    PdfCountAmount& tally = movementKinds[correction.afterRange ? kind + QStringLiteral(" (entered after the period)") : kind];
+    tally.count += 1;
+    tally.amount += roundToPaisa(after.value - before.value);
+    if (correction.detailRow >= 0 && correction.detailRow < movementDetails.size())
+        movementDetails[correction.detailRow][2] = kind + QStringLiteral(" of ") + entry.time;
+    // The entry's usage is what of it stands.
+    if (entry.inRange && entry.type != QLatin1String("purchase")) {
+        const double usage = after.quantity;
+        actualUsage[entry.ingredient] += usage - entry.usage;
+        entry.usage = usage;
+    }
+    return true;
+}
+
+void SalesReport::addLaterCorrections(const Rows& corrections)
+{
+    for (const Row& row : corrections) {
+        const QString correctedId = stockRowCorrectedId(row);
+        const auto entry = m_stockEntries.constFind(correctedId);
+        // Only the range's own entries are corrected here.
+        if (correctedId.isEmpty() || entry == m_stockEntries.constEnd() || !entry->inRange)
+            continue;
+        tallyCorrection({correctedId, stockRowEffect(row), doubleValue(row.value(QStringLiteral("unit_cost"))), true, -1, 0});
+    }
+}
+
+QStringList SalesReport::correctedEntriesMissing() const
+{
+    QStringList ids;
+    for (const StockCorrection& correction : m_waitingCorrections)
+        ids << correction.correctedId;
+    ids.removeDuplicates();
+    ids.sort();
+    return ids;
+}
+
+void SalesReport::addCorrectedEntries(const Rows& entries)
+{
+    for (const Row& row : entries) {
+        const QString id = text(row, "id");
+        if (id.isEmpty() || m_stockEntries.contains(id))
+            continue;
+        m_stockEntries.insert(id, StockEntryFacts {text(row, "movement_type").trimmed().toLower(), stockRowEffect(row),
+                                                   doubleValue(row.value(QStringLiteral("total_cost"))),
+                                                   timeLabel(m_times.local(row.value(QStringLiteral("created_at")))), false, {}, 0, 0, 0});
+    }
 }
 
 PdfElements salesReportSections(const SalesReport& report, const QStringList& selected)

@@ -10,6 +10,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/stock_corrections.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 
@@ -64,7 +65,7 @@ const QList<ReportTable>& reportTables()
         {"inventory_movements",
          "id, inventory_item_id, movement_type, source_type, entered_quantity, entered_unit, total_cost, reason, "
          "inventory_item_name_snapshot, inventory_item_unit_snapshot, order_id, order_item_id, created_at, quantity_delta_base, "
-         "base_quantity_abs",
+         "base_quantity_abs, corrects_movement_id, previous_quantity, new_quantity, unit_cost",
          true,
          {QStringLiteral("stockMovements"), QStringLiteral("velorUsage"), QStringLiteral("stockComparison")}},
         {"menu_inventory_recipes",
@@ -286,7 +287,8 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
     const UserAccess access = frame().access();
     const QString restaurantId = restaurant.id;
     // The range ends no later than now, fixed before the first page.
-    const ReportRange range {utcText(*start), utcText(std::min(end->toUTC(), clock().nowUtc()))};
+    const QDateTime rangeEnd = std::min(end->toUTC(), clock().nowUtc());
+    const ReportRange range {utcText(*start), utcText(rangeEnd)};
     QString failure;
     QString fileName;
     bool saved = false;
@@ -386,6 +388,26 @@ QCoro::Task<> SettingsSalesReportWork::generatePdfReport()
                 co_return;
         }
         report.setTables(std::move(tables));
+        // A correction takes its part out of the entry it corrects: those
+        // entered after the range, of its entries, and the entries before it
+        // that its corrections name.
+        if (selected.contains(QStringLiteral("stockMovements")) || selected.contains(QStringLiteral("stockComparison"))) {
+            auto later = readStockCorrectionsFrom(restaurantId, utcText(rangeEnd.addMSecs(1)),
+                                                  QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, "
+                                                                 "unit_cost, created_at"));
+            const Rows laterCorrections = co_await std::move(later);
+            if (!action.current())
+                co_return;
+            report.addLaterCorrections(laterCorrections);
+            if (const QStringList missing = report.correctedEntriesMissing(); !missing.isEmpty()) {
+                auto read = readStockEntriesById(restaurantId, missing,
+                                                 QStringLiteral("id, movement_type, previous_quantity, new_quantity, total_cost, created_at"));
+                const Rows entries = co_await std::move(read);
+                if (!action.current())
+                    co_return;
+                report.addCorrectedEntries(entries);
+            }
+        }
         // The lines the listed recipe deductions name.
         if (const QStringList lineIds = report.velorLineIds(); !lineIds.isEmpty() && selected.contains(QStringLiteral("velorUsage"))) {
             const Query query = backend()

@@ -123,34 +123,33 @@ std::optional<MenuItemEditResult> MenuItemEditSheetState::save()
     MenuItemEditResult result;
     result.name = isCook() ? item.name : name.trimmed();
     result.category = isCook() ? item.category : (categorySelection == kNewCategory ? newCategoryName : categorySelection);
-    if (result.name.isEmpty())
+    if (result.name.isEmpty()) {
+        emit refused(QStringLiteral("sheet-name"), QStringLiteral("Enter the item name."));
         return std::nullopt;
+    }
     for (const MenuVariantSummary& entry : std::as_const(variants)) {
         const QString typed = variantNames.contains(entry.id) ? variantNames.value(entry.id).trimmed() : entry.name.trimmed();
         if (typed.isEmpty()) {
-            if (m_tab)
-                m_tab->showSnack(QStringLiteral("Enter a name for every variant before saving the item."), true);
+            emit refused(QStringLiteral("sheet-variant-name-") + entry.id,
+                         QStringLiteral("Enter a name for every variant before saving the item."));
             return std::nullopt;
         }
     }
     const std::optional<double> typedPrice = isCook() ? std::optional<double>(item.base_price) : typedMenuPrice(price);
     if (!typedPrice) {
-        if (m_tab)
-            m_tab->showSnack(QLatin1String(kInvalidPriceMessage), true);
+        emit refused(QStringLiteral("sheet-price"), QLatin1String(kInvalidPriceMessage));
         return std::nullopt;
     }
     // An in-house item's stock field is empty and ignored.
     const std::optional<qint64> typedStock = item.stock_enabled ? typedMenuStockCount(stock) : std::optional<qint64>(0);
     if (!typedStock) {
-        if (m_tab)
-            m_tab->showSnack(QLatin1String(kInvalidStockCountMessage), true);
+        emit refused(QStringLiteral("sheet-stock"), QLatin1String(kInvalidStockCountMessage));
         return std::nullopt;
     }
     const bool typesGst = !isCook() && m_inputs.showGstPercent;
     const std::optional<double> typedGst = typesGst ? typedMenuGstPercent(gstPercent) : std::optional<double>(item.gst_percent);
     if (!typedGst) {
-        if (m_tab)
-            m_tab->showSnack(QLatin1String(kInvalidGstPercentMessage), true);
+        emit refused(QStringLiteral("sheet-gst"), QLatin1String(kInvalidGstPercentMessage));
         return std::nullopt;
     }
     result.description = isCook() ? item.description : description.trimmed();
@@ -193,7 +192,7 @@ QCoro::Task<> MenuItemEditSheetState::updateVariant(QString variantId, MenuVaria
     if (changes.name) {
         changes.name = changes.name->trimmed();
         if (changes.name->isEmpty()) {
-            m_tab->showSnack(QStringLiteral("Enter the variant name."), true);
+            emit refused(QStringLiteral("sheet-variant-name-") + variantId, QStringLiteral("Enter the variant name."));
             co_return;
         }
     }
@@ -228,16 +227,14 @@ QCoro::Task<> MenuItemEditSheetState::saveVariantEdits(QString variantId)
     if (!isCook()) {
         const QString typed = variantNames.contains(variantId) ? variantNames.value(variantId).trimmed() : shown->name.trimmed();
         if (typed.isEmpty()) {
-            if (m_tab)
-                m_tab->showSnack(QStringLiteral("Enter the variant name."), true);
+            emit refused(QStringLiteral("sheet-variant-name-") + variantId, QStringLiteral("Enter the variant name."));
             co_return;
         }
         changes.name = typed;
         const std::optional<double> typedPrice =
             variantPrices.contains(variantId) ? typedMenuPrice(variantPrices.value(variantId)) : std::optional<double>(shown->price);
         if (!typedPrice) {
-            if (m_tab)
-                m_tab->showSnack(QLatin1String(kInvalidPriceMessage), true);
+            emit refused(QStringLiteral("sheet-variant-price-") + variantId, QLatin1String(kInvalidPriceMessage));
             co_return;
         }
         changes.price = *typedPrice;

@@ -80,8 +80,8 @@ public:
 
     QCoro::Task<> pickImage();
     void removeImage();
-    // The result to apply, or none (the sheet stays open; a missing
-    // variant name has been reported).
+    // The result to apply, or none (the sheet stays open; refused() said
+    // which field to fix).
     std::optional<MenuItemEditResult> save();
 
     QCoro::Task<> addVariant(VariantEditDraft draft);
@@ -96,6 +96,9 @@ public:
 
 signals:
     void changed();
+    // A typed value the sheet cannot take: the field's object name (as the
+    // sheet names its fields) and why, for the sheet to show at the field.
+    void refused(const QString& field, const QString& message);
 
 private:
     void syncVariantFields();

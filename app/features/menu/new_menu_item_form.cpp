@@ -10,6 +10,7 @@
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 
 #include <algorithm>
@@ -127,6 +128,14 @@ QCoro::Task<> NewMenuItemForm::pickImage()
     m_tab.showSnack(QStringLiteral("Image ready. Storage URL is hidden from restaurant staff."));
 }
 
+void NewMenuItemForm::refuse(const QString& field, const QString& message)
+{
+    // A form nobody shows still says why.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&NewMenuItemForm::refused)))
+        m_tab.showSnack(message, true);
+    emit refused(field, message);
+}
+
 QCoro::Task<bool> NewMenuItemForm::addMenuItem()
 {
     const RestaurantAction action(m_tab);
@@ -135,7 +144,7 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
     const QString itemName = name.trimmed();
     const QString categoryName = normalizeCategoryName(category == kNewCategory ? newCategoryName : category);
     if (itemName.isEmpty()) {
-        m_tab.showSnack(QStringLiteral("Enter the item name."), true);
+        refuse(QStringLiteral("menu-form-name"), QStringLiteral("Enter the item name."));
         co_return false;
     }
     if (categoryName.isEmpty()) {
@@ -151,20 +160,22 @@ QCoro::Task<bool> NewMenuItemForm::addMenuItem()
     const bool compliance = m_tab.canEditMenu();
     const std::optional<double> typedGst = compliance ? typedMenuGstPercent(gstPercent) : std::optional<double>(0.0);
     if (!typedGst) {
-        m_tab.showSnack(QLatin1String(kInvalidGstPercentMessage), true);
+        refuse(QStringLiteral("menu-form-gst"), QLatin1String(kInvalidGstPercentMessage));
         co_return false;
     }
-    const QList<NewMenuVariantDraft> typedVariants = variantInputs();
-    const bool pricesValid = typedMenuPrice(price)
-        && std::all_of(typedVariants.cbegin(), typedVariants.cend(),
-                       [](const NewMenuVariantDraft& draft) { return typedMenuPrice(draft.price).has_value(); });
-    if (!pricesValid) {
-        m_tab.showSnack(QLatin1String(kInvalidPriceMessage), true);
+    if (!typedMenuPrice(price)) {
+        refuse(QStringLiteral("menu-form-price"), QLatin1String(kInvalidPriceMessage));
         co_return false;
+    }
+    for (const NewMenuVariantDraft& draft : variantInputs()) {
+        if (!typedMenuPrice(draft.price)) {
+            refuse(QStringLiteral("menu-form-variant-price-") + draft.key, QLatin1String(kInvalidPriceMessage));
+            co_return false;
+        }
     }
     const std::optional<qint64> typedStock = typedMenuStockCount(stock);
     if (!typedStock) {
-        m_tab.showSnack(QLatin1String(kInvalidStockCountMessage), true);
+        refuse(QStringLiteral("menu-form-stock"), QLatin1String(kInvalidStockCountMessage));
         co_return false;
     }
     std::optional<QString> image;

@@ -59,7 +59,14 @@ public:
     QCoro::Task<bool> addMenuItem();
     void clear();
 
+signals:
+    // A typed value the form cannot take: the field's object name (as the
+    // form names its fields) and why, for the form to show at the field.
+    void refused(const QString& field, const QString& message);
+
 private:
+    void refuse(const QString& field, const QString& message);
+
     AdminMenuTabState& m_tab;
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/shared/utils/csv_reader.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/single_line_text.h"
+#include "backend/client/text_limits.h"
 
 #include <QHash>
 
@@ -137,6 +139,19 @@ bool startsWithGuardedFormula(const QString& text)
         return false;
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     return formulaStarts.contains(text.at(marks));
+}
+
+// A description keeps its line breaks and tabs; other control characters
+// go, as from names.
+QString withoutDescriptionControls(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isControlCharacter(c) || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            kept.append(c);
+    }
+    return kept;
 }
 
 bool isFetchableImageReference(const QString& reference)
@@ -327,13 +342,42 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
     for (int index = 1; index < table.rows.size(); ++index) {
         const QStringList& row = table.rows.at(index);
         const QString number = QString::number(index + 1);
-        const QString name = cell(row, columns[itemName]);
+        // Control characters in names would show as boxes: left out, and
+        // the row counted as cleaned.
+        bool cleaned = false;
+        const auto nameCell = [&](std::optional<int> column) {
+            const QString text = cell(row, column);
+            const QString kept = withoutControlCharacters(text);
+            cleaned = cleaned || kept.size() != text.size();
+            return kept.trimmed();
+        };
+        const QString name = nameCell(columns[itemName]);
         if (name.isEmpty()) {
             warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: missing item name.");
             ++result.skippedRows;
             continue;
         }
-        QString categoryName = normalizeCategoryName(cell(row, columns[category]));
+        const QString typedCategory = nameCell(columns[category]);
+        const QString variant = nameCell(columns[variantName]);
+        const QString describedAs = cell(row, columns[description]);
+        const QString rowDescription = withoutDescriptionControls(describedAs);
+        cleaned = cleaned || rowDescription.size() != describedAs.size();
+        // What the store would refuse is named here, row by row.
+        QString tooLong;
+        if (textCharacters(name) > textlimit::name)
+            tooLong = QStringLiteral("item name");
+        else if (textCharacters(typedCategory) > textlimit::name)
+            tooLong = QStringLiteral("category");
+        else if (textCharacters(variant) > textlimit::name)
+            tooLong = QStringLiteral("variant name");
+        if (!tooLong.isEmpty() || textCharacters(rowDescription) > textlimit::description) {
+            warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: the ")
+                    + (tooLong.isEmpty() ? QStringLiteral("description") : tooLong) + QStringLiteral(" is longer than ")
+                    + QString::number(tooLong.isEmpty() ? textlimit::description : textlimit::name) + QStringLiteral(" characters.");
+            ++result.skippedRows;
+            continue;
+        }
+        QString categoryName = normalizeCategoryName(typedCategory);
         if (categoryName.isEmpty() || categoryName == inHouse) {
             categoryName = QStringLiteral("Uncategorised");
             ++result.uncategorisedRows;
@@ -374,7 +418,6 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
         }
         const bool rowAvailable = rowStock >= 1 && csvBoolValue(cell(row, columns[availability])) != std::optional<bool>(false);
         const std::optional<double> rowPrice = csvDoubleValue(cell(row, columns[price]));
-        const QString variant = cell(row, columns[variantName]);
         const std::optional<double> ownVariantPrice = csvDoubleValue(cell(row, columns[variantPrice]));
         const std::optional<double> variantPriceValue = ownVariantPrice ? ownVariantPrice : rowPrice;
         if (variant.isEmpty() && !rowPrice) {
@@ -399,11 +442,12 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
             gst = percent ? kobuClampPercent(*percent, 5) : 5;
         }
         const QString imageReference = cell(row, columns[image]);
-        const QString rowDescription = cell(row, columns[description]);
         if (!imageReference.isEmpty() && !isFetchableImageReference(imageReference))
             warnings << QStringLiteral("Row ") + number
                     + QStringLiteral(": image skipped; only http(s) links and data: images are imported.");
 
+        if (cleaned)
+            ++result.cleanedRows;
         auto found = draftIndex.constFind(key);
         if (found == draftIndex.constEnd()) {
             SmartMenuCsvItemDraft draft;

@@ -52,6 +52,9 @@ struct SmartMenuCsvParseResult {
     int uncategorisedRows = 0;
     int missingStockRows = 0;
     int imageReferences = 0;
+    // Rows taken in whose names (or description) held control characters,
+    // left out.
+    int cleanedRows = 0;
     QStringList ignoredColumns;
     QStringList warnings;
 

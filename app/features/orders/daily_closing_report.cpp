@@ -11,6 +11,9 @@
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "app/shared/utils/order_line_names.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -44,8 +47,8 @@ void addToKey(QList<QPair<QString, T>>& entries, const QString& key, T amount)
 void addPayment(DailyClosingReportSummary& summary, const OrderSummary& order, double billTotal)
 {
     const QString method = order.payment_method.trimmed().toLower();
-    const double upi = order.payment_upi_amount;
-    const double cash = order.payment_cash_amount;
+    const double upi = roundToPaisa(order.payment_upi_amount);
+    const double cash = roundToPaisa(order.payment_cash_amount);
     if (method == QLatin1String("upi")) {
         summary.upiCollected += upi > 0 ? upi : billTotal;
     } else if (method == QLatin1String("cash")) {
@@ -110,7 +113,7 @@ void append(PdfElements& content, const PdfElements& more)
 
 double DailyClosingReportSummary::mainSubtotal() const
 {
-    return kobuRoundBillMoney(itemSubtotal + (showsGst() ? gstTotal : 0));
+    return roundToPaisa(itemSubtotal + (showsGst() ? gstTotal : 0));
 }
 
 QList<DailyClosingChannelRow> DailyClosingReportSummary::channelRows() const
@@ -138,7 +141,6 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
     DailyClosingReportSummary summary;
     summary.reportDate = day;
     summary.generatedAt = clock().nowLocal();
-    summary.gstEnabled = setting.enabled;
     double gst = 0;
     double cgst = 0;
     double sgst = 0;
@@ -149,7 +151,7 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
 
     for (const OrderSummary& order : orders) {
         // Every figure is what the order's bill asks, as its receipt shows it.
-        const OrderBill bill = orderBill(order, setting, order.items);
+        const OrderBill bill = orderBill(order, order.items);
         const auto listed = [&order, &bill] {
             OrderSummary copy = order;
             copy.grand_total = bill.grandTotal;
@@ -188,11 +190,9 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
         }
 
         for (const OrderItemSummary& line : order.items) {
-            QString label = line.item_name.trimmed();
-            const QString variant = line.variant_name.trimmed();
-            if (!variant.isEmpty())
-                label += QStringLiteral(" - ") + variant;
-            const double revenue = line.unit_price * line.quantity;
+            // The till's "Item - Variant" names keep their variant once.
+            const QString label = orderLineNameWithVariant(line.item_name, line.variant_name);
+            const double revenue = billLineTotal(line.unit_price, line.quantity);
             auto found = itemRowByLabel.constFind(label);
             if (found == itemRowByLabel.constEnd()) {
                 const QString key = label.toLower();
@@ -221,12 +221,23 @@ DailyClosingReportSummary createDailyClosingReportSummary(const KobuOrderBillGst
         }
     }
 
-    summary.gstTotal = kobuRoundBillMoney(gst);
-    summary.cgstTotal = kobuRoundBillMoney(cgst);
-    summary.sgstTotal = kobuRoundBillMoney(sgst);
+    summary.gstTotal = roundToPaisa(gst);
+    summary.cgstTotal = roundToPaisa(cgst);
+    summary.sgstTotal = roundToPaisa(sgst);
+    // The day's orders placed with GST show their tax, whatever GST is now.
+    summary.gstEnabled = setting.enabled || summary.gstTotal > 0;
     summary.mergedBillCount = mergedBills.size();
     for (const MergedOrderSummary& bill : mergedBills)
-        summary.mergedBillTotal += mergedOrderBill(bill, setting, bill.items, mergedSourcesGst.value(bill.id)).grandTotal;
+        summary.mergedBillTotal += mergedOrderBill(bill, mergedBillBasis(bill, setting), bill.items, mergedSourcesGst.value(bill.id)).grandTotal;
+    // Sums of amounts in paise, free of the hairs doubles add.
+    for (double* amount : {&summary.itemSubtotal, &summary.chargesTotal, &summary.deductionsTotal, &summary.adjustmentTotal,
+                           &summary.netSales, &summary.cancelledValue, &summary.unpaidValue, &summary.upiCollected,
+                           &summary.cashCollected, &summary.otherCollected, &summary.mergedBillTotal})
+        *amount = roundToPaisa(*amount);
+    for (auto& entry : summary.channelTotals)
+        entry.second = roundToPaisa(entry.second);
+    for (DailyClosingTopItemRow& row : summary.topItems)
+        row.itemRevenue = roundToPaisa(row.itemRevenue);
     std::stable_sort(summary.topItems.begin(), summary.topItems.end(),
                      [](const DailyClosingTopItemRow& a, const DailyClosingTopItemRow& b) {
                          if (a.itemRevenue != b.itemRevenue)
@@ -248,22 +259,34 @@ QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString res
     QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
     const KobuOrderBillGstSetting setting = co_await std::move(settingJob);
     QHash<QString, double> mergedSourcesGst;
-    if (setting.enabled) {
-        // All the day's lines, orders' and merged bills' alike, in one menu
-        // read. The lists are lent, not shared, so they are prepared in place.
-        QList<QList<OrderItemSummary>> lineLists;
-        lineLists.reserve(orders.size() + merged.size());
-        for (OrderSummary& order : orders)
-            lineLists << std::move(order.items);
-        for (MergedOrderSummary& bill : merged)
-            lineLists << std::move(bill.items);
+    // The lines of the day's bills placed with GST, orders' and merged
+    // bills' alike, in one menu read. The lists are lent, not shared, so
+    // they are prepared in place.
+    QList<qsizetype> taxedOrders;
+    QList<qsizetype> taxedMerged;
+    QList<QList<OrderItemSummary>> lineLists;
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (orderBilledWithGst(orders[i])) {
+            taxedOrders << i;
+            lineLists << std::move(orders[i].items);
+        }
+    }
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        if (mergedBillBasis(merged[i], setting).enabled) {
+            taxedMerged << i;
+            lineLists << std::move(merged[i].items);
+        }
+    }
+    if (!lineLists.isEmpty()) {
         auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
         QList<QList<OrderItemSummary>> prepared = co_await std::move(prepare);
         qsizetype next = 0;
-        for (OrderSummary& order : orders)
-            order.items = std::move(prepared[next++]);
-        for (MergedOrderSummary& bill : merged)
-            bill.items = std::move(prepared[next++]);
+        for (const qsizetype i : std::as_const(taxedOrders))
+            orders[i].items = std::move(prepared[next++]);
+        for (const qsizetype i : std::as_const(taxedMerged))
+            merged[i].items = std::move(prepared[next++]);
+    }
+    if (!taxedMerged.isEmpty()) {
         auto gstJob = mergedSourcesAutoGst(restaurantId, merged);
         mergedSourcesGst = co_await std::move(gstJob);
     }

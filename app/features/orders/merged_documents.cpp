@@ -1,5 +1,6 @@
 #include "app/features/orders/merged_documents.h"
 
+#include "app/features/orders/merged_source_changes.h"
 #include "app/features/orders/order_documents.h"
 #include "app/features/orders/order_printing.h"
 #include "app/shared/pdf/pdf_share.h"
@@ -9,7 +10,9 @@
 #include "app/shared/printer/thermal_printer_settings.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "backend/client/money.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
 
 #include <QLocale>
 #include <QSet>
@@ -44,7 +47,7 @@ double linesSubtotal(const QList<OrderItemSummary>& lines)
 {
     double sum = 0;
     for (const OrderItemSummary& line : lines)
-        sum += line.unit_price * line.quantity;
+        sum += billLineTotal(line.unit_price, line.quantity);
     return sum;
 }
 
@@ -84,7 +87,7 @@ QCoro::Task<MergedBillTax> mergedBillTax(MergedOrderSummary bill, bool receipt, 
         tax.bill = mergedOrderBill(bill, tax.setting, bill.items, 0);
         co_return tax;
     }
-    tax.setting = co_await loadOrderBillGstSetting(restaurantId);
+    tax.setting = mergedBillBasis(bill, co_await loadOrderBillGstSetting(restaurantId));
     auto prepare = orderItemsPreparedForBillTax(restaurantId, bill.items, tax.setting);
     const QList<OrderItemSummary> lines = co_await std::move(prepare);
     QHash<QString, double> gst;
@@ -108,7 +111,7 @@ OrderBill mergedSourceBill(const MergedSourceOrderSummary& source, const QList<O
     asOrder.charges = charges;
     asOrder.grand_total = source.totalAmount;
     asOrder.items = lines;
-    return orderBill(asOrder, setting, lines);
+    return orderBill(asOrder, lines, setting.enabled);
 }
 
 QCoro::Task<QList<OrderItemSummary>> sourceBillLines(QString restaurantId, QList<OrderItemSummary> lines,
@@ -133,7 +136,7 @@ QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double 
         OrderChargeLine line;
         line.id = QStringLiteral("merged-charges");
         line.label = QStringLiteral("Charges");
-        line.amount = kobuRoundBillMoney(bill.charges_total - gst);
+        line.amount = roundToPaisa(bill.charges_total - gst);
         lines << line;
     }
     if (gst > 0) {
@@ -144,6 +147,12 @@ QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double 
         lines << line;
     }
     return lines;
+}
+
+KobuOrderBillGstSetting mergedBillBasis(const MergedOrderSummary& bill, KobuOrderBillGstSetting setting)
+{
+    setting.enabled = std::any_of(bill.items.cbegin(), bill.items.cend(), [](const OrderItemSummary& line) { return line.tax_stored; });
+    return setting;
 }
 
 OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGstSetting& setting,
@@ -164,54 +173,44 @@ OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGst
     asOrder.flat_discount_label = QStringLiteral("Discount");
     asOrder.grand_total = bill.grand_total;
     asOrder.items = bill.items;
-    OrderBill merged = orderBill(asOrder, setting, billLines);
+    OrderBill merged = orderBill(asOrder, billLines, setting.enabled);
     merged.sumOfBilledParts = true;
     return merged;
 }
 
 QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills)
 {
-    QHash<QString, QStringList> sourcesByBill;
-    QSet<QString> seen;
-    QVariantList ids;
-    for (const MergedOrderSummary& bill : std::as_const(bills)) {
-        if (!(bill.charges_total > 0))
-            continue;
-        for (const MergedSourceOrderSummary& source : bill.source_orders) {
-            const QString id = source.id.trimmed();
-            if (id.isEmpty())
-                continue;
-            sourcesByBill[bill.id] << id;
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                ids << id;
-            }
-        }
-    }
-    QHash<QString, double> gstByBill;
-    if (ids.isEmpty())
-        co_return gstByBill;
-    QHash<QString, double> gstBySource;
+    // Only bills that hold charges carry any of their sources' GST.
+    bills.removeIf([](const MergedOrderSummary& bill) { return !(bill.charges_total > 0); });
+    QHash<QString, OrderSummary> sources;
     try {
-        const Rows rows = co_await backend()
-                              .from(QStringLiteral("orders"))
-                              .select(QStringLiteral("id, charges"))
-                              .eq(QStringLiteral("restaurant_id"), restaurantId)
-                              .in(QStringLiteral("id"), ids)
-                              .execute();
-        for (const Row& row : rows)
-            gstBySource.insert(stringValue(row.value(QStringLiteral("id"))),
-                               kobuStoredAutoGstChargeTotal(decodeOrderCharges(row.value(QStringLiteral("charges")))));
+        auto read = loadMergedSources(std::move(restaurantId), bills);
+        sources = co_await std::move(read);
     } catch (const std::exception& error) {
         qWarning() << "merged bill: source charges not read:" << error.what();
     }
-    for (auto it = sourcesByBill.cbegin(); it != sourcesByBill.cend(); ++it) {
+    co_return mergedSourcesAutoGstIn(bills, sources);
+}
+
+QHash<QString, double> mergedSourcesAutoGstIn(const QList<MergedOrderSummary>& bills, const QHash<QString, OrderSummary>& sources)
+{
+    QHash<QString, double> gstByBill;
+    for (const MergedOrderSummary& bill : bills) {
+        if (!(bill.charges_total > 0))
+            continue;
         double gst = 0;
-        for (const QString& id : it.value())
-            gst += gstBySource.value(id);
-        gstByBill.insert(it.key(), gst);
+        bool any = false;
+        for (const MergedSourceOrderSummary& source : bill.source_orders) {
+            const auto found = sources.constFind(source.id.trimmed());
+            if (found == sources.cend())
+                continue;
+            gst += kobuStoredAutoGstChargeTotal(found->charges);
+            any = true;
+        }
+        if (any)
+            gstByBill.insert(bill.id, gst);
     }
-    co_return gstByBill;
+    return gstByBill;
 }
 
 QString mergedSourceText(const MergedOrderSummary& bill)
@@ -293,8 +292,13 @@ QByteArray escPosMergedSourceReceiptSectionBytes(bool gstEnabled, int width, Esc
     return bytes;
 }
 
+QString mergedChangedNotice(const QString& changedSources)
+{
+    return QStringLiteral("Changed after merge: ") + changedSources + QStringLiteral(". Not for payment.");
+}
+
 QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill, OrderPdfDocumentType kind,
-                                                         QString restaurantId, QString restaurantName)
+                                                         QString restaurantId, QString restaurantName, QString changedSources)
 {
     const QString paperSize = thermalPrinterSettingsNotifier().value().paperSize;
     EscPosGenerator generator = escPosGeneratorFor(paperSize);
@@ -344,11 +348,16 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
     }
     const double grandTotal = tax.bill.grandTotal;
     // A paid bill asks for nothing more: a code would invite a second payment.
-    const QString upiText = bill.payment_completed
+    // Nor does one whose sources changed: they no longer owe what it says.
+    const QString upiText = bill.payment_completed || !changedSources.isEmpty()
         ? QString()
         : upiPaymentUri(branding, restaurantName, bill.merged_order_number + QStringLiteral(" payment"), grandTotal);
     if (!upiText.isEmpty())
         bytes += escPosUpiQrSectionBytes(width, generator, paperSize, branding.upiId, upiText, grandTotal);
+    if (!changedSources.isEmpty()) {
+        bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
+        bytes += generator.text(mergedChangedNotice(changedSources), escPosCentredStyle(true));
+    }
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
     bytes += generator.text(QStringLiteral("Thank you"), escPosCentredStyle(true));
     auto footer = escPosKobuFooterBytes(generator, paperSize);
@@ -401,7 +410,7 @@ QCoro::Task<GeneratedOrderPdf> buildThermalStyleMergedKotPdf(MergedOrderSummary 
 }
 
 QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bill, QList<OrderSummary> loadedOrders,
-                                                          QString restaurantId, QString restaurantName)
+                                                          QString restaurantId, QString restaurantName, QString changedSources)
 {
     const RestaurantBrandingSettings branding = co_await loadBillBranding(restaurantId);
     const QImage billLogo = co_await loadPdfImageProvider(branding.billLogoImage);
@@ -418,9 +427,14 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
                                 branding.restaurantName));
     if (PdfElement info = billInfoWithPaymentQrBlock(branding, restaurantName,
                                                      bill.merged_order_number + QStringLiteral(" payment"),
-                                                     unpaidAmount(bill.payment_completed, tax.bill.grandTotal))) {
+                                                     unpaidAmount(bill.payment_completed || !changedSources.isEmpty(),
+                                                                  tax.bill.grandTotal))) {
         content.push_back(pdfElement(PdfSpacer {0, 10}));
         content.push_back(info);
+    }
+    if (!changedSources.isEmpty()) {
+        content.push_back(pdfElement(PdfSpacer {0, 10}));
+        content.push_back(smallText(mergedChangedNotice(changedSources), 10));
     }
     append(content,
            pdfBlockSection(QStringLiteral("Merged Order Details"),
@@ -476,14 +490,14 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
 
 QCoro::Task<GeneratedOrderPdf> buildMergedOrderPdf(MergedOrderSummary bill, OrderPdfDocumentType kind,
                                                    QList<OrderSummary> loadedOrders, QString restaurantId,
-                                                   QString restaurantName)
+                                                   QString restaurantName, QString changedSources)
 {
     if (kind == OrderPdfDocumentType::kot) {
         auto work = buildThermalStyleMergedKotPdf(std::move(bill), std::move(restaurantId), std::move(restaurantName));
         co_return co_await std::move(work);
     }
     auto work = buildMergedOrderReceiptPdf(std::move(bill), std::move(loadedOrders), std::move(restaurantId),
-                                           std::move(restaurantName));
+                                           std::move(restaurantName), std::move(changedSources));
     co_return co_await std::move(work);
 }
 

@@ -25,14 +25,21 @@ enum class OrderPdfDocumentType;
 // sources' automatic GST becomes a GST line, so the tax is counted once.
 // None when the total is not above 0.
 QList<OrderChargeLine> mergedChargeLines(const MergedOrderSummary& bill, double autoGstInCharges = 0);
+// The restaurant's setting with `enabled` saying whether the merged bill's
+// lines were placed with GST (they stored their rates), whatever GST is
+// today: the basis every merged document bills it on.
+KobuOrderBillGstSetting mergedBillBasis(const MergedOrderSummary& bill, KobuOrderBillGstSetting setting);
 // The merged bill as one order's bill: its subtotal, its charges (the
 // sources' GST apart when the bill adds the lines' tax), its discount total
-// and its stored grand total. billLines are its lines prepared for the setting.
+// and its stored grand total. The setting is its basis (mergedBillBasis; a
+// kitchen ticket's adds no tax); billLines are its lines prepared for it.
 OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGstSetting& setting,
                           const QList<OrderItemSummary>& billLines, double sourcesAutoGst);
 // The automatic GST lines each bill's source orders carried into its stored
 // charges total, by merged bill id, read in one go. A failed read counts none.
 QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills);
+// The same from the sources as read (by id).
+QHash<QString, double> mergedSourcesAutoGstIn(const QList<MergedOrderSummary>& bills, const QHash<QString, OrderSummary>& sources);
 // The source order numbers joined by ", ", or "-".
 QString mergedSourceText(const MergedOrderSummary& bill);
 // The sources to print: the stored ones, or the bill itself standing in.
@@ -45,16 +52,23 @@ QList<OrderChargeLine> chargesForMergedSource(const MergedSourceOrderSummary& so
 QByteArray escPosMergedSourceReceiptSectionBytes(bool gstEnabled, int width, EscPosGenerator& generator,
                                                  const MergedSourceOrderSummary& source,
                                                  const QList<OrderItemSummary>& lines);
-// For the paper size the printer-settings notifier holds.
+// For the paper size the printer-settings notifier holds. changedSources
+// names the sources that changed after the merge (mergedSourceChangesText):
+// a receipt then says so where its payment code would be, and carries none.
 QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill, OrderPdfDocumentType kind,
-                                                         QString restaurantId, QString restaurantName);
+                                                         QString restaurantId, QString restaurantName,
+                                                         QString changedSources = {});
 
 QCoro::Task<GeneratedOrderPdf> buildThermalStyleMergedKotPdf(MergedOrderSummary bill, QString restaurantId,
                                                              QString restaurantName);
 QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bill, QList<OrderSummary> loadedOrders,
-                                                          QString restaurantId, QString restaurantName);
+                                                          QString restaurantId, QString restaurantName,
+                                                          QString changedSources = {});
 QCoro::Task<GeneratedOrderPdf> buildMergedOrderPdf(MergedOrderSummary bill, OrderPdfDocumentType kind,
                                                    QList<OrderSummary> loadedOrders, QString restaurantId,
-                                                   QString restaurantName);
+                                                   QString restaurantName, QString changedSources = {});
+
+// The line a merged receipt carries in place of its payment code.
+QString mergedChangedNotice(const QString& changedSources);
 
 } // namespace kobu

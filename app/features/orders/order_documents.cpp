@@ -1,5 +1,7 @@
 #include "app/features/orders/order_documents.h"
 
+#include "app/features/orders/order_payment.h"
+
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/printer/escpos_builders.h"
@@ -8,7 +10,10 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/qr_image.h"
 #include "backend/client/backend.h"
+#include "app/shared/utils/order_line_names.h"
+#include "backend/client/money.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -151,7 +156,7 @@ QString upiPaymentUri(const RestaurantBrandingSettings& branding, const QString&
     const QList<std::pair<QString, QString>> parameters {
         {QStringLiteral("pa"), upiId},
         {QStringLiteral("pn"), brandingNameOr(branding, fallbackName.trimmed())},
-        {QStringLiteral("am"), QString::number(amount, 'f', 2)},
+        {QStringLiteral("am"), QString::number(roundToPaisa(amount), 'f', 2)},
         {QStringLiteral("cu"), QStringLiteral("INR")},
         {QStringLiteral("tn"), trimmedNote.isEmpty() ? QStringLiteral("Kobu Order Payment") : trimmedNote},
     };
@@ -163,29 +168,7 @@ QString upiPaymentUri(const RestaurantBrandingSettings& branding, const QString&
 
 QString indianGroupedAmount(double amount)
 {
-    if (!std::isfinite(amount) || amount < 0)
-        amount = 0;
-    QString fixed = QString::number(amount, 'f', 3);
-    while (fixed.endsWith(QLatin1Char('0')))
-        fixed.chop(1);
-    if (fixed.endsWith(QLatin1Char('.')))
-        fixed.chop(1);
-    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
-    QString whole = dot < 0 ? fixed : fixed.left(dot);
-    const QString fraction = dot < 0 ? QString() : fixed.mid(dot);
-    QString grouped;
-    if (whole.size() > 3) {
-        grouped = whole.right(3);
-        whole.chop(3);
-        while (whole.size() > 2) {
-            grouped = whole.right(2) + QLatin1Char(',') + grouped;
-            whole.chop(2);
-        }
-        grouped = whole + QLatin1Char(',') + grouped;
-    } else {
-        grouped = whole;
-    }
-    return grouped + fraction;
+    return formatIndianMoney(amount);
 }
 
 QString thermalBillDate(const QDateTime& date)
@@ -221,10 +204,13 @@ QList<QStringList> orderBillItemRows(const QList<OrderItemSummary>& lines)
 {
     QList<QStringList> rows;
     for (const OrderItemSummary& line : lines) {
+        // The variant goes under the name, never twice ("Veg Biryani - Full"
+        // with variant "Full" shows "Veg Biryani", then "Full").
         const QString variant = line.variant_name.trimmed();
-        rows << QStringList {variant.isEmpty() ? line.item_name : line.item_name + QLatin1Char('\n') + variant,
+        rows << QStringList {variant.isEmpty() ? line.item_name
+                                               : orderLineNameWithoutVariant(line.item_name, line.variant_name) + QLatin1Char('\n') + variant,
                              QString::number(line.quantity), formatCurrency(line.unit_price),
-                             formatCurrency(line.unit_price * double(line.quantity))};
+                             formatCurrency(billLineTotal(line.unit_price, line.quantity))};
     }
     return rows;
 }
@@ -345,9 +331,9 @@ PdfElement upiPaymentQrBlock(const RestaurantBrandingSettings& branding, const Q
     return lightBox(pdfElement(std::move(row)), 126);
 }
 
-double unpaidAmount(bool paid, double grandTotal)
+double unpaidAmount(bool settled, double grandTotal)
 {
-    return paid ? 0 : grandTotal;
+    return settled ? 0 : grandTotal;
 }
 
 PdfElement billInfoWithPaymentQrBlock(const RestaurantBrandingSettings& branding, const QString& fallbackName,
@@ -431,7 +417,7 @@ QCoro::Task<GeneratedOrderPdf> buildOrderReceiptPdf(OrderSummary order, QString 
                               QStringLiteral("Receipt - ") + usLocale().toString(generatedAt, QStringLiteral("dd MMM yyyy, h:mm AP")),
                               branding.restaurantName));
     if (PdfElement info = billInfoWithPaymentQrBlock(branding, restaurantName, order.order_number + QStringLiteral(" payment"),
-                                                     unpaidAmount(order.payment_completed, grandTotal))) {
+                                                     unpaidAmount(!orderStillOwesBill(order), grandTotal))) {
         first.push_back(spacer(10));
         first.push_back(info);
     }

@@ -63,8 +63,9 @@ PdfElements orderBillItemPdfSections(const QString& emptyMessage, const QList<Or
 PdfElement billInfoBlock(const RestaurantBrandingSettings& branding, std::optional<double> fixedHeight = std::nullopt);
 PdfElement upiPaymentQrBlock(const RestaurantBrandingSettings& branding, const QString& fallbackName,
                              const QString& note, double amount);
-// What a receipt's payment code asks: nothing once the bill is paid.
-double unpaidAmount(bool paid, double grandTotal);
+// What a receipt's payment code asks: nothing once the bill is settled
+// (paid, or no longer owed).
+double unpaidAmount(bool settled, double grandTotal);
 PdfElement billInfoWithPaymentQrBlock(const RestaurantBrandingSettings& branding, const QString& fallbackName,
                                       const QString& note, double amount);
 

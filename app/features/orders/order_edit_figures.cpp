@@ -5,7 +5,10 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
+#include "app/shared/utils/order_line_names.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <QHash>
 #include <QUuid>
@@ -19,22 +22,31 @@ OrderEditFigures orderEditFigures(const QList<OrderItemSummary>& items, const QL
                                   const OrderEditFields& fields)
 {
     OrderEditFigures figures;
+    double subtotal = 0;
     for (const OrderItemSummary& line : items)
-        figures.subtotal += line.unit_price * double(line.quantity);
+        subtotal += billLineTotal(line.unit_price, line.quantity);
     const KobuBillTaxBreakdown tax = kobuBuildBillTaxBreakdown(true, items);
+    double regular = 0;
+    double gst = 0;
     for (OrderChargeLine charge : charges) {
-        if (kobuIsAutoGstCharge(charge))
-            charge.amount = kobuRoundBillMoney(tax.totalTax);
+        const bool automatic = kobuIsAutoGstCharge(charge);
+        charge.amount = roundToPaisa(automatic ? tax.totalTax : charge.amount);
         if (charge.amount > 0) {
             figures.keptCharges.append(charge);
-            figures.chargesTotal += charge.amount;
+            (automatic ? gst : regular) += charge.amount;
         }
     }
     // A discount that does not read is refused on save; meanwhile it takes nothing off.
-    figures.percent = readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)).value_or(0);
-    figures.percentAmount = figures.percent > 0 ? figures.subtotal * figures.percent / 100 : 0;
-    figures.flatDiscount = readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)).value_or(0);
-    figures.grandTotal = std::max(0.0, figures.subtotal + figures.chargesTotal - figures.percentAmount - figures.flatDiscount);
+    const double percent = readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)).value_or(0);
+    const double flat = readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)).value_or(0);
+    // The bill rule the store keeps the order by.
+    const BillTotals totals = billTotals(subtotal, regular, gst, percent, flat);
+    figures.subtotal = totals.subtotal;
+    figures.chargesTotal = totals.chargesTotal;
+    figures.percent = totals.discountPercent;
+    figures.percentAmount = totals.discountPercentAmount;
+    figures.flatDiscount = totals.flatDiscount;
+    figures.grandTotal = totals.grandTotal;
     return figures;
 }
 
@@ -43,12 +55,12 @@ std::optional<double> orderEditChargeAmount(const QString& text)
     return readTypedNumber(text, TypedNumberField::aboveZero());
 }
 
-std::optional<QString> orderEditDiscountRefusal(const OrderEditFields& fields)
+std::optional<TypedFieldRefusal> orderEditDiscountRefusal(const OrderEditFields& fields)
 {
     if (!readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)))
-        return QStringLiteral("Enter a valid percent discount between 0 and 100.");
+        return TypedFieldRefusal{QStringLiteral("Percent Discount"), QStringLiteral("Enter a valid percent discount between 0 and 100.")};
     if (!readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)))
-        return QStringLiteral("Enter a valid flat discount amount.");
+        return TypedFieldRefusal{QStringLiteral("Flat Discount Amount"), QStringLiteral("Enter a valid flat discount amount.")};
     return std::nullopt;
 }
 
@@ -79,7 +91,9 @@ QString orderEditItemKey(const OrderItemSummary& line)
 QString orderEditItemLabel(const OrderItemSummary& line)
 {
     const QString variant = line.variant_name.trimmed();
-    return variant.isEmpty() ? line.item_name : line.item_name + QStringLiteral(" (") + variant + QLatin1Char(')');
+    if (variant.isEmpty() || orderLineNameHoldsVariant(line.item_name, variant))
+        return line.item_name;
+    return line.item_name + QStringLiteral(" (") + variant + QLatin1Char(')');
 }
 
 QVariantList orderItemsAuditRows(const QList<OrderItemSummary>& lines)
@@ -90,7 +104,7 @@ QVariantList orderItemsAuditRows(const QList<OrderItemSummary>& lines)
                                 {QStringLiteral("variant_name"), line.variant_name},
                                 {QStringLiteral("price"), line.unit_price},
                                 {QStringLiteral("quantity"), line.quantity},
-                                {QStringLiteral("line_total"), line.unit_price * double(line.quantity)},
+                                {QStringLiteral("line_total"), billLineTotal(line.unit_price, line.quantity)},
                                 {QStringLiteral("sac_code"), line.sac_code},
                                 {QStringLiteral("gst_percent"), line.gst_percent},
                                 {QStringLiteral("cgst_percent"), line.cgst_percent},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/utils/typed_number.h"
+
 #include "app/shared/models/order_summary.h"
 
 #include <QList>
@@ -32,8 +34,9 @@ OrderEditFigures orderEditFigures(const QList<OrderItemSummary>& items, const QL
 std::optional<double> orderEditChargeAmount(const QString& text);
 // The refusal of a typed discount that is not a number in its range (a
 // percentage from 0 to 100, a flat amount of 0 or more; blank is none),
-// naming the field. Until it is mended the discount takes nothing off.
-std::optional<QString> orderEditDiscountRefusal(const OrderEditFields& fields);
+// at its field ("Percent Discount" or "Flat Discount Amount", as the editor
+// names them). Until it is mended the discount takes nothing off.
+std::optional<TypedFieldRefusal> orderEditDiscountRefusal(const OrderEditFields& fields);
 
 // 10 -> "10", 12.5 -> "12.50".
 QString cleanNumber(double number);

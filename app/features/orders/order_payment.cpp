@@ -2,6 +2,7 @@
 
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/money.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +11,10 @@ namespace kobu {
 
 namespace {
 
-constexpr double kTolerance = 0.01;
-
+// Amounts agree when they come to the same paisa.
 bool differs(double a, double b)
 {
-    return std::abs(a - b) > kTolerance;
+    return std::llround(roundToPaisa(a) * 100) != std::llround(roundToPaisa(b) * 100);
 }
 
 bool isOpenForPayment(const OrderSummary& order)
@@ -26,14 +26,14 @@ bool isOpenForPayment(const OrderSummary& order)
 
 PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal, double enteredUpi)
 {
-    const double total = std::max(0.0, grandTotal);
+    const double total = roundToPaisa(std::max(0.0, grandTotal));
     if (method == QLatin1String(kPaymentMethodUpi))
         return {total, 0};
     if (method == QLatin1String(kPaymentMethodCash))
         return {0, total};
     if (method == QLatin1String(kPaymentMethodSplit)) {
-        const double upi = std::clamp(enteredUpi, 0.0, total);
-        return {upi, std::clamp(total - upi, 0.0, total)};
+        const double upi = roundToPaisa(std::clamp(enteredUpi, 0.0, total));
+        return {upi, roundToPaisa(std::clamp(total - upi, 0.0, total))};
     }
     return {};
 }
@@ -72,21 +72,27 @@ QString paymentCompletionBlockReason(const OrderSummary& order, double billTotal
         return QStringLiteral("Select a payment method first.");
     if (order.payment_upi_amount <= 0 || order.payment_cash_amount <= 0)
         return QStringLiteral("Both UPI and Cash amounts must be greater than 0.");
-    if (differs(order.payment_upi_amount + order.payment_cash_amount, billTotal))
+    if (differs(roundToPaisa(order.payment_upi_amount) + roundToPaisa(order.payment_cash_amount), billTotal))
         return QStringLiteral("UPI and Cash together must match the total bill.");
     return {};
 }
 
 QString cleanPaymentNumber(double value)
 {
+    value = roundToPaisa(value);
     if (value == std::floor(value) && std::abs(value) < 1e15)
         return QString::number(qint64(value));
     return QString::number(value, 'f', 2);
 }
 
+bool orderStillOwesBill(const OrderSummary& order)
+{
+    return !order.payment_completed && isOpenForPayment(order);
+}
+
 bool shouldShowOrderInlineUpiQr(const OrderSummary& order, double billTotal)
 {
-    return order.order_completed && !order.payment_completed && isOpenForPayment(order)
+    return order.order_completed && orderStillOwesBill(order)
         && order.payment_method.trimmed().toLower() != QLatin1String("cash") && billTotal > 0;
 }
 
@@ -95,7 +101,7 @@ double inlineUpiQrAmountForOrder(const OrderSummary& order, double billTotal)
     const QString method = order.payment_method.trimmed();
     const bool upiPart = method == QLatin1String(kPaymentMethodUpi) || method == QLatin1String(kPaymentMethodSplit);
     if (upiPart && order.payment_upi_amount > 0)
-        return order.payment_upi_amount;
+        return roundToPaisa(order.payment_upi_amount);
     return billTotal;
 }
 

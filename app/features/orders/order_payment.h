@@ -37,6 +37,11 @@ QString paymentCompletionBlockReason(const OrderSummary& order, double billTotal
 // A whole number without decimals, any other with two.
 QString cleanPaymentNumber(double value);
 
+// Whether the order still owes its bill: not paid, and neither cancelled
+// nor on an owner's tab (the owner settles a tab through the payout).
+// Receipts ask for payment, with their UPI code, only then.
+bool orderStillOwesBill(const OrderSummary& order);
+
 // The payable QR under the bill: from completion until paid, unless cash.
 bool shouldShowOrderInlineUpiQr(const OrderSummary& order, double billTotal);
 // The UPI part of a split or UPI payment, else the bill's grand total.

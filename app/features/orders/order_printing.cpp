@@ -1,5 +1,7 @@
 #include "app/features/orders/order_printing.h"
 
+#include "app/features/orders/order_payment.h"
+
 #include "app/shared/printer/escpos_builders.h"
 #include "app/shared/printer/escpos_order_blocks.h"
 #include "app/shared/printer/thermal_printer_settings.h"
@@ -162,8 +164,9 @@ QCoro::Task<QByteArray> buildEscPosOrderPrintBytes(OrderSummary order, OrderPdfD
             bytes += escPosSummaryLineBytes(generator, QStringLiteral("Completed"), completed, width);
         }
     }
-    // A paid bill asks for nothing more: a code would invite a second payment.
-    const QString upiText = order.payment_completed
+    // A bill that no longer owes (paid, on a tab, cancelled) asks for
+    // nothing: a code would invite a payment nothing records.
+    const QString upiText = !orderStillOwesBill(order)
         ? QString()
         : upiPaymentUri(branding, restaurantName, order.order_number + QStringLiteral(" payment"), bill.grandTotal);
     if (!upiText.isEmpty())

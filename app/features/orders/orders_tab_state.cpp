@@ -12,6 +12,9 @@
 #include "app/shared/utils/typed_number.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
+
+#include <QMetaMethod>
 
 namespace kobu {
 
@@ -35,45 +38,6 @@ QString editorNumberText(double value)
     if (value == double(qint64(value)))
         return QString::number(qint64(value));
     return QString::number(value, 'f', 2);
-}
-
-// The bill as the owner's ledger keeps it; billColumns are those the tab
-// records on the order.
-QVariantMap ownerTabSnapshot(const OrderSummary& order, const OrderBill& bill, const Row& billColumns)
-{
-    QVariantList items;
-    for (const OrderItemSummary& line : order.items) {
-        items << QVariantMap{{QStringLiteral("name"), line.item_name},
-                             {QStringLiteral("variant"), line.variant_name},
-                             {QStringLiteral("quantity"), line.quantity},
-                             {QStringLiteral("unit_price"), line.unit_price},
-                             {QStringLiteral("line_total"), line.unit_price * double(line.quantity)},
-                             {QStringLiteral("sac_code"), line.sac_code},
-                             {QStringLiteral("gst_percent"), line.gst_percent},
-                             {QStringLiteral("cgst_percent"), line.cgst_percent},
-                             {QStringLiteral("sgst_percent"), line.sgst_percent}};
-    }
-    return {{QStringLiteral("order_number"), order.order_number},
-            {QStringLiteral("order_type"), order.order_type},
-            {QStringLiteral("reference"), order.reference},
-            {QStringLiteral("customer_name"), order.customer_name},
-            {QStringLiteral("customer_phone"), order.customer_phone},
-            {QStringLiteral("customer_request"), order.customer_request},
-            {QStringLiteral("items"), items},
-            {QStringLiteral("subtotal"), order.subtotal},
-            {QStringLiteral("charges_total"), billColumns.value(QStringLiteral("charges_total"), order.charges_total)},
-            {QStringLiteral("grand_total"), bill.grandTotal}};
-}
-
-// The ledger row's own columns; the store adds the restaurant, owner, order
-// and who tabbed it.
-Row ownerTabRow(const OrderSummary& order, const OrderBill& bill, const Row& billColumns, const QDateTime& now)
-{
-    return {{QStringLiteral("order_number"), orderNumberWithoutPrefix(order.order_number)},
-            {QStringLiteral("tab_total"), bill.grandTotal},
-            {QStringLiteral("item_count"), totalQuantity(order.items)},
-            {QStringLiteral("order_snapshot"), ownerTabSnapshot(order, bill, billColumns)},
-            {QStringLiteral("tabbed_at"), isoUtc(now)}};
 }
 
 bool matchesNumber(const OrderSummary& order, const QString& wanted)
@@ -154,6 +118,7 @@ void OrdersTabState::forgetRestaurantFigures()
     m_billLines.clear();
     m_mergedBillLines.clear();
     m_mergedSourcesGst.clear();
+    m_mergedSourceChanges.clear();
     m_billGstSetting = kobuDefaultOrderBillGstSetting;
     m_historyDate.reset();
     m_selectedOrderId.reset();
@@ -226,14 +191,15 @@ OrderBill OrdersTabState::billFor(const OrderSummary& order) const
 {
     const auto prepared = m_billLines.constFind(order.id);
     const bool fresh = prepared != m_billLines.cend() && prepared->size() == order.items.size();
-    return orderBill(order, m_billGstSetting, fresh ? *prepared : order.items);
+    return orderBill(order, fresh ? *prepared : order.items);
 }
 
 OrderBill OrdersTabState::mergedBillFor(const MergedOrderSummary& bill) const
 {
     const auto prepared = m_mergedBillLines.constFind(bill.id);
     const bool fresh = prepared != m_mergedBillLines.cend() && prepared->size() == bill.items.size();
-    return mergedOrderBill(bill, m_billGstSetting, fresh ? *prepared : bill.items, m_mergedSourcesGst.value(bill.id));
+    return mergedOrderBill(bill, mergedBillBasis(bill, m_billGstSetting), fresh ? *prepared : bill.items,
+                           m_mergedSourcesGst.value(bill.id));
 }
 
 QList<OrderSummary> OrdersTabState::filteredOrders() const
@@ -356,18 +322,33 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         auto mergedJob = loadDayMergedOrders(restaurant.id, interval, kDayLimit);
         QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
         const KobuOrderBillGstSetting billSetting = co_await loadOrderBillGstSetting(restaurant.id);
-        // Every bill of the day in one menu read: the orders', then the merged ones'.
+        // Every bill of the day placed with GST in one menu read: the
+        // orders', then the merged ones'. The others tax no lines.
         QList<QList<OrderItemSummary>> lineLists;
+        bool mergedWithGst = false;
         for (const OrderSummary& order : std::as_const(orders))
-            lineLists << order.items;
-        for (const MergedOrderSummary& bill : std::as_const(merged))
-            lineLists << bill.items;
+            lineLists << (orderBilledWithGst(order) ? order.items : QList<OrderItemSummary> {});
+        for (const MergedOrderSummary& bill : std::as_const(merged)) {
+            const bool withGst = mergedBillBasis(bill, billSetting).enabled;
+            mergedWithGst = mergedWithGst || withGst;
+            lineLists << (withGst ? bill.items : QList<OrderItemSummary> {});
+        }
         auto prepare = billLinesForMany(restaurant.id, lineLists, billSetting);
         const QList<QList<OrderItemSummary>> billLines = co_await std::move(prepare);
+        // The merged bills' sources as they stand now: the GST they carried
+        // in, and whether they changed since the merge.
         QHash<QString, double> mergedSourcesGst;
-        if (billSetting.enabled) {
-            auto gstJob = mergedSourcesAutoGst(restaurant.id, merged);
-            mergedSourcesGst = co_await std::move(gstJob);
+        QHash<QString, QList<MergedSourceChange>> mergedSourceChanges;
+        if (!merged.isEmpty()) {
+            auto sourcesJob = loadMergedSources(restaurant.id, merged);
+            const QHash<QString, OrderSummary> sources = co_await std::move(sourcesJob);
+            if (mergedWithGst)
+                mergedSourcesGst = mergedSourcesAutoGstIn(merged, sources);
+            for (const MergedOrderSummary& bill : std::as_const(merged)) {
+                const QList<MergedSourceChange> changes = kobu::mergedSourceChanges(bill, sources);
+                if (!changes.isEmpty())
+                    mergedSourceChanges.insert(bill.id, changes);
+            }
         }
 
         const QString brandingName = co_await std::move(branding);
@@ -384,6 +365,7 @@ QCoro::Task<> OrdersTabState::loadOrders(std::optional<QDate> overrideDate, bool
         for (const MergedOrderSummary& bill : std::as_const(merged))
             m_mergedBillLines.insert(bill.id, billLines.at(next++));
         m_mergedSourcesGst = std::move(mergedSourcesGst);
+        m_mergedSourceChanges = std::move(mergedSourceChanges);
         m_orders = std::move(orders);
         m_mergedOrders = std::move(merged);
     } catch (const std::exception& error) {
@@ -593,6 +575,14 @@ void OrdersTabState::showSnack(const QString& message, bool isError)
     emit snackRequested(message, isError);
 }
 
+void OrdersTabState::refuseField(const QString& field, const QString& message)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&OrdersTabState::fieldRefused)))
+        emit fieldRefused(field, message);
+    else
+        showSnack(message, true);
+}
+
 // ---- audit entries ----
 
 void OrdersTabState::recordStatusAudit(const RestaurantSummary& restaurant, const OrderSummary& order, const QString& previousStatus,
@@ -779,8 +769,17 @@ QCoro::Task<> OrdersTabState::autoPrintKotAfterAccept(OrderSummary acceptedOrder
         const bool enabled = co_await std::move(read);
         if (!action.current())
             co_return;
-        if (enabled)
+        if (enabled) {
             co_await printKotOnAccept(acceptedOrder);
+        } else {
+            // The switch and the printers are kept per computer: an Accept
+            // where neither is set up prints nothing, and says so, since the
+            // kitchen may be waiting for a ticket from here.
+            auto looking = hasActiveThermalPrinterRouteForRestaurant(action.id());
+            const bool printerHere = co_await std::move(looking);
+            if (action.current() && !printerHere)
+                showSnack(QStringLiteral("Order accepted. No KOT was printed on this computer: no KOT printer is set up here."));
+        }
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
@@ -931,7 +930,6 @@ QCoro::Task<> OrdersTabState::markOrderAsOwnerTab(OrderSummary order, Row owner)
                                  {QStringLiteral("p_shown_status"), order.status},
                                  {QStringLiteral("p_order_completed"), order.order_completed},
                                  {QStringLiteral("p_owner_id"), ownerId},
-                                 {QStringLiteral("p_tab"), ownerTabRow(order, bill, billColumns, now)},
                                  {QStringLiteral("p_bill"), billColumns}};
         auto work = backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"), params);
         const QVariant answer = co_await std::move(work);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/orders/merged_source_changes.h"
 #include "app/shared/bill/order_bill.h"
 #include "app/shared/models/merged_order_summary.h"
 #include "app/shared/models/order_summary.h"
@@ -39,6 +40,9 @@ public:
     // The typed text, unfiltered; nullopt when dismissed.
     virtual QCoro::Task<std::optional<QString>> askCancelPasscode() = 0;
     virtual QCoro::Task<std::optional<Row>> pickOwner(Rows owners) = 0;
+    // Whether to print or share a merged bill whose sources changed after
+    // the merge; confirmText names the action ("Print Anyway").
+    virtual QCoro::Task<bool> confirmChangedMergedBill(QString message, QString confirmText) = 0;
 };
 
 // The editor's text fields, kept by the state so they survive view changes.
@@ -127,6 +131,12 @@ public:
     OrderBill billFor(const OrderSummary& order) const;
     // The same for a loaded merged bill.
     OrderBill mergedBillFor(const MergedOrderSummary& bill) const;
+    // A loaded merged bill's sources that changed after the merge, as the
+    // last load found them.
+    QList<MergedSourceChange> mergedSourceChangesOf(const QString& billId) const { return m_mergedSourceChanges.value(billId); }
+    // The order editor may take the automatic GST line off only while the
+    // bill adds no GST: otherwise the bill puts it back.
+    bool canRemoveEditCharge(const OrderChargeLine& charge) const;
 
     QList<OrderSummary> filteredOrders() const;
     OrdersDayCounts dayCounts() const;
@@ -167,10 +177,15 @@ public:
     QCoro::Task<> markOrderAsOwnerTab(OrderSummary order, Row owner);
 
     void showSnack(const QString& message, bool isError = false);
+    // At the field while a page shows it, else as the tab's message.
+    void refuseField(const QString& field, const QString& message);
 
 signals:
     void changed();
     void snackRequested(const QString& message, bool isError);
+    // A typed value the editor refused: its field (by the object name the
+    // edit page gives it) and why.
+    void fieldRefused(const QString& field, const QString& message);
 
 protected:
     // The KOT of an order just accepted while this device's auto-print
@@ -218,6 +233,7 @@ private:
     // The same for the merged bills, with the GST their sources stored.
     QHash<QString, QList<OrderItemSummary>> m_mergedBillLines;
     QHash<QString, double> m_mergedSourcesGst;
+    QHash<QString, QList<MergedSourceChange>> m_mergedSourceChanges;
     QList<OrderItemSummary> m_editItems;
     QList<OrderChargeLine> m_editCharges;
     QStringList m_selectedMergeOrderIds;
@@ -315,6 +331,10 @@ public:
     QCoro::Task<> shareMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind);
 
 private:
+    // The bill's sources that changed since the merge, read again now (the
+    // last load's finding when they cannot be), and whether to go on: a
+    // changed bill goes out only once the user said so.
+    QCoro::Task<std::optional<QList<MergedSourceChange>>> mergedBillGoAhead(MergedOrderSummary bill, bool printing);
     void recordDailyClosingAudit(const RestaurantSummary& restaurant, QDate day, bool printed) const;
     void recordMergedDocumentAudit(const RestaurantSummary& restaurant, const MergedOrderSummary& bill, OrderPdfDocumentType kind,
                                    bool printed) const;

@@ -88,22 +88,26 @@ QCoro::Task<> OrdersTabState::shareGeneratedOrderPdf(PdfBuilder builder, Documen
 QCoro::Task<bool> OrdersTabState::sharePdfInTurn(RestaurantAction action, PdfBuilder builder)
 {
     QString failure;
+    QString saved;
     try {
         auto build = builder(action.restaurant());
         const GeneratedOrderPdf pdf = co_await std::move(build);
         action.ensureCurrent();
         const QByteArray bytes = pdf.bytes;
         const QString fileName = pdf.fileName;
-        auto share = shareKobuPdfTemporarily(bytes, fileName);
+        auto share = shareKobuPdfTemporarilyTelling(bytes, fileName);
+        const std::optional<QString> where = co_await std::move(share);
         // A Save As the user cancelled shared nothing: no entry, no word.
-        if (!co_await std::move(share))
+        if (!where)
             co_return false;
+        // Said only once the file is written, with where it went.
+        saved = where->isEmpty() ? QStringLiteral("PDF saved.") : QStringLiteral("PDF saved to ") + *where + QLatin1Char('.');
     } catch (const RestaurantChanged&) {
         co_return false;
     } catch (const std::exception& error) {
         failure = cleanSupabaseErrorText(error);
     }
-    co_return sayDocumentOutcome(action, failure, QStringLiteral("Could not share PDF: "), {});
+    co_return sayDocumentOutcome(action, failure, QStringLiteral("Could not share PDF: "), saved);
 }
 
 QCoro::Task<> OrdersTabState::shareOrderDocument(OrderSummary order, OrderPdfDocumentType kind)

@@ -1,5 +1,6 @@
 #include "app/features/orders/order_edit_figures.h"
 #include "app/features/orders/orders_tab_state.h"
+#include "app/shared/bill/bill_tax.h"
 #include "app/shared/utils/audit_writer.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
@@ -84,11 +85,11 @@ void OrdersTabState::addChargeLine()
     const QString label = m_editFields.chargeLabel.trimmed();
     const std::optional<double> amount = orderEditChargeAmount(m_editFields.chargeAmount);
     if (label.isEmpty()) {
-        showSnack(QStringLiteral("Enter Charge Label."), true);
+        refuseField(QStringLiteral("Charge Label"), QStringLiteral("Enter Charge Label."));
         return;
     }
     if (!amount) {
-        showSnack(QStringLiteral("Enter a valid charge amount."), true);
+        refuseField(QStringLiteral("Amount"), QStringLiteral("Enter a valid charge amount."));
         return;
     }
     QList<OrderChargeLine> next = m_editCharges;
@@ -99,11 +100,19 @@ void OrdersTabState::addChargeLine()
     emit changed();
 }
 
+bool OrdersTabState::canRemoveEditCharge(const OrderChargeLine& charge) const
+{
+    if (!kobuIsAutoGstCharge(charge))
+        return true;
+    const std::optional<OrderSummary> editing = editingOrder();
+    return !editing || !billFor(*editing).breakdown.hasTax();
+}
+
 void OrdersTabState::removeChargeLine(const QString& chargeId)
 {
     QList<OrderChargeLine> next;
     for (const OrderChargeLine& charge : m_editCharges) {
-        if (charge.id != chargeId)
+        if (charge.id != chargeId || !canRemoveEditCharge(charge))
             next.append(charge);
     }
     m_editCharges = std::move(next);
@@ -145,8 +154,8 @@ QCoro::Task<> OrdersTabState::saveEditedOrder()
         showSnack(QStringLiteral("An order must have at least one item."), true);
         co_return;
     }
-    if (const std::optional<QString> refusal = orderEditDiscountRefusal(m_editFields)) {
-        showSnack(*refusal, true);
+    if (const std::optional<TypedFieldRefusal> refusal = orderEditDiscountRefusal(m_editFields)) {
+        refuseField(refusal->field, refusal->message);
         co_return;
     }
     const OrderSummary order = *editing;

@@ -7,6 +7,8 @@
 #include "app/shared/utils/detached.h"
 
 #include <QLocale>
+#include <QScopeGuard>
+#include <QtDebug>
 
 namespace kobu {
 
@@ -27,38 +29,91 @@ QCoro::Task<QByteArray> dailyClosingPrintJob(QString restaurantId, QString resta
 }
 
 QCoro::Task<GeneratedOrderPdf> mergedPdfJob(MergedOrderSummary bill, OrderPdfDocumentType kind, QList<OrderSummary> loaded,
-                                            QString restaurantId, QString restaurantName)
+                                            QString restaurantId, QString restaurantName, QString changedSources)
 {
     auto work = buildMergedOrderPdf(std::move(bill), kind, std::move(loaded), std::move(restaurantId),
-                                    std::move(restaurantName));
+                                    std::move(restaurantName), std::move(changedSources));
     co_return co_await std::move(work);
 }
 
 QCoro::Task<QByteArray> mergedPrintJob(MergedOrderSummary bill, OrderPdfDocumentType kind, QString restaurantId,
-                                       QString restaurantName)
+                                       QString restaurantName, QString changedSources)
 {
-    auto work = buildEscPosMergedOrderPrintBytes(std::move(bill), kind, std::move(restaurantId), std::move(restaurantName));
+    auto work = buildEscPosMergedOrderPrintBytes(std::move(bill), kind, std::move(restaurantId), std::move(restaurantName),
+                                                 std::move(changedSources));
     co_return co_await std::move(work);
 }
 
 } // namespace
 
+QCoro::Task<std::optional<QList<MergedSourceChange>>> OrdersTabState::mergedBillGoAhead(MergedOrderSummary bill, bool printing)
+{
+    const RestaurantAction action(*this);
+    // The document menus wait while the bill is looked at again and asked about.
+    QPointer<OrdersTabState> self(this);
+    ++m_documentJobs;
+    emit changed();
+    const auto release = qScopeGuard([self] {
+        if (self) {
+            --self->m_documentJobs;
+            emit self->changed();
+        }
+    });
+    QList<MergedSourceChange> changes = mergedSourceChangesOf(bill.id);
+    try {
+        auto read = loadMergedSources(action.id(), {bill});
+        const QHash<QString, OrderSummary> sources = co_await std::move(read);
+        changes = mergedSourceChanges(bill, sources);
+    } catch (const std::exception& error) {
+        qWarning() << "merged bill: sources not read again:" << error.what();
+    }
+    if (!action.current())
+        co_return std::nullopt;
+    if (changes.isEmpty())
+        co_return changes;
+    if (!m_prompts)
+        co_return std::nullopt;
+    const QString message = mergedSourceChangesText(changes) + QStringLiteral(" changed after ") + bill.merged_order_number
+        + QStringLiteral(" was merged. The bill still shows its orders as they were then and asks for no payment.");
+    auto ask = m_prompts->confirmChangedMergedBill(message, printing ? QStringLiteral("Print Anyway") : QStringLiteral("Share Anyway"));
+    const bool goOn = co_await std::move(ask);
+    if (!goOn || !action.current())
+        co_return std::nullopt;
+    co_return changes;
+}
+
 QCoro::Task<> OrdersTabState::printMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
 {
-    return printEscPosOrderBytes(
-        [bill, kind](const RestaurantSummary& restaurant) { return mergedPrintJob(bill, kind, restaurant.id, restaurant.name); },
+    QPointer<OrdersTabState> self(this);
+    auto check = mergedBillGoAhead(bill, true);
+    const std::optional<QList<MergedSourceChange>> changes = co_await std::move(check);
+    if (!self || !changes)
+        co_return;
+    const QString changed = mergedSourceChangesText(*changes);
+    auto print = printEscPosOrderBytes(
+        [bill, kind, changed](const RestaurantSummary& restaurant) {
+            return mergedPrintJob(bill, kind, restaurant.id, restaurant.name, changed);
+        },
         [this, bill, kind](const RestaurantSummary& restaurant) { recordMergedDocumentAudit(restaurant, bill, kind, true); });
+    co_await std::move(print);
 }
 
 QCoro::Task<> OrdersTabState::shareMergedOrderDocument(MergedOrderSummary bill, OrderPdfDocumentType kind)
 {
+    QPointer<OrdersTabState> self(this);
+    auto check = mergedBillGoAhead(bill, false);
+    const std::optional<QList<MergedSourceChange>> changes = co_await std::move(check);
+    if (!self || !changes)
+        co_return;
     // The source charges come from the orders loaded now.
     const QList<OrderSummary> loaded = m_orders;
-    return shareGeneratedOrderPdf(
-        [bill, kind, loaded](const RestaurantSummary& restaurant) {
-            return mergedPdfJob(bill, kind, loaded, restaurant.id, restaurant.name);
+    const QString changed = mergedSourceChangesText(*changes);
+    auto share = shareGeneratedOrderPdf(
+        [bill, kind, loaded, changed](const RestaurantSummary& restaurant) {
+            return mergedPdfJob(bill, kind, loaded, restaurant.id, restaurant.name, changed);
         },
         [this, bill, kind](const RestaurantSummary& restaurant) { recordMergedDocumentAudit(restaurant, bill, kind, false); });
+    co_await std::move(share);
 }
 
 void OrdersTabState::recordMergedDocumentAudit(const RestaurantSummary& restaurant, const MergedOrderSummary& bill,

@@ -47,9 +47,10 @@ QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
         showSnack(QStringLiteral("Select at least 2 eligible orders."), true);
         co_return;
     }
-    sources = sortedMergeSources(sources);
-    const QVariantMap columns = mergedOrderColumns(sources);
-    const double grandTotal = columns.value(QStringLiteral("grand_total")).toDouble();
+    // The store makes the bill from the orders as it holds them.
+    QVariantList sourceIds;
+    for (const OrderSummary& order : std::as_const(sources))
+        sourceIds.append(QVariantMap{{QStringLiteral("id"), order.id}});
 
     m_isSaving = true;
     emit changed();
@@ -59,18 +60,19 @@ QCoro::Task<> OrdersTabState::mergeSelectedOrdersIntoOne()
         const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(clock().nowUtc().toLocalTime().date(), QStringLiteral("yyyyMMdd"));
         const QVariantMap params{{QStringLiteral("p_restaurant_id"), action.id()},
                                  {QStringLiteral("p_day"), day},
-                                 {QStringLiteral("p_merged_order"), columns}};
+                                 {QStringLiteral("p_merged_order"), QVariantMap{{QStringLiteral("source_orders"), sourceIds}}}};
         auto work = backend().rpc(QStringLiteral("kobu_create_merged_order"), params);
         const QVariant answer = co_await std::move(work);
         if (!action.alive())
             co_return;
-        const QString number = answer.toList().value(0).toMap().value(QStringLiteral("merged_order_number")).toString();
+        const QVariantMap created = answer.toList().value(0).toMap();
+        const QString number = created.value(QStringLiteral("merged_order_number")).toString();
         if (number.isEmpty())
             throw BackendError(QStringLiteral("The merged bill was not created."));
         AuditLogDetails details;
         details.newData = QVariantMap{{QStringLiteral("merged_order_number"), number},
                                       {QStringLiteral("source_order_count"), qint64(sources.size())},
-                                      {QStringLiteral("grand_total"), grandTotal}};
+                                      {QStringLiteral("grand_total"), doubleValue(created.value(QStringLiteral("grand_total")))}};
         runDetached(kobuWriteAuditLog(m_access, QStringLiteral("merged_order.created"), number, QStringLiteral("merged_order"), action.restaurant(),
                                       QStringLiteral("Merged order %1 created from %2 order(s).").arg(number, QString::number(sources.size())), details),
                     QStringLiteral("[Kobu Audit]"));

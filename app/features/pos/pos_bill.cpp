@@ -2,6 +2,8 @@
 
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <cmath>
 
@@ -11,43 +13,48 @@ PosBill posBill(const PosBillInputs& inputs)
 {
     PosBill bill;
     bill.totalItems = cartTotalItems(inputs.cart);
-    bill.subtotal = cartSubtotal(inputs.cart);
-    for (const OrderChargeLine& charge : inputs.chargeLines) {
+    double charges = 0;
+    for (OrderChargeLine charge : inputs.chargeLines) {
         if (charge.amount > 0) {
+            charge.amount = roundToPaisa(charge.amount);
             bill.visibleCharges.append(charge);
-            bill.chargesTotal += charge.amount;
+            charges += charge.amount;
         }
     }
     // A discount that does not read is refused by Place Order; until it is
     // mended it takes nothing off the bill shown.
-    bill.discountPercent = readTypedNumber(inputs.discountPercentText, TypedNumberField::percent(0)).value_or(0);
-    bill.discountPercentAmount = bill.subtotal * bill.discountPercent / 100;
+    const double percent = readTypedNumber(inputs.discountPercentText, TypedNumberField::percent(0)).value_or(0);
     QList<OrderItemSummary> lines;
     lines.reserve(inputs.cart.size());
     for (const PosCartItem& line : inputs.cart)
         lines.append(line.toOrderItem());
     bill.breakdown = kobuBuildBillTaxBreakdown(inputs.gstEnabled, lines);
-    bill.gstTotal = bill.breakdown.totalTax;
-    const double beforeFlat = bill.subtotal + bill.chargesTotal - bill.discountPercentAmount + bill.gstTotal;
-    // A flat discount larger than the bill takes it to exactly 0; the
-    // discount recorded is what was actually taken off.
+    // The bill rule the store places the order by: a flat discount larger
+    // than the bill before tax takes it to 0, and the discount recorded is
+    // what was actually taken off; the GST stays.
     const double typedFlat = readTypedNumber(inputs.flatDiscountText, TypedNumberField::amount(0)).value_or(0);
-    bill.flatDiscount = std::min(typedFlat, std::max(0.0, beforeFlat));
-    bill.grandTotal = std::max(0.0, beforeFlat - bill.flatDiscount);
+    const BillTotals totals = billTotals(cartSubtotal(inputs.cart), charges, bill.breakdown.totalTax, percent, typedFlat);
+    bill.subtotal = totals.subtotal;
+    bill.chargesTotal = totals.regularCharges;
+    bill.discountPercent = totals.discountPercent;
+    bill.discountPercentAmount = totals.discountPercentAmount;
+    bill.gstTotal = totals.gst;
+    bill.flatDiscount = totals.flatDiscount;
+    bill.grandTotal = totals.grandTotal;
     return bill;
 }
 
-std::optional<QString> posTypedNumbersRefusal(const QStringList& chargeAmountTexts, const QString& discountPercentText,
-                                              const QString& flatDiscountText)
+std::optional<TypedFieldRefusal> posTypedNumbersRefusal(const QList<std::pair<QString, QString>>& chargeAmountFields,
+                                                        const QString& discountPercentText, const QString& flatDiscountText)
 {
-    for (const QString& text : chargeAmountTexts) {
+    for (const auto& [field, text] : chargeAmountFields) {
         if (!readTypedNumber(text, TypedNumberField::amount(0)))
-            return QStringLiteral("Enter a valid charge amount.");
+            return TypedFieldRefusal{field, QStringLiteral("Enter a valid charge amount.")};
     }
     if (!readTypedNumber(discountPercentText, TypedNumberField::percent(0)))
-        return QStringLiteral("Enter a valid discount percentage between 0 and 100.");
+        return TypedFieldRefusal{QStringLiteral("Discount %"), QStringLiteral("Enter a valid discount percentage between 0 and 100.")};
     if (!readTypedNumber(flatDiscountText, TypedNumberField::amount(0)))
-        return QStringLiteral("Enter a valid flat discount amount.");
+        return TypedFieldRefusal{QStringLiteral("Flat discount amount"), QStringLiteral("Enter a valid flat discount amount.")};
     return std::nullopt;
 }
 
@@ -75,7 +82,7 @@ QString posPercentDiscountLabel(const QString& label, double percent)
 
 QString posChargeAmountText(double amount)
 {
-    return QStringLiteral("INR ") + formatIndianNumber(amount);
+    return QStringLiteral("INR ") + formatIndianMoney(amount);
 }
 
 } // namespace kobu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/utils/typed_number.h"
+
 #include "app/shared/bill/bill_tax.h"
 #include "app/features/pos/pos_cart.h"
 
@@ -29,7 +31,8 @@ struct PosBill {
     double chargesTotal = 0;
     double discountPercent = 0;
     double discountPercentAmount = 0;
-    // As typed, but never more than the rest of the bill, so the total stops at 0.
+    // As typed, but never more than the bill before tax: the total stops at
+    // the GST, which no discount takes off.
     double flatDiscount = 0;
     KobuBillTaxBreakdown breakdown;
     double gstTotal = 0;
@@ -40,9 +43,11 @@ PosBill posBill(const PosBillInputs& inputs);
 
 // Placing refuses a typed number the bill would otherwise read as another:
 // a charge amount or flat discount that is not an amount of 0 or more, a
-// percentage outside 0 to 100. The message names the first such field.
-std::optional<QString> posTypedNumbersRefusal(const QStringList& chargeAmountTexts, const QString& discountPercentText,
-                                              const QString& flatDiscountText);
+// percentage outside 0 to 100. The refusal names the first such field:
+// the charge's own field name (given with its text), "Discount %" or
+// "Flat discount amount", as the checkout page names them.
+std::optional<TypedFieldRefusal> posTypedNumbersRefusal(const QList<std::pair<QString, QString>>& chargeAmountFields,
+                                                        const QString& discountPercentText, const QString& flatDiscountText);
 
 // The user's charges as sent: the visible lines, labels trimmed ("Charge"
 // when blank), then the automatic GST line when the bill has tax.

@@ -1,4 +1,5 @@
 #include "app/features/pos/pos_cart.h"
+#include "backend/client/bill_rule.h"
 
 #include <QHash>
 
@@ -83,7 +84,7 @@ double cartSubtotal(const QList<PosCartItem>& cart)
 {
     double total = 0;
     for (const PosCartItem& line : cart)
-        total += line.unitPrice * double(line.quantity);
+        total += billLineTotal(line.unitPrice, line.quantity);
     return total;
 }
 

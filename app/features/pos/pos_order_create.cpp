@@ -4,8 +4,11 @@
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "platform/clock.h"
+#include "backend/client/bill_rule.h"
 
 #include <QDateTime>
+
+#include <optional>
 
 namespace kobu {
 
@@ -46,9 +49,11 @@ QCoro::Task<qint64> nextOrderNumber(QString restaurantId)
 }
 
 // Lowers one item's stock from the value the store holds now, never from
-// the copy this terminal read; a count changed meanwhile is read again.
+// the copy this terminal read; a count changed meanwhile is read again. A
+// count that stayed as read was not this till's to write.
 QCoro::Task<> lowerStock(QString restaurantId, QString itemId, qint64 required)
 {
+    std::optional<qint64> unwritten;
     for (int attempt = 0; attempt < kWriteTries; ++attempt) {
         auto read = backend().from(QStringLiteral("menu_items"))
                         .select(QStringLiteral("stock_count"))
@@ -59,6 +64,8 @@ QCoro::Task<> lowerStock(QString restaurantId, QString itemId, qint64 required)
         if (!row)
             co_return;
         const qint64 current = intValue(row->value(QStringLiteral("stock_count")));
+        if (unwritten == current)
+            throw BackendError(QStringLiteral("this role cannot change stock counts"));
         const qint64 left = std::clamp<qint64>(current - required, 0, kStockCeiling);
         auto write = backend().from(QStringLiteral("menu_items"))
                          .select(QStringLiteral("id"))
@@ -69,6 +76,7 @@ QCoro::Task<> lowerStock(QString restaurantId, QString itemId, qint64 required)
         const Rows written = co_await std::move(write);
         if (!written.isEmpty())
             co_return;
+        unwritten = current;
     }
     throw BackendError(QStringLiteral("The stock count kept changing on another device."));
 }
@@ -203,7 +211,7 @@ QCoro::Task<QVariantMap> writePosOrderDirectly(PosOrderRequest request)
                 {QStringLiteral("variant_name"), textOrNull(line.variantName)},
                 {QStringLiteral("unit_price"), line.unitPrice},
                 {QStringLiteral("quantity"), line.quantity},
-                {QStringLiteral("line_total"), line.unitPrice * double(line.quantity)}};
+                {QStringLiteral("line_total"), billLineTotal(line.unitPrice, line.quantity)}};
         if (request.gstEnabled) {
             row.insert(QStringLiteral("sac_code_snapshot"), line.sacCode);
             row.insert(QStringLiteral("gst_percent_snapshot"), line.gstPercent);
@@ -220,20 +228,41 @@ QCoro::Task<QVariantMap> writePosOrderDirectly(PosOrderRequest request)
         lineFailure = error;
     }
     if (lineFailure) {
-        // An order without its lines is taken back rather than left half-written.
-        auto undo = backend().from(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).remove();
-        co_await std::move(undo);
-        throw *lineFailure;
+        // An order without its lines is taken back rather than left
+        // half-written; one that stays stored is said to be so, never failed.
+        bool takenBack = false;
+        try {
+            auto undo = backend().from(QStringLiteral("orders")).select(QStringLiteral("id")).eq(QStringLiteral("id"), orderId).remove();
+            takenBack = !(co_await std::move(undo)).isEmpty();
+        } catch (const BackendError&) {
+        }
+        if (takenBack)
+            throw *lineFailure;
+        created.insert(QLatin1String(kPosStoredNote), QStringLiteral("Its items were not stored (%1). Check it in the Orders tab before placing it again.")
+                                                          .arg(lineFailure->message()));
+        co_return created;
     }
 
+    // The order is stored from here on: stock that cannot be lowered is said,
+    // and the order stands.
+    QStringList notLowered;
+    QString stockFailure;
     for (const auto& [itemId, required] : requiredQuantities(request.cart)) {
         const auto item = std::find_if(request.menuItems.cbegin(), request.menuItems.cend(),
                                        [&](const MenuItemSummary& entry) { return entry.id == itemId; });
         if (item == request.menuItems.cend() || !item->stock_enabled)
             continue;
-        auto lower = lowerStock(request.restaurantId, itemId, required);
-        co_await std::move(lower);
+        try {
+            auto lower = lowerStock(request.restaurantId, itemId, required);
+            co_await std::move(lower);
+        } catch (const BackendError& error) {
+            notLowered << item->name;
+            stockFailure = error.message();
+        }
     }
+    if (!notLowered.isEmpty())
+        created.insert(QLatin1String(kPosStoredNote), QStringLiteral("Stock was not lowered for %1 (%2).")
+                                                          .arg(notLowered.join(QStringLiteral(", ")), stockFailure));
     co_return created;
 }
 

@@ -48,7 +48,10 @@ QVariantMap posOrderResult(const QVariant& answer);
 QCoro::Task<QVariantMap> createPosOrderWithRpcOrFallback(PosOrderRequest request);
 
 // The direct writes: the order under the next free number, its lines, and
-// each tracked item's stock lowered from its current value.
+// each tracked item's stock lowered from its current value. Once the order
+// is stored nothing reports it as failed: what did not follow it (its lines,
+// its stock) is said under kPosStoredNote beside its id and number.
 QCoro::Task<QVariantMap> writePosOrderDirectly(PosOrderRequest request);
+inline constexpr const char* kPosStoredNote = "stored_note";
 
 } // namespace kobu

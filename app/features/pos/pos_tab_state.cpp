@@ -8,6 +8,8 @@
 #include "app/shared/utils/row_values.h"
 #include "platform/clock.h"
 
+#include <QMetaMethod>
+
 #include <QPointer>
 #include <QSet>
 
@@ -525,11 +527,15 @@ QCoro::Task<> POSTabState::submitOrder()
         showSnack(QStringLiteral("Enter delivery address."), true);
         co_return;
     }
-    QStringList chargeTexts;
+    QList<std::pair<QString, QString>> chargeFields;
     for (const OrderChargeLine& line : std::as_const(m_chargeLines))
-        chargeTexts << chargeAmountText(line);
-    if (const std::optional<QString> refusal = posTypedNumbersRefusal(chargeTexts, m_discountPercentText, m_flatDiscountText)) {
-        showSnack(*refusal, true);
+        chargeFields.append({line.id + QStringLiteral("-amount"), chargeAmountText(line)});
+    if (const std::optional<TypedFieldRefusal> refusal = posTypedNumbersRefusal(chargeFields, m_discountPercentText, m_flatDiscountText)) {
+        // At the field when a page shows the form, else as the tab's message.
+        if (isSignalConnected(QMetaMethod::fromSignal(&POSTabState::fieldRefused)))
+            emit fieldRefused(refusal->field, refusal->message);
+        else
+            showSnack(refusal->message, true);
         co_return;
     }
     // Back from an outage, nothing is sold from the menu held before it
@@ -650,7 +656,14 @@ QCoro::Task<> POSTabState::placeOrder()
     if (!action.current())
         co_return;
     m_live.setStatusText(message);
-    showSnack(message);
+    // Stored, but something that should have followed it did not.
+    const QString note = stringValue(result.value(QLatin1String(kPosStoredNote)));
+    if (note.isEmpty())
+        showSnack(message);
+    else
+        showSnack((number.isEmpty() ? QStringLiteral("The order") : QStringLiteral("ORD-") + number) + QStringLiteral(" was stored for ")
+                      + name + QStringLiteral(". ") + note,
+                  true);
     emit changed();
 }
 

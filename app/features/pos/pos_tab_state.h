@@ -159,6 +159,9 @@ signals:
     void changed();
     // The message on screen changed.
     void snackChanged();
+    // A typed number placing refused: the checkout field (by its object
+    // name) and why.
+    void fieldRefused(const QString& field, const QString& message);
 
 private:
     // LiveMenuTab

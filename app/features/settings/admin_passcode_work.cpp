@@ -56,6 +56,19 @@ void SettingsAdminPasscodeWork::restaurantChanged()
     m_confirm.clear();
 }
 
+namespace {
+
+// The store could not be asked (a server or its database out of reach):
+// no answer about the passcode at all.
+bool isOutage(const std::exception& error)
+{
+    const auto* failure = dynamic_cast<const BackendError*>(&error);
+    return failure
+        && (failure->code() == QLatin1String(errorcode::unreachable) || failure->code() == QLatin1String(errorcode::outcomeUnknown));
+}
+
+} // namespace
+
 QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verifyAdminPasscode(QString passcode)
 {
     const RestaurantAction action(frame(), this);
@@ -74,9 +87,14 @@ QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verif
     } catch (const std::exception& error) {
         firstError = cleanSupabaseErrorText(error);
         // A locked check is locked for the other procedure too: asking it
-        // would only record the same refusal twice.
+        // would only record the same refusal twice. An outage answers
+        // neither: it is said as every call says it.
         if (isAdminPasscodeLock(error)) {
             verdict.lockedMessage = *firstError;
+            co_return verdict;
+        }
+        if (isOutage(error)) {
+            verdict.lockedMessage = QStringLiteral("Could not verify admin passcode: ") + *firstError;
             co_return verdict;
         }
     }
@@ -89,11 +107,15 @@ QCoro::Task<SettingsAdminPasscodeWork::Verdict> SettingsAdminPasscodeWork::verif
         if (!action.current())
             co_return verdict;
         const QString text = cleanSupabaseErrorText(error);
-        verdict.lockedMessage = isAdminPasscodeLock(error) ? text : QString();
-        if (firstError)
+        if (isAdminPasscodeLock(error)) {
+            verdict.lockedMessage = text;
+        } else if (isOutage(error)) {
+            verdict.lockedMessage = QStringLiteral("Could not verify admin passcode: ") + text;
+        } else if (firstError) {
             frame().showSnack(QStringLiteral("Could not verify admin passcode through the server."), true);
-        else
+        } else {
             frame().showSnack(QStringLiteral("Could not verify admin passcode: ") + text, true);
+        }
     }
     co_return verdict;
 }

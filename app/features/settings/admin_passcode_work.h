@@ -23,8 +23,9 @@ public:
 
     struct Verdict {
         bool confirmed = false;
-        // The store's refusal after too many wrong tries; it replaces the
-        // caller's "incorrect" notice so the user knows to wait.
+        // The store's refusal after too many wrong tries, or the outage
+        // that left the passcode unchecked; it replaces the caller's
+        // "incorrect" notice so the user knows to wait, not to retype.
         QString lockedMessage;
     };
     // Asks the branding check, then the restaurant check as a fallback.

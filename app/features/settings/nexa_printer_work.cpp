@@ -309,6 +309,8 @@ QCoro::Task<> SettingsNexaPrinterWork::sendNetworkPrinterTest(QString title, QSt
         co_await sendAcknowledged(host, quint16(port), bytes, kTestConnectTimeoutMs, limits.writeMsFor(bytes.size()),
                                   limits.graceMs);
     } catch (const TcpSendError& error) {
+        if (error.kind() == TcpSendError::Kind::Dropped)
+            throw PrintError(networkPrinterDroppedJobMessage());
         throw PrintError(QStringLiteral("Could not reach %1:%2. Check printer IP, port, Wi-Fi/LAN, and power. %3")
                              .arg(host)
                              .arg(port)
@@ -433,8 +435,8 @@ QCoro::Task<> SettingsNexaPrinterWork::setNexaAutoPrintKotOnAccept(bool value)
         const QString restaurantId = action.id();
         co_await saveNexaAutoPrintKotOnAcceptSetting(restaurantId, value);
         if (action.current())
-            frame().showSnack(value ? QStringLiteral("Nexa Auto Print KOT on Accept enabled.")
-                                    : QStringLiteral("Nexa Auto Print KOT on Accept disabled."));
+            frame().showSnack(value ? QStringLiteral("Nexa Auto Print KOT on Accept enabled on this computer.")
+                                    : QStringLiteral("Nexa Auto Print KOT on Accept disabled on this computer."));
     } catch (const std::exception& error) {
         if (!action.current())
             co_return;

@@ -9,6 +9,7 @@
 #include "backend/client/backend.h"
 #include "platform/clock.h"
 
+#include <QMetaMethod>
 #include <cmath>
 
 namespace kobu {
@@ -206,19 +207,22 @@ QString SettingsOrderChargeWork::deliveryExampleAmount() const
     return formatCurrency(chargeValue(m_delivery) + 3 * chargeValue(m_packaging));
 }
 
-std::optional<QString> SettingsOrderChargeWork::inputRefusal() const
+std::optional<TypedFieldRefusal> SettingsOrderChargeWork::inputRefusal() const
 {
     // An empty charge is none; an empty share is the default 50.
     if (!readTypedNumber(m_packaging, TypedNumberField::amount(0)))
-        return QStringLiteral("Enter a valid packaging charge per item.");
+        return TypedFieldRefusal{QStringLiteral("packaging"), QStringLiteral("Enter a valid packaging charge per item.")};
     if (!readTypedNumber(m_delivery, TypedNumberField::amount(0)))
-        return QStringLiteral("Enter a valid delivery charge.");
+        return TypedFieldRefusal{QStringLiteral("delivery"), QStringLiteral("Enter a valid delivery charge.")};
     const TypedNumberField share = TypedNumberField::percent(50);
-    if (!readTypedNumber(m_cgst, share) || !readTypedNumber(m_sgst, share))
-        return QStringLiteral("Enter valid CGST and SGST percentages.");
+    const QString shares = QStringLiteral("Enter valid CGST and SGST percentages.");
+    if (!readTypedNumber(m_cgst, share))
+        return TypedFieldRefusal{QStringLiteral("cgst"), shares};
+    if (!readTypedNumber(m_sgst, share))
+        return TypedFieldRefusal{QStringLiteral("sgst"), shares};
     const double sum = kobuCleanTaxSplitPercent(m_cgst) + kobuCleanTaxSplitPercent(m_sgst);
     if (std::abs(sum - 100.0) > 0.005)
-        return QStringLiteral("CGST and SGST shares must add up to 100%.");
+        return TypedFieldRefusal{QStringLiteral("sgst"), QStringLiteral("CGST and SGST shares must add up to 100%.")};
     return std::nullopt;
 }
 
@@ -230,8 +234,11 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
         co_return;
     // A charge that does not read would be saved as none, and a split that
     // is not the whole GST would bill more or less than the items carry.
-    if (const std::optional<QString> refusal = inputRefusal()) {
-        tab.showSnack(*refusal, true);
+    if (const std::optional<TypedFieldRefusal> refusal = inputRefusal()) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&SettingsOrderChargeWork::fieldRefused)))
+            emit fieldRefused(refusal->field, refusal->message);
+        else
+            tab.showSnack(refusal->message, true);
         co_return;
     }
     ChargeValues values;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/app/settings_tool.h"
+#include "app/shared/utils/typed_number.h"
 
 #include <optional>
 
@@ -41,10 +42,15 @@ public:
     QString deliveryExampleAmount() const;
 
     // The refusal of a field that does not read (naming it) or of a split
-    // that is not the whole GST; none when the fields may be saved.
-    std::optional<QString> inputRefusal() const;
+    // that is not the whole GST, at its field: "packaging", "delivery",
+    // "cgst" or "sgst"; none when the fields may be saved.
+    std::optional<TypedFieldRefusal> inputRefusal() const;
     // Messages for every outcome; never throws.
     QCoro::Task<> saveOrderChargeSettings();
+
+signals:
+    // A refusal for the panel to show at its field.
+    void fieldRefused(const QString& field, const QString& message);
 
 private:
     void setDefaults();

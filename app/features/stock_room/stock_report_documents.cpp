@@ -3,6 +3,7 @@
 #include "app/shared/pdf/pdf_toolkit.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "backend/client/money.h"
 
 #include <QLocale>
 #include <QSet>
@@ -162,7 +163,7 @@ QCoro::Task<QList<InventoryMovementSummary>> fetchFullStockLedgerMovementHistory
 
 QString stockCorrectionColumns()
 {
-    return QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, created_at");
+    return QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, unit_cost, created_at");
 }
 
 StockReportFigures::StockReportFigures(QList<InventoryItemSummary> items, const Rows& laterCorrections)
@@ -177,10 +178,13 @@ void StockReportFigures::add(const InventoryMovementSummary& movement)
     ++m_count;
     m_usage.add(movement);
     m_corrections.addEntry(movement);
-    // The stored costs of the hand-made entries, by type as stored.
-    if (movement.source_type.trimmed() != QLatin1String("velor") && movement.total_cost > 0)
-        m_costed.append({movement.id, movement.movement_type.trimmed(), movement.new_quantity - movement.previous_quantity,
-                         movement.total_cost});
+    // The stored costs of the hand-made entries, by type as stored; the
+    // purchases by the one rule of purchases.
+    const QString type = movement.movement_type.trimmed();
+    const bool manual = type == QLatin1String("purchase") ? isStockPurchaseMovement(type, movement.source_type)
+                                                          : movement.source_type.trimmed() != QLatin1String("velor");
+    if (manual && movement.total_cost > 0)
+        m_costed.append({movement.id, type, movement.new_quantity - movement.previous_quantity, movement.total_cost});
 }
 
 double StockReportFigures::manualValue(const QString& movementType) const
@@ -188,9 +192,9 @@ double StockReportFigures::manualValue(const QString& movementType) const
     double sum = 0;
     for (const CostedEntry& entry : m_costed) {
         if (entry.type == movementType)
-            sum += m_corrections.standingValue(entry.id, entry.effect, entry.cost);
+            sum += m_corrections.standingValue(entry.id, entry.type, entry.effect, entry.cost);
     }
-    return sum;
+    return roundToPaisa(sum);
 }
 
 QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, StockReportFigures figures)
@@ -213,8 +217,24 @@ QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, Stoc
     co_return co_await finish(std::move(frame), std::move(content));
 }
 
+QCoro::Task<StockEntriesById> readStockCorrectedEntries(QString restaurantId, QList<InventoryMovementSummary> movements)
+{
+    StockEntriesById found = stockCorrectedEntriesIn(movements);
+    const QStringList missing = stockCorrectedIdsMissing(movements);
+    if (missing.isEmpty())
+        co_return found;
+    auto read = readStockEntriesById(restaurantId, missing, kHistoryColumns);
+    const Rows rows = co_await std::move(read);
+    for (const Row& row : rows) {
+        const InventoryMovementSummary entry = InventoryMovementSummary::fromRow(row);
+        found.insert(entry.id.trimmed(), entry);
+    }
+    co_return found;
+}
+
 QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                                     QList<InventoryItemSummary> items, bool withComplianceCodes)
+                                                     QList<InventoryItemSummary> items, bool withComplianceCodes,
+                                                     StockEntriesById corrected)
 {
     const StockItemsById byId = stockRoomInventoryItemsById(items);
     int manual = 0;
@@ -239,7 +259,7 @@ QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, 
             << QStringLiteral("Value");
     // A page's rows are worded when the page is drawn: the ledger's texts
     // are never all held at once.
-    const auto rowsAt = [movements, byId, withComplianceCodes](qsizetype first, qsizetype count) {
+    const auto rowsAt = [movements, byId, withComplianceCodes, corrected](qsizetype first, qsizetype count) {
         QList<QStringList> table;
         table.reserve(count);
         for (qsizetype i = first; i < first + count; ++i) {
@@ -248,9 +268,14 @@ QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, 
             QStringList row{stockLedgerMovementDateTimeLabel(movement), stockLedgerMovementItemName(movement, byId)};
             if (withComplianceCodes)
                 row << stockMovementHsnCode(movement, byId) << kobuPercentDisplayText(stockMovementGstPercent(movement, byId));
-            row << stockLedgerMovementTypeLabel(movement) << stockLedgerMovementSourceLabel(movement)
+            // A correction's value is what it takes back (signed); any
+            // other entry's its stored cost.
+            const bool correction = !stockEntryCorrectedId(movement).isEmpty();
+            const double value = stockLedgerEntryValue(movement, corrected);
+            row << stockLedgerEntryTypeText(movement, corrected) << stockLedgerMovementSourceLabel(movement)
                 << stockLedgerSignedQuantityLabel(movement, byId) << quantityWithUnit(movement.previous_quantity, baseUnit)
-                << quantityWithUnit(movement.new_quantity, baseUnit) << formatCurrency(std::abs(movement.total_cost));
+                << quantityWithUnit(movement.new_quantity, baseUnit)
+                << (correction ? formatSignedCurrency(value) : formatCurrency(std::abs(value)));
             table << row;
         }
         return table;

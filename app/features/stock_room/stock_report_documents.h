@@ -38,7 +38,8 @@ public:
     qsizetype movementCount() const { return m_count; }
     // As stockLedgerManualValueSum() for that type.
     double manualValue(const QString& movementType) const;
-    QList<StockRoomUsageComparisonRow> usageRows() const { return m_usage.rows(); }
+    // After the corrections read with the entries and apart.
+    QList<StockRoomUsageComparisonRow> usageRows() const { return m_usage.rows(m_corrections); }
 
 private:
     // A hand-made entry with a stored cost, kept until the corrections
@@ -58,6 +59,9 @@ private:
 
 // The columns a read of corrections gives the figures.
 QString stockCorrectionColumns();
+// The entries the list's corrections name: those in it, and the others
+// read from the restaurant's ledger.
+QCoro::Task<StockEntriesById> readStockCorrectedEntries(QString restaurantId, QList<InventoryMovementSummary> movements);
 
 // What the head of every stock report PDF shows.
 struct StockReportPdfFrame {
@@ -70,8 +74,10 @@ struct StockReportPdfFrame {
 
 // The stock report PDFs, on the shared document fonts (embedded).
 QCoro::Task<QByteArray> buildStockLedgerPdfBytes(StockReportPdfFrame frame, StockReportFigures figures);
+// A correction's row names the entry it takes back and its signed value.
 QCoro::Task<QByteArray> buildFullStockLedgerPdfBytes(StockReportPdfFrame frame, QList<InventoryMovementSummary> movements,
-                                                     QList<InventoryItemSummary> items, bool withComplianceCodes);
+                                                     QList<InventoryItemSummary> items, bool withComplianceCodes,
+                                                     StockEntriesById corrected = {});
 QCoro::Task<QByteArray> buildStockRoomComparisonPdfBytes(StockReportPdfFrame frame, StockReportFigures figures);
 QCoro::Task<QByteArray> buildVelorPdfBytes(StockReportPdfFrame frame, StockReportFigures figures, QList<MenuInventoryRecipeSummary> recipes);
 

@@ -2,6 +2,7 @@
 
 #include "app/shared/pdf/pdf_share.h"
 #include "app/shared/utils/row_values.h"
+#include "backend/client/money.h"
 
 #include <QLocale>
 #include <QSet>
@@ -22,7 +23,8 @@ const QLocale& usLocale()
 
 QString money2(double value)
 {
-    return QString::number(value, 'f', 2);
+    const QString text = QString::number(roundToPaisa(value), 'f', 2);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 
 QDateTime epochLocal()
@@ -36,19 +38,23 @@ double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movement
                                  const StockEntryCorrections& corrections)
 {
     double sum = 0;
+    const bool purchases = movementType == QLatin1String("purchase");
     for (const InventoryMovementSummary& movement : movements) {
-        if (movement.source_type.trimmed() == QLatin1String("velor") || movement.movement_type.trimmed() != movementType)
+        if (purchases ? !isStockPurchaseMovement(movement.movement_type, movement.source_type)
+                      : movement.source_type.trimmed() == QLatin1String("velor") || movement.movement_type.trimmed() != movementType)
             continue;
         if (movement.total_cost > 0)
-            sum += corrections.standingValue(movement.id, movement.new_quantity - movement.previous_quantity, movement.total_cost);
+            sum += corrections.standingValue(movement.id, movementType, movement.new_quantity - movement.previous_quantity,
+                                             movement.total_cost);
     }
-    return sum;
+    return roundToPaisa(sum);
 }
 
 QList<StockRoomUsageComparisonRow> stockLedgerActualUsageRowsFor(const QList<InventoryMovementSummary>& movements,
-                                                                 const QList<InventoryItemSummary>& items)
+                                                                 const QList<InventoryItemSummary>& items,
+                                                                 const StockEntryCorrections& corrections)
 {
-    return usageRowsWithActual(stockRoomUsageComparisonRowsFor(movements, items));
+    return usageRowsWithActual(stockRoomUsageComparisonRowsFor(movements, items, corrections));
 }
 
 StockUsageTotals stockUsageTotals(const QList<StockRoomUsageComparisonRow>& rows)
@@ -111,8 +117,64 @@ double stockMovementGstPercent(const InventoryMovementSummary& movement, const S
     return item == items.constEnd() ? 5.0 : item->gst_percent;
 }
 
+QStringList stockCorrectedIdsMissing(const QList<InventoryMovementSummary>& movements)
+{
+    QSet<QString> named;
+    for (const InventoryMovementSummary& movement : movements) {
+        if (const QString id = stockEntryCorrectedId(movement); !id.isEmpty())
+            named.insert(id);
+    }
+    if (named.isEmpty())
+        return {};
+    for (const InventoryMovementSummary& movement : movements)
+        named.remove(movement.id.trimmed());
+    QStringList missing(named.cbegin(), named.cend());
+    missing.sort();
+    return missing;
+}
+
+StockEntriesById stockCorrectedEntriesIn(const QList<InventoryMovementSummary>& movements)
+{
+    QSet<QString> named;
+    for (const InventoryMovementSummary& movement : movements) {
+        if (const QString id = stockEntryCorrectedId(movement); !id.isEmpty())
+            named.insert(id);
+    }
+    StockEntriesById found;
+    if (named.isEmpty())
+        return found;
+    for (const InventoryMovementSummary& movement : movements) {
+        if (named.contains(movement.id.trimmed()))
+            found.insert(movement.id.trimmed(), movement);
+    }
+    return found;
+}
+
+double stockLedgerEntryValue(const InventoryMovementSummary& movement, const StockEntriesById& corrected)
+{
+    const QString correctedId = stockEntryCorrectedId(movement);
+    const auto entry = correctedId.isEmpty() ? corrected.constEnd() : corrected.constFind(correctedId);
+    if (entry == corrected.constEnd())
+        return movement.total_cost;
+    return stockCorrectionValue(entry->movement_type, entry->total_cost, entry->new_quantity - entry->previous_quantity,
+                                movement.new_quantity - movement.previous_quantity, movement.unit_cost);
+}
+
+QString stockLedgerEntryTypeText(const InventoryMovementSummary& movement, const StockEntriesById& corrected)
+{
+    const QString correctedId = stockEntryCorrectedId(movement);
+    const auto entry = correctedId.isEmpty() ? corrected.constEnd() : corrected.constFind(correctedId);
+    if (entry == corrected.constEnd())
+        return stockLedgerMovementTypeLabel(movement);
+    // Short enough for the PDF's narrow Type column.
+    QString text = QStringLiteral("Corrects ") + stockLedgerMovementTypeLabel(*entry);
+    if (entry->created_at)
+        text += QStringLiteral(" of ") + usLocale().toString(entry->created_at->toLocalTime(), QStringLiteral("dd MMM"));
+    return text;
+}
+
 QList<QStringList> fullStockLedgerCsvRows(const QList<InventoryMovementSummary>& movements, const QList<InventoryItemSummary>& items,
-                                          bool withComplianceCodes)
+                                          bool withComplianceCodes, const StockEntriesById& corrected)
 {
     const StockItemsById byId = stockRoomInventoryItemsById(items);
     QStringList header{QStringLiteral("created_at"), QStringLiteral("item_name"), QStringLiteral("category")};
@@ -137,7 +199,8 @@ QList<QStringList> fullStockLedgerCsvRows(const QList<InventoryMovementSummary>&
         row << stockLedgerMovementSourceLabel(movement) << stockLedgerMovementTypeLabel(movement)
             << stockLedgerExportQuantity(movement.entered_quantity) << stockLedgerMovementUnit(movement, byId)
             << stockLedgerExportQuantity(stockLedgerSignedMovementQuantity(movement)) << stockLedgerExportQuantity(movement.previous_quantity)
-            << stockLedgerExportQuantity(movement.new_quantity) << money2(movement.unit_cost) << money2(movement.total_cost)
+            << stockLedgerExportQuantity(movement.new_quantity) << money2(movement.unit_cost)
+            << money2(stockLedgerEntryValue(movement, corrected))
             << movement.supplier_name << movement.reason << stockLedgerMovementReferenceLabel(movement) << movement.id;
         rows << row;
     }

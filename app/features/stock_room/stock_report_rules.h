@@ -23,7 +23,8 @@ double stockLedgerManualValueSum(const QList<InventoryMovementSummary>& movement
                                  const StockEntryCorrections& corrections = {});
 // The comparison rows with actual usage, in the comparison order.
 QList<StockRoomUsageComparisonRow> stockLedgerActualUsageRowsFor(const QList<InventoryMovementSummary>& movements,
-                                                                 const QList<InventoryItemSummary>& items);
+                                                                 const QList<InventoryItemSummary>& items,
+                                                                 const StockEntryCorrections& corrections = {});
 
 // ---- usage comparison ----
 struct StockUsageTotals {
@@ -43,15 +44,32 @@ struct StockUsageBarFractions {
 // Each quantity over the larger one, within 0..1; both 0 without usage.
 StockUsageBarFractions stockRoomUsageBarFractions(const StockRoomUsageComparisonRow& row);
 
+// ---- corrections in the ledger's lists ----
+// Entries by id: those the corrections of a list name.
+using StockEntriesById = QHash<QString, InventoryMovementSummary>;
+// The ids the list's corrections name that the list does not hold.
+QStringList stockCorrectedIdsMissing(const QList<InventoryMovementSummary>& movements);
+// The entries of the list that its corrections name.
+StockEntriesById stockCorrectedEntriesIn(const QList<InventoryMovementSummary>& movements);
+// A ledger entry's money value as the exports show it: its stored cost; for
+// a correction, the part of its entry's value it takes out (negative) or
+// adds, to the paisa (its stored cost as it is when the entry is unknown).
+double stockLedgerEntryValue(const InventoryMovementSummary& movement, const StockEntriesById& corrected);
+// The entry a correction takes back, its kind and day ("Corrects Add Stock
+// of 05 Mar"); "Corrected Entry" when it is unknown; other entries' type label.
+QString stockLedgerEntryTypeText(const InventoryMovementSummary& movement, const StockEntriesById& corrected);
+
 // ---- full ledger export ----
 // Quantities in the export: rounded to six decimals, in their shortest form.
 QString stockLedgerExportQuantity(double quantity);
 QString stockMovementHsnCode(const InventoryMovementSummary& movement, const StockItemsById& items);
 // The snapshot when above 0, else the loaded item's, else 5.
 double stockMovementGstPercent(const InventoryMovementSummary& movement, const StockItemsById& items);
-// Header first; the tax columns only with compliance codes.
+// Header first; the tax columns only with compliance codes. A correction's
+// total_cost is what it takes out of its entry (negative) or adds, and its
+// reference names that entry.
 QList<QStringList> fullStockLedgerCsvRows(const QList<InventoryMovementSummary>& movements, const QList<InventoryItemSummary>& items,
-                                          bool withComplianceCodes);
+                                          bool withComplianceCodes, const StockEntriesById& corrected = {});
 // "<safe name><suffix><yyyyMMdd_HHmm>.<extension>".
 QString stockReportFileName(const QString& restaurantName, const QString& suffix, const QDateTime& localNow, const QString& extension);
 

@@ -282,10 +282,13 @@ QCoro::Task<> StockRoomReportsWork::downloadFullStockLedgerCsv()
     // The file is named and filled for the restaurant shown now, whatever
     // is shown once the reading ends.
     const QString name = m_frame.restaurant().name;
+    const QString restaurantId = m_frame.restaurant().id;
     const QList<InventoryItemSummary> items = m_stock.items();
     const bool withCodes = m_stock.canUseComplianceCodes();
-    const auto step = [this, name, items, withCodes](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
-        const QByteArray bytes = csvDocument(fullStockLedgerCsvRows(movements, items, withCodes));
+    const auto step = [this, name, restaurantId, items, withCodes](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
+        auto read = readStockCorrectedEntries(restaurantId, movements);
+        const StockEntriesById corrected = co_await std::move(read);
+        const QByteArray bytes = csvDocument(fullStockLedgerCsvRows(movements, items, withCodes, corrected));
         const QString fileName = stockReportFileName(name, kExportSuffix, clock().nowLocal(), QStringLiteral("csv"));
         setProgress(QStringLiteral("Saving CSV..."));
         auto save = fileSaver().saveFile(QStringLiteral("Download Stock Ledger CSV"), fileName, QStringLiteral("csv"), bytes);
@@ -300,16 +303,21 @@ QCoro::Task<> StockRoomReportsWork::downloadFullStockLedgerPdf()
 {
     const RestaurantAction action(m_frame, this);
     const QString name = m_frame.restaurant().name;
+    const QString restaurantId = m_frame.restaurant().id;
     const StockReportPdfFrame head = pdfFrameHead();
     const QString logo = reportLogo();
     const QList<InventoryItemSummary> items = m_stock.items();
     const bool withCodes = m_stock.canUseComplianceCodes();
-    const auto step = [this, action, name, head, logo, items, withCodes](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
+    const auto step = [this, action, name, restaurantId, head, logo, items,
+                       withCodes](QList<InventoryMovementSummary> movements) -> QCoro::Task<QString> {
         const QString fileName = stockReportFileName(name, kExportSuffix, clock().nowLocal(), QStringLiteral("pdf"));
+        auto read = readStockCorrectedEntries(restaurantId, movements);
+        StockEntriesById corrected = co_await std::move(read);
+        action.ensureCurrent();
         StockReportPdfFrame frame = co_await pdfFrame(head, logo);
         action.ensureCurrent();
         setProgress(buildingText(movements.size()));
-        auto build = buildFullStockLedgerPdfBytes(std::move(frame), movements, items, withCodes);
+        auto build = buildFullStockLedgerPdfBytes(std::move(frame), movements, items, withCodes, std::move(corrected));
         const QByteArray bytes = co_await std::move(build);
         action.ensureCurrent();
         auto share = shareKobuPdfTemporarily(bytes, fileName);
@@ -322,7 +330,7 @@ QCoro::Task<> StockRoomReportsWork::downloadFullStockLedgerPdf()
 
 QList<StockRoomUsageComparisonRow> StockRoomReportsWork::comparisonRows() const
 {
-    return stockRoomUsageComparisonRowsFor(m_stock.movements(), m_stock.items());
+    return stockRoomUsageComparisonRowsFor(m_stock.movements(), m_stock.items(), m_stock.corrections());
 }
 
 QList<StockRoomUsageComparisonRow> StockRoomReportsWork::velorExpectedUsageRows() const

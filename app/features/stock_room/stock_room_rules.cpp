@@ -2,6 +2,7 @@
 
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/money.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -143,14 +144,27 @@ int stockRoomLowCount(const QList<InventoryItemSummary>& items)
     return int(std::count_if(items.begin(), items.end(), isLowStockItem));
 }
 
-double stockRoomWastageValue(const QList<InventoryMovementSummary>& movements)
+double stockRoomWastageValue(const QList<InventoryMovementSummary>& movements, const StockEntryCorrections& corrections)
 {
     double total = 0;
     for (const InventoryMovementSummary& movement : movements) {
         if (movement.movement_type == QLatin1String("wastage") && movement.total_cost > 0)
-            total += movement.total_cost;
+            total += corrections.standingValue(movement.id, movement.movement_type, movement.new_quantity - movement.previous_quantity,
+                                               movement.total_cost);
     }
-    return total;
+    return roundToPaisa(total);
+}
+
+QString stockItemDeletionWriteOffText(const InventoryItemSummary& item)
+{
+    if (!(item.current_quantity > 0))
+        return {};
+    const double value = roundToPaisa(item.current_quantity * stockItemUnitCost(item));
+    const QString stock = kobuCompactQuantity(item.current_quantity) + QLatin1Char(' ') + item.base_unit;
+    return value > 0 ? QStringLiteral("Its remaining %1 (worth %2) is counted to 0 in the Stock Ledger, so its value leaves the books on "
+                                      "record.")
+                           .arg(stock, formatCurrency(value))
+                     : QStringLiteral("Its remaining %1 is counted to 0 in the Stock Ledger, so the stock leaves the books on record.").arg(stock);
 }
 
 int stockRoomSummaryGridColumns(bool desktop, double width, int entries)
@@ -255,6 +269,8 @@ QString stockLedgerMovementReferenceLabel(const InventoryMovementSummary& moveme
         return QStringLiteral("Variant ") + movement.menu_variant_id.trimmed();
     if (!movement.menu_item_id.trimmed().isEmpty())
         return QStringLiteral("Menu item ") + movement.menu_item_id.trimmed();
+    if (const QString corrected = stockEntryCorrectedId(movement); !corrected.isEmpty())
+        return QStringLiteral("Corrects ") + corrected;
     return {};
 }
 
@@ -311,6 +327,17 @@ StockUsageTally::StockUsageTally(const QList<InventoryItemSummary>& items)
 {
 }
 
+StockRoomUsageComparisonRow& StockUsageTally::rowOf(QStringList& order, QHash<QString, StockRoomUsageComparisonRow>& rows,
+                                                    const QString& itemId)
+{
+    auto row = rows.find(itemId);
+    if (row == rows.end()) {
+        order << itemId;
+        row = rows.insert(itemId, StockRoomUsageComparisonRow());
+    }
+    return *row;
+}
+
 void StockUsageTally::add(const InventoryMovementSummary& movement)
 {
     if (!m_items.contains(movement.inventory_item_id)) {
@@ -329,29 +356,49 @@ void StockUsageTally::add(const InventoryMovementSummary& movement)
     if (!actual && !expected)
         return;
     const double quantity = stockRoomMovementUsageQuantity(movement);
+    const auto item = m_items.constFind(movement.inventory_item_id);
+    const double value =
+        quantity > 0 ? stockRoomMovementValue(movement, item == m_items.constEnd() ? nullptr : &*item, quantity) : 0;
+    // A count that raised the stock used nothing, unless a correction says
+    // it lowered it.
+    if (actual)
+        m_actual.append({movement.id, movement.inventory_item_id, type, movement.new_quantity - movement.previous_quantity,
+                         std::max(0.0, quantity), value});
     if (!(quantity > 0))
         return;
-    const auto item = m_items.constFind(movement.inventory_item_id);
-    const double value = stockRoomMovementValue(movement, item == m_items.constEnd() ? nullptr : &*item, quantity);
-    auto row = m_rows.find(movement.inventory_item_id);
-    if (row == m_rows.end()) {
-        m_order << movement.inventory_item_id;
-        row = m_rows.insert(movement.inventory_item_id, StockRoomUsageComparisonRow());
-    }
+    StockRoomUsageComparisonRow& row = rowOf(m_order, m_rows, movement.inventory_item_id);
     if (expected) {
-        row->expectedQty += quantity;
-        row->expectedValue += value;
+        row.expectedQty += quantity;
+        row.expectedValue += value;
     } else {
-        row->actualQty += quantity;
-        row->actualValue += value;
+        row.actualQty += quantity;
+        row.actualValue += value;
     }
 }
 
-QList<StockRoomUsageComparisonRow> StockUsageTally::rows() const
+QList<StockRoomUsageComparisonRow> StockUsageTally::rows(const StockEntryCorrections& corrections) const
 {
+    QStringList order = m_order;
+    QHash<QString, StockRoomUsageComparisonRow> rows = m_rows;
+    if (!corrections.isEmpty()) {
+        for (const ActualEntry& entry : m_actual) {
+            if (!corrections.corrects(entry.id))
+                continue;
+            // The entry's quantity is its stock taken out, in the base unit
+            // (or as entered where the ledger gives no more).
+            const StockEntryStanding standing = corrections.standing(entry.id, entry.type, entry.effect, entry.value);
+            const double taken = std::max(0.0, -entry.effect);
+            const double quantity = taken > 0.0001 ? entry.quantity * standing.quantity / taken : standing.quantity;
+            if (std::abs(quantity - entry.quantity) <= 0.0001 && std::abs(standing.value - entry.value) < 0.005)
+                continue;
+            StockRoomUsageComparisonRow& row = rowOf(order, rows, entry.itemId);
+            row.actualQty += quantity - entry.quantity;
+            row.actualValue += standing.value - entry.value;
+        }
+    }
     QList<StockRoomUsageComparisonRow> result;
-    for (const QString& id : m_order) {
-        StockRoomUsageComparisonRow row = m_rows.value(id);
+    for (const QString& id : order) {
+        StockRoomUsageComparisonRow row = rows.value(id);
         const auto item = m_items.constFind(id);
         QString name;
         QString unit;
@@ -363,6 +410,11 @@ QList<StockRoomUsageComparisonRow> StockUsageTally::rows() const
         }
         row.name = name.isEmpty() ? QStringLiteral("Deleted stock item") : name;
         row.unit = unit.isEmpty() ? QStringLiteral("unit") : unit;
+        // Sums of what stands: no -0.0000001 left of an undone entry.
+        if (std::abs(row.actualQty) <= 0.0001)
+            row.actualQty = 0;
+        row.actualValue = roundToPaisa(row.actualValue);
+        row.expectedValue = roundToPaisa(row.expectedValue);
         result << row;
     }
     std::stable_sort(result.begin(), result.end(), [](const StockRoomUsageComparisonRow& a, const StockRoomUsageComparisonRow& b) {
@@ -376,12 +428,13 @@ QList<StockRoomUsageComparisonRow> StockUsageTally::rows() const
 }
 
 QList<StockRoomUsageComparisonRow> stockRoomUsageComparisonRowsFor(const QList<InventoryMovementSummary>& movements,
-                                                                   const QList<InventoryItemSummary>& items)
+                                                                   const QList<InventoryItemSummary>& items,
+                                                                   const StockEntryCorrections& corrections)
 {
     StockUsageTally tally(items);
     for (const InventoryMovementSummary& movement : movements)
         tally.add(movement);
-    return tally.rows();
+    return tally.rows(corrections);
 }
 
 QList<StockRoomUsageComparisonRow> velorExpectedUsageRowsFor(const QList<InventoryMovementSummary>& movements,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/models/inventory_records.h"
+#include "app/shared/utils/stock_corrections.h"
 
 #include <QDate>
 #include <QHash>
@@ -33,8 +34,13 @@ bool isLowStockItem(const InventoryItemSummary& item);
 double stockItemUnitCost(const InventoryItemSummary& item);
 double stockRoomInventoryValue(const QList<InventoryItemSummary>& items);
 int stockRoomLowCount(const QList<InventoryItemSummary>& items);
-// The wastage entries' costs above 0; nothing when there are none.
-double stockRoomWastageValue(const QList<InventoryMovementSummary>& movements);
+// The wastage entries' costs above 0, each less what its corrections took
+// back; nothing when there are none.
+double stockRoomWastageValue(const QList<InventoryMovementSummary>& movements, const StockEntryCorrections& corrections = {});
+
+// What deleting the item does to the stock it still holds (counted to 0 in
+// the ledger, its value with it); empty when it holds none.
+QString stockItemDeletionWriteOffText(const InventoryItemSummary& item);
 
 // Columns of the statistics grid: 2 on the narrow layout; on the desktop
 // up to 4 from 980 wide, 3 from 680, else 2; never more than the entries.
@@ -82,23 +88,39 @@ struct StockRoomUsageComparisonRow {
 
 // The comparison rows, tallied entry by entry so that a long ledger need not
 // be held: items in the order first met, named after all entries are in.
+// A hand-made reduction, wastage or count counts for what of it stands
+// after its corrections (which may be read after it, or apart).
 class StockUsageTally {
 public:
     explicit StockUsageTally(const QList<InventoryItemSummary>& items);
     void add(const InventoryMovementSummary& movement);
     // Largest value gap first, then by name.
-    QList<StockRoomUsageComparisonRow> rows() const;
+    QList<StockRoomUsageComparisonRow> rows(const StockEntryCorrections& corrections = {}) const;
 
 private:
+    // A hand-made entry of actual usage, as tallied, kept until its
+    // corrections are known.
+    struct ActualEntry {
+        QString id;
+        QString itemId;
+        QString type;
+        double effect = 0;
+        double quantity = 0;
+        double value = 0;
+    };
+    static StockRoomUsageComparisonRow& rowOf(QStringList& order, QHash<QString, StockRoomUsageComparisonRow>& rows, const QString& itemId);
+
     StockItemsById m_items;
     QStringList m_order;
     QHash<QString, StockRoomUsageComparisonRow> m_rows;
+    QList<ActualEntry> m_actual;
     // An item no longer loaded is named from its first entries' snapshots.
     QHash<QString, std::pair<QString, QString>> m_snapshots;
 };
 
 QList<StockRoomUsageComparisonRow> stockRoomUsageComparisonRowsFor(const QList<InventoryMovementSummary>& movements,
-                                                                   const QList<InventoryItemSummary>& items);
+                                                                   const QList<InventoryItemSummary>& items,
+                                                                   const StockEntryCorrections& corrections = {});
 QList<StockRoomUsageComparisonRow> velorExpectedUsageRowsFor(const QList<InventoryMovementSummary>& movements,
                                                              const QList<InventoryItemSummary>& items);
 // The rows with usage by the recipes (expected), or by hand (actual).

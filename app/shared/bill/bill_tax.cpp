@@ -2,6 +2,8 @@
 
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,35 +21,11 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
-double lineAmount(const OrderItemSummary& line)
-{
-    return line.unit_price * static_cast<double>(line.quantity);
-}
-
-// The cents nearest the exact binary value when the product with 100 is
-// plainly off a half cent: below ten million the product is off the exact
-// value by far less than the margin. Else empty, and the text decides.
-std::optional<double> nearestCents(double magnitude)
-{
-    if (!(magnitude < 1e7))
-        return std::nullopt;
-    const double cents = magnitude * 100;
-    const double whole = std::floor(cents);
-    const double fraction = cents - whole;
-    if (!(std::fabs(fraction - 0.5) > 1e-6))
-        return std::nullopt;
-    return fraction > 0.5 ? whole + 1 : whole;
-}
-
 // kobuClampPercent() of a stored double: a number is never read as missing,
 // so there is no fallback, and the two decimals are rounded as money is.
 double cleanPercent(double value)
 {
-    if (!(value > 0))
-        return 0;
-    if (value > 100)
-        return 100;
-    return kobuRoundBillMoney(value);
+    return billPercent(value);
 }
 
 // kobuCleanSacCode() of a code that is already clean keeps it.
@@ -74,29 +52,10 @@ bool lowersTo(QStringView text, QLatin1String lower)
     return true;
 }
 
-double effectiveSharePercent(double storedPercent, double gstPercent)
+BillLine billLineOf(const OrderItemSummary& line)
 {
-    const double percent = cleanPercent(storedPercent);
-    return percent > 0 ? percent : gstPercent / 2;
+    return {line.unit_price, line.quantity, line.sac_code, line.gst_percent, line.cgst_percent, line.sgst_percent};
 }
-
-// Lines share a tax group when their SAC codes and their rates with two
-// decimals match, as their group keys would.
-struct GroupRates {
-    QString sacCode;
-    double gst = 0;
-    double cgst = 0;
-    double sgst = 0;
-
-    static GroupRates of(const OrderItemSummary& line)
-    {
-        const double gst = kobuBillEffectiveGstPercent(line);
-        return {cleanSacCode(line.sac_code), kobuRoundBillMoney(gst),
-                kobuRoundBillMoney(kobuBillEffectiveCgstPercent(line, gst)),
-                kobuRoundBillMoney(kobuBillEffectiveSgstPercent(line, gst))};
-    }
-    bool operator==(const GroupRates&) const = default;
-};
 
 // Positive amounts of the lines on one side of the automatic GST test.
 double positiveChargesTotal(const QList<OrderChargeLine>& charges, bool autoGst)
@@ -104,9 +63,9 @@ double positiveChargesTotal(const QList<OrderChargeLine>& charges, bool autoGst)
     double total = 0;
     for (const OrderChargeLine& charge : charges) {
         if (kobuIsAutoGstCharge(charge) == autoGst && charge.amount > 0)
-            total += charge.amount;
+            total += roundToPaisa(charge.amount);
     }
-    return total;
+    return roundToPaisa(total);
 }
 
 // Each menu item of the lines without stored tax values once, in the
@@ -174,37 +133,32 @@ void prepareLinesForBillTax(QList<OrderItemSummary>& lines, const BillMenuRatesB
 
 double kobuRoundBillMoney(double amount)
 {
-    if (!std::isfinite(amount))
-        return amount;
-    // Qt writes the exact binary value and rounds an exact half up in
-    // magnitude, which is the rule bills are printed with; + 0.0 drops "-0".
-    // Bills round thousands of amounts, so the text is only written for
-    // amounts within a hair of a half cent.
-    if (const std::optional<double> cents = nearestCents(std::fabs(amount)))
-        return (amount < 0 ? -*cents : *cents) / 100 + 0.0;
-    return QString::number(amount, 'f', 2).toDouble() + 0.0;
+    return roundToPaisa(amount);
 }
 
 double billTaxPercentFromSplit(double gstPercent, double splitPercent)
 {
-    const double gst = gstPercent > 0 ? gstPercent : 0;
-    return kobuRoundBillMoney(gst * cleanPercent(splitPercent) / 100);
+    return billSharePercent(gstPercent, splitPercent);
 }
 
 double kobuBillEffectiveGstPercent(const OrderItemSummary& line)
 {
     // A stored 0 is an exempt line; only a missing rate read as 5 on the way in.
-    return cleanPercent(line.gst_percent);
+    return billLineGstPercent(billLineOf(line));
 }
 
 double kobuBillEffectiveCgstPercent(const OrderItemSummary& line, double gstPercent)
 {
-    return effectiveSharePercent(line.cgst_percent, gstPercent);
+    BillLine rates = billLineOf(line);
+    rates.gstPercent = gstPercent;
+    return billLineCgstPercent(rates);
 }
 
 double kobuBillEffectiveSgstPercent(const OrderItemSummary& line, double gstPercent)
 {
-    return effectiveSharePercent(line.sgst_percent, gstPercent);
+    BillLine rates = billLineOf(line);
+    rates.gstPercent = gstPercent;
+    return billLineSgstPercent(rates);
 }
 
 QString kobuBillTaxGroupKey(const OrderItemSummary& line)
@@ -222,67 +176,35 @@ KobuBillTaxBreakdown kobuBuildBillTaxBreakdown(bool gstEnabled, const QList<Orde
 {
     if (!gstEnabled || lines.isEmpty())
         return {};
-
-    // A bill has a few groups: a look along them beats hashing a key.
-    QList<QList<OrderItemSummary>> linesByGroup;
-    QList<GroupRates> groupRates;
-    for (const OrderItemSummary& line : lines) {
-        if (!(lineAmount(line) > 0))
-            continue;
-        const GroupRates rates = GroupRates::of(line);
-        const qsizetype found = groupRates.indexOf(rates);
-        if (found >= 0) {
-            linesByGroup[found].append(line);
-        } else {
-            groupRates.append(rates);
-            linesByGroup.append(QList<OrderItemSummary> {line});
-        }
-    }
-    if (linesByGroup.isEmpty())
+    QList<BillLine> billLines;
+    billLines.reserve(lines.size());
+    for (const OrderItemSummary& line : lines)
+        billLines.append(billLineOf(line));
+    if (std::none_of(billLines.cbegin(), billLines.cend(),
+                     [](const BillLine& line) { return billLineTotal(line.unitPrice, line.quantity) > 0; }))
         return {};
+    const BillTaxFigures figures = billTaxFigures(billLines);
 
     KobuBillTaxBreakdown breakdown;
     breakdown.enabled = true;
-    double taxTotal = 0;
-    double cgstTotal = 0;
-    double sgstTotal = 0;
-    for (const QList<OrderItemSummary>& groupLines : std::as_const(linesByGroup)) {
-        double sum = 0;
-        for (const OrderItemSummary& line : groupLines)
-            sum += lineAmount(line);
-        const double taxable = sum < 0 ? 0 : sum;
-
-        const OrderItemSummary& first = groupLines.first();
-        const double gst = kobuBillEffectiveGstPercent(first);
-        const double cgstPercent = kobuBillEffectiveCgstPercent(first, gst);
-        const double sgstPercent = kobuBillEffectiveSgstPercent(first, gst);
-        const double cgstAmount = kobuRoundBillMoney(taxable * cgstPercent / 100);
-        const double sgstAmount = kobuRoundBillMoney(taxable * sgstPercent / 100);
-        const double tax = kobuRoundBillMoney(cgstAmount + sgstAmount);
-        // An exempt group stays, so its lines still print in the bill's
-        // item tables; a taxed group whose tax rounds to nothing does not.
-        if (!(tax > 0) && gst > 0)
-            continue;
-
+    for (const BillTaxGroupFigures& figured : figures.groups) {
         KobuBillTaxGroup group;
-        group.sacCode = cleanSacCode(first.sac_code);
-        group.gstPercent = gst;
-        group.cgstPercent = cgstPercent;
-        group.sgstPercent = sgstPercent;
-        group.items = groupLines;
-        group.taxableAmount = kobuRoundBillMoney(sum);
-        group.taxAmount = tax;
-        group.cgstAmount = cgstAmount;
-        group.sgstAmount = sgstAmount;
+        group.sacCode = figured.sacCode;
+        group.gstPercent = figured.gstPercent;
+        group.cgstPercent = figured.cgstPercent;
+        group.sgstPercent = figured.sgstPercent;
+        group.items.reserve(figured.lines.size());
+        for (const qsizetype i : figured.lines)
+            group.items.append(lines[i]);
+        group.taxableAmount = figured.taxableAmount;
+        group.taxAmount = figured.taxAmount;
+        group.cgstAmount = figured.cgstAmount;
+        group.sgstAmount = figured.sgstAmount;
         breakdown.groups.append(group);
-
-        taxTotal += tax;
-        cgstTotal += cgstAmount;
-        sgstTotal += sgstAmount;
     }
-    breakdown.totalTax = kobuRoundBillMoney(taxTotal);
-    breakdown.totalCgst = kobuRoundBillMoney(cgstTotal);
-    breakdown.totalSgst = kobuRoundBillMoney(sgstTotal);
+    breakdown.totalTax = figures.totalTax;
+    breakdown.totalCgst = figures.totalCgst;
+    breakdown.totalSgst = figures.totalSgst;
     return breakdown;
 }
 
@@ -294,10 +216,12 @@ QCoro::Task<KobuOrderBillGstSetting> loadOrderBillGstSetting(QString restaurantI
                                            .select(QStringLiteral("gst_enabled, cgst_split_percent, sgst_split_percent"))
                                            .eq(QStringLiteral("restaurant_id"), restaurantId)
                                            .maybeSingle();
-        if (!row || !storedTrue(row->value(QStringLiteral("gst_enabled"))))
+        if (!row)
             co_return kobuDefaultOrderBillGstSetting;
+        // The shares split lines placed with GST that stored none, whether
+        // or not GST is charged today.
         co_return KobuOrderBillGstSetting {
-            true,
+            storedTrue(row->value(QStringLiteral("gst_enabled"))),
             kobuCleanTaxSplitPercent(row->value(QStringLiteral("cgst_split_percent"))),
             kobuCleanTaxSplitPercent(row->value(QStringLiteral("sgst_split_percent"))),
         };
@@ -311,7 +235,7 @@ QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restau
                                                                   QList<OrderItemSummary> lines,
                                                                   KobuOrderBillGstSetting setting)
 {
-    if (!setting.enabled || lines.isEmpty())
+    if (lines.isEmpty())
         co_return lines;
     auto read = readMenuRates(restaurantId, menuItemIdsOf({lines}));
     const BillMenuRatesById menuRates = co_await std::move(read);
@@ -323,8 +247,6 @@ QCoro::Task<QList<QList<OrderItemSummary>>> orderItemListsPreparedForBillTax(QSt
                                                                             QList<QList<OrderItemSummary>> lineLists,
                                                                             KobuOrderBillGstSetting setting)
 {
-    if (!setting.enabled)
-        co_return lineLists;
     const QVariantList menuItemIds = menuItemIdsOf(lineLists);
     BillMenuRatesById menuRates;
     if (!menuItemIds.isEmpty()) {
@@ -348,8 +270,6 @@ QList<QList<OrderItemSummary>> orderItemListsPreparedWithRates(QList<QList<Order
                                                                const BillMenuRatesById& menuRates,
                                                                const KobuOrderBillGstSetting& setting)
 {
-    if (!setting.enabled)
-        return lineLists;
     for (QList<OrderItemSummary>& lines : lineLists)
         prepareLinesForBillTax(lines, menuRates, setting);
     return lineLists;
@@ -374,9 +294,15 @@ double kobuRegularChargesTotal(const QList<OrderChargeLine>& charges)
 double kobuBillBaseTotal(const QList<OrderChargeLine>& charges, double percentDiscountAmount,
                          double flatDiscount, double subtotal)
 {
-    const double base = subtotal + kobuRegularChargesTotal(charges) - percentDiscountAmount - flatDiscount;
-    // Also catches a total that is not a number, which no bill may show.
-    return base > 0 ? base : 0;
+    return billGrandTotal(subtotal, kobuRegularChargesTotal(charges), percentDiscountAmount, flatDiscount, 0);
+}
+
+double kobuStoredBillTotal(double stored, double ofRoundedParts)
+{
+    const double rounded = roundToPaisa(stored);
+    if (rounded == stored || !(std::abs(rounded - ofRoundedParts) < 0.015))
+        return rounded;
+    return ofRoundedParts;
 }
 
 double kobuTaxAwareBillGrandTotal(const QList<OrderChargeLine>& charges,
@@ -388,9 +314,9 @@ double kobuTaxAwareBillGrandTotal(const QList<OrderChargeLine>& charges,
     if (breakdown.hasTax()) {
         const double storedGst = kobuStoredAutoGstChargeTotal(charges);
         const double gst = storedGst > 0 ? storedGst : breakdown.totalTax;
-        return kobuRoundBillMoney(base + gst);
+        return roundToPaisa(base + gst);
     }
-    return storedGrandTotal > 0 ? storedGrandTotal : base;
+    return storedGrandTotal > 0 ? kobuStoredBillTotal(storedGrandTotal, base) : base;
 }
 
 QString kobuTaxBreakupLabel(double cgstPercent, double gstPercent, double sgstPercent)

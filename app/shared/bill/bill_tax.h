@@ -57,13 +57,14 @@ struct KobuBillTaxBreakdown {
 inline constexpr const char* kobuAutoGstChargeId = "kobu-auto-gst";
 inline constexpr const char* kobuAutoGstChargeLabel = "GST Amount";
 
-// The restaurant's setting; a missing or unreadable one is the default.
+// The restaurant's setting: whether GST is charged on orders placed now,
+// and its shares; a missing or unreadable one is the default.
 QCoro::Task<KobuOrderBillGstSetting> loadOrderBillGstSetting(QString restaurantId);
 // The lines with the GST rate and SAC code each stored when it was placed
 // (the menu's current ones only for lines without stored values), and the
-// CGST and SGST rates stored with each line or else split from that rate.
-// Lines are returned unchanged when GST is off; an unreadable menu leaves
-// them as stored.
+// CGST and SGST rates stored with each line or else split from that rate
+// by the setting's shares. An unreadable menu leaves them as stored.
+// Callers prepare the lines of orders placed with GST (orderBilledWithGst).
 QCoro::Task<QList<OrderItemSummary>> orderItemsPreparedForBillTax(QString restaurantId,
                                                                   QList<OrderItemSummary> lines,
                                                                   KobuOrderBillGstSetting setting);
@@ -92,7 +93,7 @@ QList<QList<OrderItemSummary>> orderItemListsPreparedWithRates(QList<QList<Order
                                                                const BillMenuRatesById& menuRates,
                                                                const KobuOrderBillGstSetting& setting);
 
-// Two decimals from the exact binary value; an exact half goes away from zero.
+// To the paisa: roundToPaisa(), half away from zero on the decimal value.
 double kobuRoundBillMoney(double amount);
 
 // The CGST or SGST share of a GST rate, rounded like money.
@@ -109,16 +110,21 @@ QString kobuBillTaxGroupKey(const OrderItemSummary& line);
 KobuBillTaxBreakdown kobuBuildBillTaxBreakdown(bool gstEnabled, const QList<OrderItemSummary>& lines);
 
 bool kobuIsAutoGstCharge(const OrderChargeLine& charge);
-// Sums of the positive amounts, not rounded.
+// Sums of the positive amounts, each to the paisa.
 double kobuStoredAutoGstChargeTotal(const QList<OrderChargeLine>& charges);
 double kobuRegularChargesTotal(const QList<OrderChargeLine>& charges);
 
-// Subtotal plus regular charges less discounts, never below zero.
+// Subtotal plus regular charges less discounts, never below zero; every
+// part to the paisa.
 double kobuBillBaseTotal(const QList<OrderChargeLine>& charges, double percentDiscountAmount,
                          double flatDiscount, double subtotal);
+// A total stored with an order, to the paisa. One stored with a fraction
+// of a paisa (written before every amount was rounded) reads as what its
+// rounded parts add up to, when they come within a paisa of it.
+double kobuStoredBillTotal(double stored, double ofRoundedParts);
 // A bill with tax is recomputed from its parts, counting its GST once (the
 // stored automatic line before the tax computed now); a bill without tax
-// shows its stored grand total.
+// shows its stored grand total (kobuStoredBillTotal).
 double kobuTaxAwareBillGrandTotal(const QList<OrderChargeLine>& charges,
                                   const KobuBillTaxBreakdown& breakdown,
                                   double percentDiscountAmount, double flatDiscount,

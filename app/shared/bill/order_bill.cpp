@@ -1,5 +1,9 @@
 #include "app/shared/bill/order_bill.h"
 
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace kobu {
@@ -40,46 +44,69 @@ bool isOrderBillRecorded(const OrderSummary& order)
     return order.payment_completed || order.isOwnerTabbed();
 }
 
-bool orderBillTaxesLines(const OrderSummary& order, const KobuOrderBillGstSetting& setting)
+bool orderBilledWithGst(const OrderSummary& order, const QList<OrderItemSummary>& lines)
 {
-    // A recorded order without a stored GST line was settled without GST;
-    // switching GST on afterwards does not add tax to it.
-    return setting.enabled && !(isOrderBillRecorded(order) && kobuStoredAutoGstChargeTotal(order.charges) <= 0);
+    // An order that stored its tax as the automatic line was placed with
+    // GST; a recorded one without it was settled without GST. Otherwise a
+    // line that stored its rate (0 % included) was placed with GST on.
+    if (kobuStoredAutoGstChargeTotal(order.charges) > 0)
+        return true;
+    if (isOrderBillRecorded(order))
+        return false;
+    return std::any_of(lines.cbegin(), lines.cend(), [](const OrderItemSummary& line) { return line.tax_stored; });
 }
 
-OrderBill orderBill(const OrderSummary& order, const KobuOrderBillGstSetting& setting,
-                    const QList<OrderItemSummary>& billLines)
+bool orderBilledWithGst(const OrderSummary& order)
+{
+    return orderBilledWithGst(order, order.items);
+}
+
+OrderBill orderBill(const OrderSummary& order, const QList<OrderItemSummary>& billLines)
+{
+    return orderBill(order, billLines, orderBilledWithGst(order, billLines));
+}
+
+OrderBill orderBill(const OrderSummary& order, const QList<OrderItemSummary>& billLines, bool taxesLines)
 {
     const bool recorded = isOrderBillRecorded(order);
     const double storedGst = kobuStoredAutoGstChargeTotal(order.charges);
 
     OrderBill bill;
     bill.lines = billLines;
-    bill.subtotal = order.subtotal;
+    // Every stored amount is read to the paisa: orders written before every
+    // amount was rounded hold fractions of one.
+    bill.subtotal = roundToPaisa(order.subtotal);
     bill.discountPercent = order.discount_percent;
-    bill.percentDiscountAmount = order.discount_percent_amount;
+    bill.percentDiscountAmount = roundToPaisa(order.discount_percent_amount);
     bill.percentDiscountLabel = order.discount_percent_label;
-    bill.flatDiscount = order.flat_discount;
+    bill.flatDiscount = roundToPaisa(order.flat_discount);
     bill.flatDiscountLabel = order.flat_discount_label;
-    bill.storedGrandTotal = order.grand_total;
-    bill.breakdown = kobuBuildBillTaxBreakdown(orderBillTaxesLines(order, setting), billLines);
+    bill.storedGrandTotal = roundToPaisa(order.grand_total);
+    bill.breakdown = kobuBuildBillTaxBreakdown(taxesLines, billLines);
     if (bill.breakdown.hasTax())
         bill.tax = storedGst > 0 ? storedGst : bill.breakdown.totalTax;
 
-    for (const OrderChargeLine& charge : order.charges) {
+    double storedGstShown = 0;
+    for (OrderChargeLine charge : order.charges) {
         if (!(charge.amount > 0))
             continue;
-        if (!kobuIsAutoGstCharge(charge))
+        charge.amount = roundToPaisa(charge.amount);
+        if (!kobuIsAutoGstCharge(charge)) {
             bill.charges << charge;
-        else if (!bill.breakdown.hasTax() && order.grand_total > 0)
+        } else if (!bill.breakdown.hasTax() && order.grand_total > 0) {
             bill.storedGstLines << charge;
+            storedGstShown += charge.amount;
+        }
     }
 
-    if (recorded && order.grand_total > 0)
-        bill.grandTotal = order.grand_total;
+    const double ofParts = billGrandTotal(bill.subtotal, kobuRegularChargesTotal(order.charges), bill.percentDiscountAmount,
+                                          bill.flatDiscount, bill.breakdown.hasTax() ? bill.tax : storedGstShown);
+    // A bill with tax is its parts; a recorded one, or one without tax, is
+    // the total stored with it.
+    if (order.grand_total > 0 && (recorded || !bill.breakdown.hasTax()))
+        bill.grandTotal = kobuStoredBillTotal(order.grand_total, ofParts);
     else
-        bill.grandTotal = kobuTaxAwareBillGrandTotal(order.charges, bill.breakdown, order.discount_percent_amount,
-                                                     order.flat_discount, order.grand_total, order.subtotal);
+        bill.grandTotal = ofParts;
     return bill;
 }
 
@@ -90,7 +117,7 @@ double OrderBill::mainSubtotal() const
     // A merged bill's parts add up as each was billed: its stored GST is
     // theirs, which the tax of its lines taken together can miss by a
     // paisa of rounding.
-    return kobuRoundBillMoney(subtotal + (sumOfBilledParts ? tax : breakdown.totalTax));
+    return roundToPaisa(subtotal + (sumOfBilledParts ? tax : breakdown.totalTax));
 }
 
 QList<BillTotalRow> OrderBill::receiptRows() const
@@ -115,7 +142,7 @@ QList<BillTotalRow> OrderBill::receiptRows() const
         rows << BillTotalRow {Kind::flatDiscount, label.isEmpty() ? QStringLiteral("Discount") : label, flatDiscount};
         shown -= flatDiscount;
     }
-    const double rest = kobuRoundBillMoney(grandTotal - shown);
+    const double rest = roundToPaisa(grandTotal - shown);
     if (isMoney(rest))
         rows << BillTotalRow {Kind::adjustment, QLatin1String(kobuBillAdjustmentLabel), rest};
     rows << BillTotalRow {Kind::grandTotal, QStringLiteral("Grand Total"), grandTotal};
@@ -133,7 +160,7 @@ QList<OrderChargeLine> OrderBill::summaryChargeLines() const
 
 double OrderBill::summaryAdjustment() const
 {
-    const double rest = kobuRoundBillMoney(grandTotal - (subtotal + chargesSum(summaryChargeLines()) -
+    const double rest = roundToPaisa(grandTotal - (subtotal + chargesSum(summaryChargeLines()) -
                                                          percentDiscountAmount - flatDiscount));
     return isMoney(rest) ? rest : 0;
 }
@@ -145,10 +172,12 @@ bool OrderBill::differsFromStored() const
 
 QCoro::Task<OrderBill> loadOrderBill(OrderSummary order, QString restaurantId)
 {
+    if (!orderBilledWithGst(order))
+        co_return orderBill(order, order.items);
     const KobuOrderBillGstSetting setting = co_await loadOrderBillGstSetting(restaurantId);
     auto prepare = orderItemsPreparedForBillTax(restaurantId, order.items, setting);
     const QList<OrderItemSummary> lines = co_await std::move(prepare);
-    co_return orderBill(order, setting, lines);
+    co_return orderBill(order, lines);
 }
 
 QCoro::Task<QList<QList<OrderItemSummary>>> billLinesForMany(QString restaurantId,
@@ -166,14 +195,13 @@ Row billColumnsToRecord(const OrderSummary& order, const OrderBill& bill)
         // The tax the bill adds becomes the order's automatic GST line, as
         // the till stores it.
         QVariantList charges;
-        double chargesTotal = 0;
-        for (const OrderChargeLine& charge : order.charges) {
+        for (OrderChargeLine charge : order.charges) {
+            charge.amount = charge.amount > 0 ? roundToPaisa(charge.amount) : 0.0;
             charges << charge.toJson();
-            chargesTotal += charge.amount > 0 ? charge.amount : 0;
         }
         charges << autoGstLine(bill.tax).toJson();
         columns.insert(QStringLiteral("charges"), charges);
-        columns.insert(QStringLiteral("charges_total"), chargesTotal + bill.tax);
+        columns.insert(QStringLiteral("charges_total"), roundToPaisa(kobuRegularChargesTotal(order.charges) + bill.tax));
     }
     if (!columns.isEmpty() || bill.differsFromStored())
         columns.insert(QStringLiteral("grand_total"), bill.grandTotal);

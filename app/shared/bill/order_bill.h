@@ -11,8 +11,9 @@
 // app/shared/bill: the bill and day rules every tab that shows or counts
 // orders uses (an order's bill, its GST, the orders of a day).
 
-// What an order's bill asks, decided once from the stored order, the
-// restaurant's GST setting and the menu's current tax values. The detail
+// What an order's bill asks, decided once from the stored order and the
+// tax values stored with its lines (the menu's current ones only for lines
+// without). The detail
 // view, the payment, the printed and shared receipts, the UPI code and the
 // closing report all show these figures, so the amount asked is the amount
 // recorded.
@@ -73,14 +74,22 @@ struct OrderBill {
 // record, and the bill adds no tax the order did not store.
 bool isOrderBillRecorded(const OrderSummary& order);
 
-// Whether the bill computes tax from the order's lines under the setting;
-// otherwise its lines change nothing and need not be prepared.
-bool orderBillTaxesLines(const OrderSummary& order, const KobuOrderBillGstSetting& setting);
+// Whether the order's bill carries GST: it was placed with GST (a line
+// stored its rate, 0 % included, or the order stored its tax as the
+// automatic GST line) and was not settled without its GST line. Its bill
+// computes tax from its lines then, and only then, whatever the
+// restaurant's GST setting says today; otherwise its lines change nothing
+// and need not be prepared. lines: the order's own, or as prepared.
+bool orderBilledWithGst(const OrderSummary& order);
+bool orderBilledWithGst(const OrderSummary& order, const QList<OrderItemSummary>& lines);
 
-// The bill of the stored order. billLines are the order's lines prepared
-// for the setting (`orderItemsPreparedForBillTax`).
-OrderBill orderBill(const OrderSummary& order, const KobuOrderBillGstSetting& setting,
-                    const QList<OrderItemSummary>& billLines);
+// The bill of the stored order, every amount to the paisa. billLines are
+// the order's lines prepared for its tax (`orderItemsPreparedForBillTax`);
+// with its charges they say whether it carries GST (orderBilledWithGst).
+OrderBill orderBill(const OrderSummary& order, const QList<OrderItemSummary>& billLines);
+// The same, with whether its lines are taxed said by the caller: a merged
+// bill by its sources, a kitchen ticket never.
+OrderBill orderBill(const OrderSummary& order, const QList<OrderItemSummary>& billLines, bool taxesLines);
 // Reads the restaurant's GST setting and menu rates, then decides the bill.
 QCoro::Task<OrderBill> loadOrderBill(OrderSummary order, QString restaurantId);
 // The lines of many bills prepared with one menu read, list by list.

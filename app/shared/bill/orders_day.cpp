@@ -54,11 +54,12 @@ QString isoUtc(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit,
-                                               DayOrderFields fields)
+namespace {
+
+// The orders read with their lines, the lines of all of them at once.
+QCoro::Task<QList<OrderSummary>> withLines(Query orderQuery, DayOrderFields fields)
 {
     const bool all = fields == DayOrderFields::all;
-    Query orderQuery = dayQuery(QStringLiteral("orders"), all ? kOrderColumns : kBillOrderColumns, restaurantId, interval, limit);
     const ColumnTable orderRows = co_await orderQuery.executeColumns();
     QVariantList ids;
     ids.reserve(orderRows.rowCount);
@@ -75,6 +76,26 @@ QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayIn
         lineRows = co_await lineQuery.executeColumns();
     }
     co_return orderSummariesFromColumns(orderRows, lineRows);
+}
+
+} // namespace
+
+QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit,
+                                               DayOrderFields fields)
+{
+    const bool all = fields == DayOrderFields::all;
+    co_return co_await withLines(dayQuery(QStringLiteral("orders"), all ? kOrderColumns : kBillOrderColumns, restaurantId, interval, limit),
+                                 fields);
+}
+
+QCoro::Task<QList<OrderSummary>> loadOrdersById(QString restaurantId, QVariantList ids, DayOrderFields fields)
+{
+    if (ids.isEmpty())
+        co_return {};
+    const bool all = fields == DayOrderFields::all;
+    Query query = backend().from(QStringLiteral("orders"));
+    query.select(all ? kOrderColumns : kBillOrderColumns).eq(QStringLiteral("restaurant_id"), restaurantId).in(QStringLiteral("id"), ids);
+    co_return co_await withLines(std::move(query), fields);
 }
 
 QCoro::Task<QList<MergedOrderSummary>> loadDayMergedOrders(QString restaurantId, OrdersDayInterval interval, int limit)

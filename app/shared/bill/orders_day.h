@@ -33,6 +33,10 @@ enum class DayOrderFields { all, bill };
 // cannot be read.
 QCoro::Task<QList<OrderSummary>> loadDayOrders(QString restaurantId, OrdersDayInterval interval, int limit,
                                                DayOrderFields fields = DayOrderFields::all);
+// The restaurant's orders with these ids, with their lines, as the store
+// holds them now (in no given order); ids it does not hold are left out.
+QCoro::Task<QList<OrderSummary>> loadOrdersById(QString restaurantId, QVariantList ids,
+                                                DayOrderFields fields = DayOrderFields::all);
 // The merged bills of the same day, newest first, at most `limit`.
 QCoro::Task<QList<MergedOrderSummary>> loadDayMergedOrders(QString restaurantId, OrdersDayInterval interval, int limit);
 

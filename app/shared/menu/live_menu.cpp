@@ -2,6 +2,7 @@
 
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/membership_loss.h"
+#include "app/shared/utils/restaurant_channel.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
 #include "backend/client/realtime.h"
@@ -9,35 +10,6 @@
 #include <functional>
 
 namespace kobu {
-
-namespace {
-
-// The restaurant's channel: any change to its rows in one of tables calls
-// onChange while receiver lives, and changes missed while a server was out
-// of reach call onGap. Null for an empty id.
-RealtimeChannel* subscribeMenuChannel(const QString& namePrefix, const QString& restaurantId, const QStringList& tables,
-                                      const QObject* receiver, std::function<void()> onChange, std::function<void()> onGap)
-{
-    const QString id = restaurantId.trimmed();
-    if (id.isEmpty())
-        return nullptr;
-    RealtimeChannel* channel = backend().channel(namePrefix + id);
-    const auto onEvent = [guard = QPointer<const QObject>(receiver), onChange = std::move(onChange)](const ChangeEvent&) {
-        if (guard)
-            onChange();
-    };
-    const QString filter = QStringLiteral("restaurant_id=eq.") + id;
-    for (const QString& table : tables)
-        channel->onChange(QStringLiteral("*"), table, filter, onEvent);
-    channel->onGap([guard = QPointer<const QObject>(receiver), onGap = std::move(onGap)] {
-        if (guard)
-            onGap();
-    });
-    channel->subscribe();
-    return channel;
-}
-
-} // namespace
 
 quint64 MenuLoads::begin(bool full)
 {
@@ -242,7 +214,7 @@ void LiveMenu::syncChannel()
         m_refreshAfterHold = false;
         return;
     }
-    m_channel = subscribeMenuChannel(m_setup.channelPrefix, m_restaurant.id, m_setup.tables, m_owner,
+    m_channel = subscribeRestaurantChannel(m_setup.channelPrefix, m_restaurant.id, m_setup.tables, m_owner,
                                      [this] { handleChange(); }, [this] { handleGap(); });
 }
 

@@ -22,6 +22,14 @@ QList<OrderItemSummary> mergedLines(const QVariant& stored, const QString& order
     return lines;
 }
 
+// The store keeps a source's time as the time itself, shown here in this
+// terminal's zone; bills merged before that kept the text as shown.
+QString shownSourceTime(const QString& stored)
+{
+    const QDateTime time = QDateTime::fromString(stored, Qt::ISODateWithMs);
+    return time.isValid() ? formatDateTimeStatic(time.toLocalTime()) : stored;
+}
+
 } // namespace
 
 OrderItemSummary mergedLineFromValue(const QVariant& value, int index, const QString& orderId)
@@ -64,7 +72,7 @@ MergedSourceOrderSummary MergedSourceOrderSummary::fromValue(const QVariant& val
         QStringLiteral("Order ") + QString::number(index + 1));
     order.table = stringValue(pick(source, {"table", "reference", "customer_note"}), QStringLiteral("-"));
     order.status = dbStatusToUi(stringValue(pick(source, {"status"})));
-    order.createdAt = stringValue(pick(source, {"createdAt", "created_at"}));
+    order.createdAt = shownSourceTime(stringValue(pick(source, {"createdAt", "created_at"})));
     order.totalAmount = doubleValue(pick(source, {"totalAmount", "total_amount", "grand_total"}));
     order.items = mergedLines(pick(source, {"items"}), order.id);
     order.orderType = dbOrderTypeToUi(stringValue(pick(source, {"orderType", "order_type"})));

@@ -10,7 +10,7 @@ struct MergedSourceOrderSummary {
     QString orderNumber;
     QString table;
     QString status;
-    QString createdAt; // as stored, not parsed
+    QString createdAt; // shown: "dd MMM yyyy, h:mm AP" in local time
     double totalAmount = 0;
     QList<OrderItemSummary> items;
     QString orderType;

@@ -4,6 +4,8 @@
 
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <QHash>
 
@@ -180,7 +182,7 @@ OrderSummary orderFrom(const Row& row, QList<OrderItemSummary> items, const Char
         order.subtotal = storedSubtotal;
     } else {
         for (const OrderItemSummary& item : std::as_const(order.items))
-            order.subtotal += item.unit_price * double(item.quantity);
+            order.subtotal = roundToPaisa(order.subtotal + billLineTotal(item.unit_price, item.quantity));
     }
     return order;
 }
@@ -320,7 +322,7 @@ Row OrderItemSummary::toInsertRow(const QString& restaurantId, const QString& or
         {QStringLiteral("variant_name"), textOrNull(variant_name)},
         {QStringLiteral("unit_price"), unit_price},
         {QStringLiteral("quantity"), quantity},
-        {QStringLiteral("line_total"), unit_price * double(quantity)},
+        {QStringLiteral("line_total"), billLineTotal(unit_price, quantity)},
         {QStringLiteral("sac_code_snapshot"), stored(kobuCleanSacCode(sac_code))},
         {QStringLiteral("gst_percent_snapshot"), stored(kobuCleanGstPercent(gst_percent))},
         {QStringLiteral("cgst_percent_snapshot"), stored(kobuClampPercent(cgst_percent))},

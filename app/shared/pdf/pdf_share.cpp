@@ -98,16 +98,18 @@ QCoro::Task<> cleanupKobuTemporaryPdfs()
 namespace {
 
 // Writes the share file with `write`, shares it as `share` does, and
-// removes it whatever happened; whether it was shared.
-QCoro::Task<bool> shareWrittenPdf(std::function<void(QFile&)> write,
-                                  std::function<QCoro::Task<bool>(QString path, QString shareName)> share, QString fileName)
+// removes it whatever happened; where it went (empty when the service
+// cannot tell), nothing when the user cancelled.
+QCoro::Task<std::optional<QString>> shareWrittenPdf(std::function<void(QFile&)> write,
+                                                    std::function<QCoro::Task<std::optional<QString>>(QString path, QString shareName)> share,
+                                                    QString fileName)
 {
     const QString shareName = kobuPdfShareFileName(fileName);
     co_await cleanupKobuTemporaryPdfs();
     const QString folder = co_await kobuTemporaryPdfDirectory();
 
     QString path;
-    bool shared = false;
+    std::optional<QString> shared;
     std::exception_ptr failure;
     try {
         QFile file;
@@ -121,7 +123,8 @@ QCoro::Task<bool> shareWrittenPdf(std::function<void(QFile&)> write,
     }
     if (!failure) {
         try {
-            shared = co_await share(path, shareName);
+            auto sharing = share(path, shareName);
+            shared = co_await std::move(sharing);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -135,7 +138,7 @@ QCoro::Task<bool> shareWrittenPdf(std::function<void(QFile&)> write,
 
 } // namespace
 
-QCoro::Task<bool> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
+QCoro::Task<std::optional<QString>> shareKobuPdfTemporarilyTelling(QByteArray bytes, QString fileName)
 {
     co_return co_await shareWrittenPdf(
         [&bytes](QFile& file) {
@@ -143,16 +146,34 @@ QCoro::Task<bool> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
                 fail(file.errorString());
         },
         // The file as written is what is shared.
-        [](QString path, QString shareName) -> QCoro::Task<bool> {
-            co_return co_await documentShare().share(readWholeFile(path), shareName);
+        [](QString path, QString shareName) -> QCoro::Task<std::optional<QString>> {
+            auto sharing = documentShare().shareWithLocation(readWholeFile(path), shareName);
+            co_return co_await std::move(sharing);
         },
         fileName);
 }
 
+QCoro::Task<bool> shareKobuPdfTemporarily(QByteArray bytes, QString fileName)
+{
+    auto sharing = shareKobuPdfTemporarilyTelling(std::move(bytes), std::move(fileName));
+    const std::optional<QString> shared = co_await std::move(sharing);
+    co_return shared.has_value();
+}
+
 QCoro::Task<bool> shareKobuPdfFileTemporarily(QString source, QString fileName)
 {
-    co_return co_await shareWrittenPdf([&source](QFile& file) { copyFileContents(source, file); },
-                             [](QString path, QString shareName) { return documentShare().shareFile(path, shareName); }, fileName);
+    auto sharing = shareWrittenPdf(
+        [&source](QFile& file) { copyFileContents(source, file); },
+        [](QString path, QString shareName) -> QCoro::Task<std::optional<QString>> {
+            auto saving = documentShare().shareFile(path, shareName);
+            const bool saved = co_await std::move(saving);
+            if (saved)
+                co_return QString();
+            co_return std::nullopt;
+        },
+        fileName);
+    const std::optional<QString> shared = co_await std::move(sharing);
+    co_return shared.has_value();
 }
 
 } // namespace kobu

@@ -67,7 +67,8 @@ QString cellText(const QString& value)
 PdfElement tableCell(const QString& shown, double size, bool bold, int maxLines, PdfAlign align)
 {
     PdfBox cell;
-    cell.child = text(shown, {size, bold, dark}, maxLines, align);
+    // A cell cut at its last line ends in "…": a cut text never reads as whole.
+    cell.child = pdfElement(PdfText{shown, {size, bold, dark}, maxLines, PdfOverflow::Ellipsis, align});
     cell.fullWidth = true;
     cell.padding = QMarginsF(5, 5, 5, 5);
     cell.alignX = align;

@@ -2,8 +2,8 @@
 
 #include "app/shared/printer/escpos_builders.h"
 #include "app/shared/printer/thermal_logo.h"
-
-#include <QRegularExpression>
+#include "app/shared/utils/order_line_names.h"
+#include "backend/client/bill_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,61 +12,6 @@
 namespace kobu {
 
 namespace {
-
-QString removeTrailing(const QString& text, const QString& pattern)
-{
-    const QRegularExpression trailing(pattern, QRegularExpression::CaseInsensitiveOption);
-    return QString(text).remove(trailing);
-}
-
-bool isAscii(const QString& text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-char asciiLower(QChar c)
-{
-    const char16_t code = c.unicode();
-    return char(code >= u'A' && code <= u'Z' ? code + (u'a' - u'A') : code);
-}
-
-bool endsWithIgnoringAsciiCase(QStringView text, qsizetype end, QStringView suffix)
-{
-    if (end < suffix.size())
-        return false;
-    const qsizetype start = end - suffix.size();
-    for (qsizetype i = 0; i < suffix.size(); ++i) {
-        if (asciiLower(text[start + i]) != asciiLower(suffix[i]))
-            return false;
-    }
-    return true;
-}
-
-// Where `open variant close`, with an optional space around each part,
-// starts when it ends the text; -1 when it does not. Both texts went
-// through simplified(), so a space here can only be one of the optional ones.
-qsizetype trailingVariantStart(QStringView text, QStringView variant, QChar open, std::optional<QChar> close)
-{
-    qsizetype end = text.size();
-    if (close) {
-        if (end < 1 || text[end - 1] != *close)
-            return -1;
-        --end;
-        if (end > 0 && text[end - 1] == QLatin1Char(' '))
-            --end;
-    }
-    if (!endsWithIgnoringAsciiCase(text, end, variant))
-        return -1;
-    qsizetype start = end - variant.size();
-    if (start > 0 && text[start - 1] == QLatin1Char(' '))
-        --start;
-    if (start < 1 || text[start - 1] != open)
-        return -1;
-    --start;
-    if (start > 0 && text[start - 1] == QLatin1Char(' '))
-        --start;
-    return start;
-}
 
 // Name lines, then "Variant: ..." lines, all in the item style; the first
 // name line carries the columns the caller gives.
@@ -99,25 +44,7 @@ QByteArray titleBetweenRules(EscPosGenerator& generator, int width, const QStrin
 
 QString escPosCleanItemName(const OrderItemSummary& item)
 {
-    const QString name = item.item_name.simplified();
-    const QString variant = item.variant_name.simplified();
-    if (variant.isEmpty())
-        return name;
-    if (isAscii(name) && isAscii(variant)) {
-        // Same result as the patterns below without compiling them per item;
-        // they stay for other text, whose case folding is Unicode's.
-        QString cleaned = name;
-        if (const qsizetype dash = trailingVariantStart(cleaned, variant, QLatin1Char('-'), std::nullopt); dash >= 0)
-            cleaned.truncate(dash);
-        if (const qsizetype bracket = trailingVariantStart(cleaned, variant, QLatin1Char('('), QLatin1Char(')')); bracket >= 0)
-            cleaned.truncate(bracket);
-        cleaned = cleaned.trimmed();
-        return cleaned.isEmpty() ? item.item_name.trimmed() : cleaned;
-    }
-    const QString literal = QRegularExpression::escape(variant);
-    QString cleaned = removeTrailing(name, QStringLiteral("\\s*-\\s*") + literal + QStringLiteral("\\s*$"));
-    cleaned = removeTrailing(cleaned, QStringLiteral("\\s*\\(\\s*") + literal + QStringLiteral("\\s*\\)\\s*$")).trimmed();
-    return cleaned.isEmpty() ? item.item_name.trimmed() : cleaned;
+    return orderLineNameWithoutVariant(item.item_name, item.variant_name);
 }
 
 QByteArray escPosReceiptItemBytes(EscPosGenerator& generator, const OrderItemSummary& item, int width)
@@ -134,7 +61,7 @@ QByteArray escPosReceiptItemBytes(EscPosGenerator& generator, const OrderItemSum
     const int quantityB = std::max(1, quantityEnd - nameB);
 
     const QString columns = QString::number(item.quantity).rightJustified(quantityB, QLatin1Char(' ')) +
-                            escPosMoneyText(item.unit_price * double(item.quantity)).rightJustified(priceB, QLatin1Char(' '));
+                            escPosMoneyText(billLineTotal(item.unit_price, item.quantity)).rightJustified(priceB, QLatin1Char(' '));
     return itemBlock(generator, item, nameB, fontB, columns);
 }
 

@@ -206,6 +206,16 @@ QCoro::Task<KobuThermalPrinterRoute> loadActiveThermalPrinterRouteForRestaurant(
     co_return KobuThermalPrinterRoute {mode, *profile};
 }
 
+QCoro::Task<bool> hasActiveThermalPrinterRouteForRestaurant(QString restaurantId)
+{
+    try {
+        co_await loadActiveThermalPrinterRouteForRestaurant(std::move(restaurantId));
+    } catch (const PrintError&) {
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> sendBytesToConfiguredThermalPrinter(QByteArray bytes, QString restaurantId)
 {
     const KobuThermalPrinterRoute route = co_await loadActiveThermalPrinterRouteForRestaurant(restaurantId);

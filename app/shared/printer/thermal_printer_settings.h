@@ -81,6 +81,8 @@ QCoro::Task<std::optional<ThermalPrinterSettings>> loadUsbThermalPrinterSettings
 QCoro::Task<std::optional<ThermalPrinterSettings>> loadNetworkThermalPrinterSettingsForRestaurant(QString restaurantId, QString mode);
 // Throws PrintError when the active mode has no usable profile.
 QCoro::Task<KobuThermalPrinterRoute> loadActiveThermalPrinterRouteForRestaurant(QString restaurantId);
+// Whether this computer has a usable profile on the restaurant's active route.
+QCoro::Task<bool> hasActiveThermalPrinterRouteForRestaurant(QString restaurantId);
 // Sends finished bytes along the restaurant's active route; true or throws.
 QCoro::Task<bool> sendBytesToConfiguredThermalPrinter(QByteArray bytes, QString restaurantId);
 

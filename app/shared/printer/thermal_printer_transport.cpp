@@ -44,6 +44,12 @@ NetworkTarget parseNetworkAddress(const QString& address)
 
 } // namespace
 
+QString networkPrinterDroppedJobMessage()
+{
+    return QStringLiteral("The printer closed the connection before confirming the job; it may be partly printed. Check the "
+                          "paper and print again.");
+}
+
 int NetworkPrintTimeouts::writeMsFor(qsizetype jobBytes) const
 {
     const qint64 total = qint64(writeMs) + qint64(jobBytes) * writeMsPer4Kb / 4096;
@@ -63,6 +69,8 @@ QCoro::Task<bool> sendBytesToNetworkThermalPrinter(QByteArray bytes, ThermalPrin
     } catch (const TcpSendError& error) {
         if (error.kind() == TcpSendError::Kind::TimedOut)
             throw PrintError(timedOutMessage);
+        if (error.kind() == TcpSendError::Kind::Dropped)
+            throw PrintError(networkPrinterDroppedJobMessage());
         throw PrintError(QStringLiteral("Could not reach %1:%2. Check the printer power, network, IP address, and port. %3")
                              .arg(target.host, target.portText, error.reason()));
     }

@@ -24,6 +24,11 @@ struct NetworkPrintTimeouts {
     int writeMsFor(qsizetype jobBytes) const;
 };
 
+// What a printer that took the connection and then dropped it before
+// keeping the job is reported as: it was reached, and part of the job may
+// have printed.
+QString networkPrinterDroppedJobMessage();
+
 // Writes the bytes to "host:port" (port 9100 when none) over one raw TCP
 // connection; true, or throws PrintError.
 QCoro::Task<bool> sendBytesToNetworkThermalPrinter(QByteArray bytes, ThermalPrinterSettings profile,

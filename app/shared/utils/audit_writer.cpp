@@ -71,6 +71,7 @@ const QHash<QString, QString>& auditLabels()
         {QStringLiteral("stock.item.hsn_changed"), QStringLiteral("Stock Item HSN Changed")},
         {QStringLiteral("stock.item.gst_changed"), QStringLiteral("Stock Item GST Changed")},
         {QStringLiteral("order.owner_tabbed"), QStringLiteral("Owner Tab Marked")},
+        {QStringLiteral("order.owner_tab_removed"), QStringLiteral("Owner Tab Removed")},
         {QStringLiteral("tavin.staff.created"), QStringLiteral("Workforce Staff Added")},
         {QStringLiteral("tavin.staff.updated"), QStringLiteral("Workforce Staff Updated")},
         {QStringLiteral("tavin.staff.deleted"), QStringLiteral("Workforce Staff Deleted")},

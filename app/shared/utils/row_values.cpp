@@ -1,5 +1,7 @@
 #include "app/shared/utils/row_values.h"
 
+#include "backend/client/money.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,23 +152,6 @@ QString stripTrailingZeros(QString text)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
-}
-
-double roundedTo(double x, int decimals)
-{
-    // A value already on the grid (5, 18, 2.5) is that grid step over the
-    // scale, which is what its text reads back as; reports clean thousands
-    // of such rates and the text round trip cost them most of their time.
-    // Far below 2^53 the product is within a tiny part of a step of the
-    // exact one, so it cannot sit near a rounding boundary.
-    static constexpr double scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (decimals >= 0 && decimals < int(std::size(scales))) {
-        const double scale = scales[decimals];
-        const double steps = x * scale;
-        if (std::abs(steps) < 1099511627776.0 && steps == std::nearbyint(steps))
-            return steps / scale;
-    }
-    return QString::number(x, 'f', decimals).toDouble();
 }
 
 QString fixed(double x, int decimals)
@@ -420,7 +405,7 @@ double kobuClampPercent(const QVariant& value, double fallback)
         return 0;
     if (x > 100)
         return 100;
-    return roundedTo(x, 2);
+    return roundToPaisa(x);
 }
 
 double kobuCleanGstPercent(const QVariant& value)
@@ -480,26 +465,32 @@ QString kobuPercentDisplayText(double percent)
 
 // ---- Money and quantities ---------------------------------------------------
 
+namespace {
+
+// Rupees to the paisa: whole ones without decimals, else with two.
+QString moneyDigits(double amount, const QLocale& locale)
+{
+    const double paisa = amount > 0 ? roundToPaisa(amount) : 0.0;
+    return locale.toString(paisa, 'f', isWhole(paisa) ? 0 : 2);
+}
+
+} // namespace
+
 QString formatCurrency(double amount)
 {
     // No amount at all is never shown as another one.
     if (!std::isfinite(amount))
         return QStringLiteral("INR ") + realText(amount);
-    if (amount < 0)
-        amount = 0;
-    QString text = usLocale().toString(amount, 'f', 3);
-    text = stripTrailingZeros(text);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return QStringLiteral("INR ") + text;
+    return QStringLiteral("INR ") + moneyDigits(amount, usLocale());
 }
 
 QString formatSignedCurrency(double amount)
 {
     if (!std::isfinite(amount))
         return formatCurrency(0);
-    const QString text = formatCurrency(std::fabs(amount));
-    return amount < 0 ? QStringLiteral("-") + text : text;
+    const double paisa = roundToPaisa(amount);
+    const QString text = formatCurrency(std::fabs(paisa));
+    return paisa < 0 ? QStringLiteral("-") + text : text;
 }
 
 QString formatIndianNumber(double value)
@@ -512,8 +503,16 @@ QString formatIndianNumber(double value)
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
+QString formatIndianMoney(double amount)
+{
+    if (!std::isfinite(amount))
+        return realText(amount);
+    return moneyDigits(amount, QLocale(QLocale::English, QLocale::India));
+}
+
 QString moneyInputText(double amount)
 {
+    amount = roundToPaisa(amount);
     if (!std::isfinite(amount) || amount <= 0)
         return QString();
     return fixed(amount, isWhole(amount) ? 0 : 2);

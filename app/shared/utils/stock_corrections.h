@@ -5,21 +5,40 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 // A wrong ledger entry is never changed: a correction entry names it
 // (`corrects_movement_id`) and moves the stock by the difference. Every
-// purchase total (the stock reports, the payout, the GST report) counts
-// what of a purchase still stands: nothing after "Reverse full entry", the
-// corrected share after a corrected quantity. The entries stay listed as
-// they are.
+// figure made of hand-made entries (purchases, reductions, wastage and
+// counts, in the stock reports, the payout, the sales report and the GST
+// report) counts what of an entry still stands: nothing after "Reverse full
+// entry", the corrected share after a corrected quantity. The entries stay
+// listed as they are.
 namespace kobu {
 
-// What one correction takes out of an entry's value (negative) or adds:
-// the value in proportion to the stock it moved; all of it when it undoes
-// the entry.
-double stockCorrectionValue(double entryValue, double entryEffect, double correctionEffect);
+// Stock bought, wherever purchases are totalled (stock reports, payout, GST
+// input side): entries of type "purchase", as stored, not of a Velor
+// source. Opening stock and stock added any other way are no purchase.
+bool isStockPurchaseMovement(const QString& movementType, const QString& sourceType);
+
+// What of an entry still stands after its corrections: the stock it brought
+// in (a purchase, an addition, an opening) or took out (a reduction,
+// wastage, a count), and its value in proportion.
+struct StockEntryStanding {
+    double quantity = 0;
+    double value = 0;
+};
+// entryValue is what the entry was worth as entered; correctionUnitCost
+// prices what a count takes out only once corrected (a count that raised
+// the stock took nothing out and was worth nothing).
+StockEntryStanding stockEntryStanding(const QString& entryType, double entryEffect, double entryValue, double correctionEffect,
+                                      double correctionUnitCost = 0);
+// The part of the entry's value a correction takes out (negative) or adds,
+// to the paisa: all of it when it undoes the entry.
+double stockCorrectionValue(const QString& entryType, double entryValue, double entryEffect, double correctionEffect,
+                            double correctionUnitCost = 0);
 // A ledger row's effect on the stock: new_quantity - previous_quantity.
 double stockRowEffect(const Row& row);
 // The entry a correction row names; empty for any other row.
@@ -45,14 +64,24 @@ public:
             addEntry(entry);
     }
 
-    bool isEmpty() const { return m_effects.isEmpty(); }
-    // The value of the entry that still stands after its corrections.
-    double standingValue(const QString& entryId, double entryEffect, double entryValue) const;
+    bool isEmpty() const { return m_found.isEmpty(); }
+    bool corrects(const QString& entryId) const { return m_found.contains(entryId.trimmed()); }
+    // What of the entry stands after its corrections; an entry no
+    // correction names stands whole.
+    StockEntryStanding standing(const QString& entryId, const QString& entryType, double entryEffect, double entryValue) const;
+    double standingValue(const QString& entryId, const QString& entryType, double entryEffect, double entryValue) const
+    {
+        return standing(entryId, entryType, entryEffect, entryValue).value;
+    }
 
 private:
-    void add(const QString& correctedId, double effect);
+    struct Found {
+        double effect = 0;
+        double unitCost = 0;
+    };
+    void add(const QString& correctedId, double effect, double unitCost);
 
-    QHash<QString, double> m_effects;
+    QHash<QString, Found> m_found;
 };
 
 // The restaurant's corrections entered at or after the instant, oldest
@@ -60,5 +89,8 @@ private:
 // in pages. A report adds them to those of its period, so a purchase
 // reversed after the period's end no longer counts in it.
 QCoro::Task<Rows> readStockCorrectionsFrom(QString restaurantId, QString fromUtcIso, QString columns);
+// The restaurant's ledger entries with those ids, with the given columns
+// (which hold `id`), read in batches; an id of no entry gives none.
+QCoro::Task<Rows> readStockEntriesById(QString restaurantId, QStringList ids, QString columns);
 
 } // namespace kobu

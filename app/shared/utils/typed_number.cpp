@@ -83,6 +83,10 @@ std::optional<double> readTypedNumber(const QString& text, const TypedNumberFiel
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     if (field.wholeNumber && !digits.match(*plain).hasMatch())
         return std::nullopt;
+    // "1e3" is no price anybody types: an exponent is refused, not read as 1000.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!decimal.match(*plain).hasMatch())
+        return std::nullopt;
     const std::optional<double> number = typedFiniteNumber(*plain);
     if (!number)
         return std::nullopt;

@@ -6,9 +6,9 @@
 #include <optional>
 
 // How every form reads a number typed into one of its fields. Typed text is
-// refused, never guessed: a plain decimal number (optional sign, point and
-// exponent; no currency, words or spaces inside), finite and within the
-// field's range. An empty field stands for the field's own value, or is
+// refused, never guessed: a plain decimal number as people write one
+// (optional sign and decimal point; no exponent, currency, words or spaces
+// inside), within the field's range. An empty field stands for the field's own value, or is
 // refused when it has none. The form shows its message and saves nothing.
 namespace kobu {
 
@@ -38,6 +38,13 @@ struct TypedNumberField {
 };
 
 std::optional<double> readTypedNumber(const QString& text, const TypedNumberField& field);
+
+// A typed value a form refused: the field (by the object name its view
+// gives it) and why, so the view shows the message at that field.
+struct TypedFieldRefusal {
+    QString field;
+    QString message;
+};
 
 // A typed admin passcode: exactly four digits 0-9 (spaces around ignored);
 // other text is refused, never cut or filtered down to four digits.

@@ -1,5 +1,8 @@
 #include "app/shared/widgets/character_limit.h"
 
+#include "app/shared/utils/single_line_text.h"
+#include "backend/client/text_limits.h"
+
 #include <QLineEdit>
 #include <QValidator>
 
@@ -8,16 +11,6 @@
 namespace kobu {
 
 namespace {
-
-qsizetype codePoints(const QString& text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()))
-            ++count;
-    }
-    return count;
-}
 
 // The first max code points, never half of a surrogate pair.
 QString firstCodePoints(const QString& text, qsizetype max)
@@ -32,9 +25,10 @@ QString firstCodePoints(const QString& text, qsizetype max)
 
 class CharacterLimit : public QValidator {
 public:
-    CharacterLimit(int max, QLineEdit* field)
+    CharacterLimit(int max, bool nameLine, QLineEdit* field)
         : QValidator(field)
         , m_max(max)
+        , m_nameLine(nameLine)
         , m_accepted(field->text())
     {
         // The field shows the edited text while it asks: the text before
@@ -44,10 +38,16 @@ public:
 
     State validate(QString& input, int& position) const override
     {
-        if (codePoints(input) <= m_max)
+        if (m_nameLine && holdsControlCharacters(input)) {
+            // The cursor stays after what was typed or pasted.
+            position -= int(std::count_if(input.cbegin(), input.cbegin() + std::clamp(position, 0, int(input.size())),
+                                          isControlCharacter));
+            input = withoutControlCharacters(input);
+        }
+        if (textCharacters(input) <= m_max)
             return Acceptable;
         // A full field takes nothing more; a paste is cut to fit.
-        if (codePoints(m_accepted) >= m_max)
+        if (textCharacters(m_accepted) >= m_max)
             return Invalid;
         input = firstCodePoints(input, m_max);
         position = std::min(position, int(input.size()));
@@ -56,6 +56,7 @@ public:
 
 private:
     int m_max;
+    bool m_nameLine;
     QString m_accepted;
 };
 
@@ -65,7 +66,13 @@ void limitCharacters(QLineEdit* field, int maxCharacters)
 {
     // No UTF-16 cap of its own: the validator counts.
     field->setMaxLength(32767);
-    field->setValidator(new CharacterLimit(maxCharacters, field));
+    field->setValidator(new CharacterLimit(maxCharacters, false, field));
+}
+
+void keepNameLine(QLineEdit* field, int maxCharacters)
+{
+    field->setMaxLength(32767);
+    field->setValidator(new CharacterLimit(maxCharacters, true, field));
 }
 
 } // namespace kobu

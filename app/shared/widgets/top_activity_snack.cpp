@@ -4,6 +4,7 @@
 #include "app/shared/widgets/themed_widget.h"
 #include "platform/clock.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -116,8 +117,21 @@ void KobuTopActivityNotice::relayout()
 
 bool KobuTopActivityNotice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    QWidget* window = parentWidget();
+    if (watched == window && event->type() == QEvent::Resize)
         relayout();
+    // A dialog that closes right after its message hands the message to the
+    // window behind it, where the user is again.
+    if (watched == window && event->type() == QEvent::Hide && window->parentWidget()) {
+        QWidget* behind = window->parentWidget()->window();
+        if (behind && behind != window && behind->isVisible()) {
+            window->removeEventFilter(this);
+            setParent(behind);
+            behind->installEventFilter(this);
+            relayout();
+            show();
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -159,12 +173,26 @@ void hideKobuTopActivitySnack()
     currentNotice() = nullptr;
 }
 
+// The window the user is in: a dialog open over the context's window hides
+// a notice drawn behind it, so the notice goes on the dialog.
+static QWidget* windowInFront(QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == window || !modal->isVisible())
+        return window;
+    for (QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner->window() == window)
+            return modal;
+    }
+    return window;
+}
+
 void showKobuTopActivitySnack(QWidget* context, const QString& message,
     const std::optional<QColor>& backgroundColor, bool isError)
 {
     if (!context || !context->isVisible())
         return;
-    QWidget* window = context->window();
+    QWidget* window = windowInFront(context->window());
     hideKobuTopActivitySnack();
     auto* notice = new KobuTopActivityNotice(window, message, kobuTopActivitySnackColor(backgroundColor, isError));
     notice->show();

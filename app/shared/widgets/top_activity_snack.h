@@ -18,9 +18,10 @@ constexpr int kKobuTopActivitySnackMs = 3000;
 // both themes.
 QColor kobuTopActivitySnackColor(const std::optional<QColor>& backgroundColor, bool isError);
 
-// Shows a short notice at the top centre of the context's window for three
-// seconds, replacing any notice on screen. Nothing is shown when the
-// context is gone or no longer shown.
+// Shows a short notice at the top centre of the context's window (of the
+// dialog open over it, where the user is) for three seconds, replacing any
+// notice on screen. Nothing is shown when the context is gone or no longer
+// shown.
 void showKobuTopActivitySnack(QWidget* context, const QString& message,
     const std::optional<QColor>& backgroundColor = std::nullopt, bool isError = false);
 void hideKobuTopActivitySnack();

@@ -68,11 +68,13 @@ TEST_F(ColumnRulesTest, OrderUpdatesFollowTheRoleAndTheStage)
         {"cook", "pending", false, false, {{"status", "cancelled"}}, Outcome::Refused},
         {"cook", "preparing", false, false, {{"grand_total", 1.0}}, Outcome::Refused},
         {"manager", "ready", false, false, {{"status", "served"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Allowed},
-        {"admin", "served", false, false, {{"subtotal", 50.0}, {"grand_total", 50.0}, {"payment_completed", false}}, Outcome::Allowed},
+        // Bill figures as the bill rule makes them of the order (it has no lines).
+        {"admin", "served", false, false, {{"subtotal", 0.0}, {"grand_total", 0.0}, {"payment_completed", false}}, Outcome::Allowed},
         {"manager", "served", true, false, {{"payment_completed", true}, {"payment_status", "paid"}}, Outcome::Allowed},
-        // Owner tabs: managers only, and not once paid.
-        {"manager", "served", true, false, {{"status", "tabbed"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Allowed},
-        {"manager", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Allowed},
+        // Owner tabs: only through the owner-tab action, which writes the
+        // owner's ledger row with the order.
+        {"manager", "served", true, false, {{"status", "tabbed"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Refused},
+        {"manager", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},
         {"admin", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},
         {"platform admin", "ready", false, false, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},
         {"manager", "served", true, true, {{"status", "tabbed"}, {"order_completed", true}}, Outcome::Refused},
@@ -82,7 +84,7 @@ TEST_F(ColumnRulesTest, OrderUpdatesFollowTheRoleAndTheStage)
         {"admin", "tabbed", true, false, {{"status", "served"}}, Outcome::Refused},
         {"admin", "served", true, false, {{"status", "pending"}}, Outcome::Refused},
         {"admin", "cancelled", false, false, {{"order_completed", true}}, Outcome::Refused},
-        {"platform admin", "pending", false, false, {{"status", "accepted"}, {"grand_total", 10.0}}, Outcome::Allowed},
+        {"platform admin", "pending", false, false, {{"status", "accepted"}, {"grand_total", 0.0}}, Outcome::Allowed},
     };
     for (const Case& c : cases) {
         const QString label = QStringLiteral("%1: %2 -> %3").arg(QString::fromLatin1(c.role), QString::fromLatin1(c.status),

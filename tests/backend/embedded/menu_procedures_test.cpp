@@ -433,13 +433,16 @@ TEST_F(MenuProceduresTest, CsvReplaceRetiresTheRegularMenuAndKeepsTheInHouseOne)
     EXPECT_EQ(answer.value("kept_as_deleted").toLongLong(), 1);
     EXPECT_EQ(answer.value("created_categories").toList().size(), 1); // Mains again, new
 
-    EXPECT_TRUE(stored("menu_categories", mains).isEmpty());
+    // Mains stays, retired, for the items whose history names it; the
+    // empty category goes.
+    EXPECT_FALSE(stored("menu_categories", mains).isEmpty());
+    EXPECT_FALSE(stored("menu_categories", mains).value("is_active").toBool());
     EXPECT_TRUE(stored("menu_categories", empty).isEmpty());
     EXPECT_FALSE(stored("menu_categories", house).isEmpty());
     EXPECT_EQ(stored("menu_items", wifi).value("category_id").toString(), house);
     EXPECT_EQ(stored("menu_items", parking).value("category_id").toString(), house);
     EXPECT_TRUE(stored("menu_items", parking).value("is_active").toBool());
-    EXPECT_EQ(stored("menu_items", retired).value("category_id").toString(), house);
+    EXPECT_EQ(stored("menu_items", retired).value("category_id").toString(), mains);
     EXPECT_TRUE(stored("menu_items", unsold).isEmpty());
     EXPECT_TRUE(stored("menu_inventory_recipes", unsoldLine).isEmpty());
     EXPECT_TRUE(await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("menu_item_id"), unsold).execute()).isEmpty());
@@ -447,6 +450,7 @@ TEST_F(MenuProceduresTest, CsvReplaceRetiresTheRegularMenuAndKeepsTheInHouseOne)
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_FALSE(kept.value("is_active").toBool());
     EXPECT_FALSE(kept.value("deleted_at").isNull());
+    EXPECT_EQ(kept.value("category_id").toString(), mains);
     EXPECT_FALSE(stored("menu_inventory_recipes", soldLine).value("is_active").toBool());
     EXPECT_FALSE(stored("menu_items", foreign).isEmpty());
 
@@ -456,6 +460,15 @@ TEST_F(MenuProceduresTest, CsvReplaceRetiresTheRegularMenuAndKeepsTheInHouseOne)
         names << row.toMap().value("name").toString();
     names.sort();
     EXPECT_EQ(names, (QStringList{"Masala Dosa", "Parking", "Wifi"}));
+    // The menu shows the new Mains only.
+    QStringList shown;
+    for (const Row& row : await(service(QStringLiteral("menu_categories"))
+                                    .eq(QStringLiteral("restaurant_id"), restaurant)
+                                    .eq(QStringLiteral("is_active"), true)
+                                    .execute()))
+        shown << row.value("name").toString();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"In house facilities", "Mains"}));
 }
 
 TEST_F(MenuProceduresTest, CsvReplaceThatFailsHalfWayLeavesTheOldMenuWhole)

@@ -101,7 +101,8 @@ TEST_F(OrderBooksTest, ANewOrderStartsOpenUnpaidAndAtTheStoresTime)
         {"completed while pending", "manager", with({{"order_completed", true}}), opened},
         {"with a completion time", "waiter", with({{"completed_at", now.toString(Qt::ISODateWithMs)}}), opened},
         {"marked paid", "waiter", with({{"payment_status", "paid"}}), opened},
-        {"a total below nothing", "waiter", with({{"grand_total", -252.0}}), check("orders_grand_total_not_negative")},
+        // The store figures a new order itself: a total sent counts for nothing.
+        {"a total below nothing", "waiter", with({{"grand_total", -252.0}}), {}},
         {"a discount below nothing", "manager", with({{"flat_discount", -100.0}}), check("orders_flat_discount_not_negative")},
         {"a charge below nothing", "waiter",
          with({{"charges", QVariantList{QVariantMap{{"id", "tip"}, {"label", "Tip"}, {"amount", -1000000.0}}}}}),
@@ -133,7 +134,8 @@ TEST_F(OrderBooksTest, ANewOrderStartsOpenUnpaidAndAtTheStoresTime)
         EXPECT_EQ(order.value("status"), QStringLiteral("pending"));
         EXPECT_EQ(order.value("payment_completed"), QVariant(false));
         EXPECT_EQ(order.value("order_completed"), QVariant(false));
-        EXPECT_DOUBLE_EQ(order.value("grand_total").toDouble(), 252.0);
+        // No lines yet: nothing to pay (its lines bring its figures).
+        EXPECT_DOUBLE_EQ(order.value("grand_total").toDouble(), 0.0);
         // The store's time, whatever the terminal's clock said.
         const QDateTime placed = QDateTime::fromString(order.value("created_at").toString(), Qt::ISODateWithMs);
         EXPECT_LE(std::abs(placed.secsTo(QDateTime::currentDateTimeUtc())), 60) << order.value("created_at").toString().toStdString();
@@ -292,9 +294,9 @@ TEST_F(OrderBooksTest, NoAmountOrStockIsNegativeOrNoNumber)
     const QString large = seedOne(QStringLiteral("menu_variants"), {{"restaurant_id", restaurant}, {"menu_item_id", dosa}, {"name", "Large"}, {"price", 80.0}})
                               .value("id")
                               .toString();
-    const auto line = [&](double price, double total) {
-        return Row{{"restaurant_id", restaurant}, {"order_id", order}, {"item_name", "Dosa"}, {"unit_price", price}, {"quantity", 2}, {"line_total", total}};
-    };
+    const QString water = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Water"}, {"base_price", 0.0}})
+                              .value("id")
+                              .toString();
     const auto charge = [](const QVariant& amount) {
         QVariantMap entry{{"id", "c1"}, {"label", "Service"}};
         if (amount.isValid())
@@ -311,8 +313,6 @@ TEST_F(OrderBooksTest, NoAmountOrStockIsNegativeOrNoNumber)
         QString says; // empty: written
     };
     const Case cases[] = {
-        {"a line priced below nothing", [&] { return insert("order_items", line(-50, 0)); }, check("order_items_unit_price_not_negative")},
-        {"a line's total below nothing", [&] { return insert("order_items", line(50, -100)); }, check("order_items_line_total_not_negative")},
         {"a dish priced below nothing", [&] { return update("menu_items", dosa, {{"base_price", -1.0}}); }, check("menu_items_base_price_not_negative")},
         {"a variant priced below nothing", [&] { return update("menu_variants", large, {{"price", -80.0}}); },
          check("menu_variants_price_not_negative")},
@@ -327,15 +327,18 @@ TEST_F(OrderBooksTest, NoAmountOrStockIsNegativeOrNoNumber)
         {"a charge of the text -5", [&] { return update("orders", order, charge(QStringLiteral("-5"))); }, check("orders_charges_amounts")},
         {"a charge of yes", [&] { return update("orders", order, charge(true)); }, check("orders_charges_amounts")},
         {"charges counted below nothing", [&] { return update("orders", order, {{"charges_total", -1000000.0}}); },
-         check("orders_charges_total_not_negative")},
+         QStringLiteral("An order's charges total is what its lines, charges and discounts come to: 0.00.")},
         {"a delivery charge below nothing",
          [&] { return insert("restaurant_order_settings", {{"restaurant_id", restaurant}, {"delivery_charge", -40.0}}); },
          check("restaurant_order_settings_delivery_charge_not_negative")},
-        {"a free line", [&] { return insert("order_items", line(0, 0)); }, {}},
+        {"a free line", [&] {
+             return insert("order_items", {{"restaurant_id", restaurant}, {"order_id", order}, {"menu_item_id", water}, {"item_name", "Water"}, {"quantity", 2}});
+         }, {}},
         {"a dish sold out", [&] { return update("menu_items", dosa, {{"stock_count", 0}}); }, {}},
         {"a charge of the text 12.5", [&] { return update("orders", order, charge(QStringLiteral("12.5"))); }, {}},
         {"a charge of nothing", [&] { return update("orders", order, charge(0.0)); }, {}},
-        {"a charge without an amount", [&] { return update("orders", order, charge(QVariant())); }, {}},
+        {"a charge without an amount", [&] { return update("orders", order, charge(QVariant())); },
+         QStringLiteral("Each charge of an order needs an amount.")},
     };
     actAs(members.value(QStringLiteral("manager")));
     for (const Case& c : cases) {
@@ -362,7 +365,8 @@ TEST_F(OrderBooksTest, NoAmountOrStockIsNegativeOrNoNumber)
     actAs({});
     const QVariantList charges = stored(QStringLiteral("orders"), order).value("charges").toList();
     ASSERT_EQ(charges.size(), 1);
-    EXPECT_FALSE(charges.first().toMap().contains(QStringLiteral("amount")));
+    ASSERT_TRUE(charges.first().toMap().contains(QStringLiteral("amount")));
+    EXPECT_EQ(charges.first().toMap().value(QStringLiteral("amount")).toDouble(), 0.0);
 }
 
 // An order put on an owner's tab could then be cancelled with the passcode
@@ -420,11 +424,12 @@ TEST_F(OrderBooksTest, ACancelledOrderLeavesItsOwnersTab)
     EXPECT_EQ(was.value("owner_id"), owner);
     EXPECT_DOUBLE_EQ(was.value("tab_total").toDouble(), 120.0);
 
-    // Nor does a write of the ledger row put it back on the tab.
+    // Nor does a write of the ledger row put it back on the tab: only the
+    // owner-tab action writes one.
     const Rows entry{{{"restaurant_id", restaurant}, {"order_id", sentBack}, {"owner_id", owner}, {"order_number", "2"},
                       {"tab_total", 120.0}, {"item_count", 1}}};
     EXPECT_EQ(refusalOf(backend().from(QStringLiteral("kobu_owner_tabs")).upsert(entry, QStringLiteral("restaurant_id,order_id"))),
-              QStringLiteral("This order is cancelled; it cannot go on an owner tab."));
+              QStringLiteral("new row violates row-level security policy for table \"kobu_owner_tabs\""));
     EXPECT_EQ(tabbed(), QStringList{"1"});
 
     // A cancel of an order on no tab says nothing of tabs.

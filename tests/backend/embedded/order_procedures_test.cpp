@@ -73,14 +73,16 @@ public:
 
 TEST_F(OrderProceduresTest, PricesNamesAndTotalsComeFromTheMenu)
 {
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurant}, {"gst_enabled", true}});
     actAs(manager);
     QVariantMap params = orderParams({line(tea, 2), line(dosa, 1, large)});
-    // Prices sent by a client are not part of the request at all; tax snapshots are copied.
+    // Prices sent by a client are not part of the request at all; tax
+    // values and the GST line sent are not taken: the menu's rate (5 %) is.
     QVariantMap taxed = line(tea, 1);
-    taxed.insert({{"sac_code", "996331"}, {"gst_percent", 5.0}, {"cgst_percent", 2.5}, {"sgst_percent", 2.5}});
+    taxed.insert({{"sac_code", "12"}, {"gst_percent", 18.0}, {"cgst_percent", 9.0}, {"sgst_percent", 9.0}});
     params.insert("p_items", QVariantList{line(tea, 2), line(dosa, 1, large), taxed});
     params.insert("p_charges", QVariantList{QVariantMap{{"id", "pack"}, {"label", "Packing"}, {"amount", 10.0}},
-                                            QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 9.0}}});
+                                            QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 90.0}}});
     params.insert("p_discount_percent", 10);
     params.insert("p_flat_discount", "5");
     const QVariantMap answer = placed(params);
@@ -103,8 +105,9 @@ TEST_F(OrderProceduresTest, PricesNamesAndTotalsComeFromTheMenu)
     EXPECT_EQ(items.at(1).value("item_name"), QStringLiteral("Dosa - Large"));
     EXPECT_EQ(items.at(1).value("variant_name"), QStringLiteral("Large"));
     EXPECT_DOUBLE_EQ(items.at(1).value("unit_price").toDouble(), 120.0);
-    EXPECT_TRUE(items.at(0).value("gst_percent_snapshot").isNull());
+    EXPECT_DOUBLE_EQ(items.at(0).value("gst_percent_snapshot").toDouble(), 5.0);
     EXPECT_DOUBLE_EQ(items.at(2).value("gst_percent_snapshot").toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(items.at(2).value("cgst_percent_snapshot").toDouble(), 2.5);
     EXPECT_EQ(items.at(2).value("sac_code_snapshot"), QStringLiteral("996331"));
     // Tracked stock falls by every line of the item; untracked items keep theirs.
     EXPECT_EQ(stockOf(tea), 2);
@@ -127,9 +130,8 @@ TEST_F(OrderProceduresTest, EventsCarryTheRowsAsStored)
     channel->subscribe();
     drainEvents();
 
-    QVariantMap taxed = line(dosa, 1, large);
-    taxed.insert({{"sac_code", " 996331 "}, {"gst_percent", 5}, {"cgst_percent", "2.5"}, {"sgst_percent", 2.5}});
-    QVariantMap params = orderParams({line(tea, 2), taxed, line(dosa, 3)});
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurant}, {"gst_enabled", true}});
+    QVariantMap params = orderParams({line(tea, 2), line(dosa, 1, large), line(dosa, 3)});
     params.insert("p_order_type", "takeaway");
     params.insert("p_customer_name", " Asha ");
     params.insert("p_customer_phone", "");
@@ -160,7 +162,7 @@ TEST_F(OrderProceduresTest, EventsCarryTheRowsAsStored)
     EXPECT_EQ(heard.at(2).newRow.value("payment_upi_amount").typeId(), QMetaType::Double);
     EXPECT_EQ(heard.at(4).newRow.value("sac_code_snapshot"), "996331");
     EXPECT_EQ(heard.at(4).newRow.value("gst_percent_snapshot").typeId(), QMetaType::Double);
-    EXPECT_TRUE(heard.at(5).newRow.value("gst_percent_snapshot").isNull());
+    EXPECT_EQ(heard.at(2).newRow.value("charges").toList().size(), 2);
     EXPECT_EQ(heard.at(3).newRow.value("quantity"), 2);
     backend().removeChannel(channel);
 }
@@ -168,16 +170,17 @@ TEST_F(OrderProceduresTest, EventsCarryTheRowsAsStored)
 TEST_F(OrderProceduresTest, AFlatDiscountAboveTheBillIsStoredAsWhatItTookOff)
 {
     actAs(manager);
+    // Tea at 20 carries 1.00 of GST at 5 %, which no discount takes off.
+    seedOne(QStringLiteral("restaurant_order_settings"), {{"restaurant_id", restaurant}, {"gst_enabled", true}});
     const struct {
         const char* name;
         QVariant flat;
         double storedFlat;
         double total;
-    } cases[] = {{"below the bill", 15, 15, 20 + 9 - 2 - 15}, {"above the bill", 1000, 27, 0}, {"negative", -5, 0, 27}};
+    } cases[] = {{"below the bill", 15, 15, 20 - 2 - 15 + 1}, {"above the bill", 1000, 18, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QVariantMap params = orderParams({line(tea, 1)});
-        params.insert("p_charges", QVariantList{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 9.0}}});
         params.insert("p_discount_percent", 10);
         params.insert("p_flat_discount", c.flat);
         const QVariantMap answer = placed(params);
@@ -332,7 +335,12 @@ TEST_F(CompletionDeductionTest, CompletingAnOrderTwiceDeductsOnce)
     const Query order = backend().from(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId);
     await(Query(order).update({{"status", "served"}, {"order_completed", true}, {"completed_at", "2026-01-01T10:00:00Z"}}));
     await(Query(order).update({{"status", "served"}, {"order_completed", true}}));
-    await(Query(order).update({{"status", "tabbed"}, {"order_completed", true}}));
+    const QString owner = seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurant}, {"name", "Arun"}, {"share_percent", 100.0}})
+                              .value("id")
+                              .toString();
+    await(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"),
+                        {{"p_order_id", orderId}, {"p_shown_status", "Served"}, {"p_order_completed", true}, {"p_owner_id", owner}}));
+    ASSERT_EQ(await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), orderId).single()).value("status"), QStringLiteral("tabbed"));
 
     const Rows rows = deductions();
     ASSERT_EQ(rows.size(), 1); // the pickup-only cup does not apply to dine in

@@ -45,7 +45,8 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
     };
     const auto cases = [&](const Ids& target) {
         return QList<Case>{
-            {QStringLiteral("order_items"), {{"restaurant_id", a}, {"order_id", target.order}, {"item_name", "Dosa"}, {"quantity", 1}}},
+            {QStringLiteral("order_items"),
+             {{"restaurant_id", a}, {"order_id", target.order}, {"menu_item_id", inA.dish}, {"item_name", "Dosa"}, {"quantity", 1}}},
             {QStringLiteral("menu_variants"), {{"restaurant_id", a}, {"menu_item_id", target.dish}, {"name", "Large"}}},
             {QStringLiteral("menu_items"), {{"restaurant_id", a}, {"name", "Idli"}, {"category_id", target.category}}},
             {QStringLiteral("kobu_staff_attendance"), {{"restaurant_id", a}, {"staff_id", target.staff}, {"attendance_date", "2026-01-15"}, {"status", "present"}}},
@@ -71,7 +72,7 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
     }
     // Among rows written together, the one that crosses is found wherever
     // it stands.
-    const Row line{{"restaurant_id", a}, {"order_id", inA.order}, {"item_name", "Dosa"}, {"quantity", 1}};
+    const Row line{{"restaurant_id", a}, {"order_id", inA.order}, {"menu_item_id", inA.dish}, {"item_name", "Dosa"}, {"quantity", 1}};
     Row crossing = line;
     crossing.insert(QStringLiteral("order_id"), inB.order);
     for (const Rows& rows : {Rows{crossing, line, line}, Rows{line, crossing, line}, Rows{line, line, crossing}}) {
@@ -82,17 +83,18 @@ TEST_F(RestaurantScopeTest, InsertsNamingAnotherRestaurantsRowsAreRefused)
     for (const Case& c : cases(inA))
         EXPECT_NO_THROW(await(backend().from(c.table).insert(c.row))) << c.table.toStdString();
 
+    // An owner tab entry (written only by the owner-tab action) names an
+    // order and an owner of its own restaurant.
     const QString manager = createMember(a, QStringLiteral("manager"));
     actAs(manager);
     const auto tab = [&](const QString& owner) {
-        return backend().from(QStringLiteral("kobu_owner_tabs"))
-            .upsert({{{"restaurant_id", a}, {"order_id", inA.order}, {"owner_id", owner}, {"order_number", "1"}}},
-                    QStringLiteral("restaurant_id,order_id"));
+        return refusalText(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"),
+                                         {{"p_order_id", inA.order}, {"p_shown_status", "Pending"}, {"p_order_completed", false},
+                                          {"p_owner_id", owner}}));
     };
-    EXPECT_THROW(await(tab(inB.owner)), BackendError);
-    EXPECT_NO_THROW(await(tab(inA.owner)));
-    EXPECT_THROW(await(backend().from(QStringLiteral("kobu_owner_tabs"))
-                           .upsert({{{"restaurant_id", a}, {"order_id", inB.order}, {"owner_id", inA.owner}}}, QStringLiteral("restaurant_id,order_id"))),
+    EXPECT_EQ(tab(inB.owner), QStringLiteral("Owner not found."));
+    EXPECT_EQ(tab(inA.owner), QStringLiteral("<accepted>"));
+    EXPECT_THROW(seed(QStringLiteral("kobu_owner_tabs"), {{{"restaurant_id", a}, {"order_id", inB.order}, {"owner_id", inA.owner}}}),
                  BackendError);
 }
 

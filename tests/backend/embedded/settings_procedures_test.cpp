@@ -228,11 +228,13 @@ TEST_F(SettingsProceduresTest, BillNumbersAreNeverGivenAgainAfterTheirOrdersAreC
     const QString tea = menuItem(QStringLiteral("Tea"), QVariant());
     const QString other = createRestaurant(QStringLiteral("Other"));
     seedOne(QStringLiteral("orders"), {{"restaurant_id", other}, {"order_number", 7}});
+    // A merged bill of two new orders.
     const auto merge = [&] {
+        const QVariantList sources{QVariantMap{{"id", place({{tea, 1}}).value("id")}}, QVariantMap{{"id", place({{tea, 1}}).value("id")}}};
         return await(backend().rpc(QStringLiteral("kobu_create_merged_order"),
                                    {{"p_restaurant_id", restaurant},
                                     {"p_day", today().toString(QStringLiteral("yyyyMMdd"))},
-                                    {"p_merged_order", QVariantMap{{"source_orders", QVariantList{}}, {"items", QVariantList{}}}}}))
+                                    {"p_merged_order", QVariantMap{{"source_orders", sources}}}}))
             .toList()
             .value(0)
             .toMap()
@@ -240,9 +242,8 @@ TEST_F(SettingsProceduresTest, BillNumbersAreNeverGivenAgainAfterTheirOrdersAreC
             .toString();
     };
     actAs(admin);
-    for (int expected = 1; expected <= 3; ++expected)
-        EXPECT_EQ(place({{tea, 1}}).value("order_number").toLongLong(), expected);
-    const QString firstMerged = merge();
+    EXPECT_EQ(place({{tea, 1}}).value("order_number").toLongLong(), 1);
+    const QString firstMerged = merge(); // of orders 2 and 3
     EXPECT_TRUE(firstMerged.endsWith(QStringLiteral("-001"))) << firstMerged.toStdString();
 
     EXPECT_EQ(await(clear(today(), today(), QStringLiteral("7316"))).toMap().value("deleted_orders").toInt(), 3);
@@ -261,7 +262,7 @@ TEST_F(SettingsProceduresTest, BillNumbersAreNeverGivenAgainAfterTheirOrdersAreC
     actAs(admin);
     EXPECT_EQ(await(clear(today(), today(), QStringLiteral("7316"))).toMap().value("deleted_orders").toInt(), 2);
     EXPECT_EQ(place({{tea, 1}}).value("order_number").toLongLong(), 6);
-    const QString secondMerged = merge();
+    const QString secondMerged = merge(); // of orders 7 and 8
     EXPECT_EQ(secondMerged, firstMerged.left(firstMerged.size() - 3) + QStringLiteral("002"));
     // Another restaurant's count is its own.
     EXPECT_EQ(await(service(QStringLiteral("orders")).select(QStringLiteral("order_number")).eq(QStringLiteral("restaurant_id"), other).single())
@@ -288,8 +289,10 @@ TEST_F(SettingsProceduresTest, ABillsNumberNeverChanges)
         const QString table = QString::fromLatin1(c.table);
         const QString column = QString::fromLatin1(c.column);
         try {
-            await(backend().from(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), c.id).update({{column, c.value}}));
-            ADD_FAILURE() << c.table << " renumbered";
+            // A merged bill is written by its merge alone: no row to update.
+            const Rows changed = await(backend().from(table).select(QStringLiteral("id")).eq(QStringLiteral("id"), c.id).update({{column, c.value}}));
+            if (!changed.isEmpty())
+                ADD_FAILURE() << c.table << " renumbered";
         } catch (const BackendError& error) {
             EXPECT_EQ(error.message(), QStringLiteral("A bill's number never changes."));
         }

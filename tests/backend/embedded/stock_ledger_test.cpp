@@ -235,9 +235,13 @@ TEST_F(StockLedgerTest, QuantitiesAreKeptToSixDecimals)
     EXPECT_EQ(item(id).value("current_quantity").toDouble(), 0.333333);
 }
 
+// Deleting an item that still holds stock counts it to 0 first, in the same
+// call: its value (5 kg at 620) leaves the books through a ledger entry, and
+// a reconnection's opening entry starts from 0.
 TEST_F(StockLedgerTest, DeletingKeepsHistoryAndReconnectingExplainsTheNewStock)
 {
-    const QString id = createItem({{"current_quantity", 3.0}}).value("id").toString();
+    const QString id = createItem({{"current_quantity", 5.0}, {"average_unit_cost", 620.0}}).value("id").toString();
+    const QString empty = createItem({{"name", "Saffron"}, {"current_quantity", 0.0}}).value("id").toString();
     const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Rice bowl"}, {"base_price", 80.0}})
                              .value("id")
                              .toString();
@@ -254,7 +258,21 @@ TEST_F(StockLedgerTest, DeletingKeepsHistoryAndReconnectingExplainsTheNewStock)
     EXPECT_FALSE(deleted.value("is_active").toBool());
     EXPECT_EQ(deleted.value("notes"), QStringLiteral("Supplier stopped"));
     EXPECT_FALSE(await(service(QStringLiteral("menu_inventory_recipes")).single()).value("is_active").toBool());
-    EXPECT_EQ(ledger(id).size(), 1);
+    const Rows written = ledger(id);
+    ASSERT_EQ(written.size(), 2);
+    const Row count = written[1];
+    EXPECT_EQ(count.value("movement_type"), QStringLiteral("adjustment"));
+    EXPECT_EQ(count.value("source_type"), QStringLiteral("manual"));
+    EXPECT_DOUBLE_EQ(count.value("previous_quantity").toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(count.value("new_quantity").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(count.value("unit_cost").toDouble(), 620.0);
+    EXPECT_DOUBLE_EQ(count.value("total_cost").toDouble(), 3100.0);
+    EXPECT_EQ(count.value("reason"), QStringLiteral("Deleted ingredient Rice. Reason: Supplier stopped"));
+    EXPECT_DOUBLE_EQ(deleted.value("current_quantity").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(ledgerSum(id), 0.0);
+    // Nothing to count for an item without stock.
+    call(QStringLiteral("kobu_delete_inventory_item"), {{"p_inventory_item_id", empty}, {"p_reason", "Too dear"}});
+    EXPECT_TRUE(ledger(empty).isEmpty());
     EXPECT_EQ(refusalOfCall(QStringLiteral("kobu_delete_inventory_item"), {{"p_inventory_item_id", id}}),
               QStringLiteral("This ingredient was already deleted."));
 
@@ -267,9 +285,9 @@ TEST_F(StockLedgerTest, DeletingKeepsHistoryAndReconnectingExplainsTheNewStock)
     EXPECT_DOUBLE_EQ(back.value("gst_percent").toDouble(), 12.0);
     EXPECT_DOUBLE_EQ(back.value("current_quantity").toDouble(), 8.0);
     const Rows history = ledger(id);
-    ASSERT_EQ(history.size(), 2);
-    EXPECT_EQ(history[1].value("movement_type"), QStringLiteral("opening"));
-    EXPECT_DOUBLE_EQ(history[1].value("previous_quantity").toDouble(), 3.0);
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history[2].value("movement_type"), QStringLiteral("opening"));
+    EXPECT_DOUBLE_EQ(history[2].value("previous_quantity").toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(ledgerSum(id), 8.0);
     EXPECT_EQ(refusalOfCall(QStringLiteral("kobu_reconnect_deleted_inventory_item"), reconnectParams(id, 1.0)),
               QStringLiteral("This ingredient is not deleted."));

@@ -1,4 +1,5 @@
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/order_numbers.h"
 #include "backend/embedded/schema_migrations.h"
 #include "backend/embedded/set_aside_rows.h"
 #include "backend/embedded/store.h"
@@ -36,6 +37,9 @@ public:
         manager = createMember(restaurant, QStringLiteral("manager"));
         order = orderWith({});
         seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurant}, {"name", "Milk"}, {"current_quantity", 5.0}});
+        cake = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Cake"}, {"base_price", 100.0}, {"stock_enabled", false}})
+                   .value("id")
+                   .toString();
     }
 
     // An order of one line of tea at 20, with these columns.
@@ -66,7 +70,7 @@ public:
         return QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
     }
 
-    QString restaurant, waiter, manager, order;
+    QString restaurant, waiter, manager, order, cake;
     int orders = 0;
 };
 
@@ -135,7 +139,7 @@ TEST_F(ValueRulesTest, TheLinesOfASettledOrderCannotBeWrittenStraight)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString settled = orderWith(c.order);
-        const Row line{{"restaurant_id", restaurant}, {"order_id", settled}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
+        const Row line{{"restaurant_id", restaurant}, {"order_id", settled}, {"menu_item_id", cake}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
         actAs(waiter);
         EXPECT_EQ(refusal(backend().from(QStringLiteral("order_items")).insert(line)), QLatin1String(c.says));
         actAs(manager);
@@ -154,14 +158,14 @@ TEST_F(ValueRulesTest, TheLinesOfASettledOrderCannotBeWrittenStraight)
 
     // An open order still takes lines straight, whole units of at least one.
     actAs(waiter);
-    const Row cake{{"restaurant_id", restaurant}, {"order_id", order}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
-    EXPECT_EQ(await(backend().from(QStringLiteral("order_items")).insert(cake)).size(), 1);
+    const Row cakes{{"restaurant_id", restaurant}, {"order_id", order}, {"menu_item_id", cake}, {"item_name", "Cake"}, {"unit_price", 100.0}, {"quantity", 3}};
+    EXPECT_EQ(await(backend().from(QStringLiteral("order_items")).insert(cakes)).size(), 1);
     for (int quantity : {-3, 0}) {
-        Row wrong = cake;
+        Row wrong = cakes;
         wrong.insert(QStringLiteral("quantity"), quantity);
         EXPECT_THROW(await(backend().from(QStringLiteral("order_items")).insert(wrong)), BackendError) << quantity;
     }
-    Row half = cake;
+    Row half = cakes;
     half.insert(QStringLiteral("quantity"), 1.5);
     EXPECT_THROW(await(backend().from(QStringLiteral("order_items")).insert(half)), BackendError);
 }
@@ -324,6 +328,8 @@ public:
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
         addStoreSqlFunctions(db);
+        // The text functions the migrations' scripts call.
+        addTextFunctions(db);
         return db;
     }
     static void run(sqlite3* db, const QString& sql)
@@ -594,6 +600,80 @@ TEST_F(SqliteUpgradeTest, RowsBreakingTheAmountRulesAreSetAsideOrKept)
     expectAmountRulesSettled(upgraded);
 }
 
+// An older store whose restaurants cleared orders before the number marks
+// existed: the audit trail names the cleared bills' numbers ("ORD-9",
+// "Order #7", 8 in a stock count's metadata). Entries naming an order still
+// stored, no order at all, or no number count for nothing.
+QStringList clearedOrderNumberRows()
+{
+    const QString at = QStringLiteral("'2026-01-01T10:00:00.000Z'");
+    const auto restaurant = [&at](const char* id) {
+        return QStringLiteral("INSERT INTO restaurants (id, name, slug, created_at, updated_at) VALUES ('%1', 'Kitchen %1', 'kitchen-%1', %2, %2);")
+            .arg(QLatin1String(id), at);
+    };
+    const auto order = [&at](const char* restaurantId, const char* id, int number) {
+        return QStringLiteral("INSERT INTO orders (id, restaurant_id, order_number, created_at, updated_at) VALUES ('%2', '%1', %3, %4, %4);")
+            .arg(QLatin1String(restaurantId), QLatin1String(id))
+            .arg(number)
+            .arg(at);
+    };
+    int entries = 0;
+    const auto entry = [&at, &entries](const char* restaurantId, const char* type, const char* entityId, const char* label,
+                                       const char* newData, const char* metadata) {
+        const auto text = [](const char* value) {
+            return value ? QLatin1Char('\'') + QLatin1String(value) + QLatin1Char('\'') : QStringLiteral("NULL");
+        };
+        return QStringLiteral("INSERT INTO audit_logs (id, restaurant_id, action, entity_type, entity_id, entity_label, new_data, metadata, "
+                              "created_at) VALUES ('a%1', '%2', 'order.updated', '%3', %4, %5, %6, %7, %8);")
+            .arg(++entries)
+            .arg(QLatin1String(restaurantId), QLatin1String(type), text(entityId), text(label), text(newData), text(metadata), at);
+    };
+    return {
+        restaurant("r1"), restaurant("r2"), restaurant("r3"),
+        order("r1", "o1", 1), order("r1", "o2", 2), order("r1", "o3", 3),
+        entry("r1", "order", "o7", "Order #7", "{\"order_number\":\"7\"}", nullptr),
+        entry("r1", "order", "o9", "ORD-9", "{\"status\":\"Accepted\",\"order_number\":\"ORD-9\"}", nullptr),
+        entry("r1", "menu_item", "m1", "Paneer", "{\"stock_count\":4}", "{\"order_id\":\"o8\",\"order_number\":8}"),
+        // Still stored, whatever number the entry says.
+        entry("r1", "order", "o2", "ORD-2", "{\"order_number\":\"ORD-50\"}", nullptr),
+        // No order named, or no number.
+        entry("r1", "menu_item", "m1", "ORD-77", "{\"order_number\":77}", nullptr),
+        entry("r1", "merged_order", "b1", "MRG-12", "{\"merged_order_number\":\"MRG-12\"}", nullptr),
+        entry("r1", "order", "o11", "ORD-1x", "{\"order_number\":\"ORD-11.5\"}", nullptr),
+        entry("r1", "order", nullptr, "ORD-40", "{\"order_number\":\"40\"}", nullptr),
+        // Nothing cleared.
+        order("r2", "o21", 5), entry("r2", "order", "o21", "ORD-5", "{\"order_number\":\"ORD-5\"}", nullptr),
+        // Marked higher already.
+        QStringLiteral("INSERT INTO order_number_marks (restaurant_id, highest_order_number) VALUES ('r3', 20);"),
+        entry("r3", "order", "o31", "ORD-12", nullptr, nullptr),
+    };
+}
+
+void expectClearedNumbersMarked(EmbeddedBackend& upgraded)
+{
+    const QVariant found = upgraded.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+        QStringList marks;
+        StoreStatement rows = transaction.sql(QStringLiteral("SELECT restaurant_id, highest_order_number FROM order_number_marks ORDER BY restaurant_id"));
+        while (rows.next())
+            marks.append(rows.value(0).toString() + QLatin1Char(' ') + rows.value(1).toString());
+        // The next bills' numbers.
+        for (const char* restaurant : {"r1", "r2", "r3"})
+            marks.append(QLatin1String(restaurant) + QStringLiteral(" next ") + QString::number(nextOrderNumber(transaction, QLatin1String(restaurant))));
+        return marks;
+    });
+    EXPECT_EQ(found.toStringList(), (QStringList {"r1 9", "r3 20", "r1 next 10", "r2 next 6", "r3 next 21"}));
+}
+
+TEST_F(SqliteUpgradeTest, NumbersOfOrdersClearedBeforeTheMarksAreNeverGivenAgain)
+{
+    const int before = versionBefore("cleared_numbers");
+    ASSERT_GT(before, 0);
+    writeFile(path, before, clearedOrderNumberRows().join(QLatin1Char('\n')));
+    EmbeddedBackend upgraded(path);
+    EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+    expectClearedNumbersMarked(upgraded);
+}
+
 // An older server's database in a PostgreSQL schema of its own, at the
 // version before the migration whose script holds marker, with rows that
 // write puts in; the store opens it upgraded for check, and the schema goes.
@@ -698,6 +778,19 @@ TEST(ValueRulesUpgradeTest, OnPostgresqlRowsBreakingTheAmountRulesAreSetAsideOrK
         expectAmountRulesSettled);
 }
 
+TEST(ValueRulesUpgradeTest, OnPostgresqlNumbersOfOrdersClearedBeforeTheMarksAreNeverGivenAgain)
+{
+    if (!postgresInProcess())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+    upgradeOnPostgres(
+        "cleared_numbers",
+        [](PostgresConnection& old) {
+            for (const QString& row : clearedOrderNumberRows())
+                old.runScript(row);
+        },
+        expectClearedNumbersMarked);
+}
+
 TEST(ValueRulesUpgradeTest, OnPostgresqlStoredAddressesAreBroughtIntoTheirNormalForm)
 {
     if (!postgresInProcess())
@@ -709,6 +802,67 @@ TEST(ValueRulesUpgradeTest, OnPostgresqlStoredAddressesAreBroughtIntoTheirNormal
                 old.runScript(row);
         },
         expectNormalAddresses);
+}
+
+// Staff an older store kept with a negative monthly salary: one whose
+// attendance names it stays at 0, one no row names is set aside.
+QStringList negativeSalaryRows()
+{
+    const QString at = QStringLiteral("'2026-01-01T10:00:00.000Z'");
+    const auto staff = [&at](const char* id, const char* salary) {
+        return QStringLiteral("INSERT INTO kobu_workforce_staff (id, restaurant_id, name, salary_amount, created_at, updated_at) "
+                              "VALUES ('%1', 'r1', 'Ravi', %2, %3, %3);")
+            .arg(QLatin1String(id), QLatin1String(salary), at);
+    };
+    return {
+        QStringLiteral("INSERT INTO restaurants (id, name, slug, created_at, updated_at) VALUES ('r1', 'Kitchen', 'kitchen', %1, %1);").arg(at),
+        staff("s_ok", "18000"), staff("s_named", "-500"), staff("s_alone", "-1"),
+        QStringLiteral("INSERT INTO kobu_staff_attendance (id, restaurant_id, staff_id, attendance_date, status, created_at) "
+                       "VALUES ('a1', 'r1', 's_named', '2025-12-31', 'present', %1);").arg(at),
+    };
+}
+
+void expectSalariesSettled(EmbeddedBackend& upgraded)
+{
+    QStringList staff;
+    for (const Row& row : await(upgraded.service().from(QStringLiteral("kobu_workforce_staff")).select(QStringLiteral("id, salary_amount"))
+                                    .order(QStringLiteral("id")).execute()))
+        staff << row.value("id").toString() + QLatin1Char(' ') + QString::number(row.value("salary_amount").toDouble());
+    EXPECT_EQ(staff, (QStringList{"s_named 0", "s_ok 18000"}));
+    const QVariant told = upgraded.runAsStoreNow([](StoreTransaction& transaction, const QVariantMap&) -> QVariant {
+        StoreStatement rows = transaction.sql(QStringLiteral("SELECT reason, kept FROM migration_rejects ORDER BY kept"));
+        QStringList found;
+        while (rows.next())
+            found.append(rows.value(0).toString() + (rows.value(1).toLongLong() ? QStringLiteral(" (kept)") : QString()));
+        return found;
+    });
+    ASSERT_EQ(told.toStringList().size(), 2) << told.toStringList().join('\n').toStdString();
+    for (const QString& line : told.toStringList())
+        EXPECT_TRUE(line.contains(QStringLiteral("kobu_workforce_staff_salary_amount_not_negative"))) << line.toStdString();
+    EXPECT_TRUE(told.toStringList().last().endsWith(QStringLiteral(" (kept)")));
+}
+
+TEST_F(SqliteUpgradeTest, NegativeSalariesAreSetAsideOrKeptAtNothing)
+{
+    const int before = versionBefore("kobu_workforce_staff_salary_amount_not_negative");
+    ASSERT_GT(before, 0);
+    writeFile(path, before, negativeSalaryRows().join(QLatin1Char('\n')));
+    EmbeddedBackend upgraded(path);
+    EXPECT_EQ(upgraded.schemaVersion(), latestSchemaVersion());
+    expectSalariesSettled(upgraded);
+}
+
+TEST(ValueRulesUpgradeTest, OnPostgresqlNegativeSalariesAreSetAsideOrKeptAtNothing)
+{
+    if (!postgresInProcess())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES) and the store in process";
+    upgradeOnPostgres(
+        "kobu_workforce_staff_salary_amount_not_negative",
+        [](PostgresConnection& old) {
+            for (const QString& row : negativeSalaryRows())
+                old.runScript(row);
+        },
+        expectSalariesSettled);
 }
 
 } // namespace

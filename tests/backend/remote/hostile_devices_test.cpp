@@ -868,7 +868,9 @@ TEST_P(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNe
 
 TEST_P(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
 {
-    serve();
+    ServerSettings settings;
+    settings.openSignUp = true;
+    serve(settings);
     struct Case {
         const char* what;
         QByteArray path;

@@ -52,7 +52,9 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(dataFolder));
         environment.remove(QStringLiteral("KOBU_SERVER_SETTINGS"));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(KOBU_SERVER_PROGRAM), QStringList{QStringLiteral("--port"), QString::number(port)} + options);
+        // The owners of these tests sign up without an invitation.
+        program.start(QStringLiteral(KOBU_SERVER_PROGRAM),
+                      QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--open-sign-up")} + options);
         static const QRegularExpression served(QStringLiteral(" at (http://127\\.0\\.0\\.1:\\d+)"));
         QString url;
         QString printed;

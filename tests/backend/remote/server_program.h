@@ -84,7 +84,8 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
         environment.remove(QStringLiteral("KOBU_SERVER_SETTINGS"));
         process.setProcessEnvironment(environment);
-        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+        // Open sign-up: a hostile device gets an owner's session of its own.
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--open-sign-up")};
         if (tls)
             arguments << QStringLiteral("--certificate") << remoteFixture("server-cert.pem") << QStringLiteral("--key")
                       << remoteFixture("server-key.pem");

@@ -120,6 +120,14 @@ AnalyticsReportCard::AnalyticsReportCard(AnalyticsTabState* state, QWidget* pare
                                 range.label.toHtmlEscaped()));
     kobuStyleLabel(m_caption, kobuWindowsFont(600, 13), TextTone::Muted);
     column->addWidget(m_caption);
+
+    m_figuresAge = new QLabel(state->figuresAgeText(), this);
+    m_figuresAge->setObjectName(QStringLiteral("analyticsFiguresAge"));
+    m_figuresAge->setTextFormat(Qt::PlainText);
+    m_figuresAge->setWordWrap(true);
+    kobuStyleLabel(m_figuresAge, kobuWindowsFont(600, 12), TextTone::Muted);
+    m_figuresAge->setVisible(!m_figuresAge->text().isEmpty());
+    column->addWidget(m_figuresAge);
 }
 
 } // namespace kobu

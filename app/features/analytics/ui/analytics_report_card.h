@@ -39,12 +39,15 @@ public:
     QList<AnalyticsDateField*> dateFields() const { return m_dates; }
     QPushButton* refreshButton() const { return m_refresh; }
     QLabel* caption() const { return m_caption; }
+    // When the figures shown were read ("Figures as of ...").
+    QLabel* figuresAge() const { return m_figuresAge; }
 
 private:
     KobuDropdownFormField* m_mode;
     QList<AnalyticsDateField*> m_dates;
     QPushButton* m_refresh;
     QLabel* m_caption;
+    QLabel* m_figuresAge;
 };
 
 } // namespace kobu

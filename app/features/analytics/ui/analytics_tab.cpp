@@ -63,7 +63,7 @@ std::optional<int> analyticsPageMaxWidth(int windowWidth, bool desktop)
 }
 
 AnalyticsTab::AnalyticsTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant,
-                           QWidget* parent)
+                           QWidget* parent, bool visible)
     : QWidget(parent)
     , m_selectRestaurant(std::move(selectRestaurant))
     , m_state(new AnalyticsTabState(std::move(restaurant), std::move(access), this))
@@ -86,6 +86,7 @@ AnalyticsTab::AnalyticsTab(RestaurantSummary restaurant, UserAccess access, Sele
     redrawOnThemeChange(this, [this] { rebuild(); });
     m_arrangement = arrangementNow();
     rebuild();
+    m_state->setVisible(visible);
     m_state->start();
 }
 
@@ -95,11 +96,14 @@ AnalyticsTab::~AnalyticsTab()
     delete m_state;
 }
 
-void AnalyticsTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access)
+void AnalyticsTab::setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible)
 {
     m_state->setAccess(access);
+    // The restaurant first: a hidden tab owes its load, which being shown
+    // then makes, once.
     if (!(restaurant == m_state->restaurant()))
         m_state->setRestaurant(restaurant);
+    m_state->setVisible(visible);
 }
 
 AnalyticsTab::Arrangement AnalyticsTab::arrangementNow() const

@@ -30,11 +30,13 @@ class AnalyticsTab : public QWidget {
 public:
     using SelectRestaurant = std::function<void(const RestaurantSummary&)>;
 
+    // visible: whether the shell shows the tab now; a hidden tab loads when
+    // it is first shown.
     AnalyticsTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant selectRestaurant,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, bool visible = true);
     ~AnalyticsTab() override;
 
-    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access);
+    void setInputs(const RestaurantSummary& restaurant, const UserAccess& access, bool visible = true);
 
     AnalyticsTabState* state() const { return m_state; }
     // The page drawn now (the previous one is hidden until it goes).

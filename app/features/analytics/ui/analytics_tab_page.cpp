@@ -11,7 +11,7 @@ namespace kobu {
 AnalyticsTab* buildAnalyticsTabPage(ShellTabHost& shell, AnalyticsTab::SelectRestaurant selectRestaurant, QWidget* parent)
 {
     const ShellTabInputs inputs = shell.tabInputs(kAnalyticsTab);
-    auto* tab = new AnalyticsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), parent);
+    auto* tab = new AnalyticsTab(inputs.restaurant, inputs.access, std::move(selectRestaurant), parent, inputs.visible);
     QPointer<AnalyticsTab> view(tab);
     // Analytics has one page: no back, reset or inner view for the shell.
     ShellTabHooks hooks;
@@ -20,7 +20,7 @@ AnalyticsTab* buildAnalyticsTabPage(ShellTabHost& shell, AnalyticsTab::SelectRes
     };
     hooks.setInputs = [view](const ShellTabInputs& next) {
         if (view)
-            view->setInputs(next.restaurant, next.access);
+            view->setInputs(next.restaurant, next.access, next.visible);
     };
     shell.registerTab(kAnalyticsTab, hooks);
     return tab;

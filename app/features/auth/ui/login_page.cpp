@@ -222,7 +222,7 @@ QWidget* LoginPage::buildCard(int mode)
         auto member = fieldLayout.value;
         connect(edit, &QLineEdit::textEdited, this, [this, member](const QString& text) { (*m_state).*member = text; });
         if (fieldLayout.name == QLatin1String("signupRestaurantName")) {
-            limitCharacters(edit, 80);
+            keepNameLine(edit, 80);
             auto* helper = new QLabel(QStringLiteral("Used for branding and the customer ordering link."), card);
             kobuStyleLabel(helper, kobuWindowsFont(600, 12), TextTone::Muted);
             layout->addWidget(edit);

@@ -6,6 +6,8 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/stock_corrections.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/bill_rule.h"
+#include "backend/client/money.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -101,7 +103,7 @@ const QVariant& firstStored(const RowTable& table, qsizetype row, qsizetype snap
 
 double roundedMoney(double value)
 {
-    return std::round(value * 100) / 100;
+    return roundToPaisa(value);
 }
 
 QString trimmed(const Row& row, const char* column)
@@ -349,10 +351,10 @@ SalesLineFigures salesLineFigures(const TavinGstSalesRecord& line, double confir
 {
     SalesLineFigures figures {line.gstPercent, line.taxable + line.gst, {}};
     if (line.fromBill) {
-        // The tax the bill charged (none for an exempt line), its halves
-        // adding up to it.
+        // The tax the bill charged (none for an exempt line): its part of
+        // the bill's own halves.
         const qint64 gstPaise = paise(line.gst);
-        const qint64 cgstPaise = std::llround(static_cast<double>(gstPaise) * c / 100);
+        const qint64 cgstPaise = paise(line.cgst);
         figures.tax = {line.taxable, line.gst, static_cast<double>(cgstPaise) / 100, static_cast<double>(gstPaise - cgstPaise) / 100};
     } else {
         // A bill placed without GST had it in its prices: the gross is
@@ -515,8 +517,8 @@ QString tavinGstReviewLead(const TavinGstCalculatorData& data)
 QString tavinGstPdfRateNote(const TavinGstCalculatorData& data)
 {
     return tavinGstRateBasisNote(tavinGstSalesRateSources(data))
-        + QStringLiteral(" Opening stock is listed apart in the purchase details and left out of the inward totals and the input-tax "
-                         "estimate. This report is not automatic GST filing. The CA should verify classification, GST rate, ITC "
+        + QStringLiteral(" Opening stock and stock added without a purchase are listed apart in the purchase details and left out of "
+                         "the inward totals and the input-tax estimate. This report is not automatic GST filing. The CA should verify classification, GST rate, ITC "
                          "eligibility, and filing treatment before use.");
 }
 
@@ -714,8 +716,7 @@ QList<TavinGstRateCandidate> buildTavinGstRateCandidates(const Rows& menuItems, 
     return builder.candidates();
 }
 
-TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
-                                           const QList<QList<OrderItemSummary>>& prepared)
+TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const QList<QList<OrderItemSummary>>& prepared)
 {
     TavinGstSalesBills bills;
     bills.reserve(orders.size());
@@ -724,7 +725,7 @@ TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, co
         const QString id = order.id.trimmed();
         if (id.isEmpty() || bills.contains(id))
             continue;
-        bills.emplace(id, orderBill(order, setting, i < prepared.size() ? prepared[i] : order.items));
+        bills.emplace(id, orderBill(order, i < prepared.size() && !prepared[i].isEmpty() ? prepared[i] : order.items));
     }
     return bills;
 }
@@ -819,7 +820,7 @@ QList<OrderSummary> TavinGstBillInputs::orders(const RowTable& orders, const QLi
         if (!(order.subtotal > 0)) {
             order.subtotal = 0;
             for (const OrderItemSummary& line : std::as_const(order.items))
-                order.subtotal += line.unit_price * double(line.quantity);
+                order.subtotal += billLineTotal(line.unit_price, line.quantity);
         }
         const QVariant& charges = cell(orders, row, chargesAt);
         if (!isNullValue(charges))
@@ -848,11 +849,10 @@ double tavinGstBillCharged(const OrderBill& bill)
     return stored;
 }
 
-QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool gstEnabled, const BillMenuRatesById& menuRates)
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, const BillMenuRatesById& menuRates)
 {
     // A bill that adds no tax now still charges the GST lines its order
-    // stored (GST turned off after the order was placed): they go to the
-    // lines by the rates stored with them.
+    // stored: they go to the lines by the rates stored with them.
     const double tax = tavinGstBillCharged(bill);
     KobuBillTaxBreakdown storedBreakdown;
     const KobuBillTaxBreakdown* breakdown = &bill.breakdown;
@@ -864,12 +864,12 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool g
     QList<TavinGstSalesLineTax> lines;
     lines.reserve(bill.lines.size());
     for (const OrderItemSummary& line : bill.lines) {
-        const double gross = line.unit_price * static_cast<double>(line.quantity);
-        // While GST is on, a line that stored its rate was placed with it:
-        // it keeps that rate, and an exempt one no tax, whatever the bill's
-        // tax adds up to.
-        const bool billed = charged || (gstEnabled && line.tax_stored);
-        const auto menu = billed || line.tax_stored ? menuRates.cend() : menuRates.constFind(line.menu_item_id.trimmed());
+        const double gross = billLineTotal(line.unit_price, line.quantity);
+        // A line that stored its rate was placed with GST: it keeps that
+        // rate, and an exempt one no tax, whatever GST is today and
+        // whatever the bill's tax adds up to.
+        const bool billed = charged || line.tax_stored;
+        const auto menu = billed ? menuRates.cend() : menuRates.constFind(line.menu_item_id.trimmed());
         if (menu != menuRates.cend())
             lines.append({menu->sacCode, menu->gstPercent, gross, 0, false});
         else
@@ -896,23 +896,31 @@ QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool g
         }
     }
     // The tax (a recorded bill's stored GST line) goes to the groups by the
-    // tax each computes, then to a group's lines by subtotal.
+    // tax each computes; a group's CGST and SGST are its own halves (of a
+    // stored tax, in their proportion), and go to its lines by subtotal.
     QList<double> groupWeights;
     groupWeights.reserve(groups.size());
     for (qsizetype g = 0; g < groups.size(); ++g)
         groupWeights.append(members[g].isEmpty() ? 0.0 : static_cast<double>(paise(groups[g].taxAmount)));
     const QList<qint64> groupShares = paiseShares(paise(tax), groupWeights);
     for (qsizetype g = 0; g < groups.size(); ++g) {
+        const KobuBillTaxGroup& group = groups[g];
+        const qint64 groupTax = paise(group.taxAmount);
+        const qint64 groupCgst = groupShares[g] == groupTax
+            ? paise(group.cgstAmount)
+            : paiseShares(groupShares[g], {static_cast<double>(paise(group.cgstAmount)), static_cast<double>(paise(group.sgstAmount))}).value(0);
         QList<double> lineWeights;
         lineWeights.reserve(members[g].size());
         for (const qsizetype i : std::as_const(members[g]))
             lineWeights.append(static_cast<double>(paise(lines[i].taxable)));
-        const QList<qint64> lineShares = paiseShares(groupShares[g], lineWeights);
+        const QList<qint64> cgstShares = paiseShares(groupCgst, lineWeights);
+        const QList<qint64> sgstShares = paiseShares(groupShares[g] - groupCgst, lineWeights);
         for (qsizetype m = 0; m < members[g].size(); ++m) {
             TavinGstSalesLineTax& line = lines[members[g][m]];
-            line.sacCode = groups[g].sacCode;
-            line.gstPercent = groups[g].gstPercent;
-            line.gst = static_cast<double>(lineShares[m]) / 100;
+            line.sacCode = group.sacCode;
+            line.gstPercent = group.gstPercent;
+            line.gst = static_cast<double>(cgstShares[m] + sgstShares[m]) / 100;
+            line.cgst = static_cast<double>(cgstShares[m]) / 100;
         }
     }
     return lines;
@@ -979,7 +987,6 @@ std::optional<double> tavinParseGstRate(const QString& text)
 }
 
 struct TavinGstSalesBuilder::State {
-    bool gstEnabled = false;
     BillMenuRatesById menuRates;
     LocalTimeCache times;
     WordedOnce<QString> titles {tavinTitleCase};
@@ -1011,9 +1018,8 @@ TavinGstSalesBuilder::TavinGstSalesBuilder()
 
 TavinGstSalesBuilder::~TavinGstSalesBuilder() = default;
 
-void TavinGstSalesBuilder::setBilling(bool gstEnabled, BillMenuRatesById menuRates)
+void TavinGstSalesBuilder::setBilling(BillMenuRatesById menuRates)
 {
-    m_state->gstEnabled = gstEnabled;
     m_state->menuRates = std::move(menuRates);
 }
 
@@ -1067,7 +1073,7 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
                                      state.titles.of(stringValue(order(statusAt))), truthy(order(paymentAt)) ? paid : unpaid});
                 found = byOrder.insert(orderId, {qint32(sales.orders.size() - 1),
                                                  {bill == bills.cend() ? QList<TavinGstSalesLineTax> {}
-                                                                       : tavinGstSalesLineTaxes(*bill, state.gstEnabled, state.menuRates)}});
+                                                                       : tavinGstSalesLineTaxes(*bill, state.menuRates)}});
             }
             current = &*found;
         }
@@ -1077,11 +1083,11 @@ void TavinGstSalesBuilder::add(const RowTable& orders, const RowTable& items, co
         const TavinGstSalesLineTax line = orderLines.next < orderLines.lines.size()
             ? orderLines.lines[orderLines.next++]
             : TavinGstSalesLineTax {cleanSac(state.sacCodes, item(sacSnapshotAt)), kobuClampPercent(item(gstSnapshotAt), 5),
-                                    static_cast<double>(quantity) * doubleValue(item(unitPriceAt)), 0, false};
+                                    billLineTotal(doubleValue(item(unitPriceAt)), quantity), 0, false};
         const QString itemName = cellText(item(itemNameAt));
         (line.fromBill ? sales.sources.bills : sales.sources.confirmation) = true;
         sales.lines.append({current->order, state.text(itemName.isEmpty() ? orderItem : itemName), state.text(cellText(item(variantNameAt))),
-                            state.text(line.sacCode), quantity, line.gstPercent, line.taxable, line.gst, line.fromBill});
+                            state.text(line.sacCode), quantity, line.gstPercent, line.taxable, line.gst, line.fromBill, line.cgst});
     }
 }
 
@@ -1097,7 +1103,7 @@ TavinGstSales tavinGstSalesOf(const TavinGstCalculatorData& data)
     if (!data.sales.lines.isEmpty() || data.orderItems.rowCount == 0)
         return data.sales;
     TavinGstSalesBuilder builder;
-    builder.setBilling(data.gstEnabled, tavinGstMenuRates(data.menuItems));
+    builder.setBilling(tavinGstMenuRates(data.menuItems));
     builder.add(data.orders, data.orderItems, data.bills);
     return builder.take();
 }
@@ -1284,29 +1290,26 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     LocalTimeCache times;
     WordedOnce<QString> titles(tavinTitleCase);
 
-    // The inward supplies: purchase-like movements, each correction of one
-    // beside them with the part it took out, and opening stock apart (it
-    // was not bought in the period: no total, no input tax).
+    // The inward supplies: purchases (one rule with the stock reports and
+    // the payout), each correction of one beside them with the part it took
+    // out; opening stock and stock added without a purchase apart (not
+    // bought in the period: no total, no input tax).
     struct Purchase {
         QString code;
         double rate = 0;
         double gross = 0;
         double effect = 0;
     };
-    const auto purchaseLike = [](const QString& type, const QString& source) {
-        return type == QLatin1String("purchase") || type == QLatin1String("add") || type == QLatin1String("opening")
-            || source.contains(QLatin1String("purchase")) || source.contains(QLatin1String("supplier"));
-    };
     const auto purchaseOf = [&](const Row& movement) {
         const QString code = hsnDigits(movement.value(QStringLiteral("hsn_code_snapshot")));
         return Purchase {code, lineRate(rates, hsnType, code, movement.value(kGstSnapshotColumn)), number(movement, "total_cost"),
                          stockRowEffect(movement)};
     };
+    const auto listedApart = [](const QString& type) { return type == QLatin1String("opening") || type == QLatin1String("add"); };
     QHash<QString, Purchase> purchases;
     for (const Row& movement : data.stockMovements) {
-        const QString type = trimmed(movement, "movement_type").toLower();
         const QString id = trimmed(movement, "id");
-        if (type != QLatin1String("opening") && purchaseLike(type, trimmed(movement, "source_type").toLower()) && !id.isEmpty()
+        if (isStockPurchaseMovement(trimmed(movement, "movement_type"), trimmed(movement, "source_type")) && !id.isEmpty()
             && !purchases.contains(id))
             purchases.insert(id, purchaseOf(movement));
     }
@@ -1317,13 +1320,13 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
         const auto purchase = purchases.constFind(corrected);
         if (purchase == purchases.constEnd())
             return;
-        const double part = stockCorrectionValue(purchase->gross, purchase->effect, stockRowEffect(correction));
+        const double part = stockCorrectionValue(QStringLiteral("purchase"), purchase->gross, purchase->effect, stockRowEffect(correction));
         // Taken out at the purchase's own rate, so a reversal undoes its tax to the paisa.
         TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(std::fabs(part), purchase->rate, c, s);
         if (part < 0)
             tax = {-tax.taxable, -tax.gst, -tax.cgst, -tax.sgst};
         addSummaryTotal(inward, hsnType, purchase->code, purchase->rate, part, tax);
-        const bool reverses = part == -purchase->gross;
+        const bool reverses = part == -roundToPaisa(purchase->gross);
         purchaseRows.append(cells({localDateTimeText(times, correction.value(kCreatedAtColumn)), trimmed(correction, "id"),
                                    trimmedOr(correction, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
                                    trimmed(correction, "entered_unit"), numberCell(kobuCompactQuantity(stockRowEffect(correction))),
@@ -1342,22 +1345,26 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
             addCorrection(movement);
             continue;
         }
-        if (!purchaseLike(type, source))
+        const bool purchase = isStockPurchaseMovement(trimmed(movement, "movement_type"), trimmed(movement, "source_type"));
+        if (!purchase && !listedApart(type))
             continue;
-        const Purchase purchase = purchaseOf(movement);
+        const Purchase bought = purchaseOf(movement);
         const QVariantList head {localDateTimeText(times, movement.value(kCreatedAtColumn)), trimmed(movement, "id"),
                                  trimmedOr(movement, "inventory_item_name_snapshot", QStringLiteral("Stock item")),
                                  trimmed(movement, "entered_unit"), numberCell(kobuCompactQuantity(number(movement, "entered_quantity"))),
-                                 purchase.code};
-        if (type == QLatin1String("opening")) {
-            openingRows.append(cells({}, head + QVariantList {QString(), moneyCell(purchase.gross), QString(), QString(), QString(), QString()},
-                                     {QStringLiteral("Opening Stock"), QStringLiteral("Listed apart: not an inward supply, not in totals")}));
+                                 bought.code};
+        if (!purchase) {
+            const bool opening = type == QLatin1String("opening");
+            openingRows.append(cells({}, head + QVariantList {QString(), moneyCell(bought.gross), QString(), QString(), QString(), QString()},
+                                     {opening ? QStringLiteral("Opening Stock") : titles.of(type),
+                                      opening ? QStringLiteral("Listed apart: not an inward supply, not in totals")
+                                              : QStringLiteral("Listed apart: stock added without a purchase, not in totals")}));
             continue;
         }
-        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(purchase.gross, purchase.rate, c, s);
-        addSummaryTotal(inward, hsnType, purchase.code, purchase.rate, purchase.gross, tax);
-        purchaseRows.append(cells({}, head + QVariantList {tavinGstPercentText(purchase.rate) + pct}
-                                      + moneyCells(purchase.gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(bought.gross, bought.rate, c, s);
+        addSummaryTotal(inward, hsnType, bought.code, bought.rate, bought.gross, tax);
+        purchaseRows.append(cells({}, head + QVariantList {tavinGstPercentText(bought.rate) + pct}
+                                      + moneyCells(bought.gross, tax.taxable, tax.cgst, tax.sgst, tax.gst),
                                   {titles.of(type), titles.of(source)}));
     }
 
@@ -1388,8 +1395,9 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
                        {QStringLiteral("Total tax collected/estimated from order item snapshots for the selected period.")}));
     table.append(cells({QStringLiteral("STOCK PURCHASE / INWARD REVIEW"), purchaseTotals.lines},
                        moneyCells(purchaseTotals.gross, purchaseTotals.taxable, purchaseTotals.cgst, purchaseTotals.sgst, purchaseTotals.gst),
-                       {QStringLiteral("Purchase-side estimate from stock purchase-like movements, net of their corrections; opening "
-                                       "stock is listed apart and not counted. CA must verify supplier invoice and ITC eligibility.")}));
+                       {QStringLiteral("Purchase-side estimate from stock purchases, net of their corrections; opening stock and "
+                                       "stock added without a purchase are listed apart and not counted. CA must verify supplier "
+                                       "invoice and ITC eligibility.")}));
     table.append(cells({QStringLiteral("NET REVIEW ESTIMATE"), QString()},
                        moneyCells(salesTotals.gross - purchaseTotals.gross, salesTotals.taxable - purchaseTotals.taxable,
                                   salesTotals.cgst - purchaseTotals.cgst, salesTotals.sgst - purchaseTotals.sgst,
@@ -1480,7 +1488,8 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
         const double quantity = number(item, "current_quantity");
         const double average = number(item, "average_unit_cost");
         const double unitCost = average > 0 ? average : number(item, "last_purchase_unit_cost");
-        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(quantity * unitCost, rate, c, s);
+        // Split from the worth the stock room shows, to the paisa.
+        const TavinTaxBreakup tax = tavinTaxBreakupFromInclusiveGross(roundToPaisa(quantity * unitCost), rate, c, s);
         table.append(cells({QStringLiteral("Stock Master - HSN Reference"), trimmed(item, "id"), activeText(item), QStringLiteral("HSN"), code,
                             trimmedOr(item, "name", QStringLiteral("Stock item")), trimmed(item, "base_unit"),
                             numberCell(kobuCompactQuantity(quantity)), moneyCell(unitCost), tavinGstPercentText(rate)},

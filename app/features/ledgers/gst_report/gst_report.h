@@ -81,6 +81,9 @@ struct TavinGstSalesRecord {
     double taxable = 0;
     double gst = 0;
     bool fromBill = false;
+    // Of a bill placed with GST the line's part of the bill's own CGST
+    // (its SGST is the rest of its GST).
+    double cgst = 0;
 };
 // Records kept in blocks of a fixed size: a quarter's grow a read at a
 // time without moving (and for a while doubling) those already made.
@@ -158,7 +161,8 @@ struct TavinGstCalculatorData {
     Rows laterStockCorrections;
     double cgstSplitPercent = 50;
     double sgstSplitPercent = 50;
-    // The restaurant bills GST: a line that stored its rate was placed with it.
+    // The restaurant bills GST on orders placed now. A bill's own basis is
+    // its lines' (a line that stored its rate was placed with GST).
     bool gstEnabled = false;
     QList<TavinGstRateCandidate> rateCandidates;
     QString rateBasisNote;
@@ -178,9 +182,9 @@ class TavinGstSalesBuilder {
 public:
     TavinGstSalesBuilder();
     ~TavinGstSalesBuilder();
-    // Whether the restaurant bills GST, and the menu's current rates, for
-    // lines stored without one (tavinGstSalesLineTaxes).
-    void setBilling(bool gstEnabled, BillMenuRatesById menuRates);
+    // The menu's current rates, for lines stored without one
+    // (tavinGstSalesLineTaxes).
+    void setBilling(BillMenuRatesById menuRates);
     // The lines are visited in `lineOrder` (row numbers) when it is given,
     // else as stored.
     void add(const RowTable& orders, const RowTable& orderItems, const TavinGstSalesBills& bills,
@@ -224,10 +228,10 @@ private:
     TavinGstTable m_tail;
 };
 
-// The orders' bills; `prepared` holds each order's lines prepared for the
-// setting (`billLinesForMany`), else the stored lines stand.
-TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const KobuOrderBillGstSetting& setting,
-                                           const QList<QList<OrderItemSummary>>& prepared = {});
+// The orders' bills; `prepared` holds the lines of the orders placed with
+// GST prepared for their tax (`billLinesForMany`; empty for the others),
+// else the stored lines stand.
+TavinGstSalesBills buildTavinGstSalesBills(const QList<OrderSummary>& orders, const QList<QList<OrderItemSummary>>& prepared = {});
 
 // The orders with their own lines as their bills read them (`orderBill`);
 // the rest of an order (times, names, customer) is not read.
@@ -263,14 +267,17 @@ struct TavinGstSalesLineTax {
     double taxable = 0;
     double gst = 0;
     bool fromBill = false;
+    double cgst = 0; // of gst
 };
 // The GST a bill charged: its tax, or the GST lines its order stored when
 // the bill adds none (GST turned off after it was placed); 0 for none.
 double tavinGstBillCharged(const OrderBill& bill);
-// The bill's lines in bill order. Each tax group's share of the bill's tax
-// goes to its lines by subtotal, the remainder on the last, so an order's
-// lines add up to the bill's tax to the paisa.
-QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, bool gstEnabled, const BillMenuRatesById& menuRates = {});
+// The bill's lines in bill order. A line that stored its rate was placed
+// with GST and keeps it (an exempt one no tax); the others are split as
+// prices that include tax. Each tax group's share of the bill's CGST and
+// SGST goes to its lines by subtotal, the remainder on the last, so an
+// order's lines add up to the bill's own halves to the paisa.
+QList<TavinGstSalesLineTax> tavinGstSalesLineTaxes(const OrderBill& bill, const BillMenuRatesById& menuRates = {});
 // The menu's rates by item id, from `menu_items` rows.
 BillMenuRatesById tavinGstMenuRates(const Rows& menuItems);
 

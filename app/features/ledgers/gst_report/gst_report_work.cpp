@@ -119,17 +119,22 @@ std::vector<qsizetype> inOrderRuns(const RowTable& lines, const QHash<QString, q
 // Bills of orders whose lines are read, decided while later reads run.
 QCoro::Task<TavinGstSalesBills> decidedBills(QString restaurantId, QList<OrderSummary> orders, KobuOrderBillGstSetting setting)
 {
+    // A bill placed with GST reads its prepared lines, not the order's own;
+    // the others' lines tax nothing and stay as stored.
+    QList<QList<OrderItemSummary>> lineLists;
+    lineLists.reserve(orders.size());
+    bool taxed = false;
+    for (OrderSummary& order : orders) {
+        const bool withGst = orderBilledWithGst(order);
+        taxed = taxed || withGst;
+        lineLists.append(withGst ? std::move(order.items) : QList<OrderItemSummary> {});
+    }
     QList<QList<OrderItemSummary>> prepared;
-    if (setting.enabled) {
-        QList<QList<OrderItemSummary>> lineLists;
-        lineLists.reserve(orders.size());
-        // A bill reads its prepared lines, not the order's own.
-        for (OrderSummary& order : orders)
-            lineLists.append(std::move(order.items));
+    if (taxed) {
         auto prepare = billLinesForMany(restaurantId, std::move(lineLists), setting);
         prepared = co_await std::move(prepare);
     }
-    co_return buildTavinGstSalesBills(orders, setting, prepared);
+    co_return buildTavinGstSalesBills(orders, prepared);
 }
 
 QVariantMap auditMetadata(const QDate& from, const QDate& to, qsizetype codes, const QString& note, const QString& extension)
@@ -261,7 +266,7 @@ QCoro::Task<TavinGstCalculatorData> SettingsTavinGstReportWork::loadTavinGstCalc
     TavinGstSalesBuilder salesBuilder;
     // A line billed without GST is split at its menu item's rate, as
     // confirmed, when it stored none.
-    salesBuilder.setBilling(setting.enabled, tavinGstMenuRates(data.menuItems));
+    salesBuilder.setBilling(tavinGstMenuRates(data.menuItems));
     const auto takeBills = [&]() -> QCoro::Task<> {
         BillRun run = std::move(billRuns.front());
         billRuns.pop_front();

@@ -1,9 +1,11 @@
 #include "app/features/ledgers/ownership/ownership_values.h"
 
 #include "app/shared/bill/bill_tax.h"
+#include "app/shared/bill/order_bill.h"
 #include "app/features/ledgers/workforce/workforce_values.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/stock_corrections.h"
+#include "backend/client/money.h"
 
 #include <QHash>
 #include <QLocale>
@@ -37,7 +39,22 @@ QString shortId(const QVariant& value, const QString& fallback)
 TavinPayoutDetailLine line(const QVariant& when, const QString& reference, const QString& description, const QVariant& amount,
                            const QString& ownerId = {})
 {
-    return {localDateTimeValue(when), reference, description, doubleValue(amount), ownerId};
+    return {localDateTimeValue(when), reference, description, roundToPaisa(doubleValue(amount)), ownerId, std::nullopt};
+}
+
+// An order row of the payout's read as the bill function reads it.
+OrderSummary payoutOrder(const Row& row)
+{
+    OrderSummary order;
+    order.id = text(row, "id");
+    order.status = dbStatusToUi(text(row, "status"));
+    order.subtotal = doubleValue(row.value(QStringLiteral("subtotal")));
+    order.grand_total = doubleValue(row.value(QStringLiteral("grand_total")));
+    order.discount_percent_amount = doubleValue(row.value(QStringLiteral("discount_percent_amount")));
+    order.flat_discount = doubleValue(row.value(QStringLiteral("flat_discount")));
+    order.payment_completed = storedTrue(row.value(QStringLiteral("payment_completed")));
+    order.charges = decodeOrderCharges(row.value(QStringLiteral("charges")));
+    return order;
 }
 
 // The active owner a tab belongs to: by its owner id; by name only when
@@ -61,55 +78,76 @@ int tabOwnerIndex(const TavinPayoutDetailLine& tab, const QList<TavinOwnerRecord
     return -1;
 }
 
-// The purchases listed, by id: their value and their effect on the stock.
-using ListedPurchases = QHash<QString, std::pair<double, double>>;
+// The hand-made entries listed, by id: what a correction of one takes its
+// part out of, and the list it goes to.
+struct ListedEntry {
+    QString type;
+    double value = 0;
+    double effect = 0;
+    std::optional<QDateTime> date;
+    bool purchase = false;
+};
+using ListedEntries = QHash<QString, ListedEntry>;
 
-// A correction of a listed purchase is listed beside it with the part of
-// its value it took out (or added), so the lines add up to what the
-// purchases still stand for.
-void addPurchaseCorrection(TavinPayoutSummary& summary, const Row& row, const ListedPurchases& purchases)
+// A correction of a listed entry is listed beside it with the part of its
+// value it took out (or added), so the lines add up to what the entries
+// still stand for. One entered after the period is dated on its entry's day.
+void addCorrectionLine(TavinPayoutSummary& summary, const Row& row, const ListedEntries& listed, bool afterPeriod)
 {
     const QString corrected = stockRowCorrectedId(row);
-    const auto purchase = purchases.constFind(corrected);
-    if (purchase == purchases.constEnd())
+    const auto entry = listed.constFind(corrected);
+    if (entry == listed.constEnd())
         return;
-    summary.stockPurchaseLines.append({localDateTimeValue(row.value(QStringLiteral("created_at"))),
-                                       shortId(row.value(QStringLiteral("id")), QStringLiteral("Stock Movement")),
-                                       QStringLiteral("correction of purchase ") + shortId(corrected, corrected),
-                                       stockCorrectionValue(purchase->first, purchase->second, stockRowEffect(row)),
-                                       {}});
+    TavinPayoutDetailLine detail {localDateTimeValue(row.value(QStringLiteral("created_at"))),
+                                  shortId(row.value(QStringLiteral("id")), QStringLiteral("Stock Movement")),
+                                  QStringLiteral("correction of %1 %2").arg(entry->type, shortId(corrected, corrected)),
+                                  stockCorrectionValue(entry->type, entry->value, entry->effect, stockRowEffect(row),
+                                                       doubleValue(row.value(QStringLiteral("unit_cost")))),
+                                  {},
+                                  std::nullopt};
+    if (afterPeriod) {
+        detail.enteredAfterPeriod = detail.date;
+        detail.date = entry->date;
+    }
+    (entry->purchase ? summary.stockPurchaseLines : summary.stockDeductionLines).append(detail);
 }
 
-void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, const Row& row, ListedPurchases& purchases)
+void addStockLine(TavinPayoutSummary& summary, const TavinPayoutInputs& inputs, const Row& row, ListedEntries& listed)
 {
     const QString source = text(row, "source_type").toLower();
     const QString type = text(row, "movement_type").toLower();
+    if (type == QLatin1String("correction")) {
+        addCorrectionLine(summary, row, listed, false);
+        return;
+    }
     const double total = doubleValue(row.value(QStringLiteral("total_cost")));
-    const double value = total > 0 ? total
-                                   : doubleValue(row.value(QStringLiteral("unit_cost")))
-            * doubleValue(row.value(QStringLiteral("entered_quantity")));
+    const double value = roundToPaisa(total > 0 ? total
+                                                : doubleValue(row.value(QStringLiteral("unit_cost")))
+                                          * doubleValue(row.value(QStringLiteral("entered_quantity"))));
     const TavinPayoutDetailLine detail {localDateTimeValue(row.value(QStringLiteral("created_at"))),
                                         shortId(row.value(QStringLiteral("id")), QStringLiteral("Stock Movement")),
                                         (type.isEmpty() ? QStringLiteral("movement") : type) + QStringLiteral(" - ")
                                             + (source.isEmpty() ? QStringLiteral("standard") : source),
                                         value,
-                                        {}};
+                                        {},
+                                        std::nullopt};
+    const ListedEntry entry {type, value, stockRowEffect(row), detail.date, true};
     // Each movement lands in one bucket at most: what Velor deducted is
     // never also a purchase.
     const bool automatic = type == QLatin1String("serve_deduction") || source.contains(QLatin1String("velor"));
     const bool manual = !automatic
         && (type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment"));
-    if (!automatic && type == QLatin1String("purchase")) {
+    if (isStockPurchaseMovement(type, source)) {
         summary.stockPurchaseLines.append(detail);
-        purchases.insert(text(row, "id").trimmed(), {value, stockRowEffect(row)});
+        listed.insert(text(row, "id").trimmed(), entry);
         return;
     }
-    if (type == QLatin1String("correction")) {
-        addPurchaseCorrection(summary, row, purchases);
-        return;
-    }
-    if ((inputs.deductionMode == kTavinDeductionVelor && automatic) || (inputs.deductionMode == kTavinDeductionManual && manual))
+    if (inputs.deductionMode == kTavinDeductionVelor && automatic) {
         summary.stockDeductionLines.append(detail);
+    } else if (inputs.deductionMode == kTavinDeductionManual && manual) {
+        summary.stockDeductionLines.append(detail);
+        listed.insert(text(row, "id").trimmed(), ListedEntry {type, value, entry.effect, detail.date, false});
+    }
 }
 
 void settle(TavinPayoutSummary& summary)
@@ -131,7 +169,7 @@ void settle(TavinPayoutSummary& summary)
             continue;
         double running = 0;
         for (int i = 0; i < receivers.size(); ++i) {
-            const double amount = i == receivers.size() - 1 ? debt - running : receivers[i]->appliedPercent / weight * debt;
+            const double amount = roundToPaisa(i == receivers.size() - 1 ? debt - running : receivers[i]->appliedPercent / weight * debt);
             running += amount;
             if (std::fabs(amount) > 0.005)
                 summary.settlementLines.append({debtor.ownerName, receivers[i]->ownerName, amount});
@@ -220,8 +258,8 @@ double tavinLinesTotal(const QList<TavinPayoutDetailLine>& lines)
 {
     double total = 0;
     for (const TavinPayoutDetailLine& detail : lines)
-        total += detail.amount;
-    return total;
+        total += roundToPaisa(detail.amount);
+    return roundToPaisa(total);
 }
 
 TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, const TavinPayoutRows& rows)
@@ -236,9 +274,11 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         const QString status = dbStatusToUi(text(order, "status"));
         if (status == QLatin1String("Cancelled") || status == QLatin1String("Tabbed"))
             continue;
-        const double grandTotal = doubleValue(order.value(QStringLiteral("grand_total")));
+        // Each order as its bill reads it (to the paisa), less the GST it
+        // stored: what it was placed under, whatever GST is today.
+        const double grandTotal = orderBill(payoutOrder(order), {}).grandTotal;
         const double tax = kobuStoredAutoGstChargeTotal(decodeOrderCharges(order.value(QStringLiteral("charges"))));
-        summary.salesTotal += std::max(0.0, grandTotal - tax);
+        summary.salesTotal = roundToPaisa(summary.salesTotal + std::max(0.0, roundToPaisa(grandTotal - tax)));
         if (tax > 0)
             ++summary.salesWithGstTakenOff;
     }
@@ -260,19 +300,19 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
                                             payment.value(QStringLiteral("final_paid_amount"))));
         }
     }
-    ListedPurchases purchases;
+    ListedEntries listed;
     for (const Row& movement : rows.movements)
-        addStockLine(summary, inputs, movement, purchases);
+        addStockLine(summary, inputs, movement, listed);
     for (const Row& correction : rows.laterCorrections)
-        addPurchaseCorrection(summary, correction, purchases);
+        addCorrectionLine(summary, correction, listed, true);
 
     summary.ownerTabTotal = tavinLinesTotal(summary.ownerTabLines);
     summary.salaryPaidTotal = tavinLinesTotal(summary.salaryLines);
-    summary.stockPurchaseTotal = tavinLinesTotal(summary.stockPurchaseLines);
-    summary.stockDeductionTotal = tavinLinesTotal(summary.stockDeductionLines);
+    summary.stockPurchaseTotal = roundToPaisa(tavinLinesTotal(summary.stockPurchaseLines));
+    summary.stockDeductionTotal = roundToPaisa(tavinLinesTotal(summary.stockDeductionLines));
     summary.stockPurchasesTakenOff = inputs.includeStockPurchases;
-    summary.profitPool = summary.salesTotal - summary.salaryPaidTotal
-        - (summary.stockPurchasesTakenOff ? summary.stockPurchaseTotal : summary.stockDeductionTotal);
+    summary.profitPool = roundToPaisa(summary.salesTotal - summary.salaryPaidTotal
+                                      - (summary.stockPurchasesTakenOff ? summary.stockPurchaseTotal : summary.stockDeductionTotal));
 
     const QList<TavinOwnerRecord>& owners = rows.owners;
     QList<double> shares;
@@ -288,29 +328,42 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         double allotted = 0;
         int largest = 0;
         for (int i = 0; i < owners.size(); ++i) {
-            base[i] = shareSum > 0 ? shares[i] / shareSum * summary.profitPool : 0;
+            base[i] = shareSum > 0 ? roundToPaisa(shares[i] / shareSum * summary.profitPool) : 0;
             allotted += base[i];
             if (shares[i] > shares[largest])
                 largest = i;
         }
-        if (std::fabs(summary.profitPool - allotted) > 0.0001)
-            base[largest] += summary.profitPool - allotted;
+        // The shares add up to the pool to the paisa: what rounding left goes to the largest.
+        const double left = roundToPaisa(summary.profitPool - allotted);
+        if (left != 0)
+            base[largest] = roundToPaisa(base[largest] + left);
     }
     for (const TavinPayoutDetailLine& tab : summary.ownerTabLines) {
         const int k = tabOwnerIndex(tab, owners);
         if (k < 0)
             continue;
-        own[k] += tab.amount;
+        own[k] = roundToPaisa(own[k] + tab.amount);
         if (!(tab.amount > 0) || !(shareSum > 0) || !(shareSum - shares[k] > 0))
             continue;
+        // The others take the tab back by their shares, to the paisa; the
+        // last of them what rounding leaves, so they take back all of it.
+        int last = -1;
         for (int j = 0; j < owners.size(); ++j) {
             if (j != k && shares[j] > 0)
-                recovery[j] += shares[j] / (shareSum - shares[k]) * tab.amount;
+                last = j;
+        }
+        double taken = 0;
+        for (int j = 0; j < owners.size(); ++j) {
+            if (j == k || !(shares[j] > 0))
+                continue;
+            const double part = roundToPaisa(j == last ? tab.amount - taken : shares[j] / (shareSum - shares[k]) * tab.amount);
+            taken = roundToPaisa(taken + part);
+            recovery[j] = roundToPaisa(recovery[j] + part);
         }
     }
     for (int i = 0; i < owners.size(); ++i) {
         summary.ownerShareLines.append({owners[i].name, owners[i].sharePercent, shareSum > 0 ? shares[i] / shareSum * 100 : 0, base[i],
-                                        own[i], recovery[i], base[i] - own[i] + recovery[i]});
+                                        own[i], recovery[i], roundToPaisa(base[i] - own[i] + recovery[i])});
     }
     settle(summary);
     return summary;
@@ -343,6 +396,9 @@ QList<QStringList> tavinPayoutDateSummaryRows(const QList<TavinPayoutDetailLine>
         QString label;
         int count = 0;
         double sum = 0;
+        // The corrections entered after the period that sit on this day.
+        int later = 0;
+        QDate laterDay;
     };
     QList<Group> groups;
     QHash<QString, int> index;
@@ -351,15 +407,25 @@ QList<QStringList> tavinPayoutDateSummaryRows(const QList<TavinPayoutDetailLine>
         auto found = index.constFind(key);
         if (found == index.constEnd()) {
             found = index.insert(key, int(groups.size()));
-            groups.append({detail.date ? tavinAuditDateText(detail.date->date()) : key, 0, 0});
+            groups.append({detail.date ? tavinAuditDateText(detail.date->date()) : key, 0, 0, 0, {}});
         }
         Group& group = groups[*found];
         ++group.count;
         group.sum += detail.amount;
+        if (detail.enteredAfterPeriod) {
+            ++group.later;
+            group.laterDay = detail.enteredAfterPeriod->date();
+        }
     }
     QList<QStringList> rows;
-    for (const Group& group : groups)
-        rows << QStringList {group.label, QString::number(group.count), tavinPdfCurrency(group.sum)};
+    for (const Group& group : groups) {
+        QString label = group.label;
+        if (group.later == 1)
+            label += QStringLiteral(" (with a correction entered %1)").arg(tavinAuditDateText(group.laterDay));
+        else if (group.later > 1)
+            label += QStringLiteral(" (with %1 corrections entered after the period)").arg(group.later);
+        rows << QStringList {label, QString::number(group.count), tavinPdfCurrency(roundToPaisa(group.sum), true)};
+    }
     return rows;
 }
 

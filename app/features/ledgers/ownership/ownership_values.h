@@ -57,6 +57,10 @@ struct TavinPayoutDetailLine {
     QString description;
     double amount = 0;
     QString ownerId;
+    // A correction entered after the period: when it was entered. Its line
+    // is dated on the day of the entry it corrects, where the period's
+    // totals count it.
+    std::optional<QDateTime> enteredAfterPeriod;
 };
 
 struct TavinOwnerShareLine {
@@ -117,7 +121,7 @@ struct TavinPayoutRows {
     Rows ownerTabs;
     Rows salaryPayments;
     Rows movements;
-    // Corrections entered after the range, of purchases in it.
+    // Corrections entered after the range, of entries in it.
     Rows laterCorrections;
     QList<TavinOwnerRecord> owners;
 };
@@ -127,10 +131,11 @@ struct TavinPayoutRows {
 QDateTime tavinRangeStart(const QDate& from);
 QDateTime tavinRangeEnd(const QDate& to);
 
-// Reads nothing and rounds nothing; the rows are those of the inputs' range.
-// Sales are each counted order's grand total less the automatic GST it
-// stored, which belongs to the tax authority. A purchase's corrections are
-// listed with it and take their part out of the purchases.
+// Reads nothing; the rows are those of the inputs' range. Sales are each
+// counted order's grand total less the automatic GST it stored, which
+// belongs to the tax authority. The corrections of a listed purchase or
+// hand-made deduction are listed with it and take their part out; each
+// stock line is to the paisa, and the totals are their sums.
 TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, const TavinPayoutRows& rows);
 // What the sales figure had taken off: the GST bills stored, or nothing.
 QString tavinSalesRevenueCaption(const TavinPayoutSummary& summary);
@@ -139,7 +144,8 @@ QString tavinStockCostNote(const TavinPayoutSummary& summary);
 // Some owner's final payout is negative and no owner's is positive, so
 // there is nobody to settle with.
 bool tavinNobodyToSettleWith(const TavinPayoutSummary& summary);
-// One row per local day (in the lines' order): day, count, amount.
+// One row per local day (in the lines' order): day, count, amount with its
+// sign. A day holding corrections entered after the period says so.
 QList<QStringList> tavinPayoutDateSummaryRows(const QList<TavinPayoutDetailLine>& lines);
 double tavinLinesTotal(const QList<TavinPayoutDetailLine>& lines);
 

@@ -436,7 +436,9 @@ QCoro::Task<TavinPayoutSummary> SettingsTavinOwnershipWork::loadTavinPayoutSumma
     const QString restaurantId = frame().restaurant().id;
     TavinPayoutRows rows;
     rows.orders = co_await readAllTavinRows(
-        rangeRead(QStringLiteral("orders"), QStringLiteral("id, order_number, grand_total, charges, status, created_at"), restaurantId,
+        rangeRead(QStringLiteral("orders"), QStringLiteral("id, order_number, subtotal, grand_total, charges, discount_percent_amount, "
+                                                      "flat_discount, status, payment_completed, created_at"),
+                  restaurantId,
                   QStringLiteral("created_at"), inputs));
     if (inputs.includeOwnerTabs) {
         rows.ownerTabs = co_await readAllTavinRows(rangeRead(
@@ -458,7 +460,7 @@ QCoro::Task<TavinPayoutSummary> SettingsTavinOwnershipWork::loadTavinPayoutSumma
             restaurantId, QStringLiteral("created_at"), inputs));
         rows.laterCorrections = co_await readStockCorrectionsFrom(
             restaurantId, instantText(tavinRangeEnd(inputs.to)),
-            QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, created_at"));
+            QStringLiteral("id, movement_type, corrects_movement_id, previous_quantity, new_quantity, unit_cost, created_at"));
     }
     Query owners = backend().from(kOwnersTable);
     owners.select(QStringLiteral("id, name, share_percent"))

@@ -1,6 +1,7 @@
 #include "app/features/ledgers/ownership/payout_report.h"
 
 #include "app/shared/pdf/pdf_toolkit.h"
+#include "backend/client/money.h"
 
 #include <QLocale>
 
@@ -21,8 +22,8 @@ QString shownDate(const QDate& day)
 PdfElements dateSummaryTable(const QString& title, const QList<TavinPayoutDetailLine>& lines, const QString& emptyMessage)
 {
     return pdfTableSections(emptyMessage, {QStringLiteral("Date"), QStringLiteral("Records"), QStringLiteral("Amount")},
-                            tavinPayoutDateSummaryRows(lines), title + QStringLiteral(" - ") + tavinPdfCurrency(tavinLinesTotal(lines)),
-                            18);
+                            tavinPayoutDateSummaryRows(lines),
+                            title + QStringLiteral(" - ") + tavinPdfCurrency(roundToPaisa(tavinLinesTotal(lines)), true), 18);
 }
 
 PdfElements ownerTabDetailTable(const QList<TavinPayoutDetailLine>& lines)

@@ -2,6 +2,7 @@
 
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/typed_number.h"
+#include "backend/client/money.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -192,9 +193,10 @@ QString tavinPdfCurrency(double amount, bool withSign)
 {
     if (!std::isfinite(amount))
         return QStringLiteral("INR 0");
-    const double shown = withSign ? std::fabs(amount) : (amount > 0 ? amount : 0);
-    const QString text = QStringLiteral("INR ") + formatIndianNumber(shown);
-    return withSign && amount < 0 ? QStringLiteral("-") + text : text;
+    const double paisa = roundToPaisa(amount);
+    const double shown = withSign ? std::fabs(paisa) : (paisa > 0 ? paisa : 0);
+    const QString text = QStringLiteral("INR ") + formatIndianMoney(shown);
+    return withSign && paisa < 0 ? QStringLiteral("-") + text : text;
 }
 
 QString tavinPdfSafeText(const QString& text, int maxLength)
@@ -232,14 +234,14 @@ QString tavinPdfSafeText(const QString& text, int maxLength)
 
 std::optional<double> tavinParseAmount(const QString& text)
 {
-    QString compact = text.simplified();
-    compact.remove(QLatin1Char(' '));
+    // Blanks around the amount only: "1,2 50" is no amount, never 1250.
+    const QString trimmed = text.trimmed();
     // Digits and grouping commas, then at most one decimal part; the commas
     // must group the digits as amounts are written ("12,50" is refused).
     static const QRegularExpression shape(QStringLiteral("^[0-9,]*(\\.[0-9]+)?$"));
-    if (!shape.match(compact).hasMatch())
+    if (!shape.match(trimmed).hasMatch())
         return std::nullopt;
-    return readTypedNumber(compact, TypedNumberField::amount(0).groupedByCommas());
+    return readTypedNumber(trimmed, TypedNumberField::amount(0).groupedByCommas());
 }
 
 QList<QPair<QString, QString>> tavinRoleChoices()

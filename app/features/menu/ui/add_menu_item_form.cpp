@@ -7,6 +7,7 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/image_smart.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -63,8 +65,24 @@ AddMenuItemForm::AddMenuItemForm(AdminMenuTabState* state, std::function<void()>
             if (signature() != m_drawn)
                 rebuild();
         });
+        connect(&state->newItemForm(), &NewMenuItemForm::refused, this, [this](const QString& field, const QString& message) {
+            m_refusedField = field;
+            m_refusal = message;
+            showRefusal();
+        });
     }
     rebuild();
+}
+
+void AddMenuItemForm::showRefusal()
+{
+    if (m_refusal.isEmpty() || !m_body)
+        return;
+    QWidget* field = m_body->findChild<QWidget*>(m_refusedField);
+    if (field && field->isVisible())
+        showFieldRefusal(field, m_refusal);
+    else if (m_state)
+        m_state->showSnack(m_refusal, true);
 }
 
 void AddMenuItemForm::changed()
@@ -137,7 +155,7 @@ void AddMenuItemForm::rebuild()
     });
 
     // 2-4. Name, food type, tax codes.
-    addFormLine(column, QStringLiteral("menu-form-name"), QStringLiteral("Item name"), form.name,
+    addNameLine(column, QStringLiteral("menu-form-name"), QStringLiteral("Item name"), form.name,
                 [state](const QString& text) { if (state) state->newItemForm().name = text; }, {}, m_body);
     KobuDropdownFormField* vavu = vavuTypeDropdown(QStringLiteral("menu-form-vavu"), form.vavuType,
                                                    [this, state](const QString& value) {
@@ -196,7 +214,7 @@ void AddMenuItemForm::rebuild()
     category->setObjectName(QStringLiteral("menu-form-category"));
     column->addWidget(category);
     if (form.category == NewMenuItemForm::kNewCategory || !regular.contains(form.category)) {
-        addFormLine(column, QStringLiteral("menu-form-new-category"), QStringLiteral("New category name"), form.newCategoryName,
+        addNameLine(column, QStringLiteral("menu-form-new-category"), QStringLiteral("New category name"), form.newCategoryName,
                     [state](const QString& text) { if (state) state->newItemForm().newCategoryName = text; }, {}, m_body);
     }
 
@@ -228,9 +246,17 @@ void AddMenuItemForm::rebuild()
     add->setObjectName(QStringLiteral("menu-form-add"));
     add->setEnabled(!saving);
     column->addWidget(add);
-    connect(add, &QPushButton::clicked, this,
-            [state, notify = m_onChanged, saved = m_onSaved] { runDetached(saveFromForm(state, notify, saved), kMenuTag); });
+    connect(add, &QPushButton::clicked, this, [this, state, notify = m_onChanged, saved = m_onSaved] {
+        m_refusal.clear();
+        runDetached(saveFromForm(state, notify, saved), kMenuTag);
+    });
     focus.restore(this);
+    // A refusal outlives the redraw its save brings.
+    if (!m_refusal.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            showRefusal();
+            m_refusal.clear();
+        });
 }
 
 QWidget* AddMenuItemForm::buildVariants(QWidget* parent)
@@ -290,7 +316,7 @@ QWidget* AddMenuItemForm::buildVariants(QWidget* parent)
             state->newItemForm().syncPriceFromVariantDrafts();
             changed();
         });
-        addFormLine(cardColumn, QStringLiteral("menu-form-variant-name-") + key, QStringLiteral("Variant name"), draft.name,
+        addNameLine(cardColumn, QStringLiteral("menu-form-variant-name-") + key, QStringLiteral("Variant name"), draft.name,
                     [state, key](const QString& text) {
                         if (state && state->newItemForm().variantDraft(key))
                             state->newItemForm().variantDraft(key)->name = text;

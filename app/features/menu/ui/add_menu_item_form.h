@@ -24,6 +24,7 @@ public:
 
 private:
     void changed();
+    void showRefusal();
     QString signature() const;
     QWidget* buildVariants(QWidget* parent);
 
@@ -33,6 +34,9 @@ private:
     QVBoxLayout* m_layout;
     QWidget* m_body = nullptr;
     QString m_drawn;
+    // The newest refusal, shown at its field again after a redraw.
+    QString m_refusedField;
+    QString m_refusal;
 };
 
 } // namespace kobu

@@ -5,6 +5,8 @@
 #include "app/shared/widgets/menu/menu_cards.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/character_limit.h"
+#include "backend/client/text_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,8 @@ InHouseFacilityPanel::InHouseFacilityPanel(AdminMenuTabState* state, QWidget* pa
     m_facilityName->setObjectName(QStringLiteral("menu-in-house-facility-name"));
     m_categoryName->setAccessibleName(m_categoryLabel->text());
     m_facilityName->setAccessibleName(m_facilityLabel->text());
+    keepNameLine(m_categoryName, textlimit::name);
+    keepNameLine(m_facilityName, textlimit::name);
     m_current->setWordWrap(true);
     m_current->setTextFormat(Qt::PlainText);
     for (QPushButton* button : {m_saveName, m_addFacility})

@@ -7,7 +7,9 @@
 #include "app/shared/theme/ui/sharp_icon.h"
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/dialog_answer.h"
+#include "backend/client/text_limits.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -60,6 +62,7 @@ RenameCategoryDialog::RenameCategoryDialog(const QString& name, QWidget* parent)
     layout->addWidget(menuLabel(QStringLiteral("Rename category"), 900, 18, TextTone::Strong, this));
     QLabel* label = menuLabel(QStringLiteral("Category name"), 800, 13, TextTone::Body, this);
     label->setBuddy(m_field);
+    keepNameLine(m_field, textlimit::name);
     m_field->setAccessibleName(label->text());
     layout->addWidget(label);
     layout->addWidget(m_field);

@@ -10,8 +10,10 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/image_smart.h"
 #include "app/shared/widgets/scroll_place.h"
+#include "app/shared/widgets/top_activity_snack.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -51,7 +53,7 @@ AddVariantDialog::AddVariantDialog(bool hidePrices, QWidget* parent)
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
     column->addWidget(menuLabel(QStringLiteral("Add New Variant"), 900, 18, TextTone::Strong, this));
-    m_name = addFormLine(column, QStringLiteral("variant-dialog-name"), QStringLiteral("Variant name"), {}, {}, {}, this);
+    m_name = addNameLine(column, QStringLiteral("variant-dialog-name"), QStringLiteral("Variant name"), {}, {}, {}, this);
     m_error = menuLabel(QString(), 700, 12, TextTone::Danger, this);
     m_error->hide();
     column->addWidget(m_error);
@@ -76,10 +78,10 @@ void AddVariantDialog::trySave()
         m_error->show();
         return;
     }
+    m_error->hide();
     const std::optional<double> price = m_price ? typedMenuPrice(m_price->text()) : std::optional<double>(0.0);
     if (!price) {
-        m_error->setText(QLatin1String(kInvalidPriceMessage));
-        m_error->show();
+        showFieldRefusal(m_price, QLatin1String(kInvalidPriceMessage));
         return;
     }
     m_answer = {name, *price, m_available->isChecked(), normalizeVavuType(m_vavuType)};
@@ -105,15 +107,28 @@ MenuItemEditSheet::MenuItemEditSheet(MenuItemEditSheetState* sheet, AdminMenuTab
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
     m_place = new KobuScrollPlace(m_scroll);
-    if (sheet)
+    if (sheet) {
         connect(sheet, &MenuItemEditSheetState::changed, this, &MenuItemEditSheet::rebuild);
+        connect(sheet, &MenuItemEditSheetState::refused, this, &MenuItemEditSheet::showRefusal);
+    }
     rebuild();
 }
 
+// On the sheet, where the user is: never in the tab behind it.
 void MenuItemEditSheet::showError(const QString& message)
 {
-    if (m_tab)
-        m_tab->showSnack(message, true);
+    showKobuTopActivitySnack(this, message, std::nullopt, true);
+}
+
+void MenuItemEditSheet::showRefusal(const QString& field, const QString& message)
+{
+    auto* shown = findChild<QWidget*>(field);
+    if (shown && shown->isVisible() && shown->isEnabled()) {
+        m_scroll->ensureWidgetVisible(shown, 24, 80);
+        showFieldRefusal(shown, message);
+        return;
+    }
+    showError(message);
 }
 
 void MenuItemEditSheet::rebuild()
@@ -131,7 +146,7 @@ void MenuItemEditSheet::rebuild()
     column->setSpacing(12);
     column->addWidget(menuLabel(QStringLiteral("Edit Menu Item"), 900, 22, TextTone::Strong, body));
 
-    QLineEdit* name = addFormLine(column, QStringLiteral("sheet-name"), QStringLiteral("Item name"), sheet.name,
+    QLineEdit* name = addNameLine(column, QStringLiteral("sheet-name"), QStringLiteral("Item name"), sheet.name,
                                   [state](const QString& text) { if (state) state->name = text; },
                                   cook ? QStringLiteral("Cook profile can view item names only.") : QString(), body);
     name->setReadOnly(cook);
@@ -194,7 +209,7 @@ void MenuItemEditSheet::rebuild()
         category->setEnabled(tracked);
         column->addWidget(category);
         if (sheet.categorySelection == MenuItemEditSheetState::kNewCategory) {
-            QLineEdit* newName = addFormLine(column, QStringLiteral("sheet-new-category"), QStringLiteral("New category name"),
+            QLineEdit* newName = addNameLine(column, QStringLiteral("sheet-new-category"), QStringLiteral("New category name"),
                                              sheet.newCategoryName,
                                              [state](const QString& text) { if (state) state->newCategoryName = text; }, {}, body);
             newName->setEnabled(tracked);
@@ -340,7 +355,7 @@ QWidget* MenuItemEditSheet::buildVariants(QWidget* parent)
             if (state)
                 runDetached(state->updateVariant(id, {.available = on}), kMenuTag);
         });
-        QLineEdit* name = addFormLine(cardColumn, QStringLiteral("sheet-variant-name-") + id, QStringLiteral("Variant name"),
+        QLineEdit* name = addNameLine(cardColumn, QStringLiteral("sheet-variant-name-") + id, QStringLiteral("Variant name"),
                                       sheet.variantNames.value(id),
                                       [state, id](const QString& text) { if (state) state->variantNames[id] = text; },
                                       cook ? QStringLiteral("Cook profile can view variant names only.") : QString(), card);

@@ -55,6 +55,7 @@ private:
     void rebuild();
     QWidget* buildVariants(QWidget* parent);
     void showError(const QString& message);
+    void showRefusal(const QString& field, const QString& message);
 
     QPointer<MenuItemEditSheetState> m_sheet;
     QPointer<AdminMenuTabState> m_tab;

@@ -8,7 +8,9 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dialog_scroll_body.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "backend/client/text_limits.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -64,6 +66,14 @@ QLineEdit* addFormLine(QBoxLayout* layout, const QString& objectName, const QStr
     layout->addLayout(column);
     if (onEdited)
         QObject::connect(field, &QLineEdit::textEdited, field, [onEdited](const QString& value) { onEdited(value); });
+    return field;
+}
+
+QLineEdit* addNameLine(QBoxLayout* layout, const QString& objectName, const QString& label, const QString& text,
+                       std::function<void(const QString&)> onEdited, const QString& help, QWidget* parent)
+{
+    QLineEdit* field = addFormLine(layout, objectName, label, text, std::move(onEdited), help, parent);
+    keepNameLine(field, textlimit::name);
     return field;
 }
 

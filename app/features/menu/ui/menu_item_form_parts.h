@@ -28,6 +28,10 @@ class KobuDropdownFormField;
 // A label above a one-line field, with an optional help line below.
 QLineEdit* addFormLine(QBoxLayout* layout, const QString& objectName, const QString& label, const QString& text,
                        std::function<void(const QString&)> onEdited, const QString& help = {}, QWidget* parent = nullptr);
+// The same for a name (an item's, a category's, a variant's): control
+// characters typed or pasted are left out, and it stops at the store's bound.
+QLineEdit* addNameLine(QBoxLayout* layout, const QString& objectName, const QString& label, const QString& text,
+                       std::function<void(const QString&)> onEdited, const QString& help = {}, QWidget* parent = nullptr);
 QPlainTextEdit* addFormText(QBoxLayout* layout, const QString& objectName, const QString& label, const QString& text,
                             int minLines, int maxLines, std::function<void(const QString&)> onEdited, QWidget* parent);
 // "Veg / Non-Veg / Unassigned".

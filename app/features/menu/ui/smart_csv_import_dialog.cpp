@@ -47,6 +47,8 @@ SmartCsvImportDialog::SmartCsvImportDialog(const SmartMenuCsvParseResult& keep, 
     count(QStringLiteral("Image references found: "), replace.imageReferences);
     count(QStringLiteral("Existing Kobu items detected: "), keep.existingItems);
     count(QStringLiteral("Invalid rows skipped: "), replace.skippedRows);
+    if (replace.cleanedRows > 0)
+        count(QStringLiteral("Rows cleaned of control characters: "), replace.cleanedRows);
     if (!replace.ignoredColumns.isEmpty()) {
         lines->addSpacing(6);
         add(QStringLiteral("Ignored unsupported columns:"), 800, TextTone::Strong);
@@ -62,7 +64,8 @@ SmartCsvImportDialog::SmartCsvImportDialog(const SmartMenuCsvParseResult& keep, 
     add(QStringLiteral("Keep Current Menu will skip existing Kobu items and add only new menu items from the CSV."), 700,
         TextTone::Muted);
     add(QStringLiteral("Erase & Replace will permanently remove current regular menu categories, regular menu items, and "
-                       "their variants before importing this CSV. The fixed in-house facility section is kept."),
+                       "their variants and Velor recipes before importing this CSV. Imported items deduct no stock until their "
+                       "Velor recipes are set again. The fixed in-house facility section is kept."),
         800, TextTone::Danger);
     add(QStringLiteral("Only menu items will be imported. Unsupported CSV details are ignored. Missing stock count becomes 0 "
                        "and unavailable."),

@@ -89,6 +89,14 @@ QWidget* mergedBillCard(OrdersTabState* state, const MergedOrderSummary& bill)
     kobuStyleLabel(from, kobuWindowsFont(600, 13), TextTone::Muted);
     from->setObjectName(QStringLiteral("mergedSources"));
     layout->addWidget(from);
+    // Sources that changed after the merge no longer owe what the bill says.
+    const QList<MergedSourceChange> changes = state->mergedSourceChangesOf(bill.id);
+    if (!changes.isEmpty()) {
+        QLabel* changed = styledLabel(QStringLiteral("Changed after merge: ") + mergedSourceChangesText(changes), 700, 13,
+                                      TextTone::Danger, card);
+        changed->setObjectName(QStringLiteral("mergedSourcesChanged"));
+        layout->addWidget(changed);
+    }
 
     auto* totals = new QHBoxLayout;
     totals->addWidget(styledLabel(QString::number(quantityOf(bill.items)) + QStringLiteral(" item(s) - ") +

@@ -28,6 +28,7 @@
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/wrap_layout.h"
+#include "backend/client/bill_rule.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -58,10 +59,10 @@ QFrame* card(QWidget* parent, const QString& objectName)
     return frame;
 }
 
-// "INR 1,23,456.5": Indian grouping, at most three decimals, never negative.
+// "INR 1,23,456.50": Indian grouping, to the paisa, never negative.
 QString indianAmount(double amount)
 {
-    return QStringLiteral("INR ") + formatIndianNumber(amount);
+    return QStringLiteral("INR ") + formatIndianMoney(amount);
 }
 
 QString detailDateTime(const QDateTime& time)
@@ -368,7 +369,7 @@ QWidget* OrderDetailView::buildItemsPanel(const OrderSummary& order, QWidget* pa
         keepPlainLetters(figures);
         texts->addWidget(figures);
         row->addLayout(texts, 1);
-        row->addWidget(styledLabel(indianAmount(line.unit_price * double(line.quantity)), 800, 14, TextTone::Strong, panel));
+        row->addWidget(styledLabel(indianAmount(billLineTotal(line.unit_price, line.quantity)), 800, 14, TextTone::Strong, panel));
         layout->addLayout(row);
     }
     return panel;

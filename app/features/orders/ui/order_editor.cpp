@@ -10,11 +10,14 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/field_focus.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
 #include "app/shared/widgets/scroll_place.h"
+#include "backend/client/text_limits.h"
+#include "backend/client/bill_rule.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -141,7 +144,7 @@ QWidget* OrderEditView::buildContent()
         name->setObjectName(QStringLiteral("orders-edit-item-name"));
         texts->addWidget(name);
         QLabel* figures = styledLabel(lineAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity)
-                                          + QStringLiteral(" = ") + lineAmount(line.unit_price * double(line.quantity)),
+                                          + QStringLiteral(" = ") + lineAmount(billLineTotal(line.unit_price, line.quantity)),
                                       600, 12, TextTone::Muted, row);
         figures->setObjectName(QStringLiteral("orders-edit-item-figures"));
         keepPlainLetters(figures);
@@ -186,10 +189,18 @@ QWidget* OrderEditView::buildContent()
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 4, 4, 4);
         rowLayout->addWidget(styledLabel(charge.label + QStringLiteral(": ") + lineAmount(shownAmount), 700, 14, TextTone::Body, row), 1);
-        QAbstractButton* close = iconButton(kOrdersIconClose, TextTone::Muted, QStringLiteral("Remove charge"), row);
-        const QString id = charge.id;
-        connect(close, &QAbstractButton::clicked, state, [state, id] { state->removeChargeLine(id); });
-        rowLayout->addWidget(close);
+        // While the bill adds GST its line follows the items; taking it off
+        // would save a total every bill puts the tax back on.
+        if (state->canRemoveEditCharge(charge)) {
+            QAbstractButton* close = iconButton(kOrdersIconClose, TextTone::Muted, QStringLiteral("Remove charge"), row);
+            const QString id = charge.id;
+            connect(close, &QAbstractButton::clicked, state, [state, id] { state->removeChargeLine(id); });
+            rowLayout->addWidget(close);
+        } else {
+            // The row keeps the height of one with its button.
+            rowLayout->addSpacing(34);
+            row->setMinimumHeight(34 + 8);
+        }
         chargesLayout->addWidget(row);
     }
     auto field = [&](const QString& placeholder, const QString& value, bool numeric, QString OrderEditFields::*member, bool redraw) {
@@ -198,6 +209,8 @@ QWidget* OrderEditView::buildContent()
         edit->setObjectName(placeholder);
         if (numeric)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        else
+            keepNameLine(edit, textlimit::label);
         connect(edit, &QLineEdit::textEdited, state, [state, member, redraw](const QString& text) {
             OrderEditFields next = state->editFields();
             next.*member = text;

@@ -8,8 +8,10 @@
 #include "app/features/orders/ui/orders_tab_dialogs.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/widgets/directional_view_switcher.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -49,6 +51,13 @@ OrdersTab::OrdersTab(RestaurantSummary restaurant, UserAccess access, SelectRest
             editView->rebuild();
         else if (m_state->currentView() == QLatin1String("merge"))
             mergeView->rebuild();
+    });
+    connect(m_state, &OrdersTabState::fieldRefused, this, [this, editView](const QString& field, const QString& message) {
+        auto* shown = editView->findChild<QLineEdit*>(field);
+        if (shown && shown->isVisible())
+            showFieldRefusal(shown, message);
+        else
+            showSnack(message, true);
     });
     // ---- end of order editing and merging ----
 

@@ -1,6 +1,7 @@
 #include "app/features/orders/ui/orders_tab_dialogs.h"
 
 #include "app/features/orders/ui/cancel_order_passcode_dialog.h"
+#include "app/features/orders/ui/merged_bill_changed_dialog.h"
 #include "app/features/orders/ui/orders_date_dialog.h"
 #include "app/features/orders/ui/owner_picker_dialog.h"
 #include "app/shared/widgets/dialog_answer.h"
@@ -20,6 +21,12 @@ QCoro::Task<std::optional<QString>> OrdersTabDialogs::askCancelPasscode()
 QCoro::Task<std::optional<Row>> OrdersTabDialogs::pickOwner(Rows owners)
 {
     return askDialog(new OwnerPickerDialog(std::move(owners), m_parent));
+}
+
+QCoro::Task<bool> OrdersTabDialogs::confirmChangedMergedBill(QString message, QString confirmText)
+{
+    auto ask = askDialog(new MergedBillChangedDialog(message, confirmText, m_parent));
+    co_return (co_await std::move(ask)).value_or(false);
 }
 
 } // namespace kobu

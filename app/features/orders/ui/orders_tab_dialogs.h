@@ -17,6 +17,7 @@ public:
     QCoro::Task<std::optional<QDate>> pickOrdersDate(QDate initial, QDate first, QDate last) override;
     QCoro::Task<std::optional<QString>> askCancelPasscode() override;
     QCoro::Task<std::optional<Row>> pickOwner(Rows owners) override;
+    QCoro::Task<bool> confirmChangedMergedBill(QString message, QString confirmText) override;
 
 private:
     QPointer<QWidget> m_parent;

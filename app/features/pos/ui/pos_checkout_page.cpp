@@ -8,11 +8,13 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/page_scroll.h"
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/state_cards.h"
 #include "app/shared/widgets/themed_widget.h"
+#include "backend/client/text_limits.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -148,6 +150,7 @@ QWidget* PosCheckoutPage::buildContent()
     QLineEdit* name = labelledField(dineIn ? QStringLiteral("Table name") : QStringLiteral("Order/customer name"),
                                     dineIn ? QStringLiteral("Table 1 / Room 2") : QStringLiteral("Customer name"), state->orderName(),
                                     false, detailsBody, details, QStringLiteral("pos-order-name"));
+    keepNameLine(name, textlimit::name);
     connect(name, &QLineEdit::textEdited, state, [guard](const QString& text) {
         if (guard)
             guard->setOrderName(text);
@@ -235,6 +238,7 @@ QWidget* PosCheckoutPage::buildContent()
         const QString id = charge.id;
         QLineEdit* label = labelledField(QStringLiteral("Charge Label"), QStringLiteral("Packaging"), charge.label, false, editor,
                                          editorLayout, id + QStringLiteral("-label"));
+        keepNameLine(label, textlimit::label);
         connect(label, &QLineEdit::textEdited, state, [guard, id](const QString& text) {
             if (guard)
                 guard->updateChargeLine(id, text, std::nullopt);
@@ -271,6 +275,8 @@ QWidget* PosCheckoutPage::buildContent()
     QWidget* discountsBody = column(content, &discountsLayout, 6);
     const auto discountField = [&](const QString& label, const QString& value, bool numeric, void (POSTabState::*setter)(const QString&)) {
         QLineEdit* field = labelledField(label, QString(), value, numeric, discountsBody, discountsLayout);
+        if (!numeric)
+            keepNameLine(field, textlimit::label);
         connect(field, &QLineEdit::textEdited, state, [guard, setter](const QString& text) {
             if (guard)
                 (guard.data()->*setter)(text);

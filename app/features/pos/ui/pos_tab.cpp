@@ -7,8 +7,10 @@
 #include "app/shared/theme/ui/theme_access.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/directional_view_switcher.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/top_activity_snack.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -32,6 +34,14 @@ POSTab::POSTab(RestaurantSummary restaurant, UserAccess access, SelectRestaurant
     m_snack = new PosSnackOverlay(this);
     connect(m_state, &POSTabState::changed, this, &POSTab::showCurrentView);
     connect(m_state, &POSTabState::snackChanged, this, &POSTab::showSnack);
+    connect(m_state, &POSTabState::fieldRefused, this, [this](const QString& field, const QString& message) {
+        // A field in a closed section opens it.
+        auto* shown = m_checkoutPage->findChild<QLineEdit*>(field);
+        if (shown && m_checkoutPage->isVisible())
+            showFieldRefusal(shown, message);
+        else if (m_state)
+            m_state->showSnack(message, true);
+    });
     refreshTheme();
     showCurrentView();
     m_state->start();

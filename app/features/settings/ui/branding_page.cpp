@@ -9,7 +9,9 @@
 #include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/models/restaurant_branding_settings.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "backend/client/text_limits.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -179,6 +181,8 @@ QWidget* SettingsBrandingPage::formField(const QString& column, QWidget* parent)
                                              },
                                              parent);
         widget->setObjectName(QStringLiteral("brandingField-") + column);
+        // One line each: no control characters, and no more than the store keeps.
+        keepNameLine(widget->lineEdit(), textLimitOf(QStringLiteral("restaurant_branding"), column));
         return widget;
     }
     auto* widget = new QWidget(parent);

@@ -191,7 +191,7 @@ QWidget* NexaPrinterConnectionContent::buildKotCard()
     auto* title = new KobuElidedLabel(QStringLiteral("Auto Print KOT on Accept"), 1, card);
     kobuStyleLabel(title, kobuWindowsFont(900, 15), TextTone::Strong);
     column->addWidget(title);
-    column->addWidget(settingsLabel(QStringLiteral("For Nexa printer routing."), 600, 12, TextTone::Muted, card));
+    column->addWidget(settingsLabel(QStringLiteral("For Nexa printer routing. Kept on this computer only."), 600, 12, TextTone::Muted, card));
     column->addSpacing(10);
     m_kotStatus = settingsLabel(QString(), 800, 12, TextTone::Body, card);
     column->addWidget(m_kotStatus);
@@ -329,8 +329,8 @@ void NexaPrinterConnectionContent::follow()
     const bool kot = m_work.autoPrintKotOnAccept();
     m_kotSwitch->setChecked(kot);
     m_kotSwitch->setEnabled(!busy);
-    m_kotStatus->setText(kot ? QStringLiteral("Enabled for Nexa printer routing on this restaurant.")
-                             : QStringLiteral("Disabled. Nexa printer KOT printing stays manual."));
+    m_kotStatus->setText(kot ? QStringLiteral("Enabled for Nexa printer routing on this computer.")
+                             : QStringLiteral("Disabled on this computer. Nexa printer KOT printing stays manual."));
 
     for (const NexaNetworkProfile profile : {NexaNetworkProfile::lan, NexaNetworkProfile::wifi}) {
         const bool lan = profile == NexaNetworkProfile::lan;

@@ -1,5 +1,7 @@
 #include "app/features/settings/ui/order_charges_panel.h"
 
+#include "app/shared/widgets/field_refusal.h"
+
 #include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/shared/widgets/settings/settings_page_table.h"
@@ -11,7 +13,6 @@
 #include "app/shared/widgets/spinner.h"
 #include "app/shared/widgets/themed_widget.h"
 
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +33,6 @@ QWidget* fieldWithNote(SettingsTextField* field, const QString& note, QWidget* p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     field->setParent(box);
-    field->lineEdit()->setValidator(new QDoubleValidator(field->lineEdit()));
     column->addWidget(field);
     column->addWidget(settingsLabel(note, 600, 11, TextTone::Faint, box));
     return box;
@@ -129,6 +129,13 @@ SettingsOrderChargesPanel::SettingsOrderChargesPanel(SettingsFrame& state, QWidg
     gstLayout->addWidget(m_gstSwitch, 0, Qt::AlignVCenter);
     splitColumn->addWidget(gstRow);
     column->addWidget(split);
+    connect(&m_work, &SettingsOrderChargeWork::fieldRefused, this, [this](const QString& field, const QString& message) {
+        SettingsTextField* shown = field == QLatin1String("packaging") ? m_packaging
+                                   : field == QLatin1String("delivery") ? m_delivery
+                                   : field == QLatin1String("cgst")     ? m_cgst
+                                                                        : m_sgst;
+        showFieldRefusal(shown->lineEdit(), message);
+    });
 
     QLabel* deliveryCaption = nullptr;
     QFrame* pickup = previewCard(QStringLiteral("Pickup example"), &m_pickupAmount, &m_pickupCaption, this);

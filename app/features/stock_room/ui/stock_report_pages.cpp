@@ -254,7 +254,7 @@ QWidget* stockLedgerReportPanel(SettingsStockRoomWork& work, QWidget* parent)
          {QStringLiteral("Adjustments"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("adjustment"), work.corrections())), stock_icon::tune}},
         parent);
     QList<QWidget*> rows;
-    for (const StockRoomUsageComparisonRow& row : stockLedgerActualUsageRowsFor(movements, work.items()).mid(0, 8))
+    for (const StockRoomUsageComparisonRow& row : stockLedgerActualUsageRowsFor(movements, work.items(), work.corrections()).mid(0, 8))
         rows << usageRowCard(row, parent);
     addEmptyOrRows(widgets, rows, QStringLiteral("No Stock Ledger usage yet"),
                    QStringLiteral("Record reductions, wastage or downward stock adjustments to generate actual usage rows."), parent);
@@ -327,7 +327,7 @@ QWidget* stockLedgerReportEntryCard(SettingsStockRoomWork& work, bool tapEnabled
         {{QStringLiteral("Value"), formatCurrency(work.inventoryValue()), stock_icon::report},
          {QStringLiteral("Purchased"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("purchase"), work.corrections())), stock_icon::add},
          {QStringLiteral("Reduced"), formatCurrency(stockLedgerManualValueSum(movements, QStringLiteral("reduce"), work.corrections())), stock_icon::remove},
-         {QStringLiteral("Rows"), QString::number(stockLedgerActualUsageRowsFor(movements, work.items()).size()), stock_icon::tune}},
+         {QStringLiteral("Rows"), QString::number(stockLedgerActualUsageRowsFor(movements, work.items(), work.corrections()).size()), stock_icon::tune}},
         QStringLiteral("Manual usage and value report"), QStringLiteral("Stock Ledger Report"), parent);
     card->setObjectName(QStringLiteral("stockLedgerReportEntryCard"));
     return stockRoomPressable(card, tapEnabled);

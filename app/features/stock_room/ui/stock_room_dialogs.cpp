@@ -4,9 +4,11 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dialog_scroll_body.h"
 #include "app/shared/widgets/themed_widget.h"
+#include "backend/client/text_limits.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -61,6 +63,14 @@ QLineEdit* lineField(const QString& text, QWidget* parent)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setMinimumHeight(34);
+    return edit;
+}
+
+// An ingredient's or a supplier's name.
+QLineEdit* nameLineField(const QString& text, QWidget* parent)
+{
+    QLineEdit* edit = lineField(text, parent);
+    keepNameLine(edit, textlimit::name);
     return edit;
 }
 
@@ -197,7 +207,7 @@ StockMovementDialog::StockMovementDialog(SettingsStockRoomWork& work, const Inve
                           choiceBox(stockMovementUnitChoices(item.base_unit), [](const QString& unit) { return unit; }, item.base_unit, this));
     if (movementType == QLatin1String("purchase")) {
         m_cost = fields.add(QStringLiteral("Total cost"), numberField({}, this));
-        m_supplier = fields.add(QStringLiteral("Supplier"), lineField(item.supplier_name, this));
+        m_supplier = fields.add(QStringLiteral("Supplier"), nameLineField(item.supplier_name, this));
     }
     if (work.canUseComplianceCodes())
         m_hsn = fields.add(QStringLiteral("HSN code (optional)"), makeHsnField(item.hsn_code, this),
@@ -385,7 +395,7 @@ StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const Inve
     QVBoxLayout* outer = dialogColumn(this, item ? QStringLiteral("Edit Inventory Item") : QStringLiteral("Add Inventory Item"), 480);
     QVBoxLayout* column = addDialogScrollBody(this, outer, 10, 4);
     const FormRows fields {column, this};
-    m_name = fields.add(QStringLiteral("Item name"), lineField(start.name, this));
+    m_name = fields.add(QStringLiteral("Item name"), nameLineField(start.name, this));
     m_category = fields.add(QStringLiteral("Category"), choiceBox(inventoryCategories(), [](const QString& key) { return kobuInventoryCategoryLabel(key); },
                                                                 start.category, this));
     m_unitType = fields.add(QStringLiteral("Unit type"), choiceBox(inventoryUnitTypes(), [](const QString& key) { return kobuInventoryUnitTypeLabel(key); },
@@ -431,7 +441,7 @@ StockItemFormDialog::StockItemFormDialog(SettingsStockRoomWork& work, const Inve
     taxRow->addWidget(labelled(QStringLiteral("HSN code (optional)"), m_hsn, QStringLiteral("For GST stock records and purchase history."), taxes), 1);
     taxRow->addWidget(labelled(QStringLiteral("GST %"), m_gst, QStringLiteral("Default 5%. Owner/Manager can change this."), taxes), 1);
     column->addWidget(taxes);
-    m_supplier = fields.add(QStringLiteral("Supplier (optional)"), lineField(start.supplier, this));
+    m_supplier = fields.add(QStringLiteral("Supplier (optional)"), nameLineField(start.supplier, this));
     m_reason = fields.addNote(QStringLiteral("Reason / note *"), QStringLiteral("Required for Stock Ledger records."));
     m_reason->setPlainText(start.reason);
     column->addStretch(1);
@@ -556,6 +566,12 @@ StockDeleteItemDialog::StockDeleteItemDialog(SettingsStockRoomWork& work, const 
                                               "Previous movements, completed order deductions and reports will keep the old history.")
                                    .arg(item.name),
                                600, 13, TextTone::Body, this));
+    // The stock it holds leaves the books through a ledger entry, said here.
+    if (const QString writeOff = stockItemDeletionWriteOffText(item); !writeOff.isEmpty()) {
+        QLabel* note = textLine(writeOff, 600, 13, TextTone::Body, this);
+        note->setObjectName(QStringLiteral("stockDeleteWriteOff"));
+        column->addWidget(note);
+    }
     m_reason = FormRows {column, this}.addNote(QStringLiteral("Reason / note *"), QStringLiteral("Required for Stock Ledger records."));
     m_save = addWriteButtons(this, column, QStringLiteral("Delete"));
     QPointer<SettingsStockRoomWork> guard(&work);

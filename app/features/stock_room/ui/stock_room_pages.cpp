@@ -233,7 +233,7 @@ void StockLedgerPage::build(QWidget* content, QVBoxLayout* column, bool desktop)
 {
     addMovementCapNotice(column, content);
     SettingsStockRoomWork* work = &m_work;
-    const double wastage = stockRoomWastageValue(m_work.movements());
+    const double wastage = stockRoomWastageValue(m_work.movements(), m_work.corrections());
     column->addWidget(new StockRoomSummaryGrid(
         {{QStringLiteral("Stock value"), formatCurrency(m_work.inventoryValue()), stock_icon::report},
          {QStringLiteral("Low stock"), QStringLiteral("%1 items").arg(m_work.lowCount()), stock_icon::alert},

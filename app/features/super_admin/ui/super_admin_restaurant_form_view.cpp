@@ -6,6 +6,8 @@
 #include "app/features/super_admin/ui/super_admin_kit.h"
 #include "app/shared/theme/ui/press_motion.h"
 #include "app/shared/utils/detached.h"
+#include "app/shared/widgets/character_limit.h"
+#include "backend/client/text_limits.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -36,6 +38,7 @@ SuperAdminRestaurantFormView::SuperAdminRestaurantFormView(SuperAdminPageState& 
     auto* card = new SuperAdminFormCard;
     QVBoxLayout* fields = card->column();
     m_name->setObjectName(QStringLiteral("restaurantName"));
+    keepNameLine(m_name, textlimit::name);
     fields->addWidget(superAdminLabelled(QStringLiteral("Restaurant Name"), m_name));
     m_slug->setObjectName(QStringLiteral("restaurantSlug"));
     auto* slugBox = superAdminLabelled(QStringLiteral("Slug"), m_slug);
@@ -45,6 +48,7 @@ SuperAdminRestaurantFormView::SuperAdminRestaurantFormView(SuperAdminPageState& 
     m_phone->setObjectName(QStringLiteral("restaurantPhone"));
     m_phone->setPlaceholderText(QStringLiteral("Optional"));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    limitCharacters(m_phone, textlimit::code);
     fields->addWidget(superAdminLabelled(QStringLiteral("Phone"), m_phone));
     m_address->setObjectName(QStringLiteral("restaurantAddress"));
     m_address->setPlaceholderText(QStringLiteral("Optional"));

@@ -13,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -91,7 +92,10 @@ QLineEdit* SettingsDateRangeFields::makeField(bool start)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     edit->setParent(line);
-    edit->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+    // Nothing is typed here: the field is pressed like its calendar button.
+    edit->setPlaceholderText(QStringLiteral("Select date"));
+    edit->setCursor(Qt::PointingHandCursor);
+    edit->installEventFilter(this);
     row->addWidget(edit, 1);
     auto* button = new QToolButton(line);
     button->setAccessibleName(label + QStringLiteral(" calendar"));
@@ -105,8 +109,18 @@ QLineEdit* SettingsDateRangeFields::makeField(bool start)
 
 bool SettingsDateRangeFields::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == m_start || watched == m_end))
+    if (watched != m_start && watched != m_end)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
         pick(watched == m_start);
+    } else if (event->type() == QEvent::KeyPress) {
+        // As a button takes the keyboard: Enter or Space opens the calendar.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            pick(watched == m_start);
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -62,9 +62,9 @@ AnalyticsOrderItemRow line(const QString& orderId, const QString& menuItemId, co
 struct Day {
     QList<AnalyticsOrderRow> orders;
     QList<AnalyticsOrderItemRow> items;
-    QList<AnalyticsMenuItemRow> menu {{QStringLiteral("m-paneer"), QStringLiteral("c-mains")},
-                                      {QStringLiteral("m-dosa"), QStringLiteral("c-mains")},
-                                      {QStringLiteral("m-lassi"), QStringLiteral("c-drinks")}};
+    QList<AnalyticsMenuItemRow> menu {{QStringLiteral("m-paneer"), QStringLiteral("c-mains"), {}},
+                                      {QStringLiteral("m-dosa"), QStringLiteral("c-mains"), {}},
+                                      {QStringLiteral("m-lassi"), QStringLiteral("c-drinks"), {}}};
     QList<AnalyticsMenuCategoryRow> categories {{QStringLiteral("c-mains"), QStringLiteral("Mains")},
                                                 {QStringLiteral("c-drinks"), QStringLiteral("Drinks")}};
 
@@ -305,8 +305,8 @@ TEST(AnalyticsCalculationTest, LinesOfOneDishFromSeveralReadsAreOneRow)
         line(QStringLiteral("o1"), shared, QStringLiteral("Tea"), 10, 2),
         line(QStringLiteral("o1"), copy, QStringLiteral("Chai"), 10, 3),
     };
-    const QList<AnalyticsMenuItemRow> menu {{QStringLiteral("m-tea"), QStringLiteral("c-drinks")},
-                                            {QStringLiteral("m-cake"), QStringLiteral("c-bakes")}};
+    const QList<AnalyticsMenuItemRow> menu {{QStringLiteral("m-tea"), QStringLiteral("c-drinks"), {}},
+                                            {QStringLiteral("m-cake"), QStringLiteral("c-bakes"), {}}};
     const QList<AnalyticsMenuCategoryRow> categories {{QStringLiteral("c-drinks"), QStringLiteral("Drinks")},
                                                       {QStringLiteral("c-bakes"), QStringLiteral("Bakes")}};
     const AnalyticsCalculation c = computeAnalytics(orders, items, menu, categories, at(23, 0));
@@ -318,6 +318,34 @@ TEST(AnalyticsCalculationTest, LinesOfOneDishFromSeveralReadsAreOneRow)
     EXPECT_EQ(c.categoryRows.at(0).category, QStringLiteral("Drinks"));
     EXPECT_EQ(c.categoryRows.at(0).quantity, 6);
     EXPECT_EQ(c.categoryRows.at(0).lines, 3);
+}
+
+// One row per menu item: a row that holds several of its variants is named
+// after the item, not after its first line; one variant alone keeps it.
+TEST(AnalyticsCalculationTest, ARowOfSeveralVariantsIsNamedAfterItsItem)
+{
+    const QList<AnalyticsOrderRow> orders {
+        order(QStringLiteral("o1"), QStringLiteral("served"), QStringLiteral("dine_in"), 1000, 1000, at(12, 0))};
+    const auto sold = [](const char* item, const char* variantId, const char* name, const char* variant, qint64 quantity) {
+        return AnalyticsOrderItemRow::fromRow({{"order_id", "o1"}, {"menu_item_id", item}, {"variant_id", variantId}, {"item_name", name},
+                                               {"variant_name", variant}, {"unit_price", 100.0}, {"quantity", quantity}});
+    };
+    const QList<AnalyticsOrderItemRow> items {
+        sold("m-biryani", "v-half", "Veg Biryani - Half", "Half", 100),
+        sold("m-dal", "v-dal-half", "Dal - Half", "Half", 3),
+        sold("m-biryani", "v-full", "Veg Biryani - Full", "Full", 48),
+        sold("m-dal", "v-dal-half", "Dal - Half", "Half", 2),
+        // A dish no longer on the menu: its first line's name, variant off.
+        sold("m-gone", "", "Kheer - Small", "Small", 2),
+        sold("m-gone", "", "Kheer - Large", "large", 1),
+    };
+    const QList<AnalyticsMenuItemRow> menu {AnalyticsMenuItemRow::fromRow({{"id", "m-biryani"}, {"category_id", "c"}, {"name", "Veg Biryani"}}),
+                                            AnalyticsMenuItemRow::fromRow({{"id", "m-dal"}, {"category_id", "c"}, {"name", "Dal Tadka"}})};
+    const AnalyticsCalculation c = computeAnalytics(orders, items, menu, {}, at(23, 0));
+    QStringList rows;
+    for (const AnalyticsTopItemRow& row : c.itemRows)
+        rows << QStringLiteral("%1|%2").arg(row.name).arg(row.quantity);
+    EXPECT_EQ(rows, (QStringList {QStringLiteral("Veg Biryani|148"), QStringLiteral("Dal - Half|5"), QStringLiteral("Kheer|3")}));
 }
 
 TEST(AnalyticsCalculationTest, HoursChannelsAndRecentOrders)

@@ -1,5 +1,6 @@
 #include "tests/app/features/analytics/analytics_fixture.h"
 
+#include "app/features/analytics/ui/analytics_page_parts.h"
 #include "app/shared/bill/orders_day.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
@@ -84,6 +85,13 @@ QString AnalyticsFixture::seedOrder(qint64 number, const QDateTime& createdLocal
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row.insert(it.key(), it.value());
     const QString id = stringValue(seedOne(QStringLiteral("orders"), row).value(QStringLiteral("id")));
+    // As the till places it: with the restaurant's GST on, each line stores
+    // its rate (5 %, half and half).
+    const std::optional<Row> settings = await(service(QStringLiteral("restaurant_order_settings"))
+                                                  .select(QStringLiteral("gst_enabled"))
+                                                  .eq(QStringLiteral("restaurant_id"), restaurantId)
+                                                  .maybeSingle());
+    const bool placedWithGst = settings && storedTrue(settings->value(QStringLiteral("gst_enabled")));
     Rows lineRows;
     for (const SeedLine& line : lines) {
         const QString menuId = line.menuItemId.isEmpty() ? menuIds.value(line.name) : line.menuItemId;
@@ -94,6 +102,12 @@ QString AnalyticsFixture::seedOrder(qint64 number, const QDateTime& createdLocal
                          {QStringLiteral("unit_price"), line.unitPrice},
                          {QStringLiteral("quantity"), line.quantity},
                          {QStringLiteral("line_total"), line.unitPrice * double(line.quantity)}};
+        if (placedWithGst) {
+            lineRows.last().insert({{QStringLiteral("sac_code_snapshot"), QStringLiteral("996331")},
+                                    {QStringLiteral("gst_percent_snapshot"), 5.0},
+                                    {QStringLiteral("cgst_percent_snapshot"), 2.5},
+                                    {QStringLiteral("sgst_percent_snapshot"), 2.5}});
+        }
     }
     if (!lineRows.isEmpty())
         seed(QStringLiteral("order_items"), lineRows);
@@ -110,6 +124,16 @@ AnalyticsTabState& AnalyticsFixture::openState(const QString& role)
     state->start();
     EXPECT_TRUE(waitUntil([this] { return state->initialLoadDone(); }));
     return *state;
+}
+
+QString AnalyticsFixture::kpiValue(const QWidget* within, const QString& title)
+{
+    for (AnalyticsKpiCardView* card : within->findChildren<AnalyticsKpiCardView*>(QStringLiteral("analyticsKpiCard"))) {
+        const QList<AnalyticsKpiCardView::Drawn> drawn = card->drawnTexts();
+        if (card->kpi().title == title && drawn.size() == 3)
+            return drawn.at(1).lines.join(QLatin1Char(' '));
+    }
+    return {};
 }
 
 bool AnalyticsFixture::waitUntil(const std::function<bool()>& condition)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,8 @@ protected:
     AnalyticsTabState& openState(const QString& role = QStringLiteral("manager"));
     // Processes events until the condition holds; false after twenty real seconds.
     static bool waitUntil(const std::function<bool()>& condition);
+    // The value a KPI card of the page draws under its title.
+    static QString kpiValue(const QWidget* within, const QString& title);
     QDateTime localTime(int year, int month, int day, int hour, int minute = 0) const;
 
     ManualClock* manualClock = nullptr;

@@ -94,17 +94,6 @@ protected:
         return texts;
     }
 
-    // The KPI card's value under its title.
-    static QString kpiValue(const QWidget* within, const QString& title)
-    {
-        for (AnalyticsKpiCardView* card : within->findChildren<AnalyticsKpiCardView*>(QStringLiteral("analyticsKpiCard"))) {
-            const QList<AnalyticsKpiCardView::Drawn> drawn = card->drawnTexts();
-            if (card->kpi().title == title && drawn.size() == 3)
-                return drawn.at(1).lines.join(QLatin1Char(' '));
-        }
-        return {};
-    }
-
     static void click(QWidget* widget)
     {
         ASSERT_NE(widget, nullptr);

@@ -134,6 +134,36 @@ TEST_F(AuditLogPagesTest, AManagerReadsTheLatestActionsAsSentencesAndSearchesThe
     EXPECT_TRUE(waitUntil([this] { return tab->state()->currentView() == SettingsTabState::kMainView; }));
 }
 
+// A cancel takes the order off its owner's tab in the same step; the
+// restaurant's own list shows that removal beside the cancel.
+TEST_F(AuditLogPagesTest, TheOwnerTabRemovalOfACancelIsListedBesideIt)
+{
+    showTab(QStringLiteral("manager"));
+    const QString owner = seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurantId}, {"name", "Arun"}, {"share_percent", 60.0}})
+                              .value("id")
+                              .toString();
+    const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurantId}, {"order_number", 3}, {"status", "ready"},
+                                                             {"order_type", "dine_in"}, {"subtotal", 120.0}, {"grand_total", 120.0}})
+                              .value("id")
+                              .toString();
+    seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurantId}, {"order_id", order}, {"item_name", "Thali"},
+                                            {"unit_price", 120.0}, {"quantity", 1}, {"line_total", 120.0}});
+    ASSERT_EQ(refusalText(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"),
+                                        {{"p_order_id", order}, {"p_shown_status", "Ready"}, {"p_order_completed", false},
+                                         {"p_owner_id", owner}})),
+              QStringLiteral("<accepted>"));
+    ASSERT_EQ(refusalText(backend().rpc(QStringLiteral("cancel_order_with_admin_passcode"),
+                                        {{"p_order_id", order}, {"p_admin_passcode", "7316"}})),
+              QStringLiteral("<accepted>"));
+    QWidget* page = openLogs();
+    QStringList lines;
+    for (AuditLogEntryCard* card : shown<AuditLogEntryCard>(page))
+        lines << card->title() + QStringLiteral(": ") + card->subtitle();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Owner Tab Removed: ORD-3 cancelled: its Owner Tab entry of ₹120 for Arun was "
+                                              "removed, so payouts no longer charge it to that owner.")))
+        << lines.join('|').toStdString();
+}
+
 TEST_F(AuditLogPagesTest, WaitersAndCooksNeverSeeTheTool)
 {
     showTab(QStringLiteral("waiter"));

@@ -2,6 +2,7 @@
 #include "app/features/audit_log/sales_report_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "platform/clock.h"
+#include "tests/support/accounts_month.h"
 #include "tests/support/settings_test_support.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"
@@ -202,7 +203,7 @@ TEST(SalesReportFigures, BillsUnderGstMatchTheOneBillFunction)
     const SalesReport report(rows, bills);
     for (const Row& row : orders) {
         const OrderSummary order = OrderSummary::fromRow(row, lines);
-        const OrderBill expected = orderBill(order, gst, order.items);
+        const OrderBill expected = orderBill(order, order.items);
         const QString id = row.value("id").toString();
         ASSERT_TRUE(bills.contains(id)) << id.toStdString();
         EXPECT_DOUBLE_EQ(bills.value(id).grandTotal, expected.grandTotal) << id.toStdString();
@@ -501,6 +502,73 @@ TEST_F(SalesReportWorkTest, AVariantLineIsNamedWithItsVariantOnce)
     EXPECT_FALSE(text.contains(QStringLiteral("Full - Full"))) << text.toStdString();
 }
 
+// A correction is listed under the entry it corrects with the part of its
+// value it takes back, with its sign, and takes its part out of the usage;
+// one entered after the range counts for the range's entry and says so, and
+// one of an entry before the range is read with that entry.
+TEST_F(SalesReportWorkTest, CorrectionsShowTheirSignAndTheEntryTheyTakeBack)
+{
+    const QString rice = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Rice"}, {"base_unit", "kg"},
+                                                                     {"unit_type", "weight"}, {"current_quantity", 30.0},
+                                                                     {"average_unit_cost", 80.0}})
+                             .value("id")
+                             .toString();
+    openState(QStringLiteral("admin"));
+    // Entered as the stock room enters them (the store prices what leaves
+    // the shelf at 80 a kilogram), then dated.
+    const auto enter = [&](Row movement, const QString& when) {
+        movement.insert("restaurant_id", restaurantId);
+        movement.insert("inventory_item_id", rice);
+        movement.insert("source_type", "manual");
+        movement.insert("entered_unit", "kg");
+        movement.insert("reason", "Counted");
+        const QVariant id = await(backend().from(QStringLiteral("inventory_movements")).select(QStringLiteral("id")).insert(movement)).value(0).value("id");
+        if (!when.isEmpty())
+            await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), id).update({{"created_at", when}}));
+        return id;
+    };
+    const auto correction = [](const QVariant& entry, double delta) {
+        return Row {{"movement_type", "correction"}, {"entered_quantity", std::abs(delta)}, {"base_quantity_abs", std::abs(delta)},
+                    {"base_unit", "kg"}, {"quantity_delta_base", delta}, {"corrects_movement_id", entry}};
+    };
+    const QVariant before = enter({{"movement_type", "purchase"}, {"entered_quantity", 4.0}, {"total_cost", 320.0}}, at(2, 8, 10));
+    enter(correction(before, -1), at(2, 9, 9));
+    const QVariant bought = enter({{"movement_type", "purchase"}, {"entered_quantity", 9.0}, {"total_cost", 720.0}}, at(2, 9, 10));
+    enter(correction(bought, -9), at(2, 9, 11));
+    const QVariant wasted = enter({{"movement_type", "wastage"}, {"entered_quantity", 5.75}}, at(2, 9, 12));
+    const QVariant reduced = enter({{"movement_type", "reduce"}, {"entered_quantity", 3.0}}, at(2, 9, 13));
+    enter(correction(reduced, 2), at(2, 9, 14));
+    // Today, after the range.
+    enter(correction(wasted, 5.75), {});
+
+    work().selectAllReportSections(false);
+    work().setSectionSelected(QStringLiteral("stockMovements"), true);
+    work().setSectionSelected(QStringLiteral("stockComparison"), true);
+    generate(QStringLiteral("2026-02-09"), QStringLiteral("2026-02-09"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    const QString layout = plain(readPdf(share.shared[0].first).layoutText);
+    // By hand: a quarter of 320 and all of 720 taken back from purchases,
+    // 160 of the reduction's 240, all of the wastage's 460.
+    struct Expect {
+        const char* start;
+        const char* row;
+    };
+    for (const Expect& e : {Expect {"Purchase 1", "Purchase 1 INR 720"}, Expect {"Correction of Purchase 2", "Correction of Purchase 2 -INR 800"},
+                            Expect {"Wastage 1", "Wastage 1 INR 460"}, Expect {"Reduce 1", "Reduce 1 INR 240"},
+                            Expect {"Correction of Reduce 1", "Correction of Reduce 1 -INR 160"},
+                            Expect {"Correction of Wastage", "Correction of Wastage (entered after the period) 1 -INR 460"},
+                            // What stands of the hand-made usage: 1 kg reduced.
+                            Expect {"Rice 1 kg", "Rice 1 kg 0 kg 1 kg"}})
+        EXPECT_EQ(rowOf(layout, QLatin1String(e.start)).remove(QLatin1Char(' ')), QString::fromUtf8(e.row).remove(QLatin1Char(' ')))
+            << e.start << "\n" << layout.toStdString();
+    // Each correction's detail names the entry it takes back (its cell
+    // wraps around the row's other cells).
+    for (const char* named : {"Correction of Purchase of\\s+09 Feb 2026, 9:00 AM\\s+Rice\\s+Counted\\s+08 Feb 2026, 10:00 AM",
+                              "Correction of Purchase of\\s+09 Feb 2026, 11:00 AM\\s+Rice\\s+Counted\\s+09 Feb 2026, 10:00 AM",
+                              "Correction of Reduce of 09\\s+09 Feb 2026, 2:00 PM\\s+Rice\\s+Counted\\s+Feb 2026, 1:00 PM"})
+        EXPECT_TRUE(layout.contains(QRegularExpression(QLatin1String(named)))) << named << "\n" << layout.toStdString();
+}
+
 TEST_F(SalesReportWorkTest, AFailedReadOfAShownTableFailsTheReport)
 {
     openState(QStringLiteral("admin"));
@@ -623,7 +691,7 @@ TEST_F(SalesReportWorkTest, BillsOfOrdersReadOverSeveralPagesMatchTheOneBillFunc
     for (const Row& row : stored) {
         const Rows own {lines[2 * stored.indexOf(row)], lines[2 * stored.indexOf(row) + 1]};
         const OrderSummary order = OrderSummary::fromRow(row, own);
-        (order.payment_completed ? paid : open) += std::max(0.0, orderBill(order, gst, order.items).grandTotal);
+        (order.payment_completed ? paid : open) += std::max(0.0, orderBill(order, order.items).grandTotal);
     }
     EXPECT_GT(open, 603 * 140.0);
 
@@ -670,6 +738,84 @@ TEST_F(SalesReportWorkTest, VelorDeductionsNameTheLinesOfTheReportsOrdersOnly)
     // The earlier order is not the report's: its deduction keeps its reason.
     EXPECT_EQ(rowOf(layout, QStringLiteral("- Auto")), QStringLiteral("- Auto Rice 0.25 kg")) << layout.toStdString();
     EXPECT_FALSE(layout.contains(QStringLiteral("Idli")));
+}
+
+// The month of tests/support/accounts_month in one report of every
+// section, read back by pdftotext: each figure as worked out by hand from
+// the bills, payments and stock entries.
+TEST_F(SalesReportWorkTest, TheAccountsMonthReadsAsWorkedOutByHand)
+{
+    writeAccountsMonth(*this, restaurantId);
+    openState(QStringLiteral("admin"));
+    work().selectAllReportSections(true);
+    generate(QStringLiteral("2026-02-01"), QStringLiteral("2026-02-28"));
+    ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
+    const PdfReading pdf = readPdf(share.shared[0].first);
+    const QString layout = plain(pdf.layoutText);
+    const QString text = plain(pdf.text).simplified();
+
+    // The bills: 782.31 + 179.29 (on Arun's tab) + 613.47 + 276.02 +
+    // 261.25 (never paid) + 689.07 + 352.53 + 378.49 = 3,532.43; paid all
+    // but the tab and D: 3,091.89; 440.54 pending; 3,532.43 / 8 =
+    // 441.55375 -> 441.55.
+    for (const char* cards : {"Orders Net Sales Paid Sales 8 INR 3,532.43 INR 3,091.89",
+                              "Pending Collection Average Order Highest Bill INR 440.54 INR 441.55 INR 782.31",
+                              "Lowest Bill Cancelled Value INR 179.29 INR 0", "Completed Active Cancelled 8 0 0",
+                              "Paid Unpaid 6 2",
+                              // UPI 782.31 + 613.47 + 400 + 352.53; cash 276.02 + 289.07 + 378.49.
+                              "Cash Collected UPI Collected Pending INR 943.58 INR 2,148.31 INR 440.54",
+                              // GST 42.28 + 8.54 + 29.22 + 32.82 + 16.78 + 19.42 = 149.06,
+                              // and packing 20; discounts 105.72 + 13.48 + 19.43 + 10.
+                              "Charges Collected Deductions Net Sales INR 169.06 INR 148.63 INR 3,532.43",
+                              // 2.25 kg x 204.70 = 460.575 -> 460.58, and 9 x 55.50.
+                              "Items Low Stock Stock Value 2 0 INR 960.08"})
+        EXPECT_TRUE(text.contains(QLatin1String(cards))) << cards << "\n" << text.toStdString();
+    struct Expect {
+        const char* start;
+        const char* row;
+    };
+    const Expect rows[] = {
+        {"ORD-1 ", "ORD-1 02 Feb 2026, 12:30 PM Served Dine In UPI INR 782.31"},
+        {"ORD-2 ", "ORD-2 05 Feb 2026, 1:00 PM Tabbed Dine In Unpaid INR 179.29"},
+        {"ORD-3 ", "ORD-3 10 Feb 2026, 1:00 PM Served Dine In UPI INR 613.47"},
+        {"ORD-4 ", "ORD-4 12 Feb 2026, 7:00 PM Served Dine In Cash INR 276.02"},
+        {"ORD-5 ", "ORD-5 15 Feb 2026, 8:00 PM Served Dine In Unpaid INR 261.25"},
+        {"ORD-6 ", "ORD-6 22 Feb 2026, 12:00 PM Served Dine In Half UPI and Half Cash INR 689.07"},
+        {"ORD-7 ", "ORD-7 22 Feb 2026, 7:30 PM Served Dine In UPI INR 352.53"},
+        {"ORD-8 ", "ORD-8 26 Feb 2026, 8:00 PM Served Dine In Cash INR 378.49"},
+        {"22 Feb 2026 ", "22 Feb 2026 2 INR 1,041.60"},
+        {"UPI 3", "UPI 3 INR 1,748.31"},
+        {"Half UPI and Half Cash 1", "Half UPI and Half Cash 1 INR 689.07"},
+        {"Cash 2", "Cash 2 INR 654.51"},
+        {"Unpaid 2", "Unpaid 2 INR 440.54"},
+        {"Dine In 8", "Dine In 8 INR 3,532.43"},
+        {"GST Amount", "GST Amount INR 149.06"},
+        {"Packing", "Packing INR 20"},
+        // 5 x 269.50; 18 plates of mains come to 3,512 - 10 x 45.25.
+        {"1 Veg Biryani", "1 Veg Biryani 5 INR 1,347.50"},
+        {"Mains", "Mains 18 INR 3,059.50"},
+        {"Drinks", "Drinks 10 INR 452.50"},
+        {"Chicken 2.25", "Chicken 2.25 kg 0 kg INR 460.58"},
+        {"Rice 9", "Rice 9 kg 0 kg INR 499.50"},
+        // 614.10 + 1,387.50 + 621 + 555; the mistake and 1 kg of 10 taken
+        // back; 1.25 kg x 204.70 = 255.875 -> 255.88 and 2 x 55.50 wasted,
+        // 0.5 x 204.70 and all of the 111 taken back; Paneer's 2 kg written
+        // off at 310.50 when it was deleted.
+        {"Purchase 4", "Purchase 4 INR 3,177.60"},
+        {"Correction of Purchase 2", "Correction of Purchase 2 -INR 1,443"},
+        {"Wastage 2", "Wastage 2 INR 366.88"},
+        {"Correction of Wastage 2", "Correction of Wastage 2 -INR 213.35"},
+        {"Adjustment 1", "Adjustment 1 INR 621"},
+        // What stands of the hand-made usage.
+        {"Chicken 0.75", "Chicken 0.75 kg 0 kg 0.75 kg"},
+        {"Paneer 2", "Paneer 2 kg 0 kg 2 kg"},
+    };
+    for (const Expect& e : rows)
+        EXPECT_EQ(rowOf(layout, QLatin1String(e.start)), QLatin1String(e.row)) << e.start << "\n" << layout.toStdString();
+    // Each action at the time it was taken, the store's.
+    for (const char* entry : {"02 Feb 2026, 1:15 PM Manager Order Completed", "05 Feb 2026, 1:40 PM Manager Owner Tab Marked",
+                              "10 Feb 2026, 8:10 PM Manager Payment Method Selected"})
+        EXPECT_TRUE(rowOf(layout, QLatin1String(entry)).startsWith(QLatin1String(entry))) << entry;
 }
 
 } // namespace

@@ -236,17 +236,24 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     csvFile("category;item_name;price;stock\nSouth;Dosa;90,50;7\nSouth;Vada;30;0\nSouth;Thali;1,250;1,200\n");
     importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
     EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 3, variants: 0."));
-    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.5", "South/Thali=INR 1,250",
+    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.50", "South/Thali=INR 1,250",
                                         "South/Vada=INR 30"}));
     EXPECT_EQ(itemNamed(QStringLiteral("Thali")).value("stock_count").toLongLong(), 1200);
     EXPECT_TRUE(itemNamed(QStringLiteral("Thali")).value("is_available").toBool());
     QStringList categories;
-    for (const Row& row : storedCategories())
-        categories << row.value("name").toString();
+    for (const Row& row : storedCategories()) {
+        if (row.value("is_active").toBool())
+            categories << row.value("name").toString();
+    }
     EXPECT_EQ(categories, (QStringList{"In house facilities", "South"}));
     EXPECT_TRUE(await(service(QStringLiteral("menu_categories")).eq(QStringLiteral("id"), starters).execute()).isEmpty());
-    // The ordered dosa stays for its order, retired.
+    // The ordered dosa stays for its order, retired in its own category,
+    // which stays for it, retired too; never in the in-house one.
     EXPECT_FALSE(storedItem(dosa).value("is_active").toBool());
+    EXPECT_EQ(storedItem(dosa).value("category_id").toString(), mains);
+    const Row retired = await(service(QStringLiteral("menu_categories")).eq(QStringLiteral("id"), mains).single());
+    EXPECT_EQ(retired.value("name").toString(), QStringLiteral("Mains"));
+    EXPECT_FALSE(retired.value("is_active").toBool());
     EXPECT_TRUE(storedItem(wifi).value("is_active").toBool());
     EXPECT_FALSE(itemNamed(QStringLiteral("Vada")).value("is_available").toBool());
     const Rows replaced = auditEntries(QStringLiteral("menu.csv_imported"));
@@ -470,7 +477,7 @@ TEST_F(MenuCsvToolsTest, ExportedMenuReadsInPythonAndComesBackEditedThroughTheDi
     settle();
     EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 4, variants: 2."));
     EXPECT_EQ(shownMenu(), (QStringList{"Drinks/Lassi=INR 60", "In house facilities/Wifi=INR 0", "Mains/=Thali=From INR 150 Mini Full",
-                                        "Mains/Dosa=INR 80", "Starters/Samosa=INR 35.5"}));
+                                        "Mains/Dosa=INR 80", "Starters/Samosa=INR 35.50"}));
     const Row samosa = itemNamed(QStringLiteral("Samosa"));
     EXPECT_EQ(samosa.value("description").toString(), QStringLiteral("Crisp, \"hot\"\nwith chutney"));
     const Row newThali = itemNamed(QStringLiteral("=Thali"));

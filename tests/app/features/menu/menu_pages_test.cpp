@@ -16,9 +16,11 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/drawn_button_row.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/mobile_section.h"
 #include "app/shared/widgets/pull_to_refresh.h"
 #include "app/shared/widgets/state_cards.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "tests/app/features/menu/menu_test_support.h"
 #include "tests/support/forwarding_backend.h"
 #include "tests/support/loopback_http.h"
@@ -42,6 +44,22 @@ namespace {
 
 class MenuPagesTest : public MenuPageFixture {
 protected:
+    // The refusal shown under the field of that name on the window, where
+    // the user is typing; empty when none.
+    static QString refusalAt(const QWidget* window, const QString& field)
+    {
+        for (FieldRefusalNote* note : window->findChildren<FieldRefusalNote*>()) {
+            if (note->field() && note->field()->objectName() == field && note->isVisible() && note->window() == window)
+                return note->message();
+        }
+        return {};
+    }
+    // Nothing of the refusal is drawn in the main window behind the sheet.
+    static bool noticeOnlyOn(const QWidget* window)
+    {
+        const KobuTopActivityNotice* notice = currentKobuTopActivityNotice();
+        return !notice || notice->window() == window;
+    }
     // A small menu: the in-house category with a facility, Mains with a
     // sold-out dish and a dish with variants, and Starters.
     void seedMenu()
@@ -703,7 +721,7 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheNewItemForm)
     seedMenu();
     const QString refused = QStringLiteral("Enter a valid price.");
     const QStringList typed {QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("1e999"), QStringLiteral("Rs. 99"),
-                             QStringLiteral("nan")};
+                             QStringLiteral("nan"), QStringLiteral("1e3"), QStringLiteral("1.250,50")};
     showTab(QStringLiteral("admin"));
     click(visibleCard<MenuActionCard>(QStringLiteral("Menu")));
     click(qobject_cast<MenuCategoriesPage*>(shownPage())->addItemCard());
@@ -711,36 +729,48 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheNewItemForm)
     ASSERT_NE(dialog, nullptr);
     const auto field = [dialog](const QString& name) { return dialog->findChild<QLineEdit*>(name); };
     QTest::keyClicks(field(QStringLiteral("menu-form-name")), QStringLiteral("Kulfi"));
-    const auto pressAdd = [&] {
+    // Pressed, the refusal shows under the field named; the dialog stays.
+    const QPointer<QDialog> stays(dialog);
+    const auto pressAdd = [&](const QString& refusedField) {
         errors.clear();
         actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
-        EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty() || !snacks.isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !stays || refusalAt(dialog, refusedField) == refused; })) << refusedField.toStdString();
         ASSERT_TRUE(settle());
+        ASSERT_TRUE(stays) << "saved";
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     };
     const auto noKulfi = [&] {
         return await(service(QStringLiteral("menu_items")).eq(QStringLiteral("name"), QStringLiteral("Kulfi")).execute()).isEmpty();
     };
+    const auto shownField = [dialog](const QString& name) {
+        for (QLineEdit* line : dialog->findChildren<QLineEdit*>(name)) {
+            if (line->isVisible())
+                return line;
+        }
+        return static_cast<QLineEdit*>(nullptr);
+    };
     // The item's own price.
     for (const QString& text : typed) {
         SCOPED_TRACE(text.toStdString());
-        field(QStringLiteral("menu-form-price"))->selectAll();
-        QTest::keyClicks(field(QStringLiteral("menu-form-price")), text);
-        pressAdd();
-        EXPECT_EQ(errors.value(0), refused);
+        shownField(QStringLiteral("menu-form-price"))->selectAll();
+        QTest::keyClicks(shownField(QStringLiteral("menu-form-price")), text);
+        pressAdd(QStringLiteral("menu-form-price"));
+        if (!stays)
+            return;
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(field(QStringLiteral("menu-form-price"))->text(), text);
+        EXPECT_EQ(shownField(QStringLiteral("menu-form-price"))->text(), text);
         EXPECT_TRUE(noKulfi());
     }
     // A variant's price.
-    field(QStringLiteral("menu-form-price"))->selectAll();
-    QTest::keyClick(field(QStringLiteral("menu-form-price")), Qt::Key_Backspace);
+    shownField(QStringLiteral("menu-form-price"))->selectAll();
+    QTest::keyClick(shownField(QStringLiteral("menu-form-price")), Qt::Key_Backspace);
     click(dialog->findChild<QPushButton*>(QStringLiteral("menu-form-add-variant")));
-    QTest::keyClicks(field(QStringLiteral("menu-form-variant-name-new-variant-1")), QStringLiteral("Large"));
-    QTest::keyClicks(field(QStringLiteral("menu-form-variant-price-new-variant-1")), QStringLiteral("abc"));
-    pressAdd();
-    EXPECT_EQ(errors.value(0), refused);
-    EXPECT_EQ(field(QStringLiteral("menu-form-variant-price-new-variant-1"))->text(), QStringLiteral("abc"));
+    QTest::keyClicks(shownField(QStringLiteral("menu-form-variant-name-new-variant-1")), QStringLiteral("Large"));
+    QTest::keyClicks(shownField(QStringLiteral("menu-form-variant-price-new-variant-1")), QStringLiteral("abc"));
+    pressAdd(QStringLiteral("menu-form-variant-price-new-variant-1"));
+    EXPECT_EQ(shownField(QStringLiteral("menu-form-variant-price-new-variant-1"))->text(), QStringLiteral("abc"));
     EXPECT_TRUE(noKulfi());
+    (void)field;
     QPointer<QDialog> form(dialog);
     actOn(dialog, [](QDialog* open) { static_cast<AddMenuItemDialog*>(open)->closeButton()->click(); });
     ASSERT_TRUE(waitUntil([&] { return !form || !form->isVisible(); }));
@@ -763,8 +793,10 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheEditSheet)
     QTest::keyClicks(variantPrice, QStringLiteral("abc"));
     errors.clear();
     click(sheet->findChild<QPushButton*>(QStringLiteral("sheet-variant-save-") + mini));
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors.value(0), refused);
+    // On the sheet, under the variant's price: nothing in the window behind.
+    ASSERT_TRUE(waitUntil([&] { return refusalAt(sheet, QStringLiteral("sheet-variant-price-") + mini) == refused; }));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(noticeOnlyOn(sheet));
     ASSERT_TRUE(settle());
     EXPECT_DOUBLE_EQ(await(service(QStringLiteral("menu_variants")).eq(QStringLiteral("id"), mini).single()).value("price").toDouble(), 150);
 
@@ -778,8 +810,7 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheEditSheet)
         dialogButton(open, QStringLiteral("Upload Variant"))->click();
     });
     auto* variantDialog = static_cast<AddVariantDialog*>(add);
-    ASSERT_TRUE(waitUntil([&] { return variantDialog->errorLabel()->isVisible(); }));
-    EXPECT_EQ(variantDialog->errorLabel()->text(), refused);
+    ASSERT_TRUE(waitUntil([&] { return shownFieldRefusal(variantDialog->priceField()) == refused; }));
     EXPECT_TRUE(add->isVisible());
     EXPECT_EQ(variantDialog->priceField()->text(), QStringLiteral("1e999"));
     QPointer<QDialog> adding(add);
@@ -794,14 +825,21 @@ TEST_F(MenuPagesTest, APriceThatIsNoNumberIsRefusedOnTheEditSheet)
     QDialog* plain = waitForDialog(QStringLiteral("Edit Menu Item"));
     ASSERT_NE(plain, nullptr);
     auto* price = plain->findChild<QLineEdit*>(QStringLiteral("sheet-price"));
-    price->selectAll();
-    QTest::keyClicks(price, QStringLiteral("abc"));
-    errors.clear();
-    actOn(plain, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors.value(0), refused);
-    EXPECT_TRUE(plain->isVisible());
-    EXPECT_EQ(price->text(), QStringLiteral("abc"));
+    const QPointer<QDialog> stays(plain);
+    for (const char* typed : {"abc", "1e3", "1.250,50"}) {
+        SCOPED_TRACE(typed);
+        price->selectAll();
+        QTest::keyClicks(price, QLatin1String(typed));
+        errors.clear();
+        actOn(plain, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
+        ASSERT_TRUE(waitUntil([&] { return !stays || !stays->isVisible() || refusalAt(plain, QStringLiteral("sheet-price")) == refused; }));
+        ASSERT_TRUE(stays && stays->isVisible()) << "saved";
+        ASSERT_EQ(refusalAt(plain, QStringLiteral("sheet-price")), refused);
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_TRUE(noticeOnlyOn(plain));
+        EXPECT_TRUE(plain->isVisible());
+        EXPECT_EQ(price->text(), QLatin1String(typed));
+    }
     ASSERT_TRUE(settle());
     EXPECT_DOUBLE_EQ(storedItem(dal).value("base_price").toDouble(), 120);
     QPointer<QDialog> shownPlain(plain);
@@ -828,7 +866,8 @@ TEST_F(MenuPagesTest, EveryNumberOfTheNewItemFormIsReadOrRefused)
         {"menu-form-gst", "nan", gst},   {"menu-form-gst", "1e999", gst},   {"menu-form-gst", "5%", gst},
         {"menu-form-price", "abc", price}, {"menu-form-price", "-5", price},
         {"menu-form-stock", "abc", stock}, {"menu-form-stock", "-3", stock}, {"menu-form-stock", "2.5", stock},
-        {"menu-form-stock", "1e999", stock}, {"menu-form-stock", "1e20", stock},
+        {"menu-form-stock", "1e999", stock}, {"menu-form-stock", "1e20", stock}, {"menu-form-gst", "1e1", gst},
+        {"menu-form-price", "1e3", price},
     };
     QDialog* dialog = openAddItemDialog(QStringLiteral("admin"));
     ASSERT_NE(dialog, nullptr);
@@ -840,11 +879,12 @@ TEST_F(MenuPagesTest, EveryNumberOfTheNewItemFormIsReadOrRefused)
         QTest::keyClick(line, Qt::Key_Backspace);
         QTest::keyClicks(line, text);
     };
-    const auto pressAdd = [&] {
+    const QPointer<QDialog> stays(dialog);
+    const auto pressAdd = [&](const char* refusedField, const QString& message) {
         errors.clear();
         snacks.clear();
         actOn(dialog, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("menu-form-add"))->click(); });
-        EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty() || !snacks.isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !stays || refusalAt(dialog, QLatin1String(refusedField)) == message; }));
         ASSERT_TRUE(settle());
     };
     const auto stored = [&] {
@@ -857,8 +897,9 @@ TEST_F(MenuPagesTest, EveryNumberOfTheNewItemFormIsReadOrRefused)
         retypeField("menu-form-price", QStringLiteral("80"));
         retypeField("menu-form-stock", QStringLiteral("10"));
         retypeField(c.field, QLatin1String(c.text));
-        pressAdd();
-        EXPECT_EQ(errors, QStringList{c.message});
+        pressAdd(c.field, c.message);
+        ASSERT_TRUE(stays) << "saved";
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(field(c.field)->text(), QLatin1String(c.text));
         EXPECT_TRUE(stored().isEmpty());
@@ -901,8 +942,10 @@ TEST_F(MenuPagesTest, TheEditSheetRefusesAGstOrStockThatDoesNotRead)
         retype(sheet, QLatin1String(c.field), QLatin1String(c.text));
         errors.clear();
         actOn(sheet, [](QDialog* open) { open->findChild<QPushButton*>(QStringLiteral("sheet-save"))->click(); });
-        ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-        EXPECT_EQ(errors, QStringList{c.message});
+        // On the sheet, at the field: nothing in the main window behind it.
+        ASSERT_TRUE(waitUntil([&] { return refusalAt(sheet, QLatin1String(c.field)) == c.message; }));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        EXPECT_TRUE(noticeOnlyOn(sheet));
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(sheet->findChild<QLineEdit*>(QLatin1String(c.field))->text(), QLatin1String(c.text));
     }

@@ -145,7 +145,7 @@ TEST(MenuShownItemsTest, PriceText)
 {
     MenuItemSummary plain;
     plain.base_price = 1234.5;
-    EXPECT_EQ(formatMenuPrice(plain), "INR 1,234.5");
+    EXPECT_EQ(formatMenuPrice(plain), "INR 1,234.50");
     MenuItemSummary withVariants = plain;
     withVariants.base_price = 150;
     withVariants.variants = {variant("x", "half", 120, false), variant("x", "full", 150, true)};

@@ -135,7 +135,8 @@ QVariantMap autoGst(double amount)
 
 struct OrderCase {
     const char* name;
-    bool gst;
+    bool gst; // the restaurant's switch when the bill is shown
+    bool placedWithGst; // its lines stored their rates
     QList<SeedLine> lines;
     Row fields; // the stored bill columns
     const char* method; // the button that pays it
@@ -183,20 +184,24 @@ protected:
         return stringValue(seedOne(QStringLiteral("orders"), row).value(QStringLiteral("id")));
     }
 
-    // An order as the till stores it: its lines at 5 % GST, split 2.5 and 2.5.
-    QString seedCase(const QList<SeedLine>& lines, const Row& fields, const QString& status)
+    // An order as the till stores it: placed with GST, its lines at 5 %,
+    // split 2.5 and 2.5; placed with GST off, no rates.
+    QString seedCase(const QList<SeedLine>& lines, const Row& fields, const QString& status, bool placedWithGst = true)
     {
         const QString id = seedOrderRow(fields, status);
         for (const SeedLine& line : lines) {
-            seedOne(QStringLiteral("order_items"), {{QStringLiteral("order_id"), id},
-                                                    {QStringLiteral("restaurant_id"), restaurantId},
-                                                    {QStringLiteral("item_name"), QLatin1String(line.name)},
-                                                    {QStringLiteral("unit_price"), line.price},
-                                                    {QStringLiteral("quantity"), line.quantity},
-                                                    {QStringLiteral("sac_code_snapshot"), QStringLiteral("996331")},
-                                                    {QStringLiteral("gst_percent_snapshot"), 5.0},
-                                                    {QStringLiteral("cgst_percent_snapshot"), 2.5},
-                                                    {QStringLiteral("sgst_percent_snapshot"), 2.5}});
+            Row row{{QStringLiteral("order_id"), id},
+                    {QStringLiteral("restaurant_id"), restaurantId},
+                    {QStringLiteral("item_name"), QLatin1String(line.name)},
+                    {QStringLiteral("unit_price"), line.price},
+                    {QStringLiteral("quantity"), line.quantity}};
+            if (placedWithGst) {
+                row.insert({{QStringLiteral("sac_code_snapshot"), QStringLiteral("996331")},
+                            {QStringLiteral("gst_percent_snapshot"), 5.0},
+                            {QStringLiteral("cgst_percent_snapshot"), 2.5},
+                            {QStringLiteral("sgst_percent_snapshot"), 2.5}});
+            }
+            seedOne(QStringLiteral("order_items"), row);
         }
         return id;
     }
@@ -280,31 +285,32 @@ TEST_F(BillSurfacesTest, EveryOrderAsksOneTotalEverywhere)
 {
     const QList<SeedLine> thali {{"Thali", 199, 2}}; // 398, with 19.90 of GST
     const OrderCase cases[] = {
-        {"GST on with its line", true, thali,
+        {"GST on with its line", true, true, thali,
          {{QStringLiteral("subtotal"), 398.0}, {QStringLiteral("charges"), QVariantList {autoGst(19.9)}},
           {QStringLiteral("charges_total"), 19.9}, {QStringLiteral("grand_total"), 417.9}},
          "UPI", 0, 417.9},
-        // GST switched on after the order was placed: the bill adds it.
-        {"GST on without a line", true, thali,
-         {{QStringLiteral("subtotal"), 398.0}, {QStringLiteral("grand_total"), 398.0}}, "UPI", 0, 417.9},
+        // GST switched on after the order was placed: its bill stays without.
+        {"GST switched on since", true, false, thali,
+         {{QStringLiteral("subtotal"), 398.0}, {QStringLiteral("grand_total"), 398.0}}, "UPI", 0, 398},
         // GST switched off after it was placed with its line: the line stays.
-        {"GST off with a stale line", false, thali,
+        {"GST switched off since", false, true, thali,
          {{QStringLiteral("subtotal"), 398.0}, {QStringLiteral("charges"), QVariantList {autoGst(19.9)}},
           {QStringLiteral("charges_total"), 19.9}, {QStringLiteral("grand_total"), 417.9}},
          "Cash", 0, 417.9},
-        {"discounts percent and flat", true, {{"Biryani", 250, 2}},
+        {"discounts percent and flat", true, true, {{"Biryani", 250, 2}},
          {{QStringLiteral("subtotal"), 500.0}, {QStringLiteral("discount_percent"), 10.0},
           {QStringLiteral("discount_percent_amount"), 50.0}, {QStringLiteral("discount_percent_label"), QStringLiteral("Happy hour")},
           {QStringLiteral("flat_discount"), 20.0}, {QStringLiteral("flat_discount_label"), QStringLiteral("Loyalty")},
           {QStringLiteral("charges"), QVariantList {autoGst(25)}}, {QStringLiteral("charges_total"), 25.0},
           {QStringLiteral("grand_total"), 455.0}},
          "UPI", 0, 455},
-        {"charges", false, {{"Dosa", 150, 2}},
+        {"charges", false, false, {{"Dosa", 150, 2}},
          {{QStringLiteral("subtotal"), 300.0},
           {QStringLiteral("charges"), QVariantList {charge("s", "Service", 30), charge("p", "Packing", 10)}},
           {QStringLiteral("charges_total"), 40.0}, {QStringLiteral("grand_total"), 340.0}},
          "Cash", 0, 340},
-        {"split payment", true, thali,
+        // Placed with GST, its line lost since: the bill adds it back.
+        {"split payment", true, true, thali,
          {{QStringLiteral("subtotal"), 398.0}, {QStringLiteral("charges"), QVariantList {charge("s", "Service", 20)}},
           {QStringLiteral("charges_total"), 20.0}, {QStringLiteral("grand_total"), 418.0}},
          "Half UPI and Half Cash", 200, 437.9},
@@ -316,7 +322,7 @@ TEST_F(BillSurfacesTest, EveryOrderAsksOneTotalEverywhere)
         SCOPED_TRACE(c.name);
         setGst(c.gst);
         const DailyClosingReportSummary before = report();
-        const QString id = seedCase(c.lines, c.fields, QStringLiteral("served"));
+        const QString id = seedCase(c.lines, c.fields, QStringLiteral("served"), c.placedWithGst);
         const OrderSummary order = loaded(id);
 
         // The tab's bill and the detail view.
@@ -378,7 +384,7 @@ TEST_F(BillSurfacesTest, EveryOrderAsksOneTotalEverywhere)
 
     // The day's report, printed and shared, says the same and adds up.
     const DailyClosingReportSummary day = report();
-    EXPECT_NEAR(day.netSales, 417.9 * 3 + 455 + 340 + 437.9, 0.001);
+    EXPECT_NEAR(day.netSales, 417.9 * 2 + 398 + 455 + 340 + 437.9, 0.001);
     EXPECT_NEAR(day.totalCollected(), day.netSales, 0.001);
     const Paper printed = readEscPos(await(buildDailyClosingReportPrintBytes(restaurantId, QStringLiteral("Lotus Kitchen"), today())));
     EXPECT_NEAR(amountOf(printed.lines, QStringLiteral("Net Sales")).value_or(0), day.netSales, 0.001);
@@ -419,7 +425,7 @@ TEST_F(BillSurfacesTest, AMergedBillAsksOneTotalEverywhere)
          {{QStringLiteral("subtotal"), 300.0}, {QStringLiteral("charges"), QVariantList {charge("s", "Service", 15), autoGst(15)}},
           {QStringLiteral("charges_total"), 30.0}, {QStringLiteral("grand_total"), 330.0}},
          540},
-        {"sources placed before GST was switched on",
+        {"sources placed with GST that lost their GST lines",
          {{QStringLiteral("subtotal"), 200.0}, {QStringLiteral("grand_total"), 200.0}},
          {{QStringLiteral("subtotal"), 300.0}, {QStringLiteral("charges"), QVariantList {charge("s", "Service", 15)}},
           {QStringLiteral("charges_total"), 15.0}, {QStringLiteral("grand_total"), 315.0}},
@@ -605,7 +611,9 @@ TEST_F(BillTaxSurfacesTest, ABillKeepsTheTaxItsLinesWerePlacedWith)
          "GST 5%", 10},
         {"stored code, the menu's code changed since", {"Paneer Roll", 120, 2, 5.0, "996331", 5, "998877"}, 12, "996331",
          "GST 5%", 12},
-        {"no stored values: the menu's now", {"Dal Fry", 150, 1, std::nullopt, "", 12, "998877"}, 0, "998877", "GST 12%", 18},
+        // Placed with GST before lines stored their rates: its stored GST
+        // line says so, and the menu's rates group it.
+        {"no stored rates, its GST line stored", {"Dal Fry", 150, 1, std::nullopt, "", 12, "998877"}, 18, "998877", "GST 12%", 18},
     };
     setGst(true);
     for (const Case& c : cases) {
@@ -735,16 +743,20 @@ TEST_F(BillTaxSurfacesTest, AnExemptLineStaysAtZeroOnEveryBill)
 }
 
 // A paid receipt carries no payment code, so nobody is asked to pay twice;
-// an unpaid one asks for exactly the bill.
+// nor does the receipt of an order on an owner's tab or cancelled, which
+// no payment could be recorded for; an unpaid one asks for exactly the bill.
 TEST_F(BillSurfacesTest, APaidReceiptAsksForNoSecondPayment)
 {
     struct Case {
         const char* name;
         Row payment;
         QStringList printed; // what the paid block says
+        const char* status = "served";
     };
     const Case cases[] = {
         {"unpaid", {}, {}},
+        {"on an owner's tab", {}, {}, "tabbed"},
+        {"cancelled", {}, {}, "cancelled"},
         {"paid by UPI",
          {{QStringLiteral("payment_completed"), true}, {QStringLiteral("payment_method"), QStringLiteral("UPI")},
           {QStringLiteral("payment_upi_amount"), 742.46}},
@@ -756,18 +768,18 @@ TEST_F(BillSurfacesTest, APaidReceiptAsksForNoSecondPayment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool paid = !c.payment.isEmpty();
+        const bool settled = !c.payment.isEmpty() || QLatin1String(c.status) != QLatin1String("served");
         Row fields{{QStringLiteral("subtotal"), 742.46}, {QStringLiteral("grand_total"), 742.46}};
         fields.insert(c.payment);
-        const OrderSummary order = loaded(seedCase({{"Thali", 742.46, 1}}, fields, QStringLiteral("served")));
+        const OrderSummary order = loaded(seedCase({{"Thali", 742.46, 1}}, fields, QLatin1String(c.status), false));
 
         const Paper paper = readEscPos(
             await(buildEscPosOrderPrintBytes(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))));
         const QString printed = paper.lines.join('\n');
-        EXPECT_EQ(paper.qrCodes.size(), paid ? 0 : 1) << printed.toStdString();
-        EXPECT_EQ(printed.contains(QStringLiteral("Scan to Pay")), !paid);
-        EXPECT_EQ(printed.contains(QStringLiteral("Payable Amount")), !paid);
-        if (!paid)
+        EXPECT_EQ(paper.qrCodes.size(), settled ? 0 : 1) << printed.toStdString();
+        EXPECT_EQ(printed.contains(QStringLiteral("Scan to Pay")), !settled);
+        EXPECT_EQ(printed.contains(QStringLiteral("Payable Amount")), !settled);
+        if (!settled)
             EXPECT_DOUBLE_EQ(upiAmount(paper.qrCodes.value(0)), 742.46);
         for (const QString& text : c.printed)
             EXPECT_TRUE(printed.contains(text)) << text.toStdString();
@@ -775,8 +787,8 @@ TEST_F(BillSurfacesTest, APaidReceiptAsksForNoSecondPayment)
 
         const PdfReading pdf =
             readPdf(await(buildOrderPdf(order, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))).bytes);
-        EXPECT_EQ(pdf.text.contains(QStringLiteral("Scan to Pay")), !paid) << pdf.text.toStdString();
-        EXPECT_EQ(pdf.text.contains(QStringLiteral("Exact receipt amount QR")), !paid);
+        EXPECT_EQ(pdf.text.contains(QStringLiteral("Scan to Pay")), !settled) << pdf.text.toStdString();
+        EXPECT_EQ(pdf.text.contains(QStringLiteral("Exact receipt amount QR")), !settled);
         // The bill's identity stays on both.
         EXPECT_TRUE(pdf.text.contains(QStringLiteral("UPI: lotus@upi")));
     }
@@ -820,9 +832,9 @@ protected:
 };
 
 // The till took an order without GST; the owner then switched GST on. The
-// order's bill now carries GST: it is printed and paid at that amount, and
-// the day closes on what was paid.
-TEST_F(NewUserBillTest, GstSwitchedOnAfterTheOrderIsPrintedPaidAndClosedAtOneAmount)
+// order's bill stays as it was placed, without GST: it is printed and paid
+// at that amount, and the day closes on what was paid.
+TEST_F(NewUserBillTest, GstSwitchedOnAfterTheOrderLeavesItsBillAsPlaced)
 {
     LoopbackPrinter printer;
     useLanPrinter(printer.port());
@@ -835,14 +847,12 @@ TEST_F(NewUserBillTest, GstSwitchedOnAfterTheOrderIsPrintedPaidAndClosedAtOneAmo
 
     OrdersTabState& state = showTab(QStringLiteral("admin"));
     ASSERT_EQ(tab->listView()->cards().size(), 1);
-    EXPECT_TRUE(labelTexts(tab->listView()).contains(formatCurrency(262.5)));
+    EXPECT_TRUE(labelTexts(tab->listView()).contains(formatCurrency(250)));
     click(tab->listView()->cards().first(), QPoint(20, 10));
     ASSERT_EQ(state.currentView(), QStringLiteral("detail"));
     const QStringList shown = labelTexts(tab->detailView());
-    const qsizetype gst = shown.indexOf(QStringLiteral("GST Amount"));
-    ASSERT_GE(gst, 0) << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(shown.value(gst + 1), QStringLiteral("INR 12.5"));
-    EXPECT_EQ(shown.value(shown.lastIndexOf(QStringLiteral("Total")) + 1), formatCurrency(262.5));
+    EXPECT_FALSE(shown.contains(QStringLiteral("GST Amount"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown.value(shown.lastIndexOf(QStringLiteral("Total")) + 1), formatCurrency(250));
 
     // Print the receipt from the detail page.
     OrderDocumentMenuButton* print = nullptr;
@@ -855,9 +865,10 @@ TEST_F(NewUserBillTest, GstSwitchedOnAfterTheOrderIsPrintedPaidAndClosedAtOneAmo
     waitForDocuments();
     printer.waitForClose();
     const Paper receipt = readEscPos(printer.received());
-    EXPECT_EQ(amountOf(receipt.lines, QStringLiteral("Grand Total")), 262.5) << receipt.lines.join('\n').toStdString();
+    EXPECT_EQ(amountOf(receipt.lines, QStringLiteral("Grand Total")), 250) << receipt.lines.join('\n').toStdString();
+    EXPECT_FALSE(receipt.lines.join('\n').contains(QStringLiteral("CGST")));
     ASSERT_EQ(receipt.qrCodes.size(), 1);
-    EXPECT_DOUBLE_EQ(upiAmount(receipt.qrCodes.first()), 262.5);
+    EXPECT_DOUBLE_EQ(upiAmount(receipt.qrCodes.first()), 250);
 
     // Complete it and take the payment by UPI.
     click(visibleButton(QStringLiteral("Order Complete")));
@@ -869,8 +880,9 @@ TEST_F(NewUserBillTest, GstSwitchedOnAfterTheOrderIsPrintedPaidAndClosedAtOneAmo
     EXPECT_TRUE(snacks.contains(QStringLiteral("Payment completed."))) << errors.join(QLatin1Char('|')).toStdString();
     const Row paid = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), id).single());
     EXPECT_TRUE(storedTrue(paid.value(QStringLiteral("payment_completed"))));
-    EXPECT_DOUBLE_EQ(doubleValue(paid.value(QStringLiteral("payment_upi_amount"))), 262.5);
-    EXPECT_DOUBLE_EQ(doubleValue(paid.value(QStringLiteral("grand_total"))), 262.5);
+    EXPECT_DOUBLE_EQ(doubleValue(paid.value(QStringLiteral("payment_upi_amount"))), 250);
+    EXPECT_DOUBLE_EQ(doubleValue(paid.value(QStringLiteral("grand_total"))), 250);
+    EXPECT_TRUE(decodeOrderCharges(paid.value(QStringLiteral("charges"))).isEmpty());
 
     // Close the day from the list: printed and shared, net sales are what was paid.
     state.handleShellBackButton();
@@ -881,16 +893,16 @@ TEST_F(NewUserBillTest, GstSwitchedOnAfterTheOrderIsPrintedPaidAndClosedAtOneAmo
     waitForDocuments();
     printer.waitForClose();
     const Paper closing = readEscPos(printer.received().mid(printedBefore));
-    EXPECT_EQ(amountOf(closing.lines, QStringLiteral("Net Sales")), 262.5) << closing.lines.join('\n').toStdString();
-    EXPECT_EQ(amountOf(closing.lines, QStringLiteral("Collected")), 262.5);
+    EXPECT_EQ(amountOf(closing.lines, QStringLiteral("Net Sales")), 250) << closing.lines.join('\n').toStdString();
+    EXPECT_EQ(amountOf(closing.lines, QStringLiteral("Collected")), 250);
     ASSERT_NE(shownReportMenu(), nullptr);
     ASSERT_TRUE(shownReportMenu()->choose(QStringLiteral("Share")));
     waitForDocuments();
     ASSERT_EQ(share.shared.size(), 1);
     const PdfReading report = readPdf(share.shared.first().first);
     const QStringList lines = report.layoutText.split(QLatin1Char('\n'));
-    EXPECT_EQ(amountOf(lines, QStringLiteral("Net Sales"), lastLineWith(lines, QStringLiteral("Net Sales"))), 262.5);
-    EXPECT_EQ(amountOf(lines, QStringLiteral("Total Collected")), 262.5);
+    EXPECT_EQ(amountOf(lines, QStringLiteral("Net Sales"), lastLineWith(lines, QStringLiteral("Net Sales"))), 250);
+    EXPECT_EQ(amountOf(lines, QStringLiteral("Total Collected")), 250);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "app/shared/bill/bill_tax.h"
 #include "app/shared/bill/order_bill.h"
+#include "backend/client/bill_rule.h"
 
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
@@ -37,26 +38,25 @@ OrderChargeLine autoGst(double amount)
     return charge(QString::fromLatin1(kobuAutoGstChargeId), QString::fromLatin1(kobuAutoGstChargeLabel), amount);
 }
 
-TEST(BillTaxTest, RoundsTheBinaryValueWithExactHalvesAwayFromZero)
+TEST(BillTaxTest, RoundsTheDecimalValueWithHalvesAwayFromZero)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double value;
         double expected;
     } cases[] = {
-        // Decimal halves that are stored just below the half go down...
-        {1.005, 1.00},
-        {2.675, 2.67},
-        {1.015, 1.01},
-        {4.975, 4.97},
-        {-2.675, -2.67},
-        {0.015, 0.01}, // x 100 would give 1.5 and round up
-        {0.045, 0.04},
-        {-0.045, -0.04},
-        // ...those stored just above go up...
+        // Halves go away from zero, whether their nearest double lies a
+        // hair below the half or above it.
+        {1.005, 1.01},
+        {2.675, 2.68},
+        {1.015, 1.02},
+        {4.975, 4.98},
+        {-2.675, -2.68},
+        {0.015, 0.02},
+        {0.045, 0.05},
+        {-0.045, -0.05},
         {5.275, 5.28},
         {0.005, 0.01},
-        // ...and exact binary halves go away from zero.
         {0.125, 0.13},
         {0.375, 0.38},
         {-0.125, -0.13},
@@ -66,6 +66,7 @@ TEST(BillTaxTest, RoundsTheBinaryValueWithExactHalvesAwayFromZero)
         {0.1 + 0.2, 0.3},
         {19.999, 20.0},
         {123456.789, 123456.79},
+        {0.0049999, 0.0},
         {inf, inf},
         {-inf, -inf},
     };
@@ -77,31 +78,29 @@ TEST(BillTaxTest, RoundsTheBinaryValueWithExactHalvesAwayFromZero)
     EXPECT_FALSE(std::signbit(kobuRoundBillMoney(-0.001)));
 }
 
-TEST(BillTaxTest, RoundingAgreesWithTheAmountWrittenToTwoDecimals)
+TEST(BillTaxTest, TaxHalvesAreTheExactDecimalProductRoundedHalfAwayFromZero)
 {
-    // The amount Qt writes with two decimals, read back: the rule receipts
-    // print with, checked over the amounts bills meet and their neighbours.
-    const auto written = [](double amount) { return QString::number(amount, 'f', 2).toDouble() + 0.0; };
-    const auto check = [&](double amount) {
-        for (const double value : {amount, std::nextafter(amount, 0.0), std::nextafter(amount, 1e300), -amount}) {
-            const double rounded = kobuRoundBillMoney(value);
-            const double expected = written(value);
-            ASSERT_EQ(rounded, expected) << std::setprecision(17) << value;
-            ASSERT_EQ(std::signbit(rounded), std::signbit(expected)) << std::setprecision(17) << value;
-        }
+    // Worked out in whole numbers (paise times hundredths of a percent), the
+    // way an accountant checks a bill, over the amounts bills meet.
+    const auto exact = [](qint64 paise, qint64 hundredths) {
+        const qint64 product = paise * hundredths;
+        return double(product / 10000 + (product % 10000 >= 5000 ? 1 : 0)) / 100;
     };
-    const double rates[] = {0.25, 1.5, 2.5, 2.75, 5, 6, 6.125, 9, 12, 14, 18, 28};
-    for (int paise = 0; paise <= 200000; paise += 7) {
-        const double taxable = paise / 100.0;
-        check(taxable);
-        check(taxable + 0.005);
-        for (const double rate : rates)
-            check(taxable * rate / 100);
+    const qint64 rates[] = {25, 150, 250, 275, 500, 600, 613, 900, 1200, 1400, 1800, 2800, 5000};
+    for (qint64 paise = 0; paise <= 200000; paise += 7) {
+        const double taxable = double(paise) / 100;
+        ASSERT_EQ(kobuRoundBillMoney(taxable), taxable) << paise;
+        for (const qint64 rate : rates) {
+            const double expected = exact(paise, rate);
+            ASSERT_EQ(billPercentOf(taxable, double(rate) / 100), expected) << paise << " at " << rate;
+            ASSERT_EQ(kobuRoundBillMoney(double(paise * rate) / 1000000), expected) << paise << " at " << rate;
+        }
     }
-    for (const double large : {9999999.995, 10000000.005, 123456789.125, 4503599627370.5, 1e15 + 0.25, 1e300})
-        check(large);
-    for (double tiny = 1e-12; tiny < 1; tiny *= 3.7)
-        check(tiny);
+    // The binary product of 1.15 and 50 lies below 57.5: a bill still
+    // charges the half of 0.575 that the decimals say.
+    EXPECT_EQ(billPercentOf(1.15, 50), 0.58);
+    EXPECT_EQ(billLineTotal(0.1, 3), 0.3);
+    EXPECT_EQ(billLineTotal(100.005, 1), 100.01);
 }
 
 TEST(BillTaxTest, SplitPercentIsShareOfGstRounded)
@@ -163,9 +162,9 @@ TEST(BillTaxTest, SingleLineTaxRoundsEachShareThenTheSum)
         double cgst;
         double tax;
     } cases[] = {
-        {5, 1, 5, 0.13, 0.26},     // 0.125 exactly: goes up
-        {199, 1, 5, 4.97, 9.94},   // just below 4.975
-        {211, 1, 5, 5.28, 10.56},  // just above 5.275
+        {5, 1, 5, 0.13, 0.26},     // 0.125: goes up
+        {199, 1, 5, 4.98, 9.96},   // 4.975, whose double lies just below it
+        {211, 1, 5, 5.28, 10.56},  // 5.275
         {100, 3, 18, 27, 54},
         {99.99, 2, 12, 12.0, 24.0}, // 199.98 x 6 / 100 = 11.9988
     };
@@ -198,8 +197,8 @@ TEST(BillTaxTest, GroupsFollowTheirFirstLineAndSumRoundedGroupTaxes)
     const KobuBillTaxGroup& first = breakdown.groups.at(0);
     EXPECT_EQ(first.sacCode, "996331");
     EXPECT_EQ(first.items, (QList<OrderItemSummary> {a, c}));
-    EXPECT_DOUBLE_EQ(first.taxableAmount, 200.0); // the sum 199.995 is stored just above the half
-    // The shares come from the unrounded 199.995: 4.999875 -> 5.00 each.
+    // Each line to the paisa first: 100.01 and 99.99.
+    EXPECT_DOUBLE_EQ(first.taxableAmount, 200.0);
     EXPECT_DOUBLE_EQ(first.cgstAmount, 5.0);
     EXPECT_DOUBLE_EQ(first.sgstAmount, 5.0);
     EXPECT_DOUBLE_EQ(first.taxAmount, 10.0);
@@ -319,8 +318,8 @@ TEST(BillTaxTest, GrandTotalWithoutTaxIsStoredTotalElseBase)
     const QList<OrderChargeLine> charges {charge("c1", "Packing", 20.005), autoGst(10)};
 
     EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(charges, off, 0, 0, 231.5, 200), 231.5);
-    // No stored total: the base, not rounded, without the automatic line.
-    EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(charges, off, 0, 0, 0, 200), 220.005);
+    // No stored total: the base, to the paisa, without the automatic line.
+    EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(charges, off, 0, 0, 0, 200), 220.01);
     EXPECT_DOUBLE_EQ(kobuTaxAwareBillGrandTotal(charges, off, 300, 0, -5, 200), 0);
 }
 
@@ -337,7 +336,8 @@ TEST(BillTaxTest, BaseTotalNeverBelowZero)
         {100, 30, 100, 0},
         {200, 0, 100, 0},
         {0, 0, 0, 30},
-        {0, std::nan(""), 100, 0},
+        // A discount that is no number takes nothing off.
+        {0, std::nan(""), 100, 130},
     };
     for (const auto& c : cases) {
         const double base = kobuBillBaseTotal(charges, c.percentDiscount, c.flatDiscount, c.subtotal);
@@ -414,8 +414,9 @@ TEST_F(BillTaxLoadingTest, SettingIsOffUnlessThisRestaurantEnabledIt)
     saveSetting(otherRestaurantId, true, 50, 50);
     EXPECT_EQ(test::await(loadOrderBillGstSetting(restaurantId)), kobuDefaultOrderBillGstSetting);
 
+    // Off, its shares still split lines placed with GST that stored none.
     saveSetting(restaurantId, false, 60, 40);
-    EXPECT_EQ(test::await(loadOrderBillGstSetting(restaurantId)), kobuDefaultOrderBillGstSetting);
+    EXPECT_EQ(test::await(loadOrderBillGstSetting(restaurantId)), (KobuOrderBillGstSetting {false, 60, 40}));
 }
 
 TEST_F(BillTaxLoadingTest, EnabledSettingCarriesCleanedSplits)
@@ -474,12 +475,16 @@ TEST_F(BillTaxLoadingTest, PreparedLinesTakeMenuRatesButKeepStoredShares)
     }
 }
 
-TEST_F(BillTaxLoadingTest, LinesStayAsStoredWhenGstIsOffOrTheMenuCannotBeRead)
+TEST_F(BillTaxLoadingTest, LinesStayAsStoredWhenTheyStoredTheirRatesOrTheMenuCannotBeRead)
 {
     const QString raised = addMenuItem(restaurantId, QStringLiteral("998877"), 12);
     const QList<OrderItemSummary> lines {menuLine(raised, 5, 0, 0)};
 
-    EXPECT_EQ(test::await(orderItemsPreparedForBillTax(restaurantId, lines, kobuDefaultOrderBillGstSetting)), lines);
+    // Placed with GST at 5 %: the menu's 12 % today changes nothing.
+    OrderItemSummary placed = menuLine(raised, 5, 2.5, 2.5);
+    placed.tax_stored = true;
+    EXPECT_EQ(test::await(orderItemsPreparedForBillTax(restaurantId, {placed}, kobuDefaultOrderBillGstSetting)),
+              QList<OrderItemSummary> {placed});
     EXPECT_TRUE(test::await(orderItemsPreparedForBillTax(restaurantId, {}, {true, 50, 50})).isEmpty());
 
     // Signed out: the menu read gives nothing, and the stored rates stand.
@@ -508,7 +513,7 @@ TEST_F(BillTaxLoadingTest, ManyListsArePreparedAsEachListAlone)
             EXPECT_EQ(prepared.at(i), test::await(orderItemsPreparedForBillTax(restaurantId, lists.at(i), setting)))
                 << i << " " << setting.cgstSplitPercent;
         EXPECT_EQ(test::await(billLinesForMany(restaurantId, lists, setting)), prepared);
-        EXPECT_EQ(prepared.at(0).at(1).sac_code, setting.enabled ? QStringLiteral("1234") : QStringLiteral("996331"));
+        EXPECT_EQ(prepared.at(0).at(1).sac_code, QStringLiteral("1234"));
     }
 }
 

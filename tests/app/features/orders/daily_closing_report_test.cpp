@@ -79,7 +79,7 @@ protected:
         addOrder(2, 2,
                  {{QStringLiteral("order_type"), QStringLiteral("pickup")}, {QStringLiteral("subtotal"), 150.0},
                   {QStringLiteral("grand_total"), 150.0}, {QStringLiteral("status"), QStringLiteral("accepted")}},
-                 {{"paneer tikka", "", 50, 1, kNoRate}, {"Lassi", "Sweet", 50, 2, kNoRate}});
+                 {{"paneer tikka", "", 50, 1, 5}, {"Lassi", "Sweet", 50, 2, 5}});
         addOrder(3, 3,
                  {{QStringLiteral("subtotal"), 90.0}, {QStringLiteral("grand_total"), 90.0},
                   {QStringLiteral("payment_completed"), true},
@@ -99,7 +99,7 @@ protected:
                         {QStringLiteral("grand_total"), 500.0}, {QStringLiteral("payment_completed"), true}},
                  {{"Biryani", "", 500, 1, 5}});
         addOrder(7, 7, {{QStringLiteral("status"), QStringLiteral("cancelled")}, {QStringLiteral("grand_total"), 80.0}},
-                 {{"Soup", "", 80, 1, kNoRate}});
+                 {{"Soup", "", 80, 1, 5}});
         // Yesterday at noon.
         const QDateTime noon(today().addDays(-1), QTime(12, 0));
         addOrder(8, int(noon.secsTo(manualClock->nowUtc()) / 60), {{QStringLiteral("grand_total"), 999.0}},
@@ -131,7 +131,7 @@ TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
         {"paid", double(summary.paidOrderCount), 4},         {"unpaid", double(summary.unpaidOrderCount), 1},
         {"cancelled", double(summary.cancelledOrderCount), 1}, {"items sold", double(summary.itemsSold), 10},
         // The paid orders were settled without a GST line and stay as paid;
-        // the open one's lines, stored without a rate, take 5 %: 5 % of 150.
+        // the open one was placed with GST: its lines' stored 5 % of 150.
         {"item subtotal", summary.itemSubtotal, 560},        {"gst", summary.gstTotal, 7.5},
         {"cgst", summary.cgstTotal, 3.75},                   {"sgst", summary.sgstTotal, 3.75},
         {"main subtotal", summary.mainSubtotal(), 567.5},    {"charges", summary.chargesTotal, 20},
@@ -171,6 +171,28 @@ TEST_F(DailyClosingReportTest, TheDayReadFromTheStoreGivesEveryFigure)
     EXPECT_DOUBLE_EQ(summary.unpaidOrders.first().grand_total, 157.5);
     ASSERT_EQ(summary.cancelledOrders.size(), 1);
     EXPECT_EQ(summary.cancelledOrders.first().order_number, QStringLiteral("ORD-7"));
+}
+
+// The till names a variant's line "Item - Variant": its top item names the
+// variant once, on screen, in print and in the PDF; a line whose stored name
+// lacks its variant still gets it.
+TEST_F(DailyClosingReportTest, ATopItemNamesItsVariantOnce)
+{
+    addOrder(1, 1, {{QStringLiteral("subtotal"), 640.0}, {QStringLiteral("grand_total"), 640.0}},
+             {{"Veg Biryani - Full", "Full", 220, 2, kNoRate}, {"Dal", "Half", 100, 2, kNoRate}});
+    addOrder(2, 2, {{QStringLiteral("subtotal"), 220.0}, {QStringLiteral("grand_total"), 220.0}},
+             {{"Veg Biryani - Full", "Full", 220, 1, kNoRate}});
+    const DailyClosingReportSummary summary = await(loadDailyClosingReportSummary(restaurantId, today()));
+    QStringList items;
+    for (const DailyClosingTopItemRow& row : summary.topItems)
+        items << QStringLiteral("%1|%2|%3").arg(row.itemLabel).arg(row.itemQuantity).arg(row.itemRevenue);
+    EXPECT_EQ(items, (QStringList {QStringLiteral("Veg Biryani - Full|3|660"), QStringLiteral("Dal - Half|2|200")}));
+    const QByteArray printed = await(buildDailyClosingReportPrintBytes(restaurantId, QStringLiteral("Lotus Kitchen"), today()));
+    EXPECT_TRUE(printed.contains("3 x Veg Biryani - Full")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Full - Full"));
+    const QString text = readPdfText(await(buildDailyClosingReportPdf(restaurantId, QStringLiteral("Lotus Kitchen"), today())).bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral("Veg Biryani - Full"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Full - Full"))) << text.toStdString();
 }
 
 TEST_F(DailyClosingReportTest, PrintedAndSharedReportsOfABusyAndAnEmptyDay)

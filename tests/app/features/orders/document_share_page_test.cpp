@@ -54,7 +54,8 @@ protected:
 
 // A receipt, a merged bill and the day's closing report shared through Save
 // As: when the user cancels the dialog, no file is written, nothing is on
-// record as shared and nothing says it was; saved, each is both.
+// record as shared and nothing says it was; saved, each is both, and the
+// message says where the file is.
 TEST_F(DocumentSharePageTest, ASaveAsTheUserCancelsIsNotRecordedAsShared)
 {
     seedOrder(5, QStringLiteral("accepted"), manualClock->nowUtc());
@@ -109,7 +110,13 @@ TEST_F(DocumentSharePageTest, ASaveAsTheUserCancelsIsNotRecordedAsShared)
             EXPECT_TRUE(waitUntil([&] { return entries(QLatin1String(c.action)) == (saves ? 1 : 0); }));
             settle();
             EXPECT_EQ(entries(QLatin1String(c.action)), saves ? 1 : 0);
-            EXPECT_EQ(snacks, QStringList());
+            EXPECT_EQ(snacks, saves ? QStringList{QStringLiteral("PDF saved to ") + QDir::toNativeSeparators(target) + QLatin1Char('.')}
+                                    : QStringList());
+            if (saves) {
+                QFile written(target);
+                ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(written.readAll().startsWith("%PDF-"));
+            }
             EXPECT_EQ(errors, QStringList());
         }
     }

@@ -10,9 +10,11 @@
 namespace kobu::test {
 namespace {
 
+// A line placed with GST at that rate.
 OrderItemSummary billLine(const QString& name, double price, qint64 quantity, double gst)
 {
     OrderItemSummary line;
+    line.tax_stored = true;
     line.item_name = name;
     line.unit_price = price;
     line.quantity = quantity;
@@ -71,12 +73,12 @@ TEST_F(MergedDocumentsTest, PrintedReceiptHasOneSectionPerSourceAndCountsTheTaxO
     // Per source: its own subtotal and total with its own GST.
     EXPECT_EQ(bytes.count("Main Subtotal"), 3);
     EXPECT_TRUE(bytes.indexOf("ORD-1") < bytes.indexOf("INR 210") && bytes.indexOf("INR 210") < bytes.indexOf("Masala Tea"));
-    EXPECT_GT(bytes.indexOf("INR 94.5"), bytes.indexOf("Masala Tea"));
+    EXPECT_GT(bytes.indexOf("INR 94.50"), bytes.indexOf("Masala Tea"));
     const qsizetype totals = bytes.indexOf("Merged Order Total");
     ASSERT_GT(totals, 0);
     const QByteArray merged = bytes.mid(totals);
     // 290 of items + 14.5 of tax, once; then 20 of charges, 10 off: 314.5.
-    for (const char* text : {"INR 304.5", "Charges", "INR 20", "Discount", "- INR 10", "Grand Total", "INR 314.5"})
+    for (const char* text : {"INR 304.50", "Charges", "INR 20", "Discount", "- INR 10", "Grand Total", "INR 314.50"})
         EXPECT_TRUE(merged.contains(text)) << text;
     EXPECT_FALSE(merged.contains("INR 329"));
     EXPECT_EQ(bytes.count("Charges"), 1);
@@ -110,29 +112,25 @@ TEST_F(MergedDocumentsTest, TaxAlreadyInTheSourcesChargesIsNotAddedAgain)
 
     const QByteArray bytes = printed(bill, OrderPdfDocumentType::receipt);
     const QByteArray merged = bytes.mid(bytes.indexOf("Merged Order Total"));
-    for (const char* text : {"INR 304.5", "Charges", "INR 15", "- INR 10", "INR 309.5"})
+    for (const char* text : {"INR 304.50", "Charges", "INR 15", "- INR 10", "INR 309.50"})
         EXPECT_TRUE(merged.contains(text)) << text;
-    EXPECT_FALSE(merged.contains("INR 29.5")) << "the GST part is not shown again as a charge";
+    EXPECT_FALSE(merged.contains("INR 29.50")) << "the GST part is not shown again as a charge";
     EXPECT_FALSE(merged.contains("INR 324")) << "tax counted twice";
 
     const GeneratedOrderPdf pdf = await(buildMergedOrderPdf(bill, OrderPdfDocumentType::receipt, {}, restaurantId,
                                                             QStringLiteral("Lotus Kitchen")));
     const QString text = readPdfText(pdf.bytes);
     const QString summary = text.mid(text.indexOf(QStringLiteral("Grand Total Summary")));
-    for (const char* expected : {"INR 304.5", "INR 15", "INR 309.5"})
+    for (const char* expected : {"INR 304.50", "INR 15", "INR 309.50"})
         EXPECT_TRUE(summary.contains(QLatin1String(expected))) << expected << " missing from: " << summary.toStdString();
     EXPECT_FALSE(summary.contains(QStringLiteral("INR 324")));
 
-    // With GST turned off the stored figures stand: the charges as stored,
-    // the GST inside them.
+    // With GST turned off since, the bill stays as its lines were placed.
     await(service(QStringLiteral("restaurant_order_settings"))
               .eq(QStringLiteral("restaurant_id"), restaurantId)
               .update(Row {{QStringLiteral("gst_enabled"), false}}));
-    const QByteArray plain = printed(bill, OrderPdfDocumentType::receipt);
-    const QByteArray plainTotals = plain.mid(plain.indexOf("Merged Order Total"));
-    for (const char* text : {"INR 290", "INR 29.5", "INR 309.5"})
-        EXPECT_TRUE(plainTotals.contains(text)) << text;
-    EXPECT_FALSE(plainTotals.contains("INR 304.5"));
+    const QByteArray later = printed(bill, OrderPdfDocumentType::receipt);
+    EXPECT_EQ(later.mid(later.indexOf("Merged Order Total")), merged);
 }
 
 TEST_F(MergedDocumentsTest, MergedChargeLinesSplitOutTheSourcesGst)
@@ -202,7 +200,7 @@ TEST_F(MergedDocumentsTest, PdfReceiptShowsEachSourceWithItsLoadedChargesAndOneG
         const QString text = readPdfText(pdf.bytes);
         for (const char* expected : {"Merged Receipt -", "Merged Order Details", "Source Orders", "ORD-1, ORD-2",
                                      "Items - ORD-1", "Order Total - ORD-1", "Items - ORD-2", "Order Total - ORD-2",
-                                     "Grand Total Summary", "INR 304.5", "INR 314.5"})
+                                     "Grand Total Summary", "INR 304.50", "INR 314.50"})
             EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " missing from: " << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Packing")), c.packing);
         EXPECT_EQ(text.contains(QStringLiteral("INR 225")), c.packing) << "ORD-1 total with its packing";

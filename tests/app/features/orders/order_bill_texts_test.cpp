@@ -49,7 +49,8 @@ TEST(OrderBillTexts, RollDatesTakeEnglishOrdinals)
 TEST(OrderBillTexts, AmountsAndPercents)
 {
     const std::pair<double, const char*> amounts[] = {
-        {123456.7, "1,23,456.7"}, {999, "999"}, {1000, "1,000"}, {12345678.125, "1,23,45,678.125"}, {-5, "0"}, {0.5, "0.5"}};
+        {123456.7, "1,23,456.70"}, {999, "999"}, {1000, "1,000"}, {12345678.125, "1,23,45,678.13"}, {-5, "0"}, {0.5, "0.50"},
+        {852.31125, "852.31"}};
     for (const auto& [amount, text] : amounts)
         EXPECT_EQ(indianGroupedAmount(amount), QLatin1String(text));
     const std::pair<double, const char*> percents[] = {{10, "10"}, {12.5, "12.5"}, {33.33, "33.3"}};
@@ -70,11 +71,11 @@ TEST(OrderBillTexts, TotalRowsShowEveryLineOfTheStoredTotalWhenGstIsOff)
     order.flat_discount = 5;
     order.grand_total = 246.25;
     // The order was placed with GST; the restaurant has turned it off since.
-    const QList<QStringList> rows = orderBillTotalRows(orderBill(order, kobuDefaultOrderBillGstSetting, order.items));
+    const QList<QStringList> rows = orderBillTotalRows(orderBill(order, order.items));
     const QList<QStringList> expected {
         {QStringLiteral("Main Subtotal"), QStringLiteral("INR 250")},
         {QStringLiteral("Charge"), QStringLiteral("INR 20")},
-        {QStringLiteral("GST Amount"), QStringLiteral("INR 12.5")},
+        {QStringLiteral("GST Amount"), QStringLiteral("INR 12.50")},
         {QStringLiteral("Happy hour (12.5%)"), QStringLiteral("- INR 31.25")},
         {QStringLiteral("Discount"), QStringLiteral("- INR 5")},
         {QStringLiteral("Grand Total"), QStringLiteral("INR 246.25")},

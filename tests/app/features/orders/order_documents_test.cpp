@@ -208,6 +208,33 @@ TEST_F(OrderDocumentsTest, ReceiptPdfCarriesTheOrderItsItemsAndTotals)
     EXPECT_TRUE(waitUntil([this] { return auditEntries(QStringLiteral("order.bill_shared")) == 1; }));
 }
 
+// A line the till named "Item - Variant" prints its name with the variant
+// under it once; a name without its variant keeps the variant under it.
+TEST_F(OrderDocumentsTest, AReceiptNamesEachVariantOnce)
+{
+    OrderSummary order;
+    order.id = QStringLiteral("o-9");
+    order.order_number = QStringLiteral("ORD-9");
+    order.status = QStringLiteral("Served");
+    const auto line = [](const char* name, const char* variant, double price) {
+        OrderItemSummary item;
+        item.item_name = QLatin1String(name);
+        item.variant_name = QLatin1String(variant);
+        item.unit_price = price;
+        item.quantity = 1;
+        return item;
+    };
+    order.items = {line("Veg Biryani - Full", "Full", 220), line("Dal", "Half", 90), line("Masala Chai", "", 30)};
+    EXPECT_EQ(orderBillItemRows(order.items).value(0).value(0), QStringLiteral("Veg Biryani\nFull"));
+    EXPECT_EQ(orderBillItemRows(order.items).value(1).value(0), QStringLiteral("Dal\nHalf"));
+    EXPECT_EQ(orderBillItemRows(order.items).value(2).value(0), QStringLiteral("Masala Chai"));
+    const GeneratedOrderPdf pdf = await(buildOrderReceiptPdf(order, restaurantId, QStringLiteral("Spice Hub")));
+    const QString text = test::readPdf(pdf.bytes).text.simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Veg Biryani"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Veg Biryani - Full"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Full")), 1) << text.toStdString();
+}
+
 TEST_F(OrderDocumentsTest, KotPdfIsAsWideAsThePaperTheNotifierHolds)
 {
     openRealTab(QStringLiteral("manager"));

@@ -4,6 +4,7 @@
 #include "app/shared/theme/theme_mode.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/directional_view_switcher.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "tests/app/features/orders/orders_page_fixture.h"
 #include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
@@ -143,6 +144,25 @@ protected:
         return lines;
     }
 
+    // The charge row of the page whose text starts with this label.
+    QWidget* chargeRow(const QString& label) const
+    {
+        for (QFrame* row : page->findChildren<QFrame*>(QStringLiteral("orders-edit-charge"))) {
+            for (QLabel* text : row->findChildren<QLabel*>()) {
+                if (text->text().startsWith(label + QLatin1Char(':')))
+                    return row;
+            }
+        }
+        return nullptr;
+    }
+    // ORD-1 as placed with 5 % GST on both lines, its GST line and a packing charge.
+    void seedGstOrder()
+    {
+        const QVariantList charges{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 16.5}},
+                                   QVariantMap{{"id", "c1"}, {"label", "Packing"}, {"amount", 20.0}}};
+        seedOpenOrder({{QStringLiteral("charges"), charges}, {QStringLiteral("charges_total"), 36.5}, {QStringLiteral("grand_total"), 386.5}});
+    }
+
     QString orderId;
     OrderEditView* page = nullptr;
 };
@@ -211,17 +231,19 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
     struct Case {
         const char* label;
         const char* amount;
+        const char* field;
         const char* error;
     };
     const Case cases[] = {
-        {"", "20", "Enter Charge Label."},
-        {"   ", "20", "Enter Charge Label."},
-        {"Packing", "", "Enter a valid charge amount."},
-        {"Packing", "-5", "Enter a valid charge amount."},
-        {"Packing", "ten", "Enter a valid charge amount."},
+        {"", "20", "Charge Label", "Enter Charge Label."},
+        {"   ", "20", "Charge Label", "Enter Charge Label."},
+        {"Packing", "", "Amount", "Enter a valid charge amount."},
+        {"Packing", "-5", "Amount", "Enter a valid charge amount."},
+        {"Packing", "ten", "Amount", "Enter a valid charge amount."},
         // Too large to hold: refused, not shown as INR 0.
-        {"Packing", "1e999", "Enter a valid charge amount."},
-        {"Packing", "infinity", "Enter a valid charge amount."},
+        {"Packing", "1e999", "Amount", "Enter a valid charge amount."},
+        {"Packing", "infinity", "Amount", "Enter a valid charge amount."},
+        {"Packing", "1e3", "Amount", "Enter a valid charge amount."},
     };
     seedOpenOrder();
     openEditPage(QStringLiteral("manager"));
@@ -230,8 +252,8 @@ TEST_F(OrderEditViewTest, AChargeWithoutLabelOrAmountIsRefusedAndTheTypingKept)
         typeInto(QStringLiteral("Charge Label"), QLatin1String(c.label));
         typeInto(QStringLiteral("Amount"), QLatin1String(c.amount));
         press(QStringLiteral("Add Charge"));
-        EXPECT_EQ(shownNotice(), QLatin1String(c.error));
-        EXPECT_TRUE(shownNoticeIsError());
+        // Under the field to mend.
+        EXPECT_EQ(shownFieldRefusal(field(QLatin1String(c.field))), QLatin1String(c.error));
         EXPECT_TRUE(tab->state()->editCharges().isEmpty());
         EXPECT_EQ(field(QStringLiteral("Charge Label"))->text(), QLatin1String(c.label));
         EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
@@ -253,6 +275,7 @@ TEST_F(OrderEditViewTest, ADiscountThatDoesNotReadIsRefusedOnSave)
         {"Percent Discount", "abc", percent},   {"Percent Discount", "150", percent}, {"Percent Discount", "-5", percent},
         {"Percent Discount", "1e999", percent}, {"Percent Discount", "nan", percent}, {"Flat Discount Amount", "ten", flat},
         {"Flat Discount Amount", "-20", flat},  {"Flat Discount Amount", "1e999", flat}, {"Flat Discount Amount", "Rs. 5", flat},
+        {"Percent Discount", "1e1", percent},   {"Flat Discount Amount", "2 0", flat},
     };
     seedOpenOrder();
     openEditPage();
@@ -261,8 +284,7 @@ TEST_F(OrderEditViewTest, ADiscountThatDoesNotReadIsRefusedOnSave)
         typeInto(QLatin1String(c.field), QLatin1String(c.text));
         EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
         saveAndSettle();
-        EXPECT_EQ(shownNotice(), c.message);
-        EXPECT_TRUE(shownNoticeIsError());
+        EXPECT_EQ(shownFieldRefusal(field(QLatin1String(c.field))), c.message);
         EXPECT_EQ(tab->currentPage(), page);
         EXPECT_EQ(field(QLatin1String(c.field))->text(), QLatin1String(c.text));
         EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 330);
@@ -473,6 +495,52 @@ TEST_F(OrderEditViewTest, TheTotalLineStandsOutWhole)
         }
         tab.reset();
     }
+}
+
+// While the bill adds GST, its line in the editor follows the items and is
+// never offered for removal: a total saved without it is not the bill's.
+TEST_F(OrderEditViewTest, TheGstLineStaysWhileTheBillAddsGst)
+{
+    enableGst();
+    seedGstOrder();
+    await(service(QStringLiteral("order_items"))
+              .eq(QStringLiteral("order_id"), orderId)
+              .update({{"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}, {"cgst_percent_snapshot", 2.5},
+                       {"sgst_percent_snapshot", 2.5}}));
+    openEditPage();
+    ASSERT_NE(chargeRow(QStringLiteral("GST Amount")), nullptr);
+    EXPECT_EQ(buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge")), nullptr);
+    EXPECT_NE(buttonNamed(chargeRow(QStringLiteral("Packing")), QStringLiteral("Remove charge")), nullptr);
+
+    const QStringList before = labelTexts(chargeRow(QStringLiteral("GST Amount")));
+    press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
+    EXPECT_NE(labelTexts(chargeRow(QStringLiteral("GST Amount"))), before);
+    EXPECT_EQ(buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge")), nullptr);
+    saveAndSettle();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    // 455 of dishes, 5 % of it in GST and 20 of packing: what every bill of it asks.
+    const OrderSummary saved = reloadedOrder(*tab->state(), orderId);
+    const double total = doubleValue(storedOrder().value("grand_total"));
+    EXPECT_NEAR(total, 455 * 1.05 + 20, 0.02);
+    EXPECT_DOUBLE_EQ(tab->state()->billFor(saved).grandTotal, total);
+}
+
+// An order placed with GST keeps billing it after GST is turned off (its
+// stored GST line says how it was placed), so its line is not offered for
+// removal then either, and the saved total is the bill's.
+TEST_F(OrderEditViewTest, TheGstLineOfAnOrderPlacedWithGstStaysAfterGstIsTurnedOff)
+{
+    seedGstOrder();
+    openEditPage();
+    ASSERT_NE(chargeRow(QStringLiteral("GST Amount")), nullptr);
+    EXPECT_EQ(buttonNamed(chargeRow(QStringLiteral("GST Amount")), QStringLiteral("Remove charge")), nullptr);
+    EXPECT_NE(buttonNamed(chargeRow(QStringLiteral("Packing")), QStringLiteral("Remove charge")), nullptr);
+    saveAndSettle();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    const OrderSummary saved = reloadedOrder(*tab->state(), orderId);
+    // 330 of dishes, 5 % of it in GST and 20 of packing.
+    EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 366.5);
+    EXPECT_DOUBLE_EQ(tab->state()->billFor(saved).grandTotal, 366.5);
 }
 
 } // namespace

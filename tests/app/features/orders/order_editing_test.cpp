@@ -69,6 +69,8 @@ TEST(OrderEditTextsTest, CleanNumberAndLabels)
     EXPECT_EQ(cleanNumber(12.5), QStringLiteral("12.50"));
     EXPECT_EQ(orderEditItemLabel(line("a", "Naan", 40, 1, " Butter ")), QStringLiteral("Naan (Butter)"));
     EXPECT_EQ(orderEditItemLabel(line("a", "Naan", 40, 1, "  ")), QStringLiteral("Naan"));
+    // The till's "Item - Variant" names keep their variant once.
+    EXPECT_EQ(orderEditItemLabel(line("a", "Veg Biryani - Full", 220, 1, "Full")), QStringLiteral("Veg Biryani - Full"));
     EXPECT_EQ(orderEditItemKey(line("a", " Naan ", 40, 1, "Butter")), QStringLiteral("naan|butter|40.00"));
     EXPECT_NE(localId(QStringLiteral("charge")), localId(QStringLiteral("charge")));
 }

@@ -1,3 +1,4 @@
+#include "app/features/orders/merged_source_changes.h"
 #include "app/features/orders/order_merge_rules.h"
 #include "app/shared/utils/row_values.h"
 #include "backend/client/backend.h"
@@ -54,25 +55,55 @@ TEST(OrderMergeTest, EqualDishesAtTheSamePriceBecomeOneLine)
     EXPECT_NE(merged.at(0).id, merged.at(1).id);
 }
 
-TEST(OrderMergeTest, TotalsSumTheSourcesAndNeverGoBelowZero)
+// Whether a source order changed since the merge, against the bill's copy.
+TEST(OrderMergeTest, SourcesThatChangedSinceTheMergeAreNamedWithWhatChanged)
 {
-    OrderSummary first;
-    first.subtotal = 200;
-    first.charges = {{"kobu-auto-gst", "GST Amount", 10}, {"c", "Packing", 15}};
-    first.discount_percent_amount = 20;
-    first.flat_discount = 5;
-    OrderSummary second;
-    second.subtotal = 100;
-    second.flat_discount = 30;
-    QVariantMap columns = mergedOrderColumns({first, second});
-    EXPECT_DOUBLE_EQ(columns.value("subtotal").toDouble(), 300);
-    EXPECT_DOUBLE_EQ(columns.value("charges_total").toDouble(), 25);
-    EXPECT_DOUBLE_EQ(columns.value("discount_total").toDouble(), 55);
-    EXPECT_DOUBLE_EQ(columns.value("grand_total").toDouble(), 270);
+    OrderSummary order;
+    order.id = QStringLiteral("o1");
+    order.order_number = QStringLiteral("ORD-1");
+    order.status = QStringLiteral("Pending");
+    order.grand_total = 240;
+    order.items = {dish("m1", "Coffee", 120, 2)};
+    MergedSourceOrderSummary copy;
+    copy.id = order.id;
+    copy.orderNumber = order.order_number;
+    copy.totalAmount = 240;
+    copy.items = order.items;
+    MergedOrderSummary bill;
+    bill.source_orders = {copy};
 
-    second.flat_discount = 1000;
-    columns = mergedOrderColumns({first, second});
-    EXPECT_DOUBLE_EQ(columns.value("grand_total").toDouble(), 0);
+    struct Case {
+        const char* name;
+        std::function<void(OrderSummary&)> change;
+        QStringList reasons;
+    };
+    const Case cases[] = {
+        {"unchanged", [](OrderSummary&) {}, {}},
+        {"a line's quantity", [](OrderSummary& o) { o.items.first().quantity = 3; o.grand_total = 360; }, {"edited"}},
+        {"a discount only", [](OrderSummary& o) { o.grand_total = 200; }, {"edited"}},
+        {"served, still owing", [](OrderSummary& o) { o.status = QStringLiteral("Served"); o.order_completed = true; }, {}},
+        // Paying writes the bill's GST line down: its total is no edit.
+        {"paid with its GST recorded", [](OrderSummary& o) { o.payment_completed = true; o.grand_total = 252; }, {"paid"}},
+        {"edited, then paid",
+         [](OrderSummary& o) { o.items.first().quantity = 3; o.grand_total = 360; o.payment_completed = true; }, {"edited", "paid"}},
+        {"cancelled", [](OrderSummary& o) { o.status = QStringLiteral("Cancelled"); }, {"cancelled"}},
+        {"on an owner tab", [](OrderSummary& o) { o.status = QStringLiteral("Tabbed"); o.order_completed = true; }, {"on an owner tab"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderSummary now = order;
+        c.change(now);
+        const QList<MergedSourceChange> changes = mergedSourceChanges(bill, {{now.id, now}});
+        if (c.reasons.isEmpty()) {
+            EXPECT_TRUE(changes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes.first().orderNumber, QStringLiteral("ORD-1"));
+        EXPECT_EQ(changes.first().reasons, c.reasons);
+    }
+    const QList<MergedSourceChange> gone = mergedSourceChanges(bill, {});
+    EXPECT_EQ(mergedSourceChangesText(gone), QStringLiteral("ORD-1 (no longer stored)"));
 }
 
 class OrderMergeStoreTest : public OrdersFixture {};
@@ -125,13 +156,16 @@ TEST_F(OrderMergeStoreTest, FewerThanTwoEligibleOrdersWriteNothing)
 
 TEST_F(OrderMergeStoreTest, TheCounterContinuesPastTheHighestNumberOfTheDay)
 {
+    const Row first = seedOrder(1, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-120));
+    const Row second = seedOrder(2, QStringLiteral("pending"), manualClock->nowUtc().addSecs(-60));
     openTab(QStringLiteral("admin"));
     const QString day = manualClock->nowUtc().toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
     for (const QString& number : {QStringLiteral("MO-%1-999").arg(day), QStringLiteral("MO-%1-abc").arg(day), QStringLiteral("MO-19990101-5000")})
         seedOne(QStringLiteral("merged_orders"), {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("merged_order_number"), number}});
+    const QVariantList sources{QVariantMap{{QStringLiteral("id"), first.value("id")}}, QVariantMap{{QStringLiteral("id"), second.value("id")}}};
     const QVariantMap params{{QStringLiteral("p_restaurant_id"), restaurantId},
                              {QStringLiteral("p_day"), day},
-                             {QStringLiteral("p_merged_order"), QVariantMap{{QStringLiteral("grand_total"), 10.0}}}};
+                             {QStringLiteral("p_merged_order"), QVariantMap{{QStringLiteral("source_orders"), sources}}}};
     auto call = backend().rpc(QStringLiteral("kobu_create_merged_order"), params);
     const QVariant answer = await(std::move(call));
     EXPECT_EQ(answer.toList().value(0).toMap().value("merged_order_number").toString(), QStringLiteral("MO-%1-1000").arg(day));

@@ -7,14 +7,33 @@
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/widgets/painted_label.h"
 #include "app/shared/widgets/top_activity_snack.h"
+#include "tests/support/dialog_steps.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 namespace kobu::test {
+
+QDialog* OrdersPageFixture::shownDialog(const QString& title)
+{
+    return visibleDialog(title);
+}
+
+QDialog* OrdersPageFixture::awaitDialog(const QString& title)
+{
+    QDialog* found = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (found = shownDialog(title)) != nullptr; })) << title.toStdString();
+    return found;
+}
+
+void OrdersPageFixture::fromInsideTheLoop(std::function<void()> steps)
+{
+    runInsideTheLoop(std::move(steps));
+}
 
 void OrdersPageFixture::TearDown()
 {

@@ -8,9 +8,12 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 class QAbstractButton;
+class QDialog;
 class QPushButton;
 class QWidget;
 
@@ -51,6 +54,12 @@ protected:
     // The notice on screen, empty when none.
     static QString shownNotice();
     static bool shownNoticeIsError();
+    // The dialog shown now with this title, or null.
+    static QDialog* shownDialog(const QString& title);
+    // Waits for the dialog the last click opened (some load first).
+    QDialog* awaitDialog(const QString& title);
+    // Runs the user's steps on the next turn of the running event loop.
+    static void fromInsideTheLoop(std::function<void()> steps);
 
     std::unique_ptr<OrdersTab> tab;
 };

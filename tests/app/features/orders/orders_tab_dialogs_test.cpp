@@ -30,27 +30,6 @@ namespace {
 // loop keeps running.
 class OrdersTabDialogsTest : public OrdersPageFixture {
 protected:
-    static QDialog* shownDialog(const QString& title)
-    {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QDialog*>(window);
-            if (dialog && dialog->isVisible() && dialog->windowTitle() == title)
-                return dialog;
-        }
-        return nullptr;
-    }
-
-    // Waits for the dialog the last click opened (some load first).
-    QDialog* awaitDialog(const QString& title)
-    {
-        QDialog* found = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (found = shownDialog(title)) != nullptr; })) << title.toStdString();
-        return found;
-    }
-
-    // Runs the user's steps on the next turn of the running event loop.
-    static void fromInsideTheLoop(std::function<void()> steps) { QTimer::singleShot(0, qApp, std::move(steps)); }
-
     OrdersListCard* card(const QString& orderNumber) const
     {
         for (OrdersListCard* shown : tab->listView()->cards()) {

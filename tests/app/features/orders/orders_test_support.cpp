@@ -47,6 +47,17 @@ QCoro::Task<std::optional<Row>> ScriptedPrompts::pickOwner(Rows owners)
     co_return answer;
 }
 
+QCoro::Task<bool> ScriptedPrompts::confirmChangedMergedBill(QString message, QString confirmText)
+{
+    changedBillMessages << confirmText + QStringLiteral(": ") + message;
+    bool answer = false;
+    if (!changedBillAnswers.empty()) {
+        answer = changedBillAnswers.front();
+        changedBillAnswers.pop_front();
+    }
+    co_return answer;
+}
+
 QCoro::Task<> CountingOrdersTabState::printKotOnAccept(OrderSummary acceptedOrder)
 {
     printedKots << acceptedOrder;

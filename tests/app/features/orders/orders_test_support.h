@@ -21,10 +21,14 @@ public:
     std::deque<std::optional<int>> ownerChoices;
     Rows lastOfferedOwners;
     int passcodeRequests = 0;
+    // Answers to "print or share a changed merged bill?"; none declines.
+    std::deque<bool> changedBillAnswers;
+    QStringList changedBillMessages;
 
     QCoro::Task<std::optional<QDate>> pickOrdersDate(QDate, QDate, QDate) override;
     QCoro::Task<std::optional<QString>> askCancelPasscode() override;
     QCoro::Task<std::optional<Row>> pickOwner(Rows owners) override;
+    QCoro::Task<bool> confirmChangedMergedBill(QString message, QString confirmText) override;
 };
 
 // A state that counts the KOTs it would print on acceptance.

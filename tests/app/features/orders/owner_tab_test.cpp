@@ -116,12 +116,19 @@ TEST_F(OwnerTabTest, AnOrderChangedElsewhereIsNotTabbed)
 
 TEST_F(OwnerTabTest, ACompletedOrderNotYetPaidGoesOnTheTabAtItsBill)
 {
-    // Completed while GST was off; GST is on now, so its bill adds 12.50.
-    const OrderSummary order = openWithOrder(QStringLiteral("manager"), 5,
-                                             {{QStringLiteral("status"), QStringLiteral("served")},
-                                              {QStringLiteral("order_completed"), true}});
-    seedOne(QStringLiteral("restaurant_order_settings"),
-            {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("gst_enabled"), true}});
+    // Placed with GST (its line stored 5 %) and completed, its GST line
+    // lost since: its bill adds 12.50.
+    const OrderSummary placed = openWithOrder(QStringLiteral("manager"), 5,
+                                              {{QStringLiteral("status"), QStringLiteral("served")},
+                                               {QStringLiteral("order_completed"), true}});
+    await(service(QStringLiteral("order_items"))
+              .eq(QStringLiteral("order_id"), placed.id)
+              .update({{QStringLiteral("gst_percent_snapshot"), 5.0},
+                       {QStringLiteral("cgst_percent_snapshot"), 2.5},
+                       {QStringLiteral("sgst_percent_snapshot"), 2.5}}));
+    await(state->resetOrdersToToday());
+    ASSERT_NE(findLoaded(placed.id), nullptr);
+    const OrderSummary order = *findLoaded(placed.id);
     const QString owner = seedOwner(QStringLiteral("Arun"), 100);
     await(state->markOrderAsOwnerTab(order, {{QStringLiteral("id"), owner}, {QStringLiteral("name"), QStringLiteral("Arun")}}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();

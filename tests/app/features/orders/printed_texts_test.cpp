@@ -83,8 +83,10 @@ protected:
     }
 
     // The restaurant's stored texts and the day's line, each with the marker.
-    void storeTexts(const QString& marker)
+    // The store refuses U+0000, so its texts hold the substitute instead.
+    void storeTexts(const QString& typedMarker)
     {
+        const QString marker = QString(typedMarker).replace(QChar(0), printedAs(0));
         await(service(QStringLiteral("restaurant_branding"))
                   .eq(QStringLiteral("restaurant_id"), restaurantId)
                   .update(Row {{QStringLiteral("restaurant_name"), typed("Lotus", marker, "Kitchen")},

@@ -21,6 +21,7 @@ public:
     QCoro::Task<std::optional<QDate>> pickOrdersDate(QDate, QDate, QDate) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> askCancelPasscode() override { co_return QStringLiteral("7316"); }
     QCoro::Task<std::optional<Row>> pickOwner(Rows owners) override { co_return owners.value(0); }
+    QCoro::Task<bool> confirmChangedMergedBill(QString, QString) override { co_return true; }
 };
 
 class MonthOfOrdersTest : public PosFixture {
@@ -188,14 +189,23 @@ TEST_F(MonthOfOrdersTest, EveryTotalIsTheSumOfItsLinesChargesAndDiscounts)
         EXPECT_NEAR(bill.value(QStringLiteral("charges_total")).toDouble(), charges, 0.005);
         EXPECT_NEAR(bill.value(QStringLiteral("discount_total")).toDouble(), discounts, 0.005);
         EXPECT_NEAR(bill.value(QStringLiteral("grand_total")).toDouble(), std::max(0.0, subtotal + charges - discounts), 0.005);
+        // Made at the store's time, on the day its number names.
+        const QDateTime made = QDateTime::fromString(bill.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);
+        EXPECT_TRUE(made >= first && made < first.addDays(days)) << made.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(bill.value(QStringLiteral("merged_order_number")).toString().startsWith(
+            QStringLiteral("MO-") + made.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"))));
     }
     // The owner's tab holds every tabbed order at its total, and no cancelled one.
-    const Rows tabs = await(service(QStringLiteral("kobu_owner_tabs")).select(QStringLiteral("order_id, tab_total")).execute());
+    const Rows tabs =
+        await(service(QStringLiteral("kobu_owner_tabs")).select(QStringLiteral("order_id, order_number, tab_total, tabbed_at")).execute());
     EXPECT_EQ(tabs.size(), days);
     for (const Row& tab : tabs) {
         const Row order = await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), tab.value(QStringLiteral("order_id"))).single());
         EXPECT_EQ(order.value(QStringLiteral("status")), QStringLiteral("tabbed"));
         EXPECT_NEAR(tab.value(QStringLiteral("tab_total")).toDouble(), order.value(QStringLiteral("grand_total")).toDouble(), 0.005);
+        EXPECT_EQ(tab.value(QStringLiteral("order_number")).toString(), order.value(QStringLiteral("order_number")).toString());
+        // Tabbed and completed at one time, the store's.
+        EXPECT_EQ(tab.value(QStringLiteral("tabbed_at")), order.value(QStringLiteral("completed_at")));
     }
 }
 

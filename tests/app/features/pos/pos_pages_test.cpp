@@ -6,6 +6,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/collapsible.h"
 #include "app/shared/widgets/mobile_section.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "tests/app/features/pos/pos_test_support.h"
 #include "tests/support/forwarding_backend.h"
 #include "tests/support/test_support.h"
@@ -268,6 +269,8 @@ TEST_F(PosPagesTest, AChargeOrDiscountThatDoesNotReadIsRefusedAtPlaceOrder)
         {QStringLiteral("Discount %"), "150", percent}, {QStringLiteral("Discount %"), "-10", percent},
         {QStringLiteral("Discount %"), "nan", percent}, {QStringLiteral("Flat discount amount"), "ten", flat},
         {QStringLiteral("Flat discount amount"), "-30", flat}, {QStringLiteral("Flat discount amount"), "infinity", flat},
+        {chargeField, "1e3", charge},          {QStringLiteral("Discount %"), "1e1", percent},
+        {QStringLiteral("Flat discount amount"), "1 50", flat},
     };
     const auto retype = [&](const QString& name, const QString& text) {
         QLineEdit* field = nullptr;
@@ -285,8 +288,9 @@ TEST_F(PosPagesTest, AChargeOrDiscountThatDoesNotReadIsRefusedAtPlaceOrder)
         retype(c.field, QLatin1String(c.text));
         errors.clear();
         press(visible<QPushButton>(QStringLiteral("pos-place-order")));
-        ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-        EXPECT_EQ(errors, QStringList{c.message});
+        // Said under the field to mend, not as the tab's top message.
+        ASSERT_TRUE(waitUntil([&] { return shownFieldRefusal(visible<QLineEdit>(c.field)) == c.message; }));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
         EXPECT_EQ(pos.currentView(), QStringLiteral("checkout"));
         EXPECT_EQ(visible<QLineEdit>(c.field)->text(), QLatin1String(c.text));
         EXPECT_TRUE(storedOrders().isEmpty());

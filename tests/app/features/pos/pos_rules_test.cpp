@@ -46,7 +46,9 @@ TEST(PosBillTest, TotalsFromCartChargesAndDiscounts)
         {"a negative flat discount takes nothing off", "0", "-40", false, 0, 0, 0, 270},
         {"a flat discount too large to hold takes nothing off", "0", "1e999", false, 0, 0, 0, 270},
         {"a flat discount above the bill stops at exactly 0", "10", "1000", false, 25, 245, 0, 0},
-        {"with GST the cap includes the tax", "10", "1000", true, 25, 257.5, 12.5, 0},
+        // Discounts never take the GST off: the flat discount stops at the
+        // bill before tax, as every bill of the order reads it.
+        {"with GST the tax stays", "10", "1000", true, 25, 245, 12.5, 12.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +62,18 @@ TEST(PosBillTest, TotalsFromCartChargesAndDiscounts)
         EXPECT_DOUBLE_EQ(bill.gstTotal, c.gstTotal);
         EXPECT_DOUBLE_EQ(bill.grandTotal, c.total);
     }
+}
+
+// 5 % of 269.50 was shown and stored as 13.475, the total as 256.025.
+TEST(PosBillTest, EveryAmountIsToThePaisa)
+{
+    const PosBill bill = posBill({{line("a", 269.5, 1)}, {{"pos-charge-0", "Packing", 10.005}}, "5", "0.004", true});
+    EXPECT_EQ(bill.discountPercentAmount, 13.48);
+    EXPECT_EQ(bill.chargesTotal, 10.01);
+    EXPECT_EQ(bill.flatDiscount, 0);
+    EXPECT_EQ(bill.gstTotal, 13.48); // 6.74 + 6.74 of 269.50 at 5 %
+    EXPECT_EQ(bill.grandTotal, 279.51);
+    EXPECT_EQ(posOrderCharges(bill).first().amount, 10.01);
 }
 
 TEST(PosBillTest, TaxIsGroupedBySacAndRatesAndSentAsTheLastCharge)

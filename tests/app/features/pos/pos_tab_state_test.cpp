@@ -323,6 +323,34 @@ TEST_F(PosTabStateTest, DirectWritesOnlyWhenTheStoreHasNoProcedure)
     EXPECT_FALSE(storedItem(tea).value("is_available").toBool());
 }
 
+// A waiter's till writing the order itself stores it, then may not move the
+// menu's stock: the order stands and is said to be stored, never failed (a
+// second order would double it).
+TEST_F(PosTabStateTest, AStoredOrderIsNeverReportedAsFailed)
+{
+    replaceProcedure([](StoreTransaction&, const QVariantMap&) -> QVariant {
+        throw BackendError(QStringLiteral("Could not find the function public.create_pos_order_with_stock in the schema cache"),
+                           QStringLiteral("PGRST202"));
+    });
+    POSTabState& pos = openTab(QStringLiteral("waiter"));
+    add(tea);
+    add(room);
+    fillCheckout(QStringLiteral("Dine In"), QStringLiteral("T1"));
+    pos.goToCheckout();
+    place();
+    const Rows stored = storedOrders();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(storedLines(stored.first().value("id").toString()).size(), 2);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.last(), QStringLiteral("ORD-1 was stored for T1. Stock was not lowered for Tea (this role cannot change stock counts)."));
+    for (const QString& said : errors + snacks)
+        EXPECT_FALSE(said.startsWith(QStringLiteral("Could not"))) << said.toStdString();
+    // Placed: the cart is empty, so nothing invites placing it again.
+    EXPECT_TRUE(pos.cartItems().isEmpty());
+    EXPECT_EQ(audits(QStringLiteral("pos.order.created")).size(), 1);
+    EXPECT_EQ(stockOf(tea), 10);
+}
+
 TEST_F(PosTabStateTest, AnAnswerWithoutAnOrderIdKeepsTheCart)
 {
     replaceProcedure([](StoreTransaction&, const QVariantMap&) -> QVariant { return QVariantList{}; });

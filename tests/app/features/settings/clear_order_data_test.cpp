@@ -121,6 +121,43 @@ TEST_F(ClearOrderDataTest, TheChosenLocalDaysAreDeletedWithTheRightPasscode)
     EXPECT_TRUE(tab->state()->tool<SettingsClearOrderDataWork>()->startDate().isEmpty());
 }
 
+// The date fields take no typing: they read "Select date" and open their
+// calendar when pressed, clicked or keyed, as their buttons do.
+TEST_F(ClearOrderDataTest, TheDateFieldsArePressedLikeTheirCalendarButtons)
+{
+    showTab(QStringLiteral("admin"));
+    ClearOrderDataDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (QLineEdit* field : {dialog->startField(), dialog->endField()}) {
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_EQ(field->placeholderText(), QStringLiteral("Select date"));
+        EXPECT_EQ(field->cursor().shape(), Qt::PointingHandCursor);
+    }
+    QTest::keyClicks(dialog->startField(), QStringLiteral("2026-03-10"));
+    EXPECT_TRUE(dialog->startField()->text().isEmpty());
+    EXPECT_EQ(shownDialog(QStringLiteral("Starting Date")), nullptr);
+
+    click(dialog->startField());
+    QDialog* picker = awaitDialog(QStringLiteral("Starting Date"));
+    ASSERT_NE(picker, nullptr);
+    fromInsideTheLoop([picker] {
+        picker->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2026, 3, 12));
+        button(picker, QStringLiteral("OK"))->click();
+    });
+    ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Starting Date")) == nullptr; }));
+    EXPECT_EQ(dialog->startField()->text(), QStringLiteral("2026-03-12"));
+
+    dialog->endField()->setFocus();
+    fromInsideTheLoop([dialog] { QTest::keyClick(dialog->endField(), Qt::Key_Return); });
+    QDialog* keyed = awaitDialog(QStringLiteral("Ending Date"));
+    ASSERT_NE(keyed, nullptr);
+    fromInsideTheLoop([keyed] { keyed->reject(); });
+    ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Ending Date")) == nullptr; }));
+    EXPECT_TRUE(dialog->endField()->text().isEmpty());
+    fromInsideTheLoop([dialog] { dialog->reject(); });
+    ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Clear Order Data")) == nullptr; }));
+}
+
 // What a clear does besides deleting, as the dialog says: the stock a
 // pending order took is back, and the next bill does not take its number.
 TEST_F(ClearOrderDataTest, ClearingGivesPendingStockBackAndNeverReusesTheNumber)

@@ -55,7 +55,7 @@ TEST(MenuPdfWorkingSet, KeepsItemsOfTheCategoriesReadMergesSameNamesAndListsVari
               (QList<QStringList> {{"Dosa", "Plain", "INR 80"}, {"Dosa", "Ghee", "INR 110"}, {"Dosa", "Variant", "INR 0"}}));
     EXPECT_EQ(set.sections[1].title, QStringLiteral("Starters"));
     EXPECT_EQ(set.sections[1].rows, (QList<QStringList> {{"Paneer Tikka", "Standard", "INR 1,25,000"},
-                                                         {"Gobi 65", "Standard", "INR 149.5"}}));
+                                                         {"Gobi 65", "Standard", "INR 149.50"}}));
     EXPECT_EQ(set.sections[2].title, QStringLiteral("Uncategorized"));
     EXPECT_EQ(set.sections[2].rows, (QList<QStringList> {{"Unnamed item", "Standard", "INR 20"}}));
 }
@@ -63,7 +63,7 @@ TEST(MenuPdfWorkingSet, KeepsItemsOfTheCategoriesReadMergesSameNamesAndListsVari
 TEST(MenuPdfWorkingSet, PricesAreRupeesInIndianGroupingAndNothingUnreadableBecomesAFigure)
 {
     const QList<std::pair<QVariant, QString>> cases {
-        {125000, "INR 1,25,000"},        {149.5, "INR 149.5"},       {"1234567.125", "INR 12,34,567.125"},
+        {125000, "INR 1,25,000"},        {149.5, "INR 149.50"},      {"1234567.125", "INR 12,34,567.13"},
         {"abc", "INR 0"},                {-5, "INR 0"},              {"-0.5", "INR 0"},
         {"NaN", "INR 0"},                {QVariant(), "INR 0"},      {"", "INR 0"},
         {" 42 ", "INR 42"},              {0, "INR 0"},

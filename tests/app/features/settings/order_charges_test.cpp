@@ -1,7 +1,9 @@
 #include "app/features/settings/order_charge_work.h"
 #include "app/features/settings/settings_tab_state.h"
 #include "app/features/settings/ui/order_charges_panel.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/settings/settings_parts.h"
+#include "app/shared/widgets/top_activity_snack.h"
 #include "backend/client/backend.h"
 #include "tests/support/settings_page_fixture.h"
 #include "tests/support/test_support.h"
@@ -53,6 +55,14 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return shownNotice() == expectedNotice && !tab->state()->isBusy(); }))
             << shownNotice().toStdString();
     }
+    // Pressed with a field that does not read: the refusal shows under it.
+    void saveRefused(SettingsOrderChargesPanel* panel, QLineEdit* field, const QString& message)
+    {
+        hideKobuTopActivitySnack();
+        click(panel->saveButton());
+        EXPECT_TRUE(waitUntil([&] { return shownFieldRefusal(field) == message; })) << shownFieldRefusal(field).toStdString();
+        EXPECT_EQ(shownNotice(), QString()) << "not as the tab's top message";
+    }
 };
 
 TEST_F(OrderChargesTest, WithoutARowTheDefaultsShowAndASaveGoesThroughTheStore)
@@ -97,23 +107,24 @@ TEST_F(OrderChargesTest, SplitsThatAreNotTheWholeGstAreRefusedAndNothingIsStored
     const struct {
         const char* cgst;
         const char* sgst;
+        bool atCgst;
         const char* message;
     } cases[] = {
-        {"60", "60", "CGST and SGST shares must add up to 100%."},
+        {"60", "60", false, "CGST and SGST shares must add up to 100%."},
         // Outside 0 to 100: refused, never taken as 100 and 0.
-        {"150", "-50", "Enter valid CGST and SGST percentages."},
-        {"50", "1e999", "Enter valid CGST and SGST percentages."},
-        // What the field lets through while typing but no number reads.
-        {".", "50", "Enter valid CGST and SGST percentages."},
-        {"50", "-", "Enter valid CGST and SGST percentages."},
+        {"150", "-50", true, "Enter valid CGST and SGST percentages."},
+        {"50", "1e999", false, "Enter valid CGST and SGST percentages."},
+        {"5e1", "50", true, "Enter valid CGST and SGST percentages."},
+        {".", "50", true, "Enter valid CGST and SGST percentages."},
+        {"50", "-", false, "Enter valid CGST and SGST percentages."},
     };
     SettingsOrderChargesPanel* panel = openPanel(QStringLiteral("admin"));
     ASSERT_NE(panel, nullptr);
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cgst) + "/" + c.sgst);
         typeInto(panel->cgstField()->lineEdit(), QLatin1String(c.cgst));
         typeInto(panel->sgstField()->lineEdit(), QLatin1String(c.sgst));
-        save(panel, QLatin1String(c.message));
-        EXPECT_TRUE(shownNoticeIsError());
+        saveRefused(panel, (c.atCgst ? panel->cgstField() : panel->sgstField())->lineEdit(), QLatin1String(c.message));
         // The typed text stays for correcting.
         EXPECT_EQ(panel->cgstField()->lineEdit()->text(), QLatin1String(c.cgst));
     }
@@ -143,14 +154,15 @@ TEST_F(OrderChargesTest, AChargeThatDoesNotReadIsRefusedAndNothingIsStored)
         {panel->packagingField()->lineEdit(), ".", packaging},
         {panel->deliveryField()->lineEdit(), "-40", delivery},
         {panel->deliveryField()->lineEdit(), "1e999", delivery},
+        {panel->deliveryField()->lineEdit(), "4e1", delivery},
+        {panel->packagingField()->lineEdit(), "1 0", packaging},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         typeInto(panel->packagingField()->lineEdit(), QStringLiteral("10"));
         typeInto(panel->deliveryField()->lineEdit(), QStringLiteral("40"));
         typeInto(c.field, QLatin1String(c.text));
-        save(panel, c.message);
-        EXPECT_TRUE(shownNoticeIsError());
+        saveRefused(panel, c.field, c.message);
         EXPECT_EQ(c.field->text(), QLatin1String(c.text));
         EXPECT_TRUE(stored().isEmpty());
     }

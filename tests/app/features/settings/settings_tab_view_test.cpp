@@ -199,7 +199,7 @@ TEST_F(SettingsTabViewTest, TheKotSwitchCannotBeToggledWhileBusy)
     auto panels = shown<NexaPrinterConnectionContent>(tab.get());
     ASSERT_EQ(panels.size(), 1);
     SettingsSwitch* toggle = panels.first()->kotSwitch();
-    EXPECT_EQ(panels.first()->kotStatus()->text(), QStringLiteral("Disabled. Nexa printer KOT printing stays manual."));
+    EXPECT_EQ(panels.first()->kotStatus()->text(), QStringLiteral("Disabled on this computer. Nexa printer KOT printing stays manual."));
     shownState().setBusy(true);
     EXPECT_FALSE(toggle->isEnabled());
     click(toggle);
@@ -209,7 +209,7 @@ TEST_F(SettingsTabViewTest, TheKotSwitchCannotBeToggledWhileBusy)
     click(toggle);
     ASSERT_TRUE(waitUntil([this] { return !snacks.isEmpty(); }));
     EXPECT_TRUE(toggle->isChecked());
-    EXPECT_EQ(panels.first()->kotStatus()->text(), QStringLiteral("Enabled for Nexa printer routing on this restaurant."));
+    EXPECT_EQ(panels.first()->kotStatus()->text(), QStringLiteral("Enabled for Nexa printer routing on this computer."));
 }
 
 } // namespace

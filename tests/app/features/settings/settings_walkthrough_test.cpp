@@ -75,9 +75,9 @@ TEST_F(SettingsWalkthrough, AnAdminAddsANetworkPrinterPrintsATestPageAndSwitches
     EXPECT_EQ(panel->currentModeLabel()->text(), QStringLiteral("Current mode: LAN / Ethernet"));
 
     click(panel->kotSwitch());
-    ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("Nexa Auto Print KOT on Accept enabled."); }));
+    ASSERT_TRUE(waitUntil([&] { return shownNotice() == QStringLiteral("Nexa Auto Print KOT on Accept enabled on this computer."); }));
     EXPECT_TRUE(await(loadNexaAutoPrintKotOnAcceptSetting(restaurantId)));
-    EXPECT_EQ(panel->kotStatus()->text(), QStringLiteral("Enabled for Nexa printer routing on this restaurant."));
+    EXPECT_EQ(panel->kotStatus()->text(), QStringLiteral("Enabled for Nexa printer routing on this computer."));
 
     // Back to the cards, into another tool and home again by the footer.
     shell.state().handleShellBackPressed();

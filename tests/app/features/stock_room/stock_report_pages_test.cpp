@@ -5,6 +5,7 @@
 #include "app/shared/utils/row_values.h"
 #include "platform/share/document_share.h"
 #include "tests/app/features/stock_room/stock_room_page_fixture.h"
+#include "tests/support/accounts_month.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/recording_share.h"
 #include "tests/support/saving_folder.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -246,6 +248,105 @@ TEST_F(StockReportPagesTest, CorrectedPurchasesCountOnlyWhatStillStands)
     text = pdfText();
     EXPECT_TRUE(text.contains(formatCurrency(1100))) << text.toStdString();
     EXPECT_FALSE(text.contains(formatCurrency(1300)));
+}
+
+// Wastage entered by mistake and reversed in full counts nowhere, and a
+// reduction corrected from 3 kg to 1 kg only with the kilogram that stands:
+// the ledger's Wastage card, the report's cards, usage rows and PDF, and
+// the comparison. In the full ledger CSV each correction's total_cost is
+// the part it took back, with its sign, and its reference names the entry.
+TEST_F(StockReportPagesTest, CorrectedReductionsAndWastageCountOnlyWhatStillStands)
+{
+    seedWeek();
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    const auto enter = [&](const QString& type, const QString& quantity) {
+        StockMovementEntry entry;
+        entry.movementType = type;
+        entry.unit = QStringLiteral("kg");
+        entry.reason = QStringLiteral("Kitchen");
+        entry.withComplianceCodes = true;
+        entry.hsnCode = QStringLiteral("1006");
+        EXPECT_TRUE(await(work().recordMovement(work().items().value(0), entry, quantity)));
+        await(work().loadStockRoomData());
+        return stockCorrectionCandidates(work().movements(), rice).value(0);
+    };
+    const auto correct = [&](const InventoryMovementSummary& entry, bool fullReversal, const QString& quantity) {
+        EXPECT_TRUE(await(work().saveCorrection(work().items().value(0), entry, fullReversal, quantity, QStringLiteral("1006"),
+                                                QStringLiteral("Entered by mistake"))));
+        await(work().loadStockRoomData());
+    };
+    // Rice at 80 a kilogram: 460 wasted by mistake, 240 reduced for 80.
+    const InventoryMovementSummary wasted = enter(QStringLiteral("wastage"), QStringLiteral("5.75"));
+    ASSERT_DOUBLE_EQ(wasted.total_cost, 460);
+    const InventoryMovementSummary reduced = enter(QStringLiteral("reduce"), QStringLiteral("3"));
+    ASSERT_DOUBLE_EQ(reduced.total_cost, 240);
+    correct(wasted, true, {});
+    correct(reduced, false, QStringLiteral("1"));
+
+    // The seeded week's 0.5 kg (40) is the only wastage left.
+    processEvents();
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(page()).contains(formatCurrency(40)); })) << labelTexts(page()).join('|').toStdString();
+    EXPECT_FALSE(labelTexts(page()).contains(formatCurrency(500)));
+
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    processEvents();
+    // Reduced: the kilogram that stands (the week's reduction stored no
+    // cost); the usage row prices the week's 2.5 kg at the item's 80.
+    const QStringList cards = labelTexts(page());
+    EXPECT_TRUE(cards.contains(formatCurrency(80))) << cards.join('|').toStdString();
+    EXPECT_FALSE(cards.contains(formatCurrency(240)));
+    EXPECT_FALSE(cards.contains(formatCurrency(500)));
+    QWidget* usage = named(QStringLiteral("stockUsageRowCard"));
+    ASSERT_NE(usage, nullptr);
+    EXPECT_TRUE(labelTexts(usage).contains(QStringLiteral("Actual usage \u2022 4 kg"))) << labelTexts(usage).join('|').toStdString();
+    EXPECT_TRUE(labelTexts(usage).contains(formatCurrency(320))) << labelTexts(usage).join('|').toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const QString pdf = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC);
+    for (const QString& expected : {QStringLiteral("Reduction Value"), QStringLiteral("Wastage Value"), formatCurrency(80), formatCurrency(40)})
+        EXPECT_TRUE(pdf.contains(expected)) << expected.toStdString() << "\n" << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+4\\s+kg\\s+INR 320")))) << pdf.toStdString();
+
+    // The CSV, read back by Python's csv module: by hand, the wastage's
+    // correction took back all of its 460, the reduction's 160 of its 240.
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    ASSERT_EQ(saver.paths.size(), 1) << errors.join('|').toStdString();
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    QStringList corrections;
+    double costs = 0;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        if (row[1].toString() != QLatin1String("Basmati Rice") || row[5].toString() != QLatin1String("Manual"))
+            continue;
+        costs += row[13].toString().toDouble();
+        if (row[6].toString() == QLatin1String("Corrected Entry"))
+            corrections << row[13].toString() + '|' + row[16].toString();
+    }
+    corrections.sort();
+    EXPECT_EQ(corrections, (QStringList {QStringLiteral("-160.00|Corrects ") + reduced.id, QStringLiteral("-460.00|Corrects ") + wasted.id}));
+    // The hand-made entries' stored costs and their corrections' parts:
+    // 800 bought, 80 reduced, 40 wasted.
+    EXPECT_NEAR(costs, 800 + 40 + 460 - 460 + 240 - 160, 0.005);
+
+    // The full ledger PDF, read back by pdftotext: each correction names the
+    // kind and day of its entry, and its value carries its sign.
+    const qsizetype shared = share.shared.size();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* button = named<QPushButton>(QStringLiteral("stockExportPdf"));
+        return button && button->isEnabled();
+    }));
+    named<QPushButton>(QStringLiteral("stockExportPdf"))->click();
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() > shared; }));
+    const QString ledger = readPdf(share.shared.last().first).text.normalized(QString::NormalizationForm_KC).simplified();
+    const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(*wasted.created_at, QStringLiteral("dd MMM"));
+    for (const QString& expected : {QStringLiteral("Corrects Wastage of ") + day, QStringLiteral("Corrects Reduce Stock of ") + day,
+                                    QStringLiteral("-INR 460"), QStringLiteral("-INR 160")})
+        EXPECT_TRUE(ledger.contains(expected)) << expected.toStdString() << "\n" << ledger.toStdString();
 }
 
 TEST_F(StockReportPagesTest, ACookSeesTheReportButtonsDimmedAndCannotExport)
@@ -486,6 +587,84 @@ TEST_F(StockReportPagesTest, PagesSayWhenTheirTotalsCoverOnlyTheLatestThousandMo
     ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
     const PdfReading pdf = readPdf(share.shared[0].first);
     EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(formatCurrency(800 + 10 * 994))) << pdf.layoutText.toStdString();
+}
+
+// The stock of the month of tests/support/accounts_month on the Stock
+// Ledger's pages, in the report's PDF and in the full ledger's CSV (Python's
+// csv) and PDF: a purchase reversed in full and one corrected, wastage
+// corrected and wastage reversed, and Paneer deleted while it held 2 kg.
+// Every figure as worked out by hand below.
+TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
+{
+    const AccountsMonth month = writeAccountsMonth(*this, restaurantId);
+    showTab(QStringLiteral("admin"));
+    openHub();
+    openTo(QStringLiteral("stockLedgerOptionCard"), QStringLiteral("stockLedger"));
+    await(work().pickReportDate(true, AccountsMonth::firstDay()));
+    await(work().pickReportDate(false, AccountsMonth::lastDay()));
+    processEvents();
+    // Held now: 2.25 kg of Chicken at 204.70 (460.575 -> 460.58) and 9 kg of
+    // Rice at 55.50 (499.50); Paneer left the books with its deletion.
+    // Wastage standing: 1.25 - 0.5 kg of Chicken, 0.75 x 204.70 = 153.525
+    // -> 153.53 (255.88 less the 102.35 taken back); the Rice reversed.
+    ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("Stock value")); }));
+    const QString ledger = labelTexts(page()).join('|');
+    for (const char* card : {"INR 960.08|Stock value", "2 active|Ingredients|INR 153.53|Wastage", "2 active \u2022 0 low stock \u2022 INR 960.08 value",
+                             "INR 960.08|Value|INR 1,734.60|Purchased|INR 0|Reduced"})
+        EXPECT_TRUE(ledger.contains(QString::fromUtf8(card))) << card << "\n" << ledger.toStdString();
+
+    openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
+    processEvents();
+    // Purchased: 614.10 + 621 + 555 - 55.50 (1 kg of the 10 taken back),
+    // the 1,387.50 bought by mistake and reversed counting nowhere.
+    const QString report = labelTexts(page()).join('|');
+    for (const char* card : {"INR 960.08|Current value|INR 1,734.60|Purchased|INR 0|Reduced|INR 153.53|Wastage|INR 621|Adjustments",
+                             "Paneer|Actual usage \u2022 2 kg|INR 621", "Chicken|Actual usage \u2022 0.75 kg|INR 153.53"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(card))) << card << "\n" << report.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
+    const QString summary = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* line : {"INR 960.08 INR 1,734.60 INR 0", "INR 153.53 INR 621", "Paneer 2 kg INR 621", "Chicken 0.75 kg INR 153.53"})
+        EXPECT_TRUE(summary.contains(QLatin1String(line))) << line << "\n" << summary.toStdString();
+
+    // Every entry of the month, newest first: item|type|signed quantity|
+    // before|after|unit cost|value with its sign|the entry it corrects.
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
+    noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
+    ASSERT_EQ(saver.paths.size(), 1) << errors.join('|').toStdString();
+    const QJsonArray rows = readCsvWithPython(saver.paths[0]);
+    QStringList entries;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        entries << QStringList {row[1].toString(), row[6].toString(), row[9].toString(), row[10].toString(), row[11].toString(),
+                                row[12].toString(), row[13].toString(), row[16].toString()}
+                       .join('|');
+    }
+    const auto corrects = [&](const char* entry) { return QStringLiteral("Corrects ") + month.entries.value(QLatin1String(entry)); };
+    EXPECT_EQ(entries.join('\n').toStdString(),
+              (QStringList {"Paneer|Adjustment|-2|2|0|310.50|621.00|", "Rice|Corrected Entry|2|7|9|55.50|-111.00|" + corrects("rice wasted"),
+                            "Rice|Wastage|-2|9|7|55.50|111.00|",
+                            "Chicken|Corrected Entry|0.5|1.75|2.25|204.70|-102.35|" + corrects("chicken wasted"),
+                            // 1.25 x 204.70 = 255.875 -> 255.88.
+                            "Chicken|Wastage|-1.25|3|1.75|204.70|255.88|", "Rice|Corrected Entry|-1|10|9|55.50|-55.50|" + corrects("rice bought"),
+                            "Rice|Add Stock|10|0|10|55.50|555.00|", "Rice|Corrected Entry|-25|25|0|55.50|-1387.50|" + corrects("rice mistake"),
+                            "Paneer|Add Stock|2|0|2|310.50|621.00|", "Rice|Add Stock|25|0|25|55.50|1387.50|", "Chicken|Add Stock|3|0|3|204.70|614.10|"})
+                  .join('\n')
+                  .toStdString());
+
+    ASSERT_TRUE(waitUntil([&] {
+        auto* button = named<QPushButton>(QStringLiteral("stockExportPdf"));
+        return button && button->isEnabled();
+    }));
+    const qsizetype shared = share.shared.size();
+    named<QPushButton>(QStringLiteral("stockExportPdf"))->click();
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() > shared; }));
+    const QString full = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* line : {"11 11 0", "Current Stock Value INR 960.08", "Paneer 0406 5% Adjustment Manual -2 kg 2 kg 0 kg INR 621",
+                             "Chicken 0207 5% Wastage Manual -1.25 kg 3 kg 1.75 kg INR 255.88", "Manual +0.5 kg 1.75 kg 2.25 kg -INR 102.35",
+                             "Manual -25 kg 25 kg 0 kg -INR 1,387.50", "Manual -1 kg 10 kg 9 kg -INR 55.50", "Manual +2 kg 7 kg 9 kg -INR 111"})
+        EXPECT_TRUE(full.contains(QLatin1String(line))) << line << "\n" << full.toStdString();
 }
 
 } // namespace

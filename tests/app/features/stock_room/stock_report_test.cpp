@@ -247,11 +247,11 @@ TEST(StockReportRules, CorrectionsTakeTheirPartOutOfPurchaseSums)
         EXPECT_DOUBLE_EQ(figures.manualValue(QStringLiteral("purchase")), 230) << newestFirst;
     }
     // The part of one correction: the whole value when it undoes the entry.
-    EXPECT_DOUBLE_EQ(stockCorrectionValue(720, 2, -2), -720);
-    EXPECT_DOUBLE_EQ(stockCorrectionValue(720, 2, -2.00004), -720);
-    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 10, -4), -120);
-    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 10, 2), 60);
-    EXPECT_DOUBLE_EQ(stockCorrectionValue(300, 0, -4), 0);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(QStringLiteral("purchase"), 720, 2, -2), -720);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(QStringLiteral("purchase"), 720, 2, -2.00004), -720);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(QStringLiteral("purchase"), 300, 10, -4), -120);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(QStringLiteral("purchase"), 300, 10, 2), 60);
+    EXPECT_DOUBLE_EQ(stockCorrectionValue(QStringLiteral("purchase"), 300, 0, -4), 0);
 }
 
 TEST(StockReportRules, ComparisonDifferenceTextsAndBars)

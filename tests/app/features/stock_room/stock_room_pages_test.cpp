@@ -228,7 +228,8 @@ TEST_F(StockRoomPagesTest, AMissingNoteKeepsTheDialogAndAWaiterCanReportLowStock
 
 TEST_F(StockRoomPagesTest, DeletingAsksForAReasonAndTheItemLeavesTheList)
 {
-    const QString salt = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Salt"}, {"current_quantity", 2.0}})
+    const QString salt = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Salt"}, {"base_unit", "kg"},
+                                                                     {"current_quantity", 2.0}, {"average_unit_cost", 20.0}})
                              .value("id")
                              .toString();
     showTab(QStringLiteral("manager"));
@@ -236,6 +237,11 @@ TEST_F(StockRoomPagesTest, DeletingAsksForAReasonAndTheItemLeavesTheList)
     pressItemAction(QStringLiteral("Salt"), QStringLiteral("Delete"));
     auto* remove = qobject_cast<StockDeleteItemDialog*>(awaitDialog(QStringLiteral("Delete ingredient?")));
     ASSERT_NE(remove, nullptr);
+    // The stock it holds leaves the books on record, and the dialog says so.
+    auto* writeOff = remove->findChild<QLabel*>(QStringLiteral("stockDeleteWriteOff"));
+    ASSERT_NE(writeOff, nullptr);
+    EXPECT_EQ(writeOff->text(),
+              QStringLiteral("Its remaining 2 kg (worth INR 40) is counted to 0 in the Stock Ledger, so its value leaves the books on record."));
     fromInsideTheLoop([remove] { remove->saveButton()->click(); });
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(), QStringLiteral("Reason / note is required for Stock Ledger changes."));
@@ -248,6 +254,11 @@ TEST_F(StockRoomPagesTest, DeletingAsksForAReasonAndTheItemLeavesTheList)
     const Row row = await(service(QStringLiteral("inventory_items")).eq(QStringLiteral("id"), salt).single());
     EXPECT_TRUE(row.value("is_deleted").toBool());
     EXPECT_EQ(row.value("notes"), QStringLiteral("Not stocked any more"));
+    EXPECT_DOUBLE_EQ(row.value("current_quantity").toDouble(), 0.0);
+    const Rows counted = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("inventory_item_id"), salt).execute());
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_EQ(counted[0].value("movement_type"), QStringLiteral("adjustment"));
+    EXPECT_DOUBLE_EQ(counted[0].value("total_cost").toDouble(), 40.0);
     EXPECT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("No ingredients yet")); }));
 }
 

@@ -239,9 +239,18 @@ TEST_F(StockRoomWorkTest, ItemsAreCreatedEditedDeletedAndReconnectedWithTheirHis
     row = stored(QStringLiteral("inventory_items"), oil.id);
     EXPECT_FALSE(row.value("is_deleted").toBool());
     EXPECT_DOUBLE_EQ(row.value("current_quantity").toDouble(), 4.0);
+    // The 10 l the deleted item held left the books through a count of 0,
+    // so the reconnection's opening entry starts from 0.
     const Rows history = ledger(oil.id);
-    ASSERT_EQ(history.size(), 2);
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history[1].value("movement_type"), QStringLiteral("adjustment"));
     EXPECT_DOUBLE_EQ(history[1].value("previous_quantity").toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(history[1].value("new_quantity").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(history[1].value("total_cost").toDouble(), 250.0);
+    EXPECT_EQ(history[1].value("reason"), QStringLiteral("Deleted ingredient Oil_%. Reason: Supplier stopped"));
+    EXPECT_EQ(history[2].value("movement_type"), QStringLiteral("opening"));
+    EXPECT_DOUBLE_EQ(history[2].value("previous_quantity").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(history[2].value("new_quantity").toDouble(), 4.0);
     EXPECT_EQ(audits(QStringLiteral("stock.item.reconnected")).size(), 1);
 }
 

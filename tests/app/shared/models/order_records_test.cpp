@@ -1,5 +1,6 @@
 #include "app/shared/models/merged_order_summary.h"
 #include "app/shared/models/order_summary_tables.h"
+#include "app/shared/utils/row_values.h"
 #include "backend/client/query.h"
 
 #include <gtest/gtest.h>
@@ -305,7 +306,11 @@ TEST(MergedOrderSummaryTest, ReadsBillLinesAndSourceOrders)
     EXPECT_EQ(seven.orderNumber, "ORD-7");
     EXPECT_EQ(seven.table, "T4");
     EXPECT_EQ(seven.status, "Served");
-    EXPECT_EQ(seven.createdAt, "2026-12-14T09:30:00.000Z");
+    // A time the store kept is shown in this terminal's zone; a text an
+    // older bill kept as shown stays as it is.
+    EXPECT_EQ(seven.createdAt, formatDateTimeStatic(QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC).toLocalTime()));
+    EXPECT_EQ(MergedSourceOrderSummary::fromValue(QVariantMap{{"createdAt", "14 Dec 2026, 3:00 PM"}}, 0).createdAt,
+              QStringLiteral("14 Dec 2026, 3:00 PM"));
     EXPECT_EQ(seven.totalAmount, 99.5);
     EXPECT_EQ(seven.orderType, "Pickup");
     ASSERT_EQ(seven.items.size(), 1);

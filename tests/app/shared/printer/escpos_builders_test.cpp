@@ -70,7 +70,8 @@ TEST(EscPosText, AddressesSplitAtCommasAndLineBreaks)
 TEST(EscPosText, MoneyIsTheCurrencyTextWithoutItsPrefix)
 {
     EXPECT_EQ(escPosMoneyText(120), QStringLiteral("120"));
-    EXPECT_EQ(escPosMoneyText(1234.5), QStringLiteral("1,234.5"));
+    EXPECT_EQ(escPosMoneyText(1234.5), QStringLiteral("1,234.50"));
+    EXPECT_EQ(escPosMoneyText(289.505), QStringLiteral("289.51"));
     EXPECT_EQ(escPosThermalMoneyText(99.99), QStringLiteral("INR 99.99"));
 }
 

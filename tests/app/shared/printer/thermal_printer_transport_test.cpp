@@ -12,6 +12,9 @@ const QString invalidAddress = QStringLiteral(
     "Selected network printer has an invalid IP/port. Open Settings > Nexa Printer Connections and save the profile again.");
 const QString timedOut = QStringLiteral(
     "Network printer connection timed out. Check the printer power, network, IP address, and port.");
+// A printer that was reached and dropped the job is not reported unreachable.
+const QString dropped = QStringLiteral(
+    "The printer closed the connection before confirming the job; it may be partly printed. Check the paper and print again.");
 
 ThermalPrinterSettings networkProfile(const QString& address) { return {QStringLiteral("Counter"), address, QStringLiteral("80")}; }
 
@@ -75,7 +78,7 @@ TEST(NetworkPrinting, APrinterThatHangsUpMidJobIsNotReportedAsPrinted)
     test::LoopbackPrinter printer(test::PrinterBehaviour::hangsUp);
     const QString message = test::printFailureOf(sendBytesToNetworkThermalPrinter(
         QByteArray(32 * 1024 * 1024, 'x'), networkProfile(printer.address()), NetworkPrintTimeouts {2000, 3000, 0}));
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
+    EXPECT_EQ(message, dropped);
 }
 
 // Time-outs run on the project clock, moved by hand.
@@ -168,10 +171,7 @@ TEST_F(NetworkPrintingClock, AReceiptIsPrintedOnlyIfThePrinterKeptItAfterTheAckn
             }
             continue;
         }
-        const QString expectedStart =
-            QStringLiteral("Could not reach %1. Check the printer power, network, IP address, and port. ").arg(printer.address());
-        EXPECT_TRUE(message.startsWith(expectedStart)) << message.toStdString();
-        EXPECT_GT(message.size(), expectedStart.size()) << "the reset's own reason is missing";
+        EXPECT_EQ(message, dropped);
     }
 }
 
@@ -209,7 +209,7 @@ TEST_F(NetworkPrintingClock, AJobThePrinterDidNotTakeWholeFails)
         auto result = test::printFailureMessage(sendBytesToNetworkThermalPrinter(job, networkProfile(printer.address())));
         ASSERT_TRUE(runUntilReady(result));
         const QString message = test::await(std::move(result));
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Could not reach %1. ").arg(printer.address()))) << message.toStdString();
+        EXPECT_EQ(message, dropped);
         EXPECT_LT(printer.received().size(), job.size());
     }
 }

@@ -46,6 +46,11 @@ TEST(MoneyTest, ANegativeHairIsAPlainZeroAndWhatIsNotFiniteStaysAsItIs)
     EXPECT_TRUE(std::isnan(roundToPaisa(std::nan(""))));
     EXPECT_EQ(roundToPaisa(INFINITY), INFINITY);
     EXPECT_EQ(roundToPaisa(1e300), 1e300);
+    // Amounts whose fixed text is longer than any paisa's still round.
+    EXPECT_EQ(roundToPaisa(std::nextafter(0.0, 1.0)), 0.0);
+    EXPECT_EQ(roundToPaisa(-1e-200), 0.0);
+    EXPECT_FALSE(std::signbit(roundToPaisa(-1e-200)));
+    EXPECT_EQ(roundToPaisa(0.000999), 0.0);
 }
 
 TEST(MoneyTest, WholePaiseAreKeptAndSumsOfRoundedPartsStayWhole)

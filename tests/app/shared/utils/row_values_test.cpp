@@ -1,4 +1,5 @@
 #include "app/shared/utils/row_values.h"
+#include "backend/client/money.h"
 
 #include <gtest/gtest.h>
 
@@ -219,11 +220,14 @@ TEST(RowValuesTest, PercentHelpersClampAndDefaultOnlyWhenMissing)
     EXPECT_EQ(clampPercent(kNull), 0);
 }
 
-// Percents are rounded to the cent exactly as their two-decimal text reads
-// back, bit for bit, whether or not they already sit on the cent grid.
-TEST(RowValuesTest, PercentRoundingMatchesTheTwoDecimalText)
+// Percents are rounded to two decimals by the one rounding money takes (half
+// away from zero on the decimal value), bit for bit, whether or not they
+// already sit on the grid: 1.005 is 1.01 and 2.675 is 2.68.
+TEST(RowValuesTest, PercentRoundingIsTheMoneyRounding)
 {
-    const auto throughText = [](double x) { return QString::number(std::min(x, 100.0), 'f', 2).toDouble(); };
+    const auto throughText = [](double x) { return roundToPaisa(std::min(x, 100.0)); };
+    EXPECT_EQ(kobuClampPercent(QVariant(1.005), 5), 1.01);
+    EXPECT_EQ(kobuClampPercent(QVariant(2.675), 5), 2.68);
     QList<double> values {0, 0.01, 0.07, 0.1, 0.29, 1.005, 2.5, 2.675, 5, 9, 12.345, 14.285714285714286, 18, 28,
                           33.333333333333336, 49.995, 50, 66.66666666666667, 99.99, 99.995, 99.999999, 100, 1e-9,
                           std::nextafter(5.0, 6.0), std::nextafter(0.07, 0.0), std::nextafter(2.5, 0.0)};
@@ -287,14 +291,18 @@ TEST(RowValuesTest, MoneyAndQuantityTexts)
         QString currency;
         QString input;
     } money[] = {
-        {1234567.891, "INR 1,234,567.891", "1234567.89"},
-        {1234.5, "INR 1,234.5", "1234.50"},
+        // Any fraction shows to the paisa with two decimals.
+        {1234567.891, "INR 1,234,567.89", "1234567.89"},
+        {1234.5, "INR 1,234.50", "1234.50"},
         {12, "INR 12", "12"},
         {120, "INR 120", "120"},
-        {99.5, "INR 99.5", "99.50"},
-        {0.1 + 0.2, "INR 0.3", "0.30"},
-        {1000.0004, "INR 1,000", "1000.00"},
-        {0.0004, "INR 0", "0.00"},
+        {99.5, "INR 99.50", "99.50"},
+        {0.1 + 0.2, "INR 0.30", "0.30"},
+        {852.31125, "INR 852.31", "852.31"},
+        {289.505, "INR 289.51", "289.51"},
+        {0.005, "INR 0.01", "0.01"},
+        {1000.0004, "INR 1,000", "1000"},
+        {0.0004, "INR 0", ""},
         {0, "INR 0", ""},
         {-20, "INR 0", ""},
         // No amount at all shows as what it is, never as another amount.

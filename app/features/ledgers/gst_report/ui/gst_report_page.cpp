@@ -12,7 +12,6 @@
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/wrap_layout.h"
 
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

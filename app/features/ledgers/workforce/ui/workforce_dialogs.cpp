@@ -6,8 +6,10 @@
 #include "app/shared/theme/ui/theme_roles.h"
 #include "app/shared/utils/detached.h"
 #include "app/shared/widgets/calendar_style.h"
+#include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "backend/client/text_limits.h"
 #include "platform/clock.h"
 
 #include <QCalendarWidget>
@@ -251,6 +253,7 @@ TavinStaffEditorDialog::TavinStaffEditorDialog(const std::optional<TavinStaffMem
 {
     QVBoxLayout* column = dialogColumn(this, member ? QStringLiteral("Edit Staff") : QStringLiteral("Add Staff"));
     m_name = labelledField(column, QStringLiteral("Staff name"), member ? member->name : QString(), this);
+    keepNameLine(m_name, textlimit::name);
     const QString choice = member ? tavinRoleDropdownValue(member->roleCategory) : QStringLiteral("manager");
     m_role = dropdown(QStringLiteral("Role / Category"), choice, tavinRoleChoices(), [this](const QVariant&) { showCustom(); }, this);
     column->addWidget(m_role);
@@ -261,6 +264,7 @@ TavinStaffEditorDialog::TavinStaffEditorDialog(const std::optional<TavinStaffMem
     m_customBox->setLayout(customColumn);
     m_custom = labelledField(customColumn, QStringLiteral("Custom role / category"),
                              custom ? tavinRoleLabel(member->roleCategory) : QString(), m_customBox);
+    keepNameLine(m_custom, textlimit::label);
     column->addWidget(m_customBox);
     m_salary = labelledField(column, QStringLiteral("Monthly salary"), member ? tavinCleanNumber(member->salaryAmount) : QString(),
                              this);
@@ -390,6 +394,7 @@ TavinOwnerEditorDialog::TavinOwnerEditorDialog(const std::optional<TavinOwnerRec
 {
     QVBoxLayout* column = dialogColumn(this, owner ? QStringLiteral("Edit Owner") : QStringLiteral("Add Owner"));
     m_name = labelledField(column, QStringLiteral("Owner name"), owner ? owner->name : QString(), this);
+    keepNameLine(m_name, textlimit::name);
     m_share = labelledField(column, QStringLiteral("Share percentage"), owner ? tavinCleanNumber(owner->sharePercent) : QString(), this);
     m_share->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_error = errorLine(this);

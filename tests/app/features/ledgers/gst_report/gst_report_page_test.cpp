@@ -3,6 +3,7 @@
 #include "app/features/ledgers/gst_report/ui/gst_report_page.h"
 #include "app/shared/widgets/settings/settings_parts.h"
 #include "app/shared/widgets/top_activity_snack.h"
+#include "tests/support/accounts_month.h"
 #include "tests/support/workforce_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/saving_folder.h"
@@ -21,6 +22,66 @@
 
 namespace kobu::test {
 namespace {
+
+QJsonArray pythonRows(const char* script, const QString& path)
+{
+    QProcess python;
+    python.start("python3", {"-c", QString::fromUtf8(script), path});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// The rows Python's csv module reads from the file, blank rows left out.
+QJsonArray csvRowsByPython(const QString& path)
+{
+    return pythonRows("import csv,sys,json\n"
+                      "print(json.dumps([r for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')) if r]))",
+                      path);
+}
+
+// The first sheet's rows as its XML holds them: a number cell's value, a
+// text cell's text, each at its column.
+QJsonArray xlsxRowsByPython(const QString& path)
+{
+    return pythonRows("import sys,zipfile,json,re\n"
+                      "import xml.etree.ElementTree as ET\n"
+                      "m='{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+                      "z=zipfile.ZipFile(sys.argv[1])\n"
+                      "rows=[]\n"
+                      "for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter(m+'row'):\n"
+                      "  cells={}\n"
+                      "  for c in row.iter(m+'c'):\n"
+                      "    col=0\n"
+                      "    for ch in re.match('[A-Z]+',c.get('r')).group(0): col=col*26+ord(ch)-64\n"
+                      "    if c.get('t')=='inlineStr': cells[col-1]=''.join(x.text or '' for x in c.iter(m+'t'))\n"
+                      "    else: cells[col-1]=float(c.find(m+'v').text)\n"
+                      "  rows.append([cells.get(i,'') for i in range(max(cells)+1)])\n"
+                      "print(json.dumps(rows))",
+                      path);
+}
+
+// The sheet's rows cell by cell the CSV's, a number where the CSV writes
+// an amount or a count; how many were numbers.
+int numberCellsAlike(const QJsonArray& csv, const QJsonArray& xlsx)
+{
+    EXPECT_EQ(xlsx.size(), csv.size());
+    int numbers = 0;
+    for (qsizetype r = 0; r < std::min(csv.size(), xlsx.size()); ++r) {
+        const QJsonArray text = csv.at(r).toArray();
+        const QJsonArray sheet = xlsx.at(r).toArray();
+        for (qsizetype c = 0; c < text.size(); ++c) {
+            const QJsonValue cell = sheet.at(c);
+            if (cell.isDouble()) {
+                ++numbers;
+                EXPECT_NEAR(cell.toDouble(), text.at(c).toString().toDouble(), 1e-9) << r << ":" << c;
+            } else {
+                EXPECT_EQ(cell.toString(""), text.at(c).toString()) << r << ":" << c;
+            }
+        }
+    }
+    return numbers;
+}
 
 class GstReportPageTest : public WorkforceFixture {
 protected:
@@ -171,6 +232,28 @@ TEST_F(GstReportPageTest, PdfIsSharedOnLandscapePages)
                                  "Stock Purchase / Inward Review Details", "No sales/order item rows found for the selected period.",
                                  "Menu and Stock Tax Setup Checklist", "This section is NOT added to GST totals"})
         EXPECT_TRUE(pdf.text.contains(QLatin1String(expected))) << expected;
+}
+
+// A cell too long for its lines ends in "…" where it is cut, never
+// mid-sentence without a mark (pdftotext reads it back).
+TEST_F(GstReportPageTest, APdfCellCutShortEndsInAnEllipsis)
+{
+    seedStock();
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    generate(page, QStringLiteral("Generate PDF"), {});
+    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
+    const QString note = QStringLiteral("Purchase-side estimate from stock purchases, net of their corrections; opening stock and "
+                                        "stock added without a purchase are listed apart and not counted. CA must verify supplier "
+                                        "invoice and ITC eligibility.");
+    const QString shown = readPdf(documents.shared.last().first).text.simplified();
+    const qsizetype at = shown.indexOf(QStringLiteral("Purchase-side estimate from"));
+    ASSERT_GE(at, 0) << shown.toStdString();
+    const qsizetype mark = shown.indexOf(QChar(0x2026), at);
+    ASSERT_GT(mark, at) << "cut without a mark: " << shown.mid(at, 200).toStdString();
+    const QString cut = shown.mid(at, mark - at).trimmed();
+    EXPECT_TRUE(note.startsWith(cut)) << cut.toStdString();
+    EXPECT_LT(cut.size(), note.size());
 }
 
 // The save of every format cancelled in turn: each says so, frees the
@@ -356,6 +439,8 @@ TEST_F(GstReportPageTest, ACookIsRefusedByTheRunAndTheScreen)
 // optional and falls back to the even split.
 TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
 {
+    // A line's stored rate; none when it was placed with GST off.
+    constexpr double placedWithoutGst = -1;
     struct Line {
         double price;
         qint64 quantity;
@@ -377,11 +462,18 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         {"5 % on 60/40", true, {{240, 1, 5, 5}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
         {"12 % on 60/40", true, {{240, 1, 12, 12}}, 0, {"996331|12%|268.80|240.00|17.28|11.52|28.80"}},
         {"18 % on 60/40", true, {{120, 2, 18, 18}}, 0, {"996331|18%|283.20|240.00|25.92|17.28|43.20"}},
-        // No GST on the bill: prices include it, split at the line's own rate...
-        {"GST off", false, {{240, 1, 5, 5}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
+        // Placed with GST off, no GST on the bill: prices include it, split at
+        // its menu item's rate...
+        {"GST off", false, {{240, 1, 5, placedWithoutGst}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
         // ... or at the rate confirmed for its code.
-        {"GST off, 12 % confirmed", false, {{240, 1, 5, 5}}, 0, {"996331|12%|240.00|214.29|15.43|10.28|25.71"},
+        {"GST off, 12 % confirmed", false, {{240, 1, 5, placedWithoutGst}}, 0, {"996331|12%|240.00|214.29|15.43|10.28|25.71"},
          {{QStringLiteral("SAC:996331"), 12}}},
+        // Whatever GST is today: placed with GST off, switched on since...
+        {"GST switched on since", true, {{240, 1, 5, placedWithoutGst}}, 0, {"996331|5%|240.00|228.57|6.86|4.57|11.43"}},
+        // ... and placed with GST, switched off since, at its stored rate.
+        {"GST switched off since", false, {{240, 1, 18, 5}}, 0, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
+        {"exempt, GST switched off since", false, {{20, 1, 0, 0}}, 0, {"996331|0%|20.00|20.00|0.00|0.00|0.00"},
+         {{QStringLiteral("SAC:996331"), 5}}},
         // The receipt still shows the GST line the payment recorded.
         {"paid at 5 %, GST off since", false, {{240, 1, 18, 5}}, 12, {"996331|5%|252.00|240.00|7.20|4.80|12.00"}},
         // The rate the line was placed with, beside the tax it paid, whatever is confirmed.
@@ -423,10 +515,11 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
                                                                              {"sac_code", QLatin1String(line.menuSac)}, {"gst_percent", line.menuRate}})
                                          .value("id")
                                          .toString();
-            itemRows << seedOne(QStringLiteral("order_items"),
-                                {{"restaurant_id", restaurantId}, {"order_id", orderRow.value("id")}, {"menu_item_id", menuItem}, {"item_name", "Thali"},
-                                 {"unit_price", line.price}, {"quantity", line.quantity}, {"sac_code_snapshot", "996331"},
-                                 {"gst_percent_snapshot", line.snapshotRate}});
+            Row item{{"restaurant_id", restaurantId}, {"order_id", orderRow.value("id")}, {"menu_item_id", menuItem}, {"item_name", "Thali"},
+                     {"unit_price", line.price}, {"quantity", line.quantity}};
+            if (line.snapshotRate != placedWithoutGst)
+                item.insert({{"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", line.snapshotRate}});
+            itemRows << seedOne(QStringLiteral("order_items"), item);
         }
 
         const TavinGstCalculatorData data = await(work()->loadTavinGstCalculatorData(today().addDays(-5), today()));
@@ -669,7 +762,7 @@ TEST_P(GstReportPiecesTest, APeriodReadInPiecesKeepsEveryOrderAndLine)
     for (const OrderSummary& order : std::as_const(whole))
         lineLists.append(order.items);
     const TavinGstSalesBills onePass =
-        buildTavinGstSalesBills(whole, setting, await(billLinesForMany(restaurantId, std::move(lineLists), setting)));
+        buildTavinGstSalesBills(whole, await(billLinesForMany(restaurantId, std::move(lineLists), setting)));
     ASSERT_EQ(onePass.size(), sales.orders.size());
     QHash<QString, qint64> gstPaise;
     QHash<QString, qsizetype> billLines;
@@ -823,6 +916,10 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
            {"total_cost", 1050.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
     enter({{"inventory_item_id", rice}, {"movement_type", "opening"}, {"entered_quantity", 100.0}, {"entered_unit", "kg"},
            {"total_cost", 25700.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
+    // Stock added without a purchase (a kind another client may write):
+    // no purchase here, as in the stock reports and the payout.
+    enter({{"inventory_item_id", rice}, {"movement_type", "add"}, {"entered_quantity", 5.0}, {"entered_unit", "kg"},
+           {"total_cost", 400.0}, {"hsn_code_snapshot", "1006"}, {"gst_percent_snapshot", 5.0}});
 
     // The review offers each saved rate of the code on its own.
     button(page, QStringLiteral("Generate CSV"))->click();
@@ -850,50 +947,10 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     generate(page, QStringLiteral("Generate PDF"), {});
     ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
 
-    // Each file read back on its own: the CSV by Python's csv module, the
-    // XLSX by its sheet XML (a number cell's value, a text cell's text).
-    const auto read = [](const QString& script, const QString& path) {
-        QProcess python;
-        python.start("python3", {"-c", script, path});
-        EXPECT_TRUE(python.waitForFinished(30000));
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    };
-    const QJsonArray csv = read("import csv,sys,json\n"
-                                "print(json.dumps([r for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')) if r]))",
-                                saver.paths.at(0));
-    const QJsonArray xlsx = read("import sys,zipfile,json,re\n"
-                                 "import xml.etree.ElementTree as ET\n"
-                                 "m='{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
-                                 "z=zipfile.ZipFile(sys.argv[1])\n"
-                                 "rows=[]\n"
-                                 "for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter(m+'row'):\n"
-                                 "  cells={}\n"
-                                 "  for c in row.iter(m+'c'):\n"
-                                 "    col=0\n"
-                                 "    for ch in re.match('[A-Z]+',c.get('r')).group(0): col=col*26+ord(ch)-64\n"
-                                 "    if c.get('t')=='inlineStr': cells[col-1]=''.join(x.text or '' for x in c.iter(m+'t'))\n"
-                                 "    else: cells[col-1]=float(c.find(m+'v').text)\n"
-                                 "  rows.append([cells.get(i,'') for i in range(max(cells)+1)])\n"
-                                 "print(json.dumps(rows))",
-                                 saver.paths.at(1));
-    ASSERT_EQ(xlsx.size(), csv.size());
-    // Cell by cell the same, a number where the CSV writes an amount or a count.
-    int numbers = 0;
-    for (qsizetype r = 0; r < csv.size(); ++r) {
-        const QJsonArray text = csv.at(r).toArray();
-        const QJsonArray sheet = xlsx.at(r).toArray();
-        for (qsizetype c = 0; c < text.size(); ++c) {
-            const QJsonValue cell = sheet.at(c);
-            if (cell.isDouble()) {
-                ++numbers;
-                EXPECT_NEAR(cell.toDouble(), text.at(c).toString().toDouble(), 1e-9) << r << ":" << c;
-            } else {
-                EXPECT_EQ(cell.toString(""), text.at(c).toString()) << r << ":" << c;
-            }
-        }
-    }
-    EXPECT_GT(numbers, 60);
+    // Each file read back on its own.
+    const QJsonArray csv = csvRowsByPython(saver.paths.at(0));
+    const QJsonArray xlsx = xlsxRowsByPython(saver.paths.at(1));
+    EXPECT_GT(numberCellsAlike(csv, xlsx), 60);
     const auto csvRow = [&](const QString& first, int skip = 0) {
         for (const QJsonValue& row : csv)
             if (row.toArray().at(0).toString() == first && skip-- == 0)
@@ -934,9 +991,13 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     for (const QJsonValue& row : csv)
         if (row.toArray().size() == 14 && (row.toArray().at(2) == "Chicken" || row.toArray().at(2) == "Rice"))
             inward << cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 7, 1) + '|' + cells(row.toArray(), 11, 3);
-    // Entries of one instant come in no set order; opening stock comes last.
-    ASSERT_EQ(inward.size(), 4);
-    EXPECT_EQ(inward.takeLast(), "Rice|25700.00||Opening Stock|Listed apart: not an inward supply, not in totals");
+    // Entries of one instant come in no set order; what is listed apart
+    // comes last.
+    ASSERT_EQ(inward.size(), 5);
+    QStringList apart {inward.takeLast(), inward.takeLast()};
+    apart.sort();
+    EXPECT_EQ(apart, (QStringList {"Rice|25700.00||Opening Stock|Listed apart: not an inward supply, not in totals",
+                                   "Rice|400.00||Add|Listed apart: stock added without a purchase, not in totals"}));
     inward.sort();
     EXPECT_EQ(inward, (QStringList {"Chicken|-720.00|-34.29|Correction|Reverses " + mistake, "Chicken|720.00|34.29|Purchase|Manual",
                                     "Rice|1050.00|50.00|Purchase|Manual"}));
@@ -953,8 +1014,8 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     const PdfReading pdf = readPdf(documents.shared.last().first);
     const QString text = pdf.text.simplified();
     EXPECT_TRUE(text.contains(basis)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Opening stock is listed apart in the purchase details and left out of the inward totals and "
-                                             "the input-tax estimate.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Opening stock and stock added without a purchase are listed apart in the purchase details "
+                                             "and left out of the inward totals and the input-tax estimate.")));
     // The summary cards show SECTION 1's figures: sales gross, GST, CGST and
     // SGST in a row, then the purchase GST and the net.
     QStringList layoutLines;
@@ -964,6 +1025,145 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     EXPECT_TRUE(layoutLines.contains(QStringLiteral("50.00 -15.00")));
     EXPECT_TRUE(text.contains(QStringLiteral("Reverses ") + mistake.left(8)));
     EXPECT_TRUE(text.contains(QStringLiteral("Opening Stock")));
+}
+
+// The month of tests/support/accounts_month as its accountant reads it:
+// bills at 5 % whose halves have odd paise, two bills placed with GST off
+// (split as prices that include the tax), a purchase reversed in full and
+// one corrected, and an ingredient deleted while it held stock. The CSV
+// (Python's csv), the XLSX (its sheet XML) and the PDF (pdftotext) give the
+// figures worked out by hand below.
+TEST_F(GstReportPageTest, TheAccountsMonthReadsAsWorkedOutByHand)
+{
+    const AccountsMonth month = writeAccountsMonth(*this, restaurantId);
+    QWidget* page = openPage();
+    ASSERT_NE(page, nullptr);
+    work()->pickStart(AccountsMonth::firstDay());
+    work()->pickEnd(AccountsMonth::lastDay());
+    for (const QString& format : {QStringLiteral("Generate CSV"), QStringLiteral("Generate XLSX")}) {
+        const qsizetype before = saver.paths.size();
+        generate(page, format, {});
+        ASSERT_TRUE(waitUntil([&] { return saver.paths.size() == before + 1; })) << shownNotice().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !work()->isBusy(); }));
+    }
+    generate(page, QStringLiteral("Generate PDF"), {});
+    ASSERT_TRUE(waitUntil([this] { return !documents.shared.isEmpty(); })) << shownNotice().toStdString();
+
+    const QJsonArray csv = csvRowsByPython(saver.paths.at(0));
+    EXPECT_GT(numberCellsAlike(csv, xlsxRowsByPython(saver.paths.at(1))), 200);
+    // Each row whose first cell is one of these, from that cell on.
+    const auto rowsStarting = [&](const QStringList& firsts, int from = 0) {
+        QStringList found;
+        for (const QJsonValue& value : csv) {
+            const QJsonArray row = value.toArray();
+            if (!firsts.contains(row.at(0).toString()))
+                continue;
+            QStringList cells;
+            for (qsizetype i = from; i < row.size(); ++i)
+                cells << row.at(i).toString();
+            found << cells.join('|');
+        }
+        return found;
+    };
+    // The rows of a section: those with this many cells after its title.
+    const auto section = [&](const QString& title, qsizetype width, int from, int count) {
+        QStringList found;
+        bool inside = false;
+        for (const QJsonValue& value : csv) {
+            const QJsonArray row = value.toArray();
+            if (row.size() == 1) {
+                inside = row.at(0).toString() == title;
+                continue;
+            }
+            if (!inside || row.size() != width)
+                continue;
+            QStringList cells;
+            for (int i = from; i < from + count; ++i)
+                cells << row.at(i).toString();
+            found << cells.join('|');
+        }
+        return found.mid(1); // the header row first
+    };
+    const auto joined = [](const QStringList& rows) { return rows.join('\n').toStdString(); };
+
+    // Sales lines. A bill that charged GST keeps its halves, shared by its
+    // lines' values (the last line takes what is left): A's 21.14 as 12.26,
+    // 4.42 (2114 x 17675 / 84575 = 441.8 paise) and 4.46; F's 4.27 as 3.14
+    // and 1.13; E's 14.61 as 13.48 and 1.13; C's 16.41 as 6.28, 3.39
+    // (339.45 paise) and 6.74; H's 8.39 as 6.13 and 2.26; G's 9.71 as 6.74
+    // and 2.97. A bill placed without GST (B, D) had it in its prices:
+    // 269.50 / 1.05 = 256.666.. -> 256.67, GST 12.83, CGST 6.416.. -> 6.42,
+    // SGST the rest; 135.75 -> 129.29 + 6.46; 125.50 -> 119.52 + 5.98.
+    // Gross and taxable values are before the bills' discounts, as the
+    // bills were taxed.
+    EXPECT_EQ(joined(section(QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS"), 14, 1, 13)),
+              joined({"1|Paneer Tikka||2|996331|5%|515.02|490.50|12.26|12.26|24.52|Served|Paid",
+                      "1|Dal Makhani||1|996331|5%|185.59|176.75|4.42|4.42|8.84|Served|Paid",
+                      "1|Butter Naan||3|996331|5%|187.42|178.50|4.46|4.46|8.92|Served|Paid",
+                      "2|Masala Dosa||1|996331|5%|131.78|125.50|3.14|3.14|6.28|Tabbed|Unpaid",
+                      "2|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Tabbed|Unpaid",
+                      "3|Veg Biryani||2|996331|5%|565.96|539.00|13.48|13.48|26.96|Served|Paid",
+                      "3|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Served|Paid",
+                      "4|Veg Biryani||1|996331|5%|269.50|256.67|6.42|6.41|12.83|Served|Paid",
+                      "5|Filter Coffee||3|996331|5%|135.75|129.29|3.23|3.23|6.46|Served|Unpaid",
+                      "5|Masala Dosa||1|996331|5%|125.50|119.52|2.99|2.99|5.98|Served|Unpaid",
+                      "6|Masala Dosa||2|996331|5%|263.56|251.00|6.28|6.28|12.56|Served|Paid",
+                      "6|Filter Coffee||3|996331|5%|142.53|135.75|3.39|3.39|6.78|Served|Paid",
+                      "6|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid",
+                      "7|Paneer Tikka||1|996331|5%|257.51|245.25|6.13|6.13|12.26|Served|Paid",
+                      "7|Filter Coffee||2|996331|5%|95.02|90.50|2.26|2.26|4.52|Served|Paid",
+                      "8|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid",
+                      "8|Butter Naan||2|996331|5%|124.94|119.00|2.97|2.97|5.94|Served|Paid"}));
+    // Purchases split as prices that include the tax at the item's 5 %:
+    // 614.10 -> 584.86 + 29.24 (CGST 14.62); 1,387.50 -> 1,321.43 + 66.07
+    // (33.04 / 33.03); 621 -> 591.43 + 29.57 (14.79 / 14.78); 555 -> 528.57
+    // + 26.43 (13.21 / 13.22). A correction takes out its part at the
+    // purchase's rate: all of the mistake, 1 kg of the 10 (55.50 -> 52.86 +
+    // 2.64). Newest first.
+    const QString mistake = month.entries.value(QStringLiteral("rice mistake"));
+    const QString bought = month.entries.value(QStringLiteral("rice bought"));
+    EXPECT_EQ(joined(section(QStringLiteral("SECTION 5 - STOCK PURCHASE / INWARD REVIEW DETAILS"), 14, 2, 12)),
+              joined({"Rice|kg|-1|1006|5%|-55.50|-52.86|-1.32|-1.32|-2.64|Correction|Corrects " + bought,
+                      "Rice|kg|10|1006|5%|555.00|528.57|13.21|13.22|26.43|Purchase|Manual",
+                      "Rice|kg|-25|1006|5%|-1387.50|-1321.43|-33.04|-33.03|-66.07|Correction|Reverses " + mistake,
+                      "Paneer|kg|2|0406|5%|621.00|591.43|14.79|14.78|29.57|Purchase|Manual",
+                      "Rice|kg|25|1006|5%|1387.50|1321.43|33.04|33.03|66.07|Purchase|Manual",
+                      "Chicken|kg|3|0207|5%|614.10|584.86|14.62|14.62|29.24|Purchase|Manual"}));
+    // The sums of those rows: sales 3,130.31 of bills with GST (888.03 +
+    // 179.29 + 613.47 + 689.07 + 352.53 + 407.92) and 530.75 without; their
+    // GST 149.06 + 12.83 + 6.46 + 5.98 = 174.33, CGST 74.53 + 6.42 + 3.23 +
+    // 2.99 = 87.17, SGST 87.16. Purchases 614.10 + 621 + 555 - 55.50 =
+    // 1,734.60 (the mistake and its reversal cancel out).
+    EXPECT_EQ(joined(section(QStringLiteral("SECTION 1 - FINAL GST SUMMARY"), 8, 0, 7)),
+              joined({"SALES / OUTWARD SUPPLY|17|3661.06|3486.73|87.17|87.16|174.33",
+                      "STOCK PURCHASE / INWARD REVIEW|6|1734.60|1652.00|41.30|41.30|82.60",
+                      "NET REVIEW ESTIMATE||1926.46|1834.73|45.87|45.86|91.73"}));
+    EXPECT_EQ(joined(section(QStringLiteral("SECTION 3 - SAC / HSN WISE TOTALS"), 11, 1, 9)),
+              joined({"SAC|996331|5%|17|3661.06|3486.73|87.17|87.16|174.33", "HSN|0207|5%|1|614.10|584.86|14.62|14.62|29.24",
+                      "HSN|0406|5%|1|621.00|591.43|14.79|14.78|29.57", "HSN|1006|5%|4|499.50|475.71|11.89|11.90|23.79"}));
+    // The stock still held, at its worth to the paisa: 9 kg x 55.50 =
+    // 499.50; 2.25 kg x 204.70 = 460.575 -> 460.58, split 438.65 + 21.93.
+    // The deleted Paneer holds nothing.
+    QStringList stock;
+    for (const QString& row : rowsStarting({"Stock Master - HSN Reference"}, 4))
+        stock << row.section('|', 0, 9);
+    EXPECT_EQ(joined(stock), joined({"1006|Rice|kg|9|55.50|5|475.71|11.89|11.90|23.79",
+                                     "0207|Chicken|kg|2.25|204.70|5|438.65|10.97|10.96|21.93"}));
+
+    // The PDF's cards and its summary table say the same.
+    const PdfReading pdf = readPdf(documents.shared.last().first);
+    QStringList layoutLines;
+    for (const QString& line : pdf.layoutText.split(QLatin1Char('\n')))
+        layoutLines << line.simplified();
+    for (const char* line : {"3661.06 174.33 87.17 87.16", "82.60 91.73", "SALES / OUTWARD SUPPLY 17 3661.06 3486.73 87.17 87.16 174.33",
+                             "NET REVIEW ESTIMATE - 1926.46 1834.73 45.87 45.86 91.73"})
+        EXPECT_TRUE(std::any_of(layoutLines.cbegin(), layoutLines.cend(), [&](const QString& shown) { return shown.startsWith(QLatin1String(line)); }))
+            << line << "\n" << pdf.layoutText.toStdString();
+    const QString text = pdf.text.simplified();
+    for (const char* figures : {"6 1734.60 1652.00 41.30 41.30 82.60", "SAC 996331 5% 17 3661.06 3486.73 87.17 87.16 174.33",
+                                "HSN 1006 5% 4 499.50 475.71 11.89 11.90 23.79", "Rice kg 9 55.50 5 475.71 11.89 11.90 23.79",
+                                "Chicken kg 2.25 204.70 5 438.65 10.97 10.96 21.93"})
+        EXPECT_TRUE(text.contains(QLatin1String(figures))) << figures << "\n" << text.toStdString();
 }
 
 } // namespace

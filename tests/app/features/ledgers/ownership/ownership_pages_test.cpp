@@ -2,6 +2,7 @@
 #include "app/features/ledgers/ownership/ui/ownership_pages.h"
 #include "app/features/ledgers/workforce/ui/workforce_dialogs.h"
 #include "app/shared/widgets/dropdown_form_field.h"
+#include "tests/support/accounts_month.h"
 #include "tests/support/workforce_fixture.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/test_support.h"
@@ -14,6 +15,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <QPointer>
+
 namespace kobu::test {
 namespace {
 
@@ -21,6 +24,8 @@ QString stamp(const QDateTime& local)
 {
     return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
+
+const QString kManualDeduction = QStringLiteral("Manually deducted stock - Stock Ledger");
 
 class OwnershipPagesTest : public WorkforceFixture {
 protected:
@@ -80,14 +85,19 @@ protected:
                                            {"charges", charges}, {"created_at", stamp(at)}});
     }
 
-    // Presses Calculate, picks the method and waits for the shared PDF.
-    void calculate(TavinPayoutPage* payout, const QString& method = QStringLiteral("Generate PDF"))
+    // Presses Calculate, picks the deduction (else the one offered) and the
+    // method, and waits for the shared PDF.
+    void calculate(TavinPayoutPage* payout, const QString& method = QStringLiteral("Generate PDF"), const QString& deduction = {})
     {
         const qsizetype before = documents.shared.size();
         payout->calculateButton()->click();
         QDialog* dialog = awaitDialog(QStringLiteral("Select Stock Deduction Method"));
         ASSERT_NE(dialog, nullptr);
-        fromInsideTheLoop([dialog, method] { button(dialog, method)->click(); });
+        fromInsideTheLoop([dialog, method, deduction] {
+            if (!deduction.isEmpty())
+                choose(dialog->findChild<KobuDropdownFormField*>(), deduction);
+            button(dialog, method)->click();
+        });
         ASSERT_TRUE(waitUntil([&] { return documents.shared.size() > before; })) << shownNotice().toStdString();
         ASSERT_TRUE(waitUntil([this] { return !ownership()->isPayoutBusy(); }));
     }
@@ -135,13 +145,17 @@ TEST_F(OwnershipPagesTest, OwnersAreAddedEditedAndDeletedWithTheirSharesChecked)
     auto* dialog = qobject_cast<TavinOwnerEditorDialog*>(awaitDialog(QStringLiteral("Add Owner")));
     ASSERT_NE(dialog, nullptr);
     // Out-of-range and unreadable shares keep the dialog open; nothing is stored.
-    for (const char* typed : {"150", "-5", "forty"}) {
+    // Spaces inside a number make no number: "2 5" is never 25.
+    const QPointer<TavinOwnerEditorDialog> open(dialog);
+    for (const char* typed : {"150", "-5", "forty", "2 5", "1,2 5", "2.5e1"}) {
         SCOPED_TRACE(typed);
+        ASSERT_TRUE(open) << "saved";
         dialog->errorLabel()->clear();
         saveOwnerDialog(dialog, QStringLiteral("  Asha Rao "), QLatin1String(typed));
-        ASSERT_TRUE(waitUntil([dialog] {
-            return dialog->errorLabel()->text() == QStringLiteral("Enter the share as a number from 0 to 100, such as 25.");
+        ASSERT_TRUE(waitUntil([open] {
+            return !open || open->errorLabel()->text() == QStringLiteral("Enter the share as a number from 0 to 100, such as 25.");
         }));
+        ASSERT_TRUE(open) << "saved";
         EXPECT_TRUE(dialog->isVisible());
     }
     EXPECT_TRUE(rows(QStringLiteral("kobu_restaurant_owners")).isEmpty());
@@ -418,6 +432,69 @@ TEST_F(OwnershipPagesTest, PricesIncludingTaxAndAReversedPurchase)
     EXPECT_FALSE(text.contains(QStringLiteral("Net of GST"))) << text.toStdString();
 }
 
+// With deductions taken by hand, a wastage entered by mistake and reversed
+// in full takes nothing off the pool, and a reduction corrected from 3 kg to
+// 1 kg only its kilogram. Each correction is listed beside its entry with
+// its sign; one made after the period sits on its entry's day, which says
+// so, and the days add up to the table's total.
+TEST_F(OwnershipPagesTest, CorrectedDeductionsTakeOnlyWhatStandsOffThePool)
+{
+    seedOwner(QStringLiteral("Asha"), 100);
+    const QDate march(2026, 3, 1);
+    seedOrder(QStringLiteral("served"), 2000, QDateTime(march.addDays(2), QTime(12, 0)));
+    const QString item = seedOne(QStringLiteral("inventory_items"), {{"restaurant_id", restaurantId}, {"name", "Rice"}, {"category", "dry_ration"},
+                                                                      {"unit_type", "weight"}, {"base_unit", "kg"}, {"current_quantity", 20.0},
+                                                                      {"average_unit_cost", 80.0}})
+                             .value("id")
+                             .toString();
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    auto* payout = qobject_cast<TavinPayoutPage*>(page);
+    ASSERT_NE(payout, nullptr);
+    // Entered as the stock room enters them (the store prices what leaves
+    // the shelf), then dated.
+    const auto enter = [&](Row movement, const QDateTime& at) {
+        movement.insert("restaurant_id", restaurantId);
+        movement.insert("inventory_item_id", item);
+        movement.insert("source_type", "manual");
+        movement.insert("reason", "Test");
+        const QVariant id = await(backend().from(QStringLiteral("inventory_movements")).select(QStringLiteral("id")).insert(movement)).value(0).value("id");
+        if (at.isValid())
+            await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), id).update({{"created_at", stamp(at)}}));
+        return id;
+    };
+    const auto correction = [](const QVariant& entry, double delta) {
+        return Row {{"movement_type", "correction"}, {"entered_quantity", std::abs(delta)}, {"entered_unit", "kg"},
+                    {"base_quantity_abs", std::abs(delta)}, {"base_unit", "kg"}, {"quantity_delta_base", delta},
+                    {"corrects_movement_id", entry}};
+    };
+    enter({{"movement_type", "purchase"}, {"entered_quantity", 10.0}, {"entered_unit", "kg"}, {"total_cost", 800.0}},
+          QDateTime(march.addDays(4), QTime(10, 0)));
+    const QVariant wasted = enter({{"movement_type", "wastage"}, {"entered_quantity", 5.75}, {"entered_unit", "kg"}},
+                                  QDateTime(march.addDays(5), QTime(10, 0)));
+    const QVariant reduced = enter({{"movement_type", "reduce"}, {"entered_quantity", 3.0}, {"entered_unit", "kg"}},
+                                   QDateTime(march.addDays(11), QTime(10, 0)));
+    enter(correction(reduced, 2), QDateTime(march.addDays(13), QTime(10, 0)));
+    // Reversed on the 20th, after the period of the 1st to the 15th.
+    enter(correction(wasted, 5.75), {});
+    ownership()->setPayoutFrom(march);
+    ownership()->setPayoutTo(march.addDays(14));
+
+    calculate(payout, QStringLiteral("Generate PDF"), kManualDeduction);
+
+    // By hand: 460 + 240 taken out, 460 and 160 of it taken back: 80.
+    const TavinPayoutSummary summary = *ownership()->lastPayoutSummary();
+    EXPECT_EQ(summary.deductionMode, kTavinDeductionManual);
+    EXPECT_DOUBLE_EQ(summary.stockDeductionTotal, 80);
+    EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 800);
+    EXPECT_DOUBLE_EQ(summary.profitPool, 1920);
+    const QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* expected : {"Manual Stock Ledger Deduction - INR 80", "06 Mar 2026 (with a correction entered 20 Mar 2026) 2 INR 0",
+                                 "12 Mar 2026 1 INR 240", "14 Mar 2026 1 -INR 160", "Stock Purchase Value - INR 800", "05 Mar 2026 1 INR 800",
+                                 "Profit Pool", "INR 1,920"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("20 Mar 2026 1"))) << text.toStdString();
+}
+
 TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSettleWith)
 {
     for (const auto& [name, share] : {std::pair {"Asha", 50.0}, std::pair {"Ravi", 30.0}, std::pair {"Meera", 20.0}})
@@ -485,6 +562,63 @@ TEST_F(OwnershipPagesTest, ARangeOverNinetyDaysIsRefusedBeforeAnythingIsRead)
     EXPECT_TRUE(shownNoticeIsError());
     EXPECT_EQ(shownDialog(QStringLiteral("Select Stock Deduction Method")), nullptr);
     EXPECT_TRUE(documents.shared.isEmpty());
+}
+
+// The payout of the month of tests/support/accounts_month, deductions taken
+// by hand, on screen and in its PDF (pdftotext), then with the purchases
+// taken off instead: every figure as worked out by hand below.
+TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
+{
+    writeAccountsMonth(*this, restaurantId);
+    QWidget* page = openLedgerTool(QStringLiteral("Payout Calculator"), "settings-tavin-payout-view-");
+    auto* payout = qobject_cast<TavinPayoutPage*>(page);
+    ASSERT_NE(payout, nullptr);
+    ownership()->setPayoutFrom(AccountsMonth::firstDay());
+    ownership()->setPayoutTo(AccountsMonth::lastDay());
+    calculate(payout, QStringLiteral("Generate PDF"), kManualDeduction);
+
+    // Sales: each bill less the GST it stored, the tab left out: 740.03 +
+    // 584.25 + 276.02 + 261.25 + 656.25 + 335.75 + 359.07 = 3,212.62.
+    // Purchases 614.10 + 1,387.50 - 1,387.50 + 621 + 555 - 55.50 =
+    // 1,734.60. By hand: 255.875 -> 255.88 wasted, 102.35 of it taken back;
+    // 111 wasted and taken back; 621 written off with Paneer: 774.53. Pool
+    // 3,212.62 - 987.65 - 774.53 = 1,450.44: Arun 60 % = 870.264 -> 870.26,
+    // Meera 580.176 -> 580.18; Arun's tab of 179.29 goes from him to Meera.
+    EXPECT_EQ(labelTexts(summaryCard()).join(" | ").toStdString(),
+              "Latest Payout Calculation | Manual Stock Ledger Deduction - 01 Feb 2026 to 28 Feb 2026 | Sales included | INR 3,212.62 | "
+              "Owner tabs recorded | INR 179.29 | Salary paid records | INR 987.65 | Stock purchases | INR 1,734.60 | "
+              "Manual Stock Ledger Deduction | INR 774.53 | The Manual Stock Ledger Deduction is taken off the profit pool; stock "
+              "purchases are shown for reference only. | Profit pool | INR 1,450.44 | Owner Profit Sharing | Arun base share (60%) | "
+              "INR 870.26 | Arun own owner tabs | -INR 179.29 | Arun final payout | INR 690.97 | Meera base share (40%) | INR 580.18 | "
+              "Meera recovery from other owner tabs | INR 179.29 | Meera final payout | INR 759.47");
+    QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    // Each table's days add up to its heading.
+    for (const char* expected : {"INR 3,212.62 INR 987.65 INR 1,734.60", "INR 774.53 INR 179.29 INR 1,450.44",
+                                 "Salary Paid Records - INR 987.65 Date Records Amount 28 Feb 2026 1 INR 987.65",
+                                 "Stock Purchase Value - INR 1,734.60 Date Records Amount 02 Feb 2026 1 INR 614.10 03 Feb 2026 2 INR 2,008.50 "
+                                 "04 Feb 2026 1 -INR 1,387.50 05 Feb 2026 1 INR 555 06 Feb 2026 1 -INR 55.50",
+                                 "Manual Stock Ledger Deduction - INR 774.53 Date Records Amount 08 Feb 2026 1 INR 255.88 09 Feb 2026 1 -INR 102.35 "
+                                 "14 Feb 2026 1 INR 111 15 Feb 2026 1 -INR 111 20 Feb 2026 1 INR 621",
+                                 "05 Feb 2026 Arun 2 INR 179.29", "Arun 60% INR 870.26 INR 179.29 INR 0 INR 690.97",
+                                 "Meera 40% INR 580.18 INR 0 INR 179.29 INR 759.47"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+
+    // The purchases in place of the deductions: 3,212.62 - 987.65 -
+    // 1,734.60 = 490.37; Arun 294.222 -> 294.22, Meera 196.148 -> 196.15.
+    QCheckBox* purchases = nullptr;
+    for (QCheckBox* box : shown<QCheckBox>(page))
+        purchases = box->text() == QLatin1String("Include stock purchase value") ? box : purchases;
+    ASSERT_NE(purchases, nullptr);
+    purchases->click();
+    calculate(payout, QStringLiteral("Generate PDF"), kManualDeduction);
+    const QStringList texts = labelTexts(summaryCard());
+    for (const char* expected : {"Stock purchases are taken off the profit pool; the Manual Stock Ledger Deduction is shown for reference only.",
+                                 "INR 490.37", "INR 294.22", "INR 114.93", "INR 196.15", "INR 375.44"})
+        EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
+    text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* expected : {"INR 774.53 INR 179.29 INR 490.37", "Arun 60% INR 294.22 INR 179.29 INR 0 INR 114.93",
+                                 "Meera 40% INR 196.15 INR 0 INR 179.29 INR 375.44"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }
 
 } // namespace

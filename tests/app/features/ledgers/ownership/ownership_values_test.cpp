@@ -101,6 +101,13 @@ TEST(OwnershipPayout, SharesTabsRecoveryAndSettlement)
          withPool(0, {owner("r1", "Ravi  Kumar", 50), owner("r2", "Ravi Kumar", 50)}, {tab("", "ravi kumar", 40)}),
          {{0, 40, 0, -40}, {0, 0, 40, 40}},
          {{"Ravi  Kumar", "Ravi Kumar", 40}}},
+        // Shares of 776.05 showed as 263.857 and 256.0965: each share is to
+        // the paisa and what rounding leaves goes to the largest; a tab is
+        // taken back to the paisa, all of it.
+        {"shares to the paisa, adding up to the pool",
+         withPool(776.05, {owner("a", "A", 34), owner("b", "B", 33), owner("c", "C", 33)}, {tab("b", "B", 10.01)}),
+         {{263.85, 0, 5.08, 268.93}, {256.1, 10.01, 0, 246.09}, {256.1, 0, 4.93, 261.03}},
+         {}},
         {"a negative pool keeps its sign in every share",
          withCosts(300, {owner("a", "A", 2), owner("b", "B", 1)}),
          {{-200, 0, 0, -200}, {-100, 0, 0, -100}},
@@ -278,17 +285,25 @@ TEST(OwnershipPayout, ExcludedFactorsAreNotRead)
 TEST(OwnershipPayout, DaySummaryGroupsLinesByLocalDay)
 {
     const QDateTime morning(QDate(2026, 3, 2), QTime(9, 0));
+    const QDateTime later(QDate(2026, 4, 20), QTime(9, 0));
     const QList<TavinPayoutDetailLine> lines {
-        {morning, "1", "", 10, {}},
-        {std::nullopt, "2", "", 5, {}},
-        {morning.addSecs(3600 * 14), "3", "", 2.5, {}},
-        {morning.addDays(1), "4", "", 1234567.5, {}},
+        {morning, "1", "", 10, {}, std::nullopt},
+        {std::nullopt, "2", "", 5, {}, std::nullopt},
+        {morning.addSecs(3600 * 14), "3", "", 2.5, {}, std::nullopt},
+        {morning.addDays(1), "4", "", 1234567.5, {}, std::nullopt},
+        // A correction within the period keeps its sign; those made after
+        // it sit on their entry's day, which says so.
+        {morning.addDays(2), "5", "", -40, {}, std::nullopt},
+        {morning.addDays(1), "6", "", -1234567.5, {}, later},
+        {morning, "7", "", -2.5, {}, later},
+        {morning, "8", "", -2.5, {}, later.addDays(1)},
     };
     const QList<QStringList> rows = tavinPayoutDateSummaryRows(lines);
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026", "2", "INR 12.5"}));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026 (with 2 corrections entered after the period)", "4", "INR 7.50"}));
     EXPECT_EQ(rows[1], (QStringList {"Date not available", "1", "INR 5"}));
-    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026", "1", "INR 12,34,567.5"}));
+    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026 (with a correction entered 20 Apr 2026)", "2", "INR 0"}));
+    EXPECT_EQ(rows[3], (QStringList {"04 Mar 2026", "1", "-INR 40"}));
 }
 
 TEST(OwnershipValues, SharesChangesAndTabTexts)

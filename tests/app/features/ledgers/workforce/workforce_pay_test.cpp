@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QPointer>
+
 namespace kobu::test {
 namespace {
 
@@ -129,12 +131,21 @@ TEST_F(WorkforcePayTest, AMonthIsPaidWithItsAdjustmentsAndThosePaidDaysAreLocked
     auto* adjustment = qobject_cast<TavinAdjustmentDialog*>(
         pressOnCard(QStringLiteral("Asha Rao"), QStringLiteral("Addition / Deduction"), QStringLiteral("Salary Adjustment - Asha Rao")));
     ASSERT_NE(adjustment, nullptr);
-    fromInsideTheLoop([adjustment] {
-        typeInto(adjustment->amountField(), QStringLiteral("fifteen"));
-        typeInto(adjustment->reasonField(), QStringLiteral("Bonus"));
-        button(adjustment, QStringLiteral("Save"))->click();
-    });
-    ASSERT_TRUE(waitUntil([adjustment] { return adjustment->errorLabel()->text() == QStringLiteral("Amount must be greater than zero."); }));
+    // Nor does "1,5 00" read as 1500.
+    QPointer<TavinAdjustmentDialog> open(adjustment);
+    for (const char* typed : {"fifteen", "1,5 00", "1e3"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(open && open->isVisible());
+        open->errorLabel()->clear();
+        fromInsideTheLoop([open, typed] {
+            typeInto(open->amountField(), QLatin1String(typed));
+            typeInto(open->reasonField(), QStringLiteral("Bonus"));
+            button(open, QStringLiteral("Save"))->click();
+        });
+        ASSERT_TRUE(waitUntil([open] { return !open || open->errorLabel()->text() == QStringLiteral("Amount must be greater than zero."); }));
+        ASSERT_TRUE(open) << "saved";
+        EXPECT_TRUE(rows(QStringLiteral("kobu_staff_salary_adjustments")).isEmpty());
+    }
     fromInsideTheLoop([adjustment] { button(adjustment, QStringLiteral("Cancel"))->click(); });
     ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Salary Adjustment - Asha Rao")) == nullptr; }));
 

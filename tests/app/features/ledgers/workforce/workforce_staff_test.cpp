@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QPointer>
+
 namespace kobu::test {
 namespace {
 
@@ -55,19 +57,28 @@ TEST_F(WorkforceStaffTest, StaffAreAddedWithTheirSalaryReadAsTypedOrTheDialogSay
         {"Asha", "-500", "Enter the monthly salary as a number, such as 25000.", 0},
         // Commas that do not group the digits as amounts are written: never 1250.
         {"Asha", "12,50", "Enter the monthly salary as a number, such as 25000.", 0},
+        // Nor are spaces inside it dropped, nor an exponent read.
+        {"Asha", "1,2 50", "Enter the monthly salary as a number, such as 25000.", 0},
+        {"Asha", "25 000", "Enter the monthly salary as a number, such as 25000.", 0},
+        {"Asha", "2.5e4", "Enter the monthly salary as a number, such as 25000.", 0},
         {"Asha", "25,000", "", 25000},
     };
     TavinStaffEditorDialog* dialog = openAdd();
     ASSERT_NE(dialog, nullptr);
+    const QPointer<TavinStaffEditorDialog> open(dialog);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.salary);
+        // A refused salary keeps the dialog for the next one.
+        ASSERT_TRUE(open) << "saved";
+        dialog->errorLabel()->clear();
         fill(dialog, QString::fromUtf8(c.name), QStringLiteral("Waiter"), QString::fromUtf8(c.salary));
         if (*c.error) {
             // The dialog stays with what was typed and says why.
             ASSERT_TRUE(waitUntil([&] {
-                return dialog->salaryField()->text() == QString::fromUtf8(c.salary)
-                    && dialog->errorLabel()->text() == QString::fromUtf8(c.error);
-            })) << dialog->errorLabel()->text().toStdString();
+                return !open || (dialog->salaryField()->text() == QString::fromUtf8(c.salary)
+                                 && dialog->errorLabel()->text() == QString::fromUtf8(c.error));
+            }));
+            ASSERT_TRUE(open) << "saved";
             EXPECT_TRUE(dialog->errorLabel()->isVisible());
             EXPECT_EQ(shownDialog(QStringLiteral("Add Staff")), dialog);
             EXPECT_TRUE(rows(QStringLiteral("kobu_workforce_staff")).isEmpty());

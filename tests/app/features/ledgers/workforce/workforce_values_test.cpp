@@ -86,7 +86,10 @@ TEST(WorkforceNumbers, TextsOfMoneyAndNumbers)
     EXPECT_EQ(tavinCleanNumber(-3.2), QStringLiteral("-3.20"));
     EXPECT_EQ(tavinCleanNumber(0.0009), QStringLiteral("0"));
     EXPECT_EQ(tavinCleanNumber(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("0"));
-    EXPECT_EQ(tavinPdfCurrency(1234567.5), QStringLiteral("INR 12,34,567.5"));
+    EXPECT_EQ(tavinPdfCurrency(1234567.5), QStringLiteral("INR 12,34,567.50"));
+    // A payout's share of a pool in paise and a half shows to the paisa.
+    EXPECT_EQ(tavinPdfCurrency(776.025), QStringLiteral("INR 776.03"));
+    EXPECT_EQ(tavinPdfCurrency(-0.001, true), QStringLiteral("INR 0"));
     EXPECT_EQ(tavinPdfCurrency(-2500), QStringLiteral("INR 0"));
     EXPECT_EQ(tavinPdfCurrency(-2500, true), QStringLiteral("-INR 2,500"));
     EXPECT_EQ(tavinPdfCurrency(std::numeric_limits<double>::infinity()), QStringLiteral("INR 0"));
@@ -99,7 +102,8 @@ TEST(WorkforceNumbers, TypedAmountsAreReadOrRefusedNeverZeroed)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"25000", 25000.0}, {"25,000", 25000.0}, {" 25 000 ", 25000.0}, {"2,50,000", 250000.0}, {"25000.5", 25000.5},
+        {"25000", 25000.0}, {"25,000", 25000.0}, {" 25000 ", 25000.0}, {" 25 000 ", std::nullopt}, {"1,2 50", std::nullopt},
+        {"2,50,000", 250000.0}, {"25000.5", 25000.5},
         {"", 0.0},          {"0", 0.0},          {"-5", std::nullopt},  {"25k", std::nullopt},  {"abc", std::nullopt},
         {"1.2.3", std::nullopt}, {"1e5", std::nullopt}, {"12,50", std::nullopt}, {"1,2345", std::nullopt},
         {"25,00,000", 2500000.0}, {"nan", std::nullopt},

@@ -261,6 +261,34 @@ TEST(SettingsSmallBadgeTest, ALongTextIsCutOnOneLine)
     EXPECT_EQ(badge->toolTip(), text);
 }
 
+// The tab of a terminal whose kobu-server (on 127.0.0.1) goes down.
+class BrandingOutageTest : public AccessBrandingUsersTest {
+protected:
+    bool servesThroughServer() const override { return true; }
+};
+
+// With the server down the passcode is not checked at all: the unlock says
+// so as every other call does, never that the passcode was wrong.
+TEST_F(BrandingOutageTest, UnlockingWhileTheServerIsDownSaysTheOutage)
+{
+    showTab(QStringLiteral("admin"));
+    click(card(tab.get(), QStringLiteral("Branding")));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("brandingLockCard")) != nullptr; }));
+    QWidget* lock = named(QStringLiteral("brandingLockCard"));
+    typeInto(lock->findChild<QLineEdit*>(), QStringLiteral("7316"));
+    ASSERT_TRUE(stopServer());
+    click(button(lock, QStringLiteral("Unlock Branding")));
+    const QString outage = QStringLiteral("Could not verify admin passcode: the Kobu server at %1 cannot be reached")
+                               .arg(served()->server().url());
+    ASSERT_TRUE(waitUntil([&] { return shownNotice().startsWith(outage) && !tab->state()->isBusy(); }, 15000))
+        << shownNotice().toStdString();
+    processEvents();
+    EXPECT_TRUE(shownNotice().startsWith(outage)) << shownNotice().toStdString();
+    EXPECT_TRUE(shownNotice().endsWith(QStringLiteral(" once the server is back."))) << shownNotice().toStdString();
+    EXPECT_TRUE(tab->findChildren<QWidget*>(QStringLiteral("brandingForm")).isEmpty());
+    ASSERT_TRUE(startServer());
+}
+
 TEST_F(AccessBrandingUsersTest, BrandingUnlocksOnlyWithThePasscodeAndSavesWhatChanged)
 {
     seedOne(QStringLiteral("restaurant_branding"), {{"restaurant_id", restaurantId}, {"restaurant_name", "Dosa Point"}});

@@ -193,6 +193,23 @@ TEST_F(NexaPrinterPanelTest, ChipsSetTheRouteAndDetectUsbFillsTheUsbCard)
     EXPECT_EQ(stored("usb", "device_name").toString(), QStringLiteral("POS-80C"));
 }
 
+// A printer that took the connection and reset was reached: the test says
+// the job may be partly printed, never that the printer could not be reached.
+TEST_F(NexaPrinterPanelTest, ATestPageThePrinterResetsIsReportedAsDroppedNotUnreachable)
+{
+    LoopbackPrinter printer(PrinterBehaviour::resetsAtOnce);
+    openPrinters();
+    typeInto(field(lanCard, QStringLiteral("IP Address / Host")), QStringLiteral("127.0.0.1"));
+    typeInto(field(lanCard, QStringLiteral("Port")), QString::number(printer.port()));
+    QPushButton* test = cardButton(lanCard, QStringLiteral("Test LAN"));
+    ASSERT_NE(test, nullptr);
+    click(test);
+    ASSERT_TRUE(waitUntil([this] { return !errors.isEmpty(); }, 15000));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Could not test LAN printer: The printer closed the connection before confirming "
+                                                 "the job; it may be partly printed. Check the paper and print again.")});
+    EXPECT_GE(printer.connections(), 1);
+}
+
 TEST_F(NexaPrinterPanelTest, ATestThatWaitsOnASilentPrinterShowsTestingThenTheFailure)
 {
     LoopbackPrinter printer(PrinterBehaviour::neverAnswers);

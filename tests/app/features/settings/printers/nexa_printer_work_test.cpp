@@ -354,7 +354,7 @@ TEST_F(NexaPrinterWorkTest, TheKotSwitchIsKeptPerRestaurantOnThisDevice)
     open();
     EXPECT_FALSE(work().autoPrintKotOnAccept());
     await(work().setNexaAutoPrintKotOnAccept(true));
-    EXPECT_EQ(snacks, QStringList {QStringLiteral("Nexa Auto Print KOT on Accept enabled.")});
+    EXPECT_EQ(snacks, QStringList {QStringLiteral("Nexa Auto Print KOT on Accept enabled on this computer.")});
     EXPECT_TRUE(await(loadNexaAutoPrintKotOnAcceptSetting(restaurantId)));
     EXPECT_TRUE(await(loadNexaAutoPrintKotOnAcceptSetting(QStringLiteral("  ") + restaurantId + QStringLiteral(" "))));
     EXPECT_FALSE(await(loadNexaAutoPrintKotOnAcceptSetting(other)));
@@ -364,7 +364,7 @@ TEST_F(NexaPrinterWorkTest, TheKotSwitchIsKeptPerRestaurantOnThisDevice)
     open(QStringLiteral("cook"));
     EXPECT_TRUE(work().autoPrintKotOnAccept());
     await(work().setNexaAutoPrintKotOnAccept(false));
-    EXPECT_EQ(snacks.last(), QStringLiteral("Nexa Auto Print KOT on Accept disabled."));
+    EXPECT_EQ(snacks.last(), QStringLiteral("Nexa Auto Print KOT on Accept disabled on this computer."));
     EXPECT_FALSE(await(loadNexaAutoPrintKotOnAcceptSetting(restaurantId)));
 }
 
