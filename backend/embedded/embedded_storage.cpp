@@ -121,12 +121,15 @@ QCoro::Task<ServedObject> lookupObject(EmbeddedBackend* backend, QString root, Q
     const std::optional<Row> row = co_await std::move(read);
     if (!row)
         co_return served;
-    QFile file(filePath(root, path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > EmbeddedStorage::maximumBytes)
+    // Kept open and read in pieces as the client takes them: a picture is
+    // never held whole for a request.
+    auto file = std::make_shared<QFile>(filePath(root, path));
+    if (!file->open(QIODevice::ReadOnly) || file->size() > EmbeddedStorage::maximumBytes)
         co_return served;
-    served.bytes = file.readAll();
+    served.file = file;
+    served.size = file->size();
     // Served as what the bytes are, whatever was claimed for them.
-    served.contentType = EmbeddedStorage::imageTypeOf(served.bytes).toLatin1();
+    served.contentType = EmbeddedStorage::imageTypeOf(file->peek(16)).toLatin1();
     if (served.contentType.isEmpty())
         co_return served;
     const QString cache = row->value(QStringLiteral("cache_control")).toString();

@@ -53,7 +53,8 @@ QCoro::Task<HttpResponse> StorageHttpServer::answer(HttpRequest request)
         co_return plainText(404, "Object not found");
     HttpResponse response;
     response.contentType = object.contentType;
-    response.body = std::move(object.bytes);
+    response.file = std::move(object.file);
+    response.fileBytes = object.size;
     response.extraHeaders = "Cache-Control: max-age=" + QByteArray::number(object.maxAgeSeconds) + "\r\n";
     co_return response;
 }

@@ -3,19 +3,22 @@
 #include "backend/http/http_server.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 
 namespace kobu {
 
-// A stored object as the public address serves it.
+// A stored object as the public address serves it: its file, open.
 struct ServedObject {
     bool found = false;
-    QByteArray bytes;
+    std::shared_ptr<QIODevice> file;
+    qint64 size = 0;
     QByteArray contentType;
     qint64 maxAgeSeconds = 3600;
 };

@@ -13,8 +13,12 @@
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -30,6 +34,8 @@ constexpr qint64 leastDrainBytes = 1024 * 1024;
 constexpr qint64 mostDrainBytes = 32 * 1024 * 1024;
 constexpr int drainMs = 2000;
 constexpr qint64 readChunk = 64 * 1024;
+// How often connections whose answers wait are looked at again.
+constexpr int backedUpCheckMs = 100;
 // From this size a body is handed to the socket as it is, apart from the head.
 constexpr qint64 largeBody = 64 * 1024;
 constexpr int listenBacklog = 1024;
@@ -52,10 +58,11 @@ QByteArray endOfHead() { return QByteArrayLiteral("\r\n\r\n"); }
 // allocator tidy up everything the last answer freed, on every request.
 QByteArray readSome(QTcpSocket* socket, qint64 limit) { return socket->read(std::min(limit, socket->bytesAvailable())); }
 
-HttpRequest requestOf(const HttpHead& head, const QHostAddress& peer)
+HttpRequest requestOf(const HttpHead& head, const QHostAddress& peer, QTcpSocket* caller)
 {
     HttpRequest request;
     request.peer = peer;
+    request.caller = caller;
     request.method = head.method;
     const QUrl url(QString::fromLatin1(head.target));
     request.path = url.path(QUrl::FullyDecoded);
@@ -112,32 +119,102 @@ private:
 
 } // namespace
 
-// A body's part of the allowance, given back when the last holder lets go:
-// the connection while the body is read, then its answer until it is made,
-// whether or not the caller is still there.
-struct HttpServer::BodyHold {
-    BodyHold(HttpServer* server, qint64 bytes)
+QHostAddress deviceAddress(const QHostAddress& peer)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
+    if (isIPv4)
+        return QHostAddress(ipv4);
+    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer;
+    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
+    return QHostAddress(bytes);
+}
+
+qint64 heldBytes(const QAbstractSocket* socket)
+{
+    qint64 held = socket->bytesToWrite();
+    if (const auto* secure = qobject_cast<const QSslSocket*>(socket))
+        held += secure->encryptedBytesToWrite();
+    return held;
+}
+
+namespace {
+
+// Besides what a socket holds, what the system still holds for it: sent
+// and not yet acknowledged, or not sent at all (on Linux; elsewhere none
+// is counted).
+qint64 unacknowledgedBytes(const QAbstractSocket* socket)
+{
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) == 0)
+        return queued;
+#else
+    Q_UNUSED(socket);
+#endif
+    return 0;
+}
+
+// Whether a connection's answers not taken by its client, here and in the
+// system, keep its next requests waiting.
+bool backsUp(const QAbstractSocket* socket) { return heldBytes(socket) + unacknowledgedBytes(socket) > HttpServer::maximumUnsentBytes; }
+
+} // namespace
+
+// Given back when the last holder lets go: the connection while the body
+// is read, then its answer until it is made, whether or not the caller is
+// still there.
+HttpBodyShare::HttpBodyShare(HttpServer* server, qint64 bytes)
+    : m_server(server)
+{
+    add(bytes);
+}
+
+HttpBodyShare::~HttpBodyShare()
+{
+    if (!m_server)
+        return;
+    m_server->m_bodyBytes -= m_bytes;
+    m_server->returnMemorySoon();
+}
+
+void HttpBodyShare::add(qint64 bytes)
+{
+    m_bytes += bytes;
+    if (m_server)
+        m_server->m_bodyBytes += bytes;
+}
+
+// A large answer's part of the answers' allowance while the connection
+// holds it.
+struct HttpServer::AnswerHold {
+    AnswerHold(HttpServer* server, qint64 bytes)
         : server(server)
         , bytes(bytes)
     {
-        server->m_bodyBytes += bytes;
+        server->m_answerBytes += bytes;
+        held.start();
     }
-    ~BodyHold()
+    ~AnswerHold()
     {
         if (!server)
             return;
-        server->m_bodyBytes -= bytes;
+        server->m_answerBytes -= bytes;
         server->returnMemorySoon();
+        emit server->answerRoomFreed();
     }
     QPointer<HttpServer> server;
     qint64 bytes;
+    QElapsedTimer held;
 };
 
 struct HttpServer::Connection {
     QTcpSocket* socket = nullptr;
     QHostAddress peer;
     quint64 number = 0;
-    std::shared_ptr<BodyHold> hold; // of the admitted request's body
+    std::shared_ptr<HttpBodyShare> share; // of the admitted request's body
     QByteArray buffer; // the head being read, then the body
     HttpRequest request; // admitted, its body not yet whole
     qint64 bodyLeft = -1; // of the admitted request; -1 while none is
@@ -149,6 +226,15 @@ struct HttpServer::Connection {
     bool busy = false; // its limit or its answer is on its way; later requests wait
     bool draining = false; // refused: what comes is dropped, then the connection closes
     bool backedUp = false; // its answers wait unsent: nothing more is read until they go
+    // The answer being sent: the rest of its body, or of its file.
+    QByteArray outgoing;
+    std::shared_ptr<QIODevice> file;
+    qint64 left = 0;
+    bool sending = false;
+    bool pumping = false;
+    bool closing = false; // the answer sent, the connection closes
+    std::unique_ptr<AnswerHold> answerHold;
+    QElapsedTimer moved; // since the network last took a byte of it
     int burst = 0; // requests taken since it last ran out of them
     QElapsedTimer quiet; // since it was made or last answered
     qint64 drained = 0;
@@ -163,6 +249,18 @@ HttpServer::HttpServer(HttpRoutes routes, QObject* parent)
 {
     m_returnMemory.setSingleShot(true);
     m_returnMemory.setInterval(1000);
+    m_backedUp.setInterval(backedUpCheckMs);
+    connect(&m_backedUp, &QTimer::timeout, this, [this] {
+        bool waiting = false;
+        for (Connection* connection : m_connections.values()) {
+            if (!connection->backedUp)
+                continue;
+            waiting = true;
+            progressed(connection->socket);
+        }
+        if (!waiting)
+            m_backedUp.stop();
+    });
 #ifdef __GLIBC__
     connect(&m_returnMemory, &QTimer::timeout, this, [] { malloc_trim(0); });
 #endif
@@ -208,7 +306,7 @@ void HttpServer::accept(qintptr descriptor)
     // Beyond a cap the connection is closed before anything is read from
     // it, and before a socket object is made for it: a crowd connecting
     // again and again costs two system calls each time.
-    const QHostAddress peer = peerOf(descriptor);
+    const QHostAddress peer = deviceAddress(peerOf(descriptor));
     if (peer.isNull() || m_openFrom.value(peer) >= m_limits.perAddress || (m_open >= m_limits.total && !makeRoom(peer))) {
         closeDescriptor(descriptor);
         return;
@@ -233,27 +331,28 @@ void HttpServer::accept(qintptr descriptor)
     connection->peer = peer;
     connection->number = ++m_accepted;
     connection->quiet.start();
+    connection->moved.start();
     m_connections.insert(socket, connection);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        if (Connection* known = m_connections.value(socket))
-            readFrom(known);
+        Connection* known = m_connections.value(socket);
+        if (!known)
+            return;
+        // A client that sends its next request has taken the last answer:
+        // what the system held of it is gone by now.
+        if (known->backedUp && !backsUp(socket))
+            known->backedUp = false;
+        readFrom(known);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (Connection* known = m_connections.value(socket))
             drop(known);
     });
-    // A large answer still on its way is no idleness; answers that went
-    // let the reading go on.
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-        Connection* known = m_connections.value(socket);
-        if (!known || !known->ready || known->started || known->busy || known->draining)
-            return;
-        known->deadline.start(idleTimeoutMs);
-        if (known->backedUp && socket->bytesToWrite() <= maximumUnsentBytes) {
-            known->backedUp = false;
-            readFrom(known);
-        }
-    });
+    // On TLS, what went to the network; bytesWritten only says what was
+    // encrypted.
+    if (m_tls)
+        connect(static_cast<QSslSocket*>(socket), &QSslSocket::encryptedBytesWritten, this, [this, socket] { progressed(socket); });
+    else
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { progressed(socket); });
     connection->deadline.start(m_tls ? handshakeTimeoutMs : idleTimeoutMs, [this, connection] { drop(connection); });
     if (!m_tls) {
         start(connection);
@@ -305,7 +404,7 @@ bool HttpServer::offerUpgrade(Connection* connection)
     // The WebSocket keeps its place until it ends.
     connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { releaseUpgraded(socket); });
     connect(socket, &QObject::destroyed, this, [this, socket] { releaseUpgraded(socket); });
-    emit upgradeRequested(socket, requestOf(head, peer).path);
+    emit upgradeRequested(socket, requestOf(head, peer, socket).path);
     return true;
 }
 
@@ -320,8 +419,57 @@ qint64 HttpServer::unsentBytes() const
 {
     qint64 unsent = 0;
     for (const Connection* connection : m_connections)
-        unsent += connection->socket->bytesToWrite();
+        unsent += heldBytes(connection->socket) + unacknowledgedBytes(connection->socket);
     return unsent;
+}
+
+// A large answer, or a file, still on its way is no idleness: each piece
+// the network takes lets the next go, and answers that went let the
+// reading go on.
+void HttpServer::progressed(QTcpSocket* socket)
+{
+    Connection* known = m_connections.value(socket);
+    if (!known || !known->ready || known->draining)
+        return;
+    if (known->sending) {
+        known->moved.start();
+        known->deadline.start(idleTimeoutMs);
+        sendMore(known);
+        return;
+    }
+    if (known->started || known->busy)
+        return;
+    known->deadline.start(idleTimeoutMs);
+    if (known->backedUp && !backsUp(socket)) {
+        known->backedUp = false;
+        readFrom(known);
+    }
+}
+
+// The answers' allowance is full: the answer whose client took nothing of
+// it for longest gives way if it stood still long enough, else the one
+// held longest if held long enough; until there is room or none may go.
+bool HttpServer::roomForAnswers()
+{
+    while (m_answerBytes >= m_answerMemory) {
+        Connection* standing = nullptr;
+        Connection* oldest = nullptr;
+        for (Connection* connection : std::as_const(m_connections)) {
+            if (!connection->answerHold)
+                continue;
+            if (connection->moved.hasExpired(standingAnswerMs)
+                && (!standing || connection->moved.elapsed() > standing->moved.elapsed()))
+                standing = connection;
+            if (connection->answerHold->held.hasExpired(longestAnswerMs)
+                && (!oldest || connection->answerHold->held.elapsed() > oldest->answerHold->held.elapsed()))
+                oldest = connection;
+        }
+        Connection* givesWay = standing ? standing : oldest;
+        if (!givesWay)
+            return false;
+        drop(givesWay);
+    }
+    return true;
 }
 
 // A connection just made, or just answered, has a moment to send its
@@ -329,7 +477,7 @@ qint64 HttpServer::unsentBytes() const
 // could be used.
 bool HttpServer::givesWay(const Connection& connection)
 {
-    if (connection.draining || connection.backedUp)
+    if (connection.draining || connection.backedUp || (connection.sending && connection.moved.hasExpired(settlingMs)))
         return true;
     return (!connection.ready || (!connection.started && !connection.busy)) && connection.quiet.hasExpired(settlingMs);
 }
@@ -373,7 +521,7 @@ bool HttpServer::makeRoom(const QHostAddress& newcomer)
         for (auto it = m_socketsFrom.constFind(newcomer); it != m_socketsFrom.cend() && it.key() == newcomer; ++it) {
             Connection* connection = m_connections.value(it.value());
             if (!connection || !connection->ready || connection->started || connection->busy || connection->draining
-                || connection->backedUp || !connection->quiet.hasExpired(settlingMs))
+                || connection->backedUp || connection->sending || !connection->quiet.hasExpired(settlingMs))
                 continue;
             if (!best.connection || connection->number < best.number)
                 best = Choice{true, connection->number, connection, nullptr};
@@ -469,6 +617,8 @@ void HttpServer::readFrom(Connection* connection)
             }
             const HttpHead head = parseHttpHead(connection->buffer.left(end));
             connection->buffer.remove(0, end + 4);
+            if (connection->buffer.isEmpty())
+                connection->buffer = {};
             if (!head.valid) {
                 refuse(connection, 400, QStringLiteral("The request is not valid HTTP."));
                 return;
@@ -479,7 +629,7 @@ void HttpServer::readFrom(Connection* connection)
             }
             connection->firstRequest = false;
             connection->busy = true;
-            admit(socket, requestOf(head, connection->peer), head.close);
+            admit(socket, requestOf(head, connection->peer, socket), head.close);
             return;
         }
         if (connection->keepBody) {
@@ -489,8 +639,14 @@ void HttpServer::readFrom(Connection* connection)
                     return;
                 connection->buffer += more;
             }
-            connection->request.body = connection->buffer.left(connection->bodyLeft);
-            connection->buffer.remove(0, connection->bodyLeft);
+            // The body is kept in the buffer it was read into, unless more
+            // came behind it.
+            if (connection->buffer.size() == connection->bodyLeft) {
+                connection->request.body = std::exchange(connection->buffer, {});
+            } else {
+                connection->request.body = connection->buffer.left(connection->bodyLeft);
+                connection->buffer.remove(0, connection->bodyLeft);
+            }
         } else {
             const qint64 buffered = std::min<qint64>(connection->bodyLeft, connection->buffer.size());
             connection->buffer.remove(0, buffered);
@@ -507,7 +663,7 @@ void HttpServer::readFrom(Connection* connection)
         connection->bodyLeft = -1;
         connection->busy = true;
         connection->deadline.stop();
-        answer(socket, std::move(request), connection->closeAfter, std::move(connection->hold));
+        answer(socket, std::move(request), connection->closeAfter, std::move(connection->share));
         return;
     }
 }
@@ -539,28 +695,34 @@ QCoro::Task<> HttpServer::admit(QTcpSocket* socket, HttpRequest head, bool close
         refuse(connection, limit.refusal, length);
         co_return;
     }
-    if (limit.keep && length > smallBodyBytes) {
-        // One body alone always fits, however small the allowance.
-        // The body is not read but for a little: a crowd sending large
+    if (limit.keep && length > 0) {
+        // One body alone always fits, however small the allowance, and a
+        // small one is never refused (a connection holds one at the most).
+        // A large one is not read but for a little: a crowd sending large
         // bodies in turn must not keep the server reading them all.
-        if (m_bodyBytes > 0 && m_bodyBytes + length > m_bodyMemory) {
+        if (length > smallBodyBytes && m_bodyBytes > 0 && m_bodyBytes + length > m_bodyMemory) {
             refuse(connection, m_routes.refusal(503, QStringLiteral("The server is busy with other large requests. Try again in a moment.")));
             co_return;
         }
-        connection->hold = std::make_shared<BodyHold>(this, length);
+        connection->share = std::make_shared<HttpBodyShare>(this, length);
     }
     connection->request = std::move(head);
     connection->bodyLeft = length;
     connection->keepBody = limit.keep;
+    // Read into one block of its size: a connection holds its body once.
+    if (limit.keep && length > connection->buffer.size())
+        connection->buffer.reserve(length);
     connection->closeAfter = closeAfter;
     readFrom(connection);
 }
 
-QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool closeAfter, std::shared_ptr<BodyHold> hold)
+QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool closeAfter, std::shared_ptr<HttpBodyShare> share)
 {
     const QPointer<HttpServer> self(this);
     const QPointer<QTcpSocket> alive(socket);
     const bool head = request.method == "HEAD";
+    request.bodyShare = share;
+    share.reset();
     HttpResponse response;
     try {
         QCoro::Task<HttpResponse> handled = m_routes.answer(std::move(request));
@@ -568,35 +730,93 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
     } catch (const std::exception& error) {
         response = m_routes.refusal(500, QString::fromUtf8(error.what()));
     }
-    hold.reset();
     if (!self || !alive)
         co_return;
     Connection* connection = m_connections.value(socket);
     if (!connection)
         co_return;
-    QByteArray bytes = httpResponseHead(response.status, response.contentType, response.body.size(), closeAfter,
-                                        response.extraHeaders);
-    // The socket keeps a large body as it is (a day's orders), without
-    // copying it behind the head; a small one goes in the head's segment.
-    const bool bodyApart = !head && response.body.size() >= largeBody;
-    if (!head && !bodyApart)
+    connection->moved.start();
+    const qint64 length = response.file ? response.fileBytes : response.body.size();
+    QByteArray bytes = httpResponseHead(response.status, response.contentType, length, closeAfter, response.extraHeaders);
+    // A small body goes in the head's segment; a large one, or a file, in
+    // pieces as the client takes them, so that what a client leaves unread
+    // stays here once, and on TLS is never encrypted ahead of its reading.
+    if (!head && response.file) {
+        connection->file = std::move(response.file);
+        connection->left = length;
+    } else if (!head && length >= largeBody) {
+        connection->outgoing = std::move(response.body);
+        connection->left = length;
+        connection->answerHold = std::make_unique<AnswerHold>(this, length);
+        // Answers whose callers were let through without waiting for room
+        // make room themselves.
+        if (m_answerBytes > m_answerMemory)
+            roomForAnswers();
+    } else if (!head) {
         bytes += response.body;
+    }
+    response = {};
     socket->write(bytes);
-    if (bodyApart)
-        socket->write(response.body);
+    connection->sending = true;
+    connection->closing = closeAfter;
+    connection->deadline.start(idleTimeoutMs);
+    sendMore(connection);
+}
+
+// Hands the socket the next pieces of the answer while it holds less than
+// a piece; once all went, the connection goes on to its next request.
+void HttpServer::sendMore(Connection* connection)
+{
+    if (connection->pumping)
+        return;
+    connection->pumping = true;
+    QTcpSocket* socket = connection->socket;
+    while (connection->left > 0 && heldBytes(socket) < answerPieceBytes) {
+        const qint64 piece = std::min(connection->left, answerPieceBytes);
+        if (connection->file) {
+            const QByteArray read = connection->file->read(piece);
+            if (read.size() != piece) {
+                // The file ended short of the length promised: nothing
+                // true can follow on this connection.
+                drop(connection);
+                return;
+            }
+            socket->write(read);
+        } else {
+            socket->write(connection->outgoing.constData() + (connection->outgoing.size() - connection->left), piece);
+        }
+        connection->left -= piece;
+    }
+    connection->pumping = false;
+    if (connection->left > 0)
+        return;
+    answered(connection);
+}
+
+void HttpServer::answered(Connection* connection)
+{
+    QTcpSocket* socket = connection->socket;
+    connection->outgoing = {};
+    connection->file.reset();
+    connection->answerHold.reset();
+    connection->sending = false;
     connection->busy = false;
     connection->started = false;
     connection->quiet.start();
-    if (closeAfter) {
+    if (connection->closing) {
         connection->draining = true;
         connection->deadline.start(drainMs);
         socket->disconnectFromHost();
-        co_return;
+        return;
     }
     connection->deadline.start(idleTimeoutMs);
     // A caller that sends requests without reading the answers gets no
     // more of them until it has read what waits.
-    connection->backedUp = socket->bytesToWrite() > maximumUnsentBytes;
+    connection->backedUp = backsUp(socket);
+    // What the system holds goes without a word to the socket: it is
+    // looked at again now and then.
+    if (connection->backedUp && !m_backedUp.isActive())
+        m_backedUp.start();
     readFrom(connection);
 }
 
@@ -614,7 +834,7 @@ void HttpServer::refuse(Connection* connection, const HttpResponse& response, qi
     socket->flush();
     connection->buffer.clear();
     connection->request = {};
-    connection->hold.reset();
+    connection->share.reset();
     connection->bodyLeft = -1;
     connection->draining = true;
     connection->drained = 0;
@@ -626,7 +846,7 @@ void HttpServer::refuse(Connection* connection, const HttpResponse& response, qi
 void HttpServer::drop(Connection* connection)
 {
     QTcpSocket* socket = connection->socket;
-    if (connection->backedUp)
+    if (connection->backedUp || connection->sending)
         returnMemorySoon();
     m_connections.remove(socket);
     connection->deadline.stop();

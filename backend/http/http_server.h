@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QMultiHash>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrlQuery>
@@ -17,19 +18,54 @@
 #include <optional>
 #include <vector>
 
+class QAbstractSocket;
+class QIODevice;
 class QTcpServer;
 class QTcpSocket;
 
 namespace kobu {
 
+class HttpServer;
+
+// The device a peer address stands for, which every per-address limit
+// counts: an IPv4 address as it is (an IPv4-mapped one as its IPv4
+// address), an IPv6 address as its /64, which one device holds whole.
+QHostAddress deviceAddress(const QHostAddress& peer);
+
+// Every byte a socket still holds for its peer: on TLS, those already
+// encrypted and waiting too.
+qint64 heldBytes(const QAbstractSocket* socket);
+
+// A request body's part of the server's allowance for bodies, from its
+// first byte until its answer is made: its bytes, and once the route has
+// read it, what its parsed form takes.
+class HttpBodyShare {
+public:
+    HttpBodyShare(HttpServer* server, qint64 bytes);
+    ~HttpBodyShare();
+    HttpBodyShare(const HttpBodyShare&) = delete;
+    HttpBodyShare& operator=(const HttpBodyShare&) = delete;
+    // Counts this much more (a parsed form); never refused: the bodies
+    // admitted were, and what they take counts against the next ones.
+    void add(qint64 bytes);
+
+private:
+    QPointer<HttpServer> m_server;
+    qint64 m_bytes = 0;
+};
+
 struct HttpRequest {
-    QHostAddress peer; // the caller's address
+    QHostAddress peer; // the caller's device (deviceAddress)
     QByteArray method;
     QString path; // decoded
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     qint64 contentLength = 0; // as the head declares it
     QByteArray body;
+    // The connection it came on; null once it is gone.
+    QPointer<QTcpSocket> caller;
+    // Its body's part of the allowance; null for none.
+    std::shared_ptr<HttpBodyShare> bodyShare;
 };
 
 struct HttpResponse {
@@ -37,6 +73,10 @@ struct HttpResponse {
     QByteArray contentType = "application/json";
     QByteArray body;
     QByteArray extraHeaders; // whole "Name: value\r\n" lines
+    // Instead of body: this many bytes of an open file, read and sent in
+    // pieces as the client takes them.
+    std::shared_ptr<QIODevice> file;
+    qint64 fileBytes = 0;
 };
 
 // How much body a request may bring, decided from its head.
@@ -80,12 +120,20 @@ struct HttpRoutes {
 // - memory: a request's body is read only after its head: the limit the
 //   head earns (routes.limit, which may look the caller up first) is
 //   checked against the declared length, and a larger body is refused
-//   unread. Bodies above 64 KB held at once, from reading to answer, stay
-//   within one allowance for the whole server (503 beyond it). A
-//   connection whose answers wait unsent beyond 64 KB is not read further
-//   until they drain, and is closed when nothing of them moves for the
-//   idle limit.
-// One request at a time per connection. Time is the project clock's.
+//   unread. Every body held, from its first byte to its answer, counts
+//   against one allowance for the whole server, parsed forms included; a
+//   body above 64 KB beyond it is refused (503). What a connection's client
+//   has not taken of its answers (here, on TLS the encrypted bytes too, and
+//   in the system) is bounded: beyond 16 KB its requests are not read until
+//   it drains; an answer of 64 KB or more, and
+//   a file, go to the socket in pieces as the client takes them, and such
+//   answers held in memory count against a second allowance: while it is
+//   full, roomForAnswers() frees it by closing the connections whose
+//   answers stand still longest, and a caller may wait for it. A
+//   connection is closed when nothing of what it holds moves for the idle
+//   limit.
+// Every per-address count is per device (deviceAddress). One request at a
+// time per connection. Time is the project clock's.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -93,11 +141,22 @@ public:
     static constexpr int idleTimeoutMs = 30 * 1000;
     static constexpr int requestTimeoutMs = 30 * 1000;
     static constexpr int handshakeTimeoutMs = 10 * 1000;
-    // Answers waiting to be sent beyond this stop the reading of requests.
-    static constexpr qint64 maximumUnsentBytes = 64 * 1024;
-    // Bodies up to this size are not counted against the allowance.
+    // Answers not yet taken by the client beyond this (here, encrypted or
+    // not, and in the system) stop the reading of requests: no terminal
+    // sends one before its last answer came.
+    static constexpr qint64 maximumUnsentBytes = 16 * 1024;
+    // Bodies up to this size are never refused for room: each connection
+    // holds one at the most.
     static constexpr qint64 smallBodyBytes = 64 * 1024;
     static constexpr qint64 defaultBodyMemory = 64 * 1024 * 1024;
+    // Answers from this size go out in pieces of it, and count against the
+    // allowance for answers while they are held in memory.
+    static constexpr qint64 answerPieceBytes = 64 * 1024;
+    // While the answers' allowance is full, an answer whose client took
+    // nothing of it for this long gives way, as does, failing that, one
+    // held this long however it moves.
+    static constexpr int standingAnswerMs = 500;
+    static constexpr int longestAnswerMs = 5 * 1000;
     struct ConnectionLimits {
         int total = 512;
         int perAddress = 32;
@@ -117,9 +176,18 @@ public:
     void setConnectionLimits(ConnectionLimits limits) { m_limits = limits; }
     // The allowance for request bodies held at once.
     void setBodyMemory(qint64 bytes) { m_bodyMemory = bytes; }
+    // The allowance for large answers held at once.
+    void setAnswerMemory(qint64 bytes) { m_answerMemory = bytes; }
+    // Whether the answers held leave room for one more; when they do not,
+    // the connections whose answers give way (see standingAnswerMs) are
+    // closed first. A caller that finds none waits for answerRoomFreed.
+    bool roomForAnswers();
+    qint64 answerBytes() const { return m_answerBytes; }
+    qint64 bodyBytes() const { return m_bodyBytes; }
     // Open connections, those handed over as WebSockets included.
     int connectionCount() const { return m_open; }
-    // Answers written and not yet taken by the network, all connections.
+    // Answers written and not yet taken by the clients, all connections
+    // (on TLS the encrypted bytes too, and what the system holds).
     qint64 unsentBytes() const;
     // A socket handed over as a WebSocket holds its place as one not signed
     // in (giving way when the server is full) until told otherwise.
@@ -130,10 +198,13 @@ signals:
     // read. The receiver takes the socket, which keeps its place among
     // the connections until it disconnects.
     void upgradeRequested(QTcpSocket* socket, const QString& path);
+    // Memory held by answers was given back.
+    void answerRoomFreed();
 
 private:
+    friend class HttpBodyShare;
     struct Connection;
-    struct BodyHold;
+    struct AnswerHold;
     struct Upgraded {
         QHostAddress peer;
         quint64 number = 0;
@@ -147,7 +218,10 @@ private:
     void readFrom(Connection* connection);
     bool offerUpgrade(Connection* connection);
     QCoro::Task<> admit(QTcpSocket* socket, HttpRequest head, bool closeAfter);
-    QCoro::Task<> answer(QTcpSocket* socket, HttpRequest request, bool closeAfter, std::shared_ptr<BodyHold> hold);
+    QCoro::Task<> answer(QTcpSocket* socket, HttpRequest request, bool closeAfter, std::shared_ptr<HttpBodyShare> share);
+    void sendMore(Connection* connection);
+    void answered(Connection* connection);
+    void progressed(QTcpSocket* socket);
     void refuse(Connection* connection, int status, const QString& message);
     void refuse(Connection* connection, const HttpResponse& response, qint64 declaredLength = 0);
     void drop(Connection* connection);
@@ -170,7 +244,10 @@ private:
     quint64 m_accepted = 0; // numbers the connections, oldest lowest
     qint64 m_bodyMemory = defaultBodyMemory;
     qint64 m_bodyBytes = 0;
+    qint64 m_answerMemory = defaultBodyMemory;
+    qint64 m_answerBytes = 0;
     QTimer m_returnMemory;
+    QTimer m_backedUp;
 };
 
 } // namespace kobu

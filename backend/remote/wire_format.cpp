@@ -440,6 +440,8 @@ public:
     {
     }
 
+    qint64 valuesRead() const { return m_maximumValues - m_valuesLeft; }
+
     QVariant document()
     {
         QVariant value = read(0);
@@ -1104,9 +1106,12 @@ RowTable rowTableOf(const QByteArray& answer)
     return RowTable::fromRows(rowsOfAnswer(answer));
 }
 
-QVariantMap objectFromJson(const QByteArray& text, qint64 maximumValues)
+QVariantMap objectFromJson(const QByteArray& text, qint64 maximumValues, qint64* valuesRead)
 {
-    const QVariant value = JsonReader(text, maximumValues).document();
+    JsonReader reader(text, maximumValues);
+    const QVariant value = reader.document();
+    if (valuesRead)
+        *valuesRead = reader.valuesRead();
     if (value.typeId() != QMetaType::QVariantMap)
         throw malformed(QStringLiteral("the body must be a JSON object"));
     return value.toMap();

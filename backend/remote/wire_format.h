@@ -43,8 +43,10 @@ std::optional<double> shortDecimal(const char* text, const char* end);
 QVariant fromJson(const QByteArray& text);
 QVariant fromJsonValue(const QJsonValue& value);
 // The same for a body that must be an object; more values than the most
-// given are refused (badRequest).
-QVariantMap objectFromJson(const QByteArray& text, qint64 maximumValues = std::numeric_limits<qint64>::max());
+// given are refused (badRequest). valuesRead, when given, is how many it
+// held.
+QVariantMap objectFromJson(const QByteArray& text, qint64 maximumValues = std::numeric_limits<qint64>::max(),
+                           qint64* valuesRead = nullptr);
 
 // The one call that may bring more than a call's 2 MB: a menu import of
 // thousands of items, written whole in one transaction or not at all. The

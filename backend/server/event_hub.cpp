@@ -4,10 +4,12 @@
 #include "backend/embedded/embedded_auth.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/store.h"
+#include "backend/http/http_server.h"
 #include "backend/remote/wire_format.h"
 
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSslSocket>
 #include <QWebSocket>
 
 namespace kobu {
@@ -41,6 +43,9 @@ EventHub::EventHub(EmbeddedBackend& store, QObject* parent)
     , m_store(store)
 {
     connect(&m_pinger, &QTimer::timeout, this, &EventHub::pingAll);
+    m_delivering.setSingleShot(true);
+    m_delivering.setInterval(0);
+    connect(&m_delivering, &QTimer::timeout, this, &EventHub::deliverSome);
     m_store.setCommitObserver(
         [this](Store& db, const Actor& actor, const QList<ChangeEvent>& changes) { decide(db, actor, changes); });
     m_store.setHearingObserver([this](bool hearing) {
@@ -57,12 +62,41 @@ EventHub::~EventHub()
 
 void EventHub::closeAll()
 {
+    m_deliveries.clear();
+    m_delivering.stop();
     const QList<QWebSocket*> sockets = m_connections.keys();
-    for (QWebSocket* socket : sockets) {
-        forget(socket);
-        socket->abort();
-        socket->deleteLater();
+    for (QWebSocket* socket : sockets)
+        cut(socket);
+}
+
+void EventHub::cut(QWebSocket* socket)
+{
+    forget(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void EventHub::send(Connection& connection, const QByteArray& message)
+{
+    if (connection.overflowing)
+        return;
+    const qint64 waiting = connection.underlying ? heldBytes(connection.underlying) : 0;
+    if (waiting + message.size() > maximumWaitingBytes) {
+        connection.overflowing = true;
+        return;
     }
+    connection.socket->sendTextMessage(QString::fromUtf8(message));
+}
+
+void EventHub::cutOverflowing()
+{
+    QList<QWebSocket*> overflowing;
+    for (const Connection* connection : std::as_const(m_connections)) {
+        if (connection->overflowing)
+            overflowing << connection->socket;
+    }
+    for (QWebSocket* socket : std::as_const(overflowing))
+        cut(socket);
 }
 
 void EventHub::setDeadlines(EventDeadlines deadlines)
@@ -73,8 +107,9 @@ void EventHub::setDeadlines(EventDeadlines deadlines)
 }
 
 // A connection nothing came from for the silence limit is gone (or never
-// meant to speak): it is cut off. The others are pinged, which a live
-// client answers by itself.
+// meant to speak), and one that took nothing of what waits for it in that
+// time does not read, whatever it sends: either is cut off. The others are
+// pinged, which a live client answers by itself.
 void EventHub::pingAll()
 {
     if (m_connections.isEmpty()) {
@@ -83,16 +118,15 @@ void EventHub::pingAll()
     }
     QList<QWebSocket*> silent;
     for (Connection* connection : std::as_const(m_connections)) {
-        if (connection->heard.hasExpired(m_deadlines.silenceMs))
+        if (!connection->underlying || heldBytes(connection->underlying) == 0)
+            connection->moved.start();
+        if (connection->heard.hasExpired(m_deadlines.silenceMs) || connection->moved.hasExpired(m_deadlines.silenceMs))
             silent << connection->socket;
         else
             connection->socket->ping();
     }
-    for (QWebSocket* socket : std::as_const(silent)) {
-        forget(socket);
-        socket->abort();
-        socket->deleteLater();
-    }
+    for (QWebSocket* socket : std::as_const(silent))
+        cut(socket);
 }
 
 void EventHub::dismiss(QWebSocket* socket, QWebSocketProtocol::CloseCode code, const QString& reason)
@@ -114,9 +148,10 @@ void EventHub::tellStoreState(bool reachable)
     if (m_storeDown == !reachable)
         return;
     m_storeDown = !reachable;
-    const QString message = storeStateMessage(reachable);
+    const QByteArray message = storeStateMessage(reachable).toUtf8();
     for (Connection* connection : std::as_const(m_connections))
-        connection->socket->sendTextMessage(message);
+        send(*connection, message);
+    cutOverflowing();
 }
 
 // On the store's thread, right after the commit: nothing else has run on
@@ -168,52 +203,81 @@ void EventHub::decide(Store& store, const Actor& actor, const QList<ChangeEvent>
     QMetaObject::invokeMethod(this, [this, decided]() { deliver(decided); }, Qt::QueuedConnection);
 }
 
+// Each commit's changes go out in slices of a few milliseconds, commits in
+// order: a commit many connections hear (a whole menu to hundreds of them)
+// never holds up the answering of calls for long.
 void EventHub::deliver(const Decided& decided)
 {
-    for (Connection* connection : std::as_const(m_connections)) {
-        if (!connection->token.isEmpty() && decided.endedTokens.contains(connection->token)) {
-            setSession(*connection, {});
-            connection->socket->sendTextMessage(QStringLiteral("{\"type\":\"sessionEnded\"}"));
-        }
-    }
-    const QString originClient = decided.origin.section(QLatin1Char(':'), 0, 0);
-    const QString originCall = decided.origin.section(QLatin1Char(':'), 1);
-    for (qsizetype i = 0; i < decided.changes.size(); ++i) {
-        const ChangeEvent& change = decided.changes.at(i);
-        const QSet<QString>& allowed = decided.allowedTokens.at(i);
-        if (allowed.isEmpty())
-            continue;
-        QByteArray body;
-        for (Connection* connection : std::as_const(m_connections)) {
-            if (connection->token.isEmpty() || !allowed.contains(connection->token))
-                continue;
-            QByteArray subscriptions;
-            for (auto it = connection->subscriptions.begin(); it != connection->subscriptions.end(); ++it) {
-                Subscription& subscription = it.value();
-                if (decided.sequence <= subscription.fromSequence)
-                    continue;
-                *subscription.matched = false;
-                subscription.matcher->deliver(change);
-                if (!*subscription.matched)
-                    continue;
-                if (!subscriptions.isEmpty())
-                    subscriptions += ',';
-                subscriptions += QByteArray::number(it.key());
-            }
-            if (subscriptions.isEmpty())
-                continue;
-            if (body.isEmpty())
-                body = wire::encodeChange(change);
-            QByteArray message = "{\"type\":\"change\",\"seq\":" + QByteArray::number(decided.sequence);
-            if (!originCall.isEmpty() && connection->clientId == originClient)
-                message += ",\"call\":" + originCall.toLatin1();
-            message += ",\"subs\":[" + subscriptions + "]," + body + '}';
-            connection->socket->sendTextMessage(QString::fromUtf8(message));
-        }
-    }
+    Delivery delivery;
+    delivery.decided = decided;
+    delivery.originClient = decided.origin.section(QLatin1Char(':'), 0, 0);
+    delivery.originCall = decided.origin.section(QLatin1Char(':'), 1).toLatin1();
+    m_deliveries.push_back(std::move(delivery));
+    if (!m_delivering.isActive())
+        m_delivering.start();
 }
 
-void EventHub::adopt(QWebSocket* socket, const QString& clientId, const QString& token)
+void EventHub::deliverSome()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_deliveries.empty()) {
+        Delivery& delivery = m_deliveries.front();
+        const Decided& decided = delivery.decided;
+        if (!delivery.started) {
+            delivery.started = true;
+            for (Connection* connection : std::as_const(m_connections)) {
+                if (!connection->token.isEmpty() && decided.endedTokens.contains(connection->token)) {
+                    setSession(*connection, {});
+                    send(*connection, QByteArrayLiteral("{\"type\":\"sessionEnded\"}"));
+                }
+            }
+            delivery.sockets = m_connections.keys();
+        }
+        for (; delivery.change < decided.changes.size(); ++delivery.change, delivery.socket = 0, delivery.body.clear()) {
+            const ChangeEvent& change = decided.changes.at(delivery.change);
+            const QSet<QString>& allowed = decided.allowedTokens.at(delivery.change);
+            if (allowed.isEmpty())
+                continue;
+            while (delivery.socket < delivery.sockets.size()) {
+                if (slice.hasExpired(deliverySliceMs)) {
+                    cutOverflowing();
+                    m_delivering.start();
+                    return;
+                }
+                Connection* connection = m_connections.value(delivery.sockets.at(delivery.socket++));
+                if (!connection || connection->token.isEmpty() || !allowed.contains(connection->token))
+                    continue;
+                QByteArray subscriptions;
+                for (auto it = connection->subscriptions.begin(); it != connection->subscriptions.end(); ++it) {
+                    Subscription& subscription = it.value();
+                    if (decided.sequence <= subscription.fromSequence)
+                        continue;
+                    *subscription.matched = false;
+                    subscription.matcher->deliver(change);
+                    if (!*subscription.matched)
+                        continue;
+                    if (!subscriptions.isEmpty())
+                        subscriptions += ',';
+                    subscriptions += QByteArray::number(it.key());
+                }
+                if (subscriptions.isEmpty())
+                    continue;
+                if (delivery.body.isEmpty())
+                    delivery.body = wire::encodeChange(change);
+                QByteArray message = "{\"type\":\"change\",\"seq\":" + QByteArray::number(decided.sequence);
+                if (!delivery.originCall.isEmpty() && connection->clientId == delivery.originClient)
+                    message += ",\"call\":" + delivery.originCall;
+                message += ",\"subs\":[" + subscriptions + "]," + delivery.body + '}';
+                send(*connection, message);
+            }
+        }
+        m_deliveries.pop_front();
+    }
+    cutOverflowing();
+}
+
+void EventHub::adopt(QWebSocket* socket, QTcpSocket* underlying, const QString& clientId, const QString& token)
 {
     socket->setParent(this);
     if (m_connections.size() >= m_maximumConnections) {
@@ -224,9 +288,23 @@ void EventHub::adopt(QWebSocket* socket, const QString& clientId, const QString&
     socket->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
     auto* connection = new Connection;
     connection->socket = socket;
+    connection->underlying = underlying;
     connection->clientId = clientId;
     connection->number = ++m_adopted;
     connection->heard.start();
+    connection->moved.start();
+    // On TLS, what went to the network; bytesWritten only says what was
+    // encrypted.
+    if (auto* secure = qobject_cast<QSslSocket*>(underlying); secure && secure->isEncrypted())
+        connect(secure, &QSslSocket::encryptedBytesWritten, this, [this, socket] {
+            if (Connection* known = m_connections.value(socket))
+                known->moved.start();
+        });
+    else if (underlying)
+        connect(underlying, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (Connection* known = m_connections.value(socket))
+                known->moved.start();
+        });
     connection->sessionDeadline = std::make_unique<QTimer>();
     connection->sessionDeadline->setSingleShot(true);
     connect(connection->sessionDeadline.get(), &QTimer::timeout, this, [this, socket] {
@@ -288,6 +366,8 @@ void EventHub::forget(QWebSocket* socket)
         return;
     listenAs(*connection, {});
     socket->disconnect(this);
+    if (connection->underlying)
+        connection->underlying->disconnect(this);
     delete connection;
 }
 
@@ -355,8 +435,11 @@ QCoro::Task<> EventHub::work(QWebSocket* socket)
         const QByteArray answer = co_await std::move(handled);
         if (!self || !m_connections.contains(socket))
             co_return;
-        if (!answer.isEmpty() && message.answered)
-            socket->sendTextMessage(QString::fromUtf8(answer));
+        Connection* known = m_connections.value(socket);
+        if (known && !answer.isEmpty() && message.answered) {
+            send(*known, answer);
+            cutOverflowing();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 
 #include <QWebSocketProtocol>
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace kobu {
@@ -44,7 +46,11 @@ struct EventDeadlines {
 // subscriptions it matched. Messages of one connection are handled in turn.
 // A connection without a live session is closed (see EventDeadlines), and
 // one session holds a few connections at the most: a newer one closes the
-// oldest.
+// oldest. What waits to be sent on a connection (on TLS the encrypted
+// bytes too) stays within maximumWaitingBytes: a message that would pass
+// it cuts the connection off instead, and a terminal reloads what it shows
+// when it connects again. Nothing a client sends (a pong, a ping) keeps a
+// connection whose waiting bytes stand still for the silence limit.
 class EventHub : public QObject {
     Q_OBJECT
 public:
@@ -57,14 +63,16 @@ public:
     // A terminal holds one; a second covers a reconnect the server has not
     // yet noticed the end of.
     static constexpr int maximumConnectionsPerSession = 2;
+    static constexpr qint64 maximumWaitingBytes = 256 * 1024;
 
     explicit EventHub(EmbeddedBackend& store, QObject* parent = nullptr);
     ~EventHub() override;
 
-    // Takes a connection from a WebSocket handshake; clientId names the
-    // program at the other end, as its calls do, and token is the session
-    // its upgrade request presented (empty: none).
-    void adopt(QWebSocket* socket, const QString& clientId, const QString& token);
+    // Takes a connection from a WebSocket handshake, over the socket
+    // underlying (whose bytes waiting are counted; none: not counted);
+    // clientId names the program at the other end, as its calls do, and
+    // token is the session its upgrade request presented (empty: none).
+    void adopt(QWebSocket* socket, QTcpSocket* underlying, const QString& clientId, const QString& token);
     void closeAll();
     void setMaximumConnections(int maximum) { m_maximumConnections = maximum; }
     void setDeadlines(EventDeadlines deadlines);
@@ -86,6 +94,7 @@ private:
     };
     struct Connection {
         QWebSocket* socket = nullptr;
+        QPointer<QTcpSocket> underlying;
         QString clientId;
         QString token;
         quint64 number = 0; // oldest lowest
@@ -95,6 +104,8 @@ private:
         bool verifying = false; // a presented session is being looked up
         bool overdue = false; // its session deadline passed meanwhile
         QElapsedTimer heard; // since the last pong or message
+        QElapsedTimer moved; // since the network last took a byte of it, or it held none
+        bool overflowing = false; // a message would pass the bound: it is cut off
         std::unique_ptr<QTimer> sessionDeadline;
     };
     // What the store's thread decided for one commit.
@@ -105,9 +116,23 @@ private:
         QList<QSet<QString>> allowedTokens; // per change
         QSet<QString> endedTokens;
     };
+    // A commit on its way out: the change, and the connection, it is at.
+    struct Delivery {
+        Decided decided;
+        QString originClient;
+        QByteArray originCall;
+        QList<QWebSocket*> sockets; // those open when it started
+        bool started = false;
+        qsizetype change = 0;
+        qsizetype socket = 0;
+        QByteArray body; // of the change it is at
+    };
+    // What one round of delivering may take before calls are answered.
+    static constexpr int deliverySliceMs = 5;
 
     void decide(Store& store, const Actor& actor, const QList<ChangeEvent>& changes);
     void deliver(const Decided& decided);
+    void deliverSome();
     QCoro::Task<> work(QWebSocket* socket);
     QCoro::Task<QByteArray> handle(QWebSocket* socket, QByteArray message);
     void receive(QWebSocket* socket, Message message);
@@ -116,6 +141,12 @@ private:
     // the other end does not close its side.
     void dismiss(QWebSocket* socket, QWebSocketProtocol::CloseCode code, const QString& reason);
     void pingAll();
+    // Sends unless that would pass the bound of what may wait; then marks
+    // the connection to be cut off (cutOverflowing), and sends it nothing
+    // more.
+    void send(Connection& connection, const QByteArray& message);
+    void cutOverflowing();
+    void cut(QWebSocket* socket);
     void listenAs(Connection& connection, const QString& token);
     void setSession(Connection& connection, const QString& token);
     void tellStoreState(bool reachable);
@@ -130,6 +161,8 @@ private:
     int m_maximumConnections = 512;
     EventDeadlines m_deadlines;
     QTimer m_pinger;
+    std::deque<Delivery> m_deliveries;
+    QTimer m_delivering;
     quint64 m_adopted = 0;
     // The database is out of reach: terminals are told, and told again
     // when it is back so they reload what they may have missed.

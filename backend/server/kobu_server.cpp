@@ -23,6 +23,8 @@ namespace kobu {
 namespace {
 
 const QString apiPrefix = QStringLiteral("/v1/");
+// Bodies up to this size are read where they are answered.
+constexpr qint64 inlineBodyBytes = 4 * 1024;
 const QString storagePrefix = QStringLiteral("/storage/v1/object/public/");
 
 HttpResponse jsonAnswer(QByteArray body)
@@ -88,11 +90,16 @@ QString originOf(const HttpRequest& request)
     return clientId + QLatin1Char(':') + call;
 }
 
-QVariantMap bodyObject(const QByteArray& body)
+// The body as JSON, and in parsedBytes what that takes: each value a
+// QVariant and its place in a list or map, its text about twice its bytes.
+QVariantMap bodyObject(const QByteArray& body, qint64* parsedBytes)
 {
     if (body.trimmed().isEmpty())
         return {};
-    return wire::objectFromJson(body, KobuServer::maximumBodyValues);
+    qint64 values = 0;
+    QVariantMap parsed = wire::objectFromJson(body, KobuServer::maximumBodyValues, &values);
+    *parsedBytes = 2 * body.size() + 64 * values;
+    return parsed;
 }
 
 // A JSON body {"message": ..., "code": ...} with this status.
@@ -203,6 +210,7 @@ KobuServer::KobuServer(EmbeddedBackend& store, QObject* parent)
     routes.upgrades = true;
     m_http = std::make_unique<HttpServer>(std::move(routes));
     connect(m_http.get(), &HttpServer::upgradeRequested, this, &KobuServer::upgrade);
+    connect(m_http.get(), &HttpServer::answerRoomFreed, &m_turns, &StoreTurns::retry, Qt::QueuedConnection);
     m_parsing.setMaxThreadCount(1);
 }
 
@@ -211,6 +219,11 @@ KobuServer::~KobuServer()
     // A body being read hands its result to this server.
     m_parsing.waitForDone();
     close();
+    // The WebSockets, then the sockets in their handshake and under them go
+    // now, while everything their handlers touch is still there.
+    m_events.reset();
+    m_webSockets.reset();
+    m_http.reset();
 }
 
 QString KobuServer::listen(const ServerSettings& settings)
@@ -223,6 +236,7 @@ QString KobuServer::listen(const ServerSettings& settings)
     m_events->setDeadlines(settings.events);
     m_http->setConnectionLimits(settings.connections);
     m_http->setBodyMemory(settings.bodyMemoryBytes);
+    m_http->setAnswerMemory(settings.bodyMemoryBytes);
     static_cast<EmbeddedStorage&>(m_store.storage()).setLimits(settings.pictures);
     m_store.setDiskReserve(settings.pictures.reserveBytes);
     m_openSignUp = settings.openSignUp;
@@ -253,6 +267,8 @@ int KobuServer::eventConnectionCount() const { return m_events->connectionCount(
 int KobuServer::connectionCount() const { return m_http->connectionCount(); }
 
 qint64 KobuServer::unsentBytes() const { return m_http->unsentBytes(); }
+
+qint64 KobuServer::answerBytes() const { return m_http->answerBytes(); }
 
 void KobuServer::upgrade(QTcpSocket* socket, const QString& path)
 {
@@ -286,7 +302,7 @@ void KobuServer::adoptWebSockets()
         const QString clientId = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("client"));
         const QByteArray authorization = socket->request().rawHeader("Authorization");
         const QString token = authorization.startsWith("Bearer ") ? QString::fromLatin1(authorization.mid(7).trimmed()) : QString();
-        m_events->adopt(socket, clientId, token);
+        m_events->adopt(socket, m_underlying.value(socket), clientId, token);
     }
 }
 
@@ -384,31 +400,64 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
     }
     Actor actor;
     const QPointer<KobuServer> self(this);
+    const auto shuttingDown = [] {
+        return jsonError(503, QStringLiteral("The server is shutting down."), QString::fromLatin1(errorcode::unreachable));
+    };
     try {
         if (!request.path.startsWith(apiPrefix))
             throw unknownAddress(request);
-        // Signing in never depends on a token the caller may still hold.
-        if (!request.path.startsWith(apiPrefix + QStringLiteral("auth/"))) {
+        // Signing in never depends on a token the caller may still hold,
+        // and its password checks are shared out on their own.
+        const bool signingIn = request.path.startsWith(apiPrefix + QStringLiteral("auth/"));
+        if (!signingIn) {
             const bool storage = request.path.startsWith(apiPrefix + QStringLiteral("storage/"));
             QCoro::Task<Actor> identify = actorOf(request, !storage);
             actor = co_await std::move(identify);
         }
         // The server may have been closed meanwhile; the call is not made.
         if (!self)
-            co_return jsonError(503, QStringLiteral("The server is shutting down."), QString::fromLatin1(errorcode::unreachable));
+            co_return shuttingDown();
         const QString token = bearerToken(request);
+        const bool picture = request.path == apiPrefix + QStringLiteral("storage/object");
         TurnQueue::Turn lane;
         std::optional<QVariantMap> parsed;
         if (request.body.size() > HttpServer::smallBodyBytes) {
             QCoro::Task<TurnQueue::Turn> waiting = m_largeBodies.acquire();
             lane = co_await std::move(waiting);
-            if (request.path != apiPrefix + QStringLiteral("storage/object")) {
-                QCoro::Task<QVariantMap> reading = parseAside(request.body);
+            if (!picture) {
+                QCoro::Task<QVariantMap> reading = parseAside(request.body, request.bodyShare);
                 parsed = co_await std::move(reading);
             }
         }
+        std::optional<StoreTurns::Turn> turn;
+        if (!signingIn) {
+            // The kind of call is its address: a read, or a procedure by name.
+            QCoro::Task<std::optional<StoreTurns::Turn>> waiting =
+                m_turns.acquire(request.peer, QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path, request.body.size(),
+                                request.caller.data());
+            turn = co_await std::move(waiting);
+            if (!self)
+                co_return shuttingDown();
+            // Its caller left while it waited: nobody is there for an answer.
+            if (!turn)
+                co_return jsonError(503, QStringLiteral("The call's connection is gone."), QString::fromLatin1(errorcode::unreachable));
+        }
+        // A small body is read only now, counted with the bodies held:
+        // waiting calls hold theirs as sent. One of more than a few KB is
+        // read aside, so that answering every other connection goes on.
+        if (!parsed && !picture && request.body.size() > inlineBodyBytes) {
+            QCoro::Task<QVariantMap> reading = parseAside(request.body, request.bodyShare);
+            parsed = co_await std::move(reading);
+        } else if (!parsed && !picture) {
+            qint64 parsedBytes = 0;
+            parsed = bodyObject(request.body, &parsedBytes);
+            if (request.bodyShare)
+                request.bodyShare->add(parsedBytes);
+        }
         QCoro::Task<HttpResponse> routed = route(request, actor, token, std::move(parsed));
         HttpResponse response = co_await std::move(routed);
+        if (turn)
+            turn->answered(response.body.size());
         co_return response;
     } catch (const FunctionError& error) {
         HttpResponse response;
@@ -420,16 +469,18 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
     }
 }
 
-QCoro::Task<QVariantMap> KobuServer::parseAside(QByteArray body)
+QCoro::Task<QVariantMap> KobuServer::parseAside(QByteArray body, std::shared_ptr<HttpBodyShare> share)
 {
-    using Outcome = std::variant<QVariantMap, BackendError>;
+    using Outcome = std::variant<std::pair<QVariantMap, qint64>, BackendError>;
     Pending<Outcome> read(this);
     // The server waits for this thread before it goes, so it is there to
     // be handed the result; the waiter resumes only while it is.
     m_parsing.start([this, read, body] {
         Outcome outcome;
         try {
-            outcome = Outcome(std::in_place_index<0>, bodyObject(body));
+            qint64 parsedBytes = 0;
+            QVariantMap parsed = bodyObject(body, &parsedBytes);
+            outcome = Outcome(std::in_place_index<0>, std::pair{std::move(parsed), parsedBytes});
         } catch (const BackendError& error) {
             outcome = Outcome(std::in_place_index<1>, error);
         }
@@ -438,15 +489,19 @@ QCoro::Task<QVariantMap> KobuServer::parseAside(QByteArray body)
     Outcome outcome = co_await read;
     if (const auto* error = std::get_if<BackendError>(&outcome))
         throw *error;
-    co_return std::get<QVariantMap>(std::move(outcome));
+    auto& [parsed, parsedBytes] = std::get<0>(outcome);
+    // Counted here, on the server's thread, where the allowance is kept.
+    if (share)
+        share->add(parsedBytes);
+    co_return std::move(parsed);
 }
 
 QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Actor& actor, const QString& token,
                                             std::optional<QVariantMap> parsed)
 {
     const QString path = request.path.mid(apiPrefix.size());
-    // The body as JSON: read aside already when it is large.
-    const auto bodyOf = [&] { return parsed ? *parsed : bodyObject(request.body); };
+    // The body as JSON, read before the call came here (none for a picture).
+    const auto bodyOf = [&] { return parsed.value_or(QVariantMap()); };
     const bool post = request.method == "POST";
     if (path == QLatin1String("auth/user") && request.method == "GET") {
         if (token.isEmpty())
@@ -461,7 +516,7 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
     if (!post)
         throw unknownAddress(request);
     if (path == QLatin1String("query")) {
-        const QueryRequest query = wire::decodeQuery(parsed ? *parsed : wire::objectFromJson(request.body, maximumBodyValues));
+        const QueryRequest query = wire::decodeQuery(bodyOf());
         QCoro::Task<QByteArray> run = m_store.queryJsonAs(actor, query, QByteArrayLiteral("{\"rows\":"));
         QByteArray body = co_await std::move(run);
         body += '}';
@@ -565,7 +620,8 @@ QCoro::Task<HttpResponse> KobuServer::serveObject(HttpRequest request)
         co_return response;
     }
     response.contentType = object.contentType;
-    response.body = object.bytes;
+    response.file = std::move(object.file);
+    response.fileBytes = object.size;
     response.extraHeaders = "Cache-Control: max-age=" + QByteArray::number(object.maxAgeSeconds) + "\r\n";
     co_return response;
 }

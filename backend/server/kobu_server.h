@@ -5,6 +5,7 @@
 #include "backend/remote/turn_queue.h"
 #include "backend/server/address_pace.h"
 #include "backend/server/event_hub.h"
+#include "backend/server/store_turns.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -37,7 +38,8 @@ struct ServerSettings {
     // Open connections (calls and change events) in all and from one
     // address of the network; one more is closed at once.
     HttpServer::ConnectionLimits connections;
-    // Request bodies held in memory at once, all callers together.
+    // Request bodies held in memory at once, all callers together, and
+    // apart from them, large answers waiting for their readers.
     qint64 bodyMemoryBytes = HttpServer::defaultBodyMemory;
     // Pictures: per restaurant, and the free space kept for orders (every
     // other write that grows the store stops there too).
@@ -78,6 +80,8 @@ public:
     int connectionCount() const;
     // Answers written to calls' connections and not yet taken by the network.
     qint64 unsentBytes() const;
+    // Large answers held for their readers.
+    qint64 answerBytes() const;
 
 private:
     QCoro::Task<HttpBodyLimit> bodyLimit(HttpRequest head);
@@ -85,20 +89,24 @@ private:
     QCoro::Task<HttpResponse> route(const HttpRequest& request, const Actor& actor, const QString& token,
                                     std::optional<QVariantMap> parsed);
     // A JSON body read on the parsing thread; throws as reading it would.
-    QCoro::Task<QVariantMap> parseAside(QByteArray body);
+    QCoro::Task<QVariantMap> parseAside(QByteArray body, std::shared_ptr<HttpBodyShare> share);
     QCoro::Task<HttpResponse> serveObject(HttpRequest request);
     QCoro::Task<Actor> actorOf(const HttpRequest& request, bool checkedByStore);
     void upgrade(QTcpSocket* socket, const QString& path);
     void adoptWebSockets();
 
     EmbeddedBackend& m_store;
+    // Sockets in their WebSocket handshake, and the socket under each
+    // WebSocket, which holds its place among the connections. Declared
+    // before the servers and the hub: their sockets' handlers erase from
+    // these as the sockets go, which they do when those are destroyed.
+    QSet<QTcpSocket*> m_upgrading;
+    QHash<QWebSocket*, QTcpSocket*> m_underlying;
     std::unique_ptr<HttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_webSockets;
     std::unique_ptr<EventHub> m_events;
-    // Sockets in their WebSocket handshake, and the socket under each
-    // WebSocket, which holds its place among the connections.
-    QSet<QTcpSocket*> m_upgrading;
-    QHash<QWebSocket*, QTcpSocket*> m_underlying;
+    // Calls that reach the store, shared fairly between devices.
+    StoreTurns m_turns{[this] { return m_http->roomForAnswers(); }, this};
     // Requests with a large body go one at a time, their JSON read on a
     // thread of its own: however many wait (within the allowance for
     // bodies), one is read and taken to the store at once, and the

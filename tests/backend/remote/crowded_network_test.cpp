@@ -1,35 +1,34 @@
-// The real kobu-server program against a crowd of hostile devices on the
-// restaurant's network (addresses 127.0.N.M stand for theirs) while a
-// terminal works: event connections that never speak, answers nobody reads,
-// and menu imports of the largest size sent with a stranger's session. All
-// through each attack the terminal's calls are answered, a terminal starting
-// afresh signs in and places an order, and the server's memory stays under
-// 500 MB. The crowd is KOBU_CROWD_DEVICES devices (16 by default; 250, most
-// of a /24, by hand) for KOBU_CROWD_SECONDS seconds per attack (3), run by
-// this program started again in crowd processes of their own, so that the
-// terminal is not slowed by the crowd's own work. The answer times and the
-// server's memory are printed; no time is asserted. The server has 16
-// places a device (the default 512 from 32 devices on), so the crowd holds
-// every place and most of it keeps knocking.
+// The real kobu-server program, plain and over TLS, against a crowd of
+// hostile devices on the restaurant's network (addresses 127.0.N.M stand for
+// theirs) while a terminal works: event connections that never speak,
+// answers nobody reads, change events nobody takes, large answers and the
+// largest picture never read, small bodies of 32,000 values, and menu
+// imports of the largest size sent with a stranger's session; each in turn,
+// then all together. All through each attack the terminal's calls are
+// answered, a terminal starting afresh signs in and places an order, and
+// the server's memory stays under 500 MB. The crowd is KOBU_CROWD_DEVICES
+// devices (16 by default; 250, most of a /24, by hand) for
+// KOBU_CROWD_SECONDS seconds per attack (3), run by this program started
+// again in crowd processes of their own, so that the terminal is not slowed
+// by the crowd's own work. The answer times and the server's memory are
+// printed; no time is asserted. The server has 16 places a device (the
+// default 512 from 32 devices on), so the crowd holds every place and most
+// of it keeps knocking.
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/remote_backend.h"
 #include "backend/remote/wire_format.h"
+#include "tests/backend/remote/attack_payloads.h"
 #include "tests/backend/remote/pos_order.h"
 #include "tests/backend/remote/raw_connection.h"
+#include "tests/backend/remote/server_program.h"
 #include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QUrl>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,37 +48,6 @@ int crowdSetting(const char* name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-// A field of /proc/<pid>/status, in MB.
-qint64 statusMb(qint64 pid, const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() / 1024;
-    }
-    return 0;
-}
-
-// The event loop runs for this long, whatever comes.
-void pause(int ms)
-{
-    QElapsedTimer paused;
-    paused.start();
-    while (paused.elapsed() < ms)
-        processEvents(1);
-}
-
-void allowAllFiles()
-{
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
-    }
-}
-
 // A terminal's own waits, not a test's quick ones.
 RemoteOptions terminalOptions()
 {
@@ -97,12 +65,14 @@ QHostAddress deviceAddress(int i) { return QHostAddress(QStringLiteral("127.0.%1
 // feed them as the attack goes.
 class Crowd {
 public:
-    using Open = std::function<void(RawConnection&)>;
+    // What a new connection of a device (numbered in the crowd) sends.
+    using Open = std::function<void(RawConnection&, int device)>;
     using Feed = std::function<void(RawConnection&)>;
 
-    Crowd(quint16 port, int devices, int perDevice, int receiveBuffer, Open open, Feed feed = {})
+    Crowd(quint16 port, bool tls, int devices, int perDevice, int receiveBuffer, Open open, Feed feed = {})
         : m_first(qEnvironmentVariableIntValue("KOBU_CROWD_FIRST"))
         , m_port(port)
+        , m_tls(tls)
         , m_receiveBuffer(receiveBuffer)
         , m_open(std::move(open))
         , m_feed(std::move(feed))
@@ -133,9 +103,11 @@ private:
     };
     void openIn(Slot& slot)
     {
-        slot.connection = std::make_unique<RawConnection>(deviceAddress(m_first + slot.device), m_port, m_receiveBuffer);
+        slot.connection = std::make_unique<RawConnection>(deviceAddress(m_first + slot.device), m_port, m_receiveBuffer, m_tls);
         RawConnection* raw = slot.connection.get();
-        QObject::connect(&raw->socket, &QTcpSocket::connected, [this, raw] { m_open(*raw); });
+        if (m_receiveBuffer > 0)
+            raw->reading = false;
+        QObject::connect(&raw->socket, &QTcpSocket::connected, [this, raw, device = m_first + slot.device] { m_open(*raw, device); });
     }
     void tend()
     {
@@ -155,6 +127,7 @@ private:
 
     int m_first; // the number of its first device
     quint16 m_port;
+    bool m_tls;
     int m_receiveBuffer;
     Open m_open;
     Feed m_feed;
@@ -163,40 +136,94 @@ private:
     static constexpr int reopenMs = 1000;
 };
 
+// What the attacks ask for, all from the stranger: its session (one for each
+// device, for its change events), its restaurant and its picture.
+struct Target {
+    QByteArray token;
+    QList<QByteArray> deviceTokens;
+    QString restaurant;
+    QString picture;
+};
+
 // The attacks, by name: each device's connections and how they are fed.
-std::unique_ptr<Crowd> crowdFor(const QString& attack, quint16 port, int devices, const QByteArray& token, const QString& restaurant)
+std::unique_ptr<Crowd> crowdFor(const QString& attack, quint16 port, bool tls, int devices, const Target& target)
 {
+    constexpr int unread = 4096; // the little a never-reading device's system keeps
     if (attack == QLatin1String("silent-events"))
-        return std::make_unique<Crowd>(port, devices, 32, 0, [](RawConnection& raw) { raw.send(eventUpgrade()); });
+        return std::make_unique<Crowd>(port, tls, devices, 32, 0, [](RawConnection& raw, int) { raw.send(eventUpgrade()); });
     if (attack == QLatin1String("unread-answers")) {
         const QByteArray requests = QByteArray("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n").repeated(5000);
         return std::make_unique<Crowd>(
-            port, devices, 4, 4096,
+            port, tls, devices, 4, unread, [requests](RawConnection& raw, int) { raw.send(requests); },
             [requests](RawConnection& raw) {
-                raw.reading = false;
-                raw.send(requests);
-            },
-            [requests](RawConnection& raw) {
-                if (raw.socket.bytesToWrite() < requests.size())
+                if (raw.socket.bytesToWrite() + raw.socket.encryptedBytesToWrite() < requests.size())
                     raw.send(requests);
+            });
+    }
+    if (attack == QLatin1String("untaken-events")) {
+        // Each device's session listens to the stranger's menu, which grows,
+        // on the two connections a session may hold; it reads nothing and
+        // keeps sending pongs.
+        const QByteArray subscribe = menuSubscription(target.restaurant);
+        auto lastPong = std::make_shared<QElapsedTimer>();
+        lastPong->start();
+        return std::make_unique<Crowd>(
+            port, tls, devices, 2, unread,
+            [tokens = target.deviceTokens](RawConnection& raw, int device) { raw.send(eventUpgrade(tokens.value(device))); },
+            [subscribe, lastPong](RawConnection& raw) {
+                // As a WebSocket client does, it speaks once the upgrade is answered.
+                if (!raw.sent && raw.upgraded()) {
+                    raw.send(textFrame(subscribe));
+                    raw.sent = 1;
+                }
+                if (raw.sent && lastPong->hasExpired(1000)) {
+                    raw.send(textFrame({}, char(0x8A)));
+                    lastPong->restart();
+                }
+            });
+    }
+    if (attack == QLatin1String("large-answers")) {
+        QueryRequest everything;
+        everything.table = QStringLiteral("menu_items");
+        const QByteArray body = wire::encodeQuery(everything);
+        const QByteArray request = requestHead("query", body.size(), target.token) + body;
+        return std::make_unique<Crowd>(port, tls, devices, 2, unread, [request](RawConnection& raw, int) { raw.send(request); });
+    }
+    if (attack == QLatin1String("pictures")) {
+        const QByteArray request = pictureRequest(target.picture);
+        return std::make_unique<Crowd>(port, tls, devices, 4, unread, [request](RawConnection& raw, int) { raw.send(request); });
+    }
+    if (attack == QLatin1String("small-bodies")) {
+        const QByteArray body = manyValuesSelect();
+        const QByteArray request = requestHead("query", body.size(), target.token) + body;
+        return std::make_unique<Crowd>(
+            port, tls, devices, 8, 0, [request](RawConnection& raw, int) { raw.send(request); },
+            // Answered: at once again.
+            [request](RawConnection& raw) {
+                while (raw.takeAnswer())
+                    raw.send(request);
             });
     }
     // The largest body the import takes, in items that each check out but
     // the last, so the whole of it is read, parsed and refused.
-    QByteArray body = R"({"p_restaurant_id":")" + restaurant.toLatin1() + R"(","p_replace":false,"p_items":[)";
+    QByteArray body = R"({"p_restaurant_id":")" + target.restaurant.toLatin1() + R"(","p_replace":false,"p_items":[)";
     const QByteArray item = R"({"category":"Soups","item":{"name":"Tomato soup","base_price":90}},)";
     const QByteArray last = R"({"category":"Soups","item":{"name":" "}}]})";
     body += item.repeated((wire::maximumMenuImportBytes - body.size() - last.size()) / item.size());
     body += last;
-    const QByteArray request = requestHead("rpc/" + QByteArray(wire::menuImportProcedure), body.size(), token) + body;
+    const QByteArray request = requestHead("rpc/" + QByteArray(wire::menuImportProcedure), body.size(), target.token) + body;
     return std::make_unique<Crowd>(
-        port, devices, 2, 0, [request](RawConnection& raw) { raw.send(request); },
+        port, tls, devices, 2, 0, [request](RawConnection& raw, int) { raw.send(request); },
         // Answered (or refused as busy): at once again, on a new connection.
         [](RawConnection& raw) {
             if (!raw.received.isEmpty())
                 raw.socket.abort();
         });
 }
+
+const QStringList everyAttack{QStringLiteral("silent-events"), QStringLiteral("unread-answers"), QStringLiteral("untaken-events"),
+                              QStringLiteral("large-answers"),  QStringLiteral("pictures"),       QStringLiteral("small-bodies"),
+                              QStringLiteral("largest-imports")};
 
 // Not a test of its own: this program started again as one crowd process,
 // by CrowdedNetworkTest, runs the attack its environment names until it is
@@ -207,68 +234,45 @@ TEST(CrowdProcess, Attacks)
     if (attack.isEmpty())
         GTEST_SKIP() << "run only as a crowd process";
     allowAllFiles();
+    Target target;
+    target.token = qEnvironmentVariable("KOBU_CROWD_TOKEN").toLatin1();
+    target.deviceTokens = qEnvironmentVariable("KOBU_CROWD_DEVICE_TOKENS").toLatin1().split(',');
+    target.restaurant = qEnvironmentVariable("KOBU_CROWD_RESTAURANT");
+    target.picture = qEnvironmentVariable("KOBU_CROWD_PICTURE");
     const std::unique_ptr<Crowd> crowd = crowdFor(attack, quint16(qEnvironmentVariableIntValue("KOBU_CROWD_PORT")),
-                                                  qEnvironmentVariableIntValue("KOBU_CROWD_DEVICES"),
-                                                  qEnvironmentVariable("KOBU_CROWD_TOKEN").toLatin1(),
-                                                  qEnvironmentVariable("KOBU_CROWD_RESTAURANT"));
+                                                  qEnvironmentVariableIntValue("KOBU_CROWD_TLS") != 0,
+                                                  qEnvironmentVariableIntValue("KOBU_CROWD_DEVICES"), target);
     std::printf("crowd ready\n");
     std::fflush(stdout);
     QEventLoop().exec();
 }
 
-class CrowdedNetworkTest : public ::testing::Test {
+class CrowdedNetworkTest : public ::testing::TestWithParam<bool> {
 public:
     void SetUp() override
     {
-        // The server's sockets, and each crowd process's, are files.
-        allowAllFiles();
         setPreferences(&prefs);
-        ASSERT_TRUE(folder.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KOBU_DATABASE"), folder.filePath(QStringLiteral("kobu.sqlite3")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-        environment.remove(QStringLiteral("KOBU_SERVER_SETTINGS"));
-        server.setProcessEnvironment(environment);
         // A small crowd overfills a server with fewer places, as a /24 does
         // the default 512: most devices knock again and again.
-        server.start(QStringLiteral(KOBU_SERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--connections"),
-                                                           QString::number(std::min(512, devices * 16)), QStringLiteral("--open-sign-up")});
-        static const QRegularExpression served(QStringLiteral(" at (http://127\\.0\\.0\\.1:\\d+)"));
-        QString printed;
-        ASSERT_TRUE(waitUntil([&] {
-            printed += QString::fromUtf8(server.readAllStandardOutput());
-            const QRegularExpressionMatch match = served.match(printed);
-            if (match.hasMatch())
-                url = match.captured(1);
-            return !url.isEmpty() || server.state() == QProcess::NotRunning;
-        }));
-        ASSERT_FALSE(url.isEmpty()) << printed.toStdString();
-        port = quint16(QUrl(url).port());
-
-        terminal = std::make_unique<RemoteBackend>(url, terminalOptions());
-        await(terminal->auth().signUp(QStringLiteral("owner@example.test"), QStringLiteral("secret1"),
-                                      {{"restaurant_name", "Lotus Kitchen"}, {"restaurant_slug", "lotus-kitchen"}}));
-        restaurant = await(terminal->from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
-        tea = await(terminal->from(QStringLiteral("menu_items"))
-                        .insert({{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 1000000}}))
-                  .value(0)
-                  .value("id")
-                  .toString();
-        std::printf("crowd: %d devices, %d s per attack\n", devices, seconds);
+        ASSERT_TRUE(server.start(GetParam(), {QStringLiteral("--connections"), QString::number(std::min(512, devices * 16))}))
+            << server.printed.toStdString();
+        Owner owner = signUpOwner(server, terminalOptions(), QStringLiteral("owner@example.test"), QStringLiteral("Lotus Kitchen"));
+        terminal = std::move(owner.backend);
+        restaurant = owner.restaurant;
+        tea = addTea(*terminal, restaurant);
+        std::printf("crowd (%s): %d devices, %d s per attack\n", GetParam() ? "TLS" : "plain", devices, seconds);
     }
     void TearDown() override
     {
         stopCrowd();
         terminal.reset();
         processEvents();
-        server.kill();
-        server.waitForFinished(5000);
         setPreferences(nullptr);
     }
 
     // Starts the attack in crowd processes, each with its share of the
     // devices, and waits until each has opened its connections.
-    void startCrowd(const QString& attack, const QByteArray& token = {})
+    void startCrowd(const QString& attack)
     {
         const int processes = std::clamp(devices / 50, 1, 4);
         for (int i = 0; i < processes; ++i) {
@@ -276,11 +280,14 @@ public:
             auto crowd = std::make_unique<QProcess>();
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("KOBU_CROWD_ATTACK"), attack);
-            environment.insert(QStringLiteral("KOBU_CROWD_PORT"), QString::number(port));
+            environment.insert(QStringLiteral("KOBU_CROWD_PORT"), QString::number(server.port));
+            environment.insert(QStringLiteral("KOBU_CROWD_TLS"), GetParam() ? QStringLiteral("1") : QStringLiteral("0"));
             environment.insert(QStringLiteral("KOBU_CROWD_FIRST"), QString::number(first));
             environment.insert(QStringLiteral("KOBU_CROWD_DEVICES"), QString::number(devices * (i + 1) / processes - first));
-            environment.insert(QStringLiteral("KOBU_CROWD_TOKEN"), QString::fromLatin1(token));
-            environment.insert(QStringLiteral("KOBU_CROWD_RESTAURANT"), strangerRestaurant);
+            environment.insert(QStringLiteral("KOBU_CROWD_TOKEN"), QString::fromLatin1(target.token));
+            environment.insert(QStringLiteral("KOBU_CROWD_DEVICE_TOKENS"), QString::fromLatin1(target.deviceTokens.join(',')));
+            environment.insert(QStringLiteral("KOBU_CROWD_RESTAURANT"), target.restaurant);
+            environment.insert(QStringLiteral("KOBU_CROWD_PICTURE"), target.picture);
             crowd->setProcessEnvironment(environment);
             crowd->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CrowdProcess.Attacks")});
             QByteArray printed;
@@ -303,8 +310,9 @@ public:
 
     // While the crowd attacks: the terminal places orders one after another,
     // and midway it quits and a terminal starts afresh, signs in and goes
-    // on; every call must succeed. The figures are printed.
-    void withstand(const char* attack)
+    // on; every call must succeed, and work (if any) runs between them. The
+    // figures are printed.
+    void withstand(const char* attack, const std::function<void()>& work = {})
     {
         // Time for the crowd to take every place it can.
         pause(1000);
@@ -316,7 +324,9 @@ public:
         bool started = false;
         qint64 startTime = -1;
         while (lasting.elapsed() < seconds * 1000 || !started) {
-            peakMb = std::max(peakMb, statusMb(server.processId(), "VmRSS"));
+            peakMb = std::max(peakMb, server.residentMb());
+            if (work)
+                work();
             QElapsedTimer took;
             took.start();
             try {
@@ -330,7 +340,7 @@ public:
                     // enough for the crowd to knock on the places it gave up.
                     pause(1500);
                     took.restart();
-                    terminal = std::make_unique<RemoteBackend>(url, terminalOptions());
+                    terminal = std::make_unique<RemoteBackend>(server.url, server.terminalOptions(terminalOptions()));
                     await(terminal->settle());
                     EXPECT_TRUE(waitUntil([this] { return terminal->isReachable(); }, 15000)) << attack;
                     await(terminal->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
@@ -346,7 +356,7 @@ public:
                 // A moment before the next, which an outage would refuse at once.
                 pause(200);
             }
-            peakMb = std::max(peakMb, statusMb(server.processId(), "VmRSS"));
+            peakMb = std::max(peakMb, server.residentMb());
             processEvents(2);
         }
         stopCrowd();
@@ -354,11 +364,11 @@ public:
         pause(2000);
         placeOrder();
         std::sort(times.begin(), times.end());
-        const qint64 highWater = statusMb(server.processId(), "VmHWM");
-        std::printf("%s: %lld orders, median %lld ms, slowest %lld ms; a terminal starting (sign-in and first order): %lld ms; "
+        const qint64 highWater = server.highWaterMb();
+        std::printf("%s (%s): %lld orders, median %lld ms, slowest %lld ms; a terminal starting (sign-in and first order): %lld ms; "
                     "server memory peak %lld MB, %lld MB once the crowd left (high-water mark since its start %lld MB)\n",
-                    attack, qint64(times.size()), times.isEmpty() ? -1 : times.at(times.size() / 2), times.isEmpty() ? -1 : times.last(),
-                    startTime, peakMb, statusMb(server.processId(), "VmRSS"), highWater);
+                    attack, GetParam() ? "TLS" : "plain", qint64(times.size()), times.isEmpty() ? -1 : times.at(times.size() / 2),
+                    times.isEmpty() ? -1 : times.last(), startTime, peakMb, server.residentMb(), highWater);
         std::fflush(stdout);
         EXPECT_EQ(failed, 0) << attack;
         EXPECT_GT(times.size(), 0) << attack;
@@ -369,47 +379,124 @@ public:
         await(terminal->rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, QStringLiteral("Table 4"))));
     }
 
-    // A stranger's session and restaurant: with open sign-up anyone may sign up.
-    QByteArray strangersSession()
+    // A stranger: anyone may sign up. Its restaurant's menu holds a few MB
+    // of rows, and its largest picture; with deviceSessions, each device
+    // has a session of its own, signed in from a few addresses, as the pace
+    // allows. Its program is gone before the attack: the terminals'
+    // address holds only the terminals' connections.
+    void prepareStranger(bool deviceSessions = false)
     {
-        RemoteBackend stranger(url, quickRemoteOptions());
-        await(stranger.auth().signUp(QStringLiteral("stranger@example.test"), QStringLiteral("secret1"),
-                                     {{"restaurant_name", "Stranger"}, {"restaurant_slug", "stranger"}}));
-        strangerRestaurant = await(stranger.from(QStringLiteral("restaurants")).select(QStringLiteral("id")).single()).value("id").toString();
-        return stranger.auth().currentSession()->accessToken.toLatin1();
+        Owner strangers = signUpOwner(server, quickRemoteOptions(), QStringLiteral("stranger@example.test"), QStringLiteral("Stranger"));
+        target.restaurant = strangers.restaurant;
+        target.token = strangers.token();
+        for (int call = 0; call < 4; ++call)
+            await(strangers.backend->from(QStringLiteral("menu_items")).insert(dishes(target.restaurant, 1600, made)));
+        target.picture = target.restaurant + QStringLiteral("/menu/soup/1.png");
+        UploadOptions options;
+        options.contentType = QStringLiteral("image/png");
+        options.cacheControl = QStringLiteral("3600");
+        await(strangers.backend->storage().upload(QStringLiteral("restaurant-menu-images"), target.picture, largestPicture(), options));
+        if (deviceSessions) {
+            target.deviceTokens = signInSessions(server, QStringLiteral("stranger@example.test"), devices);
+            ASSERT_EQ(target.deviceTokens.size(), devices);
+        }
+    }
+    // The stranger's menu grows by 200 dishes each quarter of a second, for
+    // its listeners, written from a device of its own.
+    std::function<void()> menuGrowing()
+    {
+        auto writer = std::make_shared<std::unique_ptr<RawConnection>>();
+        auto grown = std::make_shared<QElapsedTimer>();
+        auto waiting = std::make_shared<bool>(false);
+        return [this, writer, grown, waiting] {
+            if (!*writer || (*writer)->closed) {
+                *writer = std::make_unique<RawConnection>(QHostAddress(QStringLiteral("127.0.1.250")), server.port, 0, GetParam());
+                *waiting = false;
+            }
+            while ((*writer)->takeAnswer())
+                *waiting = false;
+            if (*waiting || (grown->isValid() && !grown->hasExpired(250)))
+                return;
+            QueryRequest insert;
+            insert.kind = QueryRequest::Kind::Insert;
+            insert.table = QStringLiteral("menu_items");
+            insert.rows = dishes(target.restaurant, 200, made);
+            const QByteArray body = wire::encodeQuery(insert);
+            (*writer)->send(requestHead("query", body.size(), target.token) + body);
+            *waiting = true;
+            grown->start();
+        };
     }
 
     const int devices = crowdSetting("KOBU_CROWD_DEVICES", 16);
     const int seconds = crowdSetting("KOBU_CROWD_SECONDS", 3);
     MemoryPreferences prefs;
-    QTemporaryDir folder;
-    QProcess server;
-    QString url;
-    quint16 port = 0;
+    ServerProgram server;
     std::unique_ptr<RemoteBackend> terminal;
     std::vector<std::unique_ptr<QProcess>> crowds;
     QString restaurant;
-    QString strangerRestaurant;
     QString tea;
+    Target target;
+    int made = 0;
 };
 
-TEST_F(CrowdedNetworkTest, EventConnectionsThatNeverSpeak)
+TEST_P(CrowdedNetworkTest, EventConnectionsThatNeverSpeak)
 {
     startCrowd(QStringLiteral("silent-events"));
     withstand("event connections that never speak");
 }
 
-TEST_F(CrowdedNetworkTest, AnswersNobodyReads)
+TEST_P(CrowdedNetworkTest, AnswersNobodyReads)
 {
     startCrowd(QStringLiteral("unread-answers"));
     withstand("answers nobody reads");
 }
 
-TEST_F(CrowdedNetworkTest, LargestMenuImportsFromAStrangersSession)
+TEST_P(CrowdedNetworkTest, ChangeEventsNobodyTakes)
 {
-    startCrowd(QStringLiteral("largest-imports"), strangersSession());
+    prepareStranger(true);
+    startCrowd(QStringLiteral("untaken-events"));
+    withstand("change events nobody takes", menuGrowing());
+}
+
+TEST_P(CrowdedNetworkTest, LargeAnswersNobodyReads)
+{
+    prepareStranger();
+    startCrowd(QStringLiteral("large-answers"));
+    withstand("large answers nobody reads");
+}
+
+TEST_P(CrowdedNetworkTest, TheLargestPictureNobodyReads)
+{
+    prepareStranger();
+    startCrowd(QStringLiteral("pictures"));
+    withstand("the largest picture nobody reads");
+}
+
+TEST_P(CrowdedNetworkTest, SmallBodiesOfManyValues)
+{
+    prepareStranger();
+    startCrowd(QStringLiteral("small-bodies"));
+    withstand("small bodies of 32,000 values");
+}
+
+TEST_P(CrowdedNetworkTest, LargestMenuImportsFromAStrangersSession)
+{
+    prepareStranger();
+    startCrowd(QStringLiteral("largest-imports"));
     withstand("largest menu imports from a stranger's session");
 }
+
+TEST_P(CrowdedNetworkTest, EveryAttackAtOnce)
+{
+    prepareStranger(true);
+    for (const QString& attack : everyAttack)
+        startCrowd(attack);
+    withstand("every attack at once", menuGrowing());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, CrowdedNetworkTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 
 } // namespace
 } // namespace kobu::test

@@ -230,6 +230,27 @@ TEST_P(DiskReserveTest, BelowTheLastReserveNothingIsSaved)
     EXPECT_EQ(cookSignsIn(), QStringLiteral("saved"));
 }
 
+// With room on the disk, a row's text still stays within its field's
+// bound: a description of 1.9 MB, once written many times over to fill
+// the disk, is refused naming its field, and nothing is stored.
+TEST_P(DiskReserveTest, ATextBeyondItsFieldsBoundIsRefusedNamingTheField)
+{
+    serve(0);
+    RemoteBackend& office = terminal(manager);
+    const qint64 itemsBefore = count(QStringLiteral("menu_items"));
+    EXPECT_EQ(outcome([&] {
+                  await(office.from(QStringLiteral("menu_items"))
+                            .insert({{"restaurant_id", restaurant}, {"name", "Chai"}, {"base_price", 10.0}, {"description", QString(1900000, QLatin1Char('d'))}}));
+              }),
+              QStringLiteral("The menu item's description is too long: at most 10000 characters (it has 1900000)."));
+    EXPECT_EQ(count(QStringLiteral("menu_items")), itemsBefore);
+    EXPECT_EQ(outcome([&] {
+                  await(office.from(QStringLiteral("menu_items"))
+                            .insert({{"restaurant_id", restaurant}, {"name", "Chai"}, {"base_price", 10.0}, {"description", QString(10000, QLatin1Char('d'))}}));
+              }),
+              QStringLiteral("saved"));
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, DiskReserveTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 

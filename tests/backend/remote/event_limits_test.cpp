@@ -6,11 +6,14 @@
 #include "backend/remote/wire_format.h"
 #include "backend/server/event_hub.h"
 #include "backend/server/kobu_server.h"
+#include "tests/backend/remote/attack_payloads.h"
 #include "tests/backend/remote/raw_connection.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QDir>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <memory>
@@ -258,6 +261,93 @@ TEST_F(EventLimitsTest, ASessionsNewestEventConnectionsCloseItsOldest)
         EXPECT_EQ(kept->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server->eventConnectionCount(), 3);
 }
+
+// What waits to be sent on an event connection is bounded, plain and over
+// TLS (the bytes already encrypted count too), and only taking it proves a
+// client reads.
+class EventBacklogTest : public EventLimitsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void serveWith(EventDeadlines deadlines)
+    {
+        ServerSettings settings;
+        settings.maximumEventConnections = 8;
+        settings.events = deadlines;
+        if (GetParam()) {
+            settings.certificateFile = QDir(QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures")).filePath(QStringLiteral("server-cert.pem"));
+            settings.keyFile = QDir(QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures")).filePath(QStringLiteral("server-key.pem"));
+        }
+        serve(settings);
+        manager = createMember(restaurant, QStringLiteral("manager"));
+        // A terminal that reads its events as they come.
+        RemoteOptions options = quickRemoteOptions();
+        if (GetParam())
+            options.certificateFile = settings.certificateFile;
+        terminal = std::make_unique<RemoteBackend>(server->url(), options);
+        terminal->remoteAuth().useSession(issueSession(store(), manager));
+        terminal->channel(QStringLiteral("menu"))
+            ->onChange(QStringLiteral("INSERT"), QStringLiteral("menu_items"), QStringLiteral("restaurant_id=eq.") + restaurant,
+                       [this](const ChangeEvent&) { ++heard; })
+            .subscribe();
+        await(terminal->settle());
+    }
+    // A device with a live session of its own, listening to the menu and
+    // reading nothing that comes.
+    RawConnection& neverReading()
+    {
+        raws.push_back(std::make_unique<RawConnection>(QHostAddress(QStringLiteral("127.0.0.2")), server->port(), 4096, GetParam()));
+        RawConnection& raw = *raws.back();
+        raw.reading = false;
+        raw.send(eventUpgrade(issueSession(store(), manager).accessToken.toLatin1()));
+        // As a WebSocket client does, it speaks once the upgrade is answered.
+        EXPECT_TRUE(waitUntil([&raw] { return raw.upgraded(); }));
+        raw.send(textFrame(menuSubscription(restaurant)));
+        processEvents(10);
+        return raw;
+    }
+    // count new dishes of the menu in one write: change events of about a
+    // kilobyte each.
+    void addDishes(int count) { await(terminal->from(QStringLiteral("menu_items")).insert(dishes(restaurant, count, made))); }
+
+    QString manager;
+    int heard = 0;
+    int made = 0;
+};
+
+TEST_P(EventBacklogTest, AConnectionThatTakesNothingIsCutOffPastItsBound)
+{
+    serveWith({});
+    RawConnection& silent = neverReading();
+    ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
+    processEvents(10);
+    // Each write far below the bound; a reader takes them as they come.
+    for (int write = 0; write < 8; ++write)
+        addDishes(100);
+    EXPECT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 1; }, 10000)) << "it was kept, growing";
+    // It learns of it once it reads.
+    silent.startReading();
+    EXPECT_TRUE(waitUntil([&] { return silent.closed; }));
+    EXPECT_TRUE(waitUntil([&] { return heard == made; })) << heard << " of " << made;
+    EXPECT_TRUE(terminal->isReachable());
+}
+
+TEST_P(EventBacklogTest, ItsOwnPongsKeepNoConnectionThatTakesNothing)
+{
+    serveWith({5000, 100, 1500});
+    RawConnection& silent = neverReading();
+    ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
+    processEvents(10);
+    // More than the systems of both ends keep, well within the bound.
+    addDishes(200);
+    QTimer pongs;
+    QObject::connect(&pongs, &QTimer::timeout, [&silent] { silent.send(textFrame({}, char(0x8A))); });
+    pongs.start(100);
+    EXPECT_TRUE(waitUntil([&] { return silent.closed; }, 10000)) << "its pongs kept it";
+    EXPECT_TRUE(waitUntil([&] { return heard == made; })) << heard << " of " << made;
+    EXPECT_TRUE(terminal->isReachable());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, EventBacklogTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 
 } // namespace
 } // namespace kobu::test

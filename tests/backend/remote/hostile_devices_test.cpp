@@ -1,6 +1,6 @@
 // kobu-server against a hostile device on the restaurant's network: each
 // attack, kept small and short, is bounded by the server, and a terminal's
-// calls are still answered while it lasts.
+// calls are still answered while it lasts; plain and over TLS.
 #include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/password_hashing.h"
@@ -13,16 +13,25 @@
 #include "tests/support/backend_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <cstdio>
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -35,7 +44,62 @@ constexpr qint64 promptMs = 1000;
 
 QString fixture(const char* name) { return QDir(QStringLiteral(KOBU_TEST_SOURCE_DIR "/fixtures")).filePath(QLatin1String(name)); }
 
-class HostileDevicesTest : public BackendFixture {
+// Set in the copy of this program that runUnderOwnNetwork starts.
+constexpr char ownNetwork[] = "KOBU_TEST_OWN_NETWORK";
+
+// Runs the current test again in a copy of this program with a network of
+// its own (a user and network namespace), where it may give the loopback
+// device addresses as a LAN gives its devices. Skips when the system makes
+// no such namespace.
+void runUnderOwnNetwork()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--net"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "this system makes no network namespace for the test: " << probe.readAllStandardError().toStdString();
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess again;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(ownNetwork), QStringLiteral("1"));
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--net"),
+                                            QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
+    ASSERT_TRUE(again.waitForFinished(120000));
+    const QString printed = QString::fromUtf8(again.readAll());
+    EXPECT_EQ(again.exitCode(), 0) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("[  PASSED  ] 1 test"))) << printed.toStdString();
+}
+
+// In the network of its own: the loopback device up, holding these IPv6
+// addresses besides its own.
+bool giveLoopback(const QStringList& addresses)
+{
+    const int descriptor = ::socket(AF_INET6, SOCK_DGRAM, 0);
+    if (descriptor < 0)
+        return false;
+    ifreq device{};
+    std::strncpy(device.ifr_name, "lo", IFNAMSIZ - 1);
+    bool done = ::ioctl(descriptor, SIOCGIFFLAGS, &device) == 0;
+    device.ifr_flags |= IFF_UP;
+    done = done && ::ioctl(descriptor, SIOCSIFFLAGS, &device) == 0;
+    // The kernel's in6_ifreq.
+    struct {
+        in6_addr address;
+        quint32 prefixLength;
+        int index;
+    } given{};
+    given.prefixLength = 128;
+    given.index = int(::if_nametoindex("lo"));
+    for (const QString& address : addresses)
+        done = done && ::inet_pton(AF_INET6, address.toLatin1().constData(), &given.address) == 1
+               && ::ioctl(descriptor, SIOCSIFADDR, &given) == 0;
+    ::close(descriptor);
+    return done;
+}
+
+class HostileDevicesFixture : public BackendFixture {
 public:
     void SetUp() override
     {
@@ -63,9 +127,15 @@ public:
     void serve(ServerSettings settings = {})
     {
         settings.port = 0;
+        if (overTls) {
+            settings.certificateFile = fixture("server-cert.pem");
+            settings.keyFile = fixture("server-key.pem");
+        }
         server = std::make_unique<KobuServer>(store());
         ASSERT_EQ(server->listen(settings), QString());
     }
+    // Over TLS, while the devices' connections stay plain: they never
+    // start their handshake.
     void serveOverTls()
     {
         ServerSettings settings;
@@ -73,13 +143,18 @@ public:
         settings.keyFile = fixture("server-key.pem");
         serve(settings);
     }
-    // The waiter's terminal, started and signed in.
-    void startTerminal()
+    // A terminal's options for the server (trusting its certificate).
+    RemoteOptions terminalOptions() const
     {
         RemoteOptions options = quickRemoteOptions();
         if (server->url().startsWith(QLatin1String("https:")))
             options.certificateFile = fixture("server-cert.pem");
-        terminal = std::make_unique<RemoteBackend>(server->url(), options);
+        return options;
+    }
+    // The waiter's terminal, started and signed in.
+    void startTerminal()
+    {
+        terminal = std::make_unique<RemoteBackend>(server->url(), terminalOptions());
         await(terminal->settle());
         terminal->remoteAuth().useSession(issueSession(store(), waiter));
     }
@@ -110,19 +185,24 @@ public:
     }
     RawConnection& connectFrom(int device)
     {
-        connections.push_back(std::make_unique<RawConnection>(device, server->port()));
+        connections.push_back(std::make_unique<RawConnection>(device, server->port(), 0, overTls));
         return *connections.back();
     }
     RawConnection& connectFrom(const QString& address)
     {
-        connections.push_back(std::make_unique<RawConnection>(QHostAddress(address), server->port()));
+        connections.push_back(std::make_unique<RawConnection>(QHostAddress(address), server->port(), 0, overTls));
         return *connections.back();
     }
-    // One request on a connection of its own, from an address; its answer
-    // and how long it took, or no status when none came within the deadline.
+    // One request on a connection of its own, from an address, once it is
+    // connected (past the handshake over TLS, while handshakes stays
+    // above 0); its answer and how long it took, or no status when none
+    // came within the deadline.
     std::pair<Answer, qint64> timedCall(const QString& from, const QByteArray& request, int deadlineMs)
     {
         RawConnection& raw = connectFrom(from);
+        ++handshakes;
+        waitUntil([&] { return raw.ready() || raw.closed; }, deadlineMs);
+        --handshakes;
         QElapsedTimer took;
         took.start();
         raw.send(request);
@@ -159,6 +239,8 @@ public:
         expectPrompt([this] { placeOrder(); });
     }
 
+    bool overTls = false;
+    int handshakes = 0;
     MemoryPreferences prefs;
     ManualClock* clock = nullptr;
     std::unique_ptr<KobuServer> server;
@@ -169,9 +251,20 @@ public:
     QString tea;
 };
 
+// The same, once plain and once over TLS, the only way kobu-server is
+// served beyond this machine.
+class HostileDevicesTest : public HostileDevicesFixture, public ::testing::WithParamInterface<bool> {
+public:
+    void SetUp() override
+    {
+        overTls = GetParam();
+        HostileDevicesFixture::SetUp();
+    }
+};
+
 // No session is needed to start a request: whatever arrives, the whole of
 // it must within its deadline.
-TEST_F(HostileDevicesTest, RequestsThatStallOrTrickleAreCutAtTheirDeadline)
+TEST_P(HostileDevicesTest, RequestsThatStallOrTrickleAreCutAtTheirDeadline)
 {
     serve();
     startTerminal();
@@ -194,7 +287,7 @@ TEST_F(HostileDevicesTest, RequestsThatStallOrTrickleAreCutAtTheirDeadline)
             attack.back()->send(c.opening);
         }
         ASSERT_TRUE(waitUntil([&] {
-            return std::all_of(attack.begin(), attack.end(), [](RawConnection* raw) { return raw->connected() && raw->socket.bytesToWrite() == 0; });
+            return std::all_of(attack.begin(), attack.end(), [](RawConnection* raw) { return raw->connected() && raw->allSent(); });
         }));
         processEvents(5);
         expectPrompt([this] { placeOrder(); });
@@ -208,7 +301,7 @@ TEST_F(HostileDevicesTest, RequestsThatStallOrTrickleAreCutAtTheirDeadline)
     }
 }
 
-TEST_F(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdlePlace)
+TEST_P(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdlePlace)
 {
     ServerSettings settings;
     settings.connections.total = 6;
@@ -237,7 +330,7 @@ TEST_F(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdl
         raw->send("GET /v1/auth/user HTTP/1.1\r\n");
     ASSERT_TRUE(waitUntil([&] {
         return server->connectionCount() == settings.connections.total
-               && std::all_of(started.begin(), started.end(), [](RawConnection* raw) { return raw->socket.bytesToWrite() == 0; });
+               && std::all_of(started.begin(), started.end(), [](RawConnection* raw) { return raw->allSent(); });
     }));
     processEvents(5);
     // A newcomer takes the place of the oldest idle connection of an address
@@ -260,7 +353,7 @@ TEST_F(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdl
     expectPrompt([this] { placeOrder(); });
 }
 
-TEST_F(HostileDevicesTest, ConnectionsThatNeverStartTheirTlsHandshakeHoldUpNoTerminal)
+TEST_F(HostileDevicesFixture, ConnectionsThatNeverStartTheirTlsHandshakeHoldUpNoTerminal)
 {
     serveOverTls();
     // Forty connections from four devices, none of which ever says a word.
@@ -284,7 +377,7 @@ TEST_F(HostileDevicesTest, ConnectionsThatNeverStartTheirTlsHandshakeHoldUpNoTer
 
 // A body is read only once the head showed whose it is: a caller without
 // a session brings a few KB at the most, and a refusal needs none of it.
-TEST_F(HostileDevicesTest, AnAnonymousOversizedRequestIsRefusedFromItsHead)
+TEST_P(HostileDevicesTest, AnAnonymousOversizedRequestIsRefusedFromItsHead)
 {
     serve();
     startTerminal();
@@ -327,7 +420,7 @@ TEST_F(HostileDevicesTest, AnAnonymousOversizedRequestIsRefusedFromItsHead)
 // Event connections hold places as calls do: a crowd of them, signed in or
 // never speaking, gives way to a terminal, and those without a session are
 // closed soon after.
-TEST_F(HostileDevicesTest, ACrowdOfEventConnectionsGivesWayToATerminal)
+TEST_P(HostileDevicesTest, ACrowdOfEventConnectionsGivesWayToATerminal)
 {
     ServerSettings settings;
     settings.connections.total = 12;
@@ -375,7 +468,7 @@ TEST_F(HostileDevicesTest, ACrowdOfEventConnectionsGivesWayToATerminal)
 // One connection sends requests without reading the answers: once what
 // waits unsent passes a small bound nothing more of it is read, it is
 // closed when it does not drain, and one that reads gets every answer.
-TEST_F(HostileDevicesTest, AnswersNobodyReadsStopTheReadingOfTheirConnection)
+TEST_P(HostileDevicesTest, AnswersNobodyReadsStopTheReadingOfTheirConnection)
 {
     serve();
     startTerminal();
@@ -394,7 +487,7 @@ TEST_F(HostileDevicesTest, AnswersNobodyReadsStopTheReadingOfTheirConnection)
         placeOrder();
         EXPECT_LE(server->unsentBytes(), HttpServer::maximumUnsentBytes + oneAnswer);
     }
-    EXPECT_GT(greedy.socket.bytesToWrite(), 0) << "the requests were read all the same";
+    EXPECT_FALSE(greedy.allSent()) << "the requests were read all the same";
     EXPECT_FALSE(greedy.closed);
     clock->advance(HttpServer::idleTimeoutMs);
     EXPECT_TRUE(waitUntil([&] { return greedy.closed; }, 5000));
@@ -419,7 +512,7 @@ TEST_F(HostileDevicesTest, AnswersNobodyReadsStopTheReadingOfTheirConnection)
 
 // The menu import's and a picture's large bodies are read only for the
 // roles that may write them; any other session is refused from the head.
-TEST_F(HostileDevicesTest, ALargeBodyIsReadOnlyForThoseWhoMayWriteIt)
+TEST_P(HostileDevicesTest, ALargeBodyIsReadOnlyForThoseWhoMayWriteIt)
 {
     serve();
     const QString manager = createMember(restaurant, QStringLiteral("manager"));
@@ -465,45 +558,135 @@ TEST_F(HostileDevicesTest, ALargeBodyIsReadOnlyForThoseWhoMayWriteIt)
     }
 }
 
-// Large bodies held at once stay within the server's allowance: one more
-// gets 503 from its head while the terminal's ordinary calls go on, and the
-// allowance is back once the holder is gone.
-TEST_F(HostileDevicesTest, LargeBodiesInFlightStayWithinTheServersAllowance)
+// Bodies held at once stay within the server's allowance, small ones
+// counted as large ones are (each a little, many together much): one more
+// large body gets 503 from its head while the terminal's ordinary calls go
+// on (a small body is never refused for room), and the allowance is back
+// once the holders are gone.
+TEST_P(HostileDevicesTest, BodiesInFlightStayWithinTheServersAllowance)
 {
-    ServerSettings settings;
-    settings.bodyMemoryBytes = 3 * 1024 * 1024;
-    serve(settings);
-    startTerminal();
-    const QByteArray token = terminal->auth().currentSession()->accessToken.toLatin1();
     const qint64 length = KobuServer::maximumCallBytes;
-    RawConnection& holding = connectFrom(2);
-    holding.send(requestHead("query", length, token) + QByteArray(1024, ' '));
-    ASSERT_TRUE(waitUntil([&] { return holding.connected() && holding.socket.bytesToWrite() == 0; }));
-    processEvents(5);
-    // Its admission goes through the store first: a call of the terminal after it sees it done.
-    placeOrder();
+    struct Case {
+        const char* what;
+        int bodies;
+        qint64 bodyBytes;
+    };
+    const QList<Case> cases{
+        {"one large body", 1, length},
+        {"24 small bodies", 24, 60 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerSettings settings;
+        settings.bodyMemoryBytes = 3 * 1024 * 1024;
+        serve(settings);
+        startTerminal();
+        const QByteArray token = terminal->auth().currentSession()->accessToken.toLatin1();
+        // Each sent but for its last byte, from a few devices.
+        std::vector<RawConnection*> holding;
+        for (int i = 0; i < c.bodies; ++i) {
+            holding.push_back(&connectFrom(2 + i / 8));
+            holding.back()->send(requestHead("query", c.bodyBytes, token) + QByteArray(std::min<qint64>(c.bodyBytes - 1, 64 * 1024), ' '));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(holding.begin(), holding.end(), [](RawConnection* raw) { return raw->connected() && raw->allSent(); });
+        }));
+        processEvents(5);
+        // Their admissions go through the store first: a call of the terminal after them sees them done.
+        expectPrompt([this] { placeOrder(); });
 
-    RawConnection& refused = connectFrom(3);
-    refused.send(requestHead("query", length, token));
-    std::optional<Answer> answer;
-    EXPECT_TRUE(waitUntil([&] { return (answer = refused.takeAnswer()) || refused.closed; }, 10000));
-    EXPECT_EQ(answer.value_or(Answer{}).status, 503);
-    EXPECT_EQ(answer.value_or(Answer{}).message.toStdString(), "The server is busy with other large requests. Try again in a moment.");
-    expectPrompt([this] { placeOrder(); });
+        RawConnection& refused = connectFrom(7);
+        refused.send(requestHead("query", length, token));
+        std::optional<Answer> answer;
+        EXPECT_TRUE(waitUntil([&] { return (answer = refused.takeAnswer()) || refused.closed; }, 10000));
+        EXPECT_EQ(answer.value_or(Answer{}).status, 503);
+        EXPECT_EQ(answer.value_or(Answer{}).message.toStdString(), "The server is busy with other large requests. Try again in a moment.");
+        expectPrompt([this] { placeOrder(); });
 
-    const int before = server->connectionCount();
-    holding.socket.abort();
-    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == before - 1; }));
-    RawConnection& admitted = connectFrom(3);
-    admitted.send(requestHead("query", length, token) + QByteArray(length, ' '));
-    answer.reset();
-    EXPECT_TRUE(waitUntil([&] { return (answer = admitted.takeAnswer()) || admitted.closed; }, 20000));
-    EXPECT_EQ(answer.value_or(Answer{}).status, 400) << "read and refused as no JSON, not for room";
+        const int before = server->connectionCount();
+        for (RawConnection* raw : holding)
+            raw->socket.abort();
+        ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == before - int(holding.size()); }));
+        RawConnection& admitted = connectFrom(7);
+        admitted.send(requestHead("query", length, token) + QByteArray(length, ' '));
+        answer.reset();
+        EXPECT_TRUE(waitUntil([&] { return (answer = admitted.takeAnswer()) || admitted.closed; }, 20000));
+        EXPECT_EQ(answer.value_or(Answer{}).status, 400) << "read and refused as no JSON, not for room";
+        connections.clear();
+        terminal.reset();
+        processEvents();
+        server.reset();
+    }
+}
+
+TEST(DeviceAddress, IsTheAddressAnIPv4DeviceHasOrTheSlashSixtyFourOfAnIPv6One)
+{
+    const QList<std::pair<const char*, const char*>> cases{
+        {"192.168.1.20", "192.168.1.20"},
+        {"::ffff:192.168.1.20", "192.168.1.20"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::"},
+        {"2001:db8:1:2::7", "2001:db8:1:2::"},
+        {"fe80::1:2:3:4", "fe80::"},
+        {"::1", "::"},
+    };
+    for (const auto& [peer, device] : cases)
+        EXPECT_EQ(deviceAddress(QHostAddress(QLatin1String(peer))).toString().toStdString(), device) << peer;
+}
+
+// On an IPv6 network each device has a whole /64 to take addresses from:
+// every address of one counts as that one device, for the places and the
+// pace of sign-ins alike, while an IPv4 device reaching a listener on every
+// address (as ::ffff:a.b.c.d) is its own IPv4 address.
+TEST_P(HostileDevicesTest, EveryAddressOfAnIPv6SlashSixtyFourIsOneDevice)
+{
+    if (!qEnvironmentVariableIsSet(ownNetwork)) {
+        runUnderOwnNetwork();
+        return;
+    }
+    ASSERT_TRUE(giveLoopback({QStringLiteral("2001:db8:1::7"), QStringLiteral("2001:db8:1::8"), QStringLiteral("2001:db8:1:1::7"),
+                              QStringLiteral("2001:db8:2::1"), QStringLiteral("2001:db8:2::2")}));
+    ServerSettings settings;
+    // Every address needs TLS; plain, this machine's own IPv6 address.
+    settings.address = overTls ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHostIPv6);
+    settings.connections.perAddress = 2;
+    serve(settings);
+
+    expectServed(connectFrom(QStringLiteral("2001:db8:1::7")));
+    expectServed(connectFrom(QStringLiteral("2001:db8:1::8")));
+    RawConnection& third = connectFrom(QStringLiteral("2001:db8:1::8"));
+    third.send("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
+    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 5000)) << "a third place for one /64";
+    EXPECT_TRUE(third.received.isEmpty());
+    // Another /64 is another device.
+    expectServed(connectFrom(QStringLiteral("2001:db8:1:1::7")));
+
+    // Ten sign-ins from one address of a /64, then the next from another of it waits its turn.
+    const QByteArray body = R"({"email":"nobody@lotus.test","password":"guess-1"})";
+    const QByteArray signIn = requestHead("auth/sign-in", body.size()) + body;
+    RawConnection& trying = connectFrom(QStringLiteral("2001:db8:2::1"));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        trying.send(signIn);
+        std::optional<Answer> answer;
+        ASSERT_TRUE(waitUntil([&] { return (answer = trying.takeAnswer()) || trying.closed; }, 30000));
+        EXPECT_EQ(answer->status, 400) << attempt;
+    }
+    const auto [slowed, took] = timedCall(QStringLiteral("2001:db8:2::2"), signIn, 30000);
+    EXPECT_EQ(slowed.status, 429);
+    EXPECT_EQ(slowed.message.toStdString(), "Too many sign-in attempts from this device. Try again in 6 seconds.");
+
+    if (overTls) {
+        for (const QString& device : {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")}) {
+            expectServed(connectFrom(device));
+            expectServed(connectFrom(device));
+        }
+        RawConnection& beyond = connectFrom(QStringLiteral("127.0.0.2"));
+        EXPECT_TRUE(waitUntil([&] { return beyond.closed; }, 5000));
+    }
 }
 
 // Pictures of one restaurant stay within its quota, the picture replaced
 // not counted, and other restaurants keep theirs.
-TEST_F(HostileDevicesTest, PicturesStayWithinTheirRestaurantsQuota)
+TEST_P(HostileDevicesTest, PicturesStayWithinTheirRestaurantsQuota)
 {
     ServerSettings settings;
     settings.pictures = {100 * 1024, 0};
@@ -513,7 +696,7 @@ TEST_F(HostileDevicesTest, PicturesStayWithinTheirRestaurantsQuota)
     const QString manager = createMember(restaurant, QStringLiteral("manager"));
     const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(60 * 1024, 'p');
     const auto upload = [this, &picture](const QString& user, const QString& path) -> QString {
-        RemoteBackend uploader(server->url(), quickRemoteOptions());
+        RemoteBackend uploader(server->url(), terminalOptions());
         uploader.remoteAuth().useSession(issueSession(store(), user));
         UploadOptions options;
         options.contentType = QStringLiteral("image/png");
@@ -536,13 +719,13 @@ TEST_F(HostileDevicesTest, PicturesStayWithinTheirRestaurantsQuota)
 
 // Below the free-space reserve no picture is stored, with a clear message,
 // and orders are still taken.
-TEST_F(HostileDevicesTest, PicturesLeaveTheDisksReserveToOrders)
+TEST_P(HostileDevicesTest, PicturesLeaveTheDisksReserveToOrders)
 {
     const QString root = static_cast<EmbeddedStorage&>(store().storage()).root();
     ServerSettings settings;
     settings.pictures = {0, QStorageInfo(root).bytesAvailable() + 1024LL * 1024 * 1024};
     serve(settings);
-    RemoteBackend uploader(server->url(), quickRemoteOptions());
+    RemoteBackend uploader(server->url(), terminalOptions());
     uploader.remoteAuth().useSession(issueSession(store(), createMember(restaurant, QStringLiteral("manager"))));
     UploadOptions options;
     options.cacheControl = QStringLiteral("3600");
@@ -559,7 +742,7 @@ TEST_F(HostileDevicesTest, PicturesLeaveTheDisksReserveToOrders)
     placeOrder();
 }
 
-TEST_F(HostileDevicesTest, WrongPasswordSignInsFromManyConnectionsDoNotHoldUpOrders)
+TEST_P(HostileDevicesTest, WrongPasswordSignInsFromManyConnectionsDoNotHoldUpOrders)
 {
     serve();
     startTerminal();
@@ -608,7 +791,7 @@ TEST_F(HostileDevicesTest, WrongPasswordSignInsFromManyConnectionsDoNotHoldUpOrd
 // a terminal renews its session. KOBU_FLOOD_DEVICES sets the size of the
 // flood (24 by default; 250 for the whole /24, where the cook's answer is
 // meant to come within 5 s and the renewal within 1 s).
-TEST_F(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNetworkTriesPasswords)
+TEST_P(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNetworkTriesPasswords)
 {
     const int wanted = qEnvironmentVariableIntValue("KOBU_FLOOD_DEVICES");
     const int devices = wanted > 0 ? std::min(wanted, 250) : 24;
@@ -626,6 +809,7 @@ TEST_F(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNe
 
     QHash<int, int> statuses;
     std::vector<RawConnection*> paced;
+    QSet<RawConnection*> answered;
     int guess = 0;
     const auto attempt = [&](RawConnection& raw) {
         const QByteArray body = R"({"email":"staff)" + QByteArray::number(guess++ % staff.size()) + R"(@lotus.test","password":"guess-1"})";
@@ -637,6 +821,7 @@ TEST_F(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNe
             QObject::connect(&raw.socket, &QTcpSocket::readyRead, [&, connection = &raw] {
                 while (const std::optional<Answer> answer = connection->takeAnswer()) {
                     ++statuses[answer->status];
+                    answered.insert(connection);
                     if (answer->status == 429)
                         paced.push_back(connection);
                     else
@@ -646,8 +831,13 @@ TEST_F(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNe
             attempt(raw);
         }
     }
+    // The clock moves only once every connection is past its handshake,
+    // whose deadline it would otherwise pass.
+    ASSERT_TRUE(waitUntil([&] { return answered.size() == 2 * devices; }, 60000));
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (handshakes > 0)
+            return;
         clock->advance(6000);
         for (RawConnection* raw : std::exchange(paced, {}))
             attempt(*raw);
@@ -676,7 +866,7 @@ TEST_F(HostileDevicesTest, ACookSignsInAndATerminalRenewsItsSessionWhileAWholeNe
                 statuses.value(429), statuses.value(503));
 }
 
-TEST_F(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
+TEST_P(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
 {
     ServerSettings settings;
     settings.openSignUp = true;
@@ -721,7 +911,7 @@ TEST_F(HostileDevicesTest, SignInsAndSignUpsFromOneDeviceAreSlowedDown)
     }
 }
 
-TEST_F(HostileDevicesTest, PasswordsWaitForTheirCheckInABoundedQueue)
+TEST_F(HostileDevicesFixture, PasswordsWaitForTheirCheckInABoundedQueue)
 {
     PasswordHashing& hashing = store().passwordHashing();
     std::vector<QCoro::Task<QString>> hashes;
@@ -747,7 +937,7 @@ TEST_F(HostileDevicesTest, PasswordsWaitForTheirCheckInABoundedQueue)
 // The places are shared between askers: whoever asked least lately goes
 // first, and when all are taken, whoever asked most lately gives way. One
 // address that fills every place holds half of them once another asks.
-TEST_F(HostileDevicesTest, PasswordChecksAreSharedFairlyBetweenAddresses)
+TEST_F(HostileDevicesFixture, PasswordChecksAreSharedFairlyBetweenAddresses)
 {
     PasswordHashing& hashing = store().passwordHashing();
     QStringList done;
@@ -772,7 +962,7 @@ TEST_F(HostileDevicesTest, PasswordChecksAreSharedFairlyBetweenAddresses)
 
 // An address no account has costs no check, so it needs no place: it is
 // answered as a wrong password even while every place is taken.
-TEST_F(HostileDevicesTest, AnAddressNoAccountHasNeedsNoPasswordCheck)
+TEST_P(HostileDevicesTest, AnAddressNoAccountHasNeedsNoPasswordCheck)
 {
     serve();
     const QString cookEmail = createCook();
@@ -795,6 +985,9 @@ TEST_F(HostileDevicesTest, AnAddressNoAccountHasNeedsNoPasswordCheck)
         EXPECT_EQ(answer.value_or(Answer{}).status, 400);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, HostileDevicesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 
 } // namespace
 } // namespace kobu::test

@@ -1,15 +1,15 @@
 #pragma once
 
 // One connection of a device of the network to kobu-server, spoken to byte
-// by byte. Each device has a loopback address of its own (127.0.0.N), as it
-// would have its own address on the restaurant's network.
+// by byte, plain or over TLS. Each device has a loopback address of its own
+// (127.0.0.N), as it would have its own address on the restaurant's network.
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTcpSocket>
+#include <QSslSocket>
 
 #include <optional>
 
@@ -18,6 +18,7 @@ namespace kobu::test {
 struct Answer {
     int status = 0;
     QString message;
+    QJsonObject json;
 };
 
 inline QByteArray requestHead(const QByteArray& path, qint64 length, const QByteArray& token = {})
@@ -40,11 +41,12 @@ inline QByteArray eventUpgrade(const QByteArray& token = {})
     return head + "\r\n";
 }
 
-// A text message as a client sends it: one masked frame.
-inline QByteArray textFrame(const QByteArray& text)
+// A message as a client sends it: one masked frame, text unless another
+// opcode is given (0x8A: a pong nobody asked for).
+inline QByteArray textFrame(const QByteArray& text, char opcode = char(0x81))
 {
     QByteArray frame;
-    frame += char(0x81);
+    frame += opcode;
     if (text.size() < 126) {
         frame += char(0x80 | text.size());
     } else {
@@ -64,12 +66,13 @@ class RawConnection {
 public:
     // receiveBuffer above 0: the system keeps that little for it unread,
     // and nothing is read while reading is off.
-    RawConnection(int device, quint16 port, int receiveBuffer = 0)
-        : RawConnection(QHostAddress(QStringLiteral("127.0.0.%1").arg(device)), port, receiveBuffer)
+    RawConnection(int device, quint16 port, int receiveBuffer = 0, bool tls = false)
+        : RawConnection(QHostAddress(QStringLiteral("127.0.0.%1").arg(device)), port, receiveBuffer, tls)
     {
         this->device = device;
     }
-    RawConnection(const QHostAddress& address, quint16 port, int receiveBuffer = 0)
+    RawConnection(const QHostAddress& address, quint16 port, int receiveBuffer = 0, bool tls = false)
+        : tls(tls)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
             if (reading)
@@ -78,21 +81,37 @@ public:
         QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
         QObject::connect(&socket, &QTcpSocket::errorOccurred, [this] { closed = true; });
         socket.bind(address);
+        // An IPv6 device reaches the server at this machine's IPv6 address.
+        const QHostAddress server(address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::LocalHostIPv6
+                                                                                       : QHostAddress::LocalHost);
+        if (tls) {
+            // What is sent before the handshake ends waits for it.
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+            socket.connectToHostEncrypted(server.toString(), port);
+        } else {
+            socket.connectToHost(server, port);
+        }
+        // Only now: the socket under the TLS one, which takes these, is
+        // made by the connecting.
         if (receiveBuffer > 0) {
             socket.setReadBufferSize(receiveBuffer);
             socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBuffer);
         }
-        socket.connectToHost(QHostAddress::LocalHost, port);
     }
     void send(const QByteArray& bytes) { socket.write(bytes); }
     bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    // Connected, and over TLS past the handshake.
+    bool ready() const { return connected() && (!tls || socket.isEncrypted()); }
+    // Everything sent went to the network.
+    bool allSent() const { return socket.bytesToWrite() == 0 && socket.encryptedBytesToWrite() == 0; }
     void startReading()
     {
         reading = true;
-        received += socket.readAll();
+        if (socket.isOpen())
+            received += socket.readAll();
     }
-    // The WebSocket handshake was answered.
-    bool upgraded() const { return received.startsWith("HTTP/1.1 101"); }
+    // The WebSocket handshake was answered (read or not).
+    bool upgraded() { return received.startsWith("HTTP/1.1 101") || socket.peek(12) == "HTTP/1.1 101"; }
     // The next whole answer received, read by hand.
     std::optional<Answer> takeAnswer()
     {
@@ -106,13 +125,15 @@ public:
             return std::nullopt;
         Answer answer;
         answer.status = received.mid(9, 3).toInt();
-        answer.message = QJsonDocument::fromJson(received.mid(end + 4, length)).object().value(QStringLiteral("message")).toString();
+        answer.json = QJsonDocument::fromJson(received.mid(end + 4, length)).object();
+        answer.message = answer.json.value(QStringLiteral("message")).toString();
         received.remove(0, end + 4 + length);
         return answer;
     }
 
     int device = 0;
-    QTcpSocket socket;
+    bool tls = false;
+    QSslSocket socket;
     QByteArray received;
     bool reading = true;
     bool closed = false;

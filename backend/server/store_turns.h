@@ -1,0 +1,106 @@
+#pragma once
+
+#include "backend/remote/turn_queue.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <list>
+#include <optional>
+
+namespace kobu {
+
+// The calls of the network go to the store one at a time, the light
+// before the heavy: the next is the oldest waiting call of the device whose
+// call moves the fewest bytes, its body and the answers its calls of that
+// kind (a read, a procedure) gave lately (else those every device's calls
+// of that kind gave, else a large answer); a device's own calls keep their
+// order. Calls within a factor of two of each other go in the order they
+// came. Bytes, not the time a call took: under a crowd's calls every call
+// waits longer, the light as much as the heavy. So a crowd's heavy calls
+// hold up only one another, and a terminal's ordinary call waits for the
+// one call already at the store, whatever waits behind it. A call waits in
+// its raw form (its body is read once it has its turn), and only while its
+// connection lasts. A call whose kind may give a large answer (it did
+// lately from this device, or the device has not called it yet) has its
+// turn only while room() says the answers held leave room for one more;
+// else it waits until retry() or a moment passed, while calls with small
+// answers go on.
+class StoreTurns : public QObject {
+    Q_OBJECT
+public:
+    // One at a time: the store's one worker takes them in turn anyway, and
+    // between them it is free for what waits behind every call (sign-ins).
+    static constexpr int atOnce = 1;
+    static constexpr int roomRetryMs = 100;
+
+    explicit StoreTurns(std::function<bool()> room, QObject* parent = nullptr);
+    ~StoreTurns() override;
+
+    // One call's place at the store, until it is released or destroyed;
+    // the size of its answer is remembered for its kind.
+    class Turn {
+    public:
+        Turn() = default;
+        Turn(StoreTurns* turns, QString device, QString kind);
+        Turn(Turn&& other) noexcept;
+        Turn& operator=(Turn&& other) noexcept;
+        ~Turn() { release(); }
+        void answered(qint64 bytes) { m_answerBytes = bytes; }
+        void release();
+
+    private:
+        QPointer<StoreTurns> m_turns;
+        QString m_device;
+        QString m_kind;
+        qint64 m_answerBytes = 0;
+    };
+    // Answers from this size count against the room for answers.
+    static constexpr qint64 largeAnswerBytes = 64 * 1024;
+
+    // A turn for a call of this kind from device, with a body of
+    // bodyBytes; none once caller is destroyed first.
+    QCoro::Task<std::optional<Turn>> acquire(QHostAddress device, QString kind, qint64 bodyBytes, QPointer<QObject> caller);
+    // Room for answers may be back.
+    void retry();
+    int waitingCount() const { return int(m_waiting.size()); }
+
+private:
+    struct Waiting {
+        QString device;
+        QString kind;
+        int weight = 0; // how heavy a call, as a class
+        bool needsRoom = true;
+        quint64 order = 0;
+        Pending<bool> granted;
+        QMetaObject::Connection gone;
+    };
+    struct Cost {
+        // The largest answer lately, halved at each call that gave less.
+        qint64 answerBytes = 0;
+        QElapsedTimer used;
+    };
+    void grant();
+    void finished(const QString& device, const QString& kind, qint64 answerBytes);
+    bool needsRoom(const QString& device, const QString& kind) const;
+    // How heavy a call of this kind from device with this body is expected
+    // to be, as a class: calls within a factor of two are alike.
+    int weight(const QString& device, const QString& kind, qint64 bodyBytes) const;
+
+    std::function<bool()> m_room;
+    std::list<Waiting> m_waiting;
+    int m_busy = 0;
+    quint64 m_order = 0;
+    QHash<QString, Cost> m_costs; // by device and kind, and by kind
+    qsizetype m_tidyAt = 4096;
+    QTimer m_retry;
+};
+
+} // namespace kobu

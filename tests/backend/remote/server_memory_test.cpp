@@ -1,0 +1,361 @@
+// The real kobu-server program, plain and over TLS, against devices of the
+// network that make it hold what they can: answers never read, change
+// events never taken, large answers and pictures, calls whose small bodies
+// are mostly values. While each attack lasts, what the server holds stays
+// bounded (its memory as the system counts it) and a terminal's orders are
+// answered promptly; and the server stops in order with event connections
+// open. Each attack takes a few seconds.
+#include "backend/remote/remote_auth.h"
+#include "backend/remote/wire_format.h"
+#include "tests/backend/remote/attack_payloads.h"
+#include "tests/backend/remote/pos_order.h"
+#include "tests/backend/remote/raw_connection.h"
+#include "tests/backend/remote/server_program.h"
+#include "tests/support/test_support.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kobu::test {
+namespace {
+
+// A terminal's call answered within this while an attack lasts.
+constexpr qint64 promptMs = 1000;
+// What an attack may add to the server's memory: far below what the
+// attacks below took before the server bounded them.
+constexpr qint64 heldBoundMb = 48;
+
+class ServerMemoryTest : public ::testing::TestWithParam<bool> {
+public:
+    void SetUp() override { setPreferences(&prefs); }
+    void TearDown() override
+    {
+        connections.clear();
+        listener.reset();
+        stranger.reset();
+        terminal.reset();
+        processEvents();
+        setPreferences(nullptr);
+    }
+
+    // The server, an owner's terminal with tea on its menu, and a stranger
+    // with a restaurant of its own.
+    void serve(const QStringList& options = {})
+    {
+        ASSERT_TRUE(server.start(GetParam(), options)) << server.printed.toStdString();
+        Owner owner = signUpOwner(server, quickRemoteOptions(), QStringLiteral("owner@example.test"), QStringLiteral("Lotus Kitchen"));
+        terminal = std::move(owner.backend);
+        restaurant = owner.restaurant;
+        tea = addTea(*terminal, restaurant);
+        Owner strangers = signUpOwner(server, quickRemoteOptions(), QStringLiteral("stranger@example.test"), QStringLiteral("Stranger"));
+        strangerRestaurant = strangers.restaurant;
+        strangerToken = strangers.token();
+        stranger = std::move(strangers.backend);
+        // The terminal has been at work.
+        for (int order = 0; order < 3; ++order)
+            placeOrder();
+    }
+    void placeOrder()
+    {
+        await(terminal->rpc(QStringLiteral("create_pos_order_with_stock"), posOrderParams(restaurant, tea, QStringLiteral("Table 4"))));
+    }
+    RawConnection& connectFrom(const QString& address, int receiveBuffer = 0)
+    {
+        connections.push_back(std::make_unique<RawConnection>(QHostAddress(address), server.port, receiveBuffer, GetParam()));
+        return *connections.back();
+    }
+    // A connection that reads nothing of what comes.
+    RawConnection& neverReading(const QString& address)
+    {
+        RawConnection& raw = connectFrom(address, 4096);
+        raw.reading = false;
+        return raw;
+    }
+    // The stranger's menu grows by count rows of about 700 bytes, calls
+    // times.
+    void growStrangersMenu(int calls, int count)
+    {
+        for (int call = 0; call < calls; ++call)
+            await(stranger->from(QStringLiteral("menu_items")).insert(dishes(strangerRestaurant, count, made)));
+    }
+    // What the server holds before the attack, once what was done before
+    // it has settled.
+    void beforeTheAttack()
+    {
+        pause(300);
+        before = server.residentMb();
+    }
+    // The attack goes on for ms (work runs every 50 ms meanwhile) while the
+    // terminal places orders; the server's memory is watched. Gives how
+    // much the attack added to it at its highest (since beforeTheAttack),
+    // in MB.
+    qint64 withstand(const char* attack, int ms, const std::function<void()>& work = {})
+    {
+        qint64 peak = before;
+        qint64 slowest = 0;
+        int orders = 0;
+        QElapsedTimer lasting;
+        lasting.start();
+        QElapsedTimer worked;
+        worked.start();
+        QElapsedTimer ordered;
+        ordered.start();
+        while (lasting.elapsed() < ms) {
+            if (work && worked.elapsed() >= 50) {
+                work();
+                worked.restart();
+            }
+            if (ordered.elapsed() >= 200) {
+                QElapsedTimer took;
+                took.start();
+                try {
+                    placeOrder();
+                    ++orders;
+                } catch (const BackendError& error) {
+                    ADD_FAILURE() << attack << ": " << error.message().toStdString();
+                }
+                slowest = std::max(slowest, took.elapsed());
+                ordered.restart();
+            }
+            peak = std::max(peak, server.residentMb());
+            pause(5);
+        }
+        peak = std::max(peak, server.residentMb());
+        std::printf("%s (%s): %d orders, the slowest %lld ms; the server's memory %lld MB before, %lld MB at the highest\n", attack,
+                    GetParam() ? "TLS" : "plain", orders, slowest, before, peak);
+        std::fflush(stdout);
+        EXPECT_GT(orders, 0);
+        EXPECT_LT(slowest, promptMs) << attack;
+        return peak - before;
+    }
+
+    ServerProgram server;
+    MemoryPreferences prefs;
+    std::unique_ptr<RemoteBackend> terminal;
+    std::unique_ptr<RemoteBackend> stranger;
+    std::unique_ptr<RemoteBackend> listener;
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    QString restaurant;
+    QString tea;
+    QString strangerRestaurant;
+    QByteArray strangerToken;
+    qint64 before = 0;
+    int made = 0;
+};
+
+// Requests sent without reading their answers: however the answers are
+// held (on TLS, encrypted), no more is read than what waits allows.
+TEST_P(ServerMemoryTest, AnswersNeverReadStayWithinTheirBound)
+{
+    serve();
+    const QByteArray requests = QByteArray("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n").repeated(20000);
+    beforeTheAttack();
+    std::vector<RawConnection*> greedy;
+    for (int device = 1; device <= 8; ++device) {
+        for (int i = 0; i < 4; ++i)
+            greedy.push_back(&neverReading(QStringLiteral("127.0.4.%1").arg(device)));
+    }
+    const auto feed = [&] {
+        for (RawConnection* raw : greedy) {
+            if (raw->socket.bytesToWrite() + raw->socket.encryptedBytesToWrite() < requests.size())
+                raw->send(requests);
+        }
+    };
+    feed();
+    // Each connection holds 64 KB unsent at the most, and on TLS its
+    // buffers.
+    EXPECT_LT(withstand("answers never read", 8000, feed), heldBoundMb / 2);
+}
+
+// Event connections with a session of their own that never read what
+// comes, and keep sending pongs, while their restaurant's menu grows: each
+// is cut off once what waits for it passes its bound, and a terminal that
+// reads hears every change.
+TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
+{
+    serve();
+    const QList<QByteArray> sessions = signInSessions(server, QStringLiteral("stranger@example.test"), 16);
+    ASSERT_EQ(sessions.size(), 16);
+    const QByteArray subscribe = menuSubscription(strangerRestaurant);
+    beforeTheAttack();
+    std::vector<RawConnection*> silent;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        for (int j = 0; j < 2; ++j) {
+            RawConnection& raw = neverReading(QStringLiteral("127.0.5.%1").arg(1 + i));
+            raw.send(eventUpgrade(sessions.at(i)));
+            silent.push_back(&raw);
+        }
+    }
+    // As a WebSocket client does, each speaks once its upgrade is answered.
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(silent.begin(), silent.end(), [](RawConnection* raw) { return raw->upgraded(); }); }));
+    for (RawConnection* raw : silent)
+        raw->send(textFrame(subscribe));
+    listener = std::make_unique<RemoteBackend>(server.url, server.terminalOptions());
+    await(listener->auth().signInWithPassword(QStringLiteral("stranger@example.test"), QStringLiteral("secret1")));
+    int heard = 0;
+    listener->channel(QStringLiteral("menu"))
+        ->onChange(QStringLiteral("INSERT"), QStringLiteral("menu_items"), QStringLiteral("restaurant_id=eq.") + strangerRestaurant,
+                   [&heard](const ChangeEvent&) { ++heard; })
+        .subscribe();
+    await(listener->settle());
+    pause(500);
+    int calls = 0;
+    const auto write = [&] {
+        for (RawConnection* raw : silent) {
+            if (!raw->closed)
+                raw->send(textFrame({}, char(0x8A)));
+        }
+        if (calls < 60) {
+            ++calls;
+            growStrangersMenu(1, 100);
+        }
+    };
+    EXPECT_LT(withstand("change events never taken", 5000, write), heldBoundMb);
+    // Each learns that it was cut off once it reads.
+    for (RawConnection* raw : silent)
+        raw->startReading();
+    EXPECT_TRUE(waitUntil([&] { return std::all_of(silent.begin(), silent.end(), [](RawConnection* raw) { return raw->closed; }); }, 10000))
+        << "a connection that reads nothing was kept";
+    EXPECT_TRUE(waitUntil([&] { return heard == calls * 100; }, 10000)) << heard << " of " << calls * 100;
+}
+
+// Calls whose answers are large (a stranger's own menu of a few MB), never
+// read: the answers held stay within the allowance for them.
+TEST_P(ServerMemoryTest, LargeAnswersNeverReadStayWithinTheAllowance)
+{
+    serve({QStringLiteral("--request-memory"), QStringLiteral("16")});
+    growStrangersMenu(4, 1600);
+    QueryRequest everything;
+    everything.table = QStringLiteral("menu_items");
+    const QByteArray body = wire::encodeQuery(everything);
+    const QByteArray request = requestHead("query", body.size(), strangerToken) + body;
+    beforeTheAttack();
+    std::vector<RawConnection*> greedy;
+    for (int device = 1; device <= 6; ++device) {
+        for (int i = 0; i < 4; ++i) {
+            greedy.push_back(&neverReading(QStringLiteral("127.0.4.%1").arg(device)));
+            greedy.back()->send(request);
+        }
+    }
+    const auto again = [&] {
+        // One whose connection gave way asks again on a new one.
+        for (RawConnection*& raw : greedy) {
+            if (raw->closed) {
+                raw = &neverReading(raw->socket.localAddress().toString());
+                raw->send(request);
+            }
+        }
+    };
+    EXPECT_LT(withstand("large answers never read", 4000, again), heldBoundMb);
+}
+
+// The public address of a picture needs no session: many connections asking
+// for the largest picture and reading nothing hold no more than a little
+// of it each.
+TEST_P(ServerMemoryTest, PicturesAreReadAsTheyAreSent)
+{
+    serve();
+    const QString path = strangerRestaurant + QStringLiteral("/menu/soup/1.png");
+    UploadOptions options;
+    options.contentType = QStringLiteral("image/png");
+    options.cacheControl = QStringLiteral("3600");
+    await(stranger->storage().upload(QStringLiteral("restaurant-menu-images"), path, largestPicture(), options));
+    const QByteArray request = pictureRequest(path);
+    beforeTheAttack();
+    for (int device = 1; device <= 6; ++device) {
+        for (int i = 0; i < 4; ++i)
+            neverReading(QStringLiteral("127.0.4.%1").arg(device)).send(request);
+    }
+    EXPECT_LT(withstand("pictures never read", 3000), heldBoundMb);
+
+    // One that reads gets the picture whole.
+    RawConnection& reader = connectFrom(QStringLiteral("127.0.4.9"));
+    reader.send(request);
+    std::optional<Answer> answer;
+    ASSERT_TRUE(waitUntil([&] { return (answer = reader.takeAnswer()) || reader.closed; }, 30000));
+    EXPECT_EQ(answer->status, 200);
+}
+
+// Many connections of one session each send a select whose small body is
+// a list of 32,000 values: what they make the server hold stays bounded,
+// and the terminal's orders go first.
+TEST_P(ServerMemoryTest, SmallBodiesOfManyValuesStayWithinTheirBound)
+{
+    serve();
+    const QByteArray body = manyValuesSelect();
+    ASSERT_LE(body.size(), 64 * 1024);
+    const QByteArray request = requestHead("query", body.size(), strangerToken) + body;
+    beforeTheAttack();
+    std::vector<RawConnection*> asking;
+    constexpr int devices = 8;
+    constexpr int each = 30;
+    for (int device = 1; device <= devices; ++device) {
+        for (int i = 0; i < each; ++i) {
+            asking.push_back(&connectFrom(QStringLiteral("127.0.4.%1").arg(device)));
+            asking.back()->send(request);
+        }
+    }
+    const auto again = [&] {
+        for (RawConnection* raw : asking) {
+            while (raw->takeAnswer())
+                raw->send(request);
+        }
+    };
+    // Each connection holds its body (64 KB) and, on TLS, its buffers; its
+    // parsed form (1.25 MB) waiting for the store would be five times this.
+    const qint64 bound = heldBoundMb + devices * each / 4;
+    EXPECT_LT(withstand("small bodies of many values", 4000, again), bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, ServerMemoryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
+
+// The operator stops the server (SIGTERM) while terminals and other devices
+// hold event connections: it ends in order, every time.
+class ServerStopTest : public ::testing::TestWithParam<bool> {
+public:
+    void SetUp() override { setPreferences(&prefs); }
+    void TearDown() override { setPreferences(nullptr); }
+    MemoryPreferences prefs;
+};
+
+TEST_P(ServerStopTest, AStopWithEventConnectionsOpenEndsInOrder)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ServerProgram server;
+        ASSERT_TRUE(server.start(GetParam())) << server.printed.toStdString();
+        std::vector<std::unique_ptr<RemoteBackend>> terminals;
+        for (int i = 0; i < 4; ++i) {
+            if (i == 0) {
+                terminals.push_back(signUpOwner(server, quickRemoteOptions(), QStringLiteral("owner@example.test"), QStringLiteral("Lotus Kitchen")).backend);
+            } else {
+                terminals.push_back(std::make_unique<RemoteBackend>(server.url, server.terminalOptions()));
+                await(terminals.back()->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+            }
+            RemoteBackend& terminal = *terminals.back();
+            terminal.channel(QStringLiteral("orders"))
+                ->onChange(QStringLiteral("*"), QStringLiteral("orders"), {}, [](const ChangeEvent&) {})
+                .subscribe();
+            await(terminal.settle());
+        }
+        const QByteArray token = terminals.front()->auth().currentSession()->accessToken.toLatin1();
+        std::vector<std::unique_ptr<RawConnection>> devices;
+        for (int i = 1; i <= 4; ++i) {
+            devices.push_back(std::make_unique<RawConnection>(QHostAddress(QStringLiteral("127.0.6.%1").arg(i)), server.port, 0, GetParam()));
+            devices.back()->send(eventUpgrade(i % 2 ? token : QByteArray()));
+        }
+        ASSERT_TRUE(waitUntil([&] { return std::all_of(devices.begin(), devices.end(), [](const auto& raw) { return raw->upgraded(); }); }));
+        EXPECT_EQ(server.stop(), 0) << server.process.readAllStandardError().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, ServerStopTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
+
+} // namespace
+} // namespace kobu::test
