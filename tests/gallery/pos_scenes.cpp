@@ -39,6 +39,16 @@ protected:
         QTest::qWait(500);
         test::processEvents();
     }
+    void checkoutWithEverySectionOpen()
+    {
+        state->goToCheckout();
+        letTheSlideEnd();
+        for (MobileSection* section : tab->findChildren<MobileSection*>()) {
+            if (!section->isOpen())
+                section->toggle();
+        }
+        letTheSlideEnd();
+    }
     void fillCart()
     {
         add(biryani);
@@ -95,13 +105,7 @@ TEST_F(PosScenes, Checkout)
     state->setOrderType(QStringLiteral("Delivery"));
     state->setOrderName(QStringLiteral("Asha Rao"));
     state->setAddress(QStringLiteral("14 Lake Road, Pune"));
-    state->goToCheckout();
-    letTheSlideEnd();
-    for (MobileSection* section : tab->findChildren<MobileSection*>()) {
-        if (!section->isOpen())
-            section->toggle();
-    }
-    letTheSlideEnd();
+    checkoutWithEverySectionOpen();
     shoot(tab.get(), QStringLiteral("pos/checkout"), {.height = 1900});
     state->showSnack(QStringLiteral("Could not place POS order: the Kobu server at https://192.168.1.20:8420 cannot be reached. "
                                     "Nothing was saved; do it again once the server is back."),
@@ -121,13 +125,7 @@ TEST_F(PosScenes, CheckoutToThePaisa)
     add(thali);
     state->setDiscountPercentText(QStringLiteral("5"));
     state->setOrderName(QStringLiteral("Table 7"));
-    state->goToCheckout();
-    letTheSlideEnd();
-    for (MobileSection* section : tab->findChildren<MobileSection*>()) {
-        if (!section->isOpen())
-            section->toggle();
-    }
-    letTheSlideEnd();
+    checkoutWithEverySectionOpen();
     shoot(tab.get(), QStringLiteral("pos/checkout-paise"), {.height = 1900});
     state->setFlatDiscountText(QStringLiteral("1000"));
     letTheSlideEnd();

@@ -15,14 +15,6 @@ namespace {
 
 class KotOnAcceptTest : public OrdersPageFixture {
 protected:
-    OrdersListCard* card(const QString& orderNumber) const
-    {
-        for (OrdersListCard* shown : tab->listView()->cards()) {
-            if (shown->order().order_number == orderNumber)
-                return shown;
-        }
-        return nullptr;
-    }
     // Presses Accept on the order's card and waits until the status and
     // whatever printing it brings are done.
     void accept(const QString& orderNumber)

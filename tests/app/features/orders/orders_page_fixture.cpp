@@ -18,6 +18,15 @@
 
 namespace kobu::test {
 
+OrdersListCard* OrdersPageFixture::card(const QString& orderNumber) const
+{
+    for (OrdersListCard* shown : tab->listView()->cards()) {
+        if (shown->order().order_number == orderNumber)
+            return shown;
+    }
+    return nullptr;
+}
+
 QDialog* OrdersPageFixture::shownDialog(const QString& title)
 {
     return visibleDialog(title);

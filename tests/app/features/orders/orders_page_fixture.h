@@ -54,6 +54,8 @@ protected:
     // The notice on screen, empty when none.
     static QString shownNotice();
     static bool shownNoticeIsError();
+    // The tab's card of the order with this number, or null.
+    OrdersListCard* card(const QString& orderNumber) const;
     // The dialog shown now with this title, or null.
     static QDialog* shownDialog(const QString& title);
     // Waits for the dialog the last click opened (some load first).

@@ -30,15 +30,6 @@ namespace {
 // loop keeps running.
 class OrdersTabDialogsTest : public OrdersPageFixture {
 protected:
-    OrdersListCard* card(const QString& orderNumber) const
-    {
-        for (OrdersListCard* shown : tab->listView()->cards()) {
-            if (shown->order().order_number == orderNumber)
-                return shown;
-        }
-        return nullptr;
-    }
-
     // From the list, a click on the card opens the order.
     void openOrder(const QString& orderNumber)
     {
