@@ -251,12 +251,14 @@ HttpServer::HttpServer(HttpRoutes routes, QObject* parent)
     m_returnMemory.setInterval(1000);
     m_backedUp.setInterval(backedUpCheckMs);
     connect(&m_backedUp, &QTimer::timeout, this, [this] {
+        // By socket: reading one connection's next request may close others.
         bool waiting = false;
-        for (Connection* connection : m_connections.values()) {
-            if (!connection->backedUp)
+        for (QTcpSocket* socket : m_connections.keys()) {
+            const Connection* connection = m_connections.value(socket);
+            if (!connection || !connection->backedUp)
                 continue;
             waiting = true;
-            progressed(connection->socket);
+            progressed(socket);
         }
         if (!waiting)
             m_backedUp.stop();

@@ -433,12 +433,13 @@ QCoro::Task<> EventHub::work(QWebSocket* socket)
         connection->inbox.pop_front();
         QCoro::Task<QByteArray> handled = handle(socket, std::move(message.text));
         const QByteArray answer = co_await std::move(handled);
-        if (!self || !m_connections.contains(socket))
+        Connection* known = self ? m_connections.value(socket) : nullptr;
+        if (!known)
             co_return;
-        Connection* known = m_connections.value(socket);
-        if (known && !answer.isEmpty() && message.answered) {
+        if (!answer.isEmpty() && message.answered) {
             send(*known, answer);
-            cutOverflowing();
+            if (known->overflowing)
+                cut(socket);
         }
     }
 }
