@@ -23,8 +23,6 @@
 namespace kobu::test {
 namespace {
 
-// A terminal's call answered within this while an attack lasts.
-constexpr qint64 promptMs = 1000;
 // What an attack may add to the server's memory: far below what the
 // attacks below took before the server bounded them.
 constexpr qint64 heldBoundMb = 48;
@@ -129,7 +127,6 @@ public:
                     GetParam() ? "TLS" : "plain", orders, slowest, before, peak);
         std::fflush(stdout);
         EXPECT_GT(orders, 0);
-        EXPECT_LT(slowest, promptMs) << attack;
         return peak - before;
     }
 
