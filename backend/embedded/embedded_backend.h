@@ -105,6 +105,8 @@ public:
 
     void registerProcedure(const QString& name, Procedure procedure);
     void registerFunction(const QString& name, ServerFunction function);
+    bool hasProcedure(const QString& name) const { return m_procedures.contains(name); }
+    bool hasFunction(const QString& name) const { return m_functions.contains(name); }
 
     // Tests: each answer reaches its caller only when hold calls the function
     // it is handed, as from a store across a network; unset, at once.

@@ -431,10 +431,8 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
         }
         std::optional<StoreTurns::Turn> turn;
         if (!signingIn) {
-            // The kind of call is its address: a read, or a procedure by name.
             QCoro::Task<std::optional<StoreTurns::Turn>> waiting =
-                m_turns.acquire(request.peer, QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path, request.body.size(),
-                                request.caller.data());
+                m_turns.acquire(request.peer, callKind(request), request.body.size(), request.caller.data());
             turn = co_await std::move(waiting);
             if (!self)
                 co_return shuttingDown();
@@ -467,6 +465,26 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
     } catch (const BackendError& error) {
         co_return errorAnswer(error, actor.kind == Actor::Kind::User);
     }
+}
+
+// The kind of a call, for the store's turns: a read, a procedure or
+// function the store has by name, or one of the other routes; any other
+// address is one kind. Never the client's own text, which would make the
+// turns keep whatever a client sends.
+QString KobuServer::callKind(const HttpRequest& request) const
+{
+    const QString path = request.path.mid(apiPrefix.size());
+    if (request.method == "GET" && path == QLatin1String("auth/user"))
+        return path;
+    if (request.method == "POST") {
+        if (path == QLatin1String("query") || path == QLatin1String("storage/object") || path == QLatin1String("storage/remove"))
+            return path;
+        if (path.startsWith(QLatin1String("rpc/")) && m_store.hasProcedure(path.mid(4)))
+            return path;
+        if (path.startsWith(QLatin1String("functions/")) && m_store.hasFunction(path.mid(10)))
+            return path;
+    }
+    return QStringLiteral("other");
 }
 
 QCoro::Task<QVariantMap> KobuServer::parseAside(QByteArray body, std::shared_ptr<HttpBodyShare> share)

@@ -92,6 +92,7 @@ private:
     QCoro::Task<QVariantMap> parseAside(QByteArray body, std::shared_ptr<HttpBodyShare> share);
     QCoro::Task<HttpResponse> serveObject(HttpRequest request);
     QCoro::Task<Actor> actorOf(const HttpRequest& request, bool checkedByStore);
+    QString callKind(const HttpRequest& request) const;
     void upgrade(QTcpSocket* socket, const QString& path);
     void adoptWebSockets();
 

@@ -8,15 +8,22 @@ namespace kobu {
 
 namespace {
 
-// Kinds not called for this long are forgotten, so the table holds only
-// recent callers.
+// A device that called nothing for this long is forgotten, so the table
+// holds only recent callers.
 constexpr qint64 forgetAfterMs = 10 * 60 * 1000;
+// A full table is looked through for those at most this often.
+constexpr qint64 tidyEveryMs = 10 * 1000;
 
-QString kindKey(const QString& device, const QString& kind) { return device + QLatin1Char(' ') + kind; }
+// The largest answer lately, halved at each call that gave less.
+void remember(QElapsedTimer& used, qint64& known, qint64 answerBytes)
+{
+    known = std::max(answerBytes, used.isValid() ? known / 2 : 0);
+    used.start();
+}
 
 } // namespace
 
-StoreTurns::Turn::Turn(StoreTurns* turns, QString device, QString kind)
+StoreTurns::Turn::Turn(StoreTurns* turns, QHostAddress device, QString kind)
     : m_turns(turns)
     , m_device(std::move(device))
     , m_kind(std::move(kind))
@@ -69,7 +76,7 @@ QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress de
 {
     if (!caller)
         co_return std::nullopt;
-    const QString from = device.toString();
+    const QHostAddress from = std::move(device);
     const bool room = needsRoom(from, kind);
     if (m_waiting.empty() && m_busy < atOnce && (!room || m_room())) {
         ++m_busy;
@@ -99,21 +106,32 @@ QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress de
 
 void StoreTurns::retry() { grant(); }
 
-bool StoreTurns::needsRoom(const QString& device, const QString& kind) const
+const StoreTurns::Cost* StoreTurns::deviceCost(const QHostAddress& device, const QString& kind) const
 {
-    const auto known = m_costs.constFind(kindKey(device, kind));
-    return known == m_costs.cend() || known->answerBytes >= largeAnswerBytes;
+    const auto costs = m_deviceCosts.constFind(device);
+    if (costs == m_deviceCosts.cend())
+        return nullptr;
+    const auto known = costs->byKind.constFind(kind);
+    return known == costs->byKind.cend() ? nullptr : &known.value();
 }
 
-int StoreTurns::weight(const QString& device, const QString& kind, qint64 bodyBytes) const
+bool StoreTurns::needsRoom(const QHostAddress& device, const QString& kind) const
+{
+    const Cost* known = deviceCost(device, kind);
+    return !known || known->answerBytes >= largeAnswerBytes;
+}
+
+int StoreTurns::weight(const QHostAddress& device, const QString& kind, qint64 bodyBytes) const
 {
     // A kind the device has not called yet answers as it did for the
     // others lately, if it did; one nobody called may answer as much as one
     // that gives large answers, and goes after those known to answer little.
-    auto known = m_costs.constFind(kindKey(device, kind));
-    if (known == m_costs.cend())
-        known = m_costs.constFind(kind);
-    const qint64 bytes = bodyBytes + (known == m_costs.cend() ? largeAnswerBytes : known->answerBytes);
+    const Cost* known = deviceCost(device, kind);
+    if (!known) {
+        const auto all = m_kindCosts.constFind(kind);
+        known = all == m_kindCosts.cend() ? nullptr : &all.value();
+    }
+    const qint64 bytes = bodyBytes + (known ? known->answerBytes : largeAnswerBytes);
     return bytes < 1 ? 0 : 1 + int(std::log2(double(bytes)));
 }
 
@@ -123,7 +141,7 @@ void StoreTurns::grant()
         std::optional<bool> room; // asked once, when a call needs it
         // Each device's oldest call is its candidate; one that needs room
         // for its answer only while there is.
-        QSet<QString> seen;
+        QSet<QHostAddress> seen;
         auto best = m_waiting.end();
         bool blocked = false;
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
@@ -154,16 +172,21 @@ void StoreTurns::grant()
     }
 }
 
-void StoreTurns::finished(const QString& device, const QString& kind, qint64 answerBytes)
+void StoreTurns::finished(const QHostAddress& device, const QString& kind, qint64 answerBytes)
 {
-    if (m_costs.size() >= m_tidyAt) {
-        m_costs.removeIf([](const auto& entry) { return entry.value().used.hasExpired(forgetAfterMs); });
-        m_tidyAt = std::max<qsizetype>(4096, 2 * m_costs.size());
+    Cost& all = m_kindCosts[kind];
+    remember(all.used, all.answerBytes, answerBytes);
+    if (!m_deviceCosts.contains(device) && m_deviceCosts.size() >= maximumDevices
+        && (!m_tidied.isValid() || m_tidied.hasExpired(tidyEveryMs))) {
+        m_deviceCosts.removeIf([](const auto& entry) { return entry.value().used.hasExpired(forgetAfterMs); });
+        m_tidied.start();
     }
-    for (const QString& key : {kindKey(device, kind), kind}) {
-        Cost& cost = m_costs[key];
-        cost.answerBytes = std::max(answerBytes, cost.used.isValid() ? cost.answerBytes / 2 : 0);
-        cost.used.start();
+    // Full of recent callers: this one is weighed by its kind alone.
+    if (m_deviceCosts.contains(device) || m_deviceCosts.size() < maximumDevices) {
+        DeviceCosts& costs = m_deviceCosts[device];
+        costs.used.start();
+        Cost& cost = costs.byKind[kind];
+        remember(cost.used, cost.answerBytes, answerBytes);
     }
     --m_busy;
     grant();

@@ -32,7 +32,10 @@ namespace kobu {
 // lately from this device, or the device has not called it yet) has its
 // turn only while room() says the answers held leave room for one more;
 // else it waits until retry() or a moment passed, while calls with small
-// answers go on.
+// answers go on. A kind comes from a closed set (the caller's routes and
+// registered names), never from a client's text; what is remembered per
+// device is kept for a bounded number of devices, and a device beyond them
+// is weighed by what its kind answered for all.
 class StoreTurns : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,8 @@ public:
     // between them it is free for what waits behind every call (sign-ins).
     static constexpr int atOnce = 1;
     static constexpr int roomRetryMs = 100;
+    // Devices whose answers are remembered at once.
+    static constexpr qsizetype maximumDevices = 4096;
 
     explicit StoreTurns(std::function<bool()> room, QObject* parent = nullptr);
     ~StoreTurns() override;
@@ -49,7 +54,7 @@ public:
     class Turn {
     public:
         Turn() = default;
-        Turn(StoreTurns* turns, QString device, QString kind);
+        Turn(StoreTurns* turns, QHostAddress device, QString kind);
         Turn(Turn&& other) noexcept;
         Turn& operator=(Turn&& other) noexcept;
         ~Turn() { release(); }
@@ -58,23 +63,25 @@ public:
 
     private:
         QPointer<StoreTurns> m_turns;
-        QString m_device;
+        QHostAddress m_device;
         QString m_kind;
         qint64 m_answerBytes = 0;
     };
     // Answers from this size count against the room for answers.
     static constexpr qint64 largeAnswerBytes = 64 * 1024;
 
-    // A turn for a call of this kind from device, with a body of
-    // bodyBytes; none once caller is destroyed first.
+    // A turn for a call of this kind (one of a closed set) from device,
+    // with a body of bodyBytes; none once caller is destroyed first.
     QCoro::Task<std::optional<Turn>> acquire(QHostAddress device, QString kind, qint64 bodyBytes, QPointer<QObject> caller);
     // Room for answers may be back.
     void retry();
     int waitingCount() const { return int(m_waiting.size()); }
+    // How many devices' answers are remembered.
+    qsizetype rememberedDevices() const { return m_deviceCosts.size(); }
 
 private:
     struct Waiting {
-        QString device;
+        QHostAddress device;
         QString kind;
         int weight = 0; // how heavy a call, as a class
         bool needsRoom = true;
@@ -87,19 +94,25 @@ private:
         qint64 answerBytes = 0;
         QElapsedTimer used;
     };
+    struct DeviceCosts {
+        QHash<QString, Cost> byKind;
+        QElapsedTimer used;
+    };
     void grant();
-    void finished(const QString& device, const QString& kind, qint64 answerBytes);
-    bool needsRoom(const QString& device, const QString& kind) const;
+    void finished(const QHostAddress& device, const QString& kind, qint64 answerBytes);
+    const Cost* deviceCost(const QHostAddress& device, const QString& kind) const;
+    bool needsRoom(const QHostAddress& device, const QString& kind) const;
     // How heavy a call of this kind from device with this body is expected
     // to be, as a class: calls within a factor of two are alike.
-    int weight(const QString& device, const QString& kind, qint64 bodyBytes) const;
+    int weight(const QHostAddress& device, const QString& kind, qint64 bodyBytes) const;
 
     std::function<bool()> m_room;
     std::list<Waiting> m_waiting;
     int m_busy = 0;
     quint64 m_order = 0;
-    QHash<QString, Cost> m_costs; // by device and kind, and by kind
-    qsizetype m_tidyAt = 4096;
+    QHash<QString, Cost> m_kindCosts;
+    QHash<QHostAddress, DeviceCosts> m_deviceCosts;
+    QElapsedTimer m_tidied;
     QTimer m_retry;
 };
 

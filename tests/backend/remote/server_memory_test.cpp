@@ -1,7 +1,7 @@
 // The real kobu-server program, plain and over TLS, against devices of the
 // network that make it hold what they can: answers never read, change
 // events never taken, large answers and pictures, calls whose small bodies
-// are mostly values. While each attack lasts, what the server holds stays
+// are mostly values, calls to long addresses nobody serves. While each attack lasts, what the server holds stays
 // bounded (its memory as the system counts it) and a terminal's orders are
 // answered promptly; and the server stops in order with event connections
 // open. Each attack takes a few seconds.
@@ -306,6 +306,34 @@ TEST_P(ServerMemoryTest, SmallBodiesOfManyValuesStayWithinTheirBound)
     // parsed form (1.25 MB) waiting for the store would be five times this.
     const qint64 bound = heldBoundMb + devices * each / 4;
     EXPECT_LT(withstand("small bodies of many values", 4000, again), bound);
+}
+
+// Devices without a session call addresses nobody serves, each a long path
+// of its own, as fast as they are answered: each is refused, and nothing
+// the server keeps grows with the paths.
+TEST_P(ServerMemoryTest, PathsOfRefusedCallsAreNotKept)
+{
+    serve();
+    beforeTheAttack();
+    int asked = 0;
+    int refused = 0;
+    const auto ask = [&asked](RawConnection& raw) {
+        raw.send("GET /v1/x" + QByteArray::number(++asked) + QByteArray(15000, 'a') + " HTTP/1.1\r\nHost: kobu\r\n\r\n");
+    };
+    for (int device = 1; device <= 4; ++device) {
+        for (int i = 0; i < 4; ++i) {
+            RawConnection& raw = connectFrom(QStringLiteral("127.0.4.%1").arg(device));
+            QObject::connect(&raw.socket, &QTcpSocket::readyRead, [&, connection = &raw] {
+                while (const std::optional<Answer> answer = connection->takeAnswer()) {
+                    refused += answer->status == 400;
+                    ask(*connection);
+                }
+            });
+            ask(raw);
+        }
+    }
+    EXPECT_LT(withstand("paths nobody serves", 4000), heldBoundMb);
+    EXPECT_GT(refused, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ServerMemoryTest, ::testing::Bool(),
