@@ -484,13 +484,18 @@ StoreStatement StatementCache::run(const QString& text, const QVariantList& bind
     }
     if (!known) {
         statement = prepare(text, true);
-        evictIdle();
-        auto made = std::make_unique<StoreStatement::Entry>();
-        made->statement = statement;
-        entry = made.get();
-        const auto kept = m_entries.emplace(text, std::move(made)).first;
-        entry->text = &kept->first;
-        m_byCharacters[kept->first.constData()] = entry;
+        const qint64 bytes = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_MEMUSED, 0) + 2 * text.size();
+        if (bytes <= keptStatementBytes) {
+            evictIdle(bytes);
+            auto made = std::make_unique<StoreStatement::Entry>();
+            made->statement = statement;
+            made->bytes = bytes;
+            m_keptBytes += bytes;
+            entry = made.get();
+            const auto kept = m_entries.emplace(text, std::move(made)).first;
+            entry->text = &kept->first;
+            m_byCharacters[kept->first.constData()] = entry;
+        }
     } else if (!known->busy) {
         entry = known;
         statement = entry->statement;
@@ -518,9 +523,9 @@ void StatementCache::release(sqlite3_stmt* statement, StoreStatement::Entry* ent
     entry->busy = false;
 }
 
-void StatementCache::evictIdle()
+void StatementCache::evictIdle(qint64 bytes)
 {
-    while (int(m_entries.size()) >= m_capacity) {
+    while (int(m_entries.size()) >= m_capacity || (!m_entries.empty() && m_keptBytes + bytes > keptBytes)) {
         auto oldest = m_entries.end();
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (!it->second->busy && (oldest == m_entries.end() || it->second->lastUse < oldest->second->lastUse))
@@ -529,6 +534,7 @@ void StatementCache::evictIdle()
         if (oldest == m_entries.end())
             return;
         sqlite3_finalize(oldest->second->statement);
+        m_keptBytes -= oldest->second->bytes;
         const auto shared = m_byCharacters.find(oldest->first.constData());
         if (shared != m_byCharacters.end() && shared->second == oldest->second.get())
             m_byCharacters.erase(shared);

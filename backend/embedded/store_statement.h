@@ -110,8 +110,15 @@ private:
 
 // Prepared statements kept by their SQL text, so each text is parsed once.
 // SQLite prepares a kept statement again by itself after a schema change.
+// What is kept is bounded in memory too: a text's size follows what a
+// client asks (the values of a list it filters by), so one larger than
+// keptStatementBytes is made afresh each time, and the least used go once
+// the kept ones take keptBytes.
 class StatementCache {
 public:
+    static constexpr qint64 keptStatementBytes = 1024 * 1024;
+    static constexpr qint64 keptBytes = 32 * 1024 * 1024;
+
     explicit StatementCache(sqlite3* db, int capacity = 256);
     ~StatementCache();
     StatementCache(const StatementCache&) = delete;
@@ -128,10 +135,12 @@ private:
     };
     sqlite3_stmt* prepare(const QString& text, bool keep);
     void release(sqlite3_stmt* statement, StoreStatement::Entry* entry);
-    void evictIdle();
+    // Makes room for one more of this size.
+    void evictIdle(qint64 bytes);
 
     sqlite3* m_db = nullptr;
     int m_capacity = 0;
+    qint64 m_keptBytes = 0;
     quint64 m_uses = 0;
     std::unordered_map<QString, std::unique_ptr<StoreStatement::Entry>, TextHash> m_entries;
     // The same entries by where their text's characters are: a caller's
@@ -144,6 +153,7 @@ struct StoreStatement::Entry {
     const QString* text = nullptr; // its key in the cache
     bool busy = false;
     quint64 lastUse = 0;
+    qint64 bytes = 0; // the statement's and its key's
     // Where its ASCII texts are put for SQLite to read while bound; kept
     // for the next run.
     std::vector<char> texts;

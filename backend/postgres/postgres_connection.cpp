@@ -301,6 +301,7 @@ void PostgresConnection::open()
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     m_prepared.clear();
+    m_preparedChars = 0;
     runScript(QStringLiteral("SET TIME ZONE 'UTC'; SET client_min_messages = warning"));
 }
 
@@ -493,20 +494,36 @@ void PostgresConnection::settleCommit()
 
 PostgresConnection::Outgoing PostgresConnection::outgoingOf(const QString& text, const QVariantList& binds)
 {
+    // A text's length follows what a client asks (the values of a list it
+    // filters by): a long one is translated and sent afresh each time, and
+    // the translations kept stay within a bound.
+    constexpr qsizetype keptTextChars = 64 * 1024;
+    constexpr qsizetype translatedChars = 4 * 1024 * 1024;
+    const bool keep = text.size() <= keptTextChars;
+    if (!keep)
+        return Outgoing::of(postgresStatement(text), binds);
     auto found = m_translated.constFind(text);
-    if (found == m_translated.constEnd())
+    if (found == m_translated.constEnd()) {
+        if (m_translatedChars + text.size() > translatedChars) {
+            m_translated.clear();
+            m_translatedChars = 0;
+        }
         found = m_translated.insert(text, postgresStatement(text));
+        m_translatedChars += text.size();
+    }
     Outgoing outgoing = Outgoing::of(found.value(), binds);
     // Each text is parsed and planned once per connection; a connection
     // holds a bounded number of them, and the rest go unprepared. A text
     // counts as prepared from the trip that prepares it on.
     constexpr qsizetype mostPrepared = 2000;
+    constexpr qsizetype preparedChars = 4 * 1024 * 1024;
     outgoing.preparedName = m_prepared.value(text);
-    if (outgoing.preparedName.isEmpty() && m_prepared.size() < mostPrepared) {
+    if (outgoing.preparedName.isEmpty() && m_prepared.size() < mostPrepared && m_preparedChars + text.size() <= preparedChars) {
         outgoing.preparedName = "kobu_" + QByteArray::number(++m_preparedNames);
         outgoing.prepare = true;
         outgoing.key = text;
         m_prepared.insert(text, outgoing.preparedName);
+        m_preparedChars += text.size();
     }
     return outgoing;
 }
@@ -561,7 +578,7 @@ PGresult* PostgresConnection::send(Outgoing* last)
     const auto forgetUnprepared = [&] {
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].prepare && !prepared[i])
-                m_prepared.remove(items[i].key);
+                forgetPrepared(items[i].key);
         }
     };
     for (int attempt = 0;; ++attempt) {
@@ -665,11 +682,17 @@ PGresult* PostgresConnection::send(Outgoing* last)
     }
 }
 
+void PostgresConnection::forgetPrepared(const QString& text)
+{
+    if (m_prepared.remove(text))
+        m_preparedChars -= text.size();
+}
+
 void PostgresConnection::dropDeferred()
 {
     for (const Outgoing& item : m_deferred) {
         if (item.prepare)
-            m_prepared.remove(item.key);
+            forgetPrepared(item.key);
     }
     m_deferred.clear();
 }

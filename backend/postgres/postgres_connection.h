@@ -111,6 +111,7 @@ private:
     void endFailedCommit();
     // Statements that were to go with the next one and never will.
     void dropDeferred();
+    void forgetPrepared(const QString& text);
     void open();
     // One trip to the server and back, counted for the transaction's log.
     void countTrip(const char* what);
@@ -127,8 +128,10 @@ private:
     // Statement texts this connection has prepared, by the name each has
     // on the server: the server parses and plans each text once.
     QHash<QString, QByteArray> m_prepared;
+    qsizetype m_preparedChars = 0;
     qint64 m_preparedNames = 0;
     QHash<QString, QByteArray> m_translated;
+    qsizetype m_translatedChars = 0;
     // What the running transaction cost, for kobu.postgres.transactions.
     int m_trips = 0;
     int m_tripsLocked = 0;

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <malloc.h>
+
 namespace kobu::test {
 namespace {
 
@@ -850,6 +852,41 @@ TEST_F(QueryFormsTest, UnknownProcedureGivesItsCode)
         EXPECT_EQ(error.code(), QStringLiteral("PGRST202"));
         EXPECT_TRUE(error.message().contains(QStringLiteral("no_such_procedure")));
     }
+}
+
+// The process's resident memory in MB, once the allocator gave back what
+// it holds free.
+qint64 residentMb()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// A client's reads each filter by a list of a length of its own, so each
+// makes a statement text of its own: the store keeps no more of those than
+// a bound, on every store.
+TEST_F(QueryFormsTest, StatementsOfReadsOfEveryShapeAreKeptWithinABound)
+{
+    const auto read = [this](int values) {
+        QVariantList numbers;
+        for (int i = 0; i < values; ++i)
+            numbers << qint64(i);
+        return service(QStringLiteral("orders")).select(QStringLiteral("id")).in(QStringLiteral("order_number"), numbers).execute();
+    };
+    await(read(40000));
+    const qint64 before = residentMb();
+    for (int values = 40001; values <= 40100; ++values)
+        EXPECT_TRUE(await(read(values)).isEmpty());
+    const qint64 after = residentMb();
+    std::printf("100 reads of different shapes: %lld MB before, %lld MB after\n", before, after);
+    EXPECT_LT(after - before, 56);
 }
 
 TEST(EmbeddedFileStore, KeepsRowsAcrossOpensAndBacksUpWhileOpen)
