@@ -127,7 +127,17 @@ QHostAddress deviceAddress(const QHostAddress& peer)
         return QHostAddress(ipv4);
     if (peer.protocol() != QAbstractSocket::IPv6Protocol)
         return peer;
-    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    // Without its scope: fe80::1 is one device on whichever link it came.
+    return QHostAddress(peer.toIPv6Address());
+}
+
+QHostAddress networkOf(const QHostAddress& device)
+{
+    if (device.protocol() == QAbstractSocket::IPv4Protocol)
+        return QHostAddress(device.toIPv4Address() & 0xFFFFFF00u);
+    if (device.protocol() != QAbstractSocket::IPv6Protocol)
+        return device;
+    Q_IPV6ADDR bytes = device.toIPv6Address();
     std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
     return QHostAddress(bytes);
 }
@@ -308,7 +318,11 @@ void HttpServer::accept(qintptr descriptor)
     // Beyond a cap the connection is closed before anything is read from
     // it, and before a socket object is made for it: a crowd connecting
     // again and again costs two system calls each time.
-    const QHostAddress peer = deviceAddress(peerOf(descriptor));
+    QHostAddress peer = deviceAddress(peerOf(descriptor));
+    // A network whose devices of its own all hold places: another of its
+    // addresses takes a place as the network's one device more.
+    if (!m_openFrom.contains(peer) && m_devicesIn.value(networkOf(peer)) >= m_limits.devicesPerNetwork)
+        peer = networkOf(peer);
     if (peer.isNull() || m_openFrom.value(peer) >= m_limits.perAddress || (m_open >= m_limits.total && !makeRoom(peer))) {
         closeDescriptor(descriptor);
         return;
@@ -555,14 +569,23 @@ bool HttpServer::makeRoom(const QHostAddress& newcomer)
 void HttpServer::countPlace(const QHostAddress& peer, int change)
 {
     int& count = m_openFrom[peer];
+    const bool held = count > 0;
     if (count < int(m_addressesHolding.size()))
         --m_addressesHolding[count];
     count += change;
     if (count >= int(m_addressesHolding.size()))
         m_addressesHolding.resize(count + 1, 0);
     ++m_addressesHolding[count];
-    if (count <= 0)
+    const bool holds = count > 0;
+    if (!holds)
         m_openFrom.remove(peer);
+    const QHostAddress network = networkOf(peer);
+    if (held == holds || network == peer)
+        return;
+    int& devices = m_devicesIn[network];
+    devices += holds ? 1 : -1;
+    if (devices <= 0)
+        m_devicesIn.remove(network);
 }
 
 // Reads what has arrived for the connection's next request; once its head

@@ -28,9 +28,15 @@ namespace kobu {
 class HttpServer;
 
 // The device a peer address stands for, which every per-address limit
-// counts: an IPv4 address as it is (an IPv4-mapped one as its IPv4
-// address), an IPv6 address as its /64, which one device holds whole.
+// counts: the address itself, an IPv4-mapped one as its IPv4 address.
 QHostAddress deviceAddress(const QHostAddress& peer);
+// The network of a device's address: its /24 on IPv4, its /64 on IPv6 (a
+// LAN's devices all hold addresses of one /64, and one device may take as
+// many of them as it likes). A network has at most devicesPerNetwork devices
+// of its own, as a /24 has, in each of the server's tables: its further
+// addresses count together as one more device, the network's own address.
+QHostAddress networkOf(const QHostAddress& device);
+constexpr int devicesPerNetwork = 256;
 
 // Every byte a socket still holds for its peer: on TLS, those already
 // encrypted and waiting too.
@@ -55,7 +61,7 @@ private:
 };
 
 struct HttpRequest {
-    QHostAddress peer; // the caller's device (deviceAddress)
+    QHostAddress peer; // the caller's device (deviceAddress, or its network's)
     QByteArray method;
     QString path; // decoded
     QUrlQuery query;
@@ -132,8 +138,10 @@ struct HttpRoutes {
 //   answers stand still longest, and a caller may wait for it. A
 //   connection is closed when nothing of what it holds moves for the idle
 //   limit.
-// Every per-address count is per device (deviceAddress). One request at a
-// time per connection. Time is the project clock's.
+// Every per-address count is per device (deviceAddress); a network's
+// addresses beyond the devices it may have of its own (those holding places)
+// count as one device. One request at a time per connection. Time is the
+// project clock's.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -160,6 +168,7 @@ public:
     struct ConnectionLimits {
         int total = 512;
         int perAddress = 32;
+        int devicesPerNetwork = kobu::devicesPerNetwork;
     };
 
     explicit HttpServer(HttpRoutes routes, QObject* parent = nullptr);
@@ -238,6 +247,7 @@ private:
     QHash<QTcpSocket*, Connection*> m_connections;
     int m_open = 0;
     QHash<QHostAddress, int> m_openFrom;
+    QHash<QHostAddress, int> m_devicesIn; // by network: its addresses holding places as devices of their own
     QMultiHash<QHostAddress, QTcpSocket*> m_socketsFrom; // every open one, handed over or not
     std::vector<int> m_addressesHolding; // by how many places they hold (index 0 unused)
     QHash<QTcpSocket*, Upgraded> m_upgraded;

@@ -235,6 +235,8 @@ QString KobuServer::listen(const ServerSettings& settings)
     m_events->setMaximumConnections(settings.maximumEventConnections);
     m_events->setDeadlines(settings.events);
     m_http->setConnectionLimits(settings.connections);
+    m_signIns.setDevicesPerNetwork(settings.connections.devicesPerNetwork);
+    m_signUps.setDevicesPerNetwork(settings.connections.devicesPerNetwork);
     m_http->setBodyMemory(settings.bodyMemoryBytes);
     m_http->setAnswerMemory(settings.bodyMemoryBytes);
     static_cast<EmbeddedStorage&>(m_store.storage()).setLimits(settings.pictures);
@@ -559,7 +561,8 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
         // Refused before any password is hashed, and before the pace counts it.
         if (creating && !m_openSignUp && !carriesInvitationCode(body))
             co_return jsonError(403, invitationOnlyText(), QStringLiteral("auth"));
-        const qint64 wait = (creating ? m_signUps : m_signIns).secondsToWait(request.peer);
+        QHostAddress device;
+        const qint64 wait = (creating ? m_signUps : m_signIns).secondsToWait(request.peer, &device);
         if (wait > 0) {
             const QString refusal = creating ? QStringLiteral("Too many sign-ups from this device. Try again in %1 seconds.")
                                              : QStringLiteral("Too many sign-in attempts from this device. Try again in %1 seconds.");
@@ -570,7 +573,8 @@ QCoro::Task<HttpResponse> KobuServer::route(const HttpRequest& request, const Ac
             {QStringLiteral("password"), body.value(QStringLiteral("password")).toString()},
             {QStringLiteral("metadata"), body.value(QStringLiteral("metadata")).toMap()},
             {QStringLiteral("creating"), creating}};
-        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments, request.peer.toString());
+        // Its password check is shared out by the device the pace counted.
+        QCoro::Task<QVariant> open = authjobs::openPasswordSessionAside(m_store, arguments, device.toString());
         const QVariant session = co_await std::move(open);
         co_return answerWith("session", session);
     }

@@ -618,60 +618,92 @@ TEST_P(HostileDevicesTest, BodiesInFlightStayWithinTheServersAllowance)
     }
 }
 
-TEST(DeviceAddress, IsTheAddressAnIPv4DeviceHasOrTheSlashSixtyFourOfAnIPv6One)
+TEST(DeviceAddress, IsTheAddressItselfAndItsNetworkTheSlashTwentyFourOrSlashSixtyFour)
 {
-    const QList<std::pair<const char*, const char*>> cases{
-        {"192.168.1.20", "192.168.1.20"},
-        {"::ffff:192.168.1.20", "192.168.1.20"},
-        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::"},
-        {"2001:db8:1:2::7", "2001:db8:1:2::"},
-        {"fe80::1:2:3:4", "fe80::"},
-        {"::1", "::"},
+    const QList<std::tuple<const char*, const char*, const char*>> cases{
+        {"192.168.1.20", "192.168.1.20", "192.168.1.0"},
+        {"::ffff:192.168.1.20", "192.168.1.20", "192.168.1.0"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2:3:4:5:6", "2001:db8:1:2::"},
+        {"2001:db8:1:2::7", "2001:db8:1:2::7", "2001:db8:1:2::"},
+        {"fe80::1:2:3:4%lo", "fe80::1:2:3:4", "fe80::"},
+        {"::1", "::1", "::"},
     };
-    for (const auto& [peer, device] : cases)
-        EXPECT_EQ(deviceAddress(QHostAddress(QLatin1String(peer))).toString().toStdString(), device) << peer;
+    for (const auto& [peer, device, network] : cases) {
+        const QHostAddress address = deviceAddress(QHostAddress(QLatin1String(peer)));
+        EXPECT_EQ(address.toString().toStdString(), device) << peer;
+        EXPECT_EQ(networkOf(address).toString().toStdString(), network) << peer;
+    }
 }
 
-// On an IPv6 network each device has a whole /64 to take addresses from:
-// every address of one counts as that one device, for the places and the
-// pace of sign-ins alike, while an IPv4 device reaching a listener on every
-// address (as ::ffff:a.b.c.d) is its own IPv4 address.
-TEST_P(HostileDevicesTest, EveryAddressOfAnIPv6SlashSixtyFourIsOneDevice)
+// On an IPv6 network every device holds addresses of one /64: each address
+// is a device of its own, for the places and the pace of sign-ins alike,
+// while the addresses of a /64 beyond the devices a network may have (256,
+// as many as a /24 holds; 3 here) count together as one device more, so a
+// device taking address after address gets no more than a /24 could. An
+// IPv4 device reaching a listener on every address (as ::ffff:a.b.c.d) is
+// its own IPv4 address.
+TEST_P(HostileDevicesTest, EachAddressOfAnIPv6SlashSixtyFourIsADeviceOfItsOwn)
 {
     if (!qEnvironmentVariableIsSet(ownNetwork)) {
         runUnderOwnNetwork();
         return;
     }
-    ASSERT_TRUE(giveLoopback({QStringLiteral("2001:db8:1::7"), QStringLiteral("2001:db8:1::8"), QStringLiteral("2001:db8:1:1::7"),
-                              QStringLiteral("2001:db8:2::1"), QStringLiteral("2001:db8:2::2")}));
+    QStringList addresses;
+    for (int network = 1; network <= 2; ++network) {
+        for (int device = 1; device <= 5; ++device)
+            addresses << QStringLiteral("2001:db8:%1::%2").arg(network).arg(device);
+    }
+    ASSERT_TRUE(giveLoopback(addresses));
     ServerSettings settings;
     // Every address needs TLS; plain, this machine's own IPv6 address.
     settings.address = overTls ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHostIPv6);
     settings.connections.perAddress = 2;
+    settings.connections.devicesPerNetwork = 3;
     serve(settings);
 
-    expectServed(connectFrom(QStringLiteral("2001:db8:1::7")));
-    expectServed(connectFrom(QStringLiteral("2001:db8:1::8")));
-    RawConnection& third = connectFrom(QStringLiteral("2001:db8:1::8"));
+    // One device at its cap shuts no other address of its /64 out.
+    expectServed(connectFrom(QStringLiteral("2001:db8:1::1")));
+    expectServed(connectFrom(QStringLiteral("2001:db8:1::1")));
+    RawConnection& third = connectFrom(QStringLiteral("2001:db8:1::1"));
     third.send("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
-    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 5000)) << "a third place for one /64";
+    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 5000)) << "a third place for one address";
     EXPECT_TRUE(third.received.isEmpty());
-    // Another /64 is another device.
-    expectServed(connectFrom(QStringLiteral("2001:db8:1:1::7")));
+    for (const char* device : {"2001:db8:1::2", "2001:db8:1::2", "2001:db8:1::3"})
+        expectServed(connectFrom(QLatin1String(device)));
+    // Its network has its three devices: the next addresses share one
+    // device's places.
+    expectServed(connectFrom(QStringLiteral("2001:db8:1::4")));
+    expectServed(connectFrom(QStringLiteral("2001:db8:1::5")));
+    RawConnection& shared = connectFrom(QStringLiteral("2001:db8:1::4"));
+    EXPECT_TRUE(waitUntil([&] { return shared.closed; }, 5000)) << "a third place for the network's further addresses";
+    // Another /64 is another network.
+    expectServed(connectFrom(QStringLiteral("2001:db8:2::5")));
+    for (const auto& raw : connections)
+        raw->socket.abort();
+    ASSERT_TRUE(waitUntil([this] { return server->connectionCount() == 0; }));
 
-    // Ten sign-ins from one address of a /64, then the next from another of it waits its turn.
-    const QByteArray body = R"({"email":"nobody@lotus.test","password":"guess-1"})";
-    const QByteArray signIn = requestHead("auth/sign-in", body.size()) + body;
-    RawConnection& trying = connectFrom(QStringLiteral("2001:db8:2::1"));
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        trying.send(signIn);
-        std::optional<Answer> answer;
-        ASSERT_TRUE(waitUntil([&] { return (answer = trying.takeAnswer()) || trying.closed; }, 30000));
-        EXPECT_EQ(answer->status, 400) << attempt;
-    }
-    const auto [slowed, took] = timedCall(QStringLiteral("2001:db8:2::2"), signIn, 30000);
-    EXPECT_EQ(slowed.status, 429);
-    EXPECT_EQ(slowed.message.toStdString(), "Too many sign-in attempts from this device. Try again in 6 seconds.");
+    // Sign-ins, each on a connection of its own that then closes: ten from
+    // one address, then that address waits and another of its /64 does not.
+    int tried = 0;
+    const auto signInFrom = [&](const char* address) {
+        // An address of nobody each time, which no lock of an account holds up.
+        const QByteArray body = R"({"email":"nobody)" + QByteArray::number(++tried) + R"(@lotus.test","password":"guess-1"})";
+        const Answer answer = timedCall(QLatin1String(address), requestHead("auth/sign-in", body.size()) + body, 30000).first;
+        connections.back()->socket.abort();
+        EXPECT_TRUE(waitUntil([this] { return server->connectionCount() == 0; }));
+        return std::pair{answer.status, answer.message.toStdString()};
+    };
+    const std::pair<int, std::string> wrong{400, "Invalid login credentials"};
+    const std::pair<int, std::string> paced{429, "Too many sign-in attempts from this device. Try again in 6 seconds."};
+    for (int attempt = 0; attempt < 10; ++attempt)
+        EXPECT_EQ(signInFrom("2001:db8:2::1"), wrong) << attempt;
+    EXPECT_EQ(signInFrom("2001:db8:2::1"), paced);
+    EXPECT_EQ(signInFrom("2001:db8:2::2"), wrong);
+    EXPECT_EQ(signInFrom("2001:db8:2::3"), wrong);
+    // Beyond its three devices, the network's further addresses share one allowance.
+    for (int attempt = 0; attempt < 10; ++attempt)
+        EXPECT_EQ(signInFrom(attempt % 2 ? "2001:db8:2::4" : "2001:db8:2::5"), wrong) << attempt;
+    EXPECT_EQ(signInFrom("2001:db8:2::4"), paced);
 
     if (overTls) {
         for (const QString& device : {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")}) {
