@@ -414,6 +414,33 @@ void EventHub::setSession(Connection& connection, const QString& token)
         emit signedInChanged(socket, true);
 }
 
+void EventHub::checkBindings(const Connection& connection, qint64 key, const QVariantList& bindings) const
+{
+    const auto refused = [](const QString& message) { return BackendError(message, QString::fromLatin1(errorcode::refused)); };
+    if (bindings.size() > maximumBindingsPerSubscription)
+        throw refused(QStringLiteral("Too many bindings in one subscription (at most %1).").arg(maximumBindingsPerSubscription));
+    for (const QVariant& item : bindings) {
+        const QVariantMap binding = item.toMap();
+        for (const char* name : {"event", "table", "filterColumn"}) {
+            if (binding.value(QLatin1String(name)).toString().size() > maximumBindingNameChars)
+                throw malformedMessage(QStringLiteral("a binding's \"%1\" is longer than %2 characters").arg(QLatin1String(name)).arg(maximumBindingNameChars));
+        }
+        if (binding.value(QStringLiteral("filterValue")).toString().size() > maximumFilterValueChars)
+            throw malformedMessage(QStringLiteral("a binding's \"filterValue\" is longer than %1 characters").arg(maximumFilterValueChars));
+    }
+    const int replaced = connection.subscriptions.value(key).bindings;
+    const int added = int(bindings.size()) - replaced;
+    if (connection.bindings + added > maximumBindingsPerConnection)
+        throw refused(QStringLiteral("Too many bindings on one connection (at most %1).").arg(maximumBindingsPerConnection));
+    int session = 0;
+    for (const Connection* other : m_connections) {
+        if (other->token == connection.token)
+            session += other->bindings;
+    }
+    if (session + added > maximumBindingsPerSession)
+        throw refused(QStringLiteral("Too many bindings for one session (at most %1).").arg(maximumBindingsPerSession));
+}
+
 // One message at a time per connection, so a subscription made after a
 // session change counts for the new session.
 QCoro::Task<> EventHub::work(QWebSocket* socket)
@@ -501,7 +528,7 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
             throw malformedMessage(QStringLiteral("\"sub\" must be a whole number"));
         const qint64 key = subscription.toLongLong();
         if (type == QLatin1String("unsubscribe")) {
-            connection->subscriptions.remove(key);
+            connection->bindings -= connection->subscriptions.take(key).bindings;
             co_return ack(id);
         }
         if (type != QLatin1String("subscribe"))
@@ -509,11 +536,14 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
         if (!connection->subscriptions.contains(key) && connection->subscriptions.size() >= maximumSubscriptions)
             throw BackendError(QStringLiteral("Too many subscriptions on one connection (at most %1).").arg(maximumSubscriptions),
                                QString::fromLatin1(errorcode::refused));
+        const QVariantList bindings = body.value(QStringLiteral("bindings")).toList();
+        checkBindings(*connection, key, bindings);
         Subscription added;
+        added.bindings = int(bindings.size());
         added.matcher = std::make_shared<RealtimeChannel>(QString::number(key));
         added.matched = std::make_shared<bool>(false);
         const std::shared_ptr<bool> matched = added.matched;
-        for (const QVariant& item : body.value(QStringLiteral("bindings")).toList()) {
+        for (const QVariant& item : bindings) {
             const QVariantMap binding = item.toMap();
             QString filter;
             const QString column = binding.value(QStringLiteral("filterColumn")).toString();
@@ -525,6 +555,7 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
         }
         added.matcher->subscribe();
         added.fromSequence = m_sequence.load();
+        connection->bindings += added.bindings - connection->subscriptions.value(key).bindings;
         connection->subscriptions.insert(key, std::move(added));
         co_return ack(id);
     } catch (const BackendError& error) {

@@ -57,6 +57,15 @@ public:
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
     // A terminal listens on a handful of channels; more is a fault or abuse.
     static constexpr int maximumSubscriptions = 64;
+    // Its channels hold 22 bindings at the most (6 in one), twice that while
+    // it changes restaurant, and a session's second connection covers a
+    // reconnect: every binding is matched against every change heard.
+    static constexpr int maximumBindingsPerSubscription = 16;
+    static constexpr int maximumBindingsPerConnection = 64;
+    static constexpr int maximumBindingsPerSession = 96;
+    // A table's or column's name, and a filter's value (an id).
+    static constexpr qsizetype maximumBindingNameChars = 64;
+    static constexpr qsizetype maximumFilterValueChars = 200;
     // Messages waiting to be handled; a client that sends faster than it is
     // answered is cut off rather than held in memory without end.
     static constexpr int maximumPendingMessages = 256;
@@ -87,6 +96,7 @@ private:
         std::shared_ptr<RealtimeChannel> matcher;
         std::shared_ptr<bool> matched;
         quint64 fromSequence = 0;
+        int bindings = 0;
     };
     struct Message {
         QByteArray text;
@@ -99,6 +109,7 @@ private:
         QString token;
         quint64 number = 0; // oldest lowest
         QHash<qint64, Subscription> subscriptions;
+        int bindings = 0; // of all its subscriptions
         std::deque<Message> inbox;
         bool working = false;
         bool verifying = false; // a presented session is being looked up
@@ -148,6 +159,9 @@ private:
     void cutOverflowing();
     void cut(QWebSocket* socket);
     void listenAs(Connection& connection, const QString& token);
+    // Refuses a subscription whose bindings would pass a bound, replacing
+    // those of key if the connection holds it.
+    void checkBindings(const Connection& connection, qint64 key, const QVariantList& bindings) const;
     void setSession(Connection& connection, const QString& token);
     void tellStoreState(bool reachable);
     static QString storeStateMessage(bool reachable);

@@ -7,6 +7,7 @@
 // open. Each attack takes a few seconds.
 #include "backend/remote/remote_auth.h"
 #include "backend/remote/wire_format.h"
+#include "backend/server/event_hub.h"
 #include "tests/backend/remote/attack_payloads.h"
 #include "tests/backend/remote/pos_order.h"
 #include "tests/backend/remote/raw_connection.h"
@@ -14,6 +15,8 @@
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QNetworkRequest>
+#include <QWebSocket>
 
 #include <cstdio>
 #include <functional>
@@ -334,6 +337,83 @@ TEST_P(ServerMemoryTest, PathsOfRefusedCallsAreNotKept)
     }
     EXPECT_LT(withstand("paths nobody serves", 4000), heldBoundMb);
     EXPECT_GT(refused, 1000);
+}
+
+// Event connections of a stranger's sessions subscribe with as many
+// bindings as a message holds, as often as they may: what the bounds let
+// through is taken, the rest refused saying which bound, and what the
+// server holds stays bounded.
+TEST_P(ServerMemoryTest, BindingsOfSubscriptionsStayWithinTheirBounds)
+{
+    serve();
+    const QList<QByteArray> sessions = signInSessions(server, QStringLiteral("stranger@example.test"), 8);
+    ASSERT_EQ(sessions.size(), 8);
+    const auto subscription = [](qint64 key, int bindings) {
+        const QVariantList binding(bindings, QVariantMap{{"event", "*"}, {"table", "orders"}});
+        return QString::fromUtf8(wire::toJson(QVariantMap{{"type", "subscribe"}, {"id", key}, {"sub", key}, {"bindings", binding}}));
+    };
+    struct Listener {
+        std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+        QStringList refusals; // "" for one taken
+    };
+    std::vector<Listener> listeners(2 * sessions.size());
+    QString url = server.url + QStringLiteral("/v1/events?client=attack");
+    url.replace(QStringLiteral("http"), QStringLiteral("ws"));
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        Listener& listener = listeners[i];
+        QObject::connect(listener.socket.get(), &QWebSocket::textMessageReceived, [&listener](const QString& text) {
+            const QVariantMap ack = wire::objectFromJson(text.toUtf8());
+            listener.refusals << (ack.value("ok").toBool() ? QString() : ack.value("message").toString());
+        });
+        if (GetParam()) {
+            QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+            trusting.setPeerVerifyMode(QSslSocket::VerifyNone);
+            listener.socket->setSslConfiguration(trusting);
+        }
+        QNetworkRequest request{QUrl(url)};
+        request.setRawHeader("Authorization", "Bearer " + sessions.at(int(i / 2)));
+        listener.socket->open(request);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(listeners.begin(), listeners.end(),
+                           [](const Listener& listener) { return listener.socket->state() == QAbstractSocket::ConnectedState; });
+    }));
+    // Each session: its first connection takes four subscriptions of 16, its
+    // second two more, and nothing beyond.
+    const QString perSubscription = QStringLiteral("Too many bindings in one subscription (at most 16).");
+    const QString perConnection = QStringLiteral("Too many bindings on one connection (at most 64).");
+    const QString perSession = QStringLiteral("Too many bindings for one session (at most 96).");
+    for (size_t i = 0; i < listeners.size(); i += 2) {
+        QWebSocket& first = *listeners[i].socket;
+        QWebSocket& second = *listeners[i + 1].socket;
+        first.sendTextMessage(subscription(1, 17));
+        for (qint64 key = 2; key <= 6; ++key)
+            first.sendTextMessage(subscription(key, 16));
+        ASSERT_TRUE(waitUntil([&] { return listeners[i].refusals.size() == 6; }));
+        for (qint64 key = 1; key <= 3; ++key)
+            second.sendTextMessage(subscription(key, 16));
+        ASSERT_TRUE(waitUntil([&] { return listeners[i + 1].refusals.size() == 3; }));
+        EXPECT_EQ(listeners[i].refusals, QStringList({perSubscription, {}, {}, {}, {}, perConnection}));
+        EXPECT_EQ(listeners[i + 1].refusals, QStringList({{}, {}, perSession}));
+    }
+    beforeTheAttack();
+    std::vector<qsizetype> floodFrom;
+    for (const Listener& listener : listeners)
+        floodFrom.push_back(listener.refusals.size());
+    int sent = 0;
+    const auto subscribe = [&] {
+        if (sent >= EventHub::maximumSubscriptions)
+            return;
+        const QString flood = subscription(100 + sent++, 2000);
+        for (Listener& listener : listeners)
+            listener.socket->sendTextMessage(flood);
+    };
+    EXPECT_LT(withstand("subscriptions of many bindings", 4000, subscribe), heldBoundMb);
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        const QStringList& refusals = listeners[i].refusals;
+        EXPECT_TRUE(waitUntil([&] { return refusals.size() == floodFrom[i] + sent; }));
+        EXPECT_EQ(refusals.mid(floodFrom[i]), QStringList(sent, perSubscription));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ServerMemoryTest, ::testing::Bool(),
