@@ -99,6 +99,19 @@ void closeDescriptor(qintptr descriptor)
 #endif
 }
 
+// A socket whose reading may be held back (holdReading).
+class ReadHold {
+public:
+    virtual ~ReadHold() = default;
+    std::function<bool()> held;
+};
+
+template <typename Socket>
+class HoldableSocket final : public Socket, public ReadHold {
+public:
+    qint64 bytesAvailable() const override { return held && held() ? 0 : Socket::bytesAvailable(); }
+};
+
 // Takes each connection as the system hands it over: nothing waits in
 // Qt's queue of pending connections, where connections still in their TLS
 // handshake would count against its length and stop the accepting of
@@ -140,6 +153,24 @@ QHostAddress networkOf(const QHostAddress& device)
     Q_IPV6ADDR bytes = device.toIPv6Address();
     std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
     return QHostAddress(bytes);
+}
+
+void holdReading(QTcpSocket* socket, std::function<bool()> held)
+{
+    if (auto* holdable = dynamic_cast<ReadHold*>(socket))
+        holdable->held = std::move(held);
+}
+
+void resumeReading(QTcpSocket* socket)
+{
+    // From the event loop, not from within whoever let go of the hold.
+    QMetaObject::invokeMethod(
+        socket,
+        [socket] {
+            if (socket->bytesAvailable() > 0)
+                emit socket->readyRead();
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 heldBytes(const QAbstractSocket* socket)
@@ -327,7 +358,11 @@ void HttpServer::accept(qintptr descriptor)
         closeDescriptor(descriptor);
         return;
     }
-    std::unique_ptr<QTcpSocket> taken = m_tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    std::unique_ptr<QTcpSocket> taken;
+    if (m_tls)
+        taken = std::make_unique<HoldableSocket<QSslSocket>>();
+    else
+        taken = std::make_unique<HoldableSocket<QTcpSocket>>();
     if (!taken->setSocketDescriptor(descriptor)) {
         closeDescriptor(descriptor);
         return;

@@ -42,6 +42,15 @@ constexpr int devicesPerNetwork = 256;
 // encrypted and waiting too.
 qint64 heldBytes(const QAbstractSocket* socket);
 
+// The reading of a socket the server made can be held back: while held()
+// says so, the socket shows nothing to read, so a reader that takes bytes
+// as they come (QWebSocket, which answers pings by itself) takes none, Qt
+// stops reading from the system once its buffer is full, and the peer's
+// sending waits. An empty held() holds nothing back. resumeReading tells
+// the reader of what waits, once held() no longer says so.
+void holdReading(QTcpSocket* socket, std::function<bool()> held);
+void resumeReading(QTcpSocket* socket);
+
 // A request body's part of the server's allowance for bodies, from its
 // first byte until its answer is made: its bytes, and once the route has
 // read it, what its parsed form takes.

@@ -284,8 +284,8 @@ void EventHub::adopt(QWebSocket* socket, QTcpSocket* underlying, const QString& 
         dismiss(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("The server has too many event connections."));
         return;
     }
-    socket->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
-    socket->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(maximumMessageBytesWithoutSession);
+    socket->setMaxAllowedIncomingFrameSize(maximumMessageBytesWithoutSession);
     auto* connection = new Connection;
     connection->socket = socket;
     connection->underlying = underlying;
@@ -295,16 +295,18 @@ void EventHub::adopt(QWebSocket* socket, QTcpSocket* underlying, const QString& 
     connection->moved.start();
     // On TLS, what went to the network; bytesWritten only says what was
     // encrypted.
+    const auto moved = [this, socket] {
+        if (Connection* known = m_connections.value(socket)) {
+            known->moved.start();
+            resumeIfHeld(*known);
+        }
+    };
     if (auto* secure = qobject_cast<QSslSocket*>(underlying); secure && secure->isEncrypted())
-        connect(secure, &QSslSocket::encryptedBytesWritten, this, [this, socket] {
-            if (Connection* known = m_connections.value(socket))
-                known->moved.start();
-        });
+        connect(secure, &QSslSocket::encryptedBytesWritten, this, moved);
     else if (underlying)
-        connect(underlying, &QTcpSocket::bytesWritten, this, [this, socket] {
-            if (Connection* known = m_connections.value(socket))
-                known->moved.start();
-        });
+        connect(underlying, &QTcpSocket::bytesWritten, this, moved);
+    if (underlying)
+        holdReading(underlying, [this, connection] { return holdsReading(*connection); });
     connection->sessionDeadline = std::make_unique<QTimer>();
     connection->sessionDeadline->setSingleShot(true);
     connect(connection->sessionDeadline.get(), &QTimer::timeout, this, [this, socket] {
@@ -350,13 +352,43 @@ void EventHub::receive(QWebSocket* socket, Message message)
         return;
     if (message.answered)
         known->heard.start();
-    if (known->inbox.size() >= maximumPendingMessages) {
-        dismiss(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages waiting."));
-        return;
+    if (message.answered && known->token.isEmpty()) {
+        message.withoutSession = true;
+        if (!heardWithoutSession(*known))
+            return;
     }
+    known->inboxBytes += message.text.size();
     known->inbox.push_back(std::move(message));
     if (!known->working)
         work(socket);
+}
+
+bool EventHub::heardWithoutSession(Connection& connection)
+{
+    if (++connection.heardWithoutSession <= 1)
+        return true;
+    dismiss(connection.socket, QWebSocketProtocol::CloseCodePolicyViolated,
+            QStringLiteral("Until its session is known a connection may send only that session, once."));
+    return false;
+}
+
+// Past what may wait to be sent (pongs Qt wrote by itself included) or to be
+// handled, the connection is not read; once below, it is read again.
+bool EventHub::holdsReading(Connection& connection)
+{
+    const bool held = (connection.underlying && heldBytes(connection.underlying) > maximumWaitingBytes)
+                      || connection.inbox.size() >= size_t(maximumPendingMessages) || connection.inboxBytes >= maximumPendingBytes;
+    connection.readingHeld = connection.readingHeld || held;
+    return held;
+}
+
+void EventHub::resumeIfHeld(Connection& connection)
+{
+    if (!connection.readingHeld || !connection.underlying)
+        return;
+    connection.readingHeld = false;
+    if (!holdsReading(connection))
+        resumeReading(connection.underlying);
 }
 
 void EventHub::forget(QWebSocket* socket)
@@ -366,8 +398,10 @@ void EventHub::forget(QWebSocket* socket)
         return;
     listenAs(*connection, {});
     socket->disconnect(this);
-    if (connection->underlying)
+    if (connection->underlying) {
+        holdReading(connection->underlying, {});
         connection->underlying->disconnect(this);
+    }
     delete connection;
 }
 
@@ -391,6 +425,11 @@ void EventHub::setSession(Connection& connection, const QString& token)
     const bool had = !connection.token.isEmpty();
     listenAs(connection, token);
     QWebSocket* socket = connection.socket;
+    // A connection whose session is known may send messages of any size the
+    // bound allows; one without, only the small one that presents it.
+    const qint64 largest = token.isEmpty() ? maximumMessageBytesWithoutSession : maximumMessageBytes;
+    socket->setMaxAllowedIncomingMessageSize(largest);
+    socket->setMaxAllowedIncomingFrameSize(largest);
     if (token.isEmpty()) {
         if (!connection.sessionDeadline->isActive())
             connection.sessionDeadline->start(m_deadlines.sessionMs);
@@ -400,6 +439,7 @@ void EventHub::setSession(Connection& connection, const QString& token)
     }
     connection.sessionDeadline->stop();
     connection.overdue = false;
+    connection.heardWithoutSession = 0;
     QList<Connection*> same;
     for (Connection* other : std::as_const(m_connections)) {
         if (other != &connection && other->token == token)
@@ -458,6 +498,12 @@ QCoro::Task<> EventHub::work(QWebSocket* socket)
         }
         Message message = std::move(connection->inbox.front());
         connection->inbox.pop_front();
+        connection->inboxBytes -= message.text.size();
+        // One that came while it had a session, handled once it has none
+        // (its session ended meanwhile), counts as heard without one.
+        if (message.answered && !message.withoutSession && connection->token.isEmpty() && !heardWithoutSession(*connection))
+            co_return;
+        resumeIfHeld(*connection);
         QCoro::Task<QByteArray> handled = handle(socket, std::move(message.text));
         const QByteArray answer = co_await std::move(handled);
         Connection* known = self ? m_connections.value(socket) : nullptr;

@@ -45,16 +45,23 @@ struct EventDeadlines {
 // changes go out in commit order, each once per connection with the
 // subscriptions it matched. Messages of one connection are handled in turn.
 // A connection without a live session is closed (see EventDeadlines), and
+// until its session is known it may send one small message (its session);
 // one session holds a few connections at the most: a newer one closes the
 // oldest. What waits to be sent on a connection (on TLS the encrypted
-// bytes too) stays within maximumWaitingBytes: a message that would pass
-// it cuts the connection off instead, and a terminal reloads what it shows
-// when it connects again. Nothing a client sends (a pong, a ping) keeps a
-// connection whose waiting bytes stand still for the silence limit.
+// bytes too, and the pongs Qt writes by itself) stays within
+// maximumWaitingBytes: a message that would pass it cuts the connection off
+// instead, and a terminal reloads what it shows when it connects again.
+// While what waits to be sent is past that bound, or the messages waiting
+// to be handled pass theirs, nothing more is read from the connection.
+// Nothing a client sends (a pong, a ping) keeps a connection whose waiting
+// bytes stand still for the silence limit.
 class EventHub : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
+    // All a connection may send before its session is known: one message
+    // presenting it.
+    static constexpr qint64 maximumMessageBytesWithoutSession = 2 * 1024;
     // A terminal listens on a handful of channels; more is a fault or abuse.
     static constexpr int maximumSubscriptions = 64;
     // Its channels hold 22 bindings at the most (6 in one), twice that while
@@ -66,9 +73,10 @@ public:
     // A table's or column's name, and a filter's value (an id).
     static constexpr qsizetype maximumBindingNameChars = 64;
     static constexpr qsizetype maximumFilterValueChars = 200;
-    // Messages waiting to be handled; a client that sends faster than it is
-    // answered is cut off rather than held in memory without end.
-    static constexpr int maximumPendingMessages = 256;
+    // Messages waiting to be handled: past either bound a client that sends
+    // faster than it is answered is not read until they are.
+    static constexpr int maximumPendingMessages = 64;
+    static constexpr qint64 maximumPendingBytes = maximumMessageBytes;
     // A terminal holds one; a second covers a reconnect the server has not
     // yet noticed the end of.
     static constexpr int maximumConnectionsPerSession = 2;
@@ -101,6 +109,7 @@ private:
     struct Message {
         QByteArray text;
         bool answered = true; // false: the upgrade request's session, which nobody asked about
+        bool withoutSession = false; // it came while the connection had none
     };
     struct Connection {
         QWebSocket* socket = nullptr;
@@ -111,6 +120,10 @@ private:
         QHash<qint64, Subscription> subscriptions;
         int bindings = 0; // of all its subscriptions
         std::deque<Message> inbox;
+        qint64 inboxBytes = 0;
+        // Messages heard since it last had a session.
+        int heardWithoutSession = 0;
+        bool readingHeld = false; // its reading was held back
         bool working = false;
         bool verifying = false; // a presented session is being looked up
         bool overdue = false; // its session deadline passed meanwhile
@@ -147,6 +160,12 @@ private:
     QCoro::Task<> work(QWebSocket* socket);
     QCoro::Task<QByteArray> handle(QWebSocket* socket, QByteArray message);
     void receive(QWebSocket* socket, Message message);
+    // Counts a message heard without a session; false when it is one too
+    // many, and the connection was dismissed.
+    bool heardWithoutSession(Connection& connection);
+    // Whether nothing more is read from the connection for now.
+    bool holdsReading(Connection& connection);
+    void resumeIfHeld(Connection& connection);
     void forget(QWebSocket* socket);
     // Forgets it, closes it with the reason, and cuts it off soon after if
     // the other end does not close its side.

@@ -136,12 +136,13 @@ TEST_F(EventLimitsTest, SubscriptionsBeyondTheLimitAreRefusedOneByOne)
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
 }
 
+// A flood of made-up sessions: the first ends the connection's session,
+// and one more message without a session closes it.
 TEST_F(EventLimitsTest, AFloodOfMessagesClosesOnlyThatConnection)
 {
     QWebSocket& flooding = open();
     QWebSocket& quiet = open();
     ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
-    // Each waits for the store, so those sent in one go pile up.
     const QString lookup = sessionMessage(QStringLiteral("not-a-session"));
     for (int i = 0; i < EventHub::maximumPendingMessages * 8; ++i)
         flooding.sendTextMessage(lookup);
@@ -151,7 +152,9 @@ TEST_F(EventLimitsTest, AFloodOfMessagesClosesOnlyThatConnection)
 }
 
 // However it comes, a connection is heard only once it presented a live
-// session, and is closed when it did not within its deadline.
+// session, and is closed when it did not within its deadline; until then
+// it may send one small message, its session, and is closed at once for
+// more.
 TEST_F(EventLimitsTest, AConnectionWithoutALiveSessionIsHeardNotAndClosedAtItsDeadline)
 {
     ServerSettings settings;
@@ -160,17 +163,21 @@ TEST_F(EventLimitsTest, AConnectionWithoutALiveSessionIsHeardNotAndClosedAtItsDe
     struct Case {
         const char* what;
         QString upgradeToken;
-        QString firstMessage;
+        QStringList firstMessages;
         bool kept;
+        QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated;
     };
     const QString live = newSession();
+    const QString madeUp = sessionMessage(QStringLiteral("not-a-session"));
     const QList<Case> cases{
         {"silent", {}, {}, false},
-        {"a subscription first", {}, QString::fromUtf8(subscribe(1)), false},
+        {"a subscription first", {}, {QString::fromUtf8(subscribe(1))}, false},
         {"a made-up session in the upgrade", QStringLiteral("not-a-session"), {}, false},
-        {"a made-up session first", {}, sessionMessage(QStringLiteral("not-a-session")), false},
+        {"a made-up session first", {}, {madeUp}, false},
+        {"two messages first", {}, {madeUp, madeUp}, false},
+        {"a large message first", {}, {sessionMessage(QString(3000, QLatin1Char('t')))}, false, QWebSocketProtocol::CloseCodeTooMuchData},
         {"a live session in the upgrade", newSession(), {}, true},
-        {"a live session first", {}, sessionMessage(live), true},
+        {"a live session first", {}, {sessionMessage(live)}, true},
     };
     std::vector<QList<QVariantMap>> acks(cases.size());
     std::vector<QWebSocket*> opened;
@@ -179,10 +186,11 @@ TEST_F(EventLimitsTest, AConnectionWithoutALiveSessionIsHeardNotAndClosedAtItsDe
         opened.push_back(&socket);
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [&acks, i](const QString& text) { acks[i] << wire::objectFromJson(text.toUtf8()); });
-        if (!cases.at(i).firstMessage.isEmpty())
-            QObject::connect(&socket, &QWebSocket::connected, [&socket, message = cases.at(i).firstMessage] { socket.sendTextMessage(message); });
+        QObject::connect(&socket, &QWebSocket::connected, [&socket, messages = cases.at(i).firstMessages] {
+            for (const QString& message : messages)
+                socket.sendTextMessage(message);
+        });
     }
-    ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == cases.size(); }));
     ASSERT_TRUE(waitUntil([&] {
         for (qsizetype i = 0; i < cases.size(); ++i) {
             if (!cases.at(i).kept && !isClosed(*opened.at(i)))
@@ -193,13 +201,16 @@ TEST_F(EventLimitsTest, AConnectionWithoutALiveSessionIsHeardNotAndClosedAtItsDe
     for (qsizetype i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases.at(i).what);
         if (!cases.at(i).kept) {
-            EXPECT_EQ(opened.at(i)->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+            EXPECT_EQ(opened.at(i)->closeCode(), cases.at(i).code);
         }
         EXPECT_EQ(isClosed(*opened.at(i)), !cases.at(i).kept);
     }
-    // Before it closed, the subscription was refused.
+    // Before it closed, the subscription was refused; of two messages, the
+    // first was answered and the second closed the connection.
     ASSERT_EQ(acks.at(1).size(), 1);
     EXPECT_EQ(acks.at(1).first().value(QStringLiteral("message")).toString(), QStringLiteral("Not signed in."));
+    EXPECT_LE(acks.at(4).size(), 1);
+    EXPECT_EQ(opened.at(4)->closeReason(), QStringLiteral("Until its session is known a connection may send only that session, once."));
     EXPECT_EQ(server->eventConnectionCount(), 2);
     // A kept one is heard.
     opened.back()->sendTextMessage(QString::fromUtf8(subscribe(2)));

@@ -1,7 +1,8 @@
 // The real kobu-server program, plain and over TLS, against devices of the
 // network that make it hold what they can: answers never read, change
 // events never taken, large answers and pictures, calls whose small bodies
-// are mostly values, calls to long addresses nobody serves. While each attack lasts, what the server holds stays
+// are mostly values, calls to long addresses nobody serves, and event
+// connections' pings, messages and subscriptions. While each attack lasts, what the server holds stays
 // bounded (its memory as the system counts it) and a terminal's orders are
 // answered promptly; and the server stops in order with event connections
 // open. Each attack takes a few seconds.
@@ -82,6 +83,22 @@ public:
     {
         for (int call = 0; call < calls; ++call)
             await(stranger->from(QStringLiteral("menu_items")).insert(dishes(strangerRestaurant, count, made)));
+    }
+    // An event connection presenting session, as a terminal opens it (its
+    // client reads all that comes).
+    std::unique_ptr<QWebSocket> openEvents(const QByteArray& session)
+    {
+        auto socket = std::make_unique<QWebSocket>();
+        if (GetParam()) {
+            QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+            trusting.setPeerVerifyMode(QSslSocket::VerifyNone);
+            socket->setSslConfiguration(trusting);
+        }
+        QString url = server.url + QStringLiteral("/v1/events?client=attack");
+        QNetworkRequest request{QUrl(url.replace(QStringLiteral("http"), QStringLiteral("ws")))};
+        request.setRawHeader("Authorization", "Bearer " + session);
+        socket->open(request);
+        return socket;
     }
     // What the server holds before the attack, once what was done before
     // it has settled.
@@ -223,6 +240,71 @@ TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
     EXPECT_TRUE(waitUntil([&] { return heard == calls * 100; }, 10000)) << heard << " of " << calls * 100;
 }
 
+// Event connections, with a session and without, send pings as fast as
+// they can and never read the pongs Qt writes back by itself: nothing more
+// is read from one while its pongs wait, so what they hold stays bounded.
+TEST_P(ServerMemoryTest, PingsWhosePongsNobodyReadsStayWithinTheirBound)
+{
+    serve();
+    const QList<QByteArray> sessions = signInSessions(server, QStringLiteral("stranger@example.test"), 4);
+    ASSERT_EQ(sessions.size(), 4);
+    beforeTheAttack();
+    std::vector<RawConnection*> pinging;
+    for (int device = 1; device <= 4; ++device) {
+        for (const QByteArray& session : {sessions.at(device - 1), sessions.at(device - 1), QByteArray(), QByteArray()}) {
+            RawConnection& raw = neverReading(QStringLiteral("127.0.5.%1").arg(device));
+            raw.send(eventUpgrade(session));
+            pinging.push_back(&raw);
+        }
+    }
+    const QByteArray pings = textFrame(QByteArray(125, 'p'), char(0x89)).repeated(4000);
+    const auto ping = [&] {
+        for (RawConnection* raw : pinging) {
+            // As a WebSocket client does, it speaks once the upgrade is answered.
+            if (raw->upgraded() && raw->socket.bytesToWrite() + raw->socket.encryptedBytesToWrite() < pings.size())
+                raw->send(pings);
+        }
+    };
+    EXPECT_LT(withstand("pings whose pongs nobody reads", 4000, ping), heldBoundMb);
+}
+
+// Signed-in event connections send messages of the largest size, each
+// looked up in the store, as fast as their sockets take them: nothing more
+// is read from one while its messages wait, so what waits stays bounded.
+TEST_P(ServerMemoryTest, MessagesWaitingToBeHandledStayWithinTheirBound)
+{
+    serve();
+    const QList<QByteArray> sessions = signInSessions(server, QStringLiteral("stranger@example.test"), 12);
+    ASSERT_EQ(sessions.size(), 12);
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    std::vector<QByteArray> messages;
+    int acks = 0;
+    for (const QByteArray& session : sessions) {
+        for (int i = 0; i < 2; ++i) {
+            sockets.push_back(openEvents(session));
+            QObject::connect(sockets.back().get(), &QWebSocket::textMessageReceived, [&acks] { ++acks; });
+            messages.push_back(wire::toJson(QVariantMap{{"type", "session"}, {"token", QString::fromLatin1(session)}, {"id", 1},
+                                                        {"pad", QString(60 * 1024, QLatin1Char('x'))}}));
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(sockets.begin(), sockets.end(), [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+    }));
+    // Each knows its session once the server answered a first message.
+    for (const auto& socket : sockets)
+        socket->sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"id\":0}"));
+    ASSERT_TRUE(waitUntil([&] { return acks == int(sockets.size()); }));
+    beforeTheAttack();
+    const auto send = [&] {
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            while (sockets[i]->bytesToWrite() < 1024 * 1024)
+                sockets[i]->sendTextMessage(QString::fromLatin1(messages[i]));
+        }
+    };
+    EXPECT_LT(withstand("messages waiting to be handled", 4000, send), heldBoundMb);
+    EXPECT_GT(acks, int(sockets.size()) * 2);
+}
+
 // Calls whose answers are large (a stranger's own menu of a few MB), never
 // read: the answers held stay within the allowance for them.
 TEST_P(ServerMemoryTest, LargeAnswersNeverReadStayWithinTheAllowance)
@@ -353,26 +435,17 @@ TEST_P(ServerMemoryTest, BindingsOfSubscriptionsStayWithinTheirBounds)
         return QString::fromUtf8(wire::toJson(QVariantMap{{"type", "subscribe"}, {"id", key}, {"sub", key}, {"bindings", binding}}));
     };
     struct Listener {
-        std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+        std::unique_ptr<QWebSocket> socket;
         QStringList refusals; // "" for one taken
     };
     std::vector<Listener> listeners(2 * sessions.size());
-    QString url = server.url + QStringLiteral("/v1/events?client=attack");
-    url.replace(QStringLiteral("http"), QStringLiteral("ws"));
     for (size_t i = 0; i < listeners.size(); ++i) {
         Listener& listener = listeners[i];
+        listener.socket = openEvents(sessions.at(int(i / 2)));
         QObject::connect(listener.socket.get(), &QWebSocket::textMessageReceived, [&listener](const QString& text) {
             const QVariantMap ack = wire::objectFromJson(text.toUtf8());
             listener.refusals << (ack.value("ok").toBool() ? QString() : ack.value("message").toString());
         });
-        if (GetParam()) {
-            QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-            trusting.setPeerVerifyMode(QSslSocket::VerifyNone);
-            listener.socket->setSslConfiguration(trusting);
-        }
-        QNetworkRequest request{QUrl(url)};
-        request.setRawHeader("Authorization", "Bearer " + sessions.at(int(i / 2)));
-        listener.socket->open(request);
     }
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(listeners.begin(), listeners.end(),
