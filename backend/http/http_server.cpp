@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
@@ -231,11 +233,13 @@ void HttpBodyShare::add(qint64 bytes)
 // A large answer's part of the answers' allowance while the connection
 // holds it.
 struct HttpServer::AnswerHold {
-    AnswerHold(HttpServer* server, qint64 bytes)
+    AnswerHold(HttpServer* server, const QHostAddress& peer, qint64 bytes)
         : server(server)
+        , peer(peer)
         , bytes(bytes)
     {
         server->m_answerBytes += bytes;
+        server->m_answerBytesFrom[peer] += bytes;
         held.start();
     }
     ~AnswerHold()
@@ -243,10 +247,13 @@ struct HttpServer::AnswerHold {
         if (!server)
             return;
         server->m_answerBytes -= bytes;
+        if ((server->m_answerBytesFrom[peer] -= bytes) <= 0)
+            server->m_answerBytesFrom.remove(peer);
         server->returnMemorySoon();
         emit server->answerRoomFreed();
     }
     QPointer<HttpServer> server;
+    QHostAddress peer;
     qint64 bytes;
     QElapsedTimer held;
 };
@@ -500,11 +507,14 @@ void HttpServer::progressed(QTcpSocket* socket)
 // The answers' allowance is full: the answer whose client took nothing of
 // it for longest gives way if it stood still long enough, else the one
 // held longest if held long enough; until there is room or none may go.
-bool HttpServer::roomForAnswers()
+bool HttpServer::roomForAnswers(const QHostAddress& asker)
 {
+    const qint64 askerHolds = asker.isNull() ? std::numeric_limits<qint64>::max() : m_answerBytesFrom.value(asker);
     while (m_answerBytes >= m_answerMemory) {
         Connection* standing = nullptr;
         Connection* oldest = nullptr;
+        Connection* most = nullptr; // the longest held of the device holding the most
+        qint64 mostBytes = askerHolds;
         for (Connection* connection : std::as_const(m_connections)) {
             if (!connection->answerHold)
                 continue;
@@ -514,8 +524,14 @@ bool HttpServer::roomForAnswers()
             if (connection->answerHold->held.hasExpired(longestAnswerMs)
                 && (!oldest || connection->answerHold->held.elapsed() > oldest->answerHold->held.elapsed()))
                 oldest = connection;
+            const qint64 holds = m_answerBytesFrom.value(connection->peer);
+            if (holds > mostBytes
+                || (most && holds == mostBytes && connection->answerHold->held.elapsed() > most->answerHold->held.elapsed())) {
+                most = connection;
+                mostBytes = holds;
+            }
         }
-        Connection* givesWay = standing ? standing : oldest;
+        Connection* givesWay = standing ? standing : oldest ? oldest : most;
         if (!givesWay)
             return false;
         drop(givesWay);
@@ -807,11 +823,11 @@ QCoro::Task<> HttpServer::answer(QTcpSocket* socket, HttpRequest request, bool c
     } else if (!head && length >= largeBody) {
         connection->outgoing = std::move(response.body);
         connection->left = length;
-        connection->answerHold = std::make_unique<AnswerHold>(this, length);
+        connection->answerHold = std::make_unique<AnswerHold>(this, connection->peer, length);
         // Answers whose callers were let through without waiting for room
         // make room themselves.
         if (m_answerBytes > m_answerMemory)
-            roomForAnswers();
+            roomForAnswers(connection->peer);
     } else if (!head) {
         bytes += response.body;
     }

@@ -144,9 +144,9 @@ struct HttpRoutes {
 //   a file, go to the socket in pieces as the client takes them, and such
 //   answers held in memory count against a second allowance: while it is
 //   full, roomForAnswers() frees it by closing the connections whose
-//   answers stand still longest, and a caller may wait for it. A
-//   connection is closed when nothing of what it holds moves for the idle
-//   limit.
+//   answers stand still longest, else those of the device holding the most,
+//   and a caller may wait for it. A connection is closed when nothing of
+//   what it holds moves for the idle limit.
 // Every per-address count is per device (deviceAddress); a network's
 // addresses beyond the devices it may have of its own (those holding places)
 // count as one device. One request at a time per connection. Time is the
@@ -196,10 +196,13 @@ public:
     void setBodyMemory(qint64 bytes) { m_bodyMemory = bytes; }
     // The allowance for large answers held at once.
     void setAnswerMemory(qint64 bytes) { m_answerMemory = bytes; }
-    // Whether the answers held leave room for one more; when they do not,
-    // the connections whose answers give way (see standingAnswerMs) are
-    // closed first. A caller that finds none waits for answerRoomFreed.
-    bool roomForAnswers();
+    // Whether the answers held leave room for one more of asker's; when
+    // they do not, the connections whose answers give way (see
+    // standingAnswerMs) are closed first, and failing those, one of the
+    // device holding the most if that is more than asker holds: however
+    // slowly a device reads large answers, it keeps no other device's
+    // waiting. A caller that finds none waits for answerRoomFreed.
+    bool roomForAnswers(const QHostAddress& asker = {});
     qint64 answerBytes() const { return m_answerBytes; }
     qint64 bodyBytes() const { return m_bodyBytes; }
     // Open connections, those handed over as WebSockets included.
@@ -265,6 +268,7 @@ private:
     qint64 m_bodyBytes = 0;
     qint64 m_answerMemory = defaultBodyMemory;
     qint64 m_answerBytes = 0;
+    QHash<QHostAddress, qint64> m_answerBytesFrom;
     QTimer m_returnMemory;
     QTimer m_backedUp;
 };

@@ -2,7 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kobu {
 
@@ -19,6 +21,12 @@ void remember(QElapsedTimer& used, qint64& known, qint64 answerBytes)
 {
     known = std::max(answerBytes, used.isValid() ? known / 2 : 0);
     used.start();
+}
+
+// The largest answer lately, halved each while since it was given.
+qint64 largestLately(const QElapsedTimer& used, qint64 largest)
+{
+    return used.isValid() ? largest >> std::min<qint64>(62, used.elapsed() / StoreTurns::kindMemoryMs) : 0;
 }
 
 } // namespace
@@ -56,7 +64,7 @@ void StoreTurns::Turn::release()
         turns->finished(m_device, m_kind, m_answerBytes);
 }
 
-StoreTurns::StoreTurns(std::function<bool()> room, QObject* parent)
+StoreTurns::StoreTurns(std::function<bool(const QHostAddress&)> room, QObject* parent)
     : QObject(parent)
     , m_room(std::move(room))
 {
@@ -77,14 +85,13 @@ QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress de
     if (!caller)
         co_return std::nullopt;
     const QHostAddress from = std::move(device);
-    const bool room = needsRoom(from, kind);
-    if (m_waiting.empty() && m_busy < atOnce && (!room || m_room())) {
+    if (m_waiting.empty() && m_busy < atOnce && (!needsRoom(from, kind) || m_room(from))) {
         ++m_busy;
         co_return Turn(this, from, std::move(kind));
     }
     Pending<bool> granted(this);
     const quint64 order = ++m_order;
-    m_waiting.push_back(Waiting{from, kind, weight(from, kind, bodyBytes), room, order, granted, {}});
+    m_waiting.push_back(Waiting{from, kind, bodyBytes, order, granted, {}});
     // A call whose caller left goes from the queue: nobody would read its
     // answer, and a crowd that knocks and leaves must not pile calls up.
     m_waiting.back().gone = connect(caller.data(), &QObject::destroyed, this, [this, order] {
@@ -126,56 +133,60 @@ int StoreTurns::weight(const QHostAddress& device, const QString& kind, qint64 b
     // A kind the device has not called yet answers as it did for the
     // others lately, if it did; one nobody called may answer as much as one
     // that gives large answers, and goes after those known to answer little.
-    const Cost* known = deviceCost(device, kind);
-    if (!known) {
-        const auto all = m_kindCosts.constFind(kind);
-        known = all == m_kindCosts.cend() ? nullptr : &all.value();
-    }
-    const qint64 bytes = bodyBytes + (known ? known->answerBytes : largeAnswerBytes);
+    qint64 answerBytes = largeAnswerBytes;
+    if (const Cost* known = deviceCost(device, kind))
+        answerBytes = known->answerBytes;
+    else if (const auto all = m_kindCosts.constFind(kind); all != m_kindCosts.cend())
+        answerBytes = std::max(largeAnswerBytes, largestLately(all->used, all->answerBytes));
+    const qint64 bytes = bodyBytes + answerBytes;
     return bytes < 1 ? 0 : 1 + int(std::log2(double(bytes)));
 }
 
 void StoreTurns::grant()
 {
     while (m_busy < atOnce && !m_waiting.empty()) {
-        std::optional<bool> room; // asked once, when a call needs it
-        // Each device's oldest call is its candidate; one that needs room
-        // for its answer only while there is.
+        // Each device's oldest call is its candidate, the lightest first, in
+        // the order they came among alike; one that needs room for its
+        // answer goes only while its device finds some.
         QSet<QHostAddress> seen;
-        auto best = m_waiting.end();
-        bool blocked = false;
+        std::vector<std::pair<int, std::list<Waiting>::iterator>> candidates;
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
             if (seen.contains(it->device))
                 continue;
             seen.insert(it->device);
-            if (best != m_waiting.end() && it->weight >= best->weight)
-                continue;
-            if (it->needsRoom) {
-                if (!room)
-                    room = m_room();
-                if (!*room) {
-                    blocked = true;
-                    continue;
-                }
-            }
-            best = it;
+            candidates.emplace_back(weight(it->device, it->kind, it->bodyBytes), it);
         }
+        std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto chosen = m_waiting.end();
+        bool blocked = false;
+        for (const auto& [weight, it] : candidates) {
+            if (needsRoom(it->device, it->kind) && !m_room(it->device)) {
+                blocked = true;
+                continue;
+            }
+            chosen = it;
+            break;
+        }
+        // Without room, no call that ends will look again: the timer does.
         if (blocked && !m_retry.isActive())
             m_retry.start();
-        if (best == m_waiting.end())
+        if (chosen == m_waiting.end())
             return;
-        Waiting chosen = std::move(*best);
-        m_waiting.erase(best);
-        disconnect(chosen.gone);
+        Waiting taken = std::move(*chosen);
+        m_waiting.erase(chosen);
+        disconnect(taken.gone);
         ++m_busy;
-        chosen.granted.settle(true);
+        taken.granted.settle(true);
     }
 }
 
 void StoreTurns::finished(const QHostAddress& device, const QString& kind, qint64 answerBytes)
 {
     Cost& all = m_kindCosts[kind];
-    remember(all.used, all.answerBytes, answerBytes);
+    if (answerBytes >= largestLately(all.used, all.answerBytes)) {
+        all.answerBytes = answerBytes;
+        all.used.start();
+    }
     if (!m_deviceCosts.contains(device) && m_deviceCosts.size() >= maximumDevices
         && (!m_tidied.isValid() || m_tidied.hasExpired(tidyEveryMs))) {
         m_deviceCosts.removeIf([](const auto& entry) { return entry.value().used.hasExpired(forgetAfterMs); });

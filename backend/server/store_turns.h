@@ -20,22 +20,25 @@ namespace kobu {
 // The calls of the network go to the store one at a time, the light
 // before the heavy: the next is the oldest waiting call of the device whose
 // call moves the fewest bytes, its body and the answers its calls of that
-// kind (a read, a procedure) gave lately (else those every device's calls
-// of that kind gave, else a large answer); a device's own calls keep their
-// order. Calls within a factor of two of each other go in the order they
-// came. Bytes, not the time a call took: under a crowd's calls every call
-// waits longer, the light as much as the heavy. So a crowd's heavy calls
-// hold up only one another, and a terminal's ordinary call waits for the
-// one call already at the store, whatever waits behind it. A call waits in
-// its raw form (its body is read once it has its turn), and only while its
-// connection lasts. A call whose kind may give a large answer (it did
-// lately from this device, or the device has not called it yet) has its
-// turn only while room() says the answers held leave room for one more;
-// else it waits until retry() or a moment passed, while calls with small
-// answers go on. A kind comes from a closed set (the caller's routes and
-// registered names), never from a client's text; what is remembered per
-// device is kept for a bounded number of devices, and a device beyond them
-// is weighed by what its kind answered for all.
+// kind (a read, a procedure) gave lately (else the largest any device's
+// calls of that kind gave lately, else a large answer); a device's own
+// calls keep their order. Calls within a factor of two of each other go in
+// the order they came. Each call is weighed when the next is chosen, by
+// what is known then. Bytes, not the time a call took: under a crowd's
+// calls every call waits longer, the light as much as the heavy. So a
+// crowd's heavy calls hold up only one another, and devices new to a kind
+// count as its heaviest callers, so a crowd of them cannot go before a
+// terminal's ordinary call, which waits for the one call already at the
+// store, whatever waits behind it. A call waits in its raw form (its body
+// is read once it has its turn), and only while its connection lasts. A
+// call whose kind may give a large answer (it did lately from this device,
+// or the device has not called it yet) has its turn only while room(its
+// device) says the answers held leave room for one more; else it waits
+// until retry() or a moment passed, while calls with small answers go on.
+// A kind comes from a closed set (the caller's routes and registered
+// names), never from a client's text; what is remembered per device is
+// kept for a bounded number of devices, and a device beyond them is
+// weighed as one new to the kind.
 class StoreTurns : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +49,10 @@ public:
     // Devices whose answers are remembered at once.
     static constexpr qsizetype maximumDevices = 4096;
 
-    explicit StoreTurns(std::function<bool()> room, QObject* parent = nullptr);
+    // What the largest answer of a kind lately counts, halved each while.
+    static constexpr qint64 kindMemoryMs = 60 * 1000;
+
+    explicit StoreTurns(std::function<bool(const QHostAddress& device)> room, QObject* parent = nullptr);
     ~StoreTurns() override;
 
     // One call's place at the store, until it is released or destroyed;
@@ -83,14 +89,14 @@ private:
     struct Waiting {
         QHostAddress device;
         QString kind;
-        int weight = 0; // how heavy a call, as a class
-        bool needsRoom = true;
+        qint64 bodyBytes = 0;
         quint64 order = 0;
         Pending<bool> granted;
         QMetaObject::Connection gone;
     };
     struct Cost {
-        // The largest answer lately, halved at each call that gave less.
+        // A device's: the largest answer lately, halved at each call that
+        // gave less. A kind's: the largest answer, given used ago.
         qint64 answerBytes = 0;
         QElapsedTimer used;
     };
@@ -106,7 +112,7 @@ private:
     // to be, as a class: calls within a factor of two are alike.
     int weight(const QHostAddress& device, const QString& kind, qint64 bodyBytes) const;
 
-    std::function<bool()> m_room;
+    std::function<bool(const QHostAddress&)> m_room;
     std::list<Waiting> m_waiting;
     int m_busy = 0;
     quint64 m_order = 0;

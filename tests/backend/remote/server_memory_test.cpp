@@ -335,6 +335,42 @@ TEST_P(ServerMemoryTest, LargeAnswersNeverReadStayWithinTheAllowance)
     EXPECT_LT(withstand("large answers never read", 4000, again), heldBoundMb);
 }
 
+// A crowd of devices each asks once for a stranger's whole menu (MBs) and
+// reads nothing; a terminal then reads its own menu, an ordinary read of
+// the same kind: it goes before the crowd's reads still waiting, devices
+// new to a kind counting as its heaviest callers, and the answers the crowd
+// leaves unread make room for it.
+TEST_P(ServerMemoryTest, ATerminalsReadGoesBeforeACrowdsLargeReads)
+{
+    serve();
+    growStrangersMenu(4, 1600);
+    int mine = 0;
+    await(terminal->from(QStringLiteral("menu_items")).insert(dishes(restaurant, 400, mine)));
+    const auto readMenu = [this] {
+        return await(terminal->from(QStringLiteral("menu_items")).eq(QStringLiteral("restaurant_id"), restaurant).execute()).size();
+    };
+    ASSERT_EQ(readMenu(), 401);
+    QueryRequest everything;
+    everything.table = QStringLiteral("menu_items");
+    const QByteArray body = wire::encodeQuery(everything);
+    const QByteArray request = requestHead("query", body.size(), strangerToken) + body;
+    std::vector<RawConnection*> crowd;
+    for (int device = 1; device <= 32; ++device) {
+        crowd.push_back(&neverReading(QStringLiteral("127.0.4.%1").arg(device)));
+        crowd.back()->send(request);
+    }
+    const auto served = [&crowd] {
+        return std::count_if(crowd.begin(), crowd.end(), [](RawConnection* raw) { return raw->socket.bytesAvailable() > 0 || raw->closed; });
+    };
+    // The crowd's reads are under way, one after another.
+    ASSERT_TRUE(waitUntil([&] { return served() > 0; }, 30000));
+    EXPECT_EQ(readMenu(), 401);
+    const qsizetype before = served();
+    std::printf("%lld of the crowd's %zu reads were served before the terminal's (%s)\n", static_cast<long long>(before), crowd.size(),
+                GetParam() ? "TLS" : "plain");
+    EXPECT_LT(before, qsizetype(crowd.size()) / 4);
+}
+
 // The public address of a picture needs no session: many connections asking
 // for the largest picture and reading nothing hold no more than a little
 // of it each.
