@@ -43,6 +43,18 @@ EventHub::EventHub(EmbeddedBackend& store, QObject* parent)
     , m_store(store)
 {
     connect(&m_pinger, &QTimer::timeout, this, &EventHub::pingAll);
+    m_paced.setInterval(100);
+    connect(&m_paced, &QTimer::timeout, this, [this] {
+        bool held = false;
+        for (QWebSocket* socket : m_connections.keys()) {
+            if (Connection* connection = m_connections.value(socket)) {
+                resumeIfHeld(*connection);
+                held = held || connection->readingHeld;
+            }
+        }
+        if (!held)
+            m_paced.stop();
+    });
     m_delivering.setSingleShot(true);
     m_delivering.setInterval(0);
     connect(&m_delivering, &QTimer::timeout, this, &EventHub::deliverSome);
@@ -293,6 +305,7 @@ void EventHub::adopt(QWebSocket* socket, QTcpSocket* underlying, const QString& 
     connection->number = ++m_adopted;
     connection->heard.start();
     connection->moved.start();
+    connection->paceRefilled.start();
     // On TLS, what went to the network; bytesWritten only says what was
     // encrypted.
     const auto moved = [this, socket] {
@@ -350,8 +363,10 @@ void EventHub::receive(QWebSocket* socket, Message message)
     Connection* known = m_connections.value(socket);
     if (!known)
         return;
-    if (message.answered)
+    if (message.answered) {
         known->heard.start();
+        known->paceLeft -= 1;
+    }
     if (message.answered && known->token.isEmpty()) {
         message.withoutSession = true;
         if (!heardWithoutSession(*known))
@@ -376,9 +391,15 @@ bool EventHub::heardWithoutSession(Connection& connection)
 // handled, the connection is not read; once below, it is read again.
 bool EventHub::holdsReading(Connection& connection)
 {
-    const bool held = (connection.underlying && heldBytes(connection.underlying) > maximumWaitingBytes)
+    connection.paceLeft = std::min<double>(messageBurst, connection.paceLeft
+                                                             + double(connection.paceRefilled.restart()) * messagesPerSecond / 1000);
+    const bool paced = connection.paceLeft < 1;
+    const bool held = paced || (connection.underlying && heldBytes(connection.underlying) > maximumWaitingBytes)
                       || connection.inbox.size() >= size_t(maximumPendingMessages) || connection.inboxBytes >= maximumPendingBytes;
     connection.readingHeld = connection.readingHeld || held;
+    // Nothing else tells when the pace allows again.
+    if (paced && !m_paced.isActive())
+        m_paced.start();
     return held;
 }
 
@@ -522,7 +543,8 @@ QCoro::Task<QByteArray> EventHub::handle(QWebSocket* socket, QByteArray message)
     const QPointer<EventHub> self(this);
     QVariant id;
     try {
-        const QVariantMap body = wire::objectFromJson(message);
+        // Read no further than the largest message of the program needs.
+        const QVariantMap body = wire::objectFromJson(message, maximumMessageValues);
         id = body.value(QStringLiteral("id"));
         const QString type = body.value(QStringLiteral("type")).toString();
         Connection* connection = m_connections.value(socket);

@@ -58,7 +58,9 @@ struct EventDeadlines {
 class EventHub : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 maximumMessageBytes = 64 * 1024;
+    // The largest message: a subscription of the most bindings, each of
+    // the longest texts, takes less than half of it.
+    static constexpr qint64 maximumMessageBytes = 16 * 1024;
     // All a connection may send before its session is known: one message
     // presenting it.
     static constexpr qint64 maximumMessageBytesWithoutSession = 2 * 1024;
@@ -70,13 +72,22 @@ public:
     static constexpr int maximumBindingsPerSubscription = 16;
     static constexpr int maximumBindingsPerConnection = 64;
     static constexpr int maximumBindingsPerSession = 96;
+    // The JSON values one message may hold: a subscription of the most
+    // bindings and more; each is read on the thread that answers calls.
+    static constexpr qint64 maximumMessageValues = 128;
     // A table's or column's name, and a filter's value (an id).
     static constexpr qsizetype maximumBindingNameChars = 64;
     static constexpr qsizetype maximumFilterValueChars = 200;
     // Messages waiting to be handled: past either bound a client that sends
     // faster than it is answered is not read until they are.
     static constexpr int maximumPendingMessages = 64;
-    static constexpr qint64 maximumPendingBytes = maximumMessageBytes;
+    static constexpr qint64 maximumPendingBytes = 4 * maximumMessageBytes;
+    // Messages one connection may send: a terminal's whole set at once
+    // (its session and channels), then a few each second. Each is read on
+    // the thread that answers every call; beyond the pace the connection is
+    // not read until it allows.
+    static constexpr int messageBurst = 64;
+    static constexpr int messagesPerSecond = 16;
     // A terminal holds one; a second covers a reconnect the server has not
     // yet noticed the end of.
     static constexpr int maximumConnectionsPerSession = 2;
@@ -124,6 +135,8 @@ private:
         // Messages heard since it last had a session.
         int heardWithoutSession = 0;
         bool readingHeld = false; // its reading was held back
+        double paceLeft = messageBurst; // messages it may send now
+        QElapsedTimer paceRefilled;
         bool working = false;
         bool verifying = false; // a presented session is being looked up
         bool overdue = false; // its session deadline passed meanwhile
@@ -194,6 +207,8 @@ private:
     int m_maximumConnections = 512;
     EventDeadlines m_deadlines;
     QTimer m_pinger;
+    // Looks again at connections held back by the pace of their messages.
+    QTimer m_paced;
     std::deque<Delivery> m_deliveries;
     QTimer m_delivering;
     quint64 m_adopted = 0;

@@ -284,7 +284,7 @@ TEST_P(ServerMemoryTest, MessagesWaitingToBeHandledStayWithinTheirBound)
             sockets.push_back(openEvents(session));
             QObject::connect(sockets.back().get(), &QWebSocket::textMessageReceived, [&acks] { ++acks; });
             messages.push_back(wire::toJson(QVariantMap{{"type", "session"}, {"token", QString::fromLatin1(session)}, {"id", 1},
-                                                        {"pad", QString(60 * 1024, QLatin1Char('x'))}}));
+                                                        {"pad", QString(15 * 1024, QLatin1Char('x'))}}));
         }
     }
     ASSERT_TRUE(waitUntil([&] {
@@ -297,7 +297,7 @@ TEST_P(ServerMemoryTest, MessagesWaitingToBeHandledStayWithinTheirBound)
     beforeTheAttack();
     const auto send = [&] {
         for (size_t i = 0; i < sockets.size(); ++i) {
-            while (sockets[i]->bytesToWrite() < 1024 * 1024)
+            while (sockets[i]->state() == QAbstractSocket::ConnectedState && sockets[i]->bytesToWrite() < 1024 * 1024)
                 sockets[i]->sendTextMessage(QString::fromLatin1(messages[i]));
         }
     };
@@ -458,7 +458,7 @@ TEST_P(ServerMemoryTest, PathsOfRefusedCallsAreNotKept)
 }
 
 // Event connections of a stranger's sessions subscribe with as many
-// bindings as a message holds, as often as they may: what the bounds let
+// bindings as the largest message holds, as often as they may: what the bounds let
 // through is taken, the rest refused saying which bound, and what the
 // server holds stays bounded.
 TEST_P(ServerMemoryTest, BindingsOfSubscriptionsStayWithinTheirBounds)
@@ -513,7 +513,7 @@ TEST_P(ServerMemoryTest, BindingsOfSubscriptionsStayWithinTheirBounds)
     const auto subscribe = [&] {
         if (sent >= EventHub::maximumSubscriptions)
             return;
-        const QString flood = subscription(100 + sent++, 2000);
+        const QString flood = subscription(100 + sent++, 500);
         for (Listener& listener : listeners)
             listener.socket->sendTextMessage(flood);
     };
@@ -521,7 +521,7 @@ TEST_P(ServerMemoryTest, BindingsOfSubscriptionsStayWithinTheirBounds)
     for (size_t i = 0; i < listeners.size(); ++i) {
         const QStringList& refusals = listeners[i].refusals;
         EXPECT_TRUE(waitUntil([&] { return refusals.size() == floodFrom[i] + sent; }));
-        EXPECT_EQ(refusals.mid(floodFrom[i]), QStringList(sent, perSubscription));
+        EXPECT_EQ(refusals.mid(floodFrom[i]), QStringList(sent, QStringLiteral("The request body holds more than 128 values.")));
     }
 }
 
