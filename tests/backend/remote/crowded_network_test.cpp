@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ public:
     {
         for (int device = 0; device < devices; ++device) {
             for (int i = 0; i < perDevice; ++i)
-                m_slots.push_back(Slot{device, nullptr, {}});
+                m_slots.push_back(Slot{device, i, nullptr, {}});
         }
         QObject::connect(&m_tick, &QTimer::timeout, [this] { tend(); });
         for (Slot& slot : m_slots)
@@ -98,6 +99,7 @@ public:
 private:
     struct Slot {
         int device;
+        int role;
         std::unique_ptr<RawConnection> connection;
         QElapsedTimer closed; // since it was found closed
     };
@@ -105,6 +107,7 @@ private:
     {
         slot.connection = std::make_unique<RawConnection>(deviceAddress(m_first + slot.device), m_port, m_receiveBuffer, m_tls);
         RawConnection* raw = slot.connection.get();
+        raw->role = slot.role;
         if (m_receiveBuffer > 0)
             raw->reading = false;
         QObject::connect(&raw->socket, &QTcpSocket::connected, [this, raw, device = m_first + slot.device] { m_open(*raw, device); });
@@ -204,6 +207,95 @@ std::unique_ptr<Crowd> crowdFor(const QString& attack, quint16 port, bool tls, i
                     raw.send(request);
             });
     }
+    if (attack == QLatin1String("long-paths")) {
+        // Calls nobody serves, each at a long address of its own, as fast as
+        // they are refused.
+        const auto ask = [](RawConnection& raw) {
+            raw.send("GET /v1/x" + QByteArray::number(++raw.sent) + '-' + QByteArray::number(QRandomGenerator::global()->generate())
+                     + QByteArray(15000, 'a') + " HTTP/1.1\r\nHost: kobu\r\n\r\n");
+        };
+        return std::make_unique<Crowd>(
+            port, tls, devices, 2, 0, [ask](RawConnection& raw, int) { ask(raw); },
+            [ask](RawConnection& raw) {
+                while (raw.takeAnswer())
+                    ask(raw);
+            });
+    }
+    if (attack == QLatin1String("event-floods")) {
+        // Of each device's event connections, two with its session send pings
+        // and never read the pongs; two without a session send messages of
+        // the largest size; two with its session subscribe again and again
+        // with as many bindings as a message holds, reading the refusals.
+        const QByteArray pings = textFrame(QByteArray(125, 'p'), char(0x89)).repeated(500);
+        const QByteArray large = textFrame(
+            wire::toJson(QVariantMap{{"type", "session"}, {"token", "not-a-session"}, {"pad", QString(60000, QLatin1Char('x'))}}));
+        const auto subscription = [](int key) {
+            const QVariantList bindings(500, QVariantMap{{"event", "*"}, {"table", "orders"}});
+            return textFrame(wire::toJson(QVariantMap{{"type", "subscribe"}, {"id", key}, {"sub", key}, {"bindings", bindings}}));
+        };
+        return std::make_unique<Crowd>(
+            port, tls, devices, 6, 0,
+            [tokens = target.deviceTokens](RawConnection& raw, int device) {
+                // The pinging pair reads nothing, its system keeping a little.
+                if (raw.role < 2) {
+                    raw.reading = false;
+                    raw.socket.setReadBufferSize(unread);
+                    raw.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, unread);
+                }
+                raw.send(eventUpgrade(raw.role < 2 || raw.role >= 4 ? tokens.value(device) : QByteArray()));
+            },
+            [pings, large, subscription](RawConnection& raw) {
+                // As a WebSocket client does, each speaks once its upgrade is answered.
+                if ((raw.sent == 0 && !raw.upgraded()) || raw.socket.bytesToWrite() + raw.socket.encryptedBytesToWrite() > 64 * 1024)
+                    return;
+                raw.received.clear();
+                ++raw.sent;
+                if (raw.role < 2)
+                    raw.send(pings);
+                else if (raw.role < 4)
+                    raw.send(large);
+                else
+                    raw.send(subscription(1 + raw.sent % 64));
+            });
+    }
+    if (attack == QLatin1String("sign-ins")) {
+        // Wrong passwords of addresses nobody has, as fast as each device is
+        // answered (and paced).
+        const auto signIn = [](RawConnection& raw) {
+            const QByteArray body = R"({"email":"nobody-)" + QByteArray::number(raw.device) + '-' + QByteArray::number(++raw.sent)
+                                    + R"(@example.test","password":"guess-1"})";
+            raw.send(requestHead("auth/sign-in", body.size()) + body);
+        };
+        return std::make_unique<Crowd>(
+            port, tls, devices, 2, 0,
+            [signIn](RawConnection& raw, int device) {
+                raw.device = device;
+                signIn(raw);
+            },
+            [signIn](RawConnection& raw) {
+                while (raw.takeAnswer())
+                    signIn(raw);
+            });
+    }
+    if (attack == QLatin1String("slow-readers")) {
+        // The stranger's whole menu asked for and read a kilobyte every 0.3
+        // seconds, so that it never stands still.
+        QueryRequest everything;
+        everything.table = QStringLiteral("menu_items");
+        const QByteArray body = wire::encodeQuery(everything);
+        const QByteArray request = requestHead("query", body.size(), target.token) + body;
+        auto lastRead = std::make_shared<QElapsedTimer>();
+        lastRead->start();
+        return std::make_unique<Crowd>(
+            port, tls, devices, 2, unread, [request](RawConnection& raw, int) { raw.send(request); },
+            [lastRead](RawConnection& raw) {
+                if (lastRead->hasExpired(300)) {
+                    raw.socket.read(1024);
+                    if (raw.role == 1)
+                        lastRead->restart();
+                }
+            });
+    }
     // The largest body the import takes, in items that each check out but
     // the last, so the whole of it is read, parsed and refused.
     QByteArray body = R"({"p_restaurant_id":")" + target.restaurant.toLatin1() + R"(","p_replace":false,"p_items":[)";
@@ -223,7 +315,8 @@ std::unique_ptr<Crowd> crowdFor(const QString& attack, quint16 port, bool tls, i
 
 const QStringList everyAttack{QStringLiteral("silent-events"), QStringLiteral("unread-answers"), QStringLiteral("untaken-events"),
                               QStringLiteral("large-answers"),  QStringLiteral("pictures"),       QStringLiteral("small-bodies"),
-                              QStringLiteral("largest-imports")};
+                              QStringLiteral("largest-imports"), QStringLiteral("long-paths"),    QStringLiteral("event-floods"),
+                              QStringLiteral("sign-ins"),       QStringLiteral("slow-readers")};
 
 // Not a test of its own: this program started again as one crowd process,
 // by CrowdedNetworkTest, runs the attack its environment names until it is
@@ -485,6 +578,32 @@ TEST_P(CrowdedNetworkTest, LargestMenuImportsFromAStrangersSession)
     prepareStranger();
     startCrowd(QStringLiteral("largest-imports"));
     withstand("largest menu imports from a stranger's session");
+}
+
+TEST_P(CrowdedNetworkTest, CallsToLongAddressesNobodyServes)
+{
+    startCrowd(QStringLiteral("long-paths"));
+    withstand("calls to long addresses nobody serves");
+}
+
+TEST_P(CrowdedNetworkTest, EventConnectionsFloodingPingsMessagesAndBindings)
+{
+    prepareStranger(true);
+    startCrowd(QStringLiteral("event-floods"));
+    withstand("event connections flooding pings, messages and bindings");
+}
+
+TEST_P(CrowdedNetworkTest, SignInsFromEveryAddress)
+{
+    startCrowd(QStringLiteral("sign-ins"));
+    withstand("sign-ins from every address");
+}
+
+TEST_P(CrowdedNetworkTest, LargeAnswersReadSlowly)
+{
+    prepareStranger();
+    startCrowd(QStringLiteral("slow-readers"));
+    withstand("large answers read slowly");
 }
 
 TEST_P(CrowdedNetworkTest, EveryAttackAtOnce)

@@ -132,6 +132,7 @@ public:
     }
 
     int device = 0;
+    int role = 0; // which of its device's connections, where they differ
     bool tls = false;
     QSslSocket socket;
     QByteArray received;
