@@ -29,12 +29,19 @@ qint64 largestLately(const QElapsedTimer& used, qint64 largest)
     return used.isValid() ? largest >> std::min<qint64>(62, used.elapsed() / StoreTurns::kindMemoryMs) : 0;
 }
 
+// What a device moved lately, as of now.
+double movedNow(const QElapsedTimer& since, double moved)
+{
+    return since.isValid() ? moved * std::exp2(-double(since.elapsed()) / double(StoreTurns::usageHalfLifeMs)) : 0;
+}
+
 } // namespace
 
-StoreTurns::Turn::Turn(StoreTurns* turns, QHostAddress device, QString kind)
+StoreTurns::Turn::Turn(StoreTurns* turns, QHostAddress device, QString kind, qint64 bodyBytes)
     : m_turns(turns)
     , m_device(std::move(device))
     , m_kind(std::move(kind))
+    , m_bodyBytes(bodyBytes)
 {
 }
 
@@ -42,6 +49,7 @@ StoreTurns::Turn::Turn(Turn&& other) noexcept
     : m_turns(std::exchange(other.m_turns, nullptr))
     , m_device(std::move(other.m_device))
     , m_kind(std::move(other.m_kind))
+    , m_bodyBytes(other.m_bodyBytes)
     , m_answerBytes(other.m_answerBytes)
 {
 }
@@ -53,6 +61,7 @@ StoreTurns::Turn& StoreTurns::Turn::operator=(Turn&& other) noexcept
         m_turns = std::exchange(other.m_turns, nullptr);
         m_device = std::move(other.m_device);
         m_kind = std::move(other.m_kind);
+        m_bodyBytes = other.m_bodyBytes;
         m_answerBytes = other.m_answerBytes;
     }
     return *this;
@@ -61,7 +70,7 @@ StoreTurns::Turn& StoreTurns::Turn::operator=(Turn&& other) noexcept
 void StoreTurns::Turn::release()
 {
     if (StoreTurns* turns = std::exchange(m_turns, nullptr))
-        turns->finished(m_device, m_kind, m_answerBytes);
+        turns->finished(m_device, m_kind, m_bodyBytes, m_answerBytes);
 }
 
 StoreTurns::StoreTurns(std::function<bool(const QHostAddress&)> room, QObject* parent)
@@ -87,7 +96,7 @@ QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress de
     const QHostAddress from = std::move(device);
     if (m_waiting.empty() && m_busy < atOnce && (!needsRoom(from, kind) || m_room(from))) {
         ++m_busy;
-        co_return Turn(this, from, std::move(kind));
+        co_return Turn(this, from, std::move(kind), bodyBytes);
     }
     Pending<bool> granted(this);
     const quint64 order = ++m_order;
@@ -108,7 +117,7 @@ QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress de
     grant();
     if (!(co_await granted))
         co_return std::nullopt;
-    co_return Turn(this, from, std::move(kind));
+    co_return Turn(this, from, std::move(kind), bodyBytes);
 }
 
 void StoreTurns::retry() { grant(); }
@@ -138,8 +147,10 @@ int StoreTurns::weight(const QHostAddress& device, const QString& kind, qint64 b
         answerBytes = known->answerBytes;
     else if (const auto all = m_kindCosts.constFind(kind); all != m_kindCosts.cend())
         answerBytes = std::max(largeAnswerBytes, largestLately(all->used, all->answerBytes));
-    const qint64 bytes = bodyBytes + answerBytes;
-    return bytes < 1 ? 0 : 1 + int(std::log2(double(bytes)));
+    double bytes = double(std::max(leastCallBytes, bodyBytes + answerBytes));
+    if (const auto costs = m_deviceCosts.constFind(device); costs != m_deviceCosts.cend())
+        bytes += movedNow(costs->used, costs->movedLately);
+    return 1 + int(std::log2(bytes));
 }
 
 void StoreTurns::grant()
@@ -180,7 +191,7 @@ void StoreTurns::grant()
     }
 }
 
-void StoreTurns::finished(const QHostAddress& device, const QString& kind, qint64 answerBytes)
+void StoreTurns::finished(const QHostAddress& device, const QString& kind, qint64 bodyBytes, qint64 answerBytes)
 {
     Cost& all = m_kindCosts[kind];
     if (answerBytes >= largestLately(all.used, all.answerBytes)) {
@@ -195,6 +206,7 @@ void StoreTurns::finished(const QHostAddress& device, const QString& kind, qint6
     // Full of recent callers: this one is weighed by its kind alone.
     if (m_deviceCosts.contains(device) || m_deviceCosts.size() < maximumDevices) {
         DeviceCosts& costs = m_deviceCosts[device];
+        costs.movedLately = movedNow(costs.used, costs.movedLately) + double(std::max(leastCallBytes, bodyBytes + answerBytes));
         costs.used.start();
         Cost& cost = costs.byKind[kind];
         remember(cost.used, cost.answerBytes, answerBytes);

@@ -17,28 +17,28 @@
 
 namespace kobu {
 
-// The calls of the network go to the store one at a time, the light
-// before the heavy: the next is the oldest waiting call of the device whose
-// call moves the fewest bytes, its body and the answers its calls of that
-// kind (a read, a procedure) gave lately (else the largest any device's
-// calls of that kind gave lately, else a large answer); a device's own
-// calls keep their order. Calls within a factor of two of each other go in
-// the order they came. Each call is weighed when the next is chosen, by
-// what is known then. Bytes, not the time a call took: under a crowd's
-// calls every call waits longer, the light as much as the heavy. So a
-// crowd's heavy calls hold up only one another, and devices new to a kind
-// count as its heaviest callers, so a crowd of them cannot go before a
-// terminal's ordinary call, which waits for the one call already at the
-// store, whatever waits behind it. A call waits in its raw form (its body
-// is read once it has its turn), and only while its connection lasts. A
-// call whose kind may give a large answer (it did lately from this device,
-// or the device has not called it yet) has its turn only while room(its
-// device) says the answers held leave room for one more; else it waits
-// until retry() or a moment passed, while calls with small answers go on.
-// A kind comes from a closed set (the caller's routes and registered
-// names), never from a client's text; what is remembered per device is
-// kept for a bounded number of devices, and a device beyond them is
-// weighed as one new to the kind.
+// The calls of the network go to the store one at a time, shared between
+// devices by what they moved lately: the next is the oldest waiting call of
+// the device whose bytes moved lately (its calls' bodies and answers, each
+// call counting at least leastCallBytes, halved each usageHalfLifeMs) and
+// this call's own add up to the least; a device's own calls keep their
+// order, and calls within a factor of two of each other go in the order
+// they came. A call's own bytes are its body and the answers its calls of
+// that kind gave lately (else the largest any device's calls of that kind
+// gave lately, else a large answer), weighed when the next is chosen, by
+// what is known then. So a crowd's calls, heavy or many, hold up only one
+// another, devices new to a kind count as its heaviest callers, and a
+// terminal's ordinary call waits for the one call already at the store,
+// whatever waits behind it. A call waits in its raw form (its body is read
+// once it has its turn), and only while its connection lasts. A call whose
+// kind may give a large answer (it did lately from this device, or the
+// device has not called it yet) has its turn only while room(its device)
+// says the answers held leave room for one more; else it waits until
+// retry() or a moment passed, while calls with small answers go on. A kind
+// comes from a closed set (the caller's routes and registered names), never
+// from a client's text; what is remembered per device is kept for a
+// bounded number of devices, and a device beyond them is weighed as one new
+// to the kind and to the store.
 class StoreTurns : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +51,11 @@ public:
 
     // What the largest answer of a kind lately counts, halved each while.
     static constexpr qint64 kindMemoryMs = 60 * 1000;
+    // What a device moved lately counts half after this, a quarter after
+    // twice this, and so on; a call counts as moving at least
+    // leastCallBytes, however little it brings and answers.
+    static constexpr qint64 usageHalfLifeMs = 2 * 1000;
+    static constexpr qint64 leastCallBytes = 4 * 1024;
 
     explicit StoreTurns(std::function<bool(const QHostAddress& device)> room, QObject* parent = nullptr);
     ~StoreTurns() override;
@@ -60,7 +65,7 @@ public:
     class Turn {
     public:
         Turn() = default;
-        Turn(StoreTurns* turns, QHostAddress device, QString kind);
+        Turn(StoreTurns* turns, QHostAddress device, QString kind, qint64 bodyBytes);
         Turn(Turn&& other) noexcept;
         Turn& operator=(Turn&& other) noexcept;
         ~Turn() { release(); }
@@ -71,6 +76,7 @@ public:
         QPointer<StoreTurns> m_turns;
         QHostAddress m_device;
         QString m_kind;
+        qint64 m_bodyBytes = 0;
         qint64 m_answerBytes = 0;
     };
     // Answers from this size count against the room for answers.
@@ -82,8 +88,6 @@ public:
     // Room for answers may be back.
     void retry();
     int waitingCount() const { return int(m_waiting.size()); }
-    // How many devices' answers are remembered.
-    qsizetype rememberedDevices() const { return m_deviceCosts.size(); }
 
 private:
     struct Waiting {
@@ -103,13 +107,15 @@ private:
     struct DeviceCosts {
         QHash<QString, Cost> byKind;
         QElapsedTimer used;
+        double movedLately = 0; // bytes, as of used
     };
     void grant();
-    void finished(const QHostAddress& device, const QString& kind, qint64 answerBytes);
+    void finished(const QHostAddress& device, const QString& kind, qint64 bodyBytes, qint64 answerBytes);
     const Cost* deviceCost(const QHostAddress& device, const QString& kind) const;
     bool needsRoom(const QHostAddress& device, const QString& kind) const;
-    // How heavy a call of this kind from device with this body is expected
-    // to be, as a class: calls within a factor of two are alike.
+    // Whose call goes first, as a class (calls within a factor of two are
+    // alike): what the device moved lately and what this call is expected
+    // to move.
     int weight(const QHostAddress& device, const QString& kind, qint64 bodyBytes) const;
 
     std::function<bool(const QHostAddress&)> m_room;

@@ -81,8 +81,20 @@ public:
     // times.
     void growStrangersMenu(int calls, int count)
     {
-        for (int call = 0; call < calls; ++call)
-            await(stranger->from(QStringLiteral("menu_items")).insert(dishes(strangerRestaurant, count, made)));
+        // From a device of the stranger's own, as every other of its calls:
+        // the terminal's address holds only the terminal's.
+        RawConnection writer(QHostAddress(QStringLiteral("127.0.3.1")), server.port, 0, GetParam());
+        for (int call = 0; call < calls; ++call) {
+            QueryRequest insert;
+            insert.kind = QueryRequest::Kind::Insert;
+            insert.table = QStringLiteral("menu_items");
+            insert.rows = dishes(strangerRestaurant, count, made);
+            const QByteArray body = wire::encodeQuery(insert);
+            writer.send(requestHead("query", body.size(), strangerToken) + body);
+            std::optional<Answer> answer;
+            ASSERT_TRUE(waitUntil([&] { return (answer = writer.takeAnswer()) || writer.closed; }, 60000));
+            ASSERT_EQ(answer.value_or(Answer{}).status, 200);
+        }
     }
     // An event connection presenting session, as a terminal opens it (its
     // client reads all that comes).
