@@ -598,7 +598,10 @@ bool HttpServer::makeRoom(const QHostAddress& newcomer)
         int most = int(m_addressesHolding.size()) - 1;
         while (most > 0 && m_addressesHolding.at(most) == 0)
             --most;
-        if (most < held + 2)
+        // A device holding two, as a terminal does, gets a third (a
+        // reconnect before the server has seen the end of what it replaces)
+        // from one holding more.
+        if (most < held + (held == 2 ? 1 : 2))
             return false;
         for (auto it = m_openFrom.cbegin(); it != m_openFrom.cend(); ++it) {
             if (it.value() == most)

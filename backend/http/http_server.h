@@ -123,11 +123,12 @@ struct HttpRoutes {
 //   holding one or two takes the place of an idle connection of its own if
 //   it has one (a terminal replacing the kept connection it gave up);
 //   else that of a connection of the address holding the most, if that
-//   address holds at least two more than the newcomer's: an idle one or one
-//   not signed in (between requests, in its handshake, its answers unread, a
-//   WebSocket without a session) first, else the oldest. So devices end up
-//   with even shares, and a terminal gets the two it needs while the
-//   devices number fewer than half the cap (a whole /24 for 512);
+//   address holds at least two more than the newcomer's (one more than a
+//   newcomer's two): an idle one or one not signed in (between requests, in
+//   its handshake, its answers unread, a WebSocket without a session)
+//   first, else the oldest. So devices end up with even shares, and a
+//   terminal gets the two it needs, and a third while it reconnects, while
+//   the devices number fewer than half the cap (a whole /24 for 512);
 // - time: a TLS handshake has 10 seconds, and a request 30 from its first
 //   byte to the last of its body, however it trickles; a kept connection
 //   closes after 30 idle seconds; handshakes run beside each other and

@@ -352,6 +352,33 @@ TEST_P(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdl
     expectAnswered([this] { placeOrder(); });
 }
 
+// A terminal holds two connections; reconnecting one before the server has
+// seen the end of the other, it needs a third for a moment: with every
+// place taken, it gets it from a device holding more.
+TEST_P(HostileDevicesTest, ADeviceHoldingTwoConnectionsIsNotRefusedAThird)
+{
+    ServerSettings settings;
+    settings.connections.total = 6;
+    settings.connections.perAddress = 4;
+    serve(settings);
+    // Every place taken by requests under way: three of one device, two of
+    // the terminal's, one of a third device.
+    std::vector<RawConnection*> busy;
+    for (const int device : {2, 2, 2, 3, 3, 4}) {
+        busy.push_back(&connectFrom(device));
+        busy.back()->send("GET /v1/auth/user HTTP/1.1\r\n");
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return server->connectionCount() == settings.connections.total
+               && std::all_of(busy.begin(), busy.end(), [](RawConnection* raw) { return raw->ready() && raw->allSent(); });
+    }));
+    processEvents(5);
+    expectServed(connectFrom(3));
+    EXPECT_EQ(std::count_if(busy.begin(), busy.begin() + 3, [](RawConnection* raw) { return raw->closed; }), 1)
+        << "the place came from the device holding three";
+    EXPECT_FALSE(std::any_of(busy.begin() + 3, busy.end(), [](RawConnection* raw) { return raw->closed; }));
+}
+
 TEST_F(HostileDevicesFixture, ConnectionsThatNeverStartTheirTlsHandshakeHoldUpNoTerminal)
 {
     serveOverTls();
