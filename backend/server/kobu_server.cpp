@@ -434,7 +434,7 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
         std::optional<StoreTurns::Turn> turn;
         if (!signingIn) {
             QCoro::Task<std::optional<StoreTurns::Turn>> waiting =
-                m_turns.acquire(request.peer, callKind(request), request.body.size(), request.caller.data());
+                m_turns.acquire(request.peer, callKind(request), request.caller.data());
             turn = co_await std::move(waiting);
             if (!self)
                 co_return shuttingDown();

@@ -16,41 +16,42 @@ constexpr qint64 forgetAfterMs = 10 * 60 * 1000;
 // A full table is looked through for those at most this often.
 constexpr qint64 tidyEveryMs = 10 * 1000;
 
-// The largest answer lately, halved at each call that gave less.
-void remember(QElapsedTimer& used, qint64& known, qint64 answerBytes)
+// A kind's largest lately: halved each while since it was given.
+qint64 lately(const QElapsedTimer& at, qint64 largest)
 {
-    known = std::max(answerBytes, used.isValid() ? known / 2 : 0);
-    used.start();
+    return at.isValid() ? largest >> std::min<qint64>(62, at.elapsed() / StoreTurns::kindMemoryMs) : 0;
 }
 
-// The largest answer lately, halved each while since it was given.
-qint64 largestLately(const QElapsedTimer& used, qint64 largest)
+void offer(QElapsedTimer& at, qint64& largest, qint64 value)
 {
-    return used.isValid() ? largest >> std::min<qint64>(62, used.elapsed() / StoreTurns::kindMemoryMs) : 0;
+    if (value < lately(at, largest))
+        return;
+    largest = value;
+    at.start();
 }
 
-// What a device moved lately, as of now.
-double movedNow(const QElapsedTimer& since, double moved)
+// A device's turns lately, as of now.
+double turnsNow(const QElapsedTimer& since, double turns)
 {
-    return since.isValid() ? moved * std::exp2(-double(since.elapsed()) / double(StoreTurns::usageHalfLifeMs)) : 0;
+    return since.isValid() ? turns * std::exp2(-double(since.elapsed()) / double(StoreTurns::usageHalfLifeMs)) : 0;
 }
 
 } // namespace
 
-StoreTurns::Turn::Turn(StoreTurns* turns, QHostAddress device, QString kind, qint64 bodyBytes)
+StoreTurns::Turn::Turn(StoreTurns* turns, QHostAddress device, QString kind)
     : m_turns(turns)
     , m_device(std::move(device))
     , m_kind(std::move(kind))
-    , m_bodyBytes(bodyBytes)
 {
+    m_held.start();
 }
 
 StoreTurns::Turn::Turn(Turn&& other) noexcept
     : m_turns(std::exchange(other.m_turns, nullptr))
     , m_device(std::move(other.m_device))
     , m_kind(std::move(other.m_kind))
-    , m_bodyBytes(other.m_bodyBytes)
     , m_answerBytes(other.m_answerBytes)
+    , m_held(other.m_held)
 {
 }
 
@@ -61,8 +62,8 @@ StoreTurns::Turn& StoreTurns::Turn::operator=(Turn&& other) noexcept
         m_turns = std::exchange(other.m_turns, nullptr);
         m_device = std::move(other.m_device);
         m_kind = std::move(other.m_kind);
-        m_bodyBytes = other.m_bodyBytes;
         m_answerBytes = other.m_answerBytes;
+        m_held = other.m_held;
     }
     return *this;
 }
@@ -70,7 +71,7 @@ StoreTurns::Turn& StoreTurns::Turn::operator=(Turn&& other) noexcept
 void StoreTurns::Turn::release()
 {
     if (StoreTurns* turns = std::exchange(m_turns, nullptr))
-        turns->finished(m_device, m_kind, m_bodyBytes, m_answerBytes);
+        turns->finished(m_device, m_kind, m_answerBytes, m_held.nsecsElapsed() / 1000);
 }
 
 StoreTurns::StoreTurns(std::function<bool(const QHostAddress&)> room, QObject* parent)
@@ -88,19 +89,18 @@ StoreTurns::~StoreTurns()
         disconnect(waiting.gone);
 }
 
-QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress device, QString kind, qint64 bodyBytes,
-                                                                 QPointer<QObject> caller)
+QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress device, QString kind, QPointer<QObject> caller)
 {
     if (!caller)
         co_return std::nullopt;
     const QHostAddress from = std::move(device);
     if (m_waiting.empty() && m_busy < atOnce && (!needsRoom(from, kind) || m_room(from))) {
         ++m_busy;
-        co_return Turn(this, from, std::move(kind), bodyBytes);
+        co_return Turn(this, from, std::move(kind));
     }
     Pending<bool> granted(this);
     const quint64 order = ++m_order;
-    m_waiting.push_back(Waiting{from, kind, bodyBytes, order, granted, {}});
+    m_waiting.push_back(Waiting{from, kind, order, granted, {}});
     // A call whose caller left goes from the queue: nobody would read its
     // answer, and a crowd that knocks and leaves must not pile calls up.
     m_waiting.back().gone = connect(caller.data(), &QObject::destroyed, this, [this, order] {
@@ -117,12 +117,12 @@ QCoro::Task<std::optional<StoreTurns::Turn>> StoreTurns::acquire(QHostAddress de
     grant();
     if (!(co_await granted))
         co_return std::nullopt;
-    co_return Turn(this, from, std::move(kind), bodyBytes);
+    co_return Turn(this, from, std::move(kind));
 }
 
 void StoreTurns::retry() { grant(); }
 
-const StoreTurns::Cost* StoreTurns::deviceCost(const QHostAddress& device, const QString& kind) const
+const StoreTurns::DeviceKind* StoreTurns::deviceKind(const QHostAddress& device, const QString& kind) const
 {
     const auto costs = m_deviceCosts.constFind(device);
     if (costs == m_deviceCosts.cend())
@@ -133,24 +133,23 @@ const StoreTurns::Cost* StoreTurns::deviceCost(const QHostAddress& device, const
 
 bool StoreTurns::needsRoom(const QHostAddress& device, const QString& kind) const
 {
-    const Cost* known = deviceCost(device, kind);
+    const DeviceKind* known = deviceKind(device, kind);
     return !known || known->answerBytes >= largeAnswerBytes;
 }
 
-int StoreTurns::weight(const QHostAddress& device, const QString& kind, qint64 bodyBytes) const
+int StoreTurns::weight(const QHostAddress& device, const QString& kind) const
 {
-    // A kind the device has not called yet answers as it did for the
-    // others lately, if it did; one nobody called may answer as much as one
-    // that gives large answers, and goes after those known to answer little.
-    qint64 answerBytes = largeAnswerBytes;
-    if (const Cost* known = deviceCost(device, kind))
-        answerBytes = known->answerBytes;
+    // A kind the device has not called yet takes as long as it took anyone
+    // lately at the longest; one nobody called, a while.
+    qint64 expectedUs = unknownTurnUs;
+    if (const DeviceKind* known = deviceKind(device, kind))
+        expectedUs = known->turnUs;
     else if (const auto all = m_kindCosts.constFind(kind); all != m_kindCosts.cend())
-        answerBytes = std::max(largeAnswerBytes, largestLately(all->used, all->answerBytes));
-    double bytes = double(std::max(leastCallBytes, bodyBytes + answerBytes));
+        expectedUs = lately(all->turnAt, all->turnUs);
+    double us = double(std::max(leastTurnUs, expectedUs));
     if (const auto costs = m_deviceCosts.constFind(device); costs != m_deviceCosts.cend())
-        bytes += movedNow(costs->used, costs->movedLately);
-    return 1 + int(std::log2(bytes));
+        us += turnsNow(costs->used, costs->turnsLately);
+    return 1 + int(std::log2(us));
 }
 
 void StoreTurns::grant()
@@ -165,7 +164,7 @@ void StoreTurns::grant()
             if (seen.contains(it->device))
                 continue;
             seen.insert(it->device);
-            candidates.emplace_back(weight(it->device, it->kind, it->bodyBytes), it);
+            candidates.emplace_back(weight(it->device, it->kind), it);
         }
         std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         auto chosen = m_waiting.end();
@@ -191,25 +190,25 @@ void StoreTurns::grant()
     }
 }
 
-void StoreTurns::finished(const QHostAddress& device, const QString& kind, qint64 bodyBytes, qint64 answerBytes)
+void StoreTurns::finished(const QHostAddress& device, const QString& kind, qint64 answerBytes, qint64 turnUs)
 {
-    Cost& all = m_kindCosts[kind];
-    if (answerBytes >= largestLately(all.used, all.answerBytes)) {
-        all.answerBytes = answerBytes;
-        all.used.start();
-    }
+    KindCost& all = m_kindCosts[kind];
+    offer(all.answerAt, all.answerBytes, answerBytes);
+    offer(all.turnAt, all.turnUs, turnUs);
     if (!m_deviceCosts.contains(device) && m_deviceCosts.size() >= maximumDevices
         && (!m_tidied.isValid() || m_tidied.hasExpired(tidyEveryMs))) {
         m_deviceCosts.removeIf([](const auto& entry) { return entry.value().used.hasExpired(forgetAfterMs); });
         m_tidied.start();
     }
-    // Full of recent callers: this one is weighed by its kind alone.
+    // Full of recent callers: this one is weighed as new.
     if (m_deviceCosts.contains(device) || m_deviceCosts.size() < maximumDevices) {
         DeviceCosts& costs = m_deviceCosts[device];
-        costs.movedLately = movedNow(costs.used, costs.movedLately) + double(std::max(leastCallBytes, bodyBytes + answerBytes));
+        costs.turnsLately = turnsNow(costs.used, costs.turnsLately) + double(std::max(leastTurnUs, turnUs));
+        const bool first = !costs.byKind.contains(kind);
         costs.used.start();
-        Cost& cost = costs.byKind[kind];
-        remember(cost.used, cost.answerBytes, answerBytes);
+        DeviceKind& known = costs.byKind[kind];
+        known.answerBytes = std::max(answerBytes, first ? 0 : known.answerBytes / 2);
+        known.turnUs = std::max(turnUs, first ? 0 : known.turnUs / 2);
     }
     --m_busy;
     grant();

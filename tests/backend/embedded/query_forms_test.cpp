@@ -874,6 +874,9 @@ qint64 residentMb()
 // a bound, on every store.
 TEST_F(QueryFormsTest, StatementsOfReadsOfEveryShapeAreKeptWithinABound)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer keeps freed memory, so the process's memory says nothing of what the store keeps";
+#endif
     const auto read = [this](int values) {
         QVariantList numbers;
         for (int i = 0; i < values; ++i)
