@@ -241,7 +241,7 @@ void checkPayment(const Row& current, const Row& patch)
     };
     const QString method = value("payment_method").toString();
     if (patch.contains(QStringLiteral("payment_method")) && !method.isEmpty() && !paymentMethods().contains(method))
-        throw valueRefused(QStringLiteral("A payment is made by UPI, by Cash, or Half UPI and Half Cash."));
+        throw changeRefused(QStringLiteral("A payment is made by UPI, by Cash, or Half UPI and Half Cash."));
     const bool paying = value("payment_completed").toBool() && !current.value(QStringLiteral("payment_completed")).toBool();
     if (!paying)
         return;
@@ -249,19 +249,19 @@ void checkPayment(const Row& current, const Row& patch)
     const qint64 upi = paiseOf(value("payment_upi_amount"));
     const qint64 cash = paiseOf(value("payment_cash_amount"));
     if (method.isEmpty())
-        throw valueRefused(QStringLiteral("Select a payment method first."));
+        throw changeRefused(QStringLiteral("Select a payment method first."));
     if (method == paymentMethods().at(0)) {
         if (upi != bill)
-            throw valueRefused(QStringLiteral("UPI amount must match the total bill."));
+            throw changeRefused(QStringLiteral("UPI amount must match the total bill."));
         if (cash != 0)
-            throw valueRefused(QStringLiteral("A payment by UPI alone has no cash part."));
+            throw changeRefused(QStringLiteral("A payment by UPI alone has no cash part."));
     } else if (method == paymentMethods().at(1)) {
         if (cash != bill)
-            throw valueRefused(QStringLiteral("Cash amount must match the total bill."));
+            throw changeRefused(QStringLiteral("Cash amount must match the total bill."));
         if (upi != 0)
-            throw valueRefused(QStringLiteral("A payment in cash alone has no UPI part."));
+            throw changeRefused(QStringLiteral("A payment in cash alone has no UPI part."));
     } else if (upi + cash != bill) {
-        throw valueRefused(QStringLiteral("UPI and Cash together must match the total bill."));
+        throw changeRefused(QStringLiteral("UPI and Cash together must match the total bill."));
     }
 }
 
