@@ -21,19 +21,19 @@ WITH entry AS (
     SELECT restaurant_id, order_id, trim(CAST(json_extract(metadata, '$.order_number') AS TEXT)) FROM entry
     UNION ALL
     SELECT restaurant_id, order_id, trim(entity_label) FROM entry WHERE entity_type IN ('order', 'ownership_owner_tab')
-), cleared_numbers AS (
+), numbers_of_gone_orders AS (
     SELECT restaurant_id, order_id,
         CASE WHEN upper(substr(value, 1, 4)) = 'ORD-' THEN trim(substr(value, 5))
              WHEN substr(value, 1, 7) = 'Order #' THEN trim(substr(value, 8))
              ELSE value END AS number
     FROM named
 ), cleared AS (
-    SELECT cleared_numbers.restaurant_id, cleared_numbers.order_id, CAST(cleared_numbers.number AS INTEGER) AS number
-    FROM cleared_numbers
-    WHERE cleared_numbers.order_id IS NOT NULL AND cleared_numbers.order_id <> ''
-        AND cleared_numbers.number IS NOT NULL AND cleared_numbers.number <> '' AND length(cleared_numbers.number) <= 15
-        AND trim(cleared_numbers.number, '0123456789') = ''
-        AND NOT EXISTS (SELECT 1 FROM orders AS o WHERE o.id = cleared_numbers.order_id)
+    SELECT numbers_of_gone_orders.restaurant_id, numbers_of_gone_orders.order_id, CAST(numbers_of_gone_orders.number AS INTEGER) AS number
+    FROM numbers_of_gone_orders
+    WHERE numbers_of_gone_orders.order_id IS NOT NULL AND numbers_of_gone_orders.order_id <> ''
+        AND numbers_of_gone_orders.number IS NOT NULL AND numbers_of_gone_orders.number <> '' AND length(numbers_of_gone_orders.number) <= 15
+        AND trim(numbers_of_gone_orders.number, '0123456789') = ''
+        AND NOT EXISTS (SELECT 1 FROM orders AS o WHERE o.id = numbers_of_gone_orders.order_id)
 ), seeds AS (
     SELECT cleared.restaurant_id, MAX(cleared.number) AS seed,
         COALESCE((SELECT MAX(o.order_number) FROM orders AS o WHERE o.restaurant_id = cleared.restaurant_id), 0)
