@@ -250,8 +250,15 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
     // figures (a wrong one refused in the direct write's words); an order
     // completed only now takes the store's time.
     checkBillValues(QStringLiteral("orders"), patch);
+    Row asSent = patch;
     patch = orderPatchFigures(transaction, order, patch, ChargesForm::given);
-    checkOrderBillChange(order, patch, transaction.factsOf(QStringLiteral("orders"), order, patch));
+    // The bill as sent, with the figures the rule made of it (a GST line
+    // the order was not placed with gone), written down as it stands.
+    for (const QString& column : {QStringLiteral("charges"), QStringLiteral("charges_total"), QStringLiteral("grand_total")}) {
+        if (asSent.contains(column))
+            asSent.insert(column, patch.value(column));
+    }
+    checkOrderBillChange(order, asSent, transaction.factsOf(QStringLiteral("orders"), order, asSent));
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
 
     // The ledger row last: when it cannot be written, the transaction takes
