@@ -40,7 +40,7 @@ PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal,
 
 std::optional<double> typedUpiAmount(const QString& text, double billTotal)
 {
-    return readTypedNumber(text, TypedNumberField::amount(0).between(0, std::max(0.0, billTotal)));
+    return readTypedNumber(text, TypedNumberField::money(0).between(0, std::max(0.0, billTotal)));
 }
 
 QString upiAmountRefusal(double billTotal)

@@ -210,9 +210,9 @@ QString SettingsOrderChargeWork::deliveryExampleAmount() const
 std::optional<TypedFieldRefusal> SettingsOrderChargeWork::inputRefusal() const
 {
     // An empty charge is none; an empty share is the default 50.
-    if (!readTypedNumber(m_packaging, TypedNumberField::amount(0)))
+    if (!readTypedNumber(m_packaging, TypedNumberField::money(0)))
         return TypedFieldRefusal{QStringLiteral("packaging"), QStringLiteral("Enter a valid packaging charge per item.")};
-    if (!readTypedNumber(m_delivery, TypedNumberField::amount(0)))
+    if (!readTypedNumber(m_delivery, TypedNumberField::money(0)))
         return TypedFieldRefusal{QStringLiteral("delivery"), QStringLiteral("Enter a valid delivery charge.")};
     const TypedNumberField share = TypedNumberField::percent(50);
     const QString shares = QStringLiteral("Enter valid CGST and SGST percentages.");

@@ -621,7 +621,7 @@ StockQuantityReading readStockMovementQuantity(const QString& movementType, cons
 
 StockQuantityReading readStockPurchaseCost(const QString& text)
 {
-    if (const std::optional<double> cost = readTypedNumber(text, TypedNumberField::amount(0)))
+    if (const std::optional<double> cost = readTypedNumber(text, TypedNumberField::money(0)))
         return {*cost, {}};
     return {0, QStringLiteral("Enter a valid total cost (0 or more).")};
 }

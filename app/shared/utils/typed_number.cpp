@@ -36,9 +36,16 @@ TypedNumberField TypedNumberField::amount(std::optional<double> blank)
     return field;
 }
 
-TypedNumberField TypedNumberField::percent(std::optional<double> blank)
+TypedNumberField TypedNumberField::money(std::optional<double> blank)
 {
     TypedNumberField field = amount(blank);
+    field.decimals = 2;
+    return field;
+}
+
+TypedNumberField TypedNumberField::percent(std::optional<double> blank)
+{
+    TypedNumberField field = money(blank);
     field.maximum = 100;
     return field;
 }
@@ -87,6 +94,15 @@ std::optional<double> readTypedNumber(const QString& text, const TypedNumberFiel
     static const QRegularExpression decimal(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
     if (!decimal.match(*plain).hasMatch())
         return std::nullopt;
+    if (field.decimals >= 0) {
+        // Trailing zeros carry nothing: "10.500" is 10.50.
+        const qsizetype point = plain->indexOf(QLatin1Char('.'));
+        qsizetype end = plain->size();
+        while (point >= 0 && end > point + 1 && plain->at(end - 1) == QLatin1Char('0'))
+            --end;
+        if (point >= 0 && end - point - 1 > field.decimals)
+            return std::nullopt;
+    }
     const std::optional<double> number = typedFiniteNumber(*plain);
     if (!number)
         return std::nullopt;

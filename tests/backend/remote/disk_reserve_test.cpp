@@ -194,11 +194,13 @@ TEST_P(DiskReserveTest, BelowTheReserveOnlyOrdersAndSigningInAreSaved)
     EXPECT_EQ(placeOrder(till, &order), QStringLiteral("saved"));
     EXPECT_EQ(outcome([&] { await(till.from(QStringLiteral("orders")).eq(QStringLiteral("id"), order).update({{"status", "accepted"}})); }),
               QStringLiteral("saved"));
+    // Paid in cash, the bill's whole total, as the payment screen writes it.
+    const double bill = await(store->service().from(QStringLiteral("orders")).eq(QStringLiteral("id"), order).single()).value("grand_total").toDouble();
     EXPECT_EQ(outcome([&] {
                   await(office.from(QStringLiteral("orders"))
                             .eq(QStringLiteral("id"), order)
-                            .update({{"status", "served"}, {"order_completed", true}, {"payment_completed", true}, {"payment_method", "cash"},
-                                     {"payment_status", "paid"}}));
+                            .update({{"status", "served"}, {"order_completed", true}, {"payment_completed", true}, {"payment_method", "Cash"},
+                                     {"payment_cash_amount", bill}, {"payment_upi_amount", 0.0}, {"payment_status", "paid"}}));
               }),
               QStringLiteral("saved"));
     EXPECT_EQ(outcome([&] { await(office.rpc(QStringLiteral("kobu_write_audit_log"), auditEntry(QStringLiteral("order.payment_completed")))); }),

@@ -241,7 +241,7 @@ std::optional<double> tavinParseAmount(const QString& text)
     static const QRegularExpression shape(QStringLiteral("^[0-9,]*(\\.[0-9]+)?$"));
     if (!shape.match(trimmed).hasMatch())
         return std::nullopt;
-    return readTypedNumber(trimmed, TypedNumberField::amount(0).groupedByCommas());
+    return readTypedNumber(trimmed, TypedNumberField::money(0).groupedByCommas());
 }
 
 QList<QPair<QString, QString>> tavinRoleChoices()
