@@ -1,6 +1,7 @@
 #include "app/shared/utils/typed_number.h"
 
 #include "app/shared/utils/row_values.h"
+#include "backend/client/money.h"
 
 #include <QRegularExpression>
 
@@ -39,7 +40,7 @@ TypedNumberField TypedNumberField::amount(std::optional<double> blank)
 TypedNumberField TypedNumberField::money(std::optional<double> blank)
 {
     TypedNumberField field = amount(blank);
-    field.decimals = 2;
+    field.toPaisa = true;
     return field;
 }
 
@@ -94,19 +95,11 @@ std::optional<double> readTypedNumber(const QString& text, const TypedNumberFiel
     static const QRegularExpression decimal(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
     if (!decimal.match(*plain).hasMatch())
         return std::nullopt;
-    if (field.decimals >= 0) {
-        // Trailing zeros carry nothing: "10.500" is 10.50.
-        const qsizetype point = plain->indexOf(QLatin1Char('.'));
-        qsizetype end = plain->size();
-        while (point >= 0 && end > point + 1 && plain->at(end - 1) == QLatin1Char('0'))
-            --end;
-        if (point >= 0 && end - point - 1 > field.decimals)
-            return std::nullopt;
-    }
     const std::optional<double> number = typedFiniteNumber(*plain);
     if (!number)
         return std::nullopt;
-    const double value = *number;
+    // Kept as the bill charges it: "10.005" is 10.01, as the bill would show.
+    const double value = field.toPaisa ? roundToPaisa(*number) : *number;
     if (value < field.minimum || value > field.maximum || (field.aboveMinimum && value <= field.minimum))
         return std::nullopt;
     if (field.wholeNumber && std::abs(value) > kLargestWholeNumber)

@@ -25,13 +25,13 @@ struct TypedNumberField {
     bool grouping = false;
     // What an empty field stands for; none: it is refused.
     std::optional<double> blank;
-    // The most decimals a typed value may carry ("10.005" is no price a
-    // bill charges, "10.50" is); -1: any.
-    int decimals = -1;
+    // Read to the paisa (money and rates, which bills charge to two
+    // decimals), so what is stored is what the bill charges.
+    bool toPaisa = false;
 
     // An amount or quantity of 0 or more; money of 0 or more, to the
-    // paisa; a percentage from 0 to 100 with two decimals, as bills charge
-    // it; a whole count of 0 or more; a quantity above 0 that must be typed.
+    // paisa; a percentage from 0 to 100, to two decimals; a whole count
+    // of 0 or more; a quantity above 0 that must be typed.
     static TypedNumberField amount(std::optional<double> blank = std::nullopt);
     static TypedNumberField money(std::optional<double> blank = std::nullopt);
     static TypedNumberField percent(std::optional<double> blank = std::nullopt);

@@ -77,14 +77,16 @@ TEST(TypedNumberTest, OnlyAPlainFiniteNumberInTheFieldsRangeIsRead)
         {"65536", port, std::nullopt},
         {"", port, std::nullopt},
         {"91.00", port, std::nullopt},
-        // Money and rates are typed as bills charge them: to two decimals.
-        {"10.005", price, std::nullopt},
+        // Money and rates are read as bills charge them: to the paisa.
+        {"10.005", price, 10.01},
+        {"10.004", price, 10},
         {"10.01", price, 10.01},
         {"10.500", price, 10.5},
-        {"12.345", percent, std::nullopt},
-        {"12.35", percent, 12.35},
-        {"30,000.555", pay, std::nullopt},
-        {"30,000.55", TypedNumberField::money(0).groupedByCommas(), 30000.55},
+        {"12.345", percent, 12.35},
+        {"100.004", percent, 100},
+        {"100.005", percent, std::nullopt},
+        {"30,000.555", pay, 30000.56},
+        {"30,000.55", pay, 30000.55},
         // A quantity may carry more.
         {"0.125", money, 0.125},
     };
