@@ -364,9 +364,14 @@ public:
     {
         const QStringList tables = rowsOf(like ? like : db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                                           "AND name NOT IN ('schema_migrations', 'store_settings') ORDER BY name"));
+        // Indexes later versions add come beside those the file had.
+        const QString objects = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name");
+        const QStringList had = rowsOf(like ? like : db, objects);
         QStringList all;
-        for (const QString& object : rowsOf(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"))) {
-            if (tables.contains(object.section(QLatin1Char('|'), 2, 2)))
+        for (const QString& object : rowsOf(db, objects)) {
+            const QString name = object.section(QLatin1Char('|'), 1, 1);
+            if (tables.contains(object.section(QLatin1Char('|'), 2, 2))
+                && std::any_of(had.cbegin(), had.cend(), [&name](const QString& kept) { return kept.section(QLatin1Char('|'), 1, 1) == name; }))
                 all.append(object);
         }
         for (const QString& table : tables) {
