@@ -992,12 +992,13 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
         if (row.toArray().size() == 14 && (row.toArray().at(2) == "Chicken" || row.toArray().at(2) == "Rice"))
             inward << cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 7, 1) + '|' + cells(row.toArray(), 11, 3);
     // Entries of one instant come in no set order; what is listed apart
-    // comes last.
+    // comes last, priced by the store at Rice's cost (1,050 / 30 = 35 a
+    // kilogram), whatever the client sent.
     ASSERT_EQ(inward.size(), 5);
     QStringList apart {inward.takeLast(), inward.takeLast()};
     apart.sort();
-    EXPECT_EQ(apart, (QStringList {"Rice|25700.00||Opening Stock|Listed apart: not an inward supply, not in totals",
-                                   "Rice|400.00||Add|Listed apart: stock added without a purchase, not in totals"}));
+    EXPECT_EQ(apart, (QStringList {"Rice|175.00||Add|Listed apart: stock added without a purchase, not in totals",
+                                   "Rice|3500.00||Opening Stock|Listed apart: not an inward supply, not in totals"}));
     inward.sort();
     EXPECT_EQ(inward, (QStringList {"Chicken|-720.00|-34.29|Correction|Reverses " + mistake, "Chicken|720.00|34.29|Purchase|Manual",
                                     "Rice|1050.00|50.00|Purchase|Manual"}));
