@@ -1302,7 +1302,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     };
     const auto purchaseOf = [&](const Row& movement) {
         const QString code = hsnDigits(movement.value(QStringLiteral("hsn_code_snapshot")));
-        return Purchase {code, lineRate(rates, hsnType, code, movement.value(kGstSnapshotColumn)), number(movement, "total_cost"),
+        return Purchase {code, lineRate(rates, hsnType, code, movement.value(kGstSnapshotColumn)), stockRowCost(movement),
                          stockRowEffect(movement)};
     };
     const auto listedApart = [](const QString& type) { return type == QLatin1String("opening") || type == QLatin1String("add"); };

@@ -767,8 +767,13 @@ TEST_F(SalesReportWorkTest, TheAccountsMonthReadsAsWorkedOutByHand)
                               // GST 42.28 + 8.54 + 29.22 + 32.82 + 16.78 + 19.42 = 149.06,
                               // and packing 20; discounts 105.72 + 13.48 + 19.43 + 10.
                               "Charges Collected Deductions Net Sales INR 169.06 INR 148.63 INR 3,532.43",
-                              // 2.25 kg x 204.70 = 460.575 -> 460.58, and 9 x 55.50.
-                              "Items Low Stock Stock Value 2 0 INR 960.08"})
+                              // 2.25 kg x 204.70 = 460.575 -> 460.58, 8.125 x 55.50 =
+                              // 450.9375 -> 450.94, 0.17 x 333.333.. = 56.666.. -> 56.67.
+                              "Items Low Stock Stock Value 3 0 INR 968.19",
+                              // The recipes' deductions, each to the paisa: Ghee 10.00 +
+                              // 6.67 + 6.67 + 13.33 + 6.67 = 43.34, Rice 13.88 + 3 x 6.94
+                              // = 34.70.
+                              "Auto Deductions Expected Cost Ingredients Used 9 INR 78.04 2"})
         EXPECT_TRUE(text.contains(QLatin1String(cards))) << cards << "\n" << text.toStdString();
     struct Expect {
         const char* start;
@@ -796,19 +801,35 @@ TEST_F(SalesReportWorkTest, TheAccountsMonthReadsAsWorkedOutByHand)
         {"Mains", "Mains 18 INR 3,059.50"},
         {"Drinks", "Drinks 10 INR 452.50"},
         {"Chicken 2.25", "Chicken 2.25 kg 0 kg INR 460.58"},
-        {"Rice 9", "Rice 9 kg 0 kg INR 499.50"},
-        // 614.10 + 1,387.50 + 621 + 555; the mistake and 1 kg of 10 taken
-        // back; 1.25 kg x 204.70 = 255.875 -> 255.88 and 2 x 55.50 wasted,
-        // 0.5 x 204.70 and all of the 111 taken back; Paneer's 2 kg written
-        // off at 310.50 when it was deleted.
-        {"Purchase 4", "Purchase 4 INR 3,177.60"},
+        {"Rice 8.13", "Rice 8.13 kg 0 kg INR 450.94"},
+        {"Ghee 0.17", "Ghee 0.17 kg 0 kg INR 56.67"},
+        // 614.10 + 100 + 1,387.50 + 621 + 555; the mistake and 1 kg of 10
+        // taken back; 1.25 kg x 204.70 = 255.875 -> 255.88, 2 x 55.50 and
+        // 0.25 x 55.50 = 13.875 -> 13.88 wasted, 0.5 x 204.70 and all of the
+        // 111 taken back; Paneer's 2 kg written off at 310.50 when it was
+        // deleted; the nine recipe deductions.
+        {"Purchase 5", "Purchase 5 INR 3,277.60"},
         {"Correction of Purchase 2", "Correction of Purchase 2 -INR 1,443"},
-        {"Wastage 2", "Wastage 2 INR 366.88"},
+        {"Wastage 3", "Wastage 3 INR 380.76"},
         {"Correction of Wastage 2", "Correction of Wastage 2 -INR 213.35"},
         {"Adjustment 1", "Adjustment 1 INR 621"},
+        {"Serve Deduction 9", "Serve Deduction 9 INR 78.04"},
+        // Each ingredient's deductions add up to the Expected Cost.
+        {"Ghee 0.13", "Ghee 0.13 kg INR 43.34"},
+        {"Rice 0.63", "Rice 0.63 kg INR 34.70"},
+        {"ORD-1 Butter", "ORD-1 Butter Naan Ghee 0.03 kg"},
+        {"ORD-3 Veg", "ORD-3 Veg Biryani Rice 0.25 kg"},
         // What stands of the hand-made usage.
         {"Chicken 0.75", "Chicken 0.75 kg 0 kg 0.75 kg"},
         {"Paneer 2", "Paneer 2 kg 0 kg 2 kg"},
+        {"Rice 0.25", "Rice 0.25 kg 0.63 kg -0.38 kg"},
+        // Per dish sold, its recipe at today's unit cost: 5 x 125 g x 55.50
+        // = 34.6875 -> 34.69; 5 x 10 g and 4 x 20 g of Ghee at 333.333..
+        // (16.666.. -> 16.67, 26.666.. -> 26.67).
+        {"Veg Biryani 5", "Veg Biryani 5 INR 1,347.50 INR 34.69 INR 1,312.81"},
+        {"Butter Naan 5", "Butter Naan 5 INR 297.50 INR 16.67 INR 280.83"},
+        {"Masala Dosa 4", "Masala Dosa 4 INR 502 INR 26.67 INR 475.33"},
+        {"Ghee 0 kg", "Ghee 0 kg 0.13 kg -0.13 kg"},
     };
     for (const Expect& e : rows)
         EXPECT_EQ(rowOf(layout, QLatin1String(e.start)), QLatin1String(e.row)) << e.start << "\n" << layout.toStdString();
