@@ -8,6 +8,7 @@
 #include "backend/embedded/values.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <cmath>
@@ -275,6 +276,12 @@ void checkBillValues(const QString& table, const Row& values)
             const QVariant amount = charge.toMap().value(QStringLiteral("amount"));
             if (amount.isNull() || !amount.isValid())
                 throw valueRefused(QStringLiteral("Each charge of an order needs an amount."));
+            // A charge is an amount like any other: kept to the paisa.
+            const std::optional<double> number = numberOf(amount);
+            if (number && std::isfinite(*number) && decimalsOf(*number) > 2)
+                throw BackendError(QStringLiteral("A charge of the order has more than two decimals (%1): amounts are kept to the paisa.")
+                                       .arg(QString::number(*number, 'g', QLocale::FloatingPointShortest)),
+                                   QStringLiteral("23514"));
         }
     }
 }

@@ -330,6 +330,10 @@ TEST_F(StockLedgerTest, EveryCostTheStoreComputesIsKeptToThePaisa)
     QVariantMap back = reconnectParams(saffron, 0.5);
     back.insert("p_name", "Saffron");
     back.insert("p_average_unit_cost", 24.69);
+    // Its GST rate is checked as the item form's is.
+    QVariantMap beyond = back;
+    beyond.insert("p_gst_percent", 250.0);
+    EXPECT_EQ(refusalOfCall(QStringLiteral("kobu_reconnect_deleted_inventory_item"), beyond), QStringLiteral("A GST rate lies between 0 and 100 %."));
     call(QStringLiteral("kobu_reconnect_deleted_inventory_item"), back);
     EXPECT_EQ(ledger(saffron).last().value("movement_type"), QStringLiteral("opening"));
     EXPECT_EQ(ledger(saffron).last().value("total_cost").toDouble(), 12.35);
