@@ -465,7 +465,7 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
             grid << QStringList {QStringLiteral("Customer"),
                                  source.customerName.isEmpty() ? QStringLiteral("-") : source.customerName,
                                  source.customerPhone};
-        grid << QStringList {QStringLiteral("Order Total"), QStringLiteral("INR ") + indianGroupedAmount(total),
+        grid << QStringList {QStringLiteral("Order Total"), formatCurrency(total),
                              QString::number(linesQuantity(source.items)) + QStringLiteral(" item(s)")};
         append(content, pdfBlockSection(source.orderNumber + QStringLiteral(" - ") + source.orderType + QStringLiteral(" - ") +
                                             source.table,

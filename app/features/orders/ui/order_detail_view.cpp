@@ -59,12 +59,6 @@ QFrame* card(QWidget* parent, const QString& objectName)
     return frame;
 }
 
-// "INR 1,23,456.50": Indian grouping, to the paisa, never negative.
-QString indianAmount(double amount)
-{
-    return QStringLiteral("INR ") + formatIndianMoney(amount);
-}
-
 QString detailDateTime(const QDateTime& time)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(time.toLocalTime(), QStringLiteral("dd MMM yyyy, h:mm AP"));
@@ -364,12 +358,12 @@ QWidget* OrderDetailView::buildItemsPanel(const OrderSummary& order, QWidget* pa
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->addWidget(styledLabel(line.item_name, 800, 14, TextTone::Strong, panel));
-        QLabel* figures = styledLabel(indianAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity), 600, 12,
+        QLabel* figures = styledLabel(formatCurrency(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity), 600, 12,
                                       TextTone::Muted, panel);
         keepPlainLetters(figures);
         texts->addWidget(figures);
         row->addLayout(texts, 1);
-        row->addWidget(styledLabel(indianAmount(billLineTotal(line.unit_price, line.quantity)), 800, 14, TextTone::Strong, panel));
+        row->addWidget(styledLabel(formatCurrency(billLineTotal(line.unit_price, line.quantity)), 800, 14, TextTone::Strong, panel));
         layout->addLayout(row);
     }
     return panel;
@@ -386,7 +380,7 @@ QWidget* OrderDetailView::buildTotalsPanel(const OrderSummary& order, const Orde
     // also when the order was stored without it.
     for (const OrderChargeLine& charge : bill.summaryChargeLines()) {
         const QString label = charge.label.trimmed();
-        addTotalLine(layout, label.isEmpty() ? QStringLiteral("Charge") : label, indianAmount(charge.amount), false, panel);
+        addTotalLine(layout, label.isEmpty() ? QStringLiteral("Charge") : label, formatCurrency(charge.amount), false, panel);
     }
     if (order.discount_percent_amount > 0) {
         addTotalLine(layout,

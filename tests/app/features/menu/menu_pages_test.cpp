@@ -204,8 +204,8 @@ TEST_F(MenuPagesTest, MainPageCountsAndLeadsIntoTheLists)
     MenuItemCard* thaliCard = itemCard(thali);
     ASSERT_NE(thaliCard, nullptr);
     EXPECT_EQ(thaliCard->pillLabels(),
-              (QStringList{"From INR 150", "Available", "Stock 8", "Velor unmapped", "Mini - INR 150", "Full - INR 250"}));
-    EXPECT_EQ(itemCard(dal)->pillLabels(), (QStringList{"INR 120", "Unavailable", "Stock 0", "Velor unmapped"}));
+              (QStringList{"From INR 150.00", "Available", "Stock 8", "Velor unmapped", "Mini - INR 150.00", "Full - INR 250.00"}));
+    EXPECT_EQ(itemCard(dal)->pillLabels(), (QStringList{"INR 120.00", "Unavailable", "Stock 0", "Velor unmapped"}));
     EXPECT_NE(itemCard(dal)->findChild<OutOfStockMarkerDot*>(), nullptr);
     EXPECT_EQ(thaliCard->findChild<OutOfStockMarkerDot*>(), nullptr);
     EXPECT_TRUE(labelTexts(shownPage()).contains(QStringLiteral("2 items in this category.")));

@@ -55,7 +55,7 @@ Paper readEscPos(const QByteArray& bytes)
     return {paper.lines, paper.qrCodes};
 }
 
-// The signed amount at the end of a text: "INR 1,234.5", "- INR 20".
+// The signed amount at the end of a text: "INR 1,234.5", "- INR 20.00".
 std::optional<double> endingAmount(const QString& text)
 {
     static const QRegularExpression money(QStringLiteral("(-\\s*)?INR\\s+([\\d,]+(?:\\.\\d+)?)\\s*$"));
@@ -570,7 +570,7 @@ protected:
     }
 };
 
-// The amount of a group's tax line ("GST 5%  INR 10"), past the rate line
+// The amount of a group's tax line ("GST 5%  INR 10.00"), past the rate line
 // that starts the same way.
 std::optional<double> taxLineAmount(const QStringList& lines, const QString& rate)
 {

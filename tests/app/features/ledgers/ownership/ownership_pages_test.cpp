@@ -229,7 +229,7 @@ TEST_F(OwnershipPagesTest, AnOwnersPageListsTheNewestHundredTabsAndTotalsThemAll
     QWidget* page = pageStarting("settings-tavin-owner-detail-view-");
     EXPECT_TRUE(page->objectName().endsWith(QLatin1Char('-') + asha));
     EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Asha")));
-    EXPECT_EQ(labelText(page, QStringLiteral("Total owner tab value: ")), QStringLiteral("Total owner tab value: INR 1,010"));
+    EXPECT_EQ(labelText(page, QStringLiteral("Total owner tab value: ")), QStringLiteral("Total owner tab value: INR 1,010.00"));
     QStringList numbers;
     for (QWidget* row : shown<QWidget>(page)) {
         if (row->objectName() == QLatin1String("tavinOwnerTabRow"))
@@ -305,10 +305,10 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     QWidget* card = summaryCard();
     ASSERT_NE(card, nullptr);
     const QStringList texts = labelTexts(card);
-    for (const char* expected : {"Velor Automatic Deduction - 01 Mar 2026 to 20 Mar 2026", "Stock purchases", "INR 150", "INR 50",
+    for (const char* expected : {"Velor Automatic Deduction - 01 Mar 2026 to 20 Mar 2026", "Stock purchases", "INR 150.00", "INR 50.00",
                                  "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
-                                 "Asha base share (60%)", "INR 1,250", "Asha own owner tabs", "-INR 120",
-                                 "Ravi recovery from other owner tabs", "INR 620"})
+                                 "Asha base share (60%)", "INR 1,250.00", "Asha own owner tabs", "-INR 120.00",
+                                 "Ravi recovery from other owner tabs", "INR 620.00"})
         EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
 
     EXPECT_EQ(documents.shared.last().second, QStringLiteral("payout-calculation-20260301-20260320.pdf"));
@@ -316,13 +316,13 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     ASSERT_TRUE(pdf.loaded);
     EXPECT_NEAR(pdf.firstPageSize.width(), 595.28, 1);
     const QString text = pdf.layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"Payout Calculation Report", "Period: 01 Mar 2026 to 20 Mar 2026", "Sales Revenue", "INR 1,500",
-                                 "Net of GST; cancelled and tabbed excluded", "Profit Pool", "INR 1,250",
+    for (const char* expected : {"Payout Calculation Report", "Period: 01 Mar 2026 to 20 Mar 2026", "Sales Revenue", "INR 1,500.00",
+                                 "Net of GST; cancelled and tabbed excluded", "Profit Pool", "INR 1,250.00",
                                  "For reference, not taken off", "Taken off the profit pool",
                                  "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
-                                 "Salary Paid Records - INR 200", "05 Mar 2026 1 INR 200", "Stock Purchase Value - INR 150",
-                                 "Velor Automatic Deduction - INR 50", "Owner Tab Orders - INR 120", "04 Mar 2026 Asha 42 INR 120",
-                                 "Asha 60% INR 750 INR 120 INR 0 INR 630", "Ravi 40% INR 500 INR 0 INR 120 INR 620",
+                                 "Salary Paid Records - INR 200.00", "05 Mar 2026 1 INR 200.00", "Stock Purchase Value - INR 150.00",
+                                 "Velor Automatic Deduction - INR 50.00", "Owner Tab Orders - INR 120.00", "04 Mar 2026 Asha 42 INR 120.00",
+                                 "Asha 60% INR 750.00 INR 120.00 INR 0.00 INR 630.00", "Ravi 40% INR 500.00 INR 0.00 INR 120.00 INR 620.00",
                                  "No negative owner settlement is present for this period."})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 
@@ -333,8 +333,8 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     }));
     EXPECT_EQ(audit.last().value("action").toString(), QStringLiteral("tavin.payout.report_generated"));
     EXPECT_EQ(audit.last().value("summary").toString(),
-              QStringLiteral("Ownership payout report generated for 01 Mar 2026 to 20 Mar 2026. Profit pool: INR 1,250. Owner tabs "
-                             "applied: INR 120."));
+              QStringLiteral("Ownership payout report generated for 01 Mar 2026 to 20 Mar 2026. Profit pool: INR 1,250.00. Owner tabs "
+                             "applied: INR 120.00."));
 
     // Ticked, the purchases are taken off in place of the deductions.
     QCheckBox* purchases = nullptr;
@@ -426,8 +426,8 @@ TEST_F(OwnershipPagesTest, PricesIncludingTaxAndAReversedPurchase)
     EXPECT_DOUBLE_EQ(summary.profitPool, 850);
     EXPECT_EQ(summary.stockPurchaseLines.size(), 3);
     const QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"Sales Revenue", "INR 1,000", "Cancelled and tabbed excluded", "Stock Purchase Value - INR 150",
-                                 "20 Mar 2026 3 INR 150", "Profit Pool", "INR 850"})
+    for (const char* expected : {"Sales Revenue", "INR 1,000.00", "Cancelled and tabbed excluded", "Stock Purchase Value - INR 150.00",
+                                 "20 Mar 2026 3 INR 150.00", "Profit Pool", "INR 850.00"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Net of GST"))) << text.toStdString();
 }
@@ -488,9 +488,9 @@ TEST_F(OwnershipPagesTest, CorrectedDeductionsTakeOnlyWhatStandsOffThePool)
     EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 800);
     EXPECT_DOUBLE_EQ(summary.profitPool, 1920);
     const QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"Manual Stock Ledger Deduction - INR 80", "06 Mar 2026 (with a correction entered 20 Mar 2026) 2 INR 0",
-                                 "12 Mar 2026 1 INR 240", "14 Mar 2026 1 -INR 160", "Stock Purchase Value - INR 800", "05 Mar 2026 1 INR 800",
-                                 "Profit Pool", "INR 1,920"})
+    for (const char* expected : {"Manual Stock Ledger Deduction - INR 80.00", "06 Mar 2026 (with a correction entered 20 Mar 2026) 2 INR 0.00",
+                                 "12 Mar 2026 1 INR 240.00", "14 Mar 2026 1 -INR 160.00", "Stock Purchase Value - INR 800.00", "05 Mar 2026 1 INR 800.00",
+                                 "Profit Pool", "INR 1,920.00"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("20 Mar 2026 1"))) << text.toStdString();
 }
@@ -525,7 +525,7 @@ TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSe
                                              "are not settled between owners.")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("No negative owner settlement is present for this period."))) << text.toStdString();
-    for (const char* expected : {"Asha 50% -INR 500", "Ravi 30% -INR 300", "Meera 20% -INR 200"})
+    for (const char* expected : {"Asha 50% -INR 500.00", "Ravi 30% -INR 300.00", "Meera 20% -INR 200.00"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
 }
 
@@ -596,11 +596,11 @@ TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
     for (const char* expected : {"INR 3,212.62 INR 987.65 INR 1,734.60", "INR 774.53 INR 179.29 INR 1,450.44",
                                  "Salary Paid Records - INR 987.65 Date Records Amount 28 Feb 2026 1 INR 987.65",
                                  "Stock Purchase Value - INR 1,734.60 Date Records Amount 02 Feb 2026 1 INR 614.10 03 Feb 2026 2 INR 2,008.50 "
-                                 "04 Feb 2026 1 -INR 1,387.50 05 Feb 2026 1 INR 555 06 Feb 2026 1 -INR 55.50",
+                                 "04 Feb 2026 1 -INR 1,387.50 05 Feb 2026 1 INR 555.00 06 Feb 2026 1 -INR 55.50",
                                  "Manual Stock Ledger Deduction - INR 774.53 Date Records Amount 08 Feb 2026 1 INR 255.88 09 Feb 2026 1 -INR 102.35 "
-                                 "14 Feb 2026 1 INR 111 15 Feb 2026 1 -INR 111 20 Feb 2026 1 INR 621",
-                                 "05 Feb 2026 Arun 2 INR 179.29", "Arun 60% INR 870.26 INR 179.29 INR 0 INR 690.97",
-                                 "Meera 40% INR 580.18 INR 0 INR 179.29 INR 759.47"})
+                                 "14 Feb 2026 1 INR 111.00 15 Feb 2026 1 -INR 111.00 20 Feb 2026 1 INR 621.00",
+                                 "05 Feb 2026 Arun 2 INR 179.29", "Arun 60% INR 870.26 INR 179.29 INR 0.00 INR 690.97",
+                                 "Meera 40% INR 580.18 INR 0.00 INR 179.29 INR 759.47"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 
     // The purchases in place of the deductions: 3,212.62 - 987.65 -
@@ -616,8 +616,8 @@ TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
                                  "INR 490.37", "INR 294.22", "INR 114.93", "INR 196.15", "INR 375.44"})
         EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
     text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"INR 774.53 INR 179.29 INR 490.37", "Arun 60% INR 294.22 INR 179.29 INR 0 INR 114.93",
-                                 "Meera 40% INR 196.15 INR 0 INR 179.29 INR 375.44"})
+    for (const char* expected : {"INR 774.53 INR 179.29 INR 490.37", "Arun 60% INR 294.22 INR 179.29 INR 0.00 INR 114.93",
+                                 "Meera 40% INR 196.15 INR 0.00 INR 179.29 INR 375.44"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }
 

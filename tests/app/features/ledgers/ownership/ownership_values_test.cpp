@@ -301,9 +301,9 @@ TEST(OwnershipPayout, DaySummaryGroupsLinesByLocalDay)
     const QList<QStringList> rows = tavinPayoutDateSummaryRows(lines);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026 (with 2 corrections entered after the period)", "4", "INR 7.50"}));
-    EXPECT_EQ(rows[1], (QStringList {"Date not available", "1", "INR 5"}));
-    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026 (with a correction entered 20 Apr 2026)", "2", "INR 0"}));
-    EXPECT_EQ(rows[3], (QStringList {"04 Mar 2026", "1", "-INR 40"}));
+    EXPECT_EQ(rows[1], (QStringList {"Date not available", "1", "INR 5.00"}));
+    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026 (with a correction entered 20 Apr 2026)", "2", "INR 0.00"}));
+    EXPECT_EQ(rows[3], (QStringList {"04 Mar 2026", "1", "-INR 40.00"}));
 }
 
 TEST(OwnershipValues, SharesChangesAndTabTexts)
