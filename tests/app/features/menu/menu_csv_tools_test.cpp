@@ -429,6 +429,36 @@ TEST_F(MenuCsvToolsTest, TheImportDialogShowsWhatWasFoundAndReplacesThroughItsRe
     ASSERT_TRUE(waitUntil([this] { return !active->isImportingCsv(); }));
 }
 
+TEST_F(MenuCsvToolsTest, RowsWhoseNumbersAreNotPlainAreRefusedInTheDialogAndPricesAreStoredToThePaisa)
+{
+    showTab(QStringLiteral("manager"));
+    csvFile("item_name,category,price,stock,gst_percent\n"
+            "Thali,Mains,1 000,4,\n"
+            "Naan,Mains,1e3,4,\n"
+            "Soup,Mains,90,4,abc\n"
+            "Tea,Drinks,10.005,4,-5\n");
+    click(qobject_cast<MenuMainPage*>(shownPage())->heroCard()->importButton());
+    QDialog* dialog = waitForDialog(QStringLiteral("Smart CSV Importer"));
+    ASSERT_NE(dialog, nullptr);
+    const QStringList lines = static_cast<SmartCsvImportDialog*>(dialog)->summaryLines();
+    for (const char* expected : {"Menu items ready if keeping current menu: 1", "Invalid rows skipped: 3",
+                                 "• Row 2 skipped: price \"1 000\" is not a number; write digits only, e.g. 1250.50.",
+                                 "• Row 3 skipped: price \"1e3\" is not a number; write digits only, e.g. 1250.50.",
+                                 "• Row 4 skipped: gst_percent \"abc\" is not a number; write digits only, e.g. 1250.50."})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << " not in " << lines.join('|').toStdString();
+    QPushButton* keep = dialogButton(dialog, QStringLiteral("Keep Current Menu"));
+    ASSERT_NE(keep, nullptr);
+    QTimer::singleShot(0, keep, [keep] { keep->click(); });
+    ASSERT_TRUE(waitUntil([this] { return !snacks.isEmpty() && snacks.last().startsWith(QLatin1String("CSV import complete.")); }));
+    settle();
+    EXPECT_TRUE(itemNamed(QStringLiteral("Thali")).isEmpty());
+    EXPECT_TRUE(itemNamed(QStringLiteral("Naan")).isEmpty());
+    EXPECT_TRUE(itemNamed(QStringLiteral("Soup")).isEmpty());
+    const Row tea = itemNamed(QStringLiteral("Tea"));
+    EXPECT_EQ(tea.value("base_price").toDouble(), 10.01);
+    EXPECT_EQ(tea.value("gst_percent").toDouble(), 0);
+}
+
 TEST_F(MenuCsvToolsTest, ExportedMenuReadsInPythonAndComesBackEditedThroughTheDialog)
 {
     const QString starters = seedCategory(QStringLiteral("Starters"), 2);
