@@ -259,6 +259,20 @@ TEST_F(AnalyticsPageTest, APullDownLoadsThePeriodAgain)
     EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 580.00"));
 }
 
+// 1,855.47 over 6 orders is 309.245: the card shows 309.25, half away from
+// zero as every amount, although the doubles added up lie a hair below.
+TEST_F(AnalyticsPageTest, TheAverageTicketRoundsHalfAwayFromZero)
+{
+    qint64 number = 0;
+    for (const double total : {328.89, 393.0, 211.31, 357.36, 279.54, 285.37}) {
+        ++number;
+        seedOrder(number, localTime(2026, 1, 15, 9 + int(number)), {{QStringLiteral("Lassi"), total}});
+    }
+    showTab();
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 1,855.47"));
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Average Ticket Size")), QStringLiteral("INR 309.25"));
+}
+
 TEST_F(AnalyticsPageTest, ButtonsFollowTheLoadAndTheReport)
 {
     seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
