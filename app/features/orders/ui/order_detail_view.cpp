@@ -283,15 +283,19 @@ QWidget* OrderDetailView::buildHeaderCard(const OrderSummary& order, QWidget* pa
     titleRow->addWidget(orderStatusPill(order.status, header));
     layout->addLayout(titleRow);
 
-    layout->addWidget(wrapRow({new StatusPill(order.order_type, kobuArgb(0xFFE0F2FE), kobuArgb(0xFF075985), header),
-                               order.payment_completed
-                                   ? new StatusPill(QStringLiteral("Paid"), kobuArgb(0xFFD1FAE5), kobuArgb(0xFF065F46), header)
-                                   : new StatusPill(QStringLiteral("Unpaid"), kobuArgb(0xFFF6F7F9), kobuArgb(0xFF3A3A41), header),
-                               order.order_completed ? new StatusPill(QStringLiteral("Order Complete"), kobuArgb(0xFFDCFCE7),
-                                                                      kobuArgb(0xFF166534), header)
-                                                     : new StatusPill(QStringLiteral("Open"), kobuArgb(0xFFF6F7F9),
-                                                                      kobuArgb(0xFF3A3A41), header)},
-                              header));
+    // A cancelled order owes nothing and stays as it was: "Unpaid" and
+    // "Open" beside "Cancelled" would say it still waits for both.
+    const bool cancelled = order.status == QLatin1String("Cancelled");
+    QList<QWidget*> pills{new StatusPill(order.order_type, kobuArgb(0xFFE0F2FE), kobuArgb(0xFF075985), header)};
+    if (order.payment_completed)
+        pills << new StatusPill(QStringLiteral("Paid"), kobuArgb(0xFFD1FAE5), kobuArgb(0xFF065F46), header);
+    else if (!cancelled)
+        pills << new StatusPill(QStringLiteral("Unpaid"), kobuArgb(0xFFF6F7F9), kobuArgb(0xFF3A3A41), header);
+    if (order.order_completed)
+        pills << new StatusPill(QStringLiteral("Order Complete"), kobuArgb(0xFFDCFCE7), kobuArgb(0xFF166534), header);
+    else if (!cancelled)
+        pills << new StatusPill(QStringLiteral("Open"), kobuArgb(0xFFF6F7F9), kobuArgb(0xFF3A3A41), header);
+    layout->addWidget(wrapRow(pills, header));
 
     addInfoLine(layout, QStringLiteral("Reference"), order.reference, header);
     addInfoLine(layout, QStringLiteral("Created"), order.created_at ? detailDateTime(*order.created_at) : QString(), header);
