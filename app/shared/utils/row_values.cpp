@@ -543,6 +543,12 @@ QString dbStatusToUi(const QString& storedStatus)
     return QStringLiteral("Pending");
 }
 
+QString prefixedOrderNumber(const QString& number)
+{
+    const QString trimmed = number.trimmed();
+    return trimmed.startsWith(QLatin1String("ORD-"), Qt::CaseInsensitive) ? trimmed : QStringLiteral("ORD-") + trimmed;
+}
+
 QString dbOrderTypeToUi(const QString& storedType)
 {
     const QString type = storedType.toLower();

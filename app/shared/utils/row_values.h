@@ -59,6 +59,9 @@ QString normalizeCategoryName(const QString& name);
 QString normalizeSettingsAppearance(const QVariant& value);
 QString normalizeThermalPaperSize(const QVariant& value);
 QString labelCase(const QString& key);
+// An order's number as every screen names it: "ORD-" and the stored number
+// ("297" is "ORD-297"); a number that carries the prefix already is kept.
+QString prefixedOrderNumber(const QString& number);
 
 // Dates and times (en_US patterns)
 QString normalizeSettingsTime(const QVariant& value);

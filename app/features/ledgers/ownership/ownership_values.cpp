@@ -188,7 +188,8 @@ TavinOwnerRecord TavinOwnerRecord::fromRow(const Row& row)
 TavinOwnerTabRecord TavinOwnerTabRecord::fromRow(const Row& row)
 {
     TavinOwnerTabRecord record;
-    record.orderNumber = stringValue(row.value(QStringLiteral("order_number")), QStringLiteral("Order"));
+    const QString number = stringValue(row.value(QStringLiteral("order_number")));
+    record.orderNumber = number.isEmpty() ? QStringLiteral("Order") : prefixedOrderNumber(number);
     record.tabTotal = doubleValue(row.value(QStringLiteral("tab_total")));
     record.itemCount = intValue(row.value(QStringLiteral("item_count")));
     record.tabbedAt = localDateTimeValue(row.value(QStringLiteral("tabbed_at")));
@@ -287,9 +288,10 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
             const QString owner = stringValue(mapValue(tab.value(QStringLiteral("kobu_restaurant_owners"))).value(QStringLiteral("name")),
                                               QStringLiteral("Owner"));
             summary.ownerTabLines.append(line(tab.value(QStringLiteral("tabbed_at")),
-                                              stringValue(tab.value(QStringLiteral("order_number")), QStringLiteral("Owner Tab")), owner,
+                                              number.isEmpty() ? QStringLiteral("Owner Tab") : prefixedOrderNumber(number), owner,
                                               tab.value(QStringLiteral("tab_total")), text(tab, "owner_id")));
         }
+            const QString number = stringValue(tab.value(QStringLiteral("order_number")));
     }
     if (inputs.includeSalaryPayments) {
         for (const Row& payment : rows.salaryPayments) {

@@ -236,8 +236,10 @@ TEST_F(OwnershipPagesTest, AnOwnersPageListsTheNewestHundredTabsAndTotalsThemAll
             numbers << row->accessibleName();
     }
     ASSERT_EQ(numbers.size(), 100);
-    EXPECT_EQ(numbers.first(), QStringLiteral("200"));
-    EXPECT_EQ(numbers.last(), QStringLiteral("101"));
+    // Named as every other screen names an order.
+    EXPECT_EQ(numbers.first(), QStringLiteral("ORD-200"));
+    EXPECT_EQ(numbers.last(), QStringLiteral("ORD-101"));
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("ORD-200")));
     EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("2 item(s) - ") + first.addSecs(3600 * 100).toString(QStringLiteral("dd MMM yyyy, hh:mm AP"))));
 
     tab->state()->handleShellBackButton();
@@ -321,7 +323,7 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
                                  "For reference, not taken off", "Taken off the profit pool",
                                  "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
                                  "Salary Paid Records - INR 200.00", "05 Mar 2026 1 INR 200.00", "Stock Purchase Value - INR 150.00",
-                                 "Velor Automatic Deduction - INR 50.00", "Owner Tab Orders - INR 120.00", "04 Mar 2026 Asha 42 INR 120.00",
+                                 "Velor Automatic Deduction - INR 50.00", "Owner Tab Orders - INR 120.00", "04 Mar 2026 Asha ORD-42 INR 120.00",
                                  "Asha 60% INR 750.00 INR 120.00 INR 0.00 INR 630.00", "Ravi 40% INR 500.00 INR 0.00 INR 120.00 INR 620.00",
                                  "No negative owner settlement is present for this period."})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
@@ -599,7 +601,7 @@ TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
                                  "04 Feb 2026 1 -INR 1,387.50 05 Feb 2026 1 INR 555.00 06 Feb 2026 1 -INR 55.50",
                                  "Manual Stock Ledger Deduction - INR 774.53 Date Records Amount 08 Feb 2026 1 INR 255.88 09 Feb 2026 1 -INR 102.35 "
                                  "14 Feb 2026 1 INR 111.00 15 Feb 2026 1 -INR 111.00 20 Feb 2026 1 INR 621.00",
-                                 "05 Feb 2026 Arun 2 INR 179.29", "Arun 60% INR 870.26 INR 179.29 INR 0.00 INR 690.97",
+                                 "05 Feb 2026 Arun ORD-2 INR 179.29", "Arun 60% INR 870.26 INR 179.29 INR 0.00 INR 690.97",
                                  "Meera 40% INR 580.18 INR 0.00 INR 179.29 INR 759.47"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 

@@ -324,6 +324,9 @@ TEST(OwnershipValues, SharesChangesAndTabTexts)
     EXPECT_EQ(unreadable.detailText(), QStringLiteral("3 item(s) - Date not available"));
     EXPECT_EQ(unreadable.tabTotal, 0);
     EXPECT_EQ(unreadable.orderNumber, QStringLiteral("Order"));
+    // The store keeps the number alone; the list names it as every screen does.
+    EXPECT_EQ(TavinOwnerTabRecord::fromRow({{"order_number", "297"}}).orderNumber, QStringLiteral("ORD-297"));
+    EXPECT_EQ(TavinOwnerTabRecord::fromRow({{"order_number", "ORD-12"}}).orderNumber, QStringLiteral("ORD-12"));
     EXPECT_EQ(tavinOwnerMatchKey(QStringLiteral("  Ravi \t  KUMAR ")), QStringLiteral("ravi kumar"));
 }
 
