@@ -222,6 +222,10 @@ QStringList tavinReadableOwnerChanges(const TavinOwnerRecord& owner, const QStri
 
 std::optional<double> tavinParseSharePercent(const QString& text)
 {
+    // A blank share is no share: saving it as 0 % would cut the owner out
+    // of every payout without a word.
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
     const std::optional<double> value = tavinParseAmount(text);
     if (!value || *value > 100)
         return std::nullopt;
@@ -287,11 +291,11 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         for (const Row& tab : rows.ownerTabs) {
             const QString owner = stringValue(mapValue(tab.value(QStringLiteral("kobu_restaurant_owners"))).value(QStringLiteral("name")),
                                               QStringLiteral("Owner"));
+            const QString number = stringValue(tab.value(QStringLiteral("order_number")));
             summary.ownerTabLines.append(line(tab.value(QStringLiteral("tabbed_at")),
                                               number.isEmpty() ? QStringLiteral("Owner Tab") : prefixedOrderNumber(number), owner,
                                               tab.value(QStringLiteral("tab_total")), text(tab, "owner_id")));
         }
-            const QString number = stringValue(tab.value(QStringLiteral("order_number")));
     }
     if (inputs.includeSalaryPayments) {
         for (const Row& payment : rows.salaryPayments) {

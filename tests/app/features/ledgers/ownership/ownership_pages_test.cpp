@@ -147,7 +147,8 @@ TEST_F(OwnershipPagesTest, OwnersAreAddedEditedAndDeletedWithTheirSharesChecked)
     // Out-of-range and unreadable shares keep the dialog open; nothing is stored.
     // Spaces inside a number make no number: "2 5" is never 25.
     const QPointer<TavinOwnerEditorDialog> open(dialog);
-    for (const char* typed : {"150", "-5", "forty", "2 5", "1,2 5", "2.5e1"}) {
+    // A blank share is refused too, never saved as 0 % without a word.
+    for (const char* typed : {"150", "-5", "forty", "2 5", "1,2 5", "2.5e1", ""}) {
         SCOPED_TRACE(typed);
         ASSERT_TRUE(open) << "saved";
         dialog->errorLabel()->clear();

@@ -311,7 +311,7 @@ TEST(OwnershipValues, SharesChangesAndTabTexts)
     const struct {
         const char* typed;
         std::optional<double> share;
-    } shares[] = {{"25", 25}, {" 12.5 ", 12.5}, {"", 0}, {"100", 100}, {"150", std::nullopt}, {"-5", std::nullopt}, {"ten", std::nullopt}, {"12,5", std::nullopt}};
+    } shares[] = {{"25", 25}, {" 12.5 ", 12.5}, {"", std::nullopt}, {"  ", std::nullopt}, {"0", 0}, {"100", 100}, {"150", std::nullopt}, {"-5", std::nullopt}, {"ten", std::nullopt}, {"12,5", std::nullopt}};
     for (const auto& c : shares)
         EXPECT_EQ(tavinParseSharePercent(QLatin1String(c.typed)), c.share) << c.typed;
 

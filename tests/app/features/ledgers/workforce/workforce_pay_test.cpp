@@ -133,16 +133,27 @@ TEST_F(WorkforcePayTest, AMonthIsPaidWithItsAdjustmentsAndThosePaidDaysAreLocked
     ASSERT_NE(adjustment, nullptr);
     // Nor does "1,5 00" read as 1500.
     QPointer<TavinAdjustmentDialog> open(adjustment);
-    for (const char* typed : {"fifteen", "1,5 00", "1e3"}) {
-        SCOPED_TRACE(typed);
+    // Text that is no number is told so; a number of 0 is too small.
+    const struct {
+        const char* typed;
+        const char* message;
+    } refused[] = {{"fifteen", "Enter the amount as a number, such as 500."},
+                   {"1,5 00", "Enter the amount as a number, such as 500."},
+                   {"1e3", "Enter the amount as a number, such as 500."},
+                   {"12,50", "Enter the amount as a number, such as 500."},
+                   {"0", "Amount must be greater than zero."},
+                   {"", "Amount must be greater than zero."}};
+    for (const auto& entry : refused) {
+        SCOPED_TRACE(entry.typed);
         ASSERT_TRUE(open && open->isVisible());
         open->errorLabel()->clear();
-        fromInsideTheLoop([open, typed] {
+        fromInsideTheLoop([open, typed = entry.typed] {
             typeInto(open->amountField(), QLatin1String(typed));
             typeInto(open->reasonField(), QStringLiteral("Bonus"));
             button(open, QStringLiteral("Save"))->click();
         });
-        ASSERT_TRUE(waitUntil([open] { return !open || open->errorLabel()->text() == QStringLiteral("Amount must be greater than zero."); }));
+        const QString message = QString::fromUtf8(entry.message);
+        ASSERT_TRUE(waitUntil([open, message] { return !open || open->errorLabel()->text() == message; }));
         ASSERT_TRUE(open) << "saved";
         EXPECT_TRUE(rows(QStringLiteral("kobu_staff_salary_adjustments")).isEmpty());
     }
