@@ -268,9 +268,10 @@ TEST_F(StockRoomPagesTest, PickingAStartDayMovesTheEndIntoTheNinetyDayLimit)
     auto* range = new StockRoomReportRangeCard(work(), tab.get());
     range->show();
     const QDate today = work().today();
-    auto* calendarButton = range->findChildren<QToolButton*>().value(0);
-    ASSERT_NE(calendarButton, nullptr);
-    calendarButton->click();
+    // The days are buttons: nothing on the card takes typing.
+    EXPECT_TRUE(range->findChildren<QLineEdit*>().isEmpty());
+    EXPECT_EQ(range->startField()->accessibleName(), QStringLiteral("Starting Date"));
+    range->startField()->click();
     QDialog* picker = awaitDialog(QStringLiteral("Starting Date"));
     ASSERT_NE(picker, nullptr);
     const QDate start = today.addDays(-120);
