@@ -82,7 +82,7 @@ QString posPercentDiscountLabel(const QString& label, double percent)
 
 QString posChargeAmountText(double amount)
 {
-    return QStringLiteral("INR ") + formatIndianMoney(amount);
+    return formatCurrency(amount);
 }
 
 } // namespace kobu

@@ -73,8 +73,8 @@ TEST_F(OrderChargesTest, WithoutARowTheDefaultsShowAndASaveGoesThroughTheStore)
     EXPECT_EQ(panel->deliveryField()->lineEdit()->text(), QStringLiteral("40"));
     EXPECT_FALSE(panel->gstSwitch()->isChecked());
     EXPECT_EQ(panel->splitLine()->text(), QStringLiteral("Current split: CGST 50% • SGST 50%"));
-    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 30"));
-    EXPECT_EQ(panel->deliveryAmount()->text(), QStringLiteral("INR 70"));
+    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 30.00"));
+    EXPECT_EQ(panel->deliveryAmount()->text(), QStringLiteral("INR 70.00"));
 
     typeInto(panel->packagingField()->lineEdit(), QStringLiteral("0"));
     // Kept to the paisa, as the bill charges it.
@@ -100,7 +100,7 @@ TEST_F(OrderChargesTest, WithoutARowTheDefaultsShowAndASaveGoesThroughTheStore)
     panel = shown<SettingsOrderChargesPanel>(tab.get()).first();
     EXPECT_EQ(panel->packagingField()->lineEdit()->text(), QString());
     EXPECT_TRUE(panel->gstSwitch()->isChecked());
-    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 0"));
+    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 0.00"));
 }
 
 TEST_F(OrderChargesTest, SplitsThatAreNotTheWholeGstAreRefusedAndNothingIsStored)

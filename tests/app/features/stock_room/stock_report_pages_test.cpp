@@ -141,8 +141,8 @@ TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRa
     ASSERT_EQ(usage.size(), 1);
     EXPECT_TRUE(labelTexts(usage[0]).contains(QStringLiteral("Actual usage \u2022 3 kg"))) << labelTexts(usage[0]).join(QLatin1Char('|')).toStdString();
     const QStringList texts = labelTexts(page());
-    EXPECT_TRUE(texts.contains(QStringLiteral("INR 800"))) << "purchased";
-    EXPECT_TRUE(texts.contains(QStringLiteral("INR 40"))) << "wastage";
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 800.00"))) << "purchased";
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 40.00"))) << "wastage";
 
     // The CSV, read back by Python's csv module.
     ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
@@ -174,8 +174,14 @@ TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRa
     ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
     EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stock_ledger_")));
     const PdfReading pdf = readPdf(share.shared[0].first);
-    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240.00")))) << pdf.layoutText.toStdString();
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("Purchase Value")));
+    // A caption too long for its card ends with "…", never cut mid-phrase
+    // as if it were whole.
+    const QString text = pdf.text.normalized(QString::NormalizationForm_KC);
+    EXPECT_FALSE(text.contains(QStringLiteral("Value of active ingredients using average/last unit cost")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Value of active ingredients[^\\n]*(\u2026|\\.\\.\\.)"))))
+        << text.toStdString();
 }
 
 // A purchase entered by mistake and reversed in full counts in no purchase
@@ -309,7 +315,7 @@ TEST_F(StockReportPagesTest, CorrectedReductionsAndWastageCountOnlyWhatStillStan
     const QString pdf = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC);
     for (const QString& expected : {QStringLiteral("Reduction Value"), QStringLiteral("Wastage Value"), formatCurrency(80), formatCurrency(40)})
         EXPECT_TRUE(pdf.contains(expected)) << expected.toStdString() << "\n" << pdf.toStdString();
-    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+4\\s+kg\\s+INR 320")))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+4\\s+kg\\s+INR 320.00")))) << pdf.toStdString();
 
     // The CSV, read back by Python's csv module: by hand, the wastage's
     // correction took back all of its 460, the reduction's 160 of its 240.
@@ -345,7 +351,7 @@ TEST_F(StockReportPagesTest, CorrectedReductionsAndWastageCountOnlyWhatStillStan
     const QString ledger = readPdf(share.shared.last().first).text.normalized(QString::NormalizationForm_KC).simplified();
     const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(*wasted.created_at, QStringLiteral("dd MMM"));
     for (const QString& expected : {QStringLiteral("Corrects Wastage of ") + day, QStringLiteral("Corrects Reduce Stock of ") + day,
-                                    QStringLiteral("-INR 460"), QStringLiteral("-INR 160")})
+                                    QStringLiteral("-INR 460.00"), QStringLiteral("-INR 160.00")})
         EXPECT_TRUE(ledger.contains(expected)) << expected.toStdString() << "\n" << ledger.toStdString();
 }
 
@@ -616,7 +622,7 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
     ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("Stock value")); }));
     const QString ledger = labelTexts(page()).join('|');
     for (const char* card : {"INR 968.19|Stock value", "3 active|Ingredients|INR 167.41|Wastage", "3 active \u2022 0 low stock \u2022 INR 968.19 value",
-                             "INR 968.19|Value|INR 1,834.60|Purchased|INR 0|Reduced"})
+                             "INR 968.19|Value|INR 1,834.60|Purchased|INR 0.00|Reduced"})
         EXPECT_TRUE(ledger.contains(QString::fromUtf8(card))) << card << "\n" << ledger.toStdString();
 
     openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
@@ -624,15 +630,15 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
     // Purchased: 614.10 + 100 + 621 + 555 - 55.50 (1 kg of the 10 taken
     // back), the 1,387.50 bought by mistake and reversed counting nowhere.
     const QString report = labelTexts(page()).join('|');
-    for (const char* card : {"INR 968.19|Current value|INR 1,834.60|Purchased|INR 0|Reduced|INR 167.41|Wastage|INR 621|Adjustments",
-                             "Paneer|Actual usage \u2022 2 kg|INR 621", "Chicken|Actual usage \u2022 0.75 kg|INR 153.53",
+    for (const char* card : {"INR 968.19|Current value|INR 1,834.60|Purchased|INR 0.00|Reduced|INR 167.41|Wastage|INR 621.00|Adjustments",
+                             "Paneer|Actual usage \u2022 2 kg|INR 621.00", "Chicken|Actual usage \u2022 0.75 kg|INR 153.53",
                              "Rice|Actual usage \u2022 0.25 kg|INR 13.88"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(card))) << card << "\n" << report.toStdString();
     ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
     named<QPushButton>(QStringLiteral("stockReportShare"))->click();
     ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
     const QString summary = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* line : {"INR 968.19 INR 1,834.60 INR 0", "INR 167.41 INR 621", "Paneer 2 kg INR 621", "Chicken 0.75 kg INR 153.53",
+    for (const char* line : {"INR 968.19 INR 1,834.60 INR 0.00", "INR 167.41 INR 621.00", "Paneer 2 kg INR 621.00", "Chicken 0.75 kg INR 153.53",
                              "Rice 0.25 kg INR 13.88"})
         EXPECT_TRUE(summary.contains(QLatin1String(line))) << line << "\n" << summary.toStdString();
 
@@ -688,10 +694,10 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
     named<QPushButton>(QStringLiteral("stockExportPdf"))->click();
     ASSERT_TRUE(waitUntil([&] { return share.shared.size() > shared; }));
     const QString full = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* line : {"22 13 9", "Current Stock Value INR 968.19", "Paneer 0406 5% Adjustment Manual -2 kg 2 kg 0 kg INR 621",
+    for (const char* line : {"22 13 9", "Current Stock Value INR 968.19", "Paneer 0406 5% Adjustment Manual -2 kg 2 kg 0 kg INR 621.00",
                              "Chicken 0207 5% Wastage Manual -1.25 kg 3 kg 1.75 kg INR 255.88", "Manual +0.5 kg 1.75 kg 2.25 kg -INR 102.35",
-                             "Manual -25 kg 25 kg 0 kg -INR 1,387.50", "Manual -1 kg 10 kg 9 kg -INR 55.50", "Manual +2 kg 6.63 kg 8.63 kg -INR 111",
-                             "Velor -0.25 kg 9 kg 8.75 kg INR 13.88", "Velor -0.03 kg 0.3 kg 0.27 kg INR 10"})
+                             "Manual -25 kg 25 kg 0 kg -INR 1,387.50", "Manual -1 kg 10 kg 9 kg -INR 55.50", "Manual +2 kg 6.63 kg 8.63 kg -INR 111.00",
+                             "Velor -0.25 kg 9 kg 8.75 kg INR 13.88", "Velor -0.03 kg 0.3 kg 0.27 kg INR 10.00"})
         EXPECT_TRUE(full.contains(QLatin1String(line))) << line << "\n" << full.toStdString();
 
     // The comparison: what the Stock Ledger says was used against what the
@@ -710,8 +716,8 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
     EXPECT_TRUE(comparison.contains(QStringLiteral("INR 788.41|Actual usage|INR 78.04|Expected usage|INR 710.37|Difference|4|Rows")))
         << comparison.toStdString();
     EXPECT_EQ(cards.join('\n').toStdString(),
-              (QStringList {"Paneer|2 kg extra actual|Actual INR 621|Expected INR 0", "Chicken|0.75 kg extra actual|Actual INR 153.53|Expected INR 0",
-                            "Ghee|0.13 kg lower actual|Actual INR 0|Expected INR 43.34",
+              (QStringList {"Paneer|2 kg extra actual|Actual INR 621.00|Expected INR 0.00", "Chicken|0.75 kg extra actual|Actual INR 153.53|Expected INR 0.00",
+                            "Ghee|0.13 kg lower actual|Actual INR 0.00|Expected INR 43.34",
                             "Rice|0.38 kg lower actual|Actual INR 13.88|Expected INR 34.70"})
                   .join('\n')
                   .toStdString());
@@ -720,8 +726,8 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
     named<QPushButton>(QStringLiteral("stockReportShare"))->click();
     ASSERT_TRUE(waitUntil([&] { return share.shared.size() > before; }));
     const QString compared = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* line : {"INR 788.41 INR 78.04 INR 710.37", "Paneer 2 kg 0 kg +2 kg INR 621 INR 0 +INR 621",
-                             "Chicken 0.75 kg 0 kg +0.75 kg INR 153.53 INR 0 +INR 153.53", "Ghee 0 kg 0.13 kg -0.13 kg INR 0 INR 43.34 -INR 43.34",
+    for (const char* line : {"INR 788.41 INR 78.04 INR 710.37", "Paneer 2 kg 0 kg +2 kg INR 621.00 INR 0.00 +INR 621.00",
+                             "Chicken 0.75 kg 0 kg +0.75 kg INR 153.53 INR 0.00 +INR 153.53", "Ghee 0 kg 0.13 kg -0.13 kg INR 0.00 INR 43.34 -INR 43.34",
                              "Rice 0.25 kg 0.63 kg -0.38 kg INR 13.88 INR 34.70 -INR 20.82"})
         EXPECT_TRUE(compared.contains(QLatin1String(line))) << line << "\n" << compared.toStdString();
 }

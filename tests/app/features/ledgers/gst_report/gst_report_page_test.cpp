@@ -527,7 +527,7 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         QStringList shown;
         qint64 gstPaise = 0;
         for (const QVariantList& row : table) {
-            if (row.size() != 14 || row.value(1).toString() != QString::number(number))
+            if (row.size() != 15 || row.value(1).toString() != QString::number(number))
                 continue;
             QStringList cells;
             for (int column : {5, 6, 7, 8, 9, 10, 11})
@@ -605,7 +605,7 @@ TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
                              "thalis = []\n"
                              "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
                              "  if len(r) == 6 and r[0] in ('SAC','HSN'): print('|'.join([r[0],r[1],r[2],r[5]]))\n"
-                             "  if len(r) == 14 and r[2] == 'Thali': thalis.append('|'.join(r[5:12]))\n"
+                             "  if len(r) == 15 and r[2] == 'Thali': thalis.append('|'.join(r[5:12]))\n"
                              "print('\\n'.join(sorted(thalis)))\n",
                              saver.paths.last()});
     ASSERT_TRUE(python.waitForFinished(30000));
@@ -967,7 +967,7 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     // without GST split at its item's 5 %.
     QStringList sales;
     for (const QJsonValue& row : csv)
-        if (row.toArray().size() == 14 && row.toArray().at(5).toString() == QLatin1String("996331"))
+        if (row.toArray().size() == 15 && row.toArray().at(5).toString() == QLatin1String("996331"))
             sales << row.toArray().at(1).toString() + '|' + cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 6, 6);
     sales.sort();
     EXPECT_EQ(sales, (QStringList {"1|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00", "2|Biryani|12%|280.00|250.00|15.00|15.00|30.00",
@@ -978,7 +978,7 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
         const OrderBill bill = await(loadOrderBill(OrderSummary::fromRow(stored, items), restaurantId));
         double lines = 0;
         for (const QJsonValue& row : csv)
-            if (row.toArray().size() == 14 && row.toArray().at(1).toString() == stored.value("order_number").toString())
+            if (row.toArray().size() == 15 && row.toArray().at(1).toString() == stored.value("order_number").toString())
                 lines += row.toArray().at(11).toString().toDouble();
         if (stored.value("order_number").toLongLong() != 3)
             EXPECT_EQ(qRound64(lines * 100), qRound64(tavinGstBillCharged(bill) * 100)) << id.toStdString();
@@ -1097,25 +1097,25 @@ TEST_F(GstReportPageTest, TheAccountsMonthReadsAsWorkedOutByHand)
     // 269.50 / 1.05 = 256.666.. -> 256.67, GST 12.83, CGST 6.416.. -> 6.42,
     // SGST the rest; 135.75 -> 129.29 + 6.46; 125.50 -> 119.52 + 5.98.
     // Gross and taxable values are before the bills' discounts, as the
-    // bills were taxed.
-    EXPECT_EQ(joined(section(QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS"), 14, 1, 13)),
-              joined({"1|Paneer Tikka||2|996331|5%|515.02|490.50|12.26|12.26|24.52|Served|Paid",
-                      "1|Dal Makhani||1|996331|5%|185.59|176.75|4.42|4.42|8.84|Served|Paid",
-                      "1|Butter Naan||3|996331|5%|187.42|178.50|4.46|4.46|8.92|Served|Paid",
-                      "2|Masala Dosa||1|996331|5%|131.78|125.50|3.14|3.14|6.28|Tabbed|Unpaid",
-                      "2|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Tabbed|Unpaid",
-                      "3|Veg Biryani||2|996331|5%|565.96|539.00|13.48|13.48|26.96|Served|Paid",
-                      "3|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Served|Paid",
-                      "4|Veg Biryani||1|996331|5%|269.50|256.67|6.42|6.41|12.83|Served|Paid",
-                      "5|Filter Coffee||3|996331|5%|135.75|129.29|3.23|3.23|6.46|Served|Unpaid",
-                      "5|Masala Dosa||1|996331|5%|125.50|119.52|2.99|2.99|5.98|Served|Unpaid",
-                      "6|Masala Dosa||2|996331|5%|263.56|251.00|6.28|6.28|12.56|Served|Paid",
-                      "6|Filter Coffee||3|996331|5%|142.53|135.75|3.39|3.39|6.78|Served|Paid",
-                      "6|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid",
-                      "7|Paneer Tikka||1|996331|5%|257.51|245.25|6.13|6.13|12.26|Served|Paid",
-                      "7|Filter Coffee||2|996331|5%|95.02|90.50|2.26|2.26|4.52|Served|Paid",
-                      "8|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid",
-                      "8|Butter Naan||2|996331|5%|124.94|119.00|2.97|2.97|5.94|Served|Paid"}));
+    // bills were taxed. The rows of B and D say that theirs is an estimate.
+    EXPECT_EQ(joined(section(QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS"), 15, 1, 14)),
+              joined({"1|Paneer Tikka||2|996331|5%|515.02|490.50|12.26|12.26|24.52|Served|Paid|",
+                      "1|Dal Makhani||1|996331|5%|185.59|176.75|4.42|4.42|8.84|Served|Paid|",
+                      "1|Butter Naan||3|996331|5%|187.42|178.50|4.46|4.46|8.92|Served|Paid|",
+                      "2|Masala Dosa||1|996331|5%|131.78|125.50|3.14|3.14|6.28|Tabbed|Unpaid|",
+                      "2|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Tabbed|Unpaid|",
+                      "3|Veg Biryani||2|996331|5%|565.96|539.00|13.48|13.48|26.96|Served|Paid|",
+                      "3|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Served|Paid|",
+                      "4|Veg Biryani||1|996331|5%|269.50|256.67|6.42|6.41|12.83|Served|Paid|Bill charged no GST; split estimated at the confirmed rate",
+                      "5|Filter Coffee||3|996331|5%|135.75|129.29|3.23|3.23|6.46|Served|Unpaid|Bill charged no GST; split estimated at the confirmed rate",
+                      "5|Masala Dosa||1|996331|5%|125.50|119.52|2.99|2.99|5.98|Served|Unpaid|Bill charged no GST; split estimated at the confirmed rate",
+                      "6|Masala Dosa||2|996331|5%|263.56|251.00|6.28|6.28|12.56|Served|Paid|",
+                      "6|Filter Coffee||3|996331|5%|142.53|135.75|3.39|3.39|6.78|Served|Paid|",
+                      "6|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid|",
+                      "7|Paneer Tikka||1|996331|5%|257.51|245.25|6.13|6.13|12.26|Served|Paid|",
+                      "7|Filter Coffee||2|996331|5%|95.02|90.50|2.26|2.26|4.52|Served|Paid|",
+                      "8|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid|",
+                      "8|Butter Naan||2|996331|5%|124.94|119.00|2.97|2.97|5.94|Served|Paid|"}));
     // Purchases split as prices that include the tax at the item's 5 %:
     // 614.10 -> 584.86 + 29.24 (CGST 14.62); 100 -> 95.24 + 4.76 (CGST half
     // of 4.7619.. = 2.38); 1,387.50 -> 1,321.43 + 66.07
