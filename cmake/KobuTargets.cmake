@@ -5,6 +5,12 @@ set(KOBU_PCH_HEADERS
   <QtCore/QList> <QtCore/QHash> <QtCore/QDateTime> <QtCore/QJsonDocument>
   <QtCore/QPointer> <QtCore/QTimer> <optional> <functional> <memory>
   <vector> <QCoro/QCoroTask>)
+# And for what draws with widgets (the widget library, the tests): the Qt
+# Widgets headers most of their files include.
+set(KOBU_PCH_WIDGET_HEADERS
+  <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QBoxLayout>
+  <QtWidgets/QLineEdit> <QtWidgets/QScrollArea> <QtWidgets/QFrame> <QtWidgets/QDialog>
+  <QtGui/QPainter> <QtGui/QPainterPath> <QtCore/QVariantAnimation>)
 
 function(kobu_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -44,4 +50,35 @@ function(kobu_check_link_boundary library)
   file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
   add_executable(${library}_link_check "${source}")
   target_link_libraries(${library}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+endfunction()
+
+# One CTest test running COMMAND; with SHARDS n, n tests (NAME:1 .. NAME:n)
+# that each run every n-th test of the program (KOBU_TEST_SHARD, read by
+# tests/support/test_main.cpp), so a program that mostly waits on servers
+# and deadlines runs beside itself. COST (its seconds, roughly) starts the
+# longest first; a test run on a clean machine has no times of its own yet.
+function(kobu_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;TIMEOUT;COST" "COMMAND;ENVIRONMENT")
+  if(NOT arg_SHARDS)
+    set(arg_SHARDS 1)
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 600)
+  endif()
+  if(NOT arg_COST)
+    set(arg_COST 0)
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(test_name "${name}")
+    set(environment ${arg_ENVIRONMENT})
+    if(arg_SHARDS GREATER 1)
+      math(EXPR number "${index} + 1")
+      set(test_name "${name}:${number}")
+      list(APPEND environment "KOBU_TEST_SHARD=${index}/${arg_SHARDS}")
+    endif()
+    add_test(NAME "${test_name}" COMMAND ${arg_COMMAND})
+    math(EXPR cost "${arg_COST} / ${arg_SHARDS}")
+    set_tests_properties("${test_name}" PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${arg_TIMEOUT} COST ${cost})
+  endforeach()
 endfunction()

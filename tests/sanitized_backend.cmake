@@ -23,9 +23,15 @@ foreach(header IN LISTS support_headers)
   endif()
 endforeach()
 
+# The crowd and the server's memory are measured only in the other build.
+set(unsanitized_files "backend/remote/crowded_network_test.cpp" "backend/remote/server_memory_test.cpp")
+
 foreach(rel backend/embedded backend/remote)
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${rel}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${rel}/*.h")
+  foreach(file IN LISTS unsanitized_files)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+  endforeach()
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" uses REGEX "#include \"(${application})")
     if(uses)
@@ -48,8 +54,9 @@ target_compile_definitions(test_backend_remote PRIVATE KOBU_SERVER_PROGRAM="$<TA
 set(sanitized "QT_QPA_PLATFORM=offscreen;KOBU_DATABASE=:memory:;ASAN_OPTIONS=abort_on_error=1"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/ubsan_suppressions.txt"
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan_suppressions.txt")
-add_test(NAME sanitized/backend/embedded COMMAND test_backend_embedded)
-add_test(NAME sanitized/backend/embedded/remote COMMAND test_backend_embedded)
-add_test(NAME sanitized/backend/remote COMMAND test_backend_remote "--gtest_filter=-*Crowded*:*ServerMemoryTest*")
-set_tests_properties(sanitized/backend/embedded sanitized/backend/remote PROPERTIES ENVIRONMENT "${sanitized}" TIMEOUT 1200)
-set_tests_properties(sanitized/backend/embedded/remote PROPERTIES ENVIRONMENT "${sanitized};KOBU_TEST_BACKEND=remote" TIMEOUT 1200)
+kobu_add_test(sanitized/backend/embedded COMMAND test_backend_embedded SHARDS 2 COST 200 TIMEOUT 1200
+  ENVIRONMENT ${sanitized})
+kobu_add_test(sanitized/backend/embedded/remote COMMAND test_backend_embedded SHARDS 2 COST 200 TIMEOUT 1200
+  ENVIRONMENT ${sanitized} "KOBU_TEST_BACKEND=remote")
+kobu_add_test(sanitized/backend/remote COMMAND test_backend_remote SHARDS 3 COST 300 TIMEOUT 1200
+  ENVIRONMENT ${sanitized})

@@ -57,4 +57,20 @@ double roundToPaisa(double amount)
     return (amount < 0 ? -rounded : rounded) + 0.0;
 }
 
+double averageToPaisa(double amount, long long parts)
+{
+    if (parts <= 0 || !std::isfinite(amount))
+        return 0;
+    const double paise = std::round(roundToPaisa(amount) * 100);
+    // Beyond what a double counts exactly in paise, no paisa is left to round.
+    if (!(std::fabs(paise) < 9e15))
+        return roundToPaisa(amount / double(parts));
+    const long long whole = static_cast<long long>(paise);
+    long long quotient = whole / parts;
+    const long long rest = whole % parts;
+    if (2 * (rest < 0 ? -rest : rest) >= parts)
+        quotient += whole < 0 ? -1 : 1;
+    return double(quotient) / 100 + 0.0;
+}
+
 } // namespace kobu

@@ -65,8 +65,7 @@ int textLimitOf(const QString& table, const QString& column) { return chosenText
 int jsonTextLimit(const QString& table, const QString& column)
 {
     const bool large = (table == QLatin1String("merged_orders") && (column == QLatin1String("items") || column == QLatin1String("source_orders")))
-        || (table == QLatin1String("kobu_owner_tabs") && column == QLatin1String("order_snapshot"))
-        || (table == QLatin1String("audit_logs") && (column == QLatin1String("old_data") || column == QLatin1String("new_data")));
+        || (table == QLatin1String("kobu_owner_tabs") && column == QLatin1String("order_snapshot"));
     return large ? textlimit::largeJson : textlimit::json;
 }
 

@@ -27,9 +27,11 @@ inline constexpr int description = 10000;
 inline constexpr int link = 4096;
 // Ids, keys and hashes.
 inline constexpr int key = 200;
-// Lists and maps: an order's charges, an entry's details.
+// Lists and maps: an order's charges, an audit entry's details and its old
+// and new data (the most the program writes there, an edited order's lines
+// or the whole branding, stays well under it).
 inline constexpr int json = 100000;
-// A merged bill's lines and sources, a row an audit entry or owner tab keeps.
+// A merged bill's lines and sources, the order an owner tab keeps.
 inline constexpr int largeJson = 1000000;
 
 } // namespace kobu::textlimit

@@ -35,19 +35,16 @@ public:
     std::function<void()> run;
 };
 
-// Placing, cancelling and tabbing orders, the audit entries of working
-// orders, and clearing order data (which makes room) go on below the disk
-// reserve.
-bool worksOrders(const QString& procedure, const QVariantMap& params)
+// Placing, cancelling and tabbing orders, and clearing order data (which
+// makes room), go on below the disk reserve, known by the procedure
+// called; so do the audit entries those write in their transaction. An
+// audit entry the till writes afterwards decides for itself
+// (kobu_write_audit_log).
+bool worksOrders(const QString& procedure)
 {
     static const QSet<QString> names{QStringLiteral("create_pos_order_with_stock"), QStringLiteral("cancel_order_with_admin_passcode"),
                                      QStringLiteral("kobu_mark_order_owner_tab"), QStringLiteral("clear_restaurant_order_data")};
-    if (names.contains(procedure))
-        return true;
-    if (procedure != QLatin1String("kobu_write_audit_log"))
-        return false;
-    const QString action = params.value(QStringLiteral("p_action")).toString().trimmed();
-    return action.startsWith(QLatin1String("order.")) || action.startsWith(QLatin1String("pos.order."));
+    return names.contains(procedure);
 }
 
 } // namespace
@@ -430,7 +427,7 @@ QCoro::Task<QVariant> EmbeddedBackend::runProcedure(Actor actor, QString name, Q
     QVariant result;
     QVariant* target = &result;
     const Actor viewer = sessionActor();
-    const bool essential = worksOrders(procedureName, arguments);
+    const bool essential = worksOrders(procedureName);
     WorkerCall::Job job = [target, caller, viewer, procedure, arguments, columns, essential](Store& store,
                                                                                          QList<ChangeEvent>& changes) {
         *target = store.write(
@@ -569,10 +566,16 @@ void EmbeddedBackend::setCommitObserver(std::function<void(Store&, const Actor&,
         Qt::BlockingQueuedConnection);
 }
 
-void EmbeddedBackend::setDiskReserve(qint64 bytes)
+void EmbeddedBackend::setDiskReserve(qint64 bytes, std::optional<qint64> databaseLimit)
 {
     StoreWorker* worker = m_worker;
-    QMetaObject::invokeMethod(m_worker, [worker, bytes]() { worker->store->setDiskReserve(bytes); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker, bytes, databaseLimit]() {
+            worker->store->setDiskReserve(bytes);
+            worker->store->setDatabaseLimit(databaseLimit);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void EmbeddedBackend::setHearingObserver(std::function<void(bool hearing)> observer)

@@ -81,9 +81,9 @@ public:
     QCoro::Task<FunctionResponse> callFunction(Actor actor, QString name, QVariantMap body);
     // Hands every committed change to observer on the store's thread.
     void setCommitObserver(std::function<void(Store&, const Actor&, const QList<ChangeEvent>&)> observer);
-    // Free space kept on the disk of the database for the calls from now
-    // on; see Store::setDiskReserve.
-    void setDiskReserve(qint64 bytes);
+    // Room kept free for the database for the calls from now on, and on
+    // PostgreSQL the most the database may take; see StoreRoom.
+    void setDiskReserve(qint64 bytes, std::optional<qint64> databaseLimit = std::nullopt);
     // Called on the store's thread; see Store::setHearingObserver.
     void setHearingObserver(std::function<void(bool hearing)> observer);
     // Acts as this user from now on, without a password (tests and tools).

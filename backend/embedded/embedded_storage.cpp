@@ -81,15 +81,15 @@ void checkRoom(StoreTransaction& transaction, const QVariantMap& args, const QSt
     const qint64 reserve = args.value(QStringLiteral("reserve")).toLongLong();
     if (reserve <= 0)
         return;
-    QStringList disks{args.value(QStringLiteral("root")).toString()};
-    const QString database = args.value(QStringLiteral("database")).toString();
-    if (!database.isEmpty())
-        disks << database;
-    for (const QString& disk : std::as_const(disks)) {
-        if (freeBytesAt(disk) - size < reserve)
-            throw storageError(QStringLiteral("The server's disk is nearly full, so no more pictures can be stored; orders "
-                                              "still work. Free some space on the server, then try again."));
-    }
+    // The database's room as the store measures it: on PostgreSQL maybe
+    // its size limit, which the picture's file does not take from.
+    const std::optional<StoreRoom::Left> database = transaction.roomLeft();
+    if (database && database->byLimit && database->bytes < reserve)
+        throw StoreRoom::refusal(*database, false);
+    const bool databaseDiskFull = database && !database->byLimit && database->bytes - size < reserve;
+    if (databaseDiskFull || freeBytesAt(args.value(QStringLiteral("root")).toString()) - size < reserve)
+        throw storageError(QStringLiteral("The server's disk is nearly full, so no more pictures can be stored; orders "
+                                          "still work. Free some space on the server, then try again."));
 }
 
 // A cache lifetime travels into a response header: seconds, digits only.
@@ -223,14 +223,6 @@ EmbeddedStorage::EmbeddedStorage(EmbeddedBackend& backend)
 EmbeddedStorage::~EmbeddedStorage() = default;
 
 QString EmbeddedStorage::root() const { return m_root; }
-
-QString EmbeddedStorage::databaseFolder() const
-{
-    const QString database = m_backend.path();
-    if (database == QLatin1String(":memory:") || isPostgresLocation(database))
-        return {};
-    return QFileInfo(database).absolutePath();
-}
 
 void EmbeddedStorage::startServing() const
 {
@@ -375,8 +367,7 @@ QCoro::Task<QString> EmbeddedStorage::uploadChecked(Actor actor, QString path, Q
          {QStringLiteral("upsert"), options.upsert},
          {QStringLiteral("root"), m_root},
          {QStringLiteral("quota"), m_limits.restaurantBytes},
-         {QStringLiteral("reserve"), m_limits.reserveBytes},
-         {QStringLiteral("database"), databaseFolder()}});
+         {QStringLiteral("reserve"), m_limits.reserveBytes}});
     const QVariant stored = co_await std::move(work);
     co_return stored.toString();
 }

@@ -62,8 +62,6 @@ public:
 
 private:
     void tryListen() const;
-    // The SQLite file's folder; empty for a database elsewhere.
-    QString databaseFolder() const;
     QCoro::Task<QString> uploadChecked(Actor actor, QString path, QByteArray bytes, UploadOptions options);
     QCoro::Task<> removeChecked(Actor actor, QStringList paths);
 

@@ -4,6 +4,7 @@
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/store.h"
+#include "backend/embedded/store_figures.h"
 
 #include <QSet>
 
@@ -191,6 +192,7 @@ QVariant createMenuItem(StoreTransaction& transaction, const QVariantMap& params
     Row itemRow = pickColumns(params.value(QStringLiteral("p_item")), itemColumns, QStringLiteral("The item"));
     if (itemRow.value(QStringLiteral("name")).toString().trimmed().isEmpty())
         throw refusal(QStringLiteral("Enter the item name."));
+    checkEnteredFigures(QStringLiteral("menu_items"), itemRow);
     itemRow.insert(QStringLiteral("restaurant_id"), restaurantId);
     const QVariantList variants = listParameter(params, QStringLiteral("p_variants"));
     const QVariantList itemRecipes = listParameter(params, QStringLiteral("p_recipes"));
@@ -202,6 +204,7 @@ QVariant createMenuItem(StoreTransaction& transaction, const QVariantMap& params
         const QVariantList lines = variantRow.take(QStringLiteral("recipes")).toList();
         if (variantRow.value(QStringLiteral("name")).toString().trimmed().isEmpty())
             throw refusal(QStringLiteral("Enter a name for every variant you want to save."));
+        checkEnteredFigures(QStringLiteral("menu_variants"), variantRow);
         variantRow.insert(QStringLiteral("restaurant_id"), restaurantId);
         variantRow.insert(QStringLiteral("menu_item_id"), itemId);
         const QString variantId =

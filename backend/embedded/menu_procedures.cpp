@@ -3,6 +3,7 @@
 #include "backend/embedded/packed_answer.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
+#include "backend/embedded/store_figures.h"
 
 #include <QHash>
 #include <QSet>
@@ -481,6 +482,7 @@ QVariant importMenuCsv(StoreTransaction& transaction, const QVariantMap& params)
         Row itemRow = menu_store::pickColumns(fields.value(QStringLiteral("item")), itemColumns, QStringLiteral("The item"));
         if (itemRow.value(QStringLiteral("name")).toString().trimmed().isEmpty())
             throw refusal(QStringLiteral("Enter the item name."));
+        checkEnteredFigures(QStringLiteral("menu_items"), itemRow);
         itemRow.insert(QStringLiteral("restaurant_id"), restaurantId);
         itemRow.insert(QStringLiteral("category_id"), categoryId);
         const QString itemId = insertRow(transaction, QStringLiteral("menu_items"), itemRow).value(QStringLiteral("id")).toString();
@@ -489,6 +491,7 @@ QVariant importMenuCsv(StoreTransaction& transaction, const QVariantMap& params)
             Row variantRow = menu_store::pickColumns(variant, variantColumns, QStringLiteral("A variant"));
             if (variantRow.value(QStringLiteral("name")).toString().trimmed().isEmpty())
                 throw refusal(QStringLiteral("Enter a name for every variant you want to save."));
+            checkEnteredFigures(QStringLiteral("menu_variants"), variantRow);
             variantRow.insert(QStringLiteral("restaurant_id"), restaurantId);
             variantRow.insert(QStringLiteral("menu_item_id"), itemId);
             insertRow(transaction, QStringLiteral("menu_variants"), variantRow);

@@ -56,7 +56,7 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
                      QStringLiteral("p_expected_item_ids"), QStringLiteral("p_expected_grand_total")});
     const QString orderId = params.value(QStringLiteral("p_order_id")).toString().trimmed();
     const Rows found = selectRows(transaction, QStringLiteral("orders"),
-                                  QStringLiteral("id, restaurant_id, order_number, status, order_completed, payment_completed, grand_total"),
+                                  QStringLiteral("id, restaurant_id, order_number, status, order_completed, payment_completed, grand_total, charges"),
                                   {{QStringLiteral("id"), orderId}});
     if (found.isEmpty())
         throw refusal(QStringLiteral("Order not found."));
@@ -117,7 +117,7 @@ QVariant replaceOrderItems(StoreTransaction& transaction, const QVariantMap& par
         taxed.sgstPercent = line.value(QStringLiteral("sgst_percent_snapshot"));
     }
     const QVariantMap sent = params.value(QStringLiteral("p_order")).toMap();
-    Row patch = orderFiguresFor(transaction, restaurantId, figured, sent);
+    Row patch = orderFiguresFor(transaction, restaurantId, figured, sent, order.value(QStringLiteral("charges")));
 
     // Added units come out of stock as at the till; units taken off go back
     // only while the kitchen has not accepted the order.
@@ -247,10 +247,18 @@ QVariant markOrderOwnerTab(StoreTransaction& transaction, const QVariantMap& par
     patch.insert(QStringLiteral("order_completed"), true);
     patch.insert(QStringLiteral("updated_at"), at);
     // The tab writes the bill down as the bill rule makes it, never other
-    // figures; an order completed only now takes the store's time.
+    // figures (a wrong one refused in the direct write's words); an order
+    // completed only now takes the store's time.
     checkBillValues(QStringLiteral("orders"), patch);
-    checkOrderBillChange(order, patch, transaction.factsOf(QStringLiteral("orders"), order, patch));
+    Row asSent = patch;
     patch = orderPatchFigures(transaction, order, patch, ChargesForm::given);
+    // The bill as sent, with the figures the rule made of it (a GST line
+    // the order was not placed with gone), written down as it stands.
+    for (const QString& column : {QStringLiteral("charges"), QStringLiteral("charges_total"), QStringLiteral("grand_total")}) {
+        if (asSent.contains(column))
+            asSent.insert(column, patch.value(column));
+    }
+    checkOrderBillChange(order, asSent, transaction.factsOf(QStringLiteral("orders"), order, asSent));
     updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
 
     // The ledger row last: when it cannot be written, the transaction takes

@@ -4,9 +4,11 @@
 #include "backend/client/money.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
+#include "backend/embedded/store_figures.h"
 #include "backend/embedded/values.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <cmath>
@@ -214,37 +216,72 @@ double discountPercentOf(const QVariant& value)
     return numberOf(value).value_or(0);
 }
 
+// An amount in paise, as the payment screen compares them.
+qint64 paiseOf(const QVariant& value)
+{
+    const std::optional<double> amount = numberOf(value);
+    return amount && std::isfinite(*amount) ? std::llround(roundToPaisa(*amount) * 100) : 0;
+}
+
+// The payment screen's methods, as it stores them.
+const QStringList& paymentMethods()
+{
+    static const QStringList methods{QStringLiteral("UPI"), QStringLiteral("Cash"), QStringLiteral("Half UPI and Half Cash")};
+    return methods;
+}
+
+// A payment is made only by one of the payment screen's methods, and
+// completes only with the bill's amounts: one method, the grand total (the
+// other part nothing); split, two parts of at least 0 adding up to it.
+// The patch holds values as stored or as given.
+void checkPayment(const Row& current, const Row& patch)
+{
+    const auto value = [&](const char* column) {
+        const QString name = QLatin1String(column);
+        return patch.contains(name) ? patch.value(name) : current.value(name);
+    };
+    const QString method = value("payment_method").toString();
+    if (patch.contains(QStringLiteral("payment_method")) && !method.isEmpty() && !paymentMethods().contains(method))
+        throw changeRefused(QStringLiteral("A payment is made by UPI, by Cash, or Half UPI and Half Cash."));
+    const bool paying = value("payment_completed").toBool() && !current.value(QStringLiteral("payment_completed")).toBool();
+    if (!paying)
+        return;
+    const qint64 bill = paiseOf(value("grand_total"));
+    const qint64 upi = paiseOf(value("payment_upi_amount"));
+    const qint64 cash = paiseOf(value("payment_cash_amount"));
+    if (method.isEmpty())
+        throw changeRefused(QStringLiteral("Select a payment method first."));
+    if (method == paymentMethods().at(0)) {
+        if (upi != bill)
+            throw changeRefused(QStringLiteral("UPI amount must match the total bill."));
+        if (cash != 0)
+            throw changeRefused(QStringLiteral("A payment by UPI alone has no cash part."));
+    } else if (method == paymentMethods().at(1)) {
+        if (cash != bill)
+            throw changeRefused(QStringLiteral("Cash amount must match the total bill."));
+        if (upi != 0)
+            throw changeRefused(QStringLiteral("A payment in cash alone has no UPI part."));
+    } else if (upi + cash != bill) {
+        throw changeRefused(QStringLiteral("UPI and Cash together must match the total bill."));
+    }
+}
+
 } // namespace
 
 void checkBillValues(const QString& table, const Row& values)
 {
-    struct Ranged {
-        const char* table;
-        const char* column;
-        const char* refusal;
-    };
-    static const Ranged ranged[] = {
-        {"orders", "discount_percent", "A discount percentage lies between 0 and 100."},
-        {"order_items", "gst_percent_snapshot", "A GST rate lies between 0 and 100 %."},
-        {"order_items", "cgst_percent_snapshot", "A GST share lies between 0 and 100 %."},
-        {"order_items", "sgst_percent_snapshot", "A GST share lies between 0 and 100 %."},
-        {"menu_items", "gst_percent", "A GST rate lies between 0 and 100 %."},
-        {"restaurant_order_settings", "gst_percent", "A GST rate lies between 0 and 100 %."},
-        {"restaurant_order_settings", "cgst_split_percent", "A GST share lies between 0 and 100 %."},
-        {"restaurant_order_settings", "sgst_split_percent", "A GST share lies between 0 and 100 %."},
-    };
-    for (const Ranged& check : ranged) {
-        if (table != QLatin1String(check.table))
-            continue;
-        const std::optional<double> value = numberOf(values.value(QLatin1String(check.column)));
-        if (value && !(*value >= 0 && *value <= 100))
-            throw valueRefused(QLatin1String(check.refusal));
-    }
+    checkEnteredFigures(table, values);
     if (table == QLatin1String("orders") && values.contains(QStringLiteral("charges"))) {
         for (const QVariant& charge : listOf(values.value(QStringLiteral("charges")))) {
             const QVariant amount = charge.toMap().value(QStringLiteral("amount"));
             if (amount.isNull() || !amount.isValid())
                 throw valueRefused(QStringLiteral("Each charge of an order needs an amount."));
+            // A charge is an amount like any other: kept to the paisa.
+            const std::optional<double> number = numberOf(amount);
+            if (number && std::isfinite(*number) && decimalsOf(*number) > 2)
+                throw BackendError(QStringLiteral("A charge of the order has more than two decimals (%1): amounts are kept to the paisa.")
+                                       .arg(QString::number(*number, 'g', QLocale::FloatingPointShortest)),
+                                   QStringLiteral("23514"));
         }
     }
 }
@@ -272,8 +309,17 @@ void storeLineTax(FiguredLine& line, const QVariant& menuSacCode, const QVariant
     line.sgstPercent = billSharePercent(rate, gst.sgstSplit);
 }
 
+bool holdsGstLine(const QVariantList& charges)
+{
+    return std::any_of(charges.cbegin(), charges.cend(), [](const QVariant& charge) {
+        const std::optional<double> amount = numberOf(charge.toMap().value(QStringLiteral("amount")));
+        return isAutoGst(charge.toMap()) && amount && *amount > 0;
+    });
+}
+
 OrderFigures orderFigures(StoreTransaction& transaction, const QString& restaurantId, const QList<FiguredLine>& lines,
-                          const QVariantList& charges, double discountPercent, const QVariant& flatDiscount, bool withGstLine)
+                          const QVariantList& charges, double discountPercent, const QVariant& flatDiscount, bool withGstLine,
+                          bool placedWithGstLine)
 {
     OrderFigures figures;
     double subtotal = 0;
@@ -303,8 +349,9 @@ OrderFigures orderFigures(StoreTransaction& transaction, const QString& restaura
     }
     double gst = roundToPaisa(storedGst);
     if (withGstLine) {
-        // Placed with GST: a line stored its rate, or the order its GST line.
-        gst = storedRates || storedGst > 0 ? linesTax(transaction, restaurantId, lines) : 0;
+        // Placed with GST: a line stored its rate, or the order as stored
+        // holds its GST line. A GST line a write sends never makes it so.
+        gst = storedRates || placedWithGstLine ? linesTax(transaction, restaurantId, lines) : 0;
         if (gst > 0)
             figures.charges.append(QVariantMap{{QStringLiteral("id"), kAutoGstId}, {QStringLiteral("label"), kAutoGstLabel},
                                                {QStringLiteral("amount"), gst}});
@@ -403,8 +450,10 @@ Row orderPatchFigures(StoreTransaction& transaction, const Row& current, Row pat
     static const QStringList billInputs{QStringLiteral("subtotal"), QStringLiteral("charges"), QStringLiteral("charges_total"),
                                         QStringLiteral("discount_percent"), QStringLiteral("discount_percent_amount"),
                                         QStringLiteral("flat_discount"), QStringLiteral("grand_total")};
-    if (std::none_of(billInputs.cbegin(), billInputs.cend(), [&](const QString& column) { return patch.contains(column); }))
+    if (std::none_of(billInputs.cbegin(), billInputs.cend(), [&](const QString& column) { return patch.contains(column); })) {
+        checkPayment(current, patch);
         return patch;
+    }
     const auto value = [&](const char* column) {
         const QString name = QLatin1String(column);
         return patch.contains(name) ? patch.value(name) : current.value(name);
@@ -413,18 +462,20 @@ Row orderPatchFigures(StoreTransaction& transaction, const Row& current, Row pat
     const OrderFigures figures = orderFigures(transaction, current.value(QStringLiteral("restaurant_id")).toString(),
                                               storedLines(transaction, current.value(QStringLiteral("id")).toString()),
                                               listOf(value("charges")), discountPercentOf(value("discount_percent")),
-                                              value("flat_discount"), charges);
+                                              value("flat_discount"), charges, holdsGstLine(listOf(current.value(QStringLiteral("charges")))));
     const Row sent = patch;
     writeFigures(patch, figures, sent, charges, form);
+    checkPayment(current, patch);
     return patch;
 }
 
-Row orderFiguresFor(StoreTransaction& transaction, const QString& restaurantId, const QList<FiguredLine>& lines, const Row& sent)
+Row orderFiguresFor(StoreTransaction& transaction, const QString& restaurantId, const QList<FiguredLine>& lines, const Row& sent,
+                    const QVariant& storedCharges)
 {
     checkBillValues(QStringLiteral("orders"), sent);
     const OrderFigures figures = orderFigures(transaction, restaurantId, lines, listOf(sent.value(QStringLiteral("charges"))),
                                               discountPercentOf(sent.value(QStringLiteral("discount_percent"))),
-                                              sent.value(QStringLiteral("flat_discount")), true);
+                                              sent.value(QStringLiteral("flat_discount")), true, holdsGstLine(listOf(storedCharges)));
     Row columns;
     for (const char* label : {"discount_percent", "discount_percent_label", "flat_discount_label"}) {
         if (sent.contains(QLatin1String(label)))
@@ -454,7 +505,8 @@ void refigureOrders(StoreTransaction& transaction, const QStringList& orderIds)
                            {{QStringLiteral("id"), totals[i].first}});
         }
         Row patch;
-        writeFigures(patch, orderFigures(transaction, restaurantId, lines, charges, percent, flat, true), {}, true, ChargesForm::given);
+        writeFigures(patch, orderFigures(transaction, restaurantId, lines, charges, percent, flat, true, holdsGstLine(charges)), {}, true,
+                     ChargesForm::given);
         updateRows(transaction, QStringLiteral("orders"), patch, {{QStringLiteral("id"), orderId}});
     }
 }

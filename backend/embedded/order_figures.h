@@ -17,8 +17,9 @@ namespace kobu {
 
 class StoreTransaction;
 
-// Refuses a written percentage or GST rate outside 0 to 100, and an order
-// charge without an amount. Values as given or as stored.
+// Refuses what a client enters beyond the register's bounds and precision
+// (store_figures.h), and an order charge without an amount. Values as given
+// or as stored.
 void checkBillValues(const QString& table, const Row& values);
 
 // A new order line a member writes, as the store keeps it: the price, name
@@ -40,7 +41,8 @@ enum class ChargesForm { stored, given };
 // A member's change to an order: the bill figures it writes must be what
 // the bill rule makes of the order as changed (refused otherwise), and
 // those it leaves out follow; a completion takes the store's time, which
-// nothing changes afterwards.
+// nothing changes afterwards; a payment completes only by one of the
+// payment screen's methods with the bill's amounts.
 Row orderPatchFigures(StoreTransaction& transaction, const Row& current, Row patch, ChargesForm form = ChargesForm::stored);
 // Writes each order's figures anew from its lines (after a member wrote
 // lines), as the store itself.
@@ -73,16 +75,22 @@ struct OrderFigures {
 };
 
 // The figures of these lines with these charges and discounts. With
-// withGstLine the automatic GST line is the lines' tax (an order placed
-// with GST: a line stored its rate, or the charges hold a GST line);
-// otherwise the charges' GST line stands as stored.
+// withGstLine the automatic GST line is the lines' tax when the order was
+// placed with GST (a line stored its rate, or placedWithGstLine: the order
+// as stored holds a GST line), and none otherwise, whatever GST line the
+// charges given hold; without it the charges' GST line stands as stored.
 OrderFigures orderFigures(StoreTransaction& transaction, const QString& restaurantId, const QList<FiguredLine>& lines,
-                          const QVariantList& charges, double discountPercent, const QVariant& flatDiscount, bool withGstLine);
+                          const QVariantList& charges, double discountPercent, const QVariant& flatDiscount, bool withGstLine,
+                          bool placedWithGstLine = false);
+// Whether charges (as stored) hold the automatic GST line with an amount.
+bool holdsGstLine(const QVariantList& charges);
 
 // The bill columns of an order written anew with these lines and what was
 // sent of its charges and discounts (an order edit): each figure sent must
-// be what the bill rule makes of them, and the columns hold them all.
-Row orderFiguresFor(StoreTransaction& transaction, const QString& restaurantId, const QList<FiguredLine>& lines, const Row& sent);
+// be what the bill rule makes of them, and the columns hold them all. The
+// order's stored charges tell whether it was placed with GST.
+Row orderFiguresFor(StoreTransaction& transaction, const QString& restaurantId, const QList<FiguredLine>& lines, const Row& sent,
+                    const QVariant& storedCharges);
 
 // The restaurant's GST now: whether it bills GST and its two shares.
 struct RestaurantGst {

@@ -233,8 +233,14 @@ QVariant createPosOrder(StoreTransaction& transaction, const QVariantMap& params
     // 0..100, a charge without an amount (negative amounts and discounts
     // meet the store's own checks as the row goes in).
     const QVariantList sentCharges = params.value(QStringLiteral("p_charges")).toList();
+    Row entered{{QStringLiteral("charges"), sentCharges}};
+    for (const char* column : {"discount_percent", "flat_discount"}) {
+        const QVariant sent = params.value(QStringLiteral("p_") + QLatin1String(column));
+        if (!sent.isNull() && !(sent.typeId() == QMetaType::QString && sent.toString().trimmed().isEmpty()))
+            entered.insert(QLatin1String(column), sent);
+    }
+    checkBillValues(QStringLiteral("orders"), entered);
     const double discountPercent = finiteNumber(params.value(QStringLiteral("p_discount_percent")));
-    checkBillValues(QStringLiteral("orders"), {{QStringLiteral("discount_percent"), discountPercent}, {QStringLiteral("charges"), sentCharges}});
 
     CartFacts facts = readCart(transaction, restaurantId, items, true);
     if (!facts.underLock && facts.tracksStock())

@@ -1,6 +1,7 @@
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
+#include "backend/embedded/store_figures.h"
 
 #include <cmath>
 
@@ -15,11 +16,6 @@ double numberParameter(const QVariantMap& params, const QString& name)
     if (!ok || !std::isfinite(value))
         throw refusal(QStringLiteral("Enter valid charges and GST percentages."));
     return value;
-}
-
-double roundedPercent(double value)
-{
-    return std::round(std::clamp(value, 0.0, 100.0) * 100.0) / 100.0;
 }
 
 // Stores the restaurant's one row of order charges and answers it as a
@@ -37,10 +33,16 @@ QVariant saveOrderChargeSettings(StoreTransaction& transaction, const QVariantMa
         throw refusal(QStringLiteral("This restaurant is not among your restaurants."));
     if (!callerHolds(caller, restaurantId, role::admin | role::manager))
         throw refusal(QStringLiteral("Only Owner/Admin or Manager can change order charges."));
-    const double packaging = std::max(0.0, numberParameter(params, QStringLiteral("p_packaging_per_item")));
-    const double delivery = std::max(0.0, numberParameter(params, QStringLiteral("p_delivery_charge")));
-    const double cgst = roundedPercent(numberParameter(params, QStringLiteral("p_cgst_split_percent")));
-    const double sgst = roundedPercent(numberParameter(params, QStringLiteral("p_sgst_split_percent")));
+    const double packaging = numberParameter(params, QStringLiteral("p_packaging_per_item"));
+    const double delivery = numberParameter(params, QStringLiteral("p_delivery_charge"));
+    const double cgst = numberParameter(params, QStringLiteral("p_cgst_split_percent"));
+    const double sgst = numberParameter(params, QStringLiteral("p_sgst_split_percent"));
+    // Refused as the direct write refuses them (a negative amount by the
+    // table's own check as the row goes in).
+    checkEnteredFigures(QStringLiteral("restaurant_order_settings"), {{QStringLiteral("packaging_per_item"), packaging},
+                                                                      {QStringLiteral("delivery_charge"), delivery},
+                                                                      {QStringLiteral("cgst_split_percent"), cgst},
+                                                                      {QStringLiteral("sgst_split_percent"), sgst}});
     if (std::abs(cgst + sgst - 100.0) > 0.005)
         throw refusal(QStringLiteral("CGST and SGST shares must add up to 100%."));
     QueryRequest request;

@@ -119,6 +119,24 @@ Rows orderLines(StoreTransaction& transaction, const QStringList& orderIds)
         QStringLiteral("order_id"), orderIds));
 }
 
+// A source's bill columns as they stood at the merge: its receipt shows what
+// it charged then (charges, its GST line, discounts), whatever it becomes.
+QVariantMap sourceBillAtMerge(const Row& order)
+{
+    QVariantList charges;
+    for (const QVariant& stored : order.value(QStringLiteral("charges")).toList()) {
+        QVariantMap charge = stored.toMap();
+        charge.insert(QStringLiteral("amount"), roundToPaisa(std::max(0.0, amountOf(charge.value(QStringLiteral("amount"))))));
+        charges.append(charge);
+    }
+    QVariantMap bill{{QStringLiteral("charges"), charges}};
+    for (const char* column : {"subtotal", "charges_total", "discount_percent", "discount_percent_amount", "flat_discount", "grand_total"})
+        bill.insert(QLatin1String(column), roundToPaisa(amountOf(order.value(QLatin1String(column)))));
+    for (const char* column : {"discount_percent_label", "flat_discount_label"})
+        bill.insert(QLatin1String(column), order.value(QLatin1String(column)).toString());
+    return bill;
+}
+
 } // namespace
 
 QString shownOrderStatus(const QString& stored)
@@ -200,7 +218,8 @@ Row mergedBillFromSources(StoreTransaction& transaction, const QString& restaura
                                    {QStringLiteral("items"), sourceLines},
                                    {QStringLiteral("orderType"), type},
                                    {QStringLiteral("customerName"), order.value(QStringLiteral("customer_name")).toString()},
-                                   {QStringLiteral("customerPhone"), order.value(QStringLiteral("customer_phone")).toString()}});
+                                   {QStringLiteral("customerPhone"), order.value(QStringLiteral("customer_phone")).toString()},
+                                   {QStringLiteral("bill"), sourceBillAtMerge(order)}});
     }
     subtotal = roundToPaisa(subtotal);
     chargesTotal = roundToPaisa(chargesTotal);

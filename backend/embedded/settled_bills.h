@@ -14,7 +14,8 @@ QString shownOrderStatus(const QString& stored);
 
 // A merged bill's columns as the store makes them from its source orders
 // at the merge, whatever the caller sent: the sources (oldest first) with
-// their lines and totals as stored, their lines grouped into the bill's
+// their lines, totals and bill columns ("bill": subtotal, charges,
+// discounts, grand total) as stored, their lines grouped into the bill's
 // lines, the summed subtotal, charges and discounts, and the grand total
 // (never below 0), each rounded to the paisa. Every source must be an open,
 // unpaid order of the restaurant that is neither cancelled nor on an owner

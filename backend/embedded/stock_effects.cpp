@@ -1,9 +1,10 @@
 #include "backend/embedded/stock_effects.h"
 
+#include "backend/client/money.h"
+#include "backend/client/stock_costs.h"
 #include "backend/client/stock_units.h"
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/store.h"
-
 
 #include <cmath>
 
@@ -71,6 +72,19 @@ double number(const Row& row, const char* column)
     return row.value(QLatin1String(column)).toDouble();
 }
 
+// A cost the store works out is kept to the paisa, so every report adds
+// the same amounts; none when there is nothing to price.
+QVariant computedCost(double unitCost, double quantity)
+{
+    const double cost = roundToPaisa(unitCost * quantity);
+    return unitCost > 0 && cost > 0 ? QVariant(cost) : QVariant();
+}
+
+QVariant positiveOrNull(double value)
+{
+    return value > 0 ? QVariant(value) : QVariant();
+}
+
 // The snapshot columns every movement carries, and the item's new stock.
 Row withItemColumns(Row movement, const StockItem& item, double previous, double next)
 {
@@ -90,8 +104,7 @@ Row withItemColumns(Row movement, const StockItem& item, double previous, double
     movement.insert(QStringLiteral("inventory_item_unit_snapshot"), item.baseUnit);
     if (movement.value(QStringLiteral("hsn_code_snapshot")).isNull())
         movement.insert(QStringLiteral("hsn_code_snapshot"), item.hsnCode);
-    if (movement.value(QStringLiteral("gst_percent_snapshot")).isNull())
-        movement.insert(QStringLiteral("gst_percent_snapshot"), item.gstPercent);
+    movement.insert(QStringLiteral("gst_percent_snapshot"), item.gstPercent);
     return movement;
 }
 
@@ -107,9 +120,28 @@ struct CorrectedEntry {
     QString id;
     QString type;
     double unitCost = 0;
-    // What the entry did to the stock.
+    double totalCost = 0;
+    // What the entry did to the stock, and the count it set.
     double effect = 0;
+    double newQuantity = 0;
 };
+
+// Half the last place of the four decimals the correction dialog rounds to.
+constexpr double kDialogRounding = 0.00005 + 1e-9;
+
+// The dialog's corrected quantity is 0 or more: a correction takes back at
+// most what its entry moved, and a count is never corrected below 0.
+void checkCorrectionSize(const CorrectedEntry& entry, double delta)
+{
+    if (entry.type == QLatin1String("adjustment")) {
+        if (entry.newQuantity + delta < -kDialogRounding)
+            throw refusal(QStringLiteral("A count cannot be corrected below 0."));
+        return;
+    }
+    const double corrected = entry.type == QLatin1String("purchase") ? entry.effect + delta : -(entry.effect + delta);
+    if (corrected < -kDialogRounding)
+        throw refusal(QStringLiteral("A correction cannot take back more than its entry moved."));
+}
 
 // A correction names the entry it sets right: a manual entry of the same
 // item, not tied to an order, that no other correction has taken yet. One
@@ -121,7 +153,8 @@ CorrectedEntry checkCorrectedEntry(StoreTransaction& transaction, const Row& mov
         throw refusal(QStringLiteral("A correction must name the entry it corrects."));
     StoreStatement entry = transaction.sql(
         QStringLiteral("SELECT source_type, movement_type, COALESCE(order_id, ''), COALESCE(order_item_id, ''), COALESCE(unit_cost, 0), "
-                       "COALESCE(new_quantity, 0) - COALESCE(previous_quantity, 0) FROM inventory_movements "
+                       "COALESCE(new_quantity, 0) - COALESCE(previous_quantity, 0), COALESCE(total_cost, 0), COALESCE(new_quantity, 0) "
+                       "FROM inventory_movements "
                        "WHERE id = ? AND inventory_item_id = ? AND restaurant_id = ?"),
         {target, item.id, item.restaurantId});
     static const QStringList correctable{QStringLiteral("purchase"), QStringLiteral("reduce"), QStringLiteral("wastage"),
@@ -129,7 +162,12 @@ CorrectedEntry checkCorrectedEntry(StoreTransaction& transaction, const Row& mov
     if (!entry.next() || entry.value(0).toString() != QLatin1String("manual") || !correctable.contains(entry.value(1).toString())
         || !entry.value(2).toString().isEmpty() || !entry.value(3).toString().isEmpty())
         throw refusal(QStringLiteral("That entry cannot be corrected."));
-    const CorrectedEntry corrected{target, entry.value(1).toString(), entry.value(4).toDouble(), entry.value(5).toDouble()};
+    const CorrectedEntry corrected{target,
+                                   entry.value(1).toString(),
+                                   entry.value(4).toDouble(),
+                                   roundToPaisa(entry.value(6).toDouble()),
+                                   entry.value(5).toDouble(),
+                                   entry.value(7).toDouble()};
     StoreStatement earlier = transaction.sql(
         QStringLiteral("SELECT 1 FROM inventory_movements WHERE corrects_movement_id = ? AND movement_type = 'correction' LIMIT 1"),
         {target});
@@ -138,6 +176,7 @@ CorrectedEntry checkCorrectedEntry(StoreTransaction& transaction, const Row& mov
     const QVariant delta = movement.value(QStringLiteral("quantity_delta_base"));
     if (delta.isNull() || !std::isfinite(delta.toDouble()) || std::abs(delta.toDouble()) <= 0.0001)
         throw refusal(QStringLiteral("No correction is needed for that quantity."));
+    checkCorrectionSize(corrected, delta.toDouble());
     return corrected;
 }
 
@@ -176,6 +215,17 @@ Row correctedPurchaseCosts(StoreTransaction& transaction, const StockItem& item,
     if (!standing.isEmpty() && standing.first().first == corrected.id)
         costs.insert(QStringLiteral("last_purchase_unit_cost"), standing.size() > 1 ? QVariant(standing[1].second) : QVariant());
     return costs;
+}
+
+// A correction is priced as its entry was: at the entry's unit cost (else
+// the item's, as the correction dialog chooses it), and its cost is the
+// part of the entry's value it takes out or adds, as every report reads it.
+void priceCorrection(Row& filled, const StockItem& item, const CorrectedEntry& corrected, double effect)
+{
+    const double unitCost = corrected.unitCost > 0 ? corrected.unitCost : item.unitCost();
+    const double part = stockCorrectionValue(corrected.type, corrected.totalCost, corrected.effect, effect, unitCost);
+    filled.insert(QStringLiteral("unit_cost"), positiveOrNull(unitCost));
+    filled.insert(QStringLiteral("total_cost"), positiveOrNull(std::abs(part)));
 }
 
 } // namespace
@@ -224,27 +274,42 @@ Row applyEnteredMovement(StoreTransaction& transaction, const Row& movement)
     next = storedQuantity(next);
     if (next < 0)
         throw refusal(QStringLiteral("Not enough stock: only %1 %2 available.").arg(quantityText(previous), item->baseUnit));
-    Row filled = withItemColumns(movement, *item, previous, next);
+    // The quantities the entry moved and every cost but a purchase's price
+    // are the store's, whatever the client sent.
+    Row entered = movement;
+    for (const char* column : {"quantity_delta_base", "base_quantity_abs", "unit_cost", "total_cost"})
+        entered.remove(QLatin1String(column));
+    if (corrected) {
+        entered.insert(QStringLiteral("entered_quantity"), storedQuantity(std::abs(next - previous)));
+        entered.insert(QStringLiteral("entered_unit"), item->baseUnit);
+        entered.insert(QStringLiteral("base_unit"), item->baseUnit);
+    }
+    Row filled = withItemColumns(entered, *item, previous, next);
     filled.insert(QStringLiteral("source_type"), QStringLiteral("manual"));
     Row costs;
-    const double totalCost = number(movement, "total_cost");
-    if (type == QLatin1String("purchase") && totalCost > 0 && baseQuantity > 0) {
-        const double unitCost = totalCost / baseQuantity;
-        filled.insert(QStringLiteral("unit_cost"), unitCost);
-        costs.insert(QStringLiteral("last_purchase_unit_cost"), unitCost);
-        const bool fresh = previous <= 0 || item->averageUnitCost <= 0;
-        costs.insert(QStringLiteral("average_unit_cost"),
-                     fresh ? unitCost : (previous * item->averageUnitCost + totalCost) / next);
-    }
-    // What left the shelf by hand is worth what a recipe deduction of it would be.
-    const bool takenOut = type == QLatin1String("reduce") || type == QLatin1String("wastage") || type == QLatin1String("adjustment");
-    if (takenOut && next < previous) {
-        const double unitCost = item->unitCost();
-        filled.insert(QStringLiteral("unit_cost"), unitCost > 0 ? QVariant(unitCost) : QVariant());
-        filled.insert(QStringLiteral("total_cost"), unitCost > 0 ? QVariant(unitCost * storedQuantity(previous - next)) : QVariant());
-    }
-    if (corrected)
+    if (type == QLatin1String("purchase")) {
+        const double totalCost = number(movement, "total_cost");
+        filled.insert(QStringLiteral("total_cost"), movement.value(QStringLiteral("total_cost")));
+        if (totalCost > 0 && baseQuantity > 0) {
+            const double unitCost = totalCost / baseQuantity;
+            filled.insert(QStringLiteral("unit_cost"), unitCost);
+            costs.insert(QStringLiteral("last_purchase_unit_cost"), unitCost);
+            const bool fresh = previous <= 0 || item->averageUnitCost <= 0;
+            costs.insert(QStringLiteral("average_unit_cost"), fresh ? unitCost : (previous * item->averageUnitCost + totalCost) / next);
+        }
+    } else if (type == QLatin1String("add") || type == QLatin1String("opening")) {
+        // Priced as the store prices an item's opening stock.
+        filled.insert(QStringLiteral("unit_cost"), positiveOrNull(item->unitCost()));
+        filled.insert(QStringLiteral("total_cost"), computedCost(item->unitCost(), baseQuantity));
+    } else if (corrected) {
+        priceCorrection(filled, *item, *corrected, filled.value(QStringLiteral("quantity_delta_base")).toDouble());
         costs = correctedPurchaseCosts(transaction, *item, *corrected, previous, next);
+    } else if (next < previous) {
+        // What left the shelf by hand is worth what a recipe deduction of it
+        // would be; a count that raised the stock took nothing out.
+        filled.insert(QStringLiteral("unit_cost"), positiveOrNull(item->unitCost()));
+        filled.insert(QStringLiteral("total_cost"), computedCost(item->unitCost(), storedQuantity(previous - next)));
+    }
     moveStock(transaction, *item, next, costs);
     return filled;
 }
@@ -266,8 +331,8 @@ void recordOpeningStock(StoreTransaction& transaction, const QString& itemId, do
                  {QStringLiteral("movement_type"), QStringLiteral("opening")},
                  {QStringLiteral("entered_quantity"), item->quantity},
                  {QStringLiteral("entered_unit"), item->baseUnit},
-                 {QStringLiteral("unit_cost"), cost > 0 ? QVariant(cost) : QVariant()},
-                 {QStringLiteral("total_cost"), cost > 0 && item->quantity > 0 ? QVariant(cost * item->quantity) : QVariant()},
+                 {QStringLiteral("unit_cost"), positiveOrNull(cost)},
+                 {QStringLiteral("total_cost"), computedCost(cost, item->quantity)},
                  {QStringLiteral("currency_code"), item->currency},
                  {QStringLiteral("reason"), reason}};
     insertRow(transaction, QStringLiteral("inventory_movements"), withItemColumns(movement, *item, previous, item->quantity));
@@ -365,8 +430,8 @@ void deductCompletedOrder(StoreTransaction& transaction, const QString& orderId)
                          {QStringLiteral("entered_unit"), item->baseUnit},
                          {QStringLiteral("base_quantity_abs"), quantity},
                          {QStringLiteral("quantity_delta_base"), -quantity},
-                         {QStringLiteral("unit_cost"), unitCost > 0 ? QVariant(unitCost) : QVariant()},
-                         {QStringLiteral("total_cost"), unitCost > 0 ? QVariant(unitCost * quantity) : QVariant()},
+                         {QStringLiteral("unit_cost"), positiveOrNull(unitCost)},
+                         {QStringLiteral("total_cost"), computedCost(unitCost, quantity)},
                          {QStringLiteral("currency_code"), item->currency},
                          {QStringLiteral("reason"), QStringLiteral("Order Complete triggered Velor deduction.")},
                          {QStringLiteral("order_id"), orderId},

@@ -2,6 +2,7 @@
 #include "backend/embedded/procedure_support.h"
 #include "backend/embedded/stock_effects.h"
 #include "backend/embedded/store.h"
+#include "backend/embedded/store_figures.h"
 
 #include <cmath>
 
@@ -142,6 +143,7 @@ QVariant reconnectInventoryItem(StoreTransaction& transaction, const QVariantMap
         patch.insert(QStringLiteral("hsn_code"), params.value(QStringLiteral("p_hsn_code")));
     if (params.contains(QStringLiteral("p_gst_percent")))
         patch.insert(QStringLiteral("gst_percent"), params.value(QStringLiteral("p_gst_percent")));
+    checkEnteredFigures(QStringLiteral("inventory_items"), patch);
     updateRows(transaction, QStringLiteral("inventory_items"), patch, {{QStringLiteral("id"), itemId}});
     recordOpeningStock(transaction, itemId, item.value(QStringLiteral("current_quantity")).toDouble(),
                        params.value(QStringLiteral("p_notes")).toString().trimmed());

@@ -927,12 +927,12 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
         if (m_postgres)
             exec(QStringLiteral("LOCK WRITES"));
         StoreTransaction transaction(*this, std::move(caller));
-        const bool measured = m_diskReserve > 0 && !m_postgres && m_path != QLatin1String(":memory:");
-        const sqlite3_int64 changedBefore = measured ? sqlite3_total_changes64(m_statements->db()) : 0;
+        const bool measured = m_room.reserve() > 0 && m_path != QLatin1String(":memory:");
+        const sqlite3_int64 changedBefore = measured && !m_postgres ? sqlite3_total_changes64(m_statements->db()) : 0;
         QVariant result = body(transaction);
         // What changed no row took no room.
-        if (measured && sqlite3_total_changes64(m_statements->db()) != changedBefore)
-            checkDiskRoom(transaction.essential());
+        if (measured && (m_postgres ? transaction.mayHaveWritten() : sqlite3_total_changes64(m_statements->db()) != changedBefore))
+            m_room.check(*this, [&transaction] { return transaction.essential(); });
         if (assumed) {
             StoreStatement rights = answerOf(rightsTicket);
             const std::optional<StoreCaller> current = callerFrom(actor, rights, false);
@@ -1002,24 +1002,6 @@ QVariant Store::writeAs(const Actor& actor, const Actor& viewer, const std::func
             rollbackQuietly();
         throw;
     }
-}
-
-void Store::checkDiskRoom(bool essential)
-{
-    std::error_code failed;
-    const std::filesystem::path folder(QFileInfo(m_path).absolutePath().toStdU16String());
-    const std::filesystem::space_info disk = std::filesystem::space(folder, failed);
-    if (failed)
-        return;
-    const qint64 available = qint64(std::min<std::uintmax_t>(disk.available, std::uintmax_t(std::numeric_limits<qint64>::max())));
-    if (available < lastDiskReserve(m_diskReserve))
-        throw BackendError(QStringLiteral("The server's disk is nearly full, so nothing more can be saved, orders included. Free "
-                                          "some space on the server, then try again."),
-                           QStringLiteral("53100"));
-    if (available < m_diskReserve && !essential)
-        throw BackendError(QStringLiteral("The server's disk is nearly full, so this change cannot be saved; orders still work. "
-                                          "Free some space on the server, then try again."),
-                           QStringLiteral("53100"));
 }
 
 void Store::setCommitObserver(CommitObserver observer)
@@ -1407,6 +1389,8 @@ QVariant StoreTransaction::storedValue(const QString& table, const QString& id, 
 }
 
 QString StoreTransaction::now() const { return canonicalTimestamp(clock().nowUtc()); }
+
+std::optional<StoreRoom::Left> StoreTransaction::roomLeft() { return m_store.roomLeft(); }
 
 Rows StoreTransaction::execute(const QueryRequest& request, const StoreCaller& access)
 {

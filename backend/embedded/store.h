@@ -7,6 +7,7 @@
 #include "backend/embedded/packed_rows.h"
 #include "backend/embedded/schema.h"
 #include "backend/embedded/select_list.h"
+#include "backend/embedded/store_room.h"
 #include "backend/embedded/store_statement.h"
 
 #include <QJsonObject>
@@ -143,7 +144,14 @@ public:
     // Working orders (placing, paying, completing) and signing in go on
     // below the disk reserve, down to its last part (Store::setDiskReserve).
     void markEssential() { m_essential = true; }
-    bool essential() const { return m_essential; }
+    // The same when check, asked only should the disk be short of room (in
+    // this transaction, after the write), says so.
+    void markEssentialIf(std::function<bool(StoreTransaction&)> check) { m_essentialIf = std::move(check); }
+    bool essential() { return m_essential || (m_essentialIf && m_essentialIf(*this)); }
+    // Whether a statement that may write ran.
+    bool mayHaveWritten() const { return m_writes > 0; }
+    // What the store may still take (Store::roomLeft).
+    std::optional<StoreRoom::Left> roomLeft();
 
     // Commits what the transaction wrote (a counted failure, say), then
     // fails the call with this error.
@@ -291,6 +299,7 @@ private:
     // Statements that may have written so far.
     qint64 m_writes = 0;
     bool m_essential = false;
+    std::function<bool(StoreTransaction&)> m_essentialIf;
 };
 
 // The database (an SQLite file, or PostgreSQL for a location that names a
@@ -324,12 +333,16 @@ public:
     // A consistent copy of the whole database, taken while in use.
     void backupTo(const QString& file);
 
-    // Free space kept on the disk of an SQLite file (0: none). Below it a
+    // Room kept free for the database (0: none; see StoreRoom). Below it a
     // write that changed rows is refused unless essential
     // (StoreTransaction::markEssential), and below its last part
     // (lastDiskReserve) every one is.
-    void setDiskReserve(qint64 bytes) { m_diskReserve = bytes; }
-    static qint64 lastDiskReserve(qint64 reserve) { return reserve / 8; }
+    void setDiskReserve(qint64 bytes) { m_room.setReserve(bytes); }
+    static qint64 lastDiskReserve(qint64 reserve) { return StoreRoom::lastReserve(reserve); }
+    // PostgreSQL: the most the database may take (StoreRoom::setDatabaseLimit).
+    void setDatabaseLimit(std::optional<qint64> bytes) { m_room.setDatabaseLimit(bytes); }
+    // What the store may still take; nothing where it cannot be told.
+    std::optional<StoreRoom::Left> roomLeft() { return m_room.left(*this); }
 
     StoreCaller accessOf(const Actor& actor);
     // The same for a caller that may be known only by its session token:
@@ -385,8 +398,6 @@ private:
     QVariant writeAs(const Actor& actor, const Actor& viewer, const std::function<QVariant(StoreTransaction&)>& body,
                      QList<ChangeEvent>& changes, const StoreCaller* assumed, bool& checked);
     bool inTransaction();
-    // Throws the disk's refusal when free space is below what this write may use.
-    void checkDiskRoom(bool essential);
     static QList<ChangeEvent> visibleTo(const StoreCaller& access, const QList<ChangeEvent>& changes);
     void announce(const QList<ChangeEvent>& changes);
     void listenToOtherServers();
@@ -427,7 +438,7 @@ private:
     std::unique_ptr<QTimer> m_unreadRetry;
     HearingObserver m_hearingObserver;
     bool m_hearingLost = false;
-    qint64 m_diskReserve = 0;
+    StoreRoom m_room;
 };
 
 } // namespace kobu

@@ -240,7 +240,7 @@ QString KobuServer::listen(const ServerSettings& settings)
     m_http->setBodyMemory(settings.bodyMemoryBytes);
     m_http->setAnswerMemory(settings.bodyMemoryBytes);
     static_cast<EmbeddedStorage&>(m_store.storage()).setLimits(settings.pictures);
-    m_store.setDiskReserve(settings.pictures.reserveBytes);
+    m_store.setDiskReserve(settings.pictures.reserveBytes, settings.databaseLimitBytes);
     m_openSignUp = settings.openSignUp;
     if (!m_http->listen(settings.address, settings.port, tls))
         return QStringLiteral("Could not listen on %1 port %2: %3")

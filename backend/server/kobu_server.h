@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 class QWebSocket;
@@ -44,6 +45,10 @@ struct ServerSettings {
     // Pictures: per restaurant, and the free space kept for orders (every
     // other write that grows the store stops there too).
     StorageLimits pictures{1024LL * 1024 * 1024, 1024LL * 1024 * 1024};
+    // PostgreSQL: the most the database may take, the reserve kept within
+    // it (0: none); unset, StoreRoom::defaultDatabaseLimit where the
+    // cluster's disk is not seen from here.
+    std::optional<qint64> databaseLimitBytes;
     // Whether a sign-up without an invitation code makes an account (and
     // the new owner's restaurant); off, only invited people get in.
     bool openSignUp = false;

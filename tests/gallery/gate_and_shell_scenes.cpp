@@ -9,6 +9,7 @@
 #include "tests/app/features/auth/app_fixture.h"
 #include "tests/gallery/gallery_camera.h"
 #include "tests/gallery/gallery_data.h"
+#include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QDialog>
@@ -75,6 +76,34 @@ TEST_F(GateScenes, LoginCards)
     press(QStringLiteral("kobu-signup-card"), QStringLiteral("secondaryButton"));
     press(QStringLiteral("kobu-login-card"), QStringLiteral("changePasswordButton"));
     shoot(app.get(), QStringLiteral("auth/change-password"));
+}
+
+// The sign-up card after a server that takes new accounts only with an
+// invitation code refused one without: the refusal whole, the code field
+// saying it is required.
+TEST_F(GateScenes, SignUpRefusedByAnInvitationOnlyServer)
+{
+    KobuServer server(store());
+    ServerSettings settings;
+    settings.port = 0;
+    ASSERT_EQ(server.listen(settings), QString());
+    RemoteBackend terminal(server.url(), test::quickRemoteOptions());
+    setBackend(&terminal);
+    open();
+    ASSERT_NE(login(), nullptr);
+    press(QStringLiteral("kobu-login-card"), QStringLiteral("secondaryButton"));
+    const QPair<const char*, const char*> typed[] = {{"signupRestaurantName", "Night Owl"},
+                                                     {"signupEmail", "owner@nightowl.test"},
+                                                     {"signupPassword", "secret12"},
+                                                     {"signupConfirmPassword", "secret12"}};
+    for (const auto& [field, text] : typed)
+        QTest::keyClicks(login()->field(QLatin1String(field)), QLatin1String(text));
+    press(QStringLiteral("kobu-signup-card"), QStringLiteral("primaryButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !login()->errorText().isEmpty(); }));
+    settle();
+    shoot(app.get(), QStringLiteral("auth/signup-invitation-only"), {.height = 1200});
+    app.reset();
+    setBackend(&store());
 }
 
 TEST_F(GateScenes, SplashAndNoAccess)

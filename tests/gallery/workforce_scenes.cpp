@@ -95,10 +95,10 @@ TEST_F(WorkforceScenes, LedgerDialogs)
     shootDialog(new TavinConfirmDialog(QStringLiteral("Confirm Salary Payment"),
                                        {{QStringLiteral("Staff: Asha Rao")},
                                         {QStringLiteral("Period: 06 Mar 2026 to 20 Mar 2026")},
-                                        {QStringLiteral("Base salary: INR 18,500"), false, 8},
-                                        {QStringLiteral("Additions: INR 1,500")},
-                                        {QStringLiteral("Deductions: INR 250")},
-                                        {QStringLiteral("Final paid amount: INR 19,750"), true, 8}},
+                                        {QStringLiteral("Base salary: INR 18,500.00"), false, 8},
+                                        {QStringLiteral("Additions: INR 1,500.00")},
+                                        {QStringLiteral("Deductions: INR 250.00")},
+                                        {QStringLiteral("Final paid amount: INR 19,750.00"), true, 8}},
                                        QStringLiteral("Save && Print"), tab.get()),
                 QStringLiteral("workforce/confirm-payment"));
 }

@@ -88,7 +88,9 @@ public:
         m_orders = &orders;
         settleOrders();
 
+        setRecipes();
         buy(2, QStringLiteral("chicken bought"), m_month.chicken, QStringLiteral("3"), 614.10);
+        buy(2, QStringLiteral("ghee bought"), m_month.ghee, QStringLiteral("0.3"), 100.00, 30);
         place(2, 12, 30, QStringLiteral("A"), {{QStringLiteral("Paneer Tikka"), 2}, {QStringLiteral("Dal Makhani"), 1}, {QStringLiteral("Butter Naan"), 3}},
               {QStringLiteral("12.5"), {}, 0});
         complete(2, 13, 15, QStringLiteral("A"));
@@ -124,6 +126,7 @@ public:
         place(22, 19, 30, QStringLiteral("H"), {{QStringLiteral("Paneer Tikka"), 1}, {QStringLiteral("Filter Coffee"), 2}}, {});
         complete(22, 20, 0, QStringLiteral("H"));
         pay(22, 20, 5, QStringLiteral("H"), QStringLiteral("UPI"));
+        waste(24, QStringLiteral("rice spilled"), m_month.rice, QStringLiteral("0.25"));
         place(26, 20, 0, QStringLiteral("G"), {{QStringLiteral("Veg Biryani"), 1}, {QStringLiteral("Butter Naan"), 2}},
               {QStringLiteral("5"), QStringLiteral("10"), 0});
         complete(26, 20, 30, QStringLiteral("G"));
@@ -193,6 +196,25 @@ private:
         m_month.chicken = ingredient("Chicken", "meat", "0207");
         m_month.rice = ingredient("Rice", "dry_ration", "1006");
         m_month.paneer = ingredient("Paneer", "dairy", "0406");
+        m_month.ghee = ingredient("Ghee", "dairy", "0405");
+    }
+
+    // As the menu editor saves a dish's Velor ingredients.
+    void setRecipes()
+    {
+        setTime(1, 9, 30);
+        const auto recipe = [&](const char* dish, const QString& ingredient, double grams) {
+            await(backend().rpc(QStringLiteral("kobu_replace_menu_inventory_recipes"),
+                                {{QStringLiteral("p_restaurant_id"), m_restaurant},
+                                 {QStringLiteral("p_menu_item_id"), m_menu.value(QLatin1String(dish))},
+                                 {QStringLiteral("p_menu_variant_id"), QVariant()},
+                                 {QStringLiteral("p_recipes"), QVariantList {QVariantMap {{QStringLiteral("inventory_item_id"), ingredient},
+                                                                                          {QStringLiteral("quantity"), grams},
+                                                                                          {QStringLiteral("unit"), QStringLiteral("g")}}}}}));
+        };
+        recipe("Veg Biryani", m_month.rice, 125);
+        recipe("Butter Naan", m_month.ghee, 10);
+        recipe("Masala Dosa", m_month.ghee, 20);
     }
 
     // The store's worker takes calls in turn: once a read made now has come

@@ -34,13 +34,17 @@ namespace kobu::test {
 //       UPI 400, the rest in cash.
 //  7 H 22 Feb 19:30  Paneer Tikka, Filter Coffee x2; paid by UPI.
 //  8 G 26 Feb 20:00  Veg Biryani, Butter Naan x2; 5 % off and 10 flat; cash.
-// Stock (kg; Chicken HSN 0207, Rice 1006, Paneer 0406, all at 5 %):
-//  2 Feb Chicken bought, 3 kg for 614.10; 3 Feb Rice bought, 25 kg for
+// Stock (kg; Chicken HSN 0207, Rice 1006, Paneer 0406, Ghee 0405, all at
+// 5 %): 2 Feb Chicken bought, 3 kg for 614.10, and Ghee, 0.3 kg for 100.00
+// (a third of a paisa over 333.33 a kilogram); 3 Feb Rice bought, 25 kg for
 //  1,387.50, by mistake, reversed in full on 4 Feb; 3 Feb Paneer bought,
 //  2 kg for 621.00; 5 Feb Rice bought, 10 kg for 555.00, corrected to 9 kg
 //  on 6 Feb; 8 Feb Chicken wasted, 1.25 kg, corrected to 0.75 kg on 9 Feb;
 //  14 Feb Rice wasted, 2 kg, reversed in full on 15 Feb; 20 Feb Paneer
-//  deleted while it held its 2 kg.
+//  deleted while it held its 2 kg; 24 Feb Rice spilled, 0.25 kg.
+// Velor recipes (from 1 Feb): Veg Biryani 125 g of Rice, Butter Naan 10 g
+// of Ghee, Masala Dosa 20 g of Ghee, deducted as each order completes (F
+// when it goes on the tab).
 // Owners Arun (60 %) and Meera (40 %); Ravi (salary 987.65) paid 987.65
 // for 1-28 Feb on 28 Feb. The clock ends at noon of 20 Mar 2026.
 struct AccountsMonth {
@@ -51,7 +55,7 @@ struct AccountsMonth {
 
     // Order ids by their letter above.
     QHash<QString, QString> orders;
-    QString chicken, rice, paneer;
+    QString chicken, rice, paneer, ghee;
     // The stock entries by name: "chicken bought", "rice mistake", ...
     QHash<QString, QString> entries;
     QString arun, meera, ravi;

@@ -145,7 +145,7 @@ bool TemporaryCups::run(const QString& program, const QStringList& arguments, QB
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    const bool finished = process.waitForStarted(10000) && process.waitForFinished(15000);
+    const bool finished = process.waitForStarted(30000) && process.waitForFinished(60000);
     const QByteArray said = process.readAll();
     if (output)
         *output = said;

@@ -3,6 +3,7 @@
 // Kobu programs of other terminals.
 
 #include "backend/embedded/embedded_backend.h"
+#include "backend/embedded/store_room.h"
 #include "backend/server/kobu_server.h"
 #include "backend/postgres/postgres_connection.h"
 #include "platform/preferences.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         "file, or a PostgreSQL connection string such as postgresql://kobu@dbhost/kobu that several servers may share), "
         "else KOBU_DATABASE, else kobu.sqlite3 in the user's application-data folder. Options override the settings file "
         "(keys: database, listen, port, certificate, key, connections, connections-per-address, request-memory, picture-quota, "
-        "disk-reserve, open-sign-up)."));
+        "disk-reserve, database-limit, open-sign-up)."));
     parser.addOption({QStringLiteral("database"), QStringLiteral("SQLite file or PostgreSQL connection string."),
                       QStringLiteral("location")});
     parser.addHelpOption();
@@ -92,6 +93,12 @@ int main(int argc, char** argv)
                                      "in is saved, no picture stored, and below an eighth of it nothing (default %1; 0: none).")
                           .arg(kobu::ServerSettings().pictures.reserveBytes / megabyte),
                       QStringLiteral("MB")});
+    parser.addOption({QStringLiteral("database-limit"),
+                      QStringLiteral("PostgreSQL: MB the database may take, the disk reserve kept within it (0: none). By "
+                                     "default %1 where the cluster's disk cannot be seen from this machine, and none where it "
+                                     "can.")
+                          .arg(kobu::StoreRoom::defaultDatabaseLimit / megabyte),
+                      QStringLiteral("MB")});
     parser.addOption({QStringLiteral("open-sign-up"),
                       QStringLiteral("Let anyone sign up without an invitation code, making a restaurant of their own (in "
                                      "the settings file: open-sign-up=true). Off by default: only invited people get in.")});
@@ -121,7 +128,7 @@ int main(int argc, char** argv)
             values.insert(key, settings.value(key));
     }
     for (const char* key : {"database", "listen", "port", "certificate", "key", "connections", "connections-per-address",
-                            "request-memory", "picture-quota", "disk-reserve"}) {
+                            "request-memory", "picture-quota", "disk-reserve", "database-limit"}) {
         if (parser.isSet(QLatin1String(key)))
             values.insert(QLatin1String(key), parser.value(QLatin1String(key)));
     }
@@ -155,9 +162,11 @@ int main(int argc, char** argv)
         }
         *target = count;
     }
+    qint64 databaseLimit = -1;
     for (const auto& [key, target, least] : {std::tuple{"request-memory", &settings.bodyMemoryBytes, 1},
                                              std::tuple{"picture-quota", &settings.pictures.restaurantBytes, 0},
-                                             std::tuple{"disk-reserve", &settings.pictures.reserveBytes, 0}}) {
+                                             std::tuple{"disk-reserve", &settings.pictures.reserveBytes, 0},
+                                             std::tuple{"database-limit", &databaseLimit, 0}}) {
         if (!values.contains(QLatin1String(key)))
             continue;
         bool ok = false;
@@ -169,6 +178,8 @@ int main(int argc, char** argv)
         }
         *target = megabytes * megabyte;
     }
+    if (databaseLimit >= 0)
+        settings.databaseLimitBytes = databaseLimit;
     if (parser.isSet(QStringLiteral("open-sign-up"))) {
         settings.openSignUp = true;
     } else if (values.contains(QStringLiteral("open-sign-up"))) {

@@ -548,12 +548,12 @@ AnalyticsCalculation computeAnalytics(const QList<AnalyticsOrderRow>& orders, co
             row.deductions += deductionsOf(order);
             row.net += total;
             row.paid += paid;
-            row.averagePerOrder = row.net / row.orders;
+            row.averagePerOrder = averageToPaisa(row.net, row.orders);
         }
     }
     result.orderCount = int(revenue.size());
     result.unpaidOrderCount = result.orderCount - paidCount;
-    result.averageTicket = result.orderCount > 0 ? result.netSales / result.orderCount : 0;
+    result.averageTicket = averageToPaisa(result.netSales, result.orderCount);
     result.paymentRows = paymentLines.sorted();
     result.chargeDeductionRows = chargeLines.sorted();
     sortByAmount(result.channelRows, [](const AnalyticsChannelRow& row) { return row.net; });

@@ -130,7 +130,7 @@ QString orderNumberText(const QVariant& number, const QVariant& id)
     const QString value = (isNullValue(number) ? stringValue(id) : stringValue(number)).trimmed();
     if (value.isEmpty())
         return QStringLiteral("-");
-    return value.toUpper().startsWith(QLatin1String("ORD-")) ? value : QStringLiteral("ORD-") + value;
+    return prefixedOrderNumber(value);
 }
 
 QString orderStatusText(const QVariant& stored)

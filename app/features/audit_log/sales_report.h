@@ -290,6 +290,8 @@ public:
     int velorDeductions = 0;
     double velorExpectedCost = 0;
     ReportTally<double> velorUsed;
+    // What the deductions of each ingredient stored as their cost.
+    QHash<QString, double> velorUsedCost;
     QList<SalesReportVelorDetail> velorDetails; // the first ones
     QMap<QString, double> actualUsage, expectedUsage;
     // The line's name as the menu sections show it; empty when the line is

@@ -316,7 +316,7 @@ void menuProfitability(const SalesReport& r, PdfElements& out)
         const double cost = costPerSale.value(recipeKey(line->second, line->first));
         if (!(cost > 0))
             continue;
-        const double velorCost = double(sale.quantity) * cost;
+        const double velorCost = roundToPaisa(double(sale.quantity) * cost);
         // An estimated loss keeps its sign.
         rows << QStringList {sale.name, count(sale.quantity), money(sale.revenue), money(velorCost),
                              reportSignedMoney(sale.revenue - velorCost)};
@@ -339,7 +339,7 @@ void stockCurrent(const SalesReport& r, PdfElements& out)
         const double alert = doubleValue(item.value(QStringLiteral("low_stock_quantity")));
         if (alert > 0 && current <= alert)
             ++low;
-        const double itemValue = current * SalesReport::unitCost(item);
+        const double itemValue = roundToPaisa(current * SalesReport::unitCost(item));
         value += itemValue;
         if (rows.size() < kSalesReportDetailRows) {
             const QString name = text(item, "name").trimmed();
@@ -408,11 +408,10 @@ void velorUsage(const SalesReport& r, PdfElements& out)
              }));
     gap(out);
     Tables rows;
-    for (const QString& name : r.velorUsed.keys) {
-        const std::optional<Row> item = r.stockItemNamed(name);
-        const double cost = item ? SalesReport::unitCost(*item) : 0;
-        rows << QStringList {name, quantity(r.velorUsed.values[name], unitOf(r, name)), money(r.velorUsed.values[name] * cost)};
-    }
+    // Each ingredient's cost is what its deductions stored, so the rows add
+    // up to the Expected Cost above.
+    for (const QString& name : r.velorUsed.keys)
+        rows << QStringList {name, quantity(r.velorUsed.values[name], unitOf(r, name)), money(r.velorUsedCost.value(name))};
     table(out, "No Velor ingredient usage found.", headers({"Ingredient", "Deducted Qty", "Cost"}), rows,
           QStringLiteral("Velor Ingredient Usage"));
     gap(out);
@@ -509,7 +508,8 @@ void SalesReport::addMovement(const SalesMovementRow& movement)
     using C = SalesMovementColumn;
     const auto text = [&movement](C column) { return stringValue(movement(column)); };
     const QString movementType = text(C::movementType);
-    const double totalCost = doubleValue(movement(C::totalCost));
+    // To the paisa, as the store keeps it; older rows read the same.
+    const double totalCost = roundToPaisa(doubleValue(movement(C::totalCost)));
     const QString name = ingredientName(movement);
     const QString type = movementType.toLower();
     const double effect = signedNumber(movement(C::newQuantity)) - signedNumber(movement(C::previousQuantity));
@@ -519,7 +519,7 @@ void SalesReport::addMovement(const SalesMovementRow& movement)
     if (correctedId.isEmpty()) {
         PdfCountAmount& entry = movementKinds[movementLabel(movementType, QStringLiteral("Movement"))];
         entry.count += 1;
-        entry.amount += totalCost;
+        entry.amount = roundToPaisa(entry.amount + totalCost);
     }
     qsizetype detailRow = -1;
     if (movementDetails.size() < kSalesReportDetailRows) {
@@ -536,7 +536,8 @@ void SalesReport::addMovement(const SalesMovementRow& movement)
     if (velor) {
         ++velorDeductions;
         velorUsed[name] += base;
-        velorExpectedCost += totalCost;
+        velorUsedCost[name] = roundToPaisa(velorUsedCost.value(name) + totalCost);
+        velorExpectedCost = roundToPaisa(velorExpectedCost + totalCost);
         if (velorDetails.size() < kSalesReportDetailRows) {
             const auto order = m_orderIndex.constFind(text(C::orderId));
             const QString snapshot = text(C::nameSnapshot);
@@ -601,7 +602,7 @@ bool SalesReport::tallyCorrection(const StockCorrection& correction)
     const QString kind = QStringLiteral("Correction of ") + movementLabel(entry.type, QStringLiteral("Movement"));
     PdfCountAmount& tally = movementKinds[correction.afterRange ? kind + QStringLiteral(" (entered after the period)") : kind];
     tally.count += 1;
-    tally.amount += roundToPaisa(after.value - before.value);
+    tally.amount = roundToPaisa(tally.amount + after.value - before.value);
     if (correction.detailRow >= 0 && correction.detailRow < movementDetails.size())
         movementDetails[correction.detailRow][2] = kind + QStringLiteral(" of ") + entry.time;
     // The entry's usage is what of it stands.
@@ -641,8 +642,7 @@ void SalesReport::addCorrectedEntries(const Rows& entries)
         const QString id = text(row, "id");
         if (id.isEmpty() || m_stockEntries.contains(id))
             continue;
-        m_stockEntries.insert(id, StockEntryFacts {text(row, "movement_type").trimmed().toLower(), stockRowEffect(row),
-                                                   doubleValue(row.value(QStringLiteral("total_cost"))),
+        m_stockEntries.insert(id, StockEntryFacts {text(row, "movement_type").trimmed().toLower(), stockRowEffect(row), stockRowCost(row),
                                                    timeLabel(m_times.local(row.value(QStringLiteral("created_at")))), false, {}, 0, 0, 0});
     }
 }

@@ -204,8 +204,12 @@ QCoro::Task<> runSignUp(QPointer<LoginPageState> page, QString name, QString ema
             page->m_showSignup = false;
         }
     } catch (const BackendError& error) {
-        if (page)
+        if (page) {
             page->m_errorMessage = shownAlone(error.message());
+            // Both refusals that want a code name it so.
+            if (invitationCode.trimmed().isEmpty() && error.message().contains(QLatin1String("invitation code"), Qt::CaseInsensitive))
+                page->m_invitationCodeRequired = true;
+        }
     } catch (const std::exception& error) {
         if (page)
             page->m_errorMessage = QStringLiteral("Sign-up failed. ") + QString::fromUtf8(error.what());

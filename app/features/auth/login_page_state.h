@@ -25,7 +25,8 @@ public:
     QString signupEmail;
     QString signupPassword;
     QString signupConfirmPassword;
-    // Optional: the one-time code of whoever invited this address.
+    // The one-time code of whoever invited this address; a server may take
+    // new accounts only with one.
     QString signupInvitationCode;
     QString changeEmail;
     QString currentPassword;
@@ -41,6 +42,10 @@ public:
     QString subtitle() const;
     QString errorMessage() const { return m_errorMessage; }
     QString infoMessage() const { return m_infoMessage; }
+    // A sign-up without a code was refused for want of one (the server
+    // takes new accounts only with a code, or the address is invited): the
+    // code field then says it is required here.
+    bool invitationCodeRequired() const { return m_invitationCodeRequired; }
 
     QCoro::Task<> signIn();
     QCoro::Task<> signUpUser();
@@ -66,6 +71,7 @@ private:
 
     bool m_isSigningIn = false;
     bool m_isSigningUp = false;
+    bool m_invitationCodeRequired = false;
     bool m_isChangingPassword = false;
     bool m_showSignup = false;
     bool m_showChangePassword = false;

@@ -257,7 +257,7 @@ double lowestPriceForVariants(const QList<MenuVariantSummary>& variants, double 
 
 std::optional<double> typedMenuPrice(const QString& text)
 {
-    return readTypedNumber(text, TypedNumberField::amount(0));
+    return readTypedNumber(text, TypedNumberField::money(0));
 }
 
 std::optional<double> typedMenuGstPercent(const QString& text)

@@ -3,14 +3,17 @@
 #include "app/shared/utils/csv_reader.h"
 #include "app/shared/utils/row_values.h"
 #include "app/shared/utils/single_line_text.h"
+#include "app/shared/utils/typed_number.h"
+#include "backend/client/money.h"
 #include "backend/client/text_limits.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace kobu {
 
@@ -53,72 +56,6 @@ const std::array<QStringList, fieldCount>& aliases()
         QStringList{"variant_vavu_type", "option_vavu_type", "modifier_vavu_type", "variant_veg_non_veg", "option_veg_non_veg"},
     };
     return list;
-}
-
-// Digits split at grouping commas: a lead of one to three digits and groups
-// of three ("1,250"), or the Indian lead of one or two digits, pairs, and
-// three at the end ("12,34,567").
-bool wellGrouped(const QStringList& groups)
-{
-    const qsizetype lead = groups.first().size();
-    const qsizetype inner = groups.size() > 2 ? groups.at(1).size() : 3;
-    if (lead < 1 || lead > (inner == 2 ? 2 : 3) || (inner != 3 && inner != 2) || groups.last().size() != 3)
-        return groups.size() == 1 && lead > 0;
-    for (qsizetype i = 1; i + 1 < groups.size(); ++i) {
-        if (groups.at(i).size() != inner)
-            return false;
-    }
-    return true;
-}
-
-// The first number of a cell as plain text ("-12.5", "99", ".5"), its commas
-// and dots read per cell: a comma before one or two final digits of a
-// number without a dot is the decimal mark ("12,50"); commas before groups
-// of three digits group them ("1,250.50", also the Indian "12,34,567"); a
-// number with both marks otherwise ("1.250,50") is unclear. A "." belongs to the
-// number only between digits, or before digits at the start of the cell or
-// after a blank, so "Rs.99" reads 99, not 0.99. Any other mix of marks sets
-// unclear and gives nothing rather than a guess.
-QString firstNumberToken(const QString& text, bool* unclear)
-{
-    *unclear = false;
-    const qsizetype size = text.size();
-    qsizetype digit = 0;
-    while (digit < size && !text.at(digit).isDigit())
-        ++digit;
-    if (digit >= size)
-        return {};
-    qsizetype start = digit;
-    if (start > 0 && text.at(start - 1) == QLatin1Char('.')
-        && (start == 1 || text.at(start - 2).isSpace() || text.at(start - 2) == QLatin1Char('-')))
-        --start;
-    const QString sign = start > 0 && text.at(start - 1) == QLatin1Char('-') ? QStringLiteral("-") : QString();
-    qsizetype end = digit;
-    while (end < size) {
-        const QChar c = text.at(end);
-        const bool mark = c == QLatin1Char(',') || c == QLatin1Char('.');
-        if (!c.isDigit() && !(mark && end + 1 < size && text.at(end + 1).isDigit()))
-            break;
-        ++end;
-    }
-    const QString raw = text.mid(start, end - start);
-    const qsizetype commas = raw.count(QLatin1Char(','));
-    const qsizetype dots = raw.count(QLatin1Char('.'));
-    const qsizetype lastComma = raw.lastIndexOf(QLatin1Char(','));
-    const qsizetype point = raw.indexOf(QLatin1Char('.'));
-    if (commas == 0 && dots <= 1)
-        return sign + raw;
-    // A decimal comma only without a dot: where "1.250" reads as 1.25,
-    // "1.250,50" has no one reading.
-    if (commas == 1 && dots == 0 && raw.size() - lastComma - 1 <= 2)
-        return sign + raw.left(lastComma) + QLatin1Char('.') + raw.mid(lastComma + 1);
-    if (commas > 0 && dots <= 1 && (point < 0 || point > lastComma)) {
-        const QStringList groups = (point < 0 ? raw : raw.left(point)).split(QLatin1Char(','));
-        if (wellGrouped(groups))
-            return sign + groups.join(QString()) + (point < 0 ? QString() : raw.mid(point));
-    }
-    *unclear = true;
-    return {};
 }
 
 QString cell(const QStringList& row, std::optional<int> column)
@@ -209,74 +146,71 @@ std::optional<int> findCsvColumn(const QStringList& headers, const QStringList& 
     return std::nullopt;
 }
 
-namespace {
-
-// A token of ASCII digits, a point and a sign, read as QString::toDouble
-// reads it (both round correctly) without its cost; anything else, and what
-// does not fit a double, is left to toDouble.
-double asciiNumber(const QString& token, bool* ok)
+CsvNumberCell readCsvNumberCell(const QString& text, bool percentSign)
 {
-    std::array<char, 64> ascii;
-    if (token.size() <= qsizetype(ascii.size())) {
-        size_t size = 0;
-        for (const QChar c : token) {
-            if (c.unicode() >= 0x80)
-                break;
-            ascii[size++] = char(c.unicode());
-        }
-        double value = 0;
-        const char* end = ascii.data() + size;
-        if (size == size_t(token.size())) {
-            const auto [stop, error] = std::from_chars(ascii.data(), end, value);
-            if (error == std::errc() && stop == end) {
-                *ok = true;
-                return value;
-            }
-        }
+    CsvNumberCell cell;
+    QString number = text.trimmed();
+    if (number.isEmpty())
+        return cell;
+    // The marks a price or rate is written with: a rupee prefix ("Rs. 99",
+    // "INR 99", "₹99"), "/-" after whole rupees, "%" after a rate. Any other
+    // word may change the number ("1 lakh", "2 x 99") and is not read past.
+    static const QRegularExpression currency(QStringLiteral("^(?:\u20B9|rs\\.?|inr)\\s*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    number.remove(currency);
+    if (number.endsWith(QLatin1String("/-")))
+        number.chop(2);
+    else if (percentSign && number.endsWith(QLatin1Char('%')))
+        number.chop(1);
+    number = number.trimmed();
+    cell.reading = CsvNumberCell::Reading::notANumber;
+    static const QRegularExpression marksOnly(QStringLiteral("^[+-]?[0-9.,]+$"));
+    if (!marksOnly.match(number).hasMatch())
+        return cell;
+    // A comma before one or two final digits of a number without a dot is
+    // its decimal mark ("12,50"); other commas must group the digits, as
+    // the forms take them.
+    static const QRegularExpression decimalComma(QStringLiteral("^[+-]?[0-9]+,[0-9]{1,2}$"));
+    if (decimalComma.match(number).hasMatch())
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<double> value = readTypedNumber(
+        number, TypedNumberField::amount().between(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max())
+                    .groupedByCommas());
+    if (!value) {
+        // Digits with marks that read two ways ("1.250,50", "1,2345").
+        if (number.contains(QLatin1Char(',')) || number.count(QLatin1Char('.')) > 1)
+            cell.reading = CsvNumberCell::Reading::unclearMarks;
+        return cell;
     }
-    return token.toDouble(ok);
+    cell.reading = CsvNumberCell::Reading::number;
+    cell.value = *value == 0 ? 0.0 : *value;
+    return cell;
 }
 
-} // namespace
-
-std::optional<double> csvDoubleValue(const QString& text, bool* unclear)
+std::optional<double> csvDoubleValue(const QString& text)
 {
-    bool mixed = false;
-    const QString token = firstNumberToken(text, &mixed);
-    if (unclear)
-        *unclear = mixed;
-    if (token.isEmpty())
+    const CsvNumberCell cell = readCsvNumberCell(text);
+    if (cell.reading != CsvNumberCell::Reading::number || cell.value < 0)
         return std::nullopt;
-    bool ok = false;
-    const double value = asciiNumber(token, &ok);
-    if (!ok || !std::isfinite(value) || value < 0)
-        return std::nullopt;
-    return value == 0 ? 0.0 : value;
+    return cell.value;
 }
 
-std::optional<qint64> csvStockValue(const QString& text, bool* fractional, bool* unclear)
+std::optional<qint64> csvStockValue(const QString& text, bool* fractional)
 {
     if (fractional)
         *fractional = false;
-    bool mixed = false;
-    const QString token = firstNumberToken(text, &mixed);
-    if (unclear)
-        *unclear = mixed;
-    if (token.isEmpty() || token.startsWith(QLatin1Char('-')))
+    const CsvNumberCell cell = readCsvNumberCell(text);
+    if (cell.reading != CsvNumberCell::Reading::number || cell.value < 0)
         return std::nullopt;
-    const qsizetype point = token.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? token : token.left(point);
-    const QString part = point < 0 ? QString() : token.mid(point + 1);
-    if (!part.isEmpty() && part.count(QLatin1Char('0')) != part.size()) {
+    if (cell.value != std::floor(cell.value)) {
         if (fractional)
             *fractional = true;
         return std::nullopt;
     }
-    bool ok = false;
-    const qint64 value = (whole.isEmpty() ? QStringLiteral("0") : whole).toLongLong(&ok);
-    if (!ok)
+    // Beyond what a double counts exactly is no stock anybody holds.
+    if (cell.value > 9007199254740992.0)
         return std::nullopt;
-    return value;
+    return qint64(cell.value);
 }
 
 std::optional<bool> csvBoolValue(const QString& text)
@@ -391,19 +325,23 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
         if (skipExistingItems && existing)
             continue;
 
-        // A number whose marks read two ways refuses its row: a guess could
-        // sell at a thousandth of the price.
-        std::optional<int> unclearColumn;
+        // A number cell that is not plainly one number refuses its row: a
+        // guess ("1 000" as 1, "1e3" as 1) would sell at another price.
+        std::optional<int> refusedColumn;
+        bool unclearMarks = false;
         for (const int field : {price, variantPrice, stockCount, gstPercent}) {
-            bool unclear = false;
-            csvDoubleValue(cell(row, columns[field]), &unclear);
-            if (unclear && !unclearColumn)
-                unclearColumn = columns[field];
+            const CsvNumberCell::Reading reading = readCsvNumberCell(cell(row, columns[field]), field == gstPercent).reading;
+            if (reading == CsvNumberCell::Reading::unclearMarks || reading == CsvNumberCell::Reading::notANumber) {
+                refusedColumn = columns[field];
+                unclearMarks = reading == CsvNumberCell::Reading::unclearMarks;
+                break;
+            }
         }
-        if (unclearColumn) {
-            warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: ") + header.at(*unclearColumn).trimmed()
-                    + QStringLiteral(" \"") + cell(row, unclearColumn)
-                    + QStringLiteral("\" is not a clear number; write decimals with a dot, e.g. 1250.50.");
+        if (refusedColumn) {
+            warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: ") + header.at(*refusedColumn).trimmed()
+                    + QStringLiteral(" \"") + cell(row, refusedColumn)
+                    + (unclearMarks ? QStringLiteral("\" is not a clear number; write decimals with a dot, e.g. 1250.50.")
+                                    : QStringLiteral("\" is not a number; write digits only, e.g. 1250.50."));
             ++result.skippedRows;
             continue;
         }
@@ -417,8 +355,12 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
                 warnings << QStringLiteral("Row ") + number + QStringLiteral(": stock must be a whole number.");
         }
         const bool rowAvailable = rowStock >= 1 && csvBoolValue(cell(row, columns[availability])) != std::optional<bool>(false);
-        const std::optional<double> rowPrice = csvDoubleValue(cell(row, columns[price]));
-        const std::optional<double> ownVariantPrice = csvDoubleValue(cell(row, columns[variantPrice]));
+        // Prices are kept as a bill charges them, to the paisa.
+        const auto paisa = [](std::optional<double> amount) {
+            return amount ? std::optional<double>(roundToPaisa(*amount)) : std::nullopt;
+        };
+        const std::optional<double> rowPrice = paisa(csvDoubleValue(cell(row, columns[price])));
+        const std::optional<double> ownVariantPrice = paisa(csvDoubleValue(cell(row, columns[variantPrice])));
         const std::optional<double> variantPriceValue = ownVariantPrice ? ownVariantPrice : rowPrice;
         if (variant.isEmpty() && !rowPrice) {
             warnings << QStringLiteral("Row ") + number + QStringLiteral(" skipped: missing or invalid price.");
@@ -436,11 +378,9 @@ SmartMenuCsvParseResult parseSmartMenuCsv(const QString& text, bool skipExisting
         const QString sacCell = cell(row, columns[sacCode]);
         const QString gstCell = cell(row, columns[gstPercent]);
         const QString sac = sacCell.isEmpty() ? QStringLiteral("996331") : kobuCleanSacCode(sacCell);
-        double gst = 5;
-        if (!gstCell.isEmpty()) {
-            const std::optional<double> percent = csvDoubleValue(gstCell);
-            gst = percent ? kobuClampPercent(*percent, 5) : 5;
-        }
+        // A rate below 0 reads as 0 %, above 100 as 100 %, as the stored
+        // percent is read; only an empty cell stands for 5 %.
+        const double gst = gstCell.isEmpty() ? 5 : kobuClampPercent(readCsvNumberCell(gstCell, true).value, 5);
         const QString imageReference = cell(row, columns[image]);
         if (!imageReference.isEmpty() && !isFetchableImageReference(imageReference))
             warnings << QStringLiteral("Row ") + number

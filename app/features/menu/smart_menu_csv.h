@@ -79,15 +79,26 @@ QString normalizedCsvHeader(const QString& text);
 // The leftmost header matching any alias; none when no header does.
 std::optional<int> findCsvColumn(const QStringList& headers, const QStringList& aliases);
 
-// The first number in the cell ("Rs. 99" is 99, "1,250.50" is 1250.5,
-// "12,50" is 12.5); none for no number or a negative one. A number whose
-// commas and dots read neither as grouping nor as a decimal comma ("1,2345",
-// "1.250.000", "1.250,50") is none with unclear set.
-std::optional<double> csvDoubleValue(const QString& text, bool* unclear = nullptr);
+// A number cell as the importer reads it: plainly one number, as the forms
+// take one typed (no exponent, no spaces or words inside), optionally after
+// a rupee prefix ("Rs. 99", "INR 99", "₹ 99") or before "/-", and a
+// rate before "%" when percentSign is set. Commas group digits in threes or
+// the Indian way ("1,250.50", "12,34,567"), or are the decimal mark before
+// one or two final digits without a dot ("12,50"). Marks that read two ways
+// ("1.250,50", "1,2345") are unclearMarks; anything else ("1 000", "1e3",
+// "abc", "2 x 99") is notANumber. Never a guess.
+struct CsvNumberCell {
+    enum class Reading { blank, number, unclearMarks, notANumber };
+    Reading reading = Reading::blank;
+    // The number as written, a negative one too.
+    double value = 0;
+};
+CsvNumberCell readCsvNumberCell(const QString& text, bool percentSign = false);
+// A price: the cell's number, none for any other cell or a negative number.
+std::optional<double> csvDoubleValue(const QString& text);
 // A stock cell: the whole number, or none; fractional is set for a number
-// with a fractional part, which is never rounded into a stock count, and
-// unclear as for csvDoubleValue.
-std::optional<qint64> csvStockValue(const QString& text, bool* fractional = nullptr, bool* unclear = nullptr);
+// with a fractional part, which is never rounded into a stock count.
+std::optional<qint64> csvStockValue(const QString& text, bool* fractional = nullptr);
 std::optional<bool> csvBoolValue(const QString& text);
 // A cell as read: trimmed, and without the "'" an export puts before text
 // starting with "=", "+", "-" or "@".

@@ -2,6 +2,7 @@
 #include "app/features/orders/order_printing.h"
 
 #include "app/features/orders/merged_documents.h"
+#include "app/features/orders/merged_source_changes.h"
 #include "app/features/orders/order_documents.h"
 #include "app/shared/bill/orders_day.h"
 #include "app/shared/pdf/pdf_share.h"
@@ -258,6 +259,14 @@ QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString res
     QList<OrderSummary> orders = co_await std::move(ordersJob);
     QList<MergedOrderSummary> merged = co_await std::move(mergedJob);
     const KobuOrderBillGstSetting setting = co_await std::move(settingJob);
+    // A merged bill whose sources were paid, cancelled or edited since asks
+    // for no payment ("Not for payment"): its orders count on their own.
+    QHash<QString, OrderSummary> sources;
+    if (!merged.isEmpty()) {
+        auto sourcesJob = loadMergedSources(restaurantId, merged);
+        sources = co_await std::move(sourcesJob);
+        merged.removeIf([&sources](const MergedOrderSummary& bill) { return !mergedSourceChanges(bill, sources).isEmpty(); });
+    }
     QHash<QString, double> mergedSourcesGst;
     // The lines of the day's bills placed with GST, orders' and merged
     // bills' alike, in one menu read. The lists are lent, not shared, so
@@ -286,10 +295,8 @@ QCoro::Task<DailyClosingReportSummary> loadDailyClosingReportSummary(QString res
         for (const qsizetype i : std::as_const(taxedMerged))
             merged[i].items = std::move(prepared[next++]);
     }
-    if (!taxedMerged.isEmpty()) {
-        auto gstJob = mergedSourcesAutoGst(restaurantId, merged);
-        mergedSourcesGst = co_await std::move(gstJob);
-    }
+    if (!taxedMerged.isEmpty())
+        mergedSourcesGst = mergedSourcesAutoGstIn(merged, sources);
 
     co_return createDailyClosingReportSummary(setting, merged, orders, day.startOfDay(), mergedSourcesGst);
 }

@@ -60,6 +60,8 @@ struct DailyClosingReportSummary {
     double upiCollected = 0;
     double cashCollected = 0;
     double otherCollected = 0;
+    // Merged bills still asking for payment: none of their sources was
+    // paid, cancelled, tabbed or edited after the merge.
     int mergedBillCount = 0;
     double mergedBillTotal = 0;
     // Per order type, in the order the types were first met.

@@ -99,19 +99,60 @@ QCoro::Task<MergedBillTax> mergedBillTax(MergedOrderSummary bill, bool receipt, 
     co_return tax;
 }
 
-// One source order's part of the merged receipt, as an order of its lines
-// and the charges its loaded order holds.
+// What one source order charged at the merge: its bill as it stood then,
+// from its own columns kept with the merged bill, whatever it became since.
+// A bill merged before the store kept them has only its lines, the charges
+// given and its total.
 OrderBill mergedSourceBill(const MergedSourceOrderSummary& source, const QList<OrderChargeLine>& charges,
                            const KobuOrderBillGstSetting& setting, const QList<OrderItemSummary>& lines)
 {
     OrderSummary asOrder;
-    asOrder.id = source.id;
-    asOrder.order_number = source.orderNumber;
-    asOrder.subtotal = linesSubtotal(lines);
-    asOrder.charges = charges;
-    asOrder.grand_total = source.totalAmount;
+    if (source.billAtMerge) {
+        asOrder = *source.billAtMerge;
+    } else {
+        asOrder.id = source.id;
+        asOrder.order_number = source.orderNumber;
+        asOrder.subtotal = linesSubtotal(lines);
+        asOrder.charges = charges;
+        asOrder.grand_total = source.totalAmount;
+    }
     asOrder.items = lines;
     return orderBill(asOrder, lines, setting.enabled);
+}
+
+// A source's own payment state now: what it still owes is its own affair.
+QString sourcePaymentText(const QHash<QString, OrderSummary>& current, const MergedSourceOrderSummary& source)
+{
+    const auto found = current.constFind(source.id.trimmed());
+    if (found == current.cend())
+        return {};
+    if (found->payment_completed)
+        return QStringLiteral("Paid");
+    if (found->status == QLatin1String("Cancelled"))
+        return QStringLiteral("Cancelled");
+    if (found->isOwnerTabbed())
+        return QStringLiteral("Owner Tab");
+    return QStringLiteral("Unpaid");
+}
+
+// The sources as the store holds them now; none when they cannot be read,
+// and the receipt then names no payment state.
+QCoro::Task<QHash<QString, OrderSummary>> currentSources(QString restaurantId, MergedOrderSummary bill)
+{
+    try {
+        auto read = loadMergedSources(std::move(restaurantId), {std::move(bill)});
+        co_return co_await std::move(read);
+    } catch (const std::exception& error) {
+        qWarning() << "merged bill: sources not read:" << error.what();
+    }
+    co_return QHash<QString, OrderSummary>{};
+}
+
+bool keptAtMerge(const MergedOrderSummary& bill)
+{
+    return !bill.source_orders.isEmpty()
+        && std::all_of(bill.source_orders.cbegin(), bill.source_orders.cend(),
+                       [](const MergedSourceOrderSummary& source) { return source.billAtMerge.has_value(); });
 }
 
 QCoro::Task<QList<OrderItemSummary>> sourceBillLines(QString restaurantId, QList<OrderItemSummary> lines,
@@ -180,14 +221,22 @@ OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGst
 
 QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills)
 {
-    // Only bills that hold charges carry any of their sources' GST.
+    // Only bills that hold charges carry any of their sources' GST; only
+    // those merged before their sources' figures were kept need them read.
     bills.removeIf([](const MergedOrderSummary& bill) { return !(bill.charges_total > 0); });
+    QList<MergedOrderSummary> older;
+    for (const MergedOrderSummary& bill : std::as_const(bills)) {
+        if (!keptAtMerge(bill))
+            older << bill;
+    }
     QHash<QString, OrderSummary> sources;
-    try {
-        auto read = loadMergedSources(std::move(restaurantId), bills);
-        sources = co_await std::move(read);
-    } catch (const std::exception& error) {
-        qWarning() << "merged bill: source charges not read:" << error.what();
+    if (!older.isEmpty()) {
+        try {
+            auto read = loadMergedSources(std::move(restaurantId), older);
+            sources = co_await std::move(read);
+        } catch (const std::exception& error) {
+            qWarning() << "merged bill: source charges not read:" << error.what();
+        }
     }
     co_return mergedSourcesAutoGstIn(bills, sources);
 }
@@ -200,7 +249,15 @@ QHash<QString, double> mergedSourcesAutoGstIn(const QList<MergedOrderSummary>& b
             continue;
         double gst = 0;
         bool any = false;
+        const bool kept = keptAtMerge(bill);
         for (const MergedSourceOrderSummary& source : bill.source_orders) {
+            // The GST lines as they were at the merge: a source edited or
+            // settled since changes nothing the bill charged.
+            if (kept) {
+                gst += kobuStoredAutoGstChargeTotal(source.billAtMerge->charges);
+                any = true;
+                continue;
+            }
             const auto found = sources.constFind(source.id.trimmed());
             if (found == sources.cend())
                 continue;
@@ -208,7 +265,7 @@ QHash<QString, double> mergedSourcesAutoGstIn(const QList<MergedOrderSummary>& b
             any = true;
         }
         if (any)
-            gstByBill.insert(bill.id, gst);
+            gstByBill.insert(bill.id, roundToPaisa(gst));
     }
     return gstByBill;
 }
@@ -262,14 +319,9 @@ QList<OrderChargeLine> chargesForMergedSource(const MergedSourceOrderSummary& so
     return charges;
 }
 
-QByteArray escPosMergedSourceReceiptSectionBytes(bool gstEnabled, int width, EscPosGenerator& generator,
-                                                 const MergedSourceOrderSummary& source,
-                                                 const QList<OrderItemSummary>& lines)
+QByteArray escPosMergedSourceReceiptSectionBytes(int width, EscPosGenerator& generator, const MergedSourceOrderSummary& source,
+                                                 const OrderBill& sourceBill, const QString& paymentText)
 {
-    const double itemsSubtotal = linesSubtotal(lines);
-    const KobuBillTaxBreakdown breakdown = kobuBuildBillTaxBreakdown(gstEnabled, lines);
-    const double total = kobuTaxAwareBillGrandTotal({}, breakdown, 0, 0, source.totalAmount, itemsSubtotal);
-
     QByteArray bytes = escPosHrBytes(generator, width, QStringLiteral("-"));
     const QString number = source.orderNumber.trimmed();
     bytes += generator.text(number.isEmpty() ? QStringLiteral("Source Order") : number, escPosCentredStyle(true));
@@ -284,11 +336,12 @@ QByteArray escPosMergedSourceReceiptSectionBytes(bool gstEnabled, int width, Esc
             bytes += escPosSummaryLineBytes(generator, label, value.trimmed(), width);
     }
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-    bytes += escPosReceiptItemsSectionBytes(width, generator, lines, breakdown);
+    bytes += escPosReceiptItemsSectionBytes(width, generator, sourceBill.lines, sourceBill.breakdown);
     bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
-    const double mainSubtotal = breakdown.hasTax() ? kobuRoundBillMoney(itemsSubtotal + breakdown.totalTax) : itemsSubtotal;
-    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Main Subtotal"), inr(mainSubtotal), width);
-    bytes += escPosSummaryLineBytes(generator, QStringLiteral("Total"), inr(total), width, true);
+    // What this order charged, its charges and discount named under it.
+    bytes += escPosBillTotalRowsBytes(generator, width, sourceBill, QStringLiteral("Total"));
+    if (!paymentText.isEmpty())
+        bytes += escPosSummaryLineBytes(generator, QStringLiteral("Payment"), paymentText, width);
     return bytes;
 }
 
@@ -328,10 +381,13 @@ QCoro::Task<QByteArray> buildEscPosMergedOrderPrintBytes(MergedOrderSummary bill
         co_return bytes;
     }
 
+    auto read = currentSources(restaurantId, bill);
+    const QHash<QString, OrderSummary> current = co_await std::move(read);
     for (const MergedSourceOrderSummary& source : mergedReceiptSources(bill)) {
         auto prepare = sourceBillLines(restaurantId, source.items, tax.setting);
         const QList<OrderItemSummary> lines = co_await std::move(prepare);
-        bytes += escPosMergedSourceReceiptSectionBytes(tax.setting.enabled, width, generator, source, lines);
+        bytes += escPosMergedSourceReceiptSectionBytes(width, generator, source, mergedSourceBill(source, {}, tax.setting, lines),
+                                                       sourcePaymentText(current, source));
     }
     bytes += escPosHrBytes(generator, width, QStringLiteral("="));
     bytes += generator.text(QStringLiteral("Merged Order Total"), escPosCentredStyle(true));
@@ -453,19 +509,26 @@ QCoro::Task<GeneratedOrderPdf> buildMergedOrderReceiptPdf(MergedOrderSummary bil
         append(content, orderBillItemPdfSections(QStringLiteral("No item rows found for this merged order."), tax.bill.lines,
                                                  tax.bill.breakdown, QStringLiteral("Merged Items")));
     }
+    auto read = currentSources(restaurantId, bill);
+    const QHash<QString, OrderSummary> current = co_await std::move(read);
     for (const MergedSourceOrderSummary& source : bill.source_orders) {
         auto prepare = sourceBillLines(restaurantId, source.items, tax.setting);
         const QList<OrderItemSummary> lines = co_await std::move(prepare);
         const OrderBill sourceBill = mergedSourceBill(source, chargesForMergedSource(source, loadedOrders), tax.setting, lines);
         const double total = sourceBill.grandTotal;
 
-        QList<QStringList> grid {{QStringLiteral("Order No."), source.orderNumber, source.status},
+        // Its status and payment as they are now, not as they were at the merge.
+        const auto now = current.constFind(source.id.trimmed());
+        QList<QStringList> grid {{QStringLiteral("Order No."), source.orderNumber, now == current.cend() ? source.status : now->status},
                                  {QStringLiteral("Reference"), source.table, source.createdAt}};
+        const QString payment = sourcePaymentText(current, source);
+        if (!payment.isEmpty())
+            grid << QStringList {QStringLiteral("Payment"), payment, QString()};
         if (!source.customerName.isEmpty() || !source.customerPhone.isEmpty())
             grid << QStringList {QStringLiteral("Customer"),
                                  source.customerName.isEmpty() ? QStringLiteral("-") : source.customerName,
                                  source.customerPhone};
-        grid << QStringList {QStringLiteral("Order Total"), QStringLiteral("INR ") + indianGroupedAmount(total),
+        grid << QStringList {QStringLiteral("Order Total"), formatCurrency(total),
                              QString::number(linesQuantity(source.items)) + QStringLiteral(" item(s)")};
         append(content, pdfBlockSection(source.orderNumber + QStringLiteral(" - ") + source.orderType + QStringLiteral(" - ") +
                                             source.table,

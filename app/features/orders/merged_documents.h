@@ -36,9 +36,11 @@ KobuOrderBillGstSetting mergedBillBasis(const MergedOrderSummary& bill, KobuOrde
 OrderBill mergedOrderBill(const MergedOrderSummary& bill, const KobuOrderBillGstSetting& setting,
                           const QList<OrderItemSummary>& billLines, double sourcesAutoGst);
 // The automatic GST lines each bill's source orders carried into its stored
-// charges total, by merged bill id, read in one go. A failed read counts none.
+// charges total, by merged bill id: as kept at the merge, or for bills
+// merged before that, as the sources hold them now (read in one go; a
+// failed read counts none).
 QCoro::Task<QHash<QString, double>> mergedSourcesAutoGst(QString restaurantId, QList<MergedOrderSummary> bills);
-// The same from the sources as read (by id).
+// The same with the sources as read (by id) for the older bills.
 QHash<QString, double> mergedSourcesAutoGstIn(const QList<MergedOrderSummary>& bills, const QHash<QString, OrderSummary>& sources);
 // The source order numbers joined by ", ", or "-".
 QString mergedSourceText(const MergedOrderSummary& bill);
@@ -49,9 +51,10 @@ QList<MergedSourceOrderSummary> mergedReceiptSources(const MergedOrderSummary& b
 QList<OrderChargeLine> chargesForMergedSource(const MergedSourceOrderSummary& source,
                                               const QList<OrderSummary>& loadedOrders);
 
-QByteArray escPosMergedSourceReceiptSectionBytes(bool gstEnabled, int width, EscPosGenerator& generator,
-                                                 const MergedSourceOrderSummary& source,
-                                                 const QList<OrderItemSummary>& lines);
+// One source's section of the printed merged receipt: its lines and what it
+// charged at the merge (sourceBill), and its payment state now when known.
+QByteArray escPosMergedSourceReceiptSectionBytes(int width, EscPosGenerator& generator, const MergedSourceOrderSummary& source,
+                                                 const OrderBill& sourceBill, const QString& paymentText);
 // For the paper size the printer-settings notifier holds. changedSources
 // names the sources that changed after the merge (mergedSourceChangesText):
 // a receipt then says so where its payment code would be, and carries none.

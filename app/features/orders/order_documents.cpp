@@ -166,11 +166,6 @@ QString upiPaymentUri(const RestaurantBrandingSettings& branding, const QString&
     return QStringLiteral("upi://pay?") + parts.join(QLatin1Char('&'));
 }
 
-QString indianGroupedAmount(double amount)
-{
-    return formatIndianMoney(amount);
-}
-
 QString thermalBillDate(const QDateTime& date)
 {
     const int day = date.date().day();
@@ -251,7 +246,7 @@ QList<QStringList> orderBillTotalRows(const OrderBill& bill)
     for (const BillTotalRow& row : bill.receiptRows()) {
         switch (row.kind) {
         case Kind::charge:
-            rows << QStringList {row.label, QStringLiteral("INR ") + indianGroupedAmount(row.amount)};
+            rows << QStringList {row.label, formatCurrency(row.amount)};
             break;
         case Kind::percentDiscount:
             rows << QStringList {row.label + QStringLiteral(" (") + discountPercentText(bill.discountPercent) + QStringLiteral("%)"),

@@ -41,9 +41,6 @@ QCoro::Task<RestaurantBrandingSettings> loadBillBranding(QString restaurantId);
 QString upiPaymentUri(const RestaurantBrandingSettings& branding, const QString& fallbackName, const QString& note,
                       double amount);
 
-// 1,23,456.7: Indian digit grouping, up to three decimals, never negative.
-QString indianGroupedAmount(double amount);
-
 QString thermalBillDate(const QDateTime& date);
 QString thermalBillTime(const QDateTime& date);
 // "dd MMM yyyy, h:mm AM"; "-" without a time.

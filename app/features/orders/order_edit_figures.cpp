@@ -38,7 +38,7 @@ OrderEditFigures orderEditFigures(const QList<OrderItemSummary>& items, const QL
     }
     // A discount that does not read is refused on save; meanwhile it takes nothing off.
     const double percent = readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)).value_or(0);
-    const double flat = readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)).value_or(0);
+    const double flat = readTypedNumber(fields.flatDiscount, TypedNumberField::money(0)).value_or(0);
     // The bill rule the store keeps the order by.
     const BillTotals totals = billTotals(subtotal, regular, gst, percent, flat);
     figures.subtotal = totals.subtotal;
@@ -59,7 +59,7 @@ std::optional<TypedFieldRefusal> orderEditDiscountRefusal(const OrderEditFields&
 {
     if (!readTypedNumber(fields.percentDiscount, TypedNumberField::percent(0)))
         return TypedFieldRefusal{QStringLiteral("Percent Discount"), QStringLiteral("Enter a valid percent discount between 0 and 100.")};
-    if (!readTypedNumber(fields.flatDiscount, TypedNumberField::amount(0)))
+    if (!readTypedNumber(fields.flatDiscount, TypedNumberField::money(0)))
         return TypedFieldRefusal{QStringLiteral("Flat Discount Amount"), QStringLiteral("Enter a valid flat discount amount.")};
     return std::nullopt;
 }

@@ -40,7 +40,7 @@ PaymentAmounts paymentAmountsForMethod(const QString& method, double grandTotal,
 
 std::optional<double> typedUpiAmount(const QString& text, double billTotal)
 {
-    return readTypedNumber(text, TypedNumberField::amount(0).between(0, std::max(0.0, billTotal)));
+    return readTypedNumber(text, TypedNumberField::money(0).between(0, std::max(0.0, billTotal)));
 }
 
 QString upiAmountRefusal(double billTotal)
@@ -50,10 +50,12 @@ QString upiAmountRefusal(double billTotal)
 
 QString paymentCompletionBlockReason(const OrderSummary& order, double billTotal)
 {
-    if (!order.order_completed)
-        return QStringLiteral("Press Order Complete first.");
+    // A cancelled order is never completed: asking for that first would
+    // send the user to a button that refuses.
     if (order.status == QLatin1String("Cancelled"))
         return QStringLiteral("Cancelled orders cannot be paid.");
+    if (!order.order_completed)
+        return QStringLiteral("Press Order Complete first.");
     if (order.status == QLatin1String("Tabbed"))
         return QStringLiteral("Owner Tab orders are not paid through the bill payment flow.");
     const QString& method = order.payment_method;

@@ -68,7 +68,7 @@ QByteArray escPosReceiptItemsSectionBytes(int width, EscPosGenerator& generator,
     return bytes;
 }
 
-QByteArray escPosBillTotalRowsBytes(EscPosGenerator& generator, int width, const OrderBill& bill)
+QByteArray escPosBillTotalRowsBytes(EscPosGenerator& generator, int width, const OrderBill& bill, const QString& partTotalLabel)
 {
     using Kind = BillTotalRow::Kind;
     QByteArray bytes;
@@ -94,6 +94,10 @@ QByteArray escPosBillTotalRowsBytes(EscPosGenerator& generator, int width, const
                                             row.amount < 0 ? QStringLiteral("- ") + inr(-row.amount) : inr(row.amount), width);
             break;
         case Kind::grandTotal:
+            if (!partTotalLabel.isEmpty()) {
+                bytes += escPosSummaryLineBytes(generator, partTotalLabel, inr(row.amount), width, true);
+                break;
+            }
             bytes += escPosHrBytes(generator, width, QStringLiteral("-"));
             bytes += escPosSummaryLineBytes(generator, row.label, inr(row.amount), width, true);
             break;

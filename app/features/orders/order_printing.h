@@ -21,8 +21,10 @@ QByteArray escPosKotItemsBlockBytes(EscPosGenerator& generator, const QList<Orde
 // The foot every printed document ends with: "Powered by Kobu", our logo, feed and cut.
 QCoro::Task<QByteArray> escPosKobuFooterBytes(EscPosGenerator& generator, QString paperSize);
 
-// A receipt's lines from "Main Subtotal" to "Grand Total".
-QByteArray escPosBillTotalRowsBytes(EscPosGenerator& generator, int width, const OrderBill& bill);
+// The bill's rows from "Main Subtotal" to "Grand Total"; a part of a larger
+// bill (a merged receipt's source) ends with partTotalLabel instead, unruled.
+QByteArray escPosBillTotalRowsBytes(EscPosGenerator& generator, int width, const OrderBill& bill,
+                                    const QString& partTotalLabel = {});
 
 QByteArray escPosReceiptTaxGroupSectionBytes(int width, EscPosGenerator& generator, const KobuBillTaxGroup& group);
 

@@ -32,7 +32,7 @@ PosBill posBill(const PosBillInputs& inputs)
     // The bill rule the store places the order by: a flat discount larger
     // than the bill before tax takes it to 0, and the discount recorded is
     // what was actually taken off; the GST stays.
-    const double typedFlat = readTypedNumber(inputs.flatDiscountText, TypedNumberField::amount(0)).value_or(0);
+    const double typedFlat = readTypedNumber(inputs.flatDiscountText, TypedNumberField::money(0)).value_or(0);
     const BillTotals totals = billTotals(cartSubtotal(inputs.cart), charges, bill.breakdown.totalTax, percent, typedFlat);
     bill.subtotal = totals.subtotal;
     bill.chargesTotal = totals.regularCharges;
@@ -48,12 +48,12 @@ std::optional<TypedFieldRefusal> posTypedNumbersRefusal(const QList<std::pair<QS
                                                         const QString& discountPercentText, const QString& flatDiscountText)
 {
     for (const auto& [field, text] : chargeAmountFields) {
-        if (!readTypedNumber(text, TypedNumberField::amount(0)))
+        if (!readTypedNumber(text, TypedNumberField::money(0)))
             return TypedFieldRefusal{field, QStringLiteral("Enter a valid charge amount.")};
     }
     if (!readTypedNumber(discountPercentText, TypedNumberField::percent(0)))
         return TypedFieldRefusal{QStringLiteral("Discount %"), QStringLiteral("Enter a valid discount percentage between 0 and 100.")};
-    if (!readTypedNumber(flatDiscountText, TypedNumberField::amount(0)))
+    if (!readTypedNumber(flatDiscountText, TypedNumberField::money(0)))
         return TypedFieldRefusal{QStringLiteral("Flat discount amount"), QStringLiteral("Enter a valid flat discount amount.")};
     return std::nullopt;
 }
@@ -82,7 +82,7 @@ QString posPercentDiscountLabel(const QString& label, double percent)
 
 QString posChargeAmountText(double amount)
 {
-    return QStringLiteral("INR ") + formatIndianMoney(amount);
+    return formatCurrency(amount);
 }
 
 } // namespace kobu

@@ -57,7 +57,7 @@ QList<OrderChargeLine> posOrderCharges(const PosBill& bill);
 QString posLabelOr(const QString& label, const QString& fallback);
 // "Discount (10%)", "Discount (12.5%)".
 QString posPercentDiscountLabel(const QString& label, double percent);
-// A charge row's amount in the Indian grouping: "INR 1,25,000".
+// A charge row's amount, as every amount is written: "INR 125,000.00".
 QString posChargeAmountText(double amount);
 
 } // namespace kobu

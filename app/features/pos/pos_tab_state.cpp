@@ -6,6 +6,7 @@
 #include "app/shared/utils/detached.h"
 #include "app/shared/utils/restaurant_action.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/utils/typed_number.h"
 #include "platform/clock.h"
 
 #include <QMetaMethod>
@@ -373,7 +374,8 @@ void POSTabState::updateChargeLine(const QString& id, std::optional<QString> lab
 void POSTabState::setChargeAmountText(const QString& id, const QString& text)
 {
     m_chargeAmountTexts.insert(id, text);
-    updateChargeLine(id, std::nullopt, doubleValue(text));
+    // To the paisa, as the bill charges it; what does not read is refused on placing.
+    updateChargeLine(id, std::nullopt, readTypedNumber(text, TypedNumberField::money(0)).value_or(doubleValue(text)));
 }
 
 QString POSTabState::chargeAmountText(const OrderChargeLine& line) const

@@ -93,7 +93,7 @@ QString menuPdfPriceText(const QVariant& value)
     double price = isNullValue(value) ? 0 : textForm(value).trimmed().toDouble(&ok);
     if (!ok || std::isnan(price) || price < 0)
         price = 0;
-    return QStringLiteral("INR ") + formatIndianMoney(price);
+    return formatCurrency(price);
 }
 
 QString menuPdfFileName(const QString& restaurantLabel, const QDateTime& localTime)

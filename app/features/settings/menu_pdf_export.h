@@ -28,8 +28,8 @@ struct MenuPdfWorkingSet {
 };
 
 MenuPdfWorkingSet buildMenuPdfWorkingSet(const Rows& categories, const Rows& items, const Rows& variants);
-// "INR " and the price in Indian grouping; anything unreadable or negative
-// is INR 0.
+// The price as every amount is written ("INR 149.50"); anything unreadable or negative
+// is INR 0.00.
 QString menuPdfPriceText(const QVariant& value);
 // "<label>-menu-<yyyyMMdd>-<HHmm>.pdf", safe and lower-case.
 QString menuPdfFileName(const QString& restaurantLabel, const QDateTime& localTime);

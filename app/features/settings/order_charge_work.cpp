@@ -22,8 +22,14 @@ const QString kLoadColumns = QStringLiteral("restaurant_id, packaging_per_item, 
 
 double chargeValue(const QString& text)
 {
-    const double value = doubleValue(text.trimmed());
-    return std::isfinite(value) && value > 0 ? value : 0;
+    // To the paisa, as the bill charges it.
+    return readTypedNumber(text, TypedNumberField::money(0)).value_or(0);
+}
+
+// A GST share to two decimals, as bills split the tax; an empty one is half.
+double splitValue(const QString& text)
+{
+    return readTypedNumber(text, TypedNumberField::percent(50)).value_or(kobuCleanTaxSplitPercent(text));
 }
 
 bool isTrue(const QVariant& value)
@@ -210,9 +216,9 @@ QString SettingsOrderChargeWork::deliveryExampleAmount() const
 std::optional<TypedFieldRefusal> SettingsOrderChargeWork::inputRefusal() const
 {
     // An empty charge is none; an empty share is the default 50.
-    if (!readTypedNumber(m_packaging, TypedNumberField::amount(0)))
+    if (!readTypedNumber(m_packaging, TypedNumberField::money(0)))
         return TypedFieldRefusal{QStringLiteral("packaging"), QStringLiteral("Enter a valid packaging charge per item.")};
-    if (!readTypedNumber(m_delivery, TypedNumberField::amount(0)))
+    if (!readTypedNumber(m_delivery, TypedNumberField::money(0)))
         return TypedFieldRefusal{QStringLiteral("delivery"), QStringLiteral("Enter a valid delivery charge.")};
     const TypedNumberField share = TypedNumberField::percent(50);
     const QString shares = QStringLiteral("Enter valid CGST and SGST percentages.");
@@ -220,7 +226,7 @@ std::optional<TypedFieldRefusal> SettingsOrderChargeWork::inputRefusal() const
         return TypedFieldRefusal{QStringLiteral("cgst"), shares};
     if (!readTypedNumber(m_sgst, share))
         return TypedFieldRefusal{QStringLiteral("sgst"), shares};
-    const double sum = kobuCleanTaxSplitPercent(m_cgst) + kobuCleanTaxSplitPercent(m_sgst);
+    const double sum = splitValue(m_cgst) + splitValue(m_sgst);
     if (std::abs(sum - 100.0) > 0.005)
         return TypedFieldRefusal{QStringLiteral("sgst"), QStringLiteral("CGST and SGST shares must add up to 100%.")};
     return std::nullopt;
@@ -246,8 +252,8 @@ QCoro::Task<> SettingsOrderChargeWork::saveOrderChargeSettings()
     values.packaging = chargeValue(m_packaging);
     values.delivery = chargeValue(m_delivery);
     values.gst = m_gstBillEnabled;
-    values.cgst = kobuCleanTaxSplitPercent(m_cgst);
-    values.sgst = kobuCleanTaxSplitPercent(m_sgst);
+    values.cgst = splitValue(m_cgst);
+    values.sgst = splitValue(m_sgst);
     const QString restaurantId = values.restaurantId;
     const Row direct = directRow(values);
 

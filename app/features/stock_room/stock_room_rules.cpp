@@ -136,7 +136,7 @@ double stockRoomInventoryValue(const QList<InventoryItemSummary>& items)
         if (value > 0)
             total += value;
     }
-    return total;
+    return roundToPaisa(total);
 }
 
 int stockRoomLowCount(const QList<InventoryItemSummary>& items)
@@ -306,13 +306,14 @@ double stockRoomMovementValue(const InventoryMovementSummary& movement, const In
 {
     if (std::abs(movement.total_cost) > 0)
         return std::abs(movement.total_cost);
-    const double byUnit = std::abs(movement.unit_cost * quantity);
+    // Priced here only for rows that stored no cost, to the paisa as the store would.
+    const double byUnit = std::abs(roundToPaisa(movement.unit_cost * quantity));
     if (byUnit > 0)
         return byUnit;
     if (item) {
         const double cost = stockItemUnitCost(*item);
         if (cost > 0)
-            return cost * quantity;
+            return roundToPaisa(cost * quantity);
     }
     return 0;
 }
@@ -621,7 +622,7 @@ StockQuantityReading readStockMovementQuantity(const QString& movementType, cons
 
 StockQuantityReading readStockPurchaseCost(const QString& text)
 {
-    if (const std::optional<double> cost = readTypedNumber(text, TypedNumberField::amount(0)))
+    if (const std::optional<double> cost = readTypedNumber(text, TypedNumberField::money(0)))
         return {*cost, {}};
     return {0, QStringLiteral("Enter a valid total cost (0 or more).")};
 }

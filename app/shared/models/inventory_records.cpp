@@ -3,6 +3,7 @@
 #include "app/shared/models/record_labels.h"
 #include "app/shared/utils/row_columns.h"
 #include "app/shared/utils/row_values.h"
+#include "backend/client/money.h"
 
 namespace kobu {
 namespace {
@@ -69,7 +70,7 @@ QString InventoryItemSummary::categoryLabel() const
 
 double InventoryItemSummary::estimatedValue() const
 {
-    return current_quantity * (average_unit_cost > 0 ? average_unit_cost : last_purchase_unit_cost);
+    return roundToPaisa(current_quantity * (average_unit_cost > 0 ? average_unit_cost : last_purchase_unit_cost));
 }
 
 namespace {
@@ -133,7 +134,8 @@ InventoryMovementSummary movementFromPicked(const MovementPicker::PickedRow& row
     movement.previous_quantity = number(C::previousQuantity);
     movement.new_quantity = number(C::newQuantity);
     movement.unit_cost = number(C::unitCost);
-    movement.total_cost = number(C::totalCost);
+    // To the paisa, as the store keeps what it computes; older rows read the same.
+    movement.total_cost = roundToPaisa(number(C::totalCost));
     movement.reason = text(C::reason);
     movement.supplier_name = text(C::supplierName);
     movement.order_id = text(C::orderId);

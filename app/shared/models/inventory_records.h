@@ -38,6 +38,7 @@ struct InventoryItemSummary {
     QString lowStockLabel() const;
     QString unitTypeLabel() const;
     QString categoryLabel() const;
+    // The stock held at its unit cost, to the paisa.
     double estimatedValue() const;
 
     bool operator==(const InventoryItemSummary&) const = default;

@@ -78,6 +78,14 @@ MergedSourceOrderSummary MergedSourceOrderSummary::fromValue(const QVariant& val
     order.orderType = dbOrderTypeToUi(stringValue(pick(source, {"orderType", "order_type"})));
     order.customerName = stringValue(pick(source, {"customerName", "customer_name"}));
     order.customerPhone = stringValue(pick(source, {"customerPhone", "customer_phone"}));
+    Row kept = mapValue(pick(source, {"bill"}));
+    if (!kept.isEmpty()) {
+        kept.insert(QStringLiteral("id"), order.id);
+        OrderSummary bill = OrderSummary::fromRowWithItems(kept, order.items);
+        bill.order_number = order.orderNumber;
+        bill.status = order.status;
+        order.billAtMerge = std::move(bill);
+    }
     return order;
 }
 
@@ -97,7 +105,7 @@ QVariantMap MergedSourceOrderSummary::toJson() const
         insertStoredLineTax(line, item);
         lines << line;
     }
-    return {
+    QVariantMap json{
         {QStringLiteral("id"), id},
         {QStringLiteral("orderNumber"), orderNumber},
         {QStringLiteral("table"), table},
@@ -109,6 +117,22 @@ QVariantMap MergedSourceOrderSummary::toJson() const
         {QStringLiteral("customerName"), customerName},
         {QStringLiteral("customerPhone"), customerPhone},
     };
+    if (billAtMerge) {
+        QVariantList charges;
+        for (const OrderChargeLine& charge : billAtMerge->charges)
+            charges << charge.toJson();
+        json.insert(QStringLiteral("bill"),
+                    QVariantMap{{QStringLiteral("subtotal"), billAtMerge->subtotal},
+                                {QStringLiteral("charges"), charges},
+                                {QStringLiteral("charges_total"), billAtMerge->charges_total},
+                                {QStringLiteral("discount_percent"), billAtMerge->discount_percent},
+                                {QStringLiteral("discount_percent_amount"), billAtMerge->discount_percent_amount},
+                                {QStringLiteral("discount_percent_label"), billAtMerge->discount_percent_label},
+                                {QStringLiteral("flat_discount"), billAtMerge->flat_discount},
+                                {QStringLiteral("flat_discount_label"), billAtMerge->flat_discount_label},
+                                {QStringLiteral("grand_total"), billAtMerge->grand_total}});
+    }
+    return json;
 }
 
 MergedOrderSummary MergedOrderSummary::fromRow(const Row& row)

@@ -16,6 +16,10 @@ struct MergedSourceOrderSummary {
     QString orderType;
     QString customerName;
     QString customerPhone;
+    // The source's bill columns as they stood at the merge (subtotal,
+    // charges with its GST line, discounts, grand total), with its lines;
+    // none for a bill merged before the store kept them.
+    std::optional<OrderSummary> billAtMerge;
 
     // Reads the camelCase keys of toJson and the snake_case order columns.
     static MergedSourceOrderSummary fromValue(const QVariant& value, int index);

@@ -330,9 +330,7 @@ QString kobuWindowsOrderNumberLabel(const Row& order)
     const QString number = field(order, "order_number");
     if (number.isEmpty())
         return QStringLiteral("New order");
-    if (number.toUpper().startsWith(QLatin1String("ORD-")))
-        return number;
-    return QStringLiteral("ORD-") + number;
+    return prefixedOrderNumber(number);
 }
 
 QString kobuWindowsOrderTypeLabel(const Row& order)

@@ -20,9 +20,11 @@ const QColor muted(0xFF757575);
 const QColor cardFill(0xFFF5F5F5);
 const QColor lightRule(0xFFE0E0E0);
 
+// A text cut at its last line ends in "…", as a table cell's does: a
+// caption cut mid-phrase never reads as whole.
 PdfElement text(const QString& value, PdfTextStyle style, int maxLines = 0, PdfAlign align = PdfAlign::Start)
 {
-    return pdfElement(PdfText{value, style, maxLines, PdfOverflow::Clip, align});
+    return pdfElement(PdfText{value, style, maxLines, PdfOverflow::Ellipsis, align});
 }
 
 PdfElement spacer(double width, double height)

@@ -467,11 +467,12 @@ QString kobuPercentDisplayText(double percent)
 
 namespace {
 
-// Rupees to the paisa: whole ones without decimals, else with two.
+// Rupees to the paisa, always with both decimals: "1,160" beside
+// "1,589.50" reads as another kind of figure.
 QString moneyDigits(double amount, const QLocale& locale)
 {
     const double paisa = amount > 0 ? roundToPaisa(amount) : 0.0;
-    return locale.toString(paisa, 'f', isWhole(paisa) ? 0 : 2);
+    return locale.toString(paisa, 'f', 2);
 }
 
 } // namespace
@@ -501,13 +502,6 @@ QString formatIndianNumber(double value)
         value = 0;
     const QString text = stripTrailingZeros(QLocale(QLocale::English, QLocale::India).toString(value, 'f', 3));
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
-QString formatIndianMoney(double amount)
-{
-    if (!std::isfinite(amount))
-        return realText(amount);
-    return moneyDigits(amount, QLocale(QLocale::English, QLocale::India));
 }
 
 QString moneyInputText(double amount)
@@ -547,6 +541,12 @@ QString dbStatusToUi(const QString& storedStatus)
     if (status == QLatin1String("cancelled"))
         return QStringLiteral("Cancelled");
     return QStringLiteral("Pending");
+}
+
+QString prefixedOrderNumber(const QString& number)
+{
+    const QString trimmed = number.trimmed();
+    return trimmed.startsWith(QLatin1String("ORD-"), Qt::CaseInsensitive) ? trimmed : QStringLiteral("ORD-") + trimmed;
 }
 
 QString dbOrderTypeToUi(const QString& storedType)

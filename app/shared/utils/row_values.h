@@ -40,16 +40,14 @@ QString kobuPercentInputText(double percent);
 QString kobuPercentDisplayText(double percent);
 
 // Money and quantities
-// "INR " and the amount to the paisa in the en_US grouping: whole rupees
-// without decimals, any fraction with two ("INR 1,234.50"); never negative.
+// "INR " and the amount to the paisa, grouped in thousands, always with two
+// decimals ("INR 1,160.00", "INR 1,234.50"); never negative. Every screen,
+// print and PDF writes amounts this one way.
 QString formatCurrency(double amount);
 // As formatCurrency, with a leading "-" for a loss; no amount at all shows as 0.
 QString formatSignedCurrency(double amount);
 // Indian digit grouping (1,23,456.5), at most three decimals, never negative.
 QString formatIndianNumber(double value);
-// An amount of money in the Indian grouping, as formatCurrency writes one
-// (1,23,456.50; 1,25,000), without "INR ".
-QString formatIndianMoney(double amount);
 QString moneyInputText(double amount);
 QString kobuCompactQuantity(double quantity);
 
@@ -61,6 +59,9 @@ QString normalizeCategoryName(const QString& name);
 QString normalizeSettingsAppearance(const QVariant& value);
 QString normalizeThermalPaperSize(const QVariant& value);
 QString labelCase(const QString& key);
+// An order's number as every screen names it: "ORD-" and the stored number
+// ("297" is "ORD-297"); a number that carries the prefix already is kept.
+QString prefixedOrderNumber(const QString& number);
 
 // Dates and times (en_US patterns)
 QString normalizeSettingsTime(const QVariant& value);

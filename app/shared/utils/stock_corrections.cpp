@@ -4,29 +4,18 @@
 #include "backend/client/backend.h"
 #include "backend/client/money.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace kobu {
 
 namespace {
 
-// Below this the stock is unchanged, as the store decides it.
-constexpr double kQuantityEpsilon = 0.0001;
 constexpr qint64 kPage = 1000;
 constexpr qsizetype kIdsPerRead = 200;
 
 QString correctedIdOf(const QString& type, const QString& corrects)
 {
     return type.trimmed() == QLatin1String("correction") ? corrects.trimmed() : QString();
-}
-
-// Entries that bring stock in; every other kind takes it out (a count
-// may do either, and is worth what it took out).
-bool bringsStockIn(const QString& type)
-{
-    const QString kind = type.trimmed();
-    return kind == QLatin1String("purchase") || kind == QLatin1String("add") || kind == QLatin1String("opening");
 }
 
 } // namespace
@@ -37,35 +26,14 @@ bool isStockPurchaseMovement(const QString& movementType, const QString& sourceT
     return movementType.trimmed() == QLatin1String("purchase") && !sourceType.toLower().contains(QLatin1String("velor"));
 }
 
-StockEntryStanding stockEntryStanding(const QString& entryType, double entryEffect, double entryValue, double correctionEffect,
-                                      double correctionUnitCost)
-{
-    const bool in = bringsStockIn(entryType);
-    const auto moved = [in](double effect) { return std::max(0.0, in ? effect : -effect); };
-    const double before = moved(entryEffect);
-    // Uncorrected, the entry stands as entered.
-    if (correctionEffect == 0 || !std::isfinite(correctionEffect) || !std::isfinite(entryEffect))
-        return {before, entryValue};
-    const double after = std::max(0.0, moved(entryEffect + correctionEffect));
-    // An entry that moved nothing its way has nothing to scale: what the
-    // correction moves that way is priced at its own cost.
-    if (!(before > kQuantityEpsilon))
-        return {after, roundToPaisa(entryValue + after * std::max(0.0, correctionUnitCost))};
-    if (!(after > kQuantityEpsilon))
-        return {0, 0};
-    return {after, roundToPaisa(entryValue * after / before)};
-}
-
-double stockCorrectionValue(const QString& entryType, double entryValue, double entryEffect, double correctionEffect,
-                            double correctionUnitCost)
-{
-    const double standing = stockEntryStanding(entryType, entryEffect, entryValue, correctionEffect, correctionUnitCost).value;
-    return roundToPaisa(standing - entryValue);
-}
-
 double stockRowEffect(const Row& row)
 {
     return doubleValue(row.value(QStringLiteral("new_quantity"))) - doubleValue(row.value(QStringLiteral("previous_quantity")));
+}
+
+double stockRowCost(const Row& row)
+{
+    return roundToPaisa(doubleValue(row.value(QStringLiteral("total_cost"))));
 }
 
 QString stockRowCorrectedId(const Row& row)

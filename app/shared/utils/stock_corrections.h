@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/models/inventory_records.h"
+#include "backend/client/stock_costs.h"
 #include "backend/client/types.h"
 
 #include <QHash>
@@ -23,24 +24,11 @@ namespace kobu {
 // source. Opening stock and stock added any other way are no purchase.
 bool isStockPurchaseMovement(const QString& movementType, const QString& sourceType);
 
-// What of an entry still stands after its corrections: the stock it brought
-// in (a purchase, an addition, an opening) or took out (a reduction,
-// wastage, a count), and its value in proportion.
-struct StockEntryStanding {
-    double quantity = 0;
-    double value = 0;
-};
-// entryValue is what the entry was worth as entered; correctionUnitCost
-// prices what a count takes out only once corrected (a count that raised
-// the stock took nothing out and was worth nothing).
-StockEntryStanding stockEntryStanding(const QString& entryType, double entryEffect, double entryValue, double correctionEffect,
-                                      double correctionUnitCost = 0);
-// The part of the entry's value a correction takes out (negative) or adds,
-// to the paisa: all of it when it undoes the entry.
-double stockCorrectionValue(const QString& entryType, double entryValue, double entryEffect, double correctionEffect,
-                            double correctionUnitCost = 0);
 // A ledger row's effect on the stock: new_quantity - previous_quantity.
 double stockRowEffect(const Row& row);
+// A ledger row's stored total_cost, to the paisa: the store rounds what it
+// computes, and older rows that kept fractions of a paisa read the same.
+double stockRowCost(const Row& row);
 // The entry a correction row names; empty for any other row.
 QString stockRowCorrectedId(const Row& row);
 QString stockEntryCorrectedId(const InventoryMovementSummary& entry);

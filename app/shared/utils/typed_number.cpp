@@ -1,6 +1,7 @@
 #include "app/shared/utils/typed_number.h"
 
 #include "app/shared/utils/row_values.h"
+#include "backend/client/money.h"
 
 #include <QRegularExpression>
 
@@ -36,9 +37,16 @@ TypedNumberField TypedNumberField::amount(std::optional<double> blank)
     return field;
 }
 
-TypedNumberField TypedNumberField::percent(std::optional<double> blank)
+TypedNumberField TypedNumberField::money(std::optional<double> blank)
 {
     TypedNumberField field = amount(blank);
+    field.toPaisa = true;
+    return field;
+}
+
+TypedNumberField TypedNumberField::percent(std::optional<double> blank)
+{
+    TypedNumberField field = money(blank);
     field.maximum = 100;
     return field;
 }
@@ -90,7 +98,8 @@ std::optional<double> readTypedNumber(const QString& text, const TypedNumberFiel
     const std::optional<double> number = typedFiniteNumber(*plain);
     if (!number)
         return std::nullopt;
-    const double value = *number;
+    // Kept as the bill charges it: "10.005" is 10.01, as the bill would show.
+    const double value = field.toPaisa ? roundToPaisa(*number) : *number;
     if (value < field.minimum || value > field.maximum || (field.aboveMinimum && value <= field.minimum))
         return std::nullopt;
     if (field.wholeNumber && std::abs(value) > kLargestWholeNumber)

@@ -25,10 +25,15 @@ struct TypedNumberField {
     bool grouping = false;
     // What an empty field stands for; none: it is refused.
     std::optional<double> blank;
+    // Read to the paisa (money and rates, which bills charge to two
+    // decimals), so what is stored is what the bill charges.
+    bool toPaisa = false;
 
-    // An amount or quantity of 0 or more; a percentage from 0 to 100; a
-    // whole count of 0 or more; a quantity above 0 that must be typed.
+    // An amount or quantity of 0 or more; money of 0 or more, to the
+    // paisa; a percentage from 0 to 100, to two decimals; a whole count
+    // of 0 or more; a quantity above 0 that must be typed.
     static TypedNumberField amount(std::optional<double> blank = std::nullopt);
+    static TypedNumberField money(std::optional<double> blank = std::nullopt);
     static TypedNumberField percent(std::optional<double> blank = std::nullopt);
     static TypedNumberField count(std::optional<double> blank = std::nullopt);
     static TypedNumberField aboveZero();

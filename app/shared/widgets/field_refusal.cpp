@@ -163,11 +163,25 @@ void bringIntoView(QWidget* field, int room)
     area->ensureVisible(top.x(), top.y(), 0, 16);
 }
 
-// Where the form shows its fields: the scroll area's view, else the window.
+// Where the form shows its fields, in the host's terms: the scroll area's
+// view (a sheet's, a dialog's), else the window.
+QRect formBounds(QWidget* field, QWidget* host)
+{
+    if (const QScrollArea* area = scrollAreaOf(field))
+        return QRect(area->viewport()->mapTo(host, QPoint(0, 0)), area->viewport()->size());
+    return host->rect();
+}
+
 int visibleBottom(QWidget* field, QWidget* host)
 {
-    const QScrollArea* area = scrollAreaOf(field);
-    return area ? area->viewport()->mapTo(host, QPoint(0, area->viewport()->height())).y() : host->height();
+    return formBounds(field, host).bottom() + 1;
+}
+
+// What the note goes under: the field's help line when it shows one.
+QWidget* noteAnchor(QWidget* field)
+{
+    auto* help = qobject_cast<QWidget*>(field->property("kobuFieldHelp").value<QObject*>());
+    return help && help->isVisible() ? help : field;
 }
 
 } // namespace
@@ -203,9 +217,10 @@ void FieldRefusalNote::place()
                 place();
                 return;
             }
-            const QPoint under = m_field->mapTo(window(), QPoint(0, m_field->height() + kGap));
-            const int room = sizeHint().height();
-            if (m_field->visibleRegion().isEmpty() || under.y() + room > visibleBottom(m_field, window()))
+            QWidget* anchor = noteAnchor(m_field);
+            const QPoint under = anchor->mapTo(window(), QPoint(0, anchor->height() + kGap));
+            const int room = sizeHint().height() + (under.y() - m_field->mapTo(window(), QPoint(0, m_field->height())).y());
+            if (m_field->visibleRegion().isEmpty() || under.y() + sizeHint().height() > visibleBottom(m_field, window()))
                 bringIntoView(m_field, room);
             place();
         });
@@ -216,10 +231,20 @@ void FieldRefusalNote::place()
         hide();
         return;
     }
-    const QPoint below = m_field->mapTo(host, QPoint(0, m_field->height() + kGap));
-    const int room = std::max(1, host->width() - below.x() - kWindowMargin);
+    QWidget* anchor = noteAnchor(m_field);
+    const QPoint below(m_field->mapTo(host, QPoint(0, 0)).x(), anchor->mapTo(host, QPoint(0, anchor->height() + kGap)).y());
+    // Kept inside the form's own part of the window: a sheet beside the
+    // page is narrower than the window.
+    const QRect bounds = formBounds(m_field, host).adjusted(kWindowMargin, 0, -kWindowMargin, 0) & host->rect();
+    const int room = std::max(1, bounds.width());
     const int width = std::min(room, std::max(m_field->width(), kMinWidth));
-    const int left = std::max(kWindowMargin, std::min(below.x(), host->width() - kWindowMargin - width));
+    // Under the field from its left; where that would pass the form's edge,
+    // it ends where the field ends (the field's column), and never past it.
+    const int fieldRight = below.x() + m_field->width();
+    int left = below.x();
+    if (left + width > bounds.right() + 1 && fieldRight - width >= bounds.left())
+        left = fieldRight - width;
+    left = std::max(bounds.left(), std::min(left, bounds.right() + 1 - width));
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     setGeometry(left, below.y(), width, height);
     show();
@@ -241,6 +266,12 @@ void showFieldRefusal(QWidget* field, const QString& message)
     if (field->isVisible())
         takeFocus(field);
     new FieldRefusalNote(field, message);
+}
+
+void setFieldHelp(QWidget* field, QWidget* help)
+{
+    field->setProperty("kobuFieldHelp", QVariant::fromValue<QObject*>(help));
+    QObject::connect(help, &QObject::destroyed, field, [field] { field->setProperty("kobuFieldHelp", QVariant()); });
 }
 
 QString shownFieldRefusal(const QWidget* field)

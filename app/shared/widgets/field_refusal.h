@@ -16,9 +16,13 @@ namespace kobu {
 void showFieldRefusal(QWidget* field, const QString& message);
 // The refusal shown under the field now, or an empty text.
 QString shownFieldRefusal(const QWidget* field);
+// The field's help line (its hint under it): a refusal goes under the help,
+// never over it.
+void setFieldHelp(QWidget* field, QWidget* help);
 
-// The note itself: a box over the window, kept under its field while the
-// field moves (a scrolled form) and hidden while the field is out of sight.
+// The note itself: a box over the window, kept under its field (and its
+// help line) while the field moves (a scrolled form), within the part of the
+// window the form shows in, and hidden while the field is out of sight.
 // A field inside a closed section opens the section first.
 class FieldRefusalNote : public QFrame {
     Q_OBJECT

@@ -70,7 +70,11 @@ TEST_F(ColumnRulesTest, OrderUpdatesFollowTheRoleAndTheStage)
         {"manager", "ready", false, false, {{"status", "served"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Allowed},
         // Bill figures as the bill rule makes them of the order (it has no lines).
         {"admin", "served", false, false, {{"subtotal", 0.0}, {"grand_total", 0.0}, {"payment_completed", false}}, Outcome::Allowed},
-        {"manager", "served", true, false, {{"payment_completed", true}, {"payment_status", "paid"}}, Outcome::Allowed},
+        // Paid by one of the payment screen's methods, with the bill's amounts.
+        {"manager", "served", true, false,
+         {{"payment_method", "Cash"}, {"payment_cash_amount", 80.0}, {"payment_upi_amount", 0.0}, {"payment_completed", true}, {"payment_status", "paid"}},
+         Outcome::Allowed},
+        {"manager", "served", true, false, {{"payment_completed", true}, {"payment_status", "paid"}}, Outcome::Refused},
         // Owner tabs: only through the owner-tab action, which writes the
         // owner's ledger row with the order.
         {"manager", "served", true, false, {{"status", "tabbed"}, {"order_completed", true}, {"completed_at", at}}, Outcome::Refused},

@@ -28,15 +28,17 @@ public:
         members.insert(QStringLiteral("platform admin"), console);
     }
 
-    // An order of one Dosa at 120, with these columns over it.
-    QString orderWith(const Row& columns = {})
+    // An order of one Dosa at 120, with these columns over it (and these
+    // over its line).
+    QString orderWith(const Row& columns = {}, const Row& lineColumns = {})
     {
         Row row{{"restaurant_id", restaurant}, {"order_number", ++numbers}, {"order_type", "dine_in"},
                 {"subtotal", 120.0}, {"grand_total", 120.0}};
         row.insert(columns);
         const QString id = seedOne(QStringLiteral("orders"), row).value("id").toString();
-        seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurant}, {"order_id", id}, {"item_name", "Dosa"},
-                                                {"unit_price", 120.0}, {"quantity", 1}, {"line_total", 120.0}});
+        Row line{{"restaurant_id", restaurant}, {"order_id", id}, {"item_name", "Dosa"}, {"unit_price", 120.0}, {"quantity", 1}, {"line_total", 120.0}};
+        line.insert(lineColumns);
+        seedOne(QStringLiteral("order_items"), line);
         return id;
     }
     Row stored(const QString& table, const QString& id)
@@ -158,6 +160,10 @@ TEST_F(OrderBooksTest, ASettledBillKeepsItsFiguresForEveryRole)
                    {"payment_upi_amount", 120.0}, {"payment_status", "paid"}};
     const Row paidOpen{{"status", "accepted"}, {"payment_completed", true}};
     const Row completed{{"status", "served"}, {"order_completed", true}};
+    Row completedByUpi = completed;
+    completedByUpi.insert({{"payment_method", "UPI"}, {"payment_upi_amount", 120.0}, {"payment_cash_amount", 0.0}});
+    // A line placed with GST at 5 %.
+    const Row taxed{{"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}, {"cgst_percent_snapshot", 2.5}, {"sgst_percent_snapshot", 2.5}};
     const Row cancelled{{"status", "cancelled"}};
     const Row tabbed{{"status", "tabbed"}, {"order_completed", true}};
     const Row open{{"status", "accepted"}};
@@ -171,6 +177,7 @@ TEST_F(OrderBooksTest, ASettledBillKeepsItsFiguresForEveryRole)
         const char* role;
         Row patch;
         QString says; // empty: written
+        Row line = {};
     };
     const Case cases[] = {
         {"a paid total lowered", paid, "manager", {{"grand_total", 1.0}}, paidBill},
@@ -201,14 +208,14 @@ TEST_F(OrderBooksTest, ASettledBillKeepsItsFiguresForEveryRole)
         {"completing", open, "manager", {{"status", "served"}, {"order_completed", true}, {"completed_at", at}, {"updated_at", at}}, {}},
         {"a payment method, the GST written down with it", completed, "manager",
          {{"payment_completed", false}, {"payment_method", "UPI"}, {"payment_upi_amount", 126.0}, {"payment_cash_amount", 0.0},
-          {"charges", QVariantList{gst}}, {"charges_total", 6.0}, {"grand_total", 126.0}, {"updated_at", at}}, {}},
-        {"the payment completed", completed, "admin", {{"payment_completed", true}, {"payment_status", "paid"}, {"updated_at", at}}, {}},
+          {"charges", QVariantList{gst}}, {"charges_total", 6.0}, {"grand_total", 126.0}, {"updated_at", at}}, {}, taxed},
+        {"the payment completed", completedByUpi, "admin", {{"payment_completed", true}, {"payment_status", "paid"}, {"updated_at", at}}, {}},
         {"an open order edited", open, "admin", {{"flat_discount", 20.0}, {"grand_total", 100.0}, {"payment_completed", false}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by " + c.role);
         actAs({});
-        const QString id = orderWith(c.order);
+        const QString id = orderWith(c.order, c.line);
         const Row before = stored(QStringLiteral("orders"), id);
         actAs(members.value(QLatin1String(c.role)));
         Rows written;
@@ -257,7 +264,9 @@ TEST_F(OrderBooksTest, TheOrderProceduresLeaveASettledBillAsItStands)
     const QString owner = seedOne(QStringLiteral("kobu_restaurant_owners"), {{"restaurant_id", restaurant}, {"name", "Arun"}, {"share_percent", 60.0}})
                               .value("id")
                               .toString();
-    const QString served = orderWith({{"status", "served"}, {"order_completed", true}});
+    const QString served = orderWith({{"status", "served"}, {"order_completed", true}},
+                                      {{"sac_code_snapshot", "996331"}, {"gst_percent_snapshot", 5.0}, {"cgst_percent_snapshot", 2.5},
+                                       {"sgst_percent_snapshot", 2.5}});
     actAs(members.value(QStringLiteral("manager")));
     QVariantMap tab{{"p_order_id", served},
                     {"p_shown_status", "Served"},
@@ -265,12 +274,14 @@ TEST_F(OrderBooksTest, TheOrderProceduresLeaveASettledBillAsItStands)
                     {"p_owner_id", owner},
                     {"p_tab", QVariantMap{{"order_number", QString::number(numbers)}, {"tab_total", 1.0}, {"item_count", 1}}},
                     {"p_bill", QVariantMap{{"grand_total", 1.0}}}};
+    // Refused in the direct write's words about the figure.
     EXPECT_EQ(refusalText(backend().rpc(QStringLiteral("kobu_mark_order_owner_tab"), tab)),
-              QStringLiteral("This order is completed; its bill can no longer change."));
+              QStringLiteral("An order's grand total is what its lines, charges and discounts come to: 120.00."));
     EXPECT_EQ(stored(QStringLiteral("orders"), served).value("status"), QStringLiteral("served"));
     EXPECT_TRUE(await(service(QStringLiteral("kobu_owner_tabs")).execute()).isEmpty());
 
-    // Written down as it stands, with the GST the order did not store.
+    // Written down as it stands, with the GST of its lines the order did not
+    // store as a charge.
     tab.insert(QStringLiteral("p_tab"), QVariantMap{{"order_number", QString::number(numbers)}, {"tab_total", 126.0}, {"item_count", 1}});
     tab.insert(QStringLiteral("p_bill"), QVariantMap{{"charges", QVariantList{QVariantMap{{"id", "kobu-auto-gst"}, {"label", "GST Amount"}, {"amount", 6.0}}}},
                                                      {"charges_total", 6.0},

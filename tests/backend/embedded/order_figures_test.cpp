@@ -293,7 +293,7 @@ TEST_F(OrderFiguresTest, TheTillsProcedureRefusesWhatTheDirectWriteRefuses)
     // store's are the menu's. 5 % of 269.50 off 269.50 is 13.48 (13.475).
     QVariantMap taxed = cartLine(biryani, 1);
     taxed.insert({{"sac_code", "1"}, {"gst_percent", 18}, {"cgst_percent", 9}, {"sgst_percent", 9}});
-    const QString order = placed(posParams({taxed}, {charge("pack", "Packing", 10.005), charge("kobu-auto-gst", "GST Amount", 1000000.0)}, 5, 0));
+    const QString order = placed(posParams({taxed}, {charge("pack", "Packing", 10.01), charge("kobu-auto-gst", "GST Amount", 1000000.0)}, 5, 0));
     EXPECT_EQ(figures(order), QStringLiteral("269.50|23.49|13.48|0.00|279.51 gst 13.48"));
     const Row line = linesOf(order).value(0);
     EXPECT_DOUBLE_EQ(line.value("gst_percent_snapshot").toDouble(), 5);

@@ -113,8 +113,15 @@ TEST_F(SettingsProceduresTest, ChargeSettingsAreStoredAndAnsweredAsOneRow)
     const QVariantList answer = await(saveCharges(12.5, 35, true, 60, 40)).toList();
     ASSERT_EQ(answer.size(), 1);
     EXPECT_EQ(answer.first().toMap().value("gst_enabled"), QVariant(true));
+    // Refused as the direct write refuses them, not read as 0 or rounded.
+    EXPECT_EQ(refusalText(saveCharges(-3, 20, false, 50, 50)).toStdString(),
+              "new row violates check constraint \"restaurant_order_settings_packaging_per_item_not_negative\"");
+    EXPECT_EQ(refusalText(saveCharges(0, 20, false, 33.333, 66.667)).toStdString(),
+              "The order settings' cgst split percent has more than two decimals (33.333): rates are kept to two decimals, as bills "
+              "charge them.");
+    EXPECT_EQ(refusalText(saveCharges(0, 20, false, 150, -50)).toStdString(), "A GST share lies between 0 and 100 %.");
     // A second save replaces the row rather than adding one.
-    await(saveCharges(-3, 20, false, 33.333, 66.667));
+    await(saveCharges(0, 20, false, 33.33, 66.67));
     const Rows rows = chargeRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value("packaging_per_item").toDouble(), 0.0);

@@ -6,6 +6,14 @@
 namespace kobu::test {
 namespace {
 
+// An entry written to an item, and the costs the store should keep for it.
+struct CostedEntry {
+    const char* name;
+    QString item;
+    Row entry;
+    QVariant unitCost, totalCost;
+};
+
 class StockLedgerTest : public BackendFixture {
 public:
     void SetUp() override
@@ -54,6 +62,17 @@ public:
         for (const Row& row : ledger(id))
             sum += row.value("new_quantity").toDouble() - row.value("previous_quantity").toDouble();
         return sum;
+    }
+    // The costs an entry was stored with, read back; none where none is expected.
+    void expectCosts(const QVariant& id, const QVariant& unitCost, const QVariant& totalCost)
+    {
+        const Row stored = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), id).single());
+        for (const auto& [column, expected] : {std::pair {"unit_cost", unitCost}, std::pair {"total_cost", totalCost}}) {
+            if (expected.isNull())
+                EXPECT_TRUE(stored.value(column).isNull()) << column << " " << stored.value(column).toString().toStdString();
+            else
+                EXPECT_NEAR(stored.value(column).toDouble(), expected.toDouble(), 1e-12) << column;
+        }
     }
     QVariant call(const QString& name, const QVariantMap& params) { return await(backend().rpc(name, params)); }
     QString refusalOfCall(const QString& name, const QVariantMap& params) { return refusalText(backend().rpc(name, params)); }
@@ -148,12 +167,7 @@ TEST_F(StockLedgerTest, HandMadeReductionsCarryTheItemsCost)
                                .toString();
     const QString lastOnly = createItem({{"name", "Dal"}, {"current_quantity", 5.0}, {"last_purchase_unit_cost", 30.0}}).value("id").toString();
     const QString uncosted = createItem({{"name", "Salt"}, {"current_quantity", 5.0}}).value("id").toString();
-    const struct {
-        const char* name;
-        QString item;
-        Row entry;
-        QVariant unitCost, totalCost;
-    } cases[] = {
+    const CostedEntry cases[] = {
         {"a reduction entered in grams is costed per kilogram", costed,
          {{"movement_type", "reduce"}, {"entered_quantity", 500.0}, {"entered_unit", "g"}}, 40.0, 20.0},
         {"wastage", costed, {{"movement_type", "wastage"}, {"entered_quantity", 0.3}, {"entered_unit", "kg"}}, 40.0, 12.0},
@@ -170,15 +184,159 @@ TEST_F(StockLedgerTest, HandMadeReductionsCarryTheItemsCost)
         SCOPED_TRACE(c.name);
         Row entry = c.entry;
         entry.insert("inventory_item_id", c.item);
-        const Row stored = enter(entry);
-        const Row reread = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), stored.value("id")).single());
-        for (const auto& [column, expected] : {std::pair {"unit_cost", c.unitCost}, std::pair {"total_cost", c.totalCost}}) {
-            if (expected.isNull())
-                EXPECT_TRUE(reread.value(column).isNull()) << column << " " << reread.value(column).toString().toStdString();
-            else
-                EXPECT_NEAR(reread.value(column).toDouble(), expected.toDouble(), 1e-9) << column;
-        }
+        expectCosts(enter(entry).value("id"), c.unitCost, c.totalCost);
     }
+}
+
+// A correction is priced by the store as the entry it corrects, whatever
+// the client sends (here 9999 a unit and 99,990 in all), and takes back no
+// more than its entry moved, as the correction dialog's quantity of 0 or
+// more allows. Its cost is the part of the entry's value it takes out or
+// adds, to the paisa.
+TEST_F(StockLedgerTest, CorrectionsArePricedAsTheirEntryAndTakeBackNoMoreThanItMoved)
+{
+    const struct {
+        const char* name;
+        Row item;
+        Row entry;
+        double delta;
+        const char* refusal;
+        QVariant unitCost, totalCost;
+    } cases[] = {
+        {"a third of a purchase taken back", {}, {{"movement_type", "purchase"}, {"entered_quantity", 3.0}, {"total_cost", 100.0}}, -1, nullptr,
+         100.0 / 3, 33.33},
+        {"a purchase reversed in full takes its whole price", {},
+         {{"movement_type", "purchase"}, {"entered_quantity", 25.0}, {"total_cost", 1387.5}}, -25, nullptr, 55.5, 1387.5},
+        {"a purchase corrected upward adds at its price", {},
+         {{"movement_type", "purchase"}, {"entered_quantity", 10.0}, {"total_cost", 555.0}}, 2, nullptr, 55.5, 111.0},
+        // 1.25 kg at 204.70 was 255.875 -> 255.88; 0.75 kg of it stands: 153.53.
+        {"wastage taken back in part", {{"current_quantity", 3.0}, {"average_unit_cost", 204.7}},
+         {{"movement_type", "wastage"}, {"entered_quantity", 1.25}}, 0.5, nullptr, 204.7, 102.35},
+        {"a count that moved nothing, lowered by 10 g, at the item's cost", {{"current_quantity", 5.0}, {"average_unit_cost", 40.0}},
+         {{"movement_type", "adjustment"}, {"entered_quantity", 5.0}, {"adjustment_target_quantity", 5.0}}, -0.01, nullptr, 40.0, 0.4},
+        {"a reduction corrected to more", {{"current_quantity", 10.0}, {"average_unit_cost", 80.0}},
+         {{"movement_type", "reduce"}, {"entered_quantity", 3.0}}, -2, nullptr, 80.0, 160.0},
+        {"a count corrected above the stock before it takes back all it took", {{"current_quantity", 15.0}, {"average_unit_cost", 80.0}},
+         {{"movement_type", "adjustment"}, {"entered_quantity", 10.0}, {"adjustment_target_quantity", 10.0}}, 10, nullptr, 80.0, 400.0},
+        {"a purchase taken back to the dialog's four decimals", {{"current_quantity", 5.0}},
+         {{"movement_type", "purchase"}, {"entered_quantity", 1234.567}, {"entered_unit", "g"}, {"total_cost", 100.0}}, -1.2346, nullptr,
+         100.0 / 1.234567, 100.0},
+        {"more than a wastage of 2 g took out", {{"current_quantity", 1.0}, {"average_unit_cost", 80.0}},
+         {{"movement_type", "wastage"}, {"entered_quantity", 2.0}, {"entered_unit", "g"}}, 0.05,
+         "A correction cannot take back more than its entry moved.", {}, {}},
+        {"more than a purchase brought", {{"current_quantity", 5.0}}, {{"movement_type", "purchase"}, {"entered_quantity", 10.0}}, -10.5,
+         "A correction cannot take back more than its entry moved.", {}, {}},
+        {"a count corrected below 0", {{"current_quantity", 5.0}},
+         {{"movement_type", "adjustment"}, {"entered_quantity", 2.0}, {"adjustment_target_quantity", 2.0}}, -2.5,
+         "A count cannot be corrected below 0.", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row itemRow = c.item;
+        itemRow.insert("name", QString::fromLatin1(c.name).left(40));
+        const QString id = createItem(itemRow).value("id").toString();
+        Row entry = c.entry;
+        entry.insert("inventory_item_id", id);
+        if (!entry.contains("entered_unit"))
+            entry.insert("entered_unit", "kg");
+        const Row entered = enter(entry);
+        const double before = item(id).value("current_quantity").toDouble();
+        const Row correction{{"inventory_item_id", id}, {"movement_type", "correction"}, {"entered_quantity", 777.0}, {"entered_unit", "g"},
+                             {"base_quantity_abs", 777.0}, {"quantity_delta_base", c.delta}, {"unit_cost", 9999.0}, {"total_cost", 99990.0},
+                             {"corrects_movement_id", entered.value("id")}};
+        if (c.refusal) {
+            EXPECT_EQ(refusalOfEntry(correction), QLatin1String(c.refusal));
+            EXPECT_DOUBLE_EQ(item(id).value("current_quantity").toDouble(), before);
+            continue;
+        }
+        const QVariant fixed = enter(correction).value("id");
+        expectCosts(fixed, c.unitCost, c.totalCost);
+        const Row reread = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), fixed).single());
+        EXPECT_EQ(reread.value("quantity_delta_base").toDouble(), c.delta);
+        EXPECT_EQ(reread.value("entered_quantity").toDouble(), std::abs(c.delta));
+        EXPECT_EQ(reread.value("base_quantity_abs").toDouble(), std::abs(c.delta));
+        EXPECT_EQ(reread.value("entered_unit"), QStringLiteral("kg"));
+        EXPECT_NEAR(item(id).value("current_quantity").toDouble(), before + c.delta, 1e-9);
+    }
+}
+
+// Every cost the store works out is kept to the paisa, half away from zero
+// on the amount as written (12.345 -> 12.35), on every path that writes the
+// ledger: an entry, a count, an ingredient's deletion and reconnection, and
+// the recipe deductions of a completed order. A client's costs and moved
+// quantities are never kept.
+TEST_F(StockLedgerTest, EveryCostTheStoreComputesIsKeptToThePaisa)
+{
+    const QString third = createItem({{"name", "Ghee"}}).value("id").toString();
+    enter({{"inventory_item_id", third}, {"movement_type", "purchase"}, {"entered_quantity", 3.0}, {"entered_unit", "kg"},
+           {"total_cost", 100.0}, {"unit_cost", 9999.0}, {"quantity_delta_base", 1000.0}, {"base_quantity_abs", 1000.0}});
+    const QString rice = createItem({{"current_quantity", 10.0}, {"average_unit_cost", 55.5}}).value("id").toString();
+    const QString paneer = createItem({{"name", "Paneer"}, {"current_quantity", 4.0}, {"average_unit_cost", 120.0}}).value("id").toString();
+    const QString saffron = createItem({{"name", "Saffron"}, {"current_quantity", 0.5}, {"average_unit_cost", 24.69}}).value("id").toString();
+    const CostedEntry cases[] = {
+        {"a third of 100 a kilogram, reduced", third, {{"movement_type", "reduce"}, {"entered_quantity", 1.0}, {"total_cost", 99990.0}},
+         100.0 / 3, 33.33},
+        {"1.25 kg of rice at 55.50 wasted: 69.375", rice, {{"movement_type", "wastage"}, {"entered_quantity", 1.25}, {"unit_cost", 9999.0}},
+         55.5, 69.38},
+        {"a count taking 0.31 kg of paneer at 120: 37.199999999999996", paneer,
+         {{"movement_type", "adjustment"}, {"entered_quantity", 3.69}, {"adjustment_target_quantity", 3.69}}, 120.0, 37.2},
+        {"a count above the stock costs nothing whatever is sent", paneer,
+         {{"movement_type", "adjustment"}, {"entered_quantity", 9.0}, {"adjustment_target_quantity", 9.0}, {"unit_cost", 9999.0},
+          {"total_cost", 99990.0}},
+         {}, {}},
+        {"stock added without a purchase, at the item's cost", third,
+         {{"movement_type", "add"}, {"entered_quantity", 0.5}, {"unit_cost", 9999.0}, {"total_cost", 99990.0}}, 100.0 / 3, 16.67},
+        {"a purchase's price without a total", rice, {{"movement_type", "purchase"}, {"entered_quantity", 1.0}, {"unit_cost", 9999.0}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row entry = c.entry;
+        entry.insert("inventory_item_id", c.item);
+        if (!entry.contains("entered_unit"))
+            entry.insert("entered_unit", "kg");
+        const QVariant id = enter(entry).value("id");
+        expectCosts(id, c.unitCost, c.totalCost);
+        const Row stored = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("id"), id).single());
+        const double moved = stored.value("new_quantity").toDouble() - stored.value("previous_quantity").toDouble();
+        EXPECT_NEAR(stored.value("quantity_delta_base").toDouble(), moved, 1e-9);
+        EXPECT_NEAR(stored.value("base_quantity_abs").toDouble(), std::abs(moved), 1e-9);
+    }
+    EXPECT_EQ(ledger(third).value(0).value("quantity_delta_base").toDouble(), 3.0);
+
+    // The recipes of a completed order: 0.31 kg of paneer at 120, 125 g of
+    // rice at 55.50 for each of two plates (13.875).
+    const QString dish = seedOne(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Biryani"}, {"base_price", 269.5}})
+                             .value("id")
+                             .toString();
+    call(QStringLiteral("kobu_replace_menu_inventory_recipes"),
+         {{"p_restaurant_id", restaurant}, {"p_menu_item_id", dish}, {"p_menu_variant_id", QVariant()},
+          {"p_recipes", QVariantList {QVariantMap {{"inventory_item_id", paneer}, {"quantity", 155.0}, {"unit", "g"}},
+                                      QVariantMap {{"inventory_item_id", rice}, {"quantity", 125.0}, {"unit", "g"}}}}});
+    const QString order = seedOne(QStringLiteral("orders"), {{"restaurant_id", restaurant}, {"order_type", "dine_in"}, {"status", "ready"}})
+                              .value("id")
+                              .toString();
+    seedOne(QStringLiteral("order_items"), {{"restaurant_id", restaurant}, {"order_id", order}, {"menu_item_id", dish},
+                                             {"item_name", "Biryani"}, {"quantity", 2}, {"unit_price", 269.5}});
+    await(service(QStringLiteral("orders")).eq(QStringLiteral("id"), order).update({{"status", "served"}, {"order_completed", true}}));
+    const Rows deducted = await(service(QStringLiteral("inventory_movements")).eq(QStringLiteral("order_id"), order).execute());
+    ASSERT_EQ(deducted.size(), 2);
+    EXPECT_EQ(deducted[0].value("total_cost").toDouble(), 37.2);
+    EXPECT_EQ(deducted[1].value("total_cost").toDouble(), 13.88);
+
+    // Deleting an ingredient writes its 0.5 kg at 24.69 off (12.345), and
+    // bringing it back with 0.5 kg at that cost opens it at the same.
+    call(QStringLiteral("kobu_delete_inventory_item"), {{"p_inventory_item_id", saffron}, {"p_reason", "Too dear"}});
+    EXPECT_EQ(ledger(saffron).last().value("total_cost").toDouble(), 12.35);
+    QVariantMap back = reconnectParams(saffron, 0.5);
+    back.insert("p_name", "Saffron");
+    back.insert("p_average_unit_cost", 24.69);
+    // Its GST rate is checked as the item form's is.
+    QVariantMap beyond = back;
+    beyond.insert("p_gst_percent", 250.0);
+    EXPECT_EQ(refusalOfCall(QStringLiteral("kobu_reconnect_deleted_inventory_item"), beyond), QStringLiteral("A GST rate lies between 0 and 100 %."));
+    call(QStringLiteral("kobu_reconnect_deleted_inventory_item"), back);
+    EXPECT_EQ(ledger(saffron).last().value("movement_type"), QStringLiteral("opening"));
+    EXPECT_EQ(ledger(saffron).last().value("total_cost").toDouble(), 12.35);
 }
 
 TEST_F(StockLedgerTest, AReversedPurchaseTakesItsPriceOutOfTheCosts)

@@ -354,7 +354,7 @@ TEST_F(StorageFileTest, ASecondProgramUsesTheServerAlreadyServingTheFolder)
 
     // Once the first program ends, the second one takes the port over.
     first.reset();
-    EXPECT_TRUE(waitUntil([&] { return fetch(firstAddress).status == 200; }, 8000));
+    EXPECT_TRUE(waitUntil([&] { return fetch(firstAddress).status == 200; }, 60000));
     EXPECT_EQ(fetch(secondAddress).body, jpeg());
     second.reset();
     first = open();

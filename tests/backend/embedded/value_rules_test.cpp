@@ -364,9 +364,14 @@ public:
     {
         const QStringList tables = rowsOf(like ? like : db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                                           "AND name NOT IN ('schema_migrations', 'store_settings') ORDER BY name"));
+        // Indexes later versions add come beside those the file had.
+        const QString objects = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name");
+        const QStringList had = rowsOf(like ? like : db, objects);
         QStringList all;
-        for (const QString& object : rowsOf(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"))) {
-            if (tables.contains(object.section(QLatin1Char('|'), 2, 2)))
+        for (const QString& object : rowsOf(db, objects)) {
+            const QString name = object.section(QLatin1Char('|'), 1, 1);
+            if (tables.contains(object.section(QLatin1Char('|'), 2, 2))
+                && std::any_of(had.cbegin(), had.cend(), [&name](const QString& kept) { return kept.section(QLatin1Char('|'), 1, 1) == name; }))
                 all.append(object);
         }
         for (const QString& table : tables) {
@@ -629,7 +634,7 @@ QStringList clearedOrderNumberRows()
             .arg(QLatin1String(restaurantId), QLatin1String(type), text(entityId), text(label), text(newData), text(metadata), at);
     };
     return {
-        restaurant("r1"), restaurant("r2"), restaurant("r3"),
+        restaurant("r1"), restaurant("r2"), restaurant("r3"), restaurant("r4"), restaurant("r5"),
         order("r1", "o1", 1), order("r1", "o2", 2), order("r1", "o3", 3),
         entry("r1", "order", "o7", "Order #7", "{\"order_number\":\"7\"}", nullptr),
         entry("r1", "order", "o9", "ORD-9", "{\"status\":\"Accepted\",\"order_number\":\"ORD-9\"}", nullptr),
@@ -646,6 +651,14 @@ QStringList clearedOrderNumberRows()
         // Marked higher already.
         QStringLiteral("INSERT INTO order_number_marks (restaurant_id, highest_order_number) VALUES ('r3', 20);"),
         entry("r3", "order", "o31", "ORD-12", nullptr, nullptr),
+        // A label any member can write: no bill of a restaurant with two
+        // cleared orders named carried it.
+        entry("r4", "order", "o41", "ORD-12", nullptr, nullptr),
+        entry("r4", "order", "o42", "ORD-99999999999", nullptr, nullptr),
+        // The same, where bills were numbered above it before the upgrade:
+        // the mark stays.
+        QStringLiteral("INSERT INTO order_number_marks (restaurant_id, highest_order_number) VALUES ('r5', 100000000005);"),
+        entry("r5", "order", "o51", "ORD-99999999999", nullptr, nullptr),
     };
 }
 
@@ -657,11 +670,14 @@ void expectClearedNumbersMarked(EmbeddedBackend& upgraded)
         while (rows.next())
             marks.append(rows.value(0).toString() + QLatin1Char(' ') + rows.value(1).toString());
         // The next bills' numbers.
-        for (const char* restaurant : {"r1", "r2", "r3"})
+        for (const char* restaurant : {"r1", "r2", "r3", "r4", "r5"})
             marks.append(QLatin1String(restaurant) + QStringLiteral(" next ") + QString::number(nextOrderNumber(transaction, QLatin1String(restaurant))));
         return marks;
     });
-    EXPECT_EQ(found.toStringList(), (QStringList {"r1 9", "r3 20", "r1 next 10", "r2 next 6", "r3 next 21"}));
+    // r4: its one stored number (none) and twice its two cleared orders,
+    // with the margin of a thousand.
+    EXPECT_EQ(found.toStringList(), (QStringList {"r1 9", "r3 20", "r4 1004", "r5 100000000005", "r1 next 10", "r2 next 6", "r3 next 21",
+                                                  "r4 next 1005", "r5 next 100000000006"}));
 }
 
 TEST_F(SqliteUpgradeTest, NumbersOfOrdersClearedBeforeTheMarksAreNeverGivenAgain)

@@ -1,19 +1,23 @@
 // kobu-server's disk reserve: below it nothing grows the store but working
 // orders and signing in, and below its last part nothing at all, so a
 // stranger's rows can never fill the disk that every restaurant's orders
-// need. Over TLS as over plain HTTP. The free space is not faked: the
-// reserve is set above what the disk has.
+// need. Over TLS as over plain HTTP, and with KOBU_TEST_POSTGRES on that
+// database, whose cluster's disk or size limit is measured. The free space
+// is not faked: the reserve is set above what the disk has.
 #include "backend/embedded/accounts.h"
 #include "backend/embedded/embedded_backend.h"
 #include "backend/embedded/embedded_storage.h"
 #include "backend/embedded/store.h"
+#include "backend/postgres/postgres_connection.h"
 #include "backend/remote/remote_auth.h"
 #include "backend/server/kobu_server.h"
 #include "tests/backend/remote/pos_order.h"
+#include "tests/support/backend_fixture.h"
 #include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -39,7 +43,14 @@ public:
     {
         setPreferences(&prefs);
         ASSERT_TRUE(folder.isValid());
-        store = std::make_unique<EmbeddedBackend>(folder.filePath(QStringLiteral("kobu.sqlite3")));
+        postgres = qEnvironmentVariable("KOBU_TEST_POSTGRES");
+        databaseDisk = folder.path();
+        if (!postgres.isEmpty()) {
+            StoreStatement shown = PostgresConnection(postgres).run(QStringLiteral("SHOW data_directory"));
+            ASSERT_TRUE(shown.next());
+            databaseDisk = shown.value(0).toString();
+        }
+        store = std::make_unique<EmbeddedBackend>(postgres.isEmpty() ? folder.filePath(QStringLiteral("kobu.sqlite3")) : freshTestStore(pictures));
         restaurant = seed(QStringLiteral("restaurants"), {{"name", "Lotus Kitchen"}, {"slug", "lotus-kitchen"}});
         tea = seed(QStringLiteral("menu_items"), {{"restaurant_id", restaurant}, {"name", "Tea"}, {"base_price", 20.0}, {"stock_count", 500}});
         manager = member(QStringLiteral("manager"));
@@ -74,15 +85,16 @@ public:
         seed(QStringLiteral("restaurant_members"), {{"restaurant_id", restaurant}, {"user_id", user}, {"email", email}, {"role", role}});
         return user;
     }
-    qint64 freeBytes() const { return QStorageInfo(folder.path()).bytesAvailable(); }
-    // A server with this reserve, over TLS in the TLS run; the reserve is
-    // the store's, for the servers before it too.
-    void serve(qint64 reserve)
+    qint64 freeBytes() const { return QStorageInfo(databaseDisk).bytesAvailable(); }
+    // A server with this reserve (and PostgreSQL's size limit), over TLS in
+    // the TLS run; they are the store's, for the servers before it too.
+    void serve(qint64 reserve, std::optional<qint64> databaseLimit = std::nullopt)
     {
         ServerSettings settings;
         settings.port = 0;
         settings.openSignUp = true;
         settings.pictures = {0, reserve};
+        settings.databaseLimitBytes = databaseLimit;
         if (GetParam()) {
             settings.certificateFile = fixture("server-cert.pem");
             settings.keyFile = fixture("server-key.pem");
@@ -112,11 +124,34 @@ public:
         }
         return QStringLiteral("saved");
     }
-    QVariantMap auditEntry(const QString& action) const
+    // An audit entry as the till writes it after an action on an order.
+    QVariantMap auditEntry(const QString& action, const QVariant& order = QVariant(), const QVariant& newData = QVariant()) const
     {
-        return {{"p_restaurant_id", restaurant}, {"p_action", action},       {"p_entity_type", "order"},
-                {"p_entity_id", QVariant()},     {"p_entity_label", "ORD-1"}, {"p_summary", "Done."},
-                {"p_old_data", QVariant()},      {"p_new_data", QVariant()}, {"p_metadata", QVariantMap{}}};
+        return {{"p_restaurant_id", restaurant},
+                {"p_action", action},
+                {"p_entity_type", "order"},
+                {"p_entity_id", order},
+                {"p_entity_label", "ORD-1"},
+                {"p_summary", "ORD-1 moved from Pending to Accepted."},
+                {"p_old_data", QVariantMap{{"status", "Pending"}}},
+                {"p_new_data", newData.isNull() ? QVariant(QVariantMap{{"status", "Accepted"}, {"order_number", "ORD-1"}}) : newData},
+                {"p_metadata", QVariantMap{{"source", "user_action"}, {"client_actor_role", "waiter"}, {"client_actor_email", "waiter@lotus.test"}}}};
+    }
+    QString writeAudit(RemoteBackend& terminal, const QVariantMap& entry)
+    {
+        return outcome([&] { await(terminal.rpc(QStringLiteral("kobu_write_audit_log"), entry)); });
+    }
+    qint64 auditEntriesOf(const QString& order)
+    {
+        return qint64(await(store->service().from(QStringLiteral("audit_logs")).eq(QStringLiteral("entity_id"), order).execute()).size());
+    }
+    // Text no compression makes smaller.
+    static QString randomText(int characters)
+    {
+        QByteArray bytes(characters, Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(QRandomGenerator::global()->bounded(256));
+        return QString::fromLatin1(bytes.toBase64().left(characters));
     }
     // The cook signs in with the password, from a terminal of its own.
     QString cookSignsIn()
@@ -135,6 +170,12 @@ public:
 
     MemoryPreferences prefs;
     QTemporaryDir folder;
+    // With PostgreSQL: its connection string, and the pictures' folder.
+    QString postgres;
+    std::unique_ptr<QTemporaryDir> pictures;
+    // Where the database's disk is: the SQLite file's folder, or the
+    // cluster's data directory.
+    QString databaseDisk;
     std::unique_ptr<EmbeddedBackend> store;
     std::vector<std::unique_ptr<KobuServer>> servers;
     std::vector<std::unique_ptr<RemoteBackend>> terminals;
@@ -194,19 +235,65 @@ TEST_P(DiskReserveTest, BelowTheReserveOnlyOrdersAndSigningInAreSaved)
     EXPECT_EQ(placeOrder(till, &order), QStringLiteral("saved"));
     EXPECT_EQ(outcome([&] { await(till.from(QStringLiteral("orders")).eq(QStringLiteral("id"), order).update({{"status", "accepted"}})); }),
               QStringLiteral("saved"));
+    // Paid in cash, the bill's whole total, as the payment screen writes it.
+    const double bill = await(store->service().from(QStringLiteral("orders")).eq(QStringLiteral("id"), order).single()).value("grand_total").toDouble();
     EXPECT_EQ(outcome([&] {
                   await(office.from(QStringLiteral("orders"))
                             .eq(QStringLiteral("id"), order)
-                            .update({{"status", "served"}, {"order_completed", true}, {"payment_completed", true}, {"payment_method", "cash"},
-                                     {"payment_status", "paid"}}));
+                            .update({{"status", "served"}, {"order_completed", true}, {"payment_completed", true}, {"payment_method", "Cash"},
+                                     {"payment_cash_amount", bill}, {"payment_upi_amount", 0.0}, {"payment_status", "paid"}}));
               }),
               QStringLiteral("saved"));
-    EXPECT_EQ(outcome([&] { await(office.rpc(QStringLiteral("kobu_write_audit_log"), auditEntry(QStringLiteral("order.payment_completed")))); }),
-              QStringLiteral("saved"));
+    EXPECT_EQ(writeAudit(office, auditEntry(QStringLiteral("order.payment_completed"), order)), QStringLiteral("saved"));
     EXPECT_EQ(cookSignsIn(), QStringLiteral("saved"));
     const Row paid = await(store->service().from(QStringLiteral("orders")).eq(QStringLiteral("id"), order).single());
     EXPECT_TRUE(paid.value("payment_completed").toBool());
     EXPECT_EQ(await(office.from(QStringLiteral("menu_items")).execute()).size(), itemsBefore);
+}
+
+// A waiter once wrote 187 audit entries of 2 MB labelled "order.payment..."
+// below the reserve and took the disk to its last part: then no restaurant
+// could place an order. There an entry goes in with the orders only as a
+// working order's own: one of its actions, naming an order of the
+// restaurant that has not had its share of them, and as small as the
+// till's; whatever else the label says, it waits for room.
+TEST_P(DiskReserveTest, BelowTheReserveOnlyAWorkingOrdersOwnSmallAuditEntriesAreSaved)
+{
+    ASSERT_GT(freeBytes(), 256LL * 1024 * 1024) << "too little free space for this test";
+    const QString stranger = seed(QStringLiteral("restaurants"), {{"name", "Stranger"}, {"slug", "stranger"}});
+    const QString strangersOrder = seed(QStringLiteral("orders"), {{"restaurant_id", stranger}, {"order_number", 1}, {"grand_total", 0.0}});
+    serve(freeBytes() + gigabyte);
+    RemoteBackend& till = terminal(waiter);
+    QString order;
+    ASSERT_EQ(placeOrder(till, &order), QStringLiteral("saved"));
+    const QVariantMap large{{"status", "Accepted"}, {"note", QString(50000, QLatin1Char('x'))}};
+    const struct {
+        const char* name;
+        QVariantMap entry;
+        QString outcome;
+    } cases[] = {
+        {"the till's entry of its order", auditEntry(QStringLiteral("order.status.accepted"), order), QStringLiteral("saved")},
+        {"a working label naming no order", auditEntry(QStringLiteral("order.payment_completed")), rowsRefused},
+        {"an order no one placed", auditEntry(QStringLiteral("order.payment_completed"), QStringLiteral("ORD-made-up")), rowsRefused},
+        {"another restaurant's order", auditEntry(QStringLiteral("order.payment_completed"), strangersOrder), rowsRefused},
+        {"an action no working order takes", auditEntry(QStringLiteral("order.edited"), order), rowsRefused},
+        {"a label of the order kind", auditEntry(QStringLiteral("order.anything"), order), rowsRefused},
+        {"a working entry of 50,000 characters", auditEntry(QStringLiteral("order.payment_completed"), order, large), rowsRefused},
+    };
+    for (const auto& tried : cases)
+        EXPECT_EQ(writeAudit(till, tried.entry).toStdString(), tried.outcome.toStdString()) << tried.name;
+    EXPECT_EQ(auditEntriesOf(order), 1);
+
+    // An order has its share of entries, so the same small entry over and
+    // over cannot fill the disk either; orders and their entries go on.
+    int saved = 1;
+    while (saved < 40 && writeAudit(till, auditEntry(QStringLiteral("order.status.updated"), order)) == QStringLiteral("saved"))
+        ++saved;
+    EXPECT_EQ(saved, 16);
+    EXPECT_EQ(auditEntriesOf(order), 16);
+    QString next;
+    EXPECT_EQ(placeOrder(till, &next), QStringLiteral("saved"));
+    EXPECT_EQ(writeAudit(till, auditEntry(QStringLiteral("pos.order.created"), next)), QStringLiteral("saved"));
 }
 
 // Below the last part of the reserve nothing more is written, orders and
@@ -232,7 +319,8 @@ TEST_P(DiskReserveTest, BelowTheLastReserveNothingIsSaved)
 
 // With room on the disk, a row's text still stays within its field's
 // bound: a description of 1.9 MB, once written many times over to fill
-// the disk, is refused naming its field, and nothing is stored.
+// the disk, is refused naming its field, and nothing is stored; so is an
+// audit entry's data beyond what the program ever writes there.
 TEST_P(DiskReserveTest, ATextBeyondItsFieldsBoundIsRefusedNamingTheField)
 {
     serve(0);
@@ -249,6 +337,68 @@ TEST_P(DiskReserveTest, ATextBeyondItsFieldsBoundIsRefusedNamingTheField)
                             .insert({{"restaurant_id", restaurant}, {"name", "Chai"}, {"base_price", 10.0}, {"description", QString(10000, QLatin1Char('d'))}}));
               }),
               QStringLiteral("saved"));
+
+    // {"note":"..."}: the map's JSON is eleven characters more than its text.
+    const auto data = [](int characters) { return QVariantMap{{"note", QString(characters, QLatin1Char('n'))}}; };
+    const qint64 entriesBefore = count(QStringLiteral("audit_logs"));
+    QVariantMap entry = auditEntry(QStringLiteral("menu.item.updated"));
+    entry.insert(QStringLiteral("p_old_data"), data(999989));
+    EXPECT_EQ(writeAudit(office, entry), QStringLiteral("The audit entry's old data is too long: at most 100000 characters (it has 1000000)."));
+    entry.insert(QStringLiteral("p_old_data"), QVariant());
+    entry.insert(QStringLiteral("p_new_data"), data(99990));
+    EXPECT_EQ(writeAudit(office, entry), QStringLiteral("The audit entry's new data is too long: at most 100000 characters (it has 100001)."));
+    EXPECT_EQ(count(QStringLiteral("audit_logs")), entriesBefore);
+    entry.insert(QStringLiteral("p_new_data"), data(99989));
+    EXPECT_EQ(writeAudit(office, entry), QStringLiteral("saved"));
+}
+
+// On PostgreSQL a database whose cluster's disk is not seen from here
+// (or whose server sets a limit) keeps the reserve within its size limit:
+// rows go in until what the limit leaves is below the reserve, then only
+// working orders, and below its last part nothing.
+TEST_P(DiskReserveTest, OnPostgresTheDatabasesSizeLimitKeepsTheReserve)
+{
+    if (postgres.isEmpty())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES)";
+    const auto databaseSize = [this] {
+        StoreStatement size = PostgresConnection(postgres).run(QStringLiteral("SELECT pg_database_size(current_database())"));
+        return size.next() ? size.value(0).toLongLong() : 0;
+    };
+    const QString limitRefused = QStringLiteral("The database is nearly at the size limit the server sets, so this change cannot be saved; "
+                                                "orders still work. Ask whoever runs the server to raise the limit.");
+    const QString limitReached = QStringLiteral("The database is at the size limit the server sets, so nothing more can be saved, orders "
+                                                "included. Ask whoever runs the server to raise the limit.");
+    constexpr qint64 reserve = 4 * 1024 * 1024;
+    serve(reserve, databaseSize() + reserve + 1024 * 1024);
+    RemoteBackend& office = terminal(manager);
+    RemoteBackend& till = terminal(waiter);
+
+    // Items of 8,000 characters each go in until the limit leaves less
+    // than the reserve.
+    QString refusal;
+    int added = 0;
+    while (added < 1000) {
+        refusal = outcome([&] {
+            await(office.from(QStringLiteral("menu_items"))
+                      .insert({{"restaurant_id", restaurant}, {"name", QStringLiteral("Dish %1").arg(added)}, {"base_price", 10.0},
+                               {"description", randomText(8000)}}));
+        });
+        if (refusal != QStringLiteral("saved"))
+            break;
+        ++added;
+    }
+    EXPECT_EQ(refusal, limitRefused);
+    EXPECT_GT(added, 0);
+    QString order;
+    EXPECT_EQ(placeOrder(till, &order), QStringLiteral("saved"));
+    EXPECT_EQ(writeAudit(till, auditEntry(QStringLiteral("pos.order.created"), order)), QStringLiteral("saved"));
+    EXPECT_EQ(cookSignsIn(), QStringLiteral("saved"));
+
+    // Below the last part of the reserve nothing is saved.
+    serve(reserve, databaseSize() + reserve / 16);
+    RemoteBackend& later = terminal(waiter);
+    EXPECT_EQ(placeOrder(later), limitReached);
+    EXPECT_EQ(cookSignsIn(), limitReached);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, DiskReserveTest, ::testing::Values(false, true),

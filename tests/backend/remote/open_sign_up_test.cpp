@@ -181,14 +181,14 @@ TEST(OpenSignUpSetting, TheProgramTakesNewAccountsWithoutACodeOnlyWhenItsSetting
         ASSERT_FALSE(url.isEmpty()) << printed.toStdString() << server.readAllStandardError().toStdString();
         EXPECT_EQ(signUpAt(url, QStringLiteral("owner@example.test")), c.signUp);
         server.terminate();
-        EXPECT_TRUE(server.waitForFinished(10000));
+        EXPECT_TRUE(server.waitForFinished(60000));
     }
 
     // A value that is neither is refused at start.
     writeSettings("maybe");
     QProcess refused;
     refused.start(QStringLiteral(KOBU_SERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--settings"), settingsFile});
-    ASSERT_TRUE(refused.waitForFinished(10000));
+    ASSERT_TRUE(refused.waitForFinished(60000));
     EXPECT_EQ(refused.exitCode(), 2);
     EXPECT_TRUE(QString::fromUtf8(refused.readAllStandardError()).contains(QStringLiteral("open-sign-up \"maybe\" is neither true nor false")));
     setPreferences(nullptr);

@@ -293,6 +293,40 @@ TEST_F(ServerProcessTest, AServerKilledDuringAThousandPlacementsLosesNoAcknowled
     EXPECT_EQ(item.value(QStringLiteral("stock_count")).toLongLong(), 5000 - stored.size());
 }
 
+// On PostgreSQL the program keeps its disk reserve within the database's
+// size limit from its settings: rows wait for room, orders go on.
+TEST_F(ServerProcessTest, OnPostgresTheDatabaseLimitFromTheSettingsKeepsTheReserve)
+{
+    const QString database = qEnvironmentVariable("KOBU_TEST_POSTGRES");
+    if (database.isEmpty())
+        GTEST_SKIP() << "needs a PostgreSQL database (KOBU_TEST_POSTGRES)";
+    ASSERT_NO_FATAL_FAILURE(startTwoServersOn(database, 100));
+    constexpr qint64 megabyte = 1024 * 1024;
+    StoreStatement size = PostgresConnection(database).run(QStringLiteral("SELECT pg_database_size(current_database())"));
+    ASSERT_TRUE(size.next());
+    // What the limit leaves is below the reserve of 4 MB, above its last part.
+    QFile ini(folder.filePath(QStringLiteral("limited.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("disk-reserve=4\ndatabase-limit=%1\n").arg(size.value(0).toLongLong() / megabyte + 2).toUtf8());
+    ini.close();
+    counter.reset();
+    stopServer();
+    server = std::make_unique<QProcess>();
+    const QString url = startProgram(*server, database, 0, QStringLiteral("limited"), {QStringLiteral("--settings"), ini.fileName()});
+    ASSERT_FALSE(url.isEmpty());
+    counter = std::make_unique<RemoteBackend>(url, quickRemoteOptions());
+    await(counter->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
+
+    try {
+        await(counter->from(QStringLiteral("menu_items")).insert({{"restaurant_id", restaurant}, {"name", "Chai"}, {"base_price", 10.0}}));
+        ADD_FAILURE() << "a menu item was saved within the reserve";
+    } catch (const BackendError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The database is nearly at the size limit the server sets, so this change cannot be "
+                                                  "saved; orders still work. Ask whoever runs the server to raise the limit."));
+    }
+    EXPECT_FALSE(placeOrder(QStringLiteral("Table 9")).isEmpty());
+}
+
 // Two programs on one PostgreSQL database, which restarts again and again.
 // Each time the kitchen's program reads the next order announced on a
 // connection the database ended; the order still reaches the kitchen.

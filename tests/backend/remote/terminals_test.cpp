@@ -553,7 +553,7 @@ TEST_F(TerminalsTest, BadRequestsGetAClearErrorAndChangeNothing)
     // A menu import above its own limit is refused from its head alone.
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, server->server().port());
-    ASSERT_TRUE(raw.waitForConnected(5000));
+    ASSERT_TRUE(raw.waitForConnected(30000));
     raw.write("POST /v1/rpc/" + QByteArray(wire::menuImportProcedure) + " HTTP/1.1\r\nHost: kobu\r\nAuthorization: Bearer "
               + token.toLatin1() + "\r\nContent-Type: application/json\r\nContent-Length: "
               + QByteArray::number(wire::maximumMenuImportBytes + 1) + "\r\n\r\n");

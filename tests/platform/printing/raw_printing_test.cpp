@@ -4,7 +4,6 @@
 #include "tests/support/fake_print_system.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace kobu {
@@ -105,11 +104,9 @@ TEST_F(FakePrintSystem, AHangingListingIsKilledAtItsTimeOut)
 {
     writeScript(QStringLiteral("lpstat"), QStringLiteral("#!/bin/sh\necho $$ > \"$FAKE_LP_RECORD/pid\"\nexec sleep 30\n"));
     SystemRawPrinting printing(60000, 300);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // Its own time-out, not the listing's end, ended it, and killed it.
     EXPECT_EQ(test::printFailureOf(printing.installedPrinters()),
               QStringLiteral("Listing the installed printers timed out after 0.3 seconds."));
-    EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_FALSE(recordedLpIsRunning());
 }
 

@@ -53,7 +53,7 @@ SettingsSalesReportPanel::SettingsSalesReportPanel(SettingsFrame& state, QWidget
 
     auto* dates = new QHBoxLayout;
     dates->setSpacing(12);
-    m_dates = settingsDateRangeFields(m_work, SettingsDateRangeFields::Look::InlineCalendar, kTag, this);
+    m_dates = settingsDateRangeFields(m_work, kTag, this);
     for (const bool start : {true, false})
         dates->addWidget(m_dates->box(start), 1, Qt::AlignTop);
     column->addLayout(dates);
@@ -136,12 +136,12 @@ SettingsSalesReportPanel::SettingsSalesReportPanel(SettingsFrame& state, QWidget
     follow();
 }
 
-QLineEdit* SettingsSalesReportPanel::startField() const
+QPushButton* SettingsSalesReportPanel::startField() const
 {
     return m_dates->field(true);
 }
 
-QLineEdit* SettingsSalesReportPanel::endField() const
+QPushButton* SettingsSalesReportPanel::endField() const
 {
     return m_dates->field(false);
 }

@@ -22,8 +22,8 @@ class SettingsSalesReportPanel : public QWidget {
     Q_OBJECT
 public:
     SettingsSalesReportPanel(SettingsFrame& state, QWidget* parent = nullptr);
-    QLineEdit* startField() const;
-    QLineEdit* endField() const;
+    QPushButton* startField() const;
+    QPushButton* endField() const;
     QList<QCheckBox*> sectionBoxes() const { return m_boxes; }
     QPushButton* selectAllButton() const { return m_selectAll; }
     QPushButton* clearButton() const { return m_clear; }

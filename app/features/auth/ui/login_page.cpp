@@ -14,6 +14,7 @@
 #include "app/shared/widgets/fade_overlay.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -169,8 +170,15 @@ LoginPage::LoginPage(QWidget* parent)
     if (startupProbeEnabled())
         content->installEventFilter(this);
     column->setMaximumWidth(390);
+    // Centred between stretches rather than by alignment: an aligned item's
+    // height is worked out for the whole width, and a message that wraps in
+    // the narrower column would be cut to the lines it takes there.
+    auto* across = new QHBoxLayout;
+    across->addStretch(1);
+    across->addWidget(column, 1000);
+    across->addStretch(1);
     centring->addStretch(1);
-    centring->addWidget(column, 0, Qt::AlignHCenter);
+    centring->addLayout(across);
     centring->addStretch(1);
 
     auto* layout = new QVBoxLayout(column);
@@ -228,7 +236,9 @@ QWidget* LoginPage::buildCard(int mode)
             layout->addWidget(edit);
             layout->addWidget(helper);
         } else if (fieldLayout.name == QLatin1String("signupInvitationCode")) {
-            auto* helper = new QLabel(QStringLiteral("Optional: the code you were given when someone added you to a restaurant."), card);
+            auto* helper = new QLabel(card);
+            helper->setObjectName(QStringLiteral("signupInvitationCodeHint"));
+            m_invitationHint = helper;
             helper->setWordWrap(true);
             kobuStyleLabel(helper, kobuWindowsFont(600, 12), TextTone::Muted);
             layout->addWidget(edit);
@@ -354,6 +364,11 @@ void LoginPage::syncFromState()
         m_infoBoxes[i]->setVisible(!m_state->infoMessage().isEmpty());
     }
     m_changePasswordLink->setEnabled(!m_state->isSigningIn());
+    // Whether a code is needed is the store's to say: a server may take new
+    // accounts only with one, so the hint claims nothing until it is known.
+    m_invitationHint->setText(m_state->invitationCodeRequired()
+                                  ? QStringLiteral("Required here: the code you were given when someone added you to a restaurant.")
+                                  : QStringLiteral("The code you were given when someone added you to a restaurant."));
     if (fade) {
         m_content->layout()->activate();
         KobuFadeOverlay::endAll(this);

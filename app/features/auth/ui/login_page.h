@@ -44,6 +44,7 @@ private:
     QList<QPushButton*> m_primaryButtons;
     QList<QPushButton*> m_secondaryButtons;
     QPushButton* m_changePasswordLink = nullptr;
+    QLabel* m_invitationHint = nullptr;
 };
 
 } // namespace kobu

@@ -148,6 +148,16 @@ bool truthy(const QVariant& value)
     return text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes");
 }
 
+// After the row of a correction entered after the period, as the payout
+// words the same: " (a correction entered 22 Nov 2026, after the period)".
+QString laterCorrectionNote(const QVariant& enteredAt)
+{
+    const std::optional<QDateTime> at = localDateTimeValue(enteredAt);
+    if (!at || !at->isValid())
+        return QStringLiteral(" (a correction entered after the period)");
+    return QStringLiteral(" (a correction entered %1, after the period)").arg(tavinAuditDateText(at->date()));
+}
+
 QString localDateTimeText(LocalTimeCache& times, const QVariant& value)
 {
     static const QLocale us(QLocale::English, QLocale::UnitedStates);
@@ -1130,11 +1140,11 @@ struct TavinGstReportRows::Details {
         const TavinGstSalesOrder& order = sales.orders[line.order];
         const SalesLineFigures figures = this->figures(line);
         QVariantList row;
-        row.reserve(14);
+        row.reserve(15);
         row << order.date << order.number << sales.texts[line.name] << sales.texts[line.variant] << line.quantity
             << sales.texts[line.sacCode] << rateTexts.value({line.sacCode, figures.percent}) << moneyCell(figures.gross)
             << moneyCell(figures.tax.taxable) << moneyCell(figures.tax.cgst) << moneyCell(figures.tax.sgst) << moneyCell(figures.tax.gst)
-            << order.status << order.payment;
+            << order.status << order.payment << lineNote(line);
         return row;
     }
 
@@ -1144,7 +1154,7 @@ struct TavinGstReportRows::Details {
         const TavinGstSalesRecord& line = sales.lines[index];
         const TavinGstSalesOrder& order = sales.orders[line.order];
         const SalesLineFigures figures = this->figures(line);
-        cells.resize(14);
+        cells.resize(15);
         cells[0] = order.date;
         cells[1] = order.number;
         cells[2] = sales.texts[line.name];
@@ -1159,6 +1169,15 @@ struct TavinGstReportRows::Details {
         setMoneyText(cells[11], figures.tax.gst);
         cells[12] = order.status;
         cells[13] = order.payment;
+        cells[14] = lineNote(line);
+    }
+
+    // A line of a bill that charged GST looks like one that did not but for
+    // this: its tax was charged; the other's split is only an estimate.
+    static QString lineNote(const TavinGstSalesRecord& line)
+    {
+        static const QString estimate = QStringLiteral("Bill charged no GST; split estimated at the confirmed rate");
+        return line.fromBill ? QString() : estimate;
     }
 };
 
@@ -1302,7 +1321,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     };
     const auto purchaseOf = [&](const Row& movement) {
         const QString code = hsnDigits(movement.value(QStringLiteral("hsn_code_snapshot")));
-        return Purchase {code, lineRate(rates, hsnType, code, movement.value(kGstSnapshotColumn)), number(movement, "total_cost"),
+        return Purchase {code, lineRate(rates, hsnType, code, movement.value(kGstSnapshotColumn)), stockRowCost(movement),
                          stockRowEffect(movement)};
     };
     const auto listedApart = [](const QString& type) { return type == QLatin1String("opening") || type == QLatin1String("add"); };
@@ -1315,7 +1334,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     }
     TavinGstTable purchaseRows;
     TavinGstTable openingRows;
-    const auto addCorrection = [&](const Row& correction) {
+    const auto addCorrection = [&](const Row& correction, bool enteredLater) {
         const QString corrected = stockRowCorrectedId(correction);
         const auto purchase = purchases.constFind(corrected);
         if (purchase == purchases.constEnd())
@@ -1332,17 +1351,19 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
                                    trimmed(correction, "entered_unit"), numberCell(kobuCompactQuantity(stockRowEffect(correction))),
                                    purchase->code, tavinGstPercentText(purchase->rate) + pct},
                                   moneyCells(part, tax.taxable, tax.cgst, tax.sgst, tax.gst),
-                                  {QStringLiteral("Correction"), (reverses ? QStringLiteral("Reverses ") : QStringLiteral("Corrects ")) + corrected}));
+                                  {QStringLiteral("Correction"),
+                                   (reverses ? QStringLiteral("Reverses ") : QStringLiteral("Corrects ")) + corrected
+                                       + (enteredLater ? laterCorrectionNote(correction.value(kCreatedAtColumn)) : QString())}));
     };
     // Newest first, as the period's movements: the corrections entered
     // after it come first.
     for (auto later = data.laterStockCorrections.crbegin(); later != data.laterStockCorrections.crend(); ++later)
-        addCorrection(*later);
+        addCorrection(*later, true);
     for (const Row& movement : data.stockMovements) {
         const QString type = trimmed(movement, "movement_type").toLower();
         const QString source = trimmed(movement, "source_type").toLower();
         if (type == QLatin1String("correction")) {
-            addCorrection(movement);
+            addCorrection(movement, false);
             continue;
         }
         const bool purchase = isStockPurchaseMovement(trimmed(movement, "movement_type"), trimmed(movement, "source_type"));
@@ -1437,7 +1458,7 @@ TavinGstReportRows buildTavinGstReportRows(const TavinGstCalculatorData& data, c
     table.append({QStringLiteral("DATE"), QStringLiteral("ORDER / BILL NO."), QStringLiteral("ITEM NAME"), QStringLiteral("VARIANT"),
                   QStringLiteral("QUANTITY"), QStringLiteral("SAC CODE"), QStringLiteral("GST % USED"), QStringLiteral("GROSS AMOUNT"),
                   QStringLiteral("TAXABLE VALUE"), cgstHeader, sgstHeader, QStringLiteral("GST AMOUNT"), QStringLiteral("ORDER STATUS"),
-                  QStringLiteral("PAYMENT STATUS")});
+                  QStringLiteral("PAYMENT STATUS"), QStringLiteral("CA NOTE")});
     TavinGstReportRows report;
     report.m_head = std::move(table);
     table = {};

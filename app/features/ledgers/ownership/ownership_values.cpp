@@ -188,7 +188,8 @@ TavinOwnerRecord TavinOwnerRecord::fromRow(const Row& row)
 TavinOwnerTabRecord TavinOwnerTabRecord::fromRow(const Row& row)
 {
     TavinOwnerTabRecord record;
-    record.orderNumber = stringValue(row.value(QStringLiteral("order_number")), QStringLiteral("Order"));
+    const QString number = stringValue(row.value(QStringLiteral("order_number")));
+    record.orderNumber = number.isEmpty() ? QStringLiteral("Order") : prefixedOrderNumber(number);
     record.tabTotal = doubleValue(row.value(QStringLiteral("tab_total")));
     record.itemCount = intValue(row.value(QStringLiteral("item_count")));
     record.tabbedAt = localDateTimeValue(row.value(QStringLiteral("tabbed_at")));
@@ -221,6 +222,10 @@ QStringList tavinReadableOwnerChanges(const TavinOwnerRecord& owner, const QStri
 
 std::optional<double> tavinParseSharePercent(const QString& text)
 {
+    // A blank share is no share: saving it as 0 % would cut the owner out
+    // of every payout without a word.
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
     const std::optional<double> value = tavinParseAmount(text);
     if (!value || *value > 100)
         return std::nullopt;
@@ -286,8 +291,9 @@ TavinPayoutSummary tavinComputePayoutSummary(const TavinPayoutInputs& inputs, co
         for (const Row& tab : rows.ownerTabs) {
             const QString owner = stringValue(mapValue(tab.value(QStringLiteral("kobu_restaurant_owners"))).value(QStringLiteral("name")),
                                               QStringLiteral("Owner"));
+            const QString number = stringValue(tab.value(QStringLiteral("order_number")));
             summary.ownerTabLines.append(line(tab.value(QStringLiteral("tabbed_at")),
-                                              stringValue(tab.value(QStringLiteral("order_number")), QStringLiteral("Owner Tab")), owner,
+                                              number.isEmpty() ? QStringLiteral("Owner Tab") : prefixedOrderNumber(number), owner,
                                               tab.value(QStringLiteral("tab_total")), text(tab, "owner_id")));
         }
     }

@@ -191,12 +191,10 @@ QString tavinCleanNumber(double value)
 
 QString tavinPdfCurrency(double amount, bool withSign)
 {
+    // The ledger PDFs write amounts as every screen does.
     if (!std::isfinite(amount))
-        return QStringLiteral("INR 0");
-    const double paisa = roundToPaisa(amount);
-    const double shown = withSign ? std::fabs(paisa) : (paisa > 0 ? paisa : 0);
-    const QString text = QStringLiteral("INR ") + formatIndianMoney(shown);
-    return withSign && paisa < 0 ? QStringLiteral("-") + text : text;
+        return formatCurrency(0);
+    return withSign ? formatSignedCurrency(amount) : formatCurrency(amount);
 }
 
 QString tavinPdfSafeText(const QString& text, int maxLength)
@@ -241,7 +239,7 @@ std::optional<double> tavinParseAmount(const QString& text)
     static const QRegularExpression shape(QStringLiteral("^[0-9,]*(\\.[0-9]+)?$"));
     if (!shape.match(trimmed).hasMatch())
         return std::nullopt;
-    return readTypedNumber(trimmed, TypedNumberField::amount(0).groupedByCommas());
+    return readTypedNumber(trimmed, TypedNumberField::money(0).groupedByCommas());
 }
 
 QList<QPair<QString, QString>> tavinRoleChoices()

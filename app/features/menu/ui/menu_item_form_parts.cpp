@@ -8,6 +8,7 @@
 #include "app/shared/utils/row_values.h"
 #include "app/shared/widgets/dialog_answer.h"
 #include "app/shared/widgets/dialog_scroll_body.h"
+#include "app/shared/widgets/field_refusal.h"
 #include "app/shared/widgets/character_limit.h"
 #include "app/shared/widgets/dropdown_form_field.h"
 #include "backend/client/text_limits.h"
@@ -58,8 +59,11 @@ QLineEdit* addFormLine(QBoxLayout* layout, const QString& objectName, const QStr
     caption->setBuddy(field);
     column->addWidget(caption);
     column->addWidget(field);
-    if (!help.isEmpty())
-        column->addWidget(menuLabel(help, 600, 11.5, TextTone::Muted, parent));
+    if (!help.isEmpty()) {
+        QLabel* hint = menuLabel(help, 600, 11.5, TextTone::Muted, parent);
+        column->addWidget(hint);
+        setFieldHelp(field, hint);
+    }
     // Side by side, fields line up at the top whatever help they carry.
     if (qobject_cast<QHBoxLayout*>(layout))
         column->addStretch(1);

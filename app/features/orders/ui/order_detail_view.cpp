@@ -59,12 +59,6 @@ QFrame* card(QWidget* parent, const QString& objectName)
     return frame;
 }
 
-// "INR 1,23,456.50": Indian grouping, to the paisa, never negative.
-QString indianAmount(double amount)
-{
-    return QStringLiteral("INR ") + formatIndianMoney(amount);
-}
-
 QString detailDateTime(const QDateTime& time)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(time.toLocalTime(), QStringLiteral("dd MMM yyyy, h:mm AP"));
@@ -289,15 +283,19 @@ QWidget* OrderDetailView::buildHeaderCard(const OrderSummary& order, QWidget* pa
     titleRow->addWidget(orderStatusPill(order.status, header));
     layout->addLayout(titleRow);
 
-    layout->addWidget(wrapRow({new StatusPill(order.order_type, kobuArgb(0xFFE0F2FE), kobuArgb(0xFF075985), header),
-                               order.payment_completed
-                                   ? new StatusPill(QStringLiteral("Paid"), kobuArgb(0xFFD1FAE5), kobuArgb(0xFF065F46), header)
-                                   : new StatusPill(QStringLiteral("Unpaid"), kobuArgb(0xFFF6F7F9), kobuArgb(0xFF3A3A41), header),
-                               order.order_completed ? new StatusPill(QStringLiteral("Order Complete"), kobuArgb(0xFFDCFCE7),
-                                                                      kobuArgb(0xFF166534), header)
-                                                     : new StatusPill(QStringLiteral("Open"), kobuArgb(0xFFF6F7F9),
-                                                                      kobuArgb(0xFF3A3A41), header)},
-                              header));
+    // A cancelled order owes nothing and stays as it was: "Unpaid" and
+    // "Open" beside "Cancelled" would say it still waits for both.
+    const bool cancelled = order.status == QLatin1String("Cancelled");
+    QList<QWidget*> pills{new StatusPill(order.order_type, kobuArgb(0xFFE0F2FE), kobuArgb(0xFF075985), header)};
+    if (order.payment_completed)
+        pills << new StatusPill(QStringLiteral("Paid"), kobuArgb(0xFFD1FAE5), kobuArgb(0xFF065F46), header);
+    else if (!cancelled)
+        pills << new StatusPill(QStringLiteral("Unpaid"), kobuArgb(0xFFF6F7F9), kobuArgb(0xFF3A3A41), header);
+    if (order.order_completed)
+        pills << new StatusPill(QStringLiteral("Order Complete"), kobuArgb(0xFFDCFCE7), kobuArgb(0xFF166534), header);
+    else if (!cancelled)
+        pills << new StatusPill(QStringLiteral("Open"), kobuArgb(0xFFF6F7F9), kobuArgb(0xFF3A3A41), header);
+    layout->addWidget(wrapRow(pills, header));
 
     addInfoLine(layout, QStringLiteral("Reference"), order.reference, header);
     addInfoLine(layout, QStringLiteral("Created"), order.created_at ? detailDateTime(*order.created_at) : QString(), header);
@@ -364,12 +362,12 @@ QWidget* OrderDetailView::buildItemsPanel(const OrderSummary& order, QWidget* pa
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->addWidget(styledLabel(line.item_name, 800, 14, TextTone::Strong, panel));
-        QLabel* figures = styledLabel(indianAmount(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity), 600, 12,
+        QLabel* figures = styledLabel(formatCurrency(line.unit_price) + QStringLiteral(" x ") + QString::number(line.quantity), 600, 12,
                                       TextTone::Muted, panel);
         keepPlainLetters(figures);
         texts->addWidget(figures);
         row->addLayout(texts, 1);
-        row->addWidget(styledLabel(indianAmount(billLineTotal(line.unit_price, line.quantity)), 800, 14, TextTone::Strong, panel));
+        row->addWidget(styledLabel(formatCurrency(billLineTotal(line.unit_price, line.quantity)), 800, 14, TextTone::Strong, panel));
         layout->addLayout(row);
     }
     return panel;
@@ -386,7 +384,7 @@ QWidget* OrderDetailView::buildTotalsPanel(const OrderSummary& order, const Orde
     // also when the order was stored without it.
     for (const OrderChargeLine& charge : bill.summaryChargeLines()) {
         const QString label = charge.label.trimmed();
-        addTotalLine(layout, label.isEmpty() ? QStringLiteral("Charge") : label, indianAmount(charge.amount), false, panel);
+        addTotalLine(layout, label.isEmpty() ? QStringLiteral("Charge") : label, formatCurrency(charge.amount), false, panel);
     }
     if (order.discount_percent_amount > 0) {
         addTotalLine(layout,

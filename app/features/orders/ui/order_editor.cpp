@@ -37,7 +37,7 @@ namespace {
 
 QString lineAmount(double amount)
 {
-    return QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, amount));
+    return formatCurrency(amount);
 }
 
 // A titled card of the editor; its layout holds the title first.

@@ -135,7 +135,7 @@ QWidget* OrderMergeView::buildContent()
                                                                               order.order_type.toHtmlEscaped(), order.reference.toHtmlEscaped()),
                                    600, 14, TextTone::Strong, row);
         text->setTextFormat(Qt::RichText);
-        QLabel* amount = styledLabel(QStringLiteral("INR ") + indianGroupedAmount(std::max(0.0, order.grand_total)), 800, 15,
+        QLabel* amount = styledLabel(formatCurrency(order.grand_total), 800, 15,
                                      TextTone::Strong, row);
         amount->setWordWrap(false);
         // Taps on the texts belong to the row.

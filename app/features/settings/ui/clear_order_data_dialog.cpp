@@ -44,7 +44,7 @@ ClearOrderDataDialog::ClearOrderDataDialog(SettingsFrame& state, QWidget* parent
     after->setWordWrap(true);
     kobuStyleLabel(after, kobuWindowsFont(600, 12), TextTone::Muted);
     column->addWidget(after);
-    m_dates = settingsDateRangeFields(m_work, SettingsDateRangeFields::Look::CalendarButton, kClearTag, this);
+    m_dates = settingsDateRangeFields(m_work, kClearTag, this);
     column->addWidget(m_dates->box(true));
     column->addWidget(m_dates->box(false));
     QLabel* passcodeLabel = new QLabel(QStringLiteral("Admin Passcode"), body);

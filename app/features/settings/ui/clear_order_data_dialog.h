@@ -20,8 +20,8 @@ class ClearOrderDataDialog : public QDialog {
     Q_OBJECT
 public:
     ClearOrderDataDialog(SettingsFrame& state, QWidget* parent = nullptr);
-    QLineEdit* startField() const { return m_dates->field(true); }
-    QLineEdit* endField() const { return m_dates->field(false); }
+    QPushButton* startField() const { return m_dates->field(true); }
+    QPushButton* endField() const { return m_dates->field(false); }
     QLineEdit* passcodeField() const { return m_passcode; }
     QPushButton* deleteButton() const { return m_delete; }
 

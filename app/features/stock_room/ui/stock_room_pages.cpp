@@ -28,7 +28,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
-#include <QToolButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -515,38 +514,28 @@ StockRoomReportRangeCard::StockRoomReportRangeCard(SettingsStockRoomWork& work, 
     follow();
 }
 
-QWidget* StockRoomReportRangeCard::dateField(const QString& title, bool start, QLineEdit** edit)
+QWidget* StockRoomReportRangeCard::dateField(const QString& title, bool start, QPushButton** button)
 {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(label(title, 700, 12, TextTone::Muted, box));
-    auto* row = new QHBoxLayout;
-    *edit = new QLineEdit(box);
-    (*edit)->setReadOnly(true);
-    (*edit)->setAccessibleName(title);
-    (*edit)->setPlaceholderText(QStringLiteral("Select date"));
-    // Tall enough for the theme's field padding, or the day is cut off.
-    (*edit)->setMinimumHeight(46);
-    row->addWidget(*edit, 1);
-    auto* calendar = new QToolButton(box);
-    calendar->setAccessibleName(title + QStringLiteral(" calendar"));
-    calendar->setIcon(toneIcon(stock_icon::calendar, 18, TextTone::Muted, devicePixelRatioF()));
-    calendar->setCursor(Qt::PointingHandCursor);
-    connect(calendar, &QToolButton::clicked, this, [this, start] { pick(start); });
-    row->addWidget(calendar);
-    column->addLayout(row);
+    // A button, not a field: the day comes from the calendar only.
+    *button = settingsDateButton(title, box);
+    connect(*button, &QPushButton::clicked, this, [this, start] { pick(start); });
+    column->addWidget(*button);
     return box;
 }
 
 void StockRoomReportRangeCard::pick(bool start)
 {
-    QLineEdit* field = start ? m_start : m_end;
+    QPushButton* field = start ? m_start : m_end;
     if (!field->isEnabled())
         return;
     const QDate today = m_work.today();
-    const QString initial = safeStockRoomReportInitialDate(field->text(), today).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString initial =
+        safeStockRoomReportInitialDate(settingsDateButtonDay(field), today).toString(QStringLiteral("yyyy-MM-dd"));
     auto* picker = new SettingsDatePickerDialog(start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date"), initial, today,
                                                 window());
     const auto ask = [](QPointer<SettingsStockRoomWork> work, SettingsDatePickerDialog* picker, bool start) -> QCoro::Task<> {
@@ -563,8 +552,8 @@ void StockRoomReportRangeCard::pick(bool start)
 
 void StockRoomReportRangeCard::follow()
 {
-    m_start->setText(m_work.startFieldText());
-    m_end->setText(m_work.endFieldText());
+    setSettingsDateButtonDay(m_start, m_work.startFieldText());
+    setSettingsDateButtonDay(m_end, m_work.endFieldText());
     m_start->setEnabled(!m_work.isReportReloading());
     m_end->setEnabled(!m_work.isReportReloading());
     const int days = m_work.selectedDays();

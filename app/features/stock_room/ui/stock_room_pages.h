@@ -7,6 +7,7 @@
 #include <utility>
 
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace kobu {
@@ -125,17 +126,17 @@ class StockRoomReportRangeCard : public QWidget {
     Q_OBJECT
 public:
     StockRoomReportRangeCard(SettingsStockRoomWork& work, QWidget* parent = nullptr);
-    QLineEdit* startField() const { return m_start; }
-    QLineEdit* endField() const { return m_end; }
+    QPushButton* startField() const { return m_start; }
+    QPushButton* endField() const { return m_end; }
 
 private:
-    QWidget* dateField(const QString& label, bool start, QLineEdit** edit);
+    QWidget* dateField(const QString& label, bool start, QPushButton** button);
     void pick(bool start);
     void follow();
 
     SettingsStockRoomWork& m_work;
-    QLineEdit* m_start = nullptr;
-    QLineEdit* m_end = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_end = nullptr;
     QWidget* m_selected = nullptr;
     QWidget* m_progress = nullptr;
 };

@@ -9,14 +9,9 @@
 #include "app/shared/widgets/themed_widget.h"
 #include "platform/clock.h"
 
-#include <QAction>
 #include <QCalendarWidget>
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kobu {
@@ -45,13 +40,38 @@ QString SettingsDatePickerDialog::answer() const
     return m_calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-SettingsDateRangeFields::SettingsDateRangeFields(SettingsTool* tool, Day day, SetDay setDay, Look look, const QString& tag,
-                                                 QWidget* context)
+QPushButton* settingsDateButton(const QString& label, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setAccessibleName(label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("kobuOutlined", true);
+    button->setFont(kobuWindowsFont(700, 13));
+    button->setMinimumHeight(40);
+    setTextTone(button, TextTone::Strong);
+    setToneIcon(button, QStringLiteral(":/icons/orders/calendar.svg"), 18, TextTone::Muted);
+    setSettingsDateButtonDay(button, QString());
+    return button;
+}
+
+void setSettingsDateButtonDay(QPushButton* button, const QString& day)
+{
+    button->setProperty("kobuDay", day);
+    const QString shown = day.isEmpty() ? QStringLiteral("Select date") : day;
+    if (button->text() != shown)
+        button->setText(shown);
+}
+
+QString settingsDateButtonDay(const QPushButton* button)
+{
+    return button->property("kobuDay").toString();
+}
+
+SettingsDateRangeFields::SettingsDateRangeFields(SettingsTool* tool, Day day, SetDay setDay, const QString& tag, QWidget* context)
     : QObject(context)
     , m_tool(tool)
     , m_day(std::move(day))
     , m_setDay(std::move(setDay))
-    , m_look(look)
     , m_tag(tag)
     , m_context(context)
     , m_start(makeField(true))
@@ -59,69 +79,19 @@ SettingsDateRangeFields::SettingsDateRangeFields(SettingsTool* tool, Day day, Se
 {
 }
 
-QLineEdit* SettingsDateRangeFields::makeField(bool start)
+QPushButton* SettingsDateRangeFields::makeField(bool start)
 {
     const QString label = start ? QStringLiteral("Starting Date") : QStringLiteral("Ending Date");
     auto* box = new QWidget(m_context);
     (start ? m_startBox : m_endBox) = box;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* edit = new QLineEdit;
-    edit->setReadOnly(true);
-    edit->setAccessibleName(label);
-    const QIcon calendar = toneIcon(QStringLiteral(":/icons/orders/calendar.svg"), 18, TextTone::Muted, m_context->devicePixelRatioF());
-    if (m_look == Look::InlineCalendar) {
-        column->setSpacing(6);
-        column->addWidget(settingsLabel(label, 700, 12, TextTone::Muted, box));
-        edit->setParent(box);
-        edit->setPlaceholderText(QStringLiteral("Select date"));
-        edit->setMinimumHeight(40);
-        edit->setCursor(Qt::PointingHandCursor);
-        QAction* pickAction = edit->addAction(calendar, QLineEdit::TrailingPosition);
-        pickAction->setText(label + QStringLiteral(" calendar"));
-        connect(pickAction, &QAction::triggered, this, [this, start] { pick(start); });
-        edit->installEventFilter(this);
-        column->addWidget(edit);
-        return edit;
-    }
-    column->setSpacing(8);
-    auto* caption = new QLabel(label, box);
-    kobuStyleLabel(caption, kobuWindowsFont(700, 12), TextTone::Muted);
-    column->addWidget(caption);
-    auto* line = new QWidget(box);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    edit->setParent(line);
-    // Nothing is typed here: the field is pressed like its calendar button.
-    edit->setPlaceholderText(QStringLiteral("Select date"));
-    edit->setCursor(Qt::PointingHandCursor);
-    edit->installEventFilter(this);
-    row->addWidget(edit, 1);
-    auto* button = new QToolButton(line);
-    button->setAccessibleName(label + QStringLiteral(" calendar"));
-    button->setIcon(calendar);
-    button->setCursor(Qt::PointingHandCursor);
-    connect(button, &QToolButton::clicked, this, [this, start] { pick(start); });
-    row->addWidget(button);
-    column->addWidget(line);
-    return edit;
-}
-
-bool SettingsDateRangeFields::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_start && watched != m_end)
-        return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonRelease) {
-        pick(watched == m_start);
-    } else if (event->type() == QEvent::KeyPress) {
-        // As a button takes the keyboard: Enter or Space opens the calendar.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            pick(watched == m_start);
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    column->setSpacing(6);
+    column->addWidget(settingsLabel(label, 700, 12, TextTone::Muted, box));
+    QPushButton* button = settingsDateButton(label, box);
+    connect(button, &QPushButton::clicked, this, [this, start] { pick(start); });
+    column->addWidget(button);
+    return button;
 }
 
 void SettingsDateRangeFields::pick(bool start)
@@ -139,11 +109,8 @@ void SettingsDateRangeFields::pick(bool start)
 
 void SettingsDateRangeFields::follow()
 {
-    for (QLineEdit* edit : {m_start, m_end}) {
-        const QString day = m_day(edit == m_start);
-        if (edit->text() != day)
-            edit->setText(day);
-    }
+    for (QPushButton* button : {m_start, m_end})
+        setSettingsDateButtonDay(button, m_day(button == m_start));
 }
 
 } // namespace kobu

@@ -6,7 +6,7 @@
 #include <functional>
 
 class QCalendarWidget;
-class QLineEdit;
+class QPushButton;
 
 namespace kobu {
 
@@ -25,49 +25,47 @@ private:
     QCalendarWidget* m_calendar;
 };
 
-// A tool's date range as "Starting Date" and "Ending Date" fields under
-// their labels, each day picked from the calendar up to today. The fields
-// show the tool's days (follow()); a picked day goes to the tool while the
-// tool lives. The calendars open over `context`.
+// A day picked from a calendar, as a button under its label: pressing it
+// (or Enter or Space on it) opens the calendar. It takes no typing, so it
+// does not look like a field that would. It shows the day, or "Select date".
+QPushButton* settingsDateButton(const QString& label, QWidget* parent);
+void setSettingsDateButtonDay(QPushButton* button, const QString& day);
+// The day a date button shows; empty before one is picked.
+QString settingsDateButtonDay(const QPushButton* button);
+
+// A tool's date range as "Starting Date" and "Ending Date" date buttons
+// under their labels, each day picked from the calendar up to today. The
+// buttons show the tool's days (follow()); a picked day goes to the tool
+// while the tool lives. The calendars open over `context`.
 class SettingsDateRangeFields : public QObject {
     Q_OBJECT
 public:
-    enum class Look {
-        // The calendar icon inside the field; pressing the field opens it.
-        InlineCalendar,
-        // A calendar button beside the field.
-        CalendarButton,
-    };
     using Day = std::function<QString(bool start)>;
     using SetDay = std::function<void(bool start, const QString& day)>;
-    SettingsDateRangeFields(SettingsTool* tool, Day day, SetDay setDay, Look look, const QString& tag, QWidget* context);
-    QLineEdit* field(bool start) const { return start ? m_start : m_end; }
-    // The labelled field, to place in the form.
+    SettingsDateRangeFields(SettingsTool* tool, Day day, SetDay setDay, const QString& tag, QWidget* context);
+    QPushButton* field(bool start) const { return start ? m_start : m_end; }
+    // The labelled button, to place in the form.
     QWidget* box(bool start) const { return start ? m_startBox : m_endBox; }
     void follow();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QLineEdit* makeField(bool start);
+    QPushButton* makeField(bool start);
     void pick(bool start);
 
     QPointer<SettingsTool> m_tool;
     Day m_day;
     SetDay m_setDay;
-    Look m_look;
     QString m_tag;
     QWidget* m_context;
     QWidget* m_startBox = nullptr;
     QWidget* m_endBox = nullptr;
-    QLineEdit* m_start;
-    QLineEdit* m_end;
+    QPushButton* m_start;
+    QPushButton* m_end;
 };
 
 // The range fields of a tool with startDate()/endDate() and their setters.
 template <typename Work>
-SettingsDateRangeFields* settingsDateRangeFields(Work& work, SettingsDateRangeFields::Look look, const QString& tag, QWidget* context)
+SettingsDateRangeFields* settingsDateRangeFields(Work& work, const QString& tag, QWidget* context)
 {
     Work* tool = &work;
     return new SettingsDateRangeFields(
@@ -78,7 +76,7 @@ SettingsDateRangeFields* settingsDateRangeFields(Work& work, SettingsDateRangeFi
             else
                 tool->setEndDate(day);
         },
-        look, tag, context);
+        tag, context);
 }
 
 } // namespace kobu

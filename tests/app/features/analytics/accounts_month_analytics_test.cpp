@@ -40,9 +40,9 @@ TEST_F(AccountsMonthAnalyticsTest, TheMonthReadsAsWorkedOutByHand)
     EXPECT_EQ(cards.join('\n').toStdString(),
               QStringList({"Net Sales=INR 3,532.43/Non-cancelled orders in selected period.", "Orders=8/8 completed - 2 unpaid",
                            "Average Ticket Size=INR 441.55/Net sales divided by non-cancelled orders.",
-                           "Paid Collected=INR 3,091.89/INR 440.54 still unpaid", "Item Subtotal=INR 3,512/Before charges and discounts.",
+                           "Paid Collected=INR 3,091.89/INR 440.54 still unpaid", "Item Subtotal=INR 3,512.00/Before charges and discounts.",
                            "Charges=INR 169.06/Packaging, delivery, and custom charges.", "Deductions=INR 148.63/Percent and flat discounts.",
-                           "Cancelled Value=INR 0/Cancelled orders excluded from sales."})
+                           "Cancelled Value=INR 0.00/Cancelled orders excluded from sales."})
                   .join('\n')
                   .toStdString());
     QStringList tables;
@@ -57,25 +57,25 @@ TEST_F(AccountsMonthAnalyticsTest, TheMonthReadsAsWorkedOutByHand)
                             "Discount Given|INR 148.63",
                             // 5 plates at 269.50, 1,347.50 / 3,532.43 = 38.1467 %.
                             "1|Veg Biryani|Mains|5|INR 1,347.50|38.147%", "2|Paneer Tikka|Mains|3|INR 735.75|20.828%",
-                            "3|Masala Dosa|Mains|4|INR 502|14.211%", "4|Filter Coffee|Drinks|10|INR 452.50|12.81%",
+                            "3|Masala Dosa|Mains|4|INR 502.00|14.211%", "4|Filter Coffee|Drinks|10|INR 452.50|12.81%",
                             "5|Butter Naan|Mains|5|INR 297.50|8.422%", "6|Dal Makhani|Mains|1|INR 176.75|5.004%",
                             "1|Veg Biryani|Mains|5|4|INR 269.50|INR 1,347.50", "4|Filter Coffee|Drinks|10|5|INR 45.25|INR 452.50",
                             // 3,059.50 over 12 lines = 254.958 -> 254.96.
                             "1|Mains|18|INR 3,059.50|12|INR 254.96", "2|Drinks|10|INR 452.50|5|INR 90.50",
-                            "UPI|3|INR 1,748.31", "Cash|2|INR 654.51", "Unpaid|2|INR 440.54", "Split UPI|1|INR 400", "Split Cash|1|INR 289.07",
+                            "UPI|3|INR 1,748.31", "Cash|2|INR 654.51", "Unpaid|2|INR 440.54", "Split UPI|1|INR 400.00", "Split Cash|1|INR 289.07",
                             "ORD-6|22/02/2026, 12:00:00 PM|Dine In|Served|INR 689.07|Half UPI and Half Cash",
                             "ORD-2|05/02/2026, 1:00:00 PM|Dine In|Tabbed|INR 179.29|Unpaid",
-                            "Dine In|8|INR 3,512|INR 169.06|INR 148.63|INR 3,532.43|INR 3,091.89|INR 441.55",
-                            "Charge|GST Amount|INR 149.06", "Deduction|Discount|INR 148.63", "Charge|Packing|INR 20"})
+                            "Dine In|8|INR 3,512.00|INR 169.06|INR 148.63|INR 3,532.43|INR 3,091.89|INR 441.55",
+                            "Charge|GST Amount|INR 149.06", "Deduction|Discount|INR 148.63", "Charge|Packing|INR 20.00"})
         EXPECT_TRUE(tables.contains(QLatin1String(row))) << row << "\n" << tables.join('\n').toStdString();
 
     await(tab->state()->downloadPdfReport());
     ASSERT_TRUE(waitUntil([&] { return !tab->state()->isGeneratingPdf(); }));
     ASSERT_EQ(shares.shared.size(), 1);
     const QString text = readPdf(shares.shared.last().first).layoutText.simplified();
-    for (const char* line : {"Monthly / Custom Report - 01 Feb 2026 to 28 Feb 2026", "INR 3,532.43 8 INR 441.55", "INR 3,091.89 INR 3,512 INR 169.06",
-                             "INR 148.63 INR 0", "12:00 - INR 1,471.38 Veg Biryani - INR 1,347.50 Mains - INR 3,059.50",
-                             "Dine In 8 INR 3,512 INR 169.06 INR 148.63 INR 3,532.43 INR 3,091.89 INR 441.55", "Charge GST Amount INR 149.06"})
+    for (const char* line : {"Monthly / Custom Report - 01 Feb 2026 to 28 Feb 2026", "INR 3,532.43 8 INR 441.55", "INR 3,091.89 INR 3,512.00 INR 169.06",
+                             "INR 148.63 INR 0.00", "12:00 - INR 1,471.38 Veg Biryani - INR 1,347.50 Mains - INR 3,059.50",
+                             "Dine In 8 INR 3,512.00 INR 169.06 INR 148.63 INR 3,532.43 INR 3,091.89 INR 441.55", "Charge GST Amount INR 149.06"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
 }
 

@@ -373,7 +373,7 @@ TEST(AnalyticsCalculationTest, HoursChannelsAndRecentOrders)
     ASSERT_EQ(c.recentOrderRows.size(), 8);
     EXPECT_EQ(c.recentOrderRows.first(),
               (QStringList {QStringLiteral("ORD-10"), QStringLiteral("15/01/2026, 9:45:00 PM"), QStringLiteral("Delivery"),
-                            QStringLiteral("Accepted"), QStringLiteral("INR 160"), QStringLiteral("Unpaid")}));
+                            QStringLiteral("Accepted"), QStringLiteral("INR 160.00"), QStringLiteral("Unpaid")}));
     EXPECT_EQ(c.recentOrderRows.at(1).at(5), QStringLiteral("Paid"));
     EXPECT_EQ(c.recentOrderRows.at(3).at(3), QStringLiteral("Served"));
     EXPECT_EQ(c.recentOrderRows.last().at(0), QStringLiteral("ORD-1"));
@@ -408,20 +408,20 @@ TEST(AnalyticsCalculationTest, CardsAndHighlights)
     const AnalyticsCalculation c = Day().compute();
     const QList<AnalyticsKpiCard> cards = analyticsKpiCards(c);
     ASSERT_EQ(cards.size(), 8);
-    EXPECT_EQ(cards.at(0), (AnalyticsKpiCard {QStringLiteral("Net Sales"), QStringLiteral("INR 2,270"),
+    EXPECT_EQ(cards.at(0), (AnalyticsKpiCard {QStringLiteral("Net Sales"), QStringLiteral("INR 2,270.00"),
                                               QStringLiteral("Non-cancelled orders in selected period.")}));
     EXPECT_EQ(cards.at(1), (AnalyticsKpiCard {QStringLiteral("Orders"), QStringLiteral("8"),
                                               QStringLiteral("5 completed - 3 unpaid")}));
-    EXPECT_EQ(cards.at(3).caption, QStringLiteral("INR 880 still unpaid"));
-    EXPECT_EQ(cards.at(7).value, QStringLiteral("INR 1,099"));
+    EXPECT_EQ(cards.at(3).caption, QStringLiteral("INR 880.00 still unpaid"));
+    EXPECT_EQ(cards.at(7).value, QStringLiteral("INR 1,099.00"));
 
     const QList<AnalyticsSummaryHighlight> expected {
-        {QStringLiteral("Busiest Hour"), QStringLiteral("19:00 - INR 660")},
-        {QStringLiteral("Best Item"), QStringLiteral("Paneer Tikka - INR 1,500")},
-        {QStringLiteral("Best Category"), QStringLiteral("Mains - INR 1,860")},
-        {QStringLiteral("Payment Split"), QStringLiteral("UPI INR 540 - Cash INR 570")},
-        {QStringLiteral("Pending Collection"), QStringLiteral("INR 880")},
-        {QStringLiteral("Discount Given"), QStringLiteral("INR 50")},
+        {QStringLiteral("Busiest Hour"), QStringLiteral("19:00 - INR 660.00")},
+        {QStringLiteral("Best Item"), QStringLiteral("Paneer Tikka - INR 1,500.00")},
+        {QStringLiteral("Best Category"), QStringLiteral("Mains - INR 1,860.00")},
+        {QStringLiteral("Payment Split"), QStringLiteral("UPI INR 540.00 - Cash INR 570.00")},
+        {QStringLiteral("Pending Collection"), QStringLiteral("INR 880.00")},
+        {QStringLiteral("Discount Given"), QStringLiteral("INR 50.00")},
     };
     EXPECT_EQ(analyticsSummaryHighlights(c), expected);
 }
@@ -451,8 +451,8 @@ TEST(AnalyticsCalculationTest, APeriodWithoutSales)
             results << highlight.result;
         EXPECT_EQ(results, (QStringList {QStringLiteral("No sales yet"), QStringLiteral("No item sales yet"),
                                          QStringLiteral("No category sales yet"),
-                                         QStringLiteral("UPI INR 0 - Cash INR 0"), QStringLiteral("INR 0"),
-                                         QStringLiteral("INR 0")}))
+                                         QStringLiteral("UPI INR 0.00 - Cash INR 0.00"), QStringLiteral("INR 0.00"),
+                                         QStringLiteral("INR 0.00")}))
             << period.name;
         for (const AnalyticsTableSection& section : analyticsTableSections(c))
             EXPECT_TRUE(section.table.rows.isEmpty()) << section.title.toStdString();
@@ -473,7 +473,7 @@ TEST(AnalyticsCalculationTest, BarsAndTables)
     const AnalyticsCalculation c = Day().compute();
     EXPECT_EQ(analyticsPaymentBars(c).at(0).caption, QStringLiteral("3 orders"));
     EXPECT_EQ(analyticsPaymentBars(c).at(1).caption, QStringLiteral("1 order"));
-    EXPECT_EQ(analyticsChannelBars(c).at(0).caption, QStringLiteral("4 orders - avg INR 335"));
+    EXPECT_EQ(analyticsChannelBars(c).at(0).caption, QStringLiteral("4 orders - avg INR 335.00"));
     EXPECT_EQ(analyticsChargeBars(c).at(0).label, QStringLiteral("Deduction: Happy Hour"));
     EXPECT_EQ(analyticsTopItemBars(c).at(0).caption, QStringLiteral("6 sold - 66.079% of sales"));
     EXPECT_EQ(analyticsCategoryBars(c).at(0).caption, QStringLiteral("9 items sold"));
@@ -486,11 +486,11 @@ TEST(AnalyticsCalculationTest, BarsAndTables)
     EXPECT_FALSE(analyticsBarFractions({{QStringLiteral("a"), 0, {}}}));
 
     const AnalyticsTableData payments = analyticsPaymentTable(c);
-    EXPECT_EQ(payments.rows.at(0), (QStringList {QStringLiteral("Unpaid"), QStringLiteral("3"), QStringLiteral("INR 880")}));
+    EXPECT_EQ(payments.rows.at(0), (QStringList {QStringLiteral("Unpaid"), QStringLiteral("3"), QStringLiteral("INR 880.00")}));
     EXPECT_EQ(payments.columns.at(1).width, 90);
     EXPECT_EQ(analyticsTopItemsTable(c).rows.at(0),
               (QStringList {QStringLiteral("1"), QStringLiteral("Paneer Tikka"), QStringLiteral("Mains"), QStringLiteral("6"),
-                            QStringLiteral("INR 1,500"), QStringLiteral("66.079%")}));
+                            QStringLiteral("INR 1,500.00"), QStringLiteral("66.079%")}));
 }
 
 } // namespace

@@ -166,8 +166,7 @@ protected:
         auto* dialog = qobject_cast<ClearOrderDataDialog*>(awaitDialog(QStringLiteral("Clear Order Data")));
         ASSERT_NE(dialog, nullptr);
         for (const QString& field : {QStringLiteral("Starting Date"), QStringLiteral("Ending Date")}) {
-            // The date field itself opens the calendar, as its button does.
-            QLineEdit* shown = field == QLatin1String("Starting Date") ? dialog->startField() : dialog->endField();
+            QPushButton* shown = field == QLatin1String("Starting Date") ? dialog->startField() : dialog->endField();
             click(shown);
             QDialog* picker = awaitDialog(field);
             ASSERT_NE(picker, nullptr);

@@ -213,13 +213,13 @@ TEST_F(AnalyticsPageTest, ANewManagerOpensAnalyticsReadsTheDayAndSharesThePdf)
     EXPECT_TRUE(report->caption()->text().contains(QStringLiteral("Weekly Report - 12 Jan 2026 to 18 Jan 2026")));
     // The page drawn again keeps the hourly list open.
     EXPECT_TRUE(page->content()->findChild<AnalyticsHourlySalesChart*>()->spreadBody()->isExpanded());
-    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 725"));
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 725.00"));
     ASSERT_EQ(report->dateFields().size(), 1);
     EXPECT_EQ(report->dateFields().first()->box()->text(), QStringLiteral("2026-01-12"));
     click(report->refreshButton());
     ASSERT_TRUE(waitUntil([page] { return !page->state()->isLoading(); }));
     processEvents();
-    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 1,145"));
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 1,145.00"));
 
     // A week from another day, picked in the date dialog, then loaded.
     pickThroughDialog(page, QDate(2026, 1, 13), QStringLiteral("Week Starting"));
@@ -227,7 +227,7 @@ TEST_F(AnalyticsPageTest, ANewManagerOpensAnalyticsReadsTheDayAndSharesThePdf)
     click(page->reportCard()->refreshButton());
     ASSERT_TRUE(waitUntil([page] { return !page->state()->isLoading(); }));
     processEvents();
-    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 725"));
+    EXPECT_EQ(kpiValue(page->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 725.00"));
 
     // The PDF of what is on screen.
     click(page->pdfButton());
@@ -236,7 +236,7 @@ TEST_F(AnalyticsPageTest, ANewManagerOpensAnalyticsReadsTheDayAndSharesThePdf)
     ASSERT_EQ(shares.shared.size(), 1);
     const QString text = readPdf(shares.shared.first().first).text.simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Weekly Report - 13 Jan 2026 to 19 Jan 2026")));
-    EXPECT_TRUE(text.contains(QStringLiteral("INR 725")));
+    EXPECT_TRUE(text.contains(QStringLiteral("INR 725.00")));
     EXPECT_TRUE(text.contains(QStringLiteral("Paneer Tikka")));
     EXPECT_EQ(currentKobuTopActivityNotice() ? currentKobuTopActivityNotice()->message() : QString(),
               QStringLiteral("Analytics PDF generated."));
@@ -249,14 +249,28 @@ TEST_F(AnalyticsPageTest, APullDownLoadsThePeriodAgain)
     seedOrder(1, localTime(2026, 1, 15, 9, 15), {{QStringLiteral("Paneer Tikka"), 250, 2}});
     showTab();
     new KobuDragScroll(tab.get());
-    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 500"));
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 500.00"));
     seedOrder(2, localTime(2026, 1, 15, 11, 0), {{QStringLiteral("Lassi"), 80}});
     auto* area = tab->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
     area->verticalScrollBar()->setValue(300);
     pullDown(area, KobuPullToRefresh::kThreshold + 20);
     ASSERT_TRUE(waitUntil([this] { return !tab->state()->isLoading(); }));
     processEvents();
-    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 580"));
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 580.00"));
+}
+
+// 1,855.47 over 6 orders is 309.245: the card shows 309.25, half away from
+// zero as every amount, although the doubles added up lie a hair below.
+TEST_F(AnalyticsPageTest, TheAverageTicketRoundsHalfAwayFromZero)
+{
+    qint64 number = 0;
+    for (const double total : {328.89, 393.0, 211.31, 357.36, 279.54, 285.37}) {
+        ++number;
+        seedOrder(number, localTime(2026, 1, 15, 9 + int(number)), {{QStringLiteral("Lassi"), total}});
+    }
+    showTab();
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Net Sales")), QStringLiteral("INR 1,855.47"));
+    EXPECT_EQ(kpiValue(tab->content(), QStringLiteral("Average Ticket Size")), QStringLiteral("INR 309.25"));
 }
 
 TEST_F(AnalyticsPageTest, ButtonsFollowTheLoadAndTheReport)

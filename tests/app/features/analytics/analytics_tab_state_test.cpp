@@ -415,7 +415,7 @@ TEST_F(AnalyticsTabStateTest, ThePdfReportsTheLoadedPeriodAndIsAudited)
     EXPECT_EQ(pdf.firstPageSize.toSize(), QSize(595, 842));
     const QString text = pdf.text.simplified();
     for (const char* expected : {"Spice Hub Analytics", "Daily Report - 15 Jan 2026", "Generated: 15 Jan 2026, 2:00 PM",
-                                 "Net Sales", "INR 500", "Paneer Tikka", "Payment Breakdown", "Charges & Deductions",
+                                 "Net Sales", "INR 500.00", "Paneer Tikka", "Payment Breakdown", "Charges & Deductions",
                                  "No charges or deductions found.", "Recent Orders", "ORD-1", "Page 1 of"}) {
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
     }

@@ -42,7 +42,7 @@ protected:
         return panel;
     }
     // Taps the field and picks the day in its calendar.
-    void pickDay(QLineEdit* field, const QDate& day)
+    void pickDay(QPushButton* field, const QDate& day)
     {
         const QString title = field->accessibleName();
         click(field);
@@ -78,8 +78,7 @@ TEST_F(SalesReportFormTest, TheFormChecksItsInputsThenSharesTheChosenSections)
     SettingsSalesReportPanel* panel = openForm();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(tab->state()->currentView(), SettingsSalesReportWork::kToolView);
-    EXPECT_TRUE(panel->startField()->text().isEmpty());
-    EXPECT_EQ(panel->startField()->placeholderText(), QStringLiteral("Select date"));
+    EXPECT_EQ(panel->startField()->text(), QStringLiteral("Select date"));
     ASSERT_EQ(panel->sectionBoxes().size(), 17);
     EXPECT_EQ(checkedBoxes(panel), 17);
     generateAndExpect(panel, QStringLiteral("Select starting and ending dates."));

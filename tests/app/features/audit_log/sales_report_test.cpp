@@ -232,7 +232,7 @@ TEST(SalesReportRowHelpers, NumbersNamesAndModes)
         EXPECT_EQ(reportPaymentMode(c.row), QLatin1String(c.mode));
     }
     EXPECT_EQ(reportItemName({{"item_name", " "}, {"variant_name", "Half"}}), QStringLiteral("Unnamed item - Half"));
-    EXPECT_EQ(reportSignedMoney(-90), QStringLiteral("-INR 90"));
+    EXPECT_EQ(reportSignedMoney(-90), QStringLiteral("-INR 90.00"));
 }
 
 TEST(SalesReportPdf, EverySectionReadsBackWithTheFixturesFigures)
@@ -273,31 +273,31 @@ TEST(SalesReportPdf, EverySectionReadsBackWithTheFixturesFigures)
     };
     const QList<Expect> rows {
         // Hours stay apart by day, in time order.
-        {"05 Jan, 7 PM", "05 Jan, 7 PM 2 INR 250"},
-        {"06 Jan, 1 PM", "06 Jan, 1 PM 1 INR 120"},
-        {"05 Jan 2026 2", "05 Jan 2026 2 INR 250"},
-        {"cash", "cash 1 INR 250"},
-        {"Unpaid 2", "Unpaid 2 INR 120"},
-        {"Dine In 2", "Dine In 2 INR 250"},
-        {"Pickup 1", "Pickup 1 INR 120"},
+        {"05 Jan, 7 PM", "05 Jan, 7 PM 2 INR 250.00"},
+        {"06 Jan, 1 PM", "06 Jan, 1 PM 1 INR 120.00"},
+        {"05 Jan 2026 2", "05 Jan 2026 2 INR 250.00"},
+        {"cash", "cash 1 INR 250.00"},
+        {"Unpaid 2", "Unpaid 2 INR 120.00"},
+        {"Dine In 2", "Dine In 2 INR 250.00"},
+        {"Pickup 1", "Pickup 1 INR 120.00"},
         // Charge lines 10 + 5 beside a stored 15 count once; the stored
         // total stands in only for an order without lines.
-        {"Packaging INR", "Packaging INR 10"},
-        {"GST INR", "GST INR 5"},
-        {"Charges INR", "Charges INR 20"},
-        {"1 Lassi", "1 Lassi 2 INR 70"},
-        {"1 Biryani - Full", "1 Biryani - Full 1 INR 200"},
-        {"Mains", "Mains 1 INR 200"},
-        {"Uncategorized", "Uncategorized 1 INR 50"},
-        {"Non Veg", "Non Veg 1 INR 200"},
-        {"Unassigned", "Unassigned 1 INR 50"},
-        {"Purchase", "Purchase 1 INR 250"},
-        {"Serve Deduction", "Serve Deduction 2 INR 25"},
-        {"Adjustment", "Adjustment 2 INR 0"},
+        {"Packaging INR", "Packaging INR 10.00"},
+        {"GST INR", "GST INR 5.00"},
+        {"Charges INR", "Charges INR 20.00"},
+        {"1 Lassi", "1 Lassi 2 INR 70.00"},
+        {"1 Biryani - Full", "1 Biryani - Full 1 INR 200.00"},
+        {"Mains", "Mains 1 INR 200.00"},
+        {"Uncategorized", "Uncategorized 1 INR 50.00"},
+        {"Non Veg", "Non Veg 1 INR 200.00"},
+        {"Unassigned", "Unassigned 1 INR 50.00"},
+        {"Purchase", "Purchase 1 INR 250.00"},
+        {"Serve Deduction", "Serve Deduction 2 INR 25.00"},
+        {"Adjustment", "Adjustment 2 INR 0.00"},
         {"ORD-101 Biryani", "ORD-101 Biryani - Full Rice 0.5 kg"},
         // A loss keeps its sign.
-        {"Lassi 2 INR 70 INR 80", "Lassi 2 INR 70 INR 80 -INR 10"},
-        {"Biryani - Full 1 INR 200 INR 25", "Biryani - Full 1 INR 200 INR 25 INR 175"},
+        {"Lassi 2 INR 70.00 INR 80.00", "Lassi 2 INR 70.00 INR 80.00 -INR 10.00"},
+        {"Biryani - Full 1 INR 200.00 INR 25.00", "Biryani - Full 1 INR 200.00 INR 25.00 INR 175.00"},
         {"Rice 3 kg", "Rice 3 kg 0.5 kg 2.5 kg"},
         {"Milk 0l", "Milk 0 l 1 l -1 l"},
         {"Owner/Admin", "Owner/Admin owner@kobu.test Active"},
@@ -308,7 +308,7 @@ TEST(SalesReportPdf, EverySectionReadsBackWithTheFixturesFigures)
         EXPECT_EQ(rowOf(layout, QLatin1String(e.start)).remove(QLatin1Char(' ')), QString::fromUtf8(e.row).remove(QLatin1Char(' ')))
             << e.start;
     EXPECT_LT(layout.indexOf("05 Jan, 7 PM"), layout.indexOf("06 Jan, 1 PM"));
-    for (const char* card : {"Orders Net Sales Paid Sales 3 INR 370 INR 250", "Cancelled Value", "INR 80", "Assigned Users", "Order Cancelled"})
+    for (const char* card : {"Orders Net Sales Paid Sales 3 INR 370.00 INR 250.00", "Cancelled Value", "INR 80.00", "Assigned Users", "Order Cancelled"})
         EXPECT_TRUE(text.contains(QLatin1String(card))) << card;
 }
 
@@ -455,7 +455,7 @@ TEST_F(SalesReportWorkTest, TheSharedReportCoversTheLocalDaysAndIsRecorded)
     EXPECT_EQ(share.shared[0].second, QStringLiteral("blue-door-custom-report-20260210-1430.pdf"));
     EXPECT_EQ(snacks.last(), QStringLiteral("PDF report generated."));
     const QString text = plain(readPdf(share.shared[0].first).text).simplified();
-    EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 2 INR 140 INR 100")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 2 INR 140.00 INR 100.00")) << text.toStdString();
     EXPECT_TRUE(text.contains("ORD-1 ") && text.contains("ORD-2 "));
     EXPECT_FALSE(text.contains("ORD-3"));
     EXPECT_FALSE(state->isBusy());
@@ -553,10 +553,10 @@ TEST_F(SalesReportWorkTest, CorrectionsShowTheirSignAndTheEntryTheyTakeBack)
         const char* start;
         const char* row;
     };
-    for (const Expect& e : {Expect {"Purchase 1", "Purchase 1 INR 720"}, Expect {"Correction of Purchase 2", "Correction of Purchase 2 -INR 800"},
-                            Expect {"Wastage 1", "Wastage 1 INR 460"}, Expect {"Reduce 1", "Reduce 1 INR 240"},
-                            Expect {"Correction of Reduce 1", "Correction of Reduce 1 -INR 160"},
-                            Expect {"Correction of Wastage", "Correction of Wastage (entered after the period) 1 -INR 460"},
+    for (const Expect& e : {Expect {"Purchase 1", "Purchase 1 INR 720.00"}, Expect {"Correction of Purchase 2", "Correction of Purchase 2 -INR 800.00"},
+                            Expect {"Wastage 1", "Wastage 1 INR 460.00"}, Expect {"Reduce 1", "Reduce 1 INR 240.00"},
+                            Expect {"Correction of Reduce 1", "Correction of Reduce 1 -INR 160.00"},
+                            Expect {"Correction of Wastage", "Correction of Wastage (entered after the period) 1 -INR 460.00"},
                             // What stands of the hand-made usage: 1 kg reduced.
                             Expect {"Rice 1 kg", "Rice 1 kg 0 kg 1 kg"}})
         EXPECT_EQ(rowOf(layout, QLatin1String(e.start)).remove(QLatin1Char(' ')), QString::fromUtf8(e.row).remove(QLatin1Char(' ')))
@@ -611,7 +611,7 @@ TEST_F(SalesReportWorkTest, LargeRangesAreReadInPagesAndCountedOnce)
     EXPECT_EQ(reads.count(QStringLiteral("orders")), 2);
     EXPECT_EQ(reads.count(QStringLiteral("order_items")), 4); // 400 order ids a request
     const QString text = readPdf(share.shared[0].first).text.simplified();
-    EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 1205 INR 2,410 INR 2,410")) << text.left(600).toStdString();
+    EXPECT_TRUE(text.contains("Orders Net Sales Paid Sales 1205 INR 2,410.00 INR 2,410.00")) << text.left(600).toStdString();
     // A later page is bounded below by its start alone: with the range's
     // start too, the store walks every earlier row again for each page.
     QStringList lowerBounds;
@@ -652,9 +652,9 @@ TEST_F(SalesReportWorkTest, PagesThatShareATimeOrFillALineReadMissAndRepeatNothi
     ASSERT_EQ(share.shared.size(), 1) << errors.join(" | ").toStdString();
     EXPECT_EQ(reads.count(QStringLiteral("orders")), 3);
     const QString layout = readPdf(share.shared[0].first).layoutText;
-    EXPECT_TRUE(layout.simplified().contains("Orders Net Sales Paid Sales 2100 INR 2,100 INR 2,100"))
+    EXPECT_TRUE(layout.simplified().contains("Orders Net Sales Paid Sales 2100 INR 2,100.00 INR 2,100.00"))
         << layout.left(600).toStdString();
-    EXPECT_EQ(rowOf(layout, QStringLiteral("1 Tea")), QStringLiteral("1 Tea 6300 INR 6,300"));
+    EXPECT_EQ(rowOf(layout, QStringLiteral("1 Tea")), QStringLiteral("1 Tea 6300 INR 6,300.00"));
 }
 
 TEST_F(SalesReportWorkTest, BillsOfOrdersReadOverSeveralPagesMatchTheOneBillFunction)
@@ -760,15 +760,20 @@ TEST_F(SalesReportWorkTest, TheAccountsMonthReadsAsWorkedOutByHand)
     // 441.55375 -> 441.55.
     for (const char* cards : {"Orders Net Sales Paid Sales 8 INR 3,532.43 INR 3,091.89",
                               "Pending Collection Average Order Highest Bill INR 440.54 INR 441.55 INR 782.31",
-                              "Lowest Bill Cancelled Value INR 179.29 INR 0", "Completed Active Cancelled 8 0 0",
+                              "Lowest Bill Cancelled Value INR 179.29 INR 0.00", "Completed Active Cancelled 8 0 0",
                               "Paid Unpaid 6 2",
                               // UPI 782.31 + 613.47 + 400 + 352.53; cash 276.02 + 289.07 + 378.49.
                               "Cash Collected UPI Collected Pending INR 943.58 INR 2,148.31 INR 440.54",
                               // GST 42.28 + 8.54 + 29.22 + 32.82 + 16.78 + 19.42 = 149.06,
                               // and packing 20; discounts 105.72 + 13.48 + 19.43 + 10.
                               "Charges Collected Deductions Net Sales INR 169.06 INR 148.63 INR 3,532.43",
-                              // 2.25 kg x 204.70 = 460.575 -> 460.58, and 9 x 55.50.
-                              "Items Low Stock Stock Value 2 0 INR 960.08"})
+                              // 2.25 kg x 204.70 = 460.575 -> 460.58, 8.125 x 55.50 =
+                              // 450.9375 -> 450.94, 0.17 x 333.333.. = 56.666.. -> 56.67.
+                              "Items Low Stock Stock Value 3 0 INR 968.19",
+                              // The recipes' deductions, each to the paisa: Ghee 10.00 +
+                              // 6.67 + 6.67 + 13.33 + 6.67 = 43.34, Rice 13.88 + 3 x 6.94
+                              // = 34.70.
+                              "Auto Deductions Expected Cost Ingredients Used 9 INR 78.04 2"})
         EXPECT_TRUE(text.contains(QLatin1String(cards))) << cards << "\n" << text.toStdString();
     struct Expect {
         const char* start;
@@ -790,25 +795,41 @@ TEST_F(SalesReportWorkTest, TheAccountsMonthReadsAsWorkedOutByHand)
         {"Unpaid 2", "Unpaid 2 INR 440.54"},
         {"Dine In 8", "Dine In 8 INR 3,532.43"},
         {"GST Amount", "GST Amount INR 149.06"},
-        {"Packing", "Packing INR 20"},
+        {"Packing", "Packing INR 20.00"},
         // 5 x 269.50; 18 plates of mains come to 3,512 - 10 x 45.25.
         {"1 Veg Biryani", "1 Veg Biryani 5 INR 1,347.50"},
         {"Mains", "Mains 18 INR 3,059.50"},
         {"Drinks", "Drinks 10 INR 452.50"},
         {"Chicken 2.25", "Chicken 2.25 kg 0 kg INR 460.58"},
-        {"Rice 9", "Rice 9 kg 0 kg INR 499.50"},
-        // 614.10 + 1,387.50 + 621 + 555; the mistake and 1 kg of 10 taken
-        // back; 1.25 kg x 204.70 = 255.875 -> 255.88 and 2 x 55.50 wasted,
-        // 0.5 x 204.70 and all of the 111 taken back; Paneer's 2 kg written
-        // off at 310.50 when it was deleted.
-        {"Purchase 4", "Purchase 4 INR 3,177.60"},
-        {"Correction of Purchase 2", "Correction of Purchase 2 -INR 1,443"},
-        {"Wastage 2", "Wastage 2 INR 366.88"},
+        {"Rice 8.13", "Rice 8.13 kg 0 kg INR 450.94"},
+        {"Ghee 0.17", "Ghee 0.17 kg 0 kg INR 56.67"},
+        // 614.10 + 100 + 1,387.50 + 621 + 555; the mistake and 1 kg of 10
+        // taken back; 1.25 kg x 204.70 = 255.875 -> 255.88, 2 x 55.50 and
+        // 0.25 x 55.50 = 13.875 -> 13.88 wasted, 0.5 x 204.70 and all of the
+        // 111 taken back; Paneer's 2 kg written off at 310.50 when it was
+        // deleted; the nine recipe deductions.
+        {"Purchase 5", "Purchase 5 INR 3,277.60"},
+        {"Correction of Purchase 2", "Correction of Purchase 2 -INR 1,443.00"},
+        {"Wastage 3", "Wastage 3 INR 380.76"},
         {"Correction of Wastage 2", "Correction of Wastage 2 -INR 213.35"},
-        {"Adjustment 1", "Adjustment 1 INR 621"},
+        {"Adjustment 1", "Adjustment 1 INR 621.00"},
+        {"Serve Deduction 9", "Serve Deduction 9 INR 78.04"},
+        // Each ingredient's deductions add up to the Expected Cost.
+        {"Ghee 0.13", "Ghee 0.13 kg INR 43.34"},
+        {"Rice 0.63", "Rice 0.63 kg INR 34.70"},
+        {"ORD-1 Butter", "ORD-1 Butter Naan Ghee 0.03 kg"},
+        {"ORD-3 Veg", "ORD-3 Veg Biryani Rice 0.25 kg"},
         // What stands of the hand-made usage.
         {"Chicken 0.75", "Chicken 0.75 kg 0 kg 0.75 kg"},
         {"Paneer 2", "Paneer 2 kg 0 kg 2 kg"},
+        {"Rice 0.25", "Rice 0.25 kg 0.63 kg -0.38 kg"},
+        // Per dish sold, its recipe at today's unit cost: 5 x 125 g x 55.50
+        // = 34.6875 -> 34.69; 5 x 10 g and 4 x 20 g of Ghee at 333.333..
+        // (16.666.. -> 16.67, 26.666.. -> 26.67).
+        {"Veg Biryani 5", "Veg Biryani 5 INR 1,347.50 INR 34.69 INR 1,312.81"},
+        {"Butter Naan 5", "Butter Naan 5 INR 297.50 INR 16.67 INR 280.83"},
+        {"Masala Dosa 4", "Masala Dosa 4 INR 502.00 INR 26.67 INR 475.33"},
+        {"Ghee 0 kg", "Ghee 0 kg 0.13 kg -0.13 kg"},
     };
     for (const Expect& e : rows)
         EXPECT_EQ(rowOf(layout, QLatin1String(e.start)), QLatin1String(e.row)) << e.start << "\n" << layout.toStdString();

@@ -8,12 +8,15 @@
 #include "app/features/super_admin/ui/super_admin_page.h"
 #include "app/shared/theme/theme_mode.h"
 #include "tests/app/features/auth/app_fixture.h"
+#include "tests/support/served_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 
@@ -285,6 +288,39 @@ TEST_F(AuthFlowTest, SigningUpWithAnInvitedAddressWithoutItsCodeSaysACodeIsNeede
     AdminShell* shell = shellAfterMinimumSplash(gate);
     ASSERT_NE(shell, nullptr) << login->errorText().toStdString();
     EXPECT_EQ(shell->state().profileLabel(), QStringLiteral("Waiter Profile"));
+}
+
+// A server that takes new accounts only with an invitation code refuses a
+// sign-up without one: the refusal shows whole, and the code field's hint
+// no longer reads as optional there.
+TEST_F(AuthFlowTest, AnInvitationOnlyServerSaysSoInFullAndTheCodeFieldSaysItIsRequired)
+{
+    KobuServer server(store());
+    ServerSettings settings;
+    settings.port = 0;
+    ASSERT_EQ(server.listen(settings), QString());
+    RemoteBackend terminal(server.url(), quickRemoteOptions());
+    setBackend(&terminal);
+    const auto restore = qScopeGuard([this] { setBackend(&store()); });
+    LoginPage page;
+    page.resize(1440, 900);
+    page.show();
+    settle();
+    QLabel* hint = page.findChild<QLabel*>(QStringLiteral("signupInvitationCodeHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->text().contains(QStringLiteral("Optional")));
+    signUpWith(&page, QStringLiteral("Night Owl"), QStringLiteral("owner@nightowl.test"));
+    ASSERT_TRUE(waitUntil([&] { return !page.errorText().isEmpty(); })) << page.infoText().toStdString();
+    processEvents();
+    EXPECT_EQ(page.errorText(), QStringLiteral("This server takes new accounts only with an invitation code. Ask whoever added you for "
+                                               "your code, then enter it as \"Invitation code\" to sign up."));
+    auto* box = page.findChild<QWidget*>(QStringLiteral("kobu-signup-card"))->findChild<QLabel*>(QStringLiteral("errorBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    // Every wrapped line of it fits in the box the card gives it.
+    EXPECT_GE(box->height(), box->heightForWidth(box->width()));
+    EXPECT_EQ(hint->text(), QStringLiteral("Required here: the code you were given when someone added you to a restaurant."));
+    EXPECT_TRUE(rows(QStringLiteral("restaurants")).isEmpty());
 }
 
 TEST_F(AuthFlowTest, ASignedInPersonWithAWaitingInvitationIsAskedForItsCode)

@@ -209,8 +209,8 @@ TEST_F(MenuCsvToolsTest, KeepingAddsOnlyTheNewItemsAndLeavesTheMenuAsItWas)
     EXPECT_EQ(lassi.value("sort_order").toLongLong(), 3);
     EXPECT_EQ(idli.value("sort_order").toLongLong(), 4);
     EXPECT_EQ(itemNamed(QStringLiteral("Tea")).value("sort_order").toLongLong(), 5);
-    EXPECT_EQ(shownMenu(), (QStringList{"Drinks/Lassi=From INR 50 Small Large", "In house facilities/Wifi=INR 0",
-                                        "Mains/Dosa=INR 80", "Mains/Idli=INR 40", "Uncategorised/Tea=INR 15"}));
+    EXPECT_EQ(shownMenu(), (QStringList{"Drinks/Lassi=From INR 50.00 Small Large", "In house facilities/Wifi=INR 0.00",
+                                        "Mains/Dosa=INR 80.00", "Mains/Idli=INR 40.00", "Uncategorised/Tea=INR 15.00"}));
     EXPECT_EQ(active->statusText(), QStringLiteral("Menu loaded."));
 
     const Rows imported = auditEntries(QStringLiteral("menu.csv_imported"));
@@ -236,8 +236,8 @@ TEST_F(MenuCsvToolsTest, ReplacingKeepsTheInHouseFacilitiesAndRemovesEveryRegula
     csvFile("category;item_name;price;stock\nSouth;Dosa;90,50;7\nSouth;Vada;30;0\nSouth;Thali;1,250;1,200\n");
     importWith(SmartMenuCsvImportMode::replaceCurrentMenu);
     EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 3, variants: 0."));
-    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "South/Dosa=INR 90.50", "South/Thali=INR 1,250",
-                                        "South/Vada=INR 30"}));
+    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0.00", "South/Dosa=INR 90.50", "South/Thali=INR 1,250.00",
+                                        "South/Vada=INR 30.00"}));
     EXPECT_EQ(itemNamed(QStringLiteral("Thali")).value("stock_count").toLongLong(), 1200);
     EXPECT_TRUE(itemNamed(QStringLiteral("Thali")).value("is_available").toBool());
     QStringList categories;
@@ -399,8 +399,8 @@ TEST_F(MenuCsvToolsTest, TheImportDialogShowsWhatWasFoundAndReplacesThroughItsRe
     EXPECT_TRUE(statusLines.contains(QStringLiteral("Replacing menu from CSV..."))) << statusLines.join('|').toStdString();
     settle();
     EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 2, variants: 2."));
-    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0", "Mains/Dosa=INR 85",
-                                        "Mains/Pizza=From INR 250 Small Medium"}));
+    EXPECT_EQ(shownMenu(), (QStringList{"In house facilities/Wifi=INR 0.00", "Mains/Dosa=INR 85.00",
+                                        "Mains/Pizza=From INR 250.00 Small Medium"}));
     EXPECT_TRUE(storedItem(dosa).isEmpty()); // never ordered: gone
     EXPECT_FALSE(active->isImportingCsv());
     EXPECT_EQ(qobject_cast<MenuMainPage*>(shownPage())->heroCard()->importButton()->text(), QStringLiteral("Smart CSV Importer"));
@@ -427,6 +427,36 @@ TEST_F(MenuCsvToolsTest, TheImportDialogShowsWhatWasFoundAndReplacesThroughItsRe
     EXPECT_FALSE(dialogButton(third, QStringLiteral("Erase & Replace"))->isEnabled());
     QTimer::singleShot(0, third, [third] { third->reject(); });
     ASSERT_TRUE(waitUntil([this] { return !active->isImportingCsv(); }));
+}
+
+TEST_F(MenuCsvToolsTest, RowsWhoseNumbersAreNotPlainAreRefusedInTheDialogAndPricesAreStoredToThePaisa)
+{
+    showTab(QStringLiteral("manager"));
+    csvFile("item_name,category,price,stock,gst_percent\n"
+            "Thali,Mains,1 000,4,\n"
+            "Naan,Mains,1e3,4,\n"
+            "Soup,Mains,90,4,abc\n"
+            "Tea,Drinks,10.005,4,-5\n");
+    click(qobject_cast<MenuMainPage*>(shownPage())->heroCard()->importButton());
+    QDialog* dialog = waitForDialog(QStringLiteral("Smart CSV Importer"));
+    ASSERT_NE(dialog, nullptr);
+    const QStringList lines = static_cast<SmartCsvImportDialog*>(dialog)->summaryLines();
+    for (const char* expected : {"Menu items ready if keeping current menu: 1", "Invalid rows skipped: 3",
+                                 "• Row 2 skipped: price \"1 000\" is not a number; write digits only, e.g. 1250.50.",
+                                 "• Row 3 skipped: price \"1e3\" is not a number; write digits only, e.g. 1250.50.",
+                                 "• Row 4 skipped: gst_percent \"abc\" is not a number; write digits only, e.g. 1250.50."})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << " not in " << lines.join('|').toStdString();
+    QPushButton* keep = dialogButton(dialog, QStringLiteral("Keep Current Menu"));
+    ASSERT_NE(keep, nullptr);
+    QTimer::singleShot(0, keep, [keep] { keep->click(); });
+    ASSERT_TRUE(waitUntil([this] { return !snacks.isEmpty() && snacks.last().startsWith(QLatin1String("CSV import complete.")); }));
+    settle();
+    EXPECT_TRUE(itemNamed(QStringLiteral("Thali")).isEmpty());
+    EXPECT_TRUE(itemNamed(QStringLiteral("Naan")).isEmpty());
+    EXPECT_TRUE(itemNamed(QStringLiteral("Soup")).isEmpty());
+    const Row tea = itemNamed(QStringLiteral("Tea"));
+    EXPECT_EQ(tea.value("base_price").toDouble(), 10.01);
+    EXPECT_EQ(tea.value("gst_percent").toDouble(), 0);
 }
 
 TEST_F(MenuCsvToolsTest, ExportedMenuReadsInPythonAndComesBackEditedThroughTheDialog)
@@ -476,8 +506,8 @@ TEST_F(MenuCsvToolsTest, ExportedMenuReadsInPythonAndComesBackEditedThroughTheDi
     ASSERT_TRUE(waitUntil([this] { return snacks.last().startsWith(QLatin1String("CSV import complete.")); }));
     settle();
     EXPECT_EQ(snacks.value(snacks.size() - 1), QStringLiteral("CSV import complete. Items: 4, variants: 2."));
-    EXPECT_EQ(shownMenu(), (QStringList{"Drinks/Lassi=INR 60", "In house facilities/Wifi=INR 0", "Mains/=Thali=From INR 150 Mini Full",
-                                        "Mains/Dosa=INR 80", "Starters/Samosa=INR 35.50"}));
+    EXPECT_EQ(shownMenu(), (QStringList{"Drinks/Lassi=INR 60.00", "In house facilities/Wifi=INR 0.00", "Mains/=Thali=From INR 150.00 Mini Full",
+                                        "Mains/Dosa=INR 80.00", "Starters/Samosa=INR 35.50"}));
     const Row samosa = itemNamed(QStringLiteral("Samosa"));
     EXPECT_EQ(samosa.value("description").toString(), QStringLiteral("Crisp, \"hot\"\nwith chutney"));
     const Row newThali = itemNamed(QStringLiteral("=Thali"));

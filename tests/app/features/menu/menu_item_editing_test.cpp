@@ -274,7 +274,7 @@ TEST_F(MenuItemEditingTest, VariantChangesKeepTheBasePriceAndRecordThemselves)
     const struct {
         double price;
         QString action;
-    } prices[] = {{260.001, QStringLiteral("menu.variant.updated")}, {240, QStringLiteral("menu.price.changed")}};
+    } prices[] = {{260, QStringLiteral("menu.variant.updated")}, {240, QStringLiteral("menu.price.changed")}};
     MenuVariantSummary current = *full;
     for (const auto& entry : prices) {
         const int before = int(auditActions().size());

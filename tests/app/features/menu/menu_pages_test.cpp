@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QScrollArea>
 #include <QWheelEvent>
 
 namespace kobu::test {
@@ -204,8 +205,8 @@ TEST_F(MenuPagesTest, MainPageCountsAndLeadsIntoTheLists)
     MenuItemCard* thaliCard = itemCard(thali);
     ASSERT_NE(thaliCard, nullptr);
     EXPECT_EQ(thaliCard->pillLabels(),
-              (QStringList{"From INR 150", "Available", "Stock 8", "Velor unmapped", "Mini - INR 150", "Full - INR 250"}));
-    EXPECT_EQ(itemCard(dal)->pillLabels(), (QStringList{"INR 120", "Unavailable", "Stock 0", "Velor unmapped"}));
+              (QStringList{"From INR 150.00", "Available", "Stock 8", "Velor unmapped", "Mini - INR 150.00", "Full - INR 250.00"}));
+    EXPECT_EQ(itemCard(dal)->pillLabels(), (QStringList{"INR 120.00", "Unavailable", "Stock 0", "Velor unmapped"}));
     EXPECT_NE(itemCard(dal)->findChild<OutOfStockMarkerDot*>(), nullptr);
     EXPECT_EQ(thaliCard->findChild<OutOfStockMarkerDot*>(), nullptr);
     EXPECT_TRUE(labelTexts(shownPage()).contains(QStringLiteral("2 items in this category.")));
@@ -948,6 +949,21 @@ TEST_F(MenuPagesTest, TheEditSheetRefusesAGstOrStockThatDoesNotRead)
         EXPECT_TRUE(noticeOnlyOn(sheet));
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(sheet->findChild<QLineEdit*>(QLatin1String(c.field))->text(), QLatin1String(c.text));
+        // Under the field's hint, never over it, and inside the sheet's form.
+        FieldRefusalNote* note = sheet->findChild<FieldRefusalNote*>();
+        ASSERT_NE(note, nullptr);
+        auto* field = sheet->findChild<QLineEdit*>(QLatin1String(c.field));
+        const auto* hint = qobject_cast<QWidget*>(field->property("kobuFieldHelp").value<QObject*>());
+        if (hint)
+            EXPECT_GE(note->y(), hint->mapTo(sheet, QPoint(0, hint->height())).y()) << "over the hint";
+        const auto* form = field->parentWidget();
+        while (form && !qobject_cast<const QScrollArea*>(form))
+            form = form->parentWidget();
+        const QRect shown = form ? QRect(static_cast<const QScrollArea*>(form)->viewport()->mapTo(sheet, QPoint()),
+                                         static_cast<const QScrollArea*>(form)->viewport()->size())
+                                 : sheet->rect();
+        EXPECT_LE(note->geometry().right(), shown.right()) << "past the sheet's edge";
+        EXPECT_GE(note->geometry().left(), shown.left());
     }
     ASSERT_TRUE(settle());
     const Row kept = storedItem(samosa);

@@ -149,7 +149,7 @@ TEST(MenuShownItemsTest, PriceText)
     MenuItemSummary withVariants = plain;
     withVariants.base_price = 150;
     withVariants.variants = {variant("x", "half", 120, false), variant("x", "full", 150, true)};
-    EXPECT_EQ(formatMenuPrice(withVariants), "From INR 150");
+    EXPECT_EQ(formatMenuPrice(withVariants), "From INR 150.00");
     withVariants.variants[1].is_available = false;
     EXPECT_EQ(formatMenuPrice(withVariants), "No variants");
 }

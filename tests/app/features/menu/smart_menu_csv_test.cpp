@@ -101,53 +101,60 @@ TEST(SmartMenuCsvFile, DetectsTheDelimiterWithTheTieToTheEarlierCandidate)
 
 TEST(SmartMenuCsvCells, ReadNumbersWithoutSilentlyChangingThem)
 {
-    // Commas and dots are read per cell, whatever the file's delimiter.
+    using Reading = CsvNumberCell::Reading;
+    // Commas and dots are read per cell, whatever the file's delimiter; a
+    // cell that is not plainly one number is never read as part of it.
     const struct {
         const char* cell;
-        std::optional<double> value;
-        bool unclear;
+        Reading reading;
+        double value;
     } numbers[] = {
-        {"1,250.50", 1250.5, false},   {"Rs. 99", 99, false},          {"Rs.99", 99, false},
-        {"INR 99.5 only", 99.5, false}, {"-5", std::nullopt, false},    {"abc", std::nullopt, false},
-        {"", std::nullopt, false},      {".5", 0.5, false},             {"0", 0, false},
-        {"12.50", 12.5, false},         {"2 x 99", 2, false},           {"99, incl. tax", 99, false},
-        {"12,50", 12.5, false},         {"12,5", 12.5, false},          {"1.250,50", std::nullopt, true},
-        {"1,250", 1250, false},         {"Rs. 1,250 only", 1250, false}, {"1,250,000.75", 1250000.75, false},
-        {"12,34,567", 1234567, false},  {"12,34,567.50", 1234567.5, false},
-        {"1,2345", std::nullopt, true}, {"1,25.50", std::nullopt, true}, {"1.250.000", std::nullopt, true},
-        {"1,250,5", std::nullopt, true}, {"1.25,50", std::nullopt, true}, {"123,45,678", std::nullopt, true},
-        {"1,23,4567", std::nullopt, true}, {"12.345,678", std::nullopt, true},
+        {"1,250.50", Reading::number, 1250.5},   {"Rs. 99", Reading::number, 99},       {"Rs.99", Reading::number, 99},
+        {"INR 99.5", Reading::number, 99.5},     {"₹1,250/-", Reading::number, 1250},   {"-5", Reading::number, -5},
+        {"+7", Reading::number, 7},              {"", Reading::blank, 0},               {".5", Reading::number, 0.5},
+        {"0", Reading::number, 0},               {"-0", Reading::number, 0},            {"12.50", Reading::number, 12.5},
+        {"12,50", Reading::number, 12.5},        {"12,5", Reading::number, 12.5},       {"1,250", Reading::number, 1250},
+        {"1,250,000.75", Reading::number, 1250000.75}, {"12,34,567", Reading::number, 1234567},
+        {"12,34,567.50", Reading::number, 1234567.5},
+        {"1.250,50", Reading::unclearMarks, 0},  {"1,2345", Reading::unclearMarks, 0},  {"1,25.50", Reading::unclearMarks, 0},
+        {"1.250.000", Reading::unclearMarks, 0}, {"1,250,5", Reading::unclearMarks, 0}, {"1.25,50", Reading::unclearMarks, 0},
+        {"123,45,678", Reading::unclearMarks, 0}, {"1,23,4567", Reading::unclearMarks, 0},
+        {"12.345,678", Reading::unclearMarks, 0},
+        {"1 000", Reading::notANumber, 0},       {"1e3", Reading::notANumber, 0},       {"abc", Reading::notANumber, 0},
+        {"2 x 99", Reading::notANumber, 0},      {"99, incl. tax", Reading::notANumber, 0},
+        {"INR 99.5 only", Reading::notANumber, 0}, {"1 lakh", Reading::notANumber, 0},   {"1k", Reading::notANumber, 0},
+        {"0x10", Reading::notANumber, 0},        {"18%", Reading::notANumber, 0},       {".", Reading::notANumber, 0},
+        {"--5", Reading::notANumber, 0},         {"nan", Reading::notANumber, 0},       {"inf", Reading::notANumber, 0},
+        {"١٢", Reading::notANumber, 0},
     };
     for (const auto& entry : numbers) {
         SCOPED_TRACE(entry.cell);
-        bool unclear = !entry.unclear;
-        EXPECT_EQ(csvDoubleValue(QLatin1String(entry.cell), &unclear), entry.value);
-        EXPECT_EQ(unclear, entry.unclear);
+        const CsvNumberCell read = readCsvNumberCell(QString::fromUtf8(entry.cell));
+        EXPECT_EQ(read.reading, entry.reading);
+        EXPECT_EQ(read.value, entry.value);
     }
-
-    // Longer than a number is read without Qt's parser; digits of other
-    // scripts are not numbers.
+    // A rate may carry its "%"; a price may not.
+    EXPECT_EQ(readCsvNumberCell("18 %", true).value, 18);
+    EXPECT_EQ(readCsvNumberCell("GST 18%", true).reading, Reading::notANumber);
+    EXPECT_EQ(csvDoubleValue("-5"), std::nullopt);
+    EXPECT_EQ(csvDoubleValue("1e3"), std::nullopt);
     EXPECT_EQ(csvDoubleValue(QString(70, QLatin1Char('9'))), QString(70, QLatin1Char('9')).toDouble());
-    EXPECT_EQ(csvDoubleValue(QString::fromUtf8("\u0661\u0662")), std::nullopt);
 
     const struct {
         const char* cell;
         std::optional<qint64> value;
         bool fractional;
-        bool unclear;
     } stocks[] = {
-        {"12", 12, false, false},    {"1,200 pcs", 1200, false, false}, {"12.0", 12, false, false},
-        {"12.5", std::nullopt, true, false}, {"12,5", std::nullopt, true, false}, {"-3", std::nullopt, false, false},
-        {"", std::nullopt, false, false},    {"none", std::nullopt, false, false}, {"1,200", 1200, false, false},
-        {"1,00,000", 100000, false, false},  {"1,2,3", std::nullopt, false, true},
+        {"12", 12, false},          {"12.0", 12, false},           {"12.5", std::nullopt, true},
+        {"12,5", std::nullopt, true}, {"-3", std::nullopt, false},   {"", std::nullopt, false},
+        {"1,200", 1200, false},     {"1,00,000", 100000, false},   {"1,200 pcs", std::nullopt, false},
+        {"1,2,3", std::nullopt, false},
     };
     for (const auto& entry : stocks) {
         SCOPED_TRACE(entry.cell);
         bool fractional = !entry.fractional;
-        bool unclear = !entry.unclear;
-        EXPECT_EQ(csvStockValue(QLatin1String(entry.cell), &fractional, &unclear), entry.value);
+        EXPECT_EQ(csvStockValue(QLatin1String(entry.cell), &fractional), entry.value);
         EXPECT_EQ(fractional, entry.fractional);
-        EXPECT_EQ(unclear, entry.unclear);
     }
 
     const struct {
@@ -207,7 +214,7 @@ TEST(SmartMenuCsvRows, MergeIntoItemsWithVariants)
         "Mains,Pizza,,3,,Medium,350,998877,12,Cheesy,,non veg,no\n"
         "mains,pizza,280,9,no,small,999,111222,,Later,,,\n"
         "Mains,Pasta,220,0,yes,,,,,,,,\n"
-        "Drinks,Tea,20,4,maybe,,,,GST 18%,,,,\n");
+        "Drinks,Tea,20,4,maybe,,,,18%,,,,\n");
     ASSERT_EQ(itemNames(result), (QStringList{"Drinks/Tea", "Mains/Pasta", "Mains/Pizza"}));
     const SmartMenuCsvItemDraft& pizza = result.items.at(2);
     ASSERT_EQ(pizza.variants.size(), 2);
@@ -268,6 +275,41 @@ TEST(SmartMenuCsvRows, ASemicolonFileKeepsItsThousandsAndRefusesUnclearNumbers)
                            "Row 5 skipped: Rate \"1,2345\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
                            "Row 6 skipped: stock \"1,2,3\" is not a clear number; write decimals with a dot, e.g. 1250.50.",
                            "Row 7 skipped: gst \"5.5.1\" is not a clear number; write decimals with a dot, e.g. 1250.50."}));
+}
+
+TEST(SmartMenuCsvRows, RefuseACellThatIsNotPlainlyOneNumberAndKeepPricesToThePaisa)
+{
+    // Each of these once imported as a dish at INR 1 or at another rate.
+    const SmartMenuCsvParseResult result = parse(
+        "item_name,price,variant,variant_price,stock,gst_percent\n"
+        "Thali,1 000,,,4,\n"
+        "Naan,1e3,,,4,\n"
+        "Soup,90,,,4,abc\n"
+        "Pizza,300,Large,2 x 99,4,\n"
+        "Rice,80,,,12 dozen,\n"
+        "Tea,10.005,,,4,-5\n"
+        "Dosa,Rs. 60/-,Ghee,\"1,250.555\",4,150\n"
+        "Lassi,\"12,50\",,,4,12.345%\n");
+    EXPECT_EQ(itemNames(result), (QStringList{"Uncategorised/Dosa", "Uncategorised/Lassi", "Uncategorised/Tea"}));
+    EXPECT_EQ(result.skippedRows, 5);
+    EXPECT_EQ(result.warnings,
+              (QStringList{"Row 2 skipped: price \"1 000\" is not a number; write digits only, e.g. 1250.50.",
+                           "Row 3 skipped: price \"1e3\" is not a number; write digits only, e.g. 1250.50.",
+                           "Row 4 skipped: gst_percent \"abc\" is not a number; write digits only, e.g. 1250.50.",
+                           "Row 5 skipped: variant_price \"2 x 99\" is not a number; write digits only, e.g. 1250.50.",
+                           "Row 6 skipped: stock \"12 dozen\" is not a number; write digits only, e.g. 1250.50."}));
+    const SmartMenuCsvItemDraft& dosa = result.items.at(0);
+    EXPECT_EQ(dosa.price, 60);
+    ASSERT_EQ(dosa.variants.size(), 1);
+    EXPECT_EQ(dosa.variants.first().price, 1250.56);
+    EXPECT_EQ(dosa.gstPercent, 100); // a rate is read as the store reads one: at most 100 %
+    const SmartMenuCsvItemDraft& lassi = result.items.at(1);
+    EXPECT_EQ(lassi.price, 12.5);
+    EXPECT_EQ(lassi.gstPercent, 12.35);
+    const SmartMenuCsvItemDraft& tea = result.items.at(2);
+    EXPECT_EQ(tea.price, 10.01);
+    EXPECT_EQ(tea.resolvedBasePrice(), 10.01);
+    EXPECT_EQ(tea.gstPercent, 0); // a negative rate is 0 %, never the 5 % of an empty cell
 }
 
 TEST(SmartMenuCsvRows, CountAndWarnAboutWhatTheyCouldNotTake)
@@ -386,7 +428,7 @@ TEST(MenuCsvExport, EncodesCellsAsSpreadsheetsAndTheImporterReadThem)
     EXPECT_EQ(backThali.variants.at(1), (SmartMenuCsvVariantDraft{"Full", 250, false, "non_veg"}));
     EXPECT_EQ(backThali.gstPercent, 18);
     EXPECT_EQ(back.items.at(1).description, QStringLiteral("-5"));
-    EXPECT_EQ(back.items.at(2).price, 99.999);
+    EXPECT_EQ(back.items.at(2).price, 100); // kept to the paisa
     EXPECT_EQ(back.items.at(2).description, QStringLiteral("leading blank")); // cells are read trimmed
     EXPECT_EQ(back.items.at(3).description, QStringLiteral("Hot, fresh\r\nwith bread"));
     EXPECT_EQ(back.items.at(3).gstPercent, 12.5);

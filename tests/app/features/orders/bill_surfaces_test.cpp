@@ -55,7 +55,7 @@ Paper readEscPos(const QByteArray& bytes)
     return {paper.lines, paper.qrCodes};
 }
 
-// The signed amount at the end of a text: "INR 1,234.5", "- INR 20".
+// The signed amount at the end of a text: "INR 1,234.5", "- INR 20.00".
 std::optional<double> endingAmount(const QString& text)
 {
     static const QRegularExpression money(QStringLiteral("(-\\s*)?INR\\s+([\\d,]+(?:\\.\\d+)?)\\s*$"));
@@ -472,6 +472,98 @@ TEST_F(BillSurfacesTest, AMergedBillAsksOneTotalEverywhere)
     }
 }
 
+// The lines of the printed section that starts with the heading.
+QStringList sectionOf(const QStringList& lines, const QString& heading, const QString& next)
+{
+    const qsizetype from = lines.indexOf(heading);
+    if (from < 0)
+        return {};
+    qsizetype to = from + 1;
+    while (to < lines.size() && !lines.at(to).trimmed().startsWith(next))
+        ++to;
+    return lines.mid(from, to - from);
+}
+
+// A merged bill says what each order charged at the merge (its discount
+// named under it) and each order's payment as it is now; its GST and
+// charges are its own from the merge, whatever its orders became. Once its
+// orders are paid alone it asks for nothing, nor counts as merged value.
+TEST_F(BillSurfacesTest, AMergedBillShowsEachOrderAsItChargedAndItsOwnFiguresFromTheMerge)
+{
+    setGst(true);
+    // 200 less 10 % (20.00) with 10.00 of GST: 190.00. 300 with 15.00 of
+    // service and 15.00 of GST: 330.00. Merged: 520.00.
+    const QString first = seedCase({{"Paneer", 200, 1}},
+                                   {{QStringLiteral("subtotal"), 200.0}, {QStringLiteral("discount_percent"), 10.0},
+                                    {QStringLiteral("discount_percent_amount"), 20.0},
+                                    {QStringLiteral("discount_percent_label"), QStringLiteral("Festive")},
+                                    {QStringLiteral("charges"), QVariantList {autoGst(10)}}, {QStringLiteral("charges_total"), 10.0},
+                                    {QStringLiteral("grand_total"), 190.0}},
+                                   QStringLiteral("accepted"));
+    const QString second = seedCase({{"Biryani", 300, 1}},
+                                    {{QStringLiteral("subtotal"), 300.0},
+                                     {QStringLiteral("charges"), QVariantList {charge("s", "Service", 15), autoGst(15)}},
+                                     {QStringLiteral("charges_total"), 30.0}, {QStringLiteral("grand_total"), 330.0}},
+                                    QStringLiteral("accepted"));
+    await(state->resetOrdersToToday());
+    state->toggleMergeOrder(first);
+    state->toggleMergeOrder(second);
+    await(state->mergeSelectedOrdersIntoOne());
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    await(state->resetOrdersToToday());
+    ASSERT_EQ(state->mergedOrders().size(), 1);
+    const MergedOrderSummary bill = state->mergedOrders().first();
+    EXPECT_EQ(report().mergedBillCount, 1);
+    EXPECT_NEAR(report().mergedBillTotal, 520, 0.001);
+
+    // After the merge the second order gains a dish (its GST now 30.00) and
+    // its service drops to 5.00; then both are paid on their own.
+    await(service(QStringLiteral("order_items")).eq(QStringLiteral("order_id"), second).update({{QStringLiteral("quantity"), 2}}));
+    await(service(QStringLiteral("orders"))
+              .eq(QStringLiteral("id"), second)
+              .update({{QStringLiteral("subtotal"), 600.0},
+                       {QStringLiteral("charges"), QVariantList {charge("s", "Service", 5), autoGst(30)}},
+                       {QStringLiteral("charges_total"), 35.0}, {QStringLiteral("grand_total"), 635.0}}));
+    for (const auto& [id, total] : {std::pair {first, 190.0}, std::pair {second, 635.0}})
+        await(service(QStringLiteral("orders"))
+                  .eq(QStringLiteral("id"), id)
+                  .update({{QStringLiteral("payment_method"), QStringLiteral("Cash")}, {QStringLiteral("payment_cash_amount"), total},
+                           {QStringLiteral("payment_completed"), true}}));
+
+    const Paper paper = readEscPos(
+        await(buildEscPosMergedOrderPrintBytes(bill, OrderPdfDocumentType::receipt, restaurantId, QStringLiteral("Lotus Kitchen"))));
+    const QStringList paneer = sectionOf(paper.lines, QStringLiteral("ORD-1"), QStringLiteral("ORD-2"));
+    ASSERT_FALSE(paneer.isEmpty()) << paper.lines.join('\n').toStdString();
+    EXPECT_EQ(amountOf(paneer, QStringLiteral("Festive (10%)")), -20.0) << paneer.join('\n').toStdString();
+    EXPECT_EQ(amountOf(paneer, QStringLiteral("Total")), 190.0);
+    EXPECT_TRUE(paneer.join('\n').contains(QRegularExpression(QStringLiteral("Payment\\s+Paid"))));
+    const QStringList biryani = sectionOf(paper.lines, QStringLiteral("ORD-2"), QStringLiteral("Merged Order Total"));
+    EXPECT_EQ(amountOf(biryani, QStringLiteral("Service")), 15.0) << biryani.join('\n').toStdString();
+    EXPECT_EQ(amountOf(biryani, QStringLiteral("Total")), 330.0);
+    EXPECT_TRUE(biryani.join('\n').contains(QRegularExpression(QStringLiteral("Payment\\s+Paid"))));
+    // The merged total as at the merge: 500.00 with its 25.00 of GST, 15.00
+    // of charges, 20.00 off.
+    const qsizetype merged = paper.lines.indexOf(QStringLiteral("Merged Order Total"));
+    EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Main Subtotal"), merged), 525.0);
+    EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Charges"), merged), 15.0);
+    EXPECT_EQ(amountOf(paper.lines, QStringLiteral("Grand Total"), merged), 520.0);
+
+    const PdfReading pdf = readPdf(
+        await(buildMergedOrderPdf(bill, OrderPdfDocumentType::receipt, state->orders(), restaurantId, QStringLiteral("Lotus Kitchen")))
+            .bytes);
+    // The shared receipt likewise: each order's own table, its payment now.
+    const QString text = pdf.layoutText.simplified();
+    for (const char* expected : {"ORD-1 Table 1 Paid Accepted", "Festive (10%) - INR 20.00 Grand Total INR 190.00",
+                                 "ORD-2 Table 2 Paid Accepted", "Service INR 15.00 Grand Total INR 330.00",
+                                 "Charges INR 15.00 Discount - INR 20.00 Grand Total INR 520.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " missing from: " << pdf.layoutText.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Service INR 5.00")));
+
+    // Its orders were paid alone: the day counts them, not the bill.
+    EXPECT_EQ(report().mergedBillCount, 0);
+    EXPECT_EQ(report().mergedBillTotal, 0);
+}
+
 // ---- the tax a bill was issued with ----
 
 // A line as it was placed (its stored tax values, or none when GST was off
@@ -570,7 +662,7 @@ protected:
     }
 };
 
-// The amount of a group's tax line ("GST 5%  INR 10"), past the rate line
+// The amount of a group's tax line ("GST 5%  INR 10.00"), past the rate line
 // that starts the same way.
 std::optional<double> taxLineAmount(const QStringList& lines, const QString& rate)
 {

@@ -206,15 +206,15 @@ TEST_F(DailyClosingReportTest, PrintedAndSharedReportsOfABusyAndAnEmptyDay)
     };
     const Case cases[] = {
         {false,
-         {"DAILY CLOSING REPORT", "Orders", "Subtotal", "INR 0", "Net Sales", "Collected", "Pending", "End of report",
+         {"DAILY CLOSING REPORT", "Orders", "Subtotal", "INR 0.00", "Net Sales", "Collected", "Pending", "End of report",
           "Powered by Kobu"},
          {"Merged Bills", "CHANNELS", "TOP ITEMS", "Other", "GST", "Vavu Subtotal"},
          {"Daily Closing Report -", "Closing Summary", "Item Subtotal", "No channel data available.",
           "No item sales available.", "No unpaid orders for this date.", "No cancelled orders for this date."},
          {"CGST", "Other"}},
         {true,
-         {"Vavu Subtotal", "CGST", "INR 3.75", "Main Subtotal", "INR 567.5", "INR 577.5", "- INR 10", "Other", "INR 60", "Merged Bills",
-          "Merged Value", "INR 300", "CHANNELS", "Dine In (4)", "INR 420", "TOP ITEMS", "3 x Paneer Tikka", "INR 250"},
+         {"Vavu Subtotal", "CGST", "INR 3.75", "Main Subtotal", "INR 567.5", "INR 577.5", "- INR 10.00", "Other", "INR 60.00", "Merged Bills",
+          "Merged Value", "INR 300.00", "CHANNELS", "Dine In (4)", "INR 420.00", "TOP ITEMS", "3 x Paneer Tikka", "INR 250.00"},
          {"Biryani", "Item Subtotal"},
          {"Vavu Subtotal", "Payment Collection", "Total Collected", "Pending Collection", "Channel Summary", "Pickup",
           "Lassi - Sweet", "ORD-2", "ORD-7", "Other"},

@@ -72,15 +72,15 @@ TEST_F(MergedDocumentsTest, PrintedReceiptHasOneSectionPerSourceAndCountsTheTaxO
         EXPECT_TRUE(bytes.contains(text)) << text;
     // Per source: its own subtotal and total with its own GST.
     EXPECT_EQ(bytes.count("Main Subtotal"), 3);
-    EXPECT_TRUE(bytes.indexOf("ORD-1") < bytes.indexOf("INR 210") && bytes.indexOf("INR 210") < bytes.indexOf("Masala Tea"));
+    EXPECT_TRUE(bytes.indexOf("ORD-1") < bytes.indexOf("INR 210.00") && bytes.indexOf("INR 210.00") < bytes.indexOf("Masala Tea"));
     EXPECT_GT(bytes.indexOf("INR 94.50"), bytes.indexOf("Masala Tea"));
     const qsizetype totals = bytes.indexOf("Merged Order Total");
     ASSERT_GT(totals, 0);
     const QByteArray merged = bytes.mid(totals);
     // 290 of items + 14.5 of tax, once; then 20 of charges, 10 off: 314.5.
-    for (const char* text : {"INR 304.50", "Charges", "INR 20", "Discount", "- INR 10", "Grand Total", "INR 314.50"})
+    for (const char* text : {"INR 304.50", "Charges", "INR 20.00", "Discount", "- INR 10.00", "Grand Total", "INR 314.50"})
         EXPECT_TRUE(merged.contains(text)) << text;
-    EXPECT_FALSE(merged.contains("INR 329"));
+    EXPECT_FALSE(merged.contains("INR 329.00"));
     EXPECT_EQ(bytes.count("Charges"), 1);
     EXPECT_EQ(bytes.count("Discount"), 1);
     EXPECT_FALSE(bytes.contains("Payment")) << "an unpaid merged bill shows no payment block";
@@ -112,18 +112,18 @@ TEST_F(MergedDocumentsTest, TaxAlreadyInTheSourcesChargesIsNotAddedAgain)
 
     const QByteArray bytes = printed(bill, OrderPdfDocumentType::receipt);
     const QByteArray merged = bytes.mid(bytes.indexOf("Merged Order Total"));
-    for (const char* text : {"INR 304.50", "Charges", "INR 15", "- INR 10", "INR 309.50"})
+    for (const char* text : {"INR 304.50", "Charges", "INR 15.00", "- INR 10.00", "INR 309.50"})
         EXPECT_TRUE(merged.contains(text)) << text;
     EXPECT_FALSE(merged.contains("INR 29.50")) << "the GST part is not shown again as a charge";
-    EXPECT_FALSE(merged.contains("INR 324")) << "tax counted twice";
+    EXPECT_FALSE(merged.contains("INR 324.00")) << "tax counted twice";
 
     const GeneratedOrderPdf pdf = await(buildMergedOrderPdf(bill, OrderPdfDocumentType::receipt, {}, restaurantId,
                                                             QStringLiteral("Lotus Kitchen")));
     const QString text = readPdfText(pdf.bytes);
     const QString summary = text.mid(text.indexOf(QStringLiteral("Grand Total Summary")));
-    for (const char* expected : {"INR 304.50", "INR 15", "INR 309.50"})
+    for (const char* expected : {"INR 304.50", "INR 15.00", "INR 309.50"})
         EXPECT_TRUE(summary.contains(QLatin1String(expected))) << expected << " missing from: " << summary.toStdString();
-    EXPECT_FALSE(summary.contains(QStringLiteral("INR 324")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("INR 324.00")));
 
     // With GST turned off since, the bill stays as its lines were placed.
     await(service(QStringLiteral("restaurant_order_settings"))
@@ -203,8 +203,8 @@ TEST_F(MergedDocumentsTest, PdfReceiptShowsEachSourceWithItsLoadedChargesAndOneG
                                      "Grand Total Summary", "INR 304.50", "INR 314.50"})
             EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " missing from: " << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Packing")), c.packing);
-        EXPECT_EQ(text.contains(QStringLiteral("INR 225")), c.packing) << "ORD-1 total with its packing";
-        EXPECT_FALSE(text.contains(QStringLiteral("INR 329")));
+        EXPECT_EQ(text.contains(QStringLiteral("INR 225.00")), c.packing) << "ORD-1 total with its packing";
+        EXPECT_FALSE(text.contains(QStringLiteral("INR 329.00")));
         EXPECT_FALSE(text.contains(QStringLiteral("GST Amount")));
     }
     const GeneratedOrderPdf kot = await(buildMergedOrderPdf(twoOrderBill(), OrderPdfDocumentType::kot, {}, restaurantId,

@@ -1,4 +1,5 @@
 #include "app/features/orders/order_documents.h"
+#include "app/shared/utils/row_values.h"
 
 #include <QTimeZone>
 
@@ -48,11 +49,13 @@ TEST(OrderBillTexts, RollDatesTakeEnglishOrdinals)
 
 TEST(OrderBillTexts, AmountsAndPercents)
 {
+    // One format for every amount on a bill: grouped in thousands, always
+    // two decimals ("INR 1,160.00" under "INR 1,589.50").
     const std::pair<double, const char*> amounts[] = {
-        {123456.7, "1,23,456.70"}, {999, "999"}, {1000, "1,000"}, {12345678.125, "1,23,45,678.13"}, {-5, "0"}, {0.5, "0.50"},
-        {852.31125, "852.31"}};
+        {123456.7, "INR 123,456.70"}, {999, "INR 999.00"}, {1160, "INR 1,160.00"}, {1589.5, "INR 1,589.50"},
+        {12345678.125, "INR 12,345,678.13"}, {-5, "INR 0.00"}, {0.5, "INR 0.50"}, {852.31125, "INR 852.31"}};
     for (const auto& [amount, text] : amounts)
-        EXPECT_EQ(indianGroupedAmount(amount), QLatin1String(text));
+        EXPECT_EQ(formatCurrency(amount), QLatin1String(text));
     const std::pair<double, const char*> percents[] = {{10, "10"}, {12.5, "12.5"}, {33.33, "33.3"}};
     for (const auto& [percent, text] : percents)
         EXPECT_EQ(discountPercentText(percent), QLatin1String(text));
@@ -73,11 +76,11 @@ TEST(OrderBillTexts, TotalRowsShowEveryLineOfTheStoredTotalWhenGstIsOff)
     // The order was placed with GST; the restaurant has turned it off since.
     const QList<QStringList> rows = orderBillTotalRows(orderBill(order, order.items));
     const QList<QStringList> expected {
-        {QStringLiteral("Main Subtotal"), QStringLiteral("INR 250")},
-        {QStringLiteral("Charge"), QStringLiteral("INR 20")},
+        {QStringLiteral("Main Subtotal"), QStringLiteral("INR 250.00")},
+        {QStringLiteral("Charge"), QStringLiteral("INR 20.00")},
         {QStringLiteral("GST Amount"), QStringLiteral("INR 12.50")},
         {QStringLiteral("Happy hour (12.5%)"), QStringLiteral("- INR 31.25")},
-        {QStringLiteral("Discount"), QStringLiteral("- INR 5")},
+        {QStringLiteral("Discount"), QStringLiteral("- INR 5.00")},
         {QStringLiteral("Grand Total"), QStringLiteral("INR 246.25")},
     };
     EXPECT_EQ(rows, expected);

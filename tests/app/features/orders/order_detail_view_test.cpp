@@ -2,6 +2,7 @@
 #include "app/shared/bill/orders_day.h"
 #include "app/features/orders/orders_tab_state.h"
 #include "app/shared/utils/row_values.h"
+#include "app/shared/widgets/pills.h"
 #include "tests/app/features/orders/orders_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -99,6 +100,32 @@ TEST_F(OrderDetailFixture, ControlsPerRoleAndOrderState)
         QStringList expectedTools = c.tools;
         std::sort(expectedTools.begin(), expectedTools.end());
         EXPECT_EQ(tools, expectedTools);
+        view.reset();
+        state.reset();
+    }
+}
+
+// The header's pills say what the order is: a cancelled one owes nothing
+// and waits for nothing, so it shows neither "Unpaid" nor "Open".
+TEST_F(OrderDetailFixture, TheHeaderPillsSayWhatTheOrderIs)
+{
+    struct Case {
+        const char* status;
+        Row extra;
+        QStringList pills;
+    };
+    const Case cases[] = {
+        {"served", {}, {"Served", "Dine In", "Unpaid", "Open"}},
+        {"served", {{QStringLiteral("order_completed"), true}}, {"Served", "Dine In", "Unpaid", "Order Complete"}},
+        {"cancelled", {}, {"Cancelled", "Dine In"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        openWithOrder(QStringLiteral("manager"), QLatin1String(c.status), c.extra);
+        QStringList pills;
+        for (StatusPill* pill : view->findChild<QWidget*>(QStringLiteral("orderDetailHeader"))->findChildren<StatusPill*>())
+            pills << pill->label();
+        EXPECT_EQ(pills, c.pills);
         view.reset();
         state.reset();
     }

@@ -198,8 +198,8 @@ TEST_F(OrderDocumentsTest, ReceiptPdfCarriesTheOrderItsItemsAndTotals)
     const PdfText pdf = readPdf(share.shared.first().first);
     EXPECT_NEAR(pdf.firstPageSize.width(), 595.28, 0.5);
     for (const char* expected : {"Spice Hub", "Receipt -", "Order Details", "Order No.", "ORD-12", "Asha", "Unpaid",
-                                 "Items", "Masala Dosa", "INR 125", "INR 250", "Receipt Summary", "Main Subtotal",
-                                 "Hall rent", "INR 1,23,456.7", "Grand Total", "INR 123,706.7", "Scan to Pay",
+                                 "Items", "Masala Dosa", "INR 125.00", "INR 250.00", "Receipt Summary", "Main Subtotal",
+                                 "Hall rent", "INR 123,456.70", "Grand Total", "INR 123,706.70", "Scan to Pay",
                                  "GSTIN: 29ABCDE1234F1Z5", "2 item(s)"}) {
         EXPECT_TRUE(pdf.text.contains(QLatin1String(expected))) << expected << " missing from: " << pdf.text.toStdString();
     }
@@ -464,9 +464,9 @@ TEST_F(OrderDocumentsTest, PrintedPaidReceiptCarriesPaymentAndNoUpiCode)
     };
     const Case cases[] = {
         {OrderPdfDocumentType::receipt,
-         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200", "GST Amount", "INR 10", "Discount (10%)",
-          "- INR 20", "Grand Total", "INR 190", "Payment Method", "Paid", "Thank you"},
-         {"Customer ", "Adjustment", "INR 210", "Scan to Pay", "Payable Amount", "spice@upi"}},
+         {"CUSTOMER BILL", "No item rows found.", "Main Subtotal", "INR 200.00", "GST Amount", "INR 10.00", "Discount (10%)",
+          "- INR 20.00", "Grand Total", "INR 190.00", "Payment Method", "Paid", "Thank you"},
+         {"Customer ", "Adjustment", "INR 210.00", "Scan to Pay", "Payable Amount", "spice@upi"}},
         {OrderPdfDocumentType::kot, {"KITCHEN ORDER TICKET", "No item rows found.", "Lotus Kitchen"},
          {"INR", "Scan to Pay", "Payment Method"}},
     };

@@ -172,12 +172,12 @@ TEST_F(OrderEditViewTest, EditsThroughThePageMoveTheTotalsAndOneSaveWritesThem)
     seedOpenOrder();
     openEditPage();
     EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Edit ORD-1")));
-    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 2 = INR 250"));
+    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125.00 x 2 = INR 250.00"));
     EXPECT_EQ(bill(), billOf(330, 0, 0, 330));
 
     press(QStringLiteral("Masala Dosa"), QStringLiteral("Increase"));
     press(QStringLiteral("Lassi"), QStringLiteral("Remove"));
-    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 3 = INR 375"));
+    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125.00 x 3 = INR 375.00"));
     EXPECT_EQ(itemRow(QStringLiteral("Lassi")), nullptr);
     EXPECT_EQ(bill(), billOf(375, 0, 0, 375));
 
@@ -189,7 +189,7 @@ TEST_F(OrderEditViewTest, EditsThroughThePageMoveTheTotalsAndOneSaveWritesThem)
     EXPECT_EQ(field(QStringLiteral("Charge Label")), chargeLabel.data());
     EXPECT_EQ(bill(), billOf(375, 0, 0, 375));
     press(QStringLiteral("Add Charge"));
-    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Packing: INR 20")));
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Packing: INR 20.00")));
     EXPECT_EQ(field(QStringLiteral("Charge Label"))->text(), QString());
     EXPECT_EQ(field(QStringLiteral("Amount"))->text(), QString());
     EXPECT_EQ(bill(), billOf(375, 20, 0, 395));
@@ -408,7 +408,7 @@ TEST_F(OrderEditViewTest, AnOrderChangedOnAnotherConnectionKeepsThePageAndItsEdi
     EXPECT_EQ(errors, QStringList{QStringLiteral("This order was changed on another device. Reloaded.")});
     EXPECT_TRUE(snacks.isEmpty()) << snacks.join('|').toStdString();
     EXPECT_EQ(tab->currentPage(), page);
-    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125 x 3 = INR 375"));
+    EXPECT_EQ(itemText(QStringLiteral("Masala Dosa")), QStringLiteral("Masala Dosa\nINR 125.00 x 3 = INR 375.00"));
     EXPECT_EQ(saveButton()->text(), QStringLiteral("Save Order"));
     EXPECT_TRUE(saveButton()->isEnabled());
     EXPECT_DOUBLE_EQ(doubleValue(storedOrder().value("grand_total")), 999);

@@ -77,7 +77,7 @@ protected:
         }
         return nullptr;
     }
-    // "ORD-2 INR 330" per listed order, top to bottom.
+    // "ORD-2 INR 330.00" per listed order, top to bottom.
     QStringList listed() const
     {
         QStringList shown;
@@ -124,7 +124,7 @@ TEST_F(OrderMergeViewTest, OnlyOpenUnpaidOrdersAreListedAndTicksDriveTheButtonAn
 {
     seedDay();
     openMergePage();
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ORD-2 INR 330"), QStringLiteral("ORD-1 INR 250")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ORD-2 INR 330.00"), QStringLiteral("ORD-1 INR 250.00")}));
     EXPECT_EQ(page->findChild<StatusPill*>()->label(), QStringLiteral("2 eligible"));
     EXPECT_EQ(mergeButton()->text(), QStringLiteral("Select 2 or more"));
     EXPECT_FALSE(mergeButton()->isEnabled());
@@ -192,7 +192,7 @@ TEST_F(OrderMergeViewTest, MergeSelectedWritesOneBillAndGoesBackToTheList)
     tab->state()->openMergeView();
     processEvents();
     EXPECT_EQ(tab->currentPage(), page);
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ORD-2 INR 330"), QStringLiteral("ORD-1 INR 250")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ORD-2 INR 330.00"), QStringLiteral("ORD-1 INR 250.00")}));
     EXPECT_TRUE(ticked().isEmpty());
     EXPECT_EQ(mergeButton()->text(), QStringLiteral("Select 2 or more"));
 }

@@ -102,11 +102,15 @@ TEST(OrderPayment, BlockReasonsInTheirOrder)
     open.order_completed = false;
     OrderSummary cancelled = completedOrder(500, QStringLiteral("UPI"), 500, 0);
     cancelled.status = QStringLiteral("Cancelled");
+    // Cancelled before it was completed: it is not sent to Order Complete.
+    OrderSummary cancelledOpen = cancelled;
+    cancelledOpen.order_completed = false;
     OrderSummary tabbed = completedOrder(500, QStringLiteral("UPI"), 500, 0);
     tabbed.status = QStringLiteral("Tabbed");
     const Case cases[] = {
         {open, "Press Order Complete first."},
         {cancelled, "Cancelled orders cannot be paid."},
+        {cancelledOpen, "Cancelled orders cannot be paid."},
         {tabbed, "Owner Tab orders are not paid through the bill payment flow."},
         {completedOrder(500, {}, 0, 0), "Select a payment method first."},
         {completedOrder(500, QStringLiteral("upi"), 500, 0), "Select a payment method first."},

@@ -283,7 +283,7 @@ TEST_F(OrdersTabDialogsTest, TheSplitPaymentAsksTheUpiAmount)
     EXPECT_EQ(stringValue(stored.value(QStringLiteral("payment_method"))), QStringLiteral("Half UPI and Half Cash"));
     EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("payment_upi_amount"))), 100.0);
     EXPECT_DOUBLE_EQ(doubleValue(stored.value(QStringLiteral("payment_cash_amount"))), 150.0);
-    EXPECT_TRUE(waitUntil([&] { return labelTexts(tab->detailView()).contains(QStringLiteral("UPI: INR 100")); }))
+    EXPECT_TRUE(waitUntil([&] { return labelTexts(tab->detailView()).contains(QStringLiteral("UPI: INR 100.00")); }))
         << labelTexts(tab->detailView()).join(QStringLiteral(" | ")).toStdString();
 }
 

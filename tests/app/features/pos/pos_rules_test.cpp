@@ -97,8 +97,8 @@ TEST(PosBillTest, TaxIsGroupedBySacAndRatesAndSentAsTheLastCharge)
 
 TEST(PosBillTest, SummaryTexts)
 {
-    EXPECT_EQ(posChargeAmountText(125000), QStringLiteral("INR 1,25,000"));
-    EXPECT_EQ(posChargeAmountText(-5), QStringLiteral("INR 0"));
+    EXPECT_EQ(posChargeAmountText(125000), QStringLiteral("INR 125,000.00"));
+    EXPECT_EQ(posChargeAmountText(-5), QStringLiteral("INR 0.00"));
     EXPECT_TRUE(formatCurrency(125000).contains(QStringLiteral("125,000")));
     EXPECT_EQ(posPercentDiscountLabel(QStringLiteral("Discount"), 10), QStringLiteral("Discount (10%)"));
     EXPECT_EQ(posPercentDiscountLabel(QStringLiteral("Discount"), 12.5), QStringLiteral("Discount (12.5%)"));

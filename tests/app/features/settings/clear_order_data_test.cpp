@@ -55,16 +55,12 @@ protected:
         click(open);
         return qobject_cast<ClearOrderDataDialog*>(awaitDialog(QStringLiteral("Clear Order Data")));
     }
-    // Picks the day in the field's calendar as the user does.
+    // Picks the day in the date button's calendar as the user does.
     void pickDay(ClearOrderDataDialog* dialog, const QString& field, const QDate& day)
     {
-        QToolButton* calendarButton = nullptr;
-        for (QToolButton* candidate : dialog->findChildren<QToolButton*>()) {
-            if (candidate->accessibleName() == field + QStringLiteral(" calendar"))
-                calendarButton = candidate;
-        }
-        ASSERT_NE(calendarButton, nullptr);
-        click(calendarButton);
+        QPushButton* dateButton = field == QLatin1String("Starting Date") ? dialog->startField() : dialog->endField();
+        ASSERT_EQ(dateButton->accessibleName(), field);
+        click(dateButton);
         QDialog* picker = awaitDialog(field);
         ASSERT_NE(picker, nullptr);
         fromInsideTheLoop([picker, day] {
@@ -121,20 +117,20 @@ TEST_F(ClearOrderDataTest, TheChosenLocalDaysAreDeletedWithTheRightPasscode)
     EXPECT_TRUE(tab->state()->tool<SettingsClearOrderDataWork>()->startDate().isEmpty());
 }
 
-// The date fields take no typing: they read "Select date" and open their
-// calendar when pressed, clicked or keyed, as their buttons do.
-TEST_F(ClearOrderDataTest, TheDateFieldsArePressedLikeTheirCalendarButtons)
+// The days are buttons, not fields that look typeable: they read "Select
+// date" and open their calendar when clicked or keyed; typing does nothing.
+TEST_F(ClearOrderDataTest, TheDatesAreButtonsThatOpenTheirCalendar)
 {
     showTab(QStringLiteral("admin"));
     ClearOrderDataDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    for (QLineEdit* field : {dialog->startField(), dialog->endField()}) {
-        EXPECT_TRUE(field->isReadOnly());
-        EXPECT_EQ(field->placeholderText(), QStringLiteral("Select date"));
+    for (QPushButton* field : {dialog->startField(), dialog->endField()}) {
+        EXPECT_EQ(field->text(), QStringLiteral("Select date"));
         EXPECT_EQ(field->cursor().shape(), Qt::PointingHandCursor);
     }
-    QTest::keyClicks(dialog->startField(), QStringLiteral("2026-03-10"));
-    EXPECT_TRUE(dialog->startField()->text().isEmpty());
+    EXPECT_TRUE(dialog->findChildren<QLineEdit*>().size() == 1) << "only the passcode is typed";
+    QTest::keyClicks(dialog->startField(), QStringLiteral("2026"));
+    EXPECT_EQ(dialog->startField()->text(), QStringLiteral("Select date"));
     EXPECT_EQ(shownDialog(QStringLiteral("Starting Date")), nullptr);
 
     click(dialog->startField());
@@ -148,12 +144,12 @@ TEST_F(ClearOrderDataTest, TheDateFieldsArePressedLikeTheirCalendarButtons)
     EXPECT_EQ(dialog->startField()->text(), QStringLiteral("2026-03-12"));
 
     dialog->endField()->setFocus();
-    fromInsideTheLoop([dialog] { QTest::keyClick(dialog->endField(), Qt::Key_Return); });
+    fromInsideTheLoop([dialog] { QTest::keyClick(dialog->endField(), Qt::Key_Space); });
     QDialog* keyed = awaitDialog(QStringLiteral("Ending Date"));
     ASSERT_NE(keyed, nullptr);
     fromInsideTheLoop([keyed] { keyed->reject(); });
     ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Ending Date")) == nullptr; }));
-    EXPECT_TRUE(dialog->endField()->text().isEmpty());
+    EXPECT_EQ(dialog->endField()->text(), QStringLiteral("Select date"));
     fromInsideTheLoop([dialog] { dialog->reject(); });
     ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Clear Order Data")) == nullptr; }));
 }

@@ -52,21 +52,21 @@ TEST(MenuPdfWorkingSet, KeepsItemsOfTheCategoriesReadMergesSameNamesAndListsVari
     ASSERT_EQ(set.sections.size(), 3);
     EXPECT_EQ(set.sections[0].title, QStringLiteral("Mains"));
     EXPECT_EQ(set.sections[0].rows,
-              (QList<QStringList> {{"Dosa", "Plain", "INR 80"}, {"Dosa", "Ghee", "INR 110"}, {"Dosa", "Variant", "INR 0"}}));
+              (QList<QStringList> {{"Dosa", "Plain", "INR 80.00"}, {"Dosa", "Ghee", "INR 110.00"}, {"Dosa", "Variant", "INR 0.00"}}));
     EXPECT_EQ(set.sections[1].title, QStringLiteral("Starters"));
-    EXPECT_EQ(set.sections[1].rows, (QList<QStringList> {{"Paneer Tikka", "Standard", "INR 1,25,000"},
+    EXPECT_EQ(set.sections[1].rows, (QList<QStringList> {{"Paneer Tikka", "Standard", "INR 125,000.00"},
                                                          {"Gobi 65", "Standard", "INR 149.50"}}));
     EXPECT_EQ(set.sections[2].title, QStringLiteral("Uncategorized"));
-    EXPECT_EQ(set.sections[2].rows, (QList<QStringList> {{"Unnamed item", "Standard", "INR 20"}}));
+    EXPECT_EQ(set.sections[2].rows, (QList<QStringList> {{"Unnamed item", "Standard", "INR 20.00"}}));
 }
 
-TEST(MenuPdfWorkingSet, PricesAreRupeesInIndianGroupingAndNothingUnreadableBecomesAFigure)
+TEST(MenuPdfWorkingSet, PricesAreWrittenAsEveryAmountIsAndNothingUnreadableBecomesAFigure)
 {
     const QList<std::pair<QVariant, QString>> cases {
-        {125000, "INR 1,25,000"},        {149.5, "INR 149.50"},      {"1234567.125", "INR 12,34,567.13"},
-        {"abc", "INR 0"},                {-5, "INR 0"},              {"-0.5", "INR 0"},
-        {"NaN", "INR 0"},                {QVariant(), "INR 0"},      {"", "INR 0"},
-        {" 42 ", "INR 42"},              {0, "INR 0"},
+        {125000, "INR 125,000.00"},        {149.5, "INR 149.50"},      {"1234567.125", "INR 1,234,567.13"},
+        {"abc", "INR 0.00"},                {-5, "INR 0.00"},              {"-0.5", "INR 0.00"},
+        {"NaN", "INR 0.00"},                {QVariant(), "INR 0.00"},      {"", "INR 0.00"},
+        {" 42 ", "INR 42.00"},              {0, "INR 0.00"},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(menuPdfPriceText(value), expected) << value.toString().toStdString();
@@ -157,8 +157,8 @@ TEST_F(MenuExportTest, TheCardSharesTheActiveMenuInCategoryOrderWithEmbeddedFont
     // Read as laid out on the page: a row stays on one line.
     const QString text = pdf.layoutText.simplified();
     // Sections follow the items' order; the two "Starters" share one table.
-    QStringList order {"Café Ōsaka Menu", "MENU", "Menu Summary", "Categories", "Starters", "Paneer Tikka", "INR 1,25,000",
-                       "Gobi 65", "INR 149.5", "Mains – Łódź", "Masala Dosa", "Plain", "INR 90", "Ghee Roast", "INR 120"};
+    QStringList order {"Café Ōsaka Menu", "MENU", "Menu Summary", "Categories", "Starters", "Paneer Tikka", "INR 125,000.00",
+                       "Gobi 65", "INR 149.5", "Mains – Łódź", "Masala Dosa", "Plain", "INR 90.00", "Ghee Roast", "INR 120.00"};
     qsizetype at = -1;
     for (const QString& expected : order) {
         const qsizetype found = text.indexOf(expected, at + 1);
@@ -169,7 +169,7 @@ TEST_F(MenuExportTest, TheCardSharesTheActiveMenuInCategoryOrderWithEmbeddedFont
     EXPECT_EQ(text.count(QStringLiteral("Starters")), 1);
     for (const char* absent : {"Old Soup", "Bowl", "Retired", "Desserts"})
         EXPECT_FALSE(text.contains(QLatin1String(absent))) << absent;
-    EXPECT_TRUE(text.contains(QStringLiteral("Paneer Tikka Standard INR 1,25,000")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Paneer Tikka Standard INR 125,000.00")));
     // Counted: four active categories, three kept items, two kept variants.
     EXPECT_TRUE(text.contains(QStringLiteral("Categories Items Variants 4 3 2 Active menu categories Active menu items "
                                              "Linked item variants")));

@@ -73,11 +73,12 @@ TEST_F(OrderChargesTest, WithoutARowTheDefaultsShowAndASaveGoesThroughTheStore)
     EXPECT_EQ(panel->deliveryField()->lineEdit()->text(), QStringLiteral("40"));
     EXPECT_FALSE(panel->gstSwitch()->isChecked());
     EXPECT_EQ(panel->splitLine()->text(), QStringLiteral("Current split: CGST 50% • SGST 50%"));
-    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 30"));
-    EXPECT_EQ(panel->deliveryAmount()->text(), QStringLiteral("INR 70"));
+    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 30.00"));
+    EXPECT_EQ(panel->deliveryAmount()->text(), QStringLiteral("INR 70.00"));
 
     typeInto(panel->packagingField()->lineEdit(), QStringLiteral("0"));
-    typeInto(panel->deliveryField()->lineEdit(), QStringLiteral("35.5"));
+    // Kept to the paisa, as the bill charges it.
+    typeInto(panel->deliveryField()->lineEdit(), QStringLiteral("35.505"));
     typeInto(panel->cgstField()->lineEdit(), QStringLiteral("60"));
     typeInto(panel->sgstField()->lineEdit(), QStringLiteral("40"));
     EXPECT_EQ(panel->splitLine()->text(), QStringLiteral("Current split: CGST 60% • SGST 40%"));
@@ -87,7 +88,7 @@ TEST_F(OrderChargesTest, WithoutARowTheDefaultsShowAndASaveGoesThroughTheStore)
     const Rows rows = stored();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value("packaging_per_item").toDouble(), 0.0);
-    EXPECT_EQ(rows.first().value("delivery_charge").toDouble(), 35.5);
+    EXPECT_EQ(rows.first().value("delivery_charge").toDouble(), 35.51);
     EXPECT_EQ(rows.first().value("gst_enabled"), QVariant(true));
     EXPECT_EQ(rows.first().value("cgst_split_percent").toDouble(), 60.0);
     EXPECT_EQ(rows.first().value("sgst_split_percent").toDouble(), 40.0);
@@ -99,7 +100,7 @@ TEST_F(OrderChargesTest, WithoutARowTheDefaultsShowAndASaveGoesThroughTheStore)
     panel = shown<SettingsOrderChargesPanel>(tab.get()).first();
     EXPECT_EQ(panel->packagingField()->lineEdit()->text(), QString());
     EXPECT_TRUE(panel->gstSwitch()->isChecked());
-    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 0"));
+    EXPECT_EQ(panel->pickupAmount()->text(), QStringLiteral("INR 0.00"));
 }
 
 TEST_F(OrderChargesTest, SplitsThatAreNotTheWholeGstAreRefusedAndNothingIsStored)

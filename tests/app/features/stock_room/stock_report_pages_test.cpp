@@ -141,8 +141,8 @@ TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRa
     ASSERT_EQ(usage.size(), 1);
     EXPECT_TRUE(labelTexts(usage[0]).contains(QStringLiteral("Actual usage \u2022 3 kg"))) << labelTexts(usage[0]).join(QLatin1Char('|')).toStdString();
     const QStringList texts = labelTexts(page());
-    EXPECT_TRUE(texts.contains(QStringLiteral("INR 800"))) << "purchased";
-    EXPECT_TRUE(texts.contains(QStringLiteral("INR 40"))) << "wastage";
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 800.00"))) << "purchased";
+    EXPECT_TRUE(texts.contains(QStringLiteral("INR 40.00"))) << "wastage";
 
     // The CSV, read back by Python's csv module.
     ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
@@ -174,8 +174,14 @@ TEST_F(StockReportPagesTest, TheLedgerReportShowsManualUsageAndExportsTheWholeRa
     ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
     EXPECT_TRUE(share.shared[0].second.contains(QStringLiteral("_stock_ledger_")));
     const PdfReading pdf = readPdf(share.shared[0].first);
-    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240")))) << pdf.layoutText.toStdString();
+    EXPECT_TRUE(pdf.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+3\\s+kg\\s+INR 240.00")))) << pdf.layoutText.toStdString();
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("Purchase Value")));
+    // A caption too long for its card ends with "…", never cut mid-phrase
+    // as if it were whole.
+    const QString text = pdf.text.normalized(QString::NormalizationForm_KC);
+    EXPECT_FALSE(text.contains(QStringLiteral("Value of active ingredients using average/last unit cost")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Value of active ingredients[^\\n]*(\u2026|\\.\\.\\.)"))))
+        << text.toStdString();
 }
 
 // A purchase entered by mistake and reversed in full counts in no purchase
@@ -309,7 +315,7 @@ TEST_F(StockReportPagesTest, CorrectedReductionsAndWastageCountOnlyWhatStillStan
     const QString pdf = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC);
     for (const QString& expected : {QStringLiteral("Reduction Value"), QStringLiteral("Wastage Value"), formatCurrency(80), formatCurrency(40)})
         EXPECT_TRUE(pdf.contains(expected)) << expected.toStdString() << "\n" << pdf.toStdString();
-    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+4\\s+kg\\s+INR 320")))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("Basmati Rice\\s+4\\s+kg\\s+INR 320.00")))) << pdf.toStdString();
 
     // The CSV, read back by Python's csv module: by hand, the wastage's
     // correction took back all of its 460, the reduction's 160 of its 240.
@@ -345,7 +351,7 @@ TEST_F(StockReportPagesTest, CorrectedReductionsAndWastageCountOnlyWhatStillStan
     const QString ledger = readPdf(share.shared.last().first).text.normalized(QString::NormalizationForm_KC).simplified();
     const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(*wasted.created_at, QStringLiteral("dd MMM"));
     for (const QString& expected : {QStringLiteral("Corrects Wastage of ") + day, QStringLiteral("Corrects Reduce Stock of ") + day,
-                                    QStringLiteral("-INR 460"), QStringLiteral("-INR 160")})
+                                    QStringLiteral("-INR 460.00"), QStringLiteral("-INR 160.00")})
         EXPECT_TRUE(ledger.contains(expected)) << expected.toStdString() << "\n" << ledger.toStdString();
 }
 
@@ -590,10 +596,11 @@ TEST_F(StockReportPagesTest, PagesSayWhenTheirTotalsCoverOnlyTheLatestThousandMo
 }
 
 // The stock of the month of tests/support/accounts_month on the Stock
-// Ledger's pages, in the report's PDF and in the full ledger's CSV (Python's
-// csv) and PDF: a purchase reversed in full and one corrected, wastage
-// corrected and wastage reversed, and Paneer deleted while it held 2 kg.
-// Every figure as worked out by hand below.
+// Ledger's pages, in the report's PDF, in the full ledger's CSV (Python's
+// csv) and PDF, and on the Stockroom Comparison Report and its PDF: a
+// purchase reversed in full and one corrected, wastage corrected and
+// wastage reversed, Paneer deleted while it held 2 kg, and the recipes'
+// deductions of Rice and Ghee. Every figure as worked out by hand below.
 TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
 {
     const AccountsMonth month = writeAccountsMonth(*this, restaurantId);
@@ -603,33 +610,42 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
     await(work().pickReportDate(true, AccountsMonth::firstDay()));
     await(work().pickReportDate(false, AccountsMonth::lastDay()));
     processEvents();
-    // Held now: 2.25 kg of Chicken at 204.70 (460.575 -> 460.58) and 9 kg of
-    // Rice at 55.50 (499.50); Paneer left the books with its deletion.
-    // Wastage standing: 1.25 - 0.5 kg of Chicken, 0.75 x 204.70 = 153.525
-    // -> 153.53 (255.88 less the 102.35 taken back); the Rice reversed.
+    // Held now: 2.25 kg of Chicken at 204.70 (460.575 -> 460.58); Rice
+    // 9 - 0.25 - 0.125 - 0.25 spilled - 0.125 - 0.125 = 8.125 kg at 55.50
+    // (450.9375 -> 450.94); Ghee 0.3 - 0.03 - 0.02 (the tabbed order) -
+    // 0.02 - 0.04 - 0.02 = 0.17 kg at 333.333.. (56.666.. -> 56.67): 968.19.
+    // Paneer left the books with
+    // its deletion. Wastage standing: 1.25 - 0.5 kg of Chicken, 0.75 x
+    // 204.70 = 153.525 -> 153.53 (255.88 less the 102.35 taken back); the
+    // 2 kg of Rice reversed; 0.25 kg of Rice spilled, 13.875 -> 13.88:
+    // 167.41.
     ASSERT_TRUE(waitUntil([&] { return labelTexts(page()).contains(QStringLiteral("Stock value")); }));
     const QString ledger = labelTexts(page()).join('|');
-    for (const char* card : {"INR 960.08|Stock value", "2 active|Ingredients|INR 153.53|Wastage", "2 active \u2022 0 low stock \u2022 INR 960.08 value",
-                             "INR 960.08|Value|INR 1,734.60|Purchased|INR 0|Reduced"})
+    for (const char* card : {"INR 968.19|Stock value", "3 active|Ingredients|INR 167.41|Wastage", "3 active \u2022 0 low stock \u2022 INR 968.19 value",
+                             "INR 968.19|Value|INR 1,834.60|Purchased|INR 0.00|Reduced"})
         EXPECT_TRUE(ledger.contains(QString::fromUtf8(card))) << card << "\n" << ledger.toStdString();
 
     openTo(QStringLiteral("stockLedgerReportEntryCard"), QStringLiteral("stockLedgerReport"));
     processEvents();
-    // Purchased: 614.10 + 621 + 555 - 55.50 (1 kg of the 10 taken back),
-    // the 1,387.50 bought by mistake and reversed counting nowhere.
+    // Purchased: 614.10 + 100 + 621 + 555 - 55.50 (1 kg of the 10 taken
+    // back), the 1,387.50 bought by mistake and reversed counting nowhere.
     const QString report = labelTexts(page()).join('|');
-    for (const char* card : {"INR 960.08|Current value|INR 1,734.60|Purchased|INR 0|Reduced|INR 153.53|Wastage|INR 621|Adjustments",
-                             "Paneer|Actual usage \u2022 2 kg|INR 621", "Chicken|Actual usage \u2022 0.75 kg|INR 153.53"})
+    for (const char* card : {"INR 968.19|Current value|INR 1,834.60|Purchased|INR 0.00|Reduced|INR 167.41|Wastage|INR 621.00|Adjustments",
+                             "Paneer|Actual usage \u2022 2 kg|INR 621.00", "Chicken|Actual usage \u2022 0.75 kg|INR 153.53",
+                             "Rice|Actual usage \u2022 0.25 kg|INR 13.88"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(card))) << card << "\n" << report.toStdString();
     ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
     named<QPushButton>(QStringLiteral("stockReportShare"))->click();
     ASSERT_TRUE(waitUntil([&] { return !share.shared.isEmpty(); }));
     const QString summary = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* line : {"INR 960.08 INR 1,734.60 INR 0", "INR 153.53 INR 621", "Paneer 2 kg INR 621", "Chicken 0.75 kg INR 153.53"})
+    for (const char* line : {"INR 968.19 INR 1,834.60 INR 0.00", "INR 167.41 INR 621.00", "Paneer 2 kg INR 621.00", "Chicken 0.75 kg INR 153.53",
+                             "Rice 0.25 kg INR 13.88"})
         EXPECT_TRUE(summary.contains(QLatin1String(line))) << line << "\n" << summary.toStdString();
 
-    // Every entry of the month, newest first: item|type|signed quantity|
-    // before|after|unit cost|value with its sign|the entry it corrects.
+    // Every entry of the month, newest first (an order's deductions, made
+    // together, its later line first): item|type|signed quantity|before|
+    // after|unit cost|value with its sign|the entry it corrects or the
+    // order that deducted it.
     ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockExportCsv")) != nullptr; }));
     noticeAfter([&] { named<QPushButton>(QStringLiteral("stockExportCsv"))->click(); });
     ASSERT_EQ(saver.paths.size(), 1) << errors.join('|').toStdString();
@@ -642,14 +658,31 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
                        .join('|');
     }
     const auto corrects = [&](const char* entry) { return QStringLiteral("Corrects ") + month.entries.value(QLatin1String(entry)); };
+    const auto order = [&](const char* letter) { return QStringLiteral("Order ") + month.orders.value(QLatin1String(letter)); };
     EXPECT_EQ(entries.join('\n').toStdString(),
-              (QStringList {"Paneer|Adjustment|-2|2|0|310.50|621.00|", "Rice|Corrected Entry|2|7|9|55.50|-111.00|" + corrects("rice wasted"),
-                            "Rice|Wastage|-2|9|7|55.50|111.00|",
+              (QStringList {// 20 g of Ghee at 333.333.. = 6.666.. -> 6.67; 125 g of Rice at 55.50 = 6.9375 -> 6.94.
+                            "Ghee|Velor Deduction|-0.02|0.19|0.17|333.33|6.67|" + order("G"),
+                            "Rice|Velor Deduction|-0.125|8.25|8.125|55.50|6.94|" + order("G"),
+                            // 0.25 x 55.50 = 13.875 -> 13.88.
+                            "Rice|Wastage|-0.25|8.5|8.25|55.50|13.88|",
+                            "Rice|Velor Deduction|-0.125|8.625|8.5|55.50|6.94|" + order("C"),
+                            "Ghee|Velor Deduction|-0.04|0.23|0.19|333.33|13.33|" + order("C"),
+                            "Paneer|Adjustment|-2|2|0|310.50|621.00|",
+                            "Ghee|Velor Deduction|-0.02|0.25|0.23|333.33|6.67|" + order("D"),
+                            "Rice|Corrected Entry|2|6.625|8.625|55.50|-111.00|" + corrects("rice wasted"),
+                            "Rice|Wastage|-2|8.625|6.625|55.50|111.00|",
+                            "Rice|Velor Deduction|-0.125|8.75|8.625|55.50|6.94|" + order("B"),
+                            // 250 g: 13.875 -> 13.88.
+                            "Rice|Velor Deduction|-0.25|9|8.75|55.50|13.88|" + order("E"),
                             "Chicken|Corrected Entry|0.5|1.75|2.25|204.70|-102.35|" + corrects("chicken wasted"),
                             // 1.25 x 204.70 = 255.875 -> 255.88.
                             "Chicken|Wastage|-1.25|3|1.75|204.70|255.88|", "Rice|Corrected Entry|-1|10|9|55.50|-55.50|" + corrects("rice bought"),
-                            "Rice|Add Stock|10|0|10|55.50|555.00|", "Rice|Corrected Entry|-25|25|0|55.50|-1387.50|" + corrects("rice mistake"),
-                            "Paneer|Add Stock|2|0|2|310.50|621.00|", "Rice|Add Stock|25|0|25|55.50|1387.50|", "Chicken|Add Stock|3|0|3|204.70|614.10|"})
+                            // The dosa of the order put on Arun's tab.
+                            "Ghee|Velor Deduction|-0.02|0.27|0.25|333.33|6.67|" + order("F"), "Rice|Add Stock|10|0|10|55.50|555.00|", "Rice|Corrected Entry|-25|25|0|55.50|-1387.50|" + corrects("rice mistake"),
+                            "Paneer|Add Stock|2|0|2|310.50|621.00|", "Rice|Add Stock|25|0|25|55.50|1387.50|",
+                            // 30 g at 333.333.. = 9.999.. -> 10.00.
+                            "Ghee|Velor Deduction|-0.03|0.3|0.27|333.33|10.00|" + order("A"), "Ghee|Add Stock|0.3|0|0.3|333.33|100.00|",
+                            "Chicken|Add Stock|3|0|3|204.70|614.10|"})
                   .join('\n')
                   .toStdString());
 
@@ -661,10 +694,42 @@ TEST_F(StockReportPagesTest, TheAccountsMonthsStockReadsAsWorkedOutByHand)
     named<QPushButton>(QStringLiteral("stockExportPdf"))->click();
     ASSERT_TRUE(waitUntil([&] { return share.shared.size() > shared; }));
     const QString full = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* line : {"11 11 0", "Current Stock Value INR 960.08", "Paneer 0406 5% Adjustment Manual -2 kg 2 kg 0 kg INR 621",
+    for (const char* line : {"22 13 9", "Current Stock Value INR 968.19", "Paneer 0406 5% Adjustment Manual -2 kg 2 kg 0 kg INR 621.00",
                              "Chicken 0207 5% Wastage Manual -1.25 kg 3 kg 1.75 kg INR 255.88", "Manual +0.5 kg 1.75 kg 2.25 kg -INR 102.35",
-                             "Manual -25 kg 25 kg 0 kg -INR 1,387.50", "Manual -1 kg 10 kg 9 kg -INR 55.50", "Manual +2 kg 7 kg 9 kg -INR 111"})
+                             "Manual -25 kg 25 kg 0 kg -INR 1,387.50", "Manual -1 kg 10 kg 9 kg -INR 55.50", "Manual +2 kg 6.63 kg 8.63 kg -INR 111.00",
+                             "Velor -0.25 kg 9 kg 8.75 kg INR 13.88", "Velor -0.03 kg 0.3 kg 0.27 kg INR 10.00"})
         EXPECT_TRUE(full.contains(QLatin1String(line))) << line << "\n" << full.toStdString();
+
+    // The comparison: what the Stock Ledger says was used against what the
+    // recipes deducted. Actual 621 + 153.53 + 13.88 = 788.41 (the payout's
+    // hand-made deduction); expected 43.34 of Ghee and 34.70 of Rice =
+    // 78.04 (the payout's Velor deduction); 710.37 apart. Rows by the gap
+    // between their values, widest first.
+    for (int step = 0; step < 3 && tab->state()->currentView() != QLatin1String("stockRoom"); ++step)
+        tab->state()->handleShellBackButton();
+    openTo(QStringLiteral("stockComparisonEntryCard"), QStringLiteral("stockRoomComparisonReport"));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("stockComparisonRowCard")) != nullptr; }));
+    const QString comparison = labelTexts(page()).join('|');
+    QStringList cards;
+    for (QWidget* card : page()->findChildren<QWidget*>(QStringLiteral("stockComparisonRowCard")))
+        cards << labelTexts(card).filter(QRegularExpression(QStringLiteral("^(Paneer|Chicken|Ghee|Rice|Actual INR.*|Expected INR.*|[0-9.]+ kg .* actual)$"))).join('|');
+    EXPECT_TRUE(comparison.contains(QStringLiteral("INR 788.41|Actual usage|INR 78.04|Expected usage|INR 710.37|Difference|4|Rows")))
+        << comparison.toStdString();
+    EXPECT_EQ(cards.join('\n').toStdString(),
+              (QStringList {"Paneer|2 kg extra actual|Actual INR 621.00|Expected INR 0.00", "Chicken|0.75 kg extra actual|Actual INR 153.53|Expected INR 0.00",
+                            "Ghee|0.13 kg lower actual|Actual INR 0.00|Expected INR 43.34",
+                            "Rice|0.38 kg lower actual|Actual INR 13.88|Expected INR 34.70"})
+                  .join('\n')
+                  .toStdString());
+    ASSERT_TRUE(waitUntil([&] { return named<QPushButton>(QStringLiteral("stockReportShare")) != nullptr; }));
+    const qsizetype before = share.shared.size();
+    named<QPushButton>(QStringLiteral("stockReportShare"))->click();
+    ASSERT_TRUE(waitUntil([&] { return share.shared.size() > before; }));
+    const QString compared = readPdf(share.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* line : {"INR 788.41 INR 78.04 INR 710.37", "Paneer 2 kg 0 kg +2 kg INR 621.00 INR 0.00 +INR 621.00",
+                             "Chicken 0.75 kg 0 kg +0.75 kg INR 153.53 INR 0.00 +INR 153.53", "Ghee 0 kg 0.13 kg -0.13 kg INR 0.00 INR 43.34 -INR 43.34",
+                             "Rice 0.25 kg 0.63 kg -0.38 kg INR 13.88 INR 34.70 -INR 20.82"})
+        EXPECT_TRUE(compared.contains(QLatin1String(line))) << line << "\n" << compared.toStdString();
 }
 
 } // namespace

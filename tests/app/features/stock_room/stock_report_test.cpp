@@ -488,7 +488,7 @@ TEST_F(StockReportTest, LedgerAndVelorPdfsListTheRowsTheyComputed)
     const PdfReading velor = readPdf(await(work().reports().reportPdfBytes(StockReportKind::Velor)));
     const QList<StockRoomUsageComparisonRow> expected = velorExpectedUsageRowsFor(all, work().items());
     ASSERT_EQ(expected.size(), 1);
-    EXPECT_TRUE(velor.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0.25\\s+kg\\s+INR 45"))))
+    EXPECT_TRUE(velor.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Sunflower Oil\\s+0.25\\s+kg\\s+INR 45.00"))))
         << velor.layoutText.toStdString();
     EXPECT_FALSE(velor.layoutText.normalized(QString::NormalizationForm_KC).contains(QRegularExpression(QStringLiteral("Rice\\s+3"))));
 }

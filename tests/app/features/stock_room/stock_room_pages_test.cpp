@@ -67,7 +67,7 @@ protected:
             QTest::keyClicks(form->nameField(), name);
             QTest::keyClicks(form->quantityField(), quantity);
             QTest::keyClicks(form->openingValueField(), value);
-            EXPECT_EQ(form->openingValueCaption()->text(), QStringLiteral("Approx INR 25/kg"));
+            EXPECT_EQ(form->openingValueCaption()->text(), QStringLiteral("Approx INR 25.00/kg"));
             QTest::keyClicks(form->reasonField(), QStringLiteral("Opening count"));
             form->saveButton()->click();
         });
@@ -241,7 +241,7 @@ TEST_F(StockRoomPagesTest, DeletingAsksForAReasonAndTheItemLeavesTheList)
     auto* writeOff = remove->findChild<QLabel*>(QStringLiteral("stockDeleteWriteOff"));
     ASSERT_NE(writeOff, nullptr);
     EXPECT_EQ(writeOff->text(),
-              QStringLiteral("Its remaining 2 kg (worth INR 40) is counted to 0 in the Stock Ledger, so its value leaves the books on record."));
+              QStringLiteral("Its remaining 2 kg (worth INR 40.00) is counted to 0 in the Stock Ledger, so its value leaves the books on record."));
     fromInsideTheLoop([remove] { remove->saveButton()->click(); });
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.last(), QStringLiteral("Reason / note is required for Stock Ledger changes."));
@@ -268,9 +268,10 @@ TEST_F(StockRoomPagesTest, PickingAStartDayMovesTheEndIntoTheNinetyDayLimit)
     auto* range = new StockRoomReportRangeCard(work(), tab.get());
     range->show();
     const QDate today = work().today();
-    auto* calendarButton = range->findChildren<QToolButton*>().value(0);
-    ASSERT_NE(calendarButton, nullptr);
-    calendarButton->click();
+    // The days are buttons: nothing on the card takes typing.
+    EXPECT_TRUE(range->findChildren<QLineEdit*>().isEmpty());
+    EXPECT_EQ(range->startField()->accessibleName(), QStringLiteral("Starting Date"));
+    range->startField()->click();
     QDialog* picker = awaitDialog(QStringLiteral("Starting Date"));
     ASSERT_NE(picker, nullptr);
     const QDate start = today.addDays(-120);

@@ -125,7 +125,7 @@ TEST_F(LiveAlertsTest, OrderInsertRaisesOneCardWithItsTextAndTheNewOrderSound)
     const KobuWindowsInAppAlert& alert = shown.first();
     EXPECT_EQ(alert.kind, KobuWindowsInAppAlertKind::newOrder);
     EXPECT_EQ(alert.title, QStringLiteral("New order received"));
-    EXPECT_EQ(alert.message, QStringLiteral("ORD-12 • Delivery • INR 250"));
+    EXPECT_EQ(alert.message, QStringLiteral("ORD-12 • Delivery • INR 250.00"));
     EXPECT_EQ(alert.orderId, order.value("id").toString());
     EXPECT_EQ(alert.restaurantId, restaurantId);
     EXPECT_EQ(alert.orderNumber, QStringLiteral("ORD-12"));

@@ -69,7 +69,7 @@ TEST(EscPosText, AddressesSplitAtCommasAndLineBreaks)
 
 TEST(EscPosText, MoneyIsTheCurrencyTextWithoutItsPrefix)
 {
-    EXPECT_EQ(escPosMoneyText(120), QStringLiteral("120"));
+    EXPECT_EQ(escPosMoneyText(120), QStringLiteral("120.00"));
     EXPECT_EQ(escPosMoneyText(1234.5), QStringLiteral("1,234.50"));
     EXPECT_EQ(escPosMoneyText(289.505), QStringLiteral("289.51"));
     EXPECT_EQ(escPosThermalMoneyText(99.99), QStringLiteral("INR 99.99"));
@@ -288,7 +288,7 @@ TEST(EscPosItems, BillRowOn58MillimetresUsesColumnsOf25And5And12)
     item.unit_price = 40;
     EscPosGenerator generator;
     const QByteArray row = escPosReceiptItemBytes(generator, item, 32);
-    const QString expected = QStringLiteral("Chai").leftJustified(25) + QStringLiteral("    3") + QStringLiteral("120").rightJustified(12);
+    const QString expected = QStringLiteral("Chai").leftJustified(25) + QStringLiteral("    3") + QStringLiteral("120.00").rightJustified(12);
     EXPECT_EQ(row, hex("1b240000" "1b4d01" "1c2e") + expected.toLatin1() + hex("0a"));
 }
 

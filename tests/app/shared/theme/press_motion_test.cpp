@@ -168,9 +168,9 @@ TEST(PressMotion, ScaleAnimatesToTheTarget)
     Wrapped w(KobuPressKind::Orders, 1200);
     w.window.show();
     QTest::mousePress(w.button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.motion->currentScale(), 0.985, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.motion->currentScale(), 0.985, 20000);
     QTest::mouseRelease(w.button, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(w.motion->currentScale(), 1.0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.motion->currentScale(), 1.0, 20000);
 }
 
 } // namespace

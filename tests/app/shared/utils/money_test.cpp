@@ -64,3 +64,25 @@ TEST(MoneyTest, WholePaiseAreKeptAndSumsOfRoundedPartsStayWhole)
         ASSERT_EQ(roundToPaisa(amount + other), double(paise + paise % 100000) / 100) << paise;
     }
 }
+
+TEST(MoneyTest, AnAverageRoundsItsExactQuotientHalfAwayFromZero)
+{
+    struct Case {
+        double amount;
+        long long parts;
+        double expected;
+    };
+    const Case cases[] = {
+        {1855.47, 6, 309.25}, // 309.245 exactly; its double lies below the half
+        {10, 3, 3.33},
+        {20, 3, 6.67},
+        {0.01, 2, 0.01},
+        {0.01, 3, 0},
+        {-1855.47, 6, -309.25},
+        {100, 0, 0},
+        {100, -2, 0},
+        {120.004, 1, 120},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(averageToPaisa(c.amount, c.parts), c.expected) << std::setprecision(17) << c.amount << " / " << c.parts;
+}

@@ -291,20 +291,20 @@ TEST(RowValuesTest, MoneyAndQuantityTexts)
         QString currency;
         QString input;
     } money[] = {
-        // Any fraction shows to the paisa with two decimals.
+        // Every amount shows to the paisa with two decimals, whole ones too.
         {1234567.891, "INR 1,234,567.89", "1234567.89"},
         {1234.5, "INR 1,234.50", "1234.50"},
-        {12, "INR 12", "12"},
-        {120, "INR 120", "120"},
+        {12, "INR 12.00", "12"},
+        {120, "INR 120.00", "120"},
         {99.5, "INR 99.50", "99.50"},
         {0.1 + 0.2, "INR 0.30", "0.30"},
         {852.31125, "INR 852.31", "852.31"},
         {289.505, "INR 289.51", "289.51"},
         {0.005, "INR 0.01", "0.01"},
-        {1000.0004, "INR 1,000", "1000"},
-        {0.0004, "INR 0", ""},
-        {0, "INR 0", ""},
-        {-20, "INR 0", ""},
+        {1000.0004, "INR 1,000.00", "1000"},
+        {0.0004, "INR 0.00", ""},
+        {0, "INR 0.00", ""},
+        {-20, "INR 0.00", ""},
         // No amount at all shows as what it is, never as another amount.
         {kNaN, "INR NaN", ""},
         {kInf, "INR Infinity", ""},

@@ -31,7 +31,7 @@ TEST(StockCorrections, EveryKindOfEntryStandsForWhatItsCorrectionsLeave)
         {"count that took 3 out, corrected above the stock before it", "adjustment", -3, 240, 5, 80, 0, 0},
         {"count that raised the stock, corrected below the stock before it", "adjustment", 2, 0, -4, 80, 2, 160},
         {"a third of odd paise", "purchase", 3, 100, -1, 0, 2, 66.67},
-        {"uncorrected: as entered", "wastage", -0.5, 40.123, 0, 0, 0.5, 40.123},
+        {"uncorrected: as stored, an older row's fraction of a paisa read to the paisa", "wastage", -0.5, 40.125, 0, 0, 0.5, 40.13},
         {"an entry that moved nothing keeps its value", "purchase", 0, 300, -4, 0, 0, 300},
     };
     for (const auto& c : cases) {

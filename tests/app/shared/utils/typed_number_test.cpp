@@ -15,6 +15,8 @@ TEST(TypedNumberTest, OnlyAPlainFiniteNumberInTheFieldsRangeIsRead)
     const TypedNumberField aboveZero = TypedNumberField::aboveZero();
     const TypedNumberField salary = TypedNumberField::amount(0).groupedByCommas();
     const TypedNumberField port = TypedNumberField::count().between(1, 65535);
+    const TypedNumberField price = TypedNumberField::money(0);
+    const TypedNumberField pay = TypedNumberField::money(0).groupedByCommas();
     const struct {
         const char* text;
         const TypedNumberField& field;
@@ -75,6 +77,18 @@ TEST(TypedNumberTest, OnlyAPlainFiniteNumberInTheFieldsRangeIsRead)
         {"65536", port, std::nullopt},
         {"", port, std::nullopt},
         {"91.00", port, std::nullopt},
+        // Money and rates are read as bills charge them: to the paisa.
+        {"10.005", price, 10.01},
+        {"10.004", price, 10},
+        {"10.01", price, 10.01},
+        {"10.500", price, 10.5},
+        {"12.345", percent, 12.35},
+        {"100.004", percent, 100},
+        {"100.005", percent, std::nullopt},
+        {"30,000.555", pay, 30000.56},
+        {"30,000.55", pay, 30000.55},
+        // A quantity may carry more.
+        {"0.125", money, 0.125},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readTypedNumber(QString::fromUtf8(c.text), c.field), c.expected) << c.text;

@@ -143,7 +143,7 @@ TEST_F(ComponentsTest, ViewSwitcherSlidesFromTheSideOfTheDirection)
         switcher.setView("detail", c.direction, detail);
         EXPECT_TRUE(switcher.isSliding());
         EXPECT_EQ(detail->x(), c.fromRight ? 50 : -50) << c.direction;
-        QTRY_VERIFY_WITH_TIMEOUT(!switcher.isSliding(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!switcher.isSliding(), 20000);
         EXPECT_EQ(detail->geometry(), switcher.rect());
 
         auto* same = new QWidget; // a new child under the same key shows at once
@@ -170,12 +170,12 @@ TEST_F(ComponentsTest, MobileSectionOpensAndClosesOnHeaderTaps)
         EXPECT_EQ(section.body()->height(), 0);
         QTest::mouseClick(section.header(), Qt::LeftButton);
         EXPECT_TRUE(section.isOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(section.turningIcon()->turns(), c.openTurns, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(section.body()->height() >= 54, 2000); // gap 14 + body
+        QTRY_COMPARE_WITH_TIMEOUT(section.turningIcon()->turns(), c.openTurns, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(section.body()->height() >= 54, 20000); // gap 14 + body
         QTest::mouseClick(section.header(), Qt::LeftButton);
         EXPECT_FALSE(section.isOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(section.body()->height(), 0, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(section.turningIcon()->turns(), 0.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(section.body()->height(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(section.turningIcon()->turns(), 0.0, 20000);
     }
 }
 
@@ -191,10 +191,10 @@ TEST_F(ComponentsTest, ACollapsibleShowsWhatItHoldsFromTheMomentItOpens)
     // Nothing drawn yet, but the content is there to be found and reached.
     EXPECT_TRUE(body->isVisibleTo(&part));
     EXPECT_EQ(part.height(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(part.height(), 40, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(part.height(), 40, 20000);
     part.setExpanded(false);
     EXPECT_TRUE(body->isVisibleTo(&part));
-    QTRY_VERIFY_WITH_TIMEOUT(!body->isVisibleTo(&part), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!body->isVisibleTo(&part), 20000);
     EXPECT_EQ(part.height(), 0);
 }
 

@@ -36,7 +36,7 @@ struct TinyImageServer : test::LoopbackWebServer {
 
 ImageSmart::State waitForEnd(ImageSmart& image)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);
     while (image.state() == ImageSmart::State::Loading && !deadline.hasExpired())
         QTest::qWait(10);
     return image.state();

@@ -14,12 +14,12 @@ namespace kobu {
 namespace {
 
 const QList<StatusPillRow::Pill> kPills = {
-    {QStringLiteral("From INR 150"), kobuArgb(0xFFF1F1F4), kobuArgb(0xFF141417)},
+    {QStringLiteral("From INR 150.00"), kobuArgb(0xFFF1F1F4), kobuArgb(0xFF141417)},
     {QStringLiteral("Available"), kobuArgb(0xFFD1FAE5), kobuArgb(0xFF065F46)},
     {QStringLiteral("Stock 8"), kobuArgb(0xFFE0F2FE), kobuArgb(0xFF075985)},
-    {QStringLiteral("A very long variant name that never fits a narrow card - INR 1,250"), kobuArgb(0xFFFEE2E2),
+    {QStringLiteral("A very long variant name that never fits a narrow card - INR 1,250.00"), kobuArgb(0xFFFEE2E2),
      kobuArgb(0xFF991B1B)},
-    {QStringLiteral("Full - INR 250"), kobuArgb(0xFFF1F1F4), kobuArgb(0xFF3F3F46)},
+    {QStringLiteral("Full - INR 250.00"), kobuArgb(0xFFF1F1F4), kobuArgb(0xFF3F3F46)},
 };
 
 QImage drawn(QWidget& widget)

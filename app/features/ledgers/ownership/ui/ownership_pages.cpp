@@ -300,7 +300,7 @@ void TavinOwnerDetailPage::rebuildList()
         text->addWidget(settingsLabel(tab.orderNumber, 900, 14, TextTone::Strong, row));
         text->addWidget(settingsLabel(tab.detailText(), 600, 12, TextTone::Muted, row));
         line->addLayout(text, 1);
-        line->addWidget(settingsLabel(QStringLiteral("INR ") + formatIndianMoney(tab.tabTotal), 900, 14, TextTone::Strong, row), 0,
+        line->addWidget(settingsLabel(formatCurrency(tab.tabTotal), 900, 14, TextTone::Strong, row), 0,
                         Qt::AlignVCenter);
         panel->content()->addWidget(row);
         panel->content()->addSpacing(8);

@@ -373,7 +373,12 @@ TavinAdjustmentDialog::TavinAdjustmentDialog(SettingsFrame* frame, const TavinSt
 void TavinAdjustmentDialog::accept()
 {
     const std::optional<double> amount = tavinParseAmount(m_amount->text());
-    if (!amount || !(*amount > 0)) {
+    // Text that is no number is told so, not that its amount is too small.
+    if (!amount) {
+        setError(m_error, QStringLiteral("Enter the amount as a number, such as 500."));
+        return;
+    }
+    if (!(*amount > 0)) {
         setError(m_error, QStringLiteral("Amount must be greater than zero."));
         return;
     }

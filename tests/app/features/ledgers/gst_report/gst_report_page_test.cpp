@@ -527,7 +527,7 @@ TEST_F(GstReportPageTest, ASalesLineTaxEqualsItsBills)
         QStringList shown;
         qint64 gstPaise = 0;
         for (const QVariantList& row : table) {
-            if (row.size() != 14 || row.value(1).toString() != QString::number(number))
+            if (row.size() != 15 || row.value(1).toString() != QString::number(number))
                 continue;
             QStringList cells;
             for (int column : {5, 6, 7, 8, 9, 10, 11})
@@ -605,7 +605,7 @@ TEST_F(GstReportPageTest, TheReportSaysWhichRatesItsSalesUsed)
                              "thalis = []\n"
                              "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
                              "  if len(r) == 6 and r[0] in ('SAC','HSN'): print('|'.join([r[0],r[1],r[2],r[5]]))\n"
-                             "  if len(r) == 14 and r[2] == 'Thali': thalis.append('|'.join(r[5:12]))\n"
+                             "  if len(r) == 15 and r[2] == 'Thali': thalis.append('|'.join(r[5:12]))\n"
                              "print('\\n'.join(sorted(thalis)))\n",
                              saver.paths.last()});
     ASSERT_TRUE(python.waitForFinished(30000));
@@ -967,7 +967,7 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
     // without GST split at its item's 5 %.
     QStringList sales;
     for (const QJsonValue& row : csv)
-        if (row.toArray().size() == 14 && row.toArray().at(5).toString() == QLatin1String("996331"))
+        if (row.toArray().size() == 15 && row.toArray().at(5).toString() == QLatin1String("996331"))
             sales << row.toArray().at(1).toString() + '|' + cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 6, 6);
     sales.sort();
     EXPECT_EQ(sales, (QStringList {"1|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00", "2|Biryani|12%|280.00|250.00|15.00|15.00|30.00",
@@ -978,7 +978,7 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
         const OrderBill bill = await(loadOrderBill(OrderSummary::fromRow(stored, items), restaurantId));
         double lines = 0;
         for (const QJsonValue& row : csv)
-            if (row.toArray().size() == 14 && row.toArray().at(1).toString() == stored.value("order_number").toString())
+            if (row.toArray().size() == 15 && row.toArray().at(1).toString() == stored.value("order_number").toString())
                 lines += row.toArray().at(11).toString().toDouble();
         if (stored.value("order_number").toLongLong() != 3)
             EXPECT_EQ(qRound64(lines * 100), qRound64(tavinGstBillCharged(bill) * 100)) << id.toStdString();
@@ -992,12 +992,13 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
         if (row.toArray().size() == 14 && (row.toArray().at(2) == "Chicken" || row.toArray().at(2) == "Rice"))
             inward << cells(row.toArray(), 2, 1) + '|' + cells(row.toArray(), 7, 1) + '|' + cells(row.toArray(), 11, 3);
     // Entries of one instant come in no set order; what is listed apart
-    // comes last.
+    // comes last, priced by the store at Rice's cost (1,050 / 30 = 35 a
+    // kilogram), whatever the client sent.
     ASSERT_EQ(inward.size(), 5);
     QStringList apart {inward.takeLast(), inward.takeLast()};
     apart.sort();
-    EXPECT_EQ(apart, (QStringList {"Rice|25700.00||Opening Stock|Listed apart: not an inward supply, not in totals",
-                                   "Rice|400.00||Add|Listed apart: stock added without a purchase, not in totals"}));
+    EXPECT_EQ(apart, (QStringList {"Rice|175.00||Add|Listed apart: stock added without a purchase, not in totals",
+                                   "Rice|3500.00||Opening Stock|Listed apart: not an inward supply, not in totals"}));
     inward.sort();
     EXPECT_EQ(inward, (QStringList {"Chicken|-720.00|-34.29|Correction|Reverses " + mistake, "Chicken|720.00|34.29|Purchase|Manual",
                                     "Rice|1050.00|50.00|Purchase|Manual"}));
@@ -1030,7 +1031,8 @@ TEST_F(GstReportPageTest, AnAccountantsMonthAgreesAcrossFilesAndWithTheBills)
 // The month of tests/support/accounts_month as its accountant reads it:
 // bills at 5 % whose halves have odd paise, two bills placed with GST off
 // (split as prices that include the tax), a purchase reversed in full and
-// one corrected, and an ingredient deleted while it held stock. The CSV
+// one corrected, an ingredient deleted while it held stock, and stock held
+// after the recipes' deductions at unit costs with fractions of a paisa. The CSV
 // (Python's csv), the XLSX (its sheet XML) and the PDF (pdftotext) give the
 // figures worked out by hand below.
 TEST_F(GstReportPageTest, TheAccountsMonthReadsAsWorkedOutByHand)
@@ -1095,27 +1097,28 @@ TEST_F(GstReportPageTest, TheAccountsMonthReadsAsWorkedOutByHand)
     // 269.50 / 1.05 = 256.666.. -> 256.67, GST 12.83, CGST 6.416.. -> 6.42,
     // SGST the rest; 135.75 -> 129.29 + 6.46; 125.50 -> 119.52 + 5.98.
     // Gross and taxable values are before the bills' discounts, as the
-    // bills were taxed.
-    EXPECT_EQ(joined(section(QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS"), 14, 1, 13)),
-              joined({"1|Paneer Tikka||2|996331|5%|515.02|490.50|12.26|12.26|24.52|Served|Paid",
-                      "1|Dal Makhani||1|996331|5%|185.59|176.75|4.42|4.42|8.84|Served|Paid",
-                      "1|Butter Naan||3|996331|5%|187.42|178.50|4.46|4.46|8.92|Served|Paid",
-                      "2|Masala Dosa||1|996331|5%|131.78|125.50|3.14|3.14|6.28|Tabbed|Unpaid",
-                      "2|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Tabbed|Unpaid",
-                      "3|Veg Biryani||2|996331|5%|565.96|539.00|13.48|13.48|26.96|Served|Paid",
-                      "3|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Served|Paid",
-                      "4|Veg Biryani||1|996331|5%|269.50|256.67|6.42|6.41|12.83|Served|Paid",
-                      "5|Filter Coffee||3|996331|5%|135.75|129.29|3.23|3.23|6.46|Served|Unpaid",
-                      "5|Masala Dosa||1|996331|5%|125.50|119.52|2.99|2.99|5.98|Served|Unpaid",
-                      "6|Masala Dosa||2|996331|5%|263.56|251.00|6.28|6.28|12.56|Served|Paid",
-                      "6|Filter Coffee||3|996331|5%|142.53|135.75|3.39|3.39|6.78|Served|Paid",
-                      "6|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid",
-                      "7|Paneer Tikka||1|996331|5%|257.51|245.25|6.13|6.13|12.26|Served|Paid",
-                      "7|Filter Coffee||2|996331|5%|95.02|90.50|2.26|2.26|4.52|Served|Paid",
-                      "8|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid",
-                      "8|Butter Naan||2|996331|5%|124.94|119.00|2.97|2.97|5.94|Served|Paid"}));
+    // bills were taxed. The rows of B and D say that theirs is an estimate.
+    EXPECT_EQ(joined(section(QStringLiteral("SECTION 4 - SALES / OUTWARD SUPPLY DETAILS"), 15, 1, 14)),
+              joined({"1|Paneer Tikka||2|996331|5%|515.02|490.50|12.26|12.26|24.52|Served|Paid|",
+                      "1|Dal Makhani||1|996331|5%|185.59|176.75|4.42|4.42|8.84|Served|Paid|",
+                      "1|Butter Naan||3|996331|5%|187.42|178.50|4.46|4.46|8.92|Served|Paid|",
+                      "2|Masala Dosa||1|996331|5%|131.78|125.50|3.14|3.14|6.28|Tabbed|Unpaid|",
+                      "2|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Tabbed|Unpaid|",
+                      "3|Veg Biryani||2|996331|5%|565.96|539.00|13.48|13.48|26.96|Served|Paid|",
+                      "3|Filter Coffee||1|996331|5%|47.51|45.25|1.13|1.13|2.26|Served|Paid|",
+                      "4|Veg Biryani||1|996331|5%|269.50|256.67|6.42|6.41|12.83|Served|Paid|Bill charged no GST; split estimated at the confirmed rate",
+                      "5|Filter Coffee||3|996331|5%|135.75|129.29|3.23|3.23|6.46|Served|Unpaid|Bill charged no GST; split estimated at the confirmed rate",
+                      "5|Masala Dosa||1|996331|5%|125.50|119.52|2.99|2.99|5.98|Served|Unpaid|Bill charged no GST; split estimated at the confirmed rate",
+                      "6|Masala Dosa||2|996331|5%|263.56|251.00|6.28|6.28|12.56|Served|Paid|",
+                      "6|Filter Coffee||3|996331|5%|142.53|135.75|3.39|3.39|6.78|Served|Paid|",
+                      "6|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid|",
+                      "7|Paneer Tikka||1|996331|5%|257.51|245.25|6.13|6.13|12.26|Served|Paid|",
+                      "7|Filter Coffee||2|996331|5%|95.02|90.50|2.26|2.26|4.52|Served|Paid|",
+                      "8|Veg Biryani||1|996331|5%|282.98|269.50|6.74|6.74|13.48|Served|Paid|",
+                      "8|Butter Naan||2|996331|5%|124.94|119.00|2.97|2.97|5.94|Served|Paid|"}));
     // Purchases split as prices that include the tax at the item's 5 %:
-    // 614.10 -> 584.86 + 29.24 (CGST 14.62); 1,387.50 -> 1,321.43 + 66.07
+    // 614.10 -> 584.86 + 29.24 (CGST 14.62); 100 -> 95.24 + 4.76 (CGST half
+    // of 4.7619.. = 2.38); 1,387.50 -> 1,321.43 + 66.07
     // (33.04 / 33.03); 621 -> 591.43 + 29.57 (14.79 / 14.78); 555 -> 528.57
     // + 26.43 (13.21 / 13.22). A correction takes out its part at the
     // purchase's rate: all of the mistake, 1 kg of the 10 (55.50 -> 52.86 +
@@ -1128,26 +1131,33 @@ TEST_F(GstReportPageTest, TheAccountsMonthReadsAsWorkedOutByHand)
                       "Rice|kg|-25|1006|5%|-1387.50|-1321.43|-33.04|-33.03|-66.07|Correction|Reverses " + mistake,
                       "Paneer|kg|2|0406|5%|621.00|591.43|14.79|14.78|29.57|Purchase|Manual",
                       "Rice|kg|25|1006|5%|1387.50|1321.43|33.04|33.03|66.07|Purchase|Manual",
+                      "Ghee|kg|0.3|0405|5%|100.00|95.24|2.38|2.38|4.76|Purchase|Manual",
                       "Chicken|kg|3|0207|5%|614.10|584.86|14.62|14.62|29.24|Purchase|Manual"}));
     // The sums of those rows: sales 3,130.31 of bills with GST (888.03 +
     // 179.29 + 613.47 + 689.07 + 352.53 + 407.92) and 530.75 without; their
     // GST 149.06 + 12.83 + 6.46 + 5.98 = 174.33, CGST 74.53 + 6.42 + 3.23 +
-    // 2.99 = 87.17, SGST 87.16. Purchases 614.10 + 621 + 555 - 55.50 =
-    // 1,734.60 (the mistake and its reversal cancel out).
+    // 2.99 = 87.17, SGST 87.16. Purchases 614.10 + 100 + 621 + 555 - 55.50
+    // = 1,834.60 (the mistake and its reversal cancel out), taxable 584.86 +
+    // 95.24 + 591.43 + 528.57 - 52.86 = 1,747.24, CGST 14.62 + 2.38 + 14.79
+    // + 13.21 - 1.32 = 43.68, SGST 43.68.
     EXPECT_EQ(joined(section(QStringLiteral("SECTION 1 - FINAL GST SUMMARY"), 8, 0, 7)),
               joined({"SALES / OUTWARD SUPPLY|17|3661.06|3486.73|87.17|87.16|174.33",
-                      "STOCK PURCHASE / INWARD REVIEW|6|1734.60|1652.00|41.30|41.30|82.60",
-                      "NET REVIEW ESTIMATE||1926.46|1834.73|45.87|45.86|91.73"}));
+                      "STOCK PURCHASE / INWARD REVIEW|7|1834.60|1747.24|43.68|43.68|87.36",
+                      "NET REVIEW ESTIMATE||1826.46|1739.49|43.49|43.48|86.97"}));
     EXPECT_EQ(joined(section(QStringLiteral("SECTION 3 - SAC / HSN WISE TOTALS"), 11, 1, 9)),
               joined({"SAC|996331|5%|17|3661.06|3486.73|87.17|87.16|174.33", "HSN|0207|5%|1|614.10|584.86|14.62|14.62|29.24",
-                      "HSN|0406|5%|1|621.00|591.43|14.79|14.78|29.57", "HSN|1006|5%|4|499.50|475.71|11.89|11.90|23.79"}));
-    // The stock still held, at its worth to the paisa: 9 kg x 55.50 =
-    // 499.50; 2.25 kg x 204.70 = 460.575 -> 460.58, split 438.65 + 21.93.
+                      "HSN|0405|5%|1|100.00|95.24|2.38|2.38|4.76", "HSN|0406|5%|1|621.00|591.43|14.79|14.78|29.57",
+                      "HSN|1006|5%|4|499.50|475.71|11.89|11.90|23.79"}));
+    // The stock still held, at its worth to the paisa: 8.125 kg x 55.50 =
+    // 450.9375 -> 450.94, split 429.47 + 21.47 (CGST half of 21.4733.. =
+    // 10.74); 2.25 kg x 204.70 = 460.575 -> 460.58, split 438.65 + 21.93;
+    // 0.17 kg of Ghee x 333.333.. = 56.666.. -> 56.67, split 53.97 + 2.70.
     // The deleted Paneer holds nothing.
     QStringList stock;
     for (const QString& row : rowsStarting({"Stock Master - HSN Reference"}, 4))
         stock << row.section('|', 0, 9);
-    EXPECT_EQ(joined(stock), joined({"1006|Rice|kg|9|55.50|5|475.71|11.89|11.90|23.79",
+    EXPECT_EQ(joined(stock), joined({"1006|Rice|kg|8.13|55.50|5|429.47|10.74|10.73|21.47",
+                                     "0405|Ghee|kg|0.17|333.33|5|53.97|1.35|1.35|2.70",
                                      "0207|Chicken|kg|2.25|204.70|5|438.65|10.97|10.96|21.93"}));
 
     // The PDF's cards and its summary table say the same.
@@ -1155,14 +1165,15 @@ TEST_F(GstReportPageTest, TheAccountsMonthReadsAsWorkedOutByHand)
     QStringList layoutLines;
     for (const QString& line : pdf.layoutText.split(QLatin1Char('\n')))
         layoutLines << line.simplified();
-    for (const char* line : {"3661.06 174.33 87.17 87.16", "82.60 91.73", "SALES / OUTWARD SUPPLY 17 3661.06 3486.73 87.17 87.16 174.33",
-                             "NET REVIEW ESTIMATE - 1926.46 1834.73 45.87 45.86 91.73"})
+    for (const char* line : {"3661.06 174.33 87.17 87.16", "87.36 86.97", "SALES / OUTWARD SUPPLY 17 3661.06 3486.73 87.17 87.16 174.33",
+                             "NET REVIEW ESTIMATE - 1826.46 1739.49 43.49 43.48 86.97"})
         EXPECT_TRUE(std::any_of(layoutLines.cbegin(), layoutLines.cend(), [&](const QString& shown) { return shown.startsWith(QLatin1String(line)); }))
             << line << "\n" << pdf.layoutText.toStdString();
     const QString text = pdf.text.simplified();
-    for (const char* figures : {"6 1734.60 1652.00 41.30 41.30 82.60", "SAC 996331 5% 17 3661.06 3486.73 87.17 87.16 174.33",
-                                "HSN 1006 5% 4 499.50 475.71 11.89 11.90 23.79", "Rice kg 9 55.50 5 475.71 11.89 11.90 23.79",
-                                "Chicken kg 2.25 204.70 5 438.65 10.97 10.96 21.93"})
+    for (const char* figures : {"7 1834.60 1747.24 43.68 43.68 87.36", "SAC 996331 5% 17 3661.06 3486.73 87.17 87.16 174.33",
+                                "HSN 1006 5% 4 499.50 475.71 11.89 11.90 23.79", "HSN 0405 5% 1 100.00 95.24 2.38 2.38 4.76",
+                                "Rice kg 8.13 55.50 5 429.47 10.74 10.73 21.47", "Chicken kg 2.25 204.70 5 438.65 10.97 10.96 21.93",
+                                "Ghee kg 0.17 333.33 5 53.97 1.35 1.35 2.70"})
         EXPECT_TRUE(text.contains(QLatin1String(figures))) << figures << "\n" << text.toStdString();
 }
 

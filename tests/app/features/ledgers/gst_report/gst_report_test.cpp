@@ -262,6 +262,20 @@ QStringList detailCells(const TavinGstTable& table, int columns, QList<int> show
     return rows;
 }
 
+// The cells of SECTION 4's sales rows.
+QStringList salesCells(const TavinGstTable& table, QList<int> shown)
+{
+    TavinGstTable sales;
+    bool inside = false;
+    for (const QVariantList& row : table) {
+        if (row.size() == 1)
+            inside = row.value(0).toString().startsWith(QLatin1String("SECTION 4 "));
+        else if (inside)
+            sales << row;
+    }
+    return detailCells(sales, 15, shown);
+}
+
 // At a restaurant that bills GST, a bill of 0 % items charged no GST and
 // its lines stay at 0 % (not prices including tax at the code's rate); a
 // line stored without a rate was billed without GST and is split at its
@@ -293,9 +307,11 @@ TEST(GstTable, ExemptBillsStayExemptAndItemsKeepTheirRates)
     // A rate confirmed for the whole code changes no item's own.
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {{"SAC:996331", 5}}, "W", QDateTime({2026, 2, 1}, {9, 30}));
 
-    EXPECT_EQ(detailCells(table, 14, {1, 2, 6, 7, 8, 9, 10, 11}),
-              (QStringList {"1|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00", "2|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00",
-                            "2|Biryani|12%|280.00|250.00|15.00|15.00|30.00", "3|Thali|5%|105.00|100.00|2.50|2.50|5.00"}));
+    // The line of the bill without GST says its split is an estimate.
+    EXPECT_EQ(salesCells(table, {1, 2, 6, 7, 8, 9, 10, 11, 14}),
+              (QStringList {"1|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00|", "2|Mineral Water 1L|0%|20.00|20.00|0.00|0.00|0.00|",
+                            "2|Biryani|12%|280.00|250.00|15.00|15.00|30.00|",
+                            "3|Thali|5%|105.00|100.00|2.50|2.50|5.00|Bill charged no GST; split estimated at the confirmed rate"}));
     // The bills charged 30.00; the bill billed without GST held 5.00 in its price.
     EXPECT_EQ(joined(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6)), "4|425.00|390.00|17.50|17.50|35.00");
     EXPECT_EQ(detailCells(table, 6, {0, 1, 2, 5}, "SAC"),
@@ -333,7 +349,7 @@ TEST(GstTable, CgstAndSgstAreEachBillsOwnHalves)
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
     EXPECT_EQ(joined(rowStarting(table, "SALES / OUTWARD SUPPLY").mid(1, 6)), "2|21.22|20.20|0.51|0.51|1.02");
     // Each line's halves add up to its GST, and the lines' to the bill's.
-    EXPECT_EQ(detailCells(table, 14, {2, 9, 10, 11}), (QStringList {"Tea|0.26|0.26|0.52", "Coffee|0.25|0.25|0.50"}));
+    EXPECT_EQ(salesCells(table, {2, 9, 10, 11}), (QStringList {"Tea|0.26|0.26|0.52", "Coffee|0.25|0.25|0.50"}));
 }
 
 // A purchase reversed in full counts nowhere, one corrected after the
@@ -359,7 +375,10 @@ TEST(GstTable, CorrectionsTakeTheirPartOutAndOpeningStockStandsApart)
     data.stockMovements = {stockRow("c1", "correction", 3000, 1000, QVariant(), "p1"), stockRow("p2", "purchase", 3000, 6000, 1050.0),
                            stockRow("a1", "add", 6000, 6500, 300.0), stockRow("p1", "purchase", 1000, 3000, 720.0),
                            stockRow("o1", "opening", 0, 1000, 25700.0)};
-    data.laterStockCorrections = {stockRow("c2", "correction", 6000, 5000, QVariant(), "p2")};
+    // Entered on 22 Jan, after the period: it says so, as the payout does.
+    Row later = stockRow("c2", "correction", 6000, 5000, QVariant(), "p2");
+    later.insert("created_at", "2026-01-22T06:00:00.000Z");
+    data.laterStockCorrections = {later};
     data.rateCandidates = buildTavinGstRateCandidates({}, {}, data.stockMovements, {});
     const TavinGstTable table = buildTavinGstCalculatorCsvRows(data, {}, "W", QDateTime({2026, 2, 1}, {9, 30}));
 
@@ -368,7 +387,8 @@ TEST(GstTable, CorrectionsTakeTheirPartOutAndOpeningStockStandsApart)
     EXPECT_EQ(joined(rowStarting(table, "STOCK PURCHASE / INWARD REVIEW", 1).mid(3, 7)), "5%|4|700.00|666.67|16.67|16.66|33.33");
     EXPECT_TRUE(rowStarting(table, "STOCK PURCHASE / INWARD REVIEW", 2).isEmpty());
     EXPECT_EQ(detailCells(table, 14, {1, 4, 6, 7, 8, 11, 12, 13}, "Chicken", 2),
-              (QStringList {"c2|-1000|5%|-350.00|-333.33|-16.67|Correction|Corrects p2", "c1|-2000|5%|-720.00|-685.71|-34.29|Correction|Reverses p1",
+              (QStringList {"c2|-1000|5%|-350.00|-333.33|-16.67|Correction|Corrects p2 (a correction entered 22 Jan 2026, after the period)",
+                            "c1|-2000|5%|-720.00|-685.71|-34.29|Correction|Reverses p1",
                             "p2|3000|5%|1050.00|1000.00|50.00|Purchase|Manual", "p1|2000|5%|720.00|685.71|34.29|Purchase|Manual",
                             "a1|500||300.00|||Add|Listed apart: stock added without a purchase, not in totals",
                             "o1|1000||25700.00|||Opening Stock|Listed apart: not an inward supply, not in totals"}));
@@ -408,7 +428,7 @@ TEST(GstTable, SalesDatesInLocalTime)
         const QString expected = us.toString(parsed.timeSpec() == Qt::LocalTime ? parsed : parsed.toLocalTime(), "dd MMM yyyy HH:mm");
         QString shown;
         for (const QVariantList& cells : table)
-            if (cells.size() == 14 && cells.value(1) == number)
+            if (cells.size() == 15 && cells.value(1) == number)
                 shown = cells.value(0).toString();
         EXPECT_EQ(shown, expected) << time;
     }

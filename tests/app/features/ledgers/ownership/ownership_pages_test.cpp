@@ -147,7 +147,8 @@ TEST_F(OwnershipPagesTest, OwnersAreAddedEditedAndDeletedWithTheirSharesChecked)
     // Out-of-range and unreadable shares keep the dialog open; nothing is stored.
     // Spaces inside a number make no number: "2 5" is never 25.
     const QPointer<TavinOwnerEditorDialog> open(dialog);
-    for (const char* typed : {"150", "-5", "forty", "2 5", "1,2 5", "2.5e1"}) {
+    // A blank share is refused too, never saved as 0 % without a word.
+    for (const char* typed : {"150", "-5", "forty", "2 5", "1,2 5", "2.5e1", ""}) {
         SCOPED_TRACE(typed);
         ASSERT_TRUE(open) << "saved";
         dialog->errorLabel()->clear();
@@ -229,15 +230,17 @@ TEST_F(OwnershipPagesTest, AnOwnersPageListsTheNewestHundredTabsAndTotalsThemAll
     QWidget* page = pageStarting("settings-tavin-owner-detail-view-");
     EXPECT_TRUE(page->objectName().endsWith(QLatin1Char('-') + asha));
     EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Asha")));
-    EXPECT_EQ(labelText(page, QStringLiteral("Total owner tab value: ")), QStringLiteral("Total owner tab value: INR 1,010"));
+    EXPECT_EQ(labelText(page, QStringLiteral("Total owner tab value: ")), QStringLiteral("Total owner tab value: INR 1,010.00"));
     QStringList numbers;
     for (QWidget* row : shown<QWidget>(page)) {
         if (row->objectName() == QLatin1String("tavinOwnerTabRow"))
             numbers << row->accessibleName();
     }
     ASSERT_EQ(numbers.size(), 100);
-    EXPECT_EQ(numbers.first(), QStringLiteral("200"));
-    EXPECT_EQ(numbers.last(), QStringLiteral("101"));
+    // Named as every other screen names an order.
+    EXPECT_EQ(numbers.first(), QStringLiteral("ORD-200"));
+    EXPECT_EQ(numbers.last(), QStringLiteral("ORD-101"));
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("ORD-200")));
     EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("2 item(s) - ") + first.addSecs(3600 * 100).toString(QStringLiteral("dd MMM yyyy, hh:mm AP"))));
 
     tab->state()->handleShellBackButton();
@@ -305,10 +308,10 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     QWidget* card = summaryCard();
     ASSERT_NE(card, nullptr);
     const QStringList texts = labelTexts(card);
-    for (const char* expected : {"Velor Automatic Deduction - 01 Mar 2026 to 20 Mar 2026", "Stock purchases", "INR 150", "INR 50",
+    for (const char* expected : {"Velor Automatic Deduction - 01 Mar 2026 to 20 Mar 2026", "Stock purchases", "INR 150.00", "INR 50.00",
                                  "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
-                                 "Asha base share (60%)", "INR 1,250", "Asha own owner tabs", "-INR 120",
-                                 "Ravi recovery from other owner tabs", "INR 620"})
+                                 "Asha base share (60%)", "INR 1,250.00", "Asha own owner tabs", "-INR 120.00",
+                                 "Ravi recovery from other owner tabs", "INR 620.00"})
         EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
 
     EXPECT_EQ(documents.shared.last().second, QStringLiteral("payout-calculation-20260301-20260320.pdf"));
@@ -316,13 +319,13 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     ASSERT_TRUE(pdf.loaded);
     EXPECT_NEAR(pdf.firstPageSize.width(), 595.28, 1);
     const QString text = pdf.layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"Payout Calculation Report", "Period: 01 Mar 2026 to 20 Mar 2026", "Sales Revenue", "INR 1,500",
-                                 "Net of GST; cancelled and tabbed excluded", "Profit Pool", "INR 1,250",
+    for (const char* expected : {"Payout Calculation Report", "Period: 01 Mar 2026 to 20 Mar 2026", "Sales Revenue", "INR 1,500.00",
+                                 "Net of GST; cancelled and tabbed excluded", "Profit Pool", "INR 1,250.00",
                                  "For reference, not taken off", "Taken off the profit pool",
                                  "The Velor Automatic Deduction is taken off the profit pool; stock purchases are shown for reference only.",
-                                 "Salary Paid Records - INR 200", "05 Mar 2026 1 INR 200", "Stock Purchase Value - INR 150",
-                                 "Velor Automatic Deduction - INR 50", "Owner Tab Orders - INR 120", "04 Mar 2026 Asha 42 INR 120",
-                                 "Asha 60% INR 750 INR 120 INR 0 INR 630", "Ravi 40% INR 500 INR 0 INR 120 INR 620",
+                                 "Salary Paid Records - INR 200.00", "05 Mar 2026 1 INR 200.00", "Stock Purchase Value - INR 150.00",
+                                 "Velor Automatic Deduction - INR 50.00", "Owner Tab Orders - INR 120.00", "04 Mar 2026 Asha ORD-42 INR 120.00",
+                                 "Asha 60% INR 750.00 INR 120.00 INR 0.00 INR 630.00", "Ravi 40% INR 500.00 INR 0.00 INR 120.00 INR 620.00",
                                  "No negative owner settlement is present for this period."})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 
@@ -333,8 +336,8 @@ TEST_F(OwnershipPagesTest, AMonthsPayoutIsCalculatedSharedAndAudited)
     }));
     EXPECT_EQ(audit.last().value("action").toString(), QStringLiteral("tavin.payout.report_generated"));
     EXPECT_EQ(audit.last().value("summary").toString(),
-              QStringLiteral("Ownership payout report generated for 01 Mar 2026 to 20 Mar 2026. Profit pool: INR 1,250. Owner tabs "
-                             "applied: INR 120."));
+              QStringLiteral("Ownership payout report generated for 01 Mar 2026 to 20 Mar 2026. Profit pool: INR 1,250.00. Owner tabs "
+                             "applied: INR 120.00."));
 
     // Ticked, the purchases are taken off in place of the deductions.
     QCheckBox* purchases = nullptr;
@@ -426,8 +429,8 @@ TEST_F(OwnershipPagesTest, PricesIncludingTaxAndAReversedPurchase)
     EXPECT_DOUBLE_EQ(summary.profitPool, 850);
     EXPECT_EQ(summary.stockPurchaseLines.size(), 3);
     const QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"Sales Revenue", "INR 1,000", "Cancelled and tabbed excluded", "Stock Purchase Value - INR 150",
-                                 "20 Mar 2026 3 INR 150", "Profit Pool", "INR 850"})
+    for (const char* expected : {"Sales Revenue", "INR 1,000.00", "Cancelled and tabbed excluded", "Stock Purchase Value - INR 150.00",
+                                 "20 Mar 2026 3 INR 150.00", "Profit Pool", "INR 850.00"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Net of GST"))) << text.toStdString();
 }
@@ -488,9 +491,9 @@ TEST_F(OwnershipPagesTest, CorrectedDeductionsTakeOnlyWhatStandsOffThePool)
     EXPECT_DOUBLE_EQ(summary.stockPurchaseTotal, 800);
     EXPECT_DOUBLE_EQ(summary.profitPool, 1920);
     const QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"Manual Stock Ledger Deduction - INR 80", "06 Mar 2026 (with a correction entered 20 Mar 2026) 2 INR 0",
-                                 "12 Mar 2026 1 INR 240", "14 Mar 2026 1 -INR 160", "Stock Purchase Value - INR 800", "05 Mar 2026 1 INR 800",
-                                 "Profit Pool", "INR 1,920"})
+    for (const char* expected : {"Manual Stock Ledger Deduction - INR 80.00", "06 Mar 2026 (with a correction entered 20 Mar 2026) 2 INR 0.00",
+                                 "12 Mar 2026 1 INR 240.00", "14 Mar 2026 1 -INR 160.00", "Stock Purchase Value - INR 800.00", "05 Mar 2026 1 INR 800.00",
+                                 "Profit Pool", "INR 1,920.00"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("20 Mar 2026 1"))) << text.toStdString();
 }
@@ -525,7 +528,7 @@ TEST_F(OwnershipPagesTest, WhenEveryOwnerEndsNegativeThePdfSaysThereIsNobodyToSe
                                              "are not settled between owners.")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("No negative owner settlement is present for this period."))) << text.toStdString();
-    for (const char* expected : {"Asha 50% -INR 500", "Ravi 30% -INR 300", "Meera 20% -INR 200"})
+    for (const char* expected : {"Asha 50% -INR 500.00", "Ravi 30% -INR 300.00", "Meera 20% -INR 200.00"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
 }
 
@@ -566,7 +569,8 @@ TEST_F(OwnershipPagesTest, ARangeOverNinetyDaysIsRefusedBeforeAnythingIsRead)
 
 // The payout of the month of tests/support/accounts_month, deductions taken
 // by hand, on screen and in its PDF (pdftotext), then with the purchases
-// taken off instead: every figure as worked out by hand below.
+// taken off instead, then with the recipes' deductions: every figure as
+// worked out by hand below.
 TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
 {
     writeAccountsMonth(*this, restaurantId);
@@ -579,32 +583,33 @@ TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
 
     // Sales: each bill less the GST it stored, the tab left out: 740.03 +
     // 584.25 + 276.02 + 261.25 + 656.25 + 335.75 + 359.07 = 3,212.62.
-    // Purchases 614.10 + 1,387.50 - 1,387.50 + 621 + 555 - 55.50 =
-    // 1,734.60. By hand: 255.875 -> 255.88 wasted, 102.35 of it taken back;
-    // 111 wasted and taken back; 621 written off with Paneer: 774.53. Pool
-    // 3,212.62 - 987.65 - 774.53 = 1,450.44: Arun 60 % = 870.264 -> 870.26,
-    // Meera 580.176 -> 580.18; Arun's tab of 179.29 goes from him to Meera.
+    // Purchases 614.10 + 100 + 1,387.50 - 1,387.50 + 621 + 555 - 55.50 =
+    // 1,834.60. By hand: 255.875 -> 255.88 wasted, 102.35 of it taken back;
+    // 111 wasted and taken back; 621 written off with Paneer; 0.25 kg of
+    // rice spilled, 13.875 -> 13.88: 788.41. Pool 3,212.62 - 987.65 -
+    // 788.41 = 1,436.56: Arun 60 % = 861.936 -> 861.94, Meera 574.624 ->
+    // 574.62; Arun's tab of 179.29 goes from him to Meera.
     EXPECT_EQ(labelTexts(summaryCard()).join(" | ").toStdString(),
               "Latest Payout Calculation | Manual Stock Ledger Deduction - 01 Feb 2026 to 28 Feb 2026 | Sales included | INR 3,212.62 | "
-              "Owner tabs recorded | INR 179.29 | Salary paid records | INR 987.65 | Stock purchases | INR 1,734.60 | "
-              "Manual Stock Ledger Deduction | INR 774.53 | The Manual Stock Ledger Deduction is taken off the profit pool; stock "
-              "purchases are shown for reference only. | Profit pool | INR 1,450.44 | Owner Profit Sharing | Arun base share (60%) | "
-              "INR 870.26 | Arun own owner tabs | -INR 179.29 | Arun final payout | INR 690.97 | Meera base share (40%) | INR 580.18 | "
-              "Meera recovery from other owner tabs | INR 179.29 | Meera final payout | INR 759.47");
+              "Owner tabs recorded | INR 179.29 | Salary paid records | INR 987.65 | Stock purchases | INR 1,834.60 | "
+              "Manual Stock Ledger Deduction | INR 788.41 | The Manual Stock Ledger Deduction is taken off the profit pool; stock "
+              "purchases are shown for reference only. | Profit pool | INR 1,436.56 | Owner Profit Sharing | Arun base share (60%) | "
+              "INR 861.94 | Arun own owner tabs | -INR 179.29 | Arun final payout | INR 682.65 | Meera base share (40%) | INR 574.62 | "
+              "Meera recovery from other owner tabs | INR 179.29 | Meera final payout | INR 753.91");
     QString text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
     // Each table's days add up to its heading.
-    for (const char* expected : {"INR 3,212.62 INR 987.65 INR 1,734.60", "INR 774.53 INR 179.29 INR 1,450.44",
+    for (const char* expected : {"INR 3,212.62 INR 987.65 INR 1,834.60", "INR 788.41 INR 179.29 INR 1,436.56",
                                  "Salary Paid Records - INR 987.65 Date Records Amount 28 Feb 2026 1 INR 987.65",
-                                 "Stock Purchase Value - INR 1,734.60 Date Records Amount 02 Feb 2026 1 INR 614.10 03 Feb 2026 2 INR 2,008.50 "
-                                 "04 Feb 2026 1 -INR 1,387.50 05 Feb 2026 1 INR 555 06 Feb 2026 1 -INR 55.50",
-                                 "Manual Stock Ledger Deduction - INR 774.53 Date Records Amount 08 Feb 2026 1 INR 255.88 09 Feb 2026 1 -INR 102.35 "
-                                 "14 Feb 2026 1 INR 111 15 Feb 2026 1 -INR 111 20 Feb 2026 1 INR 621",
-                                 "05 Feb 2026 Arun 2 INR 179.29", "Arun 60% INR 870.26 INR 179.29 INR 0 INR 690.97",
-                                 "Meera 40% INR 580.18 INR 0 INR 179.29 INR 759.47"})
+                                 "Stock Purchase Value - INR 1,834.60 Date Records Amount 02 Feb 2026 2 INR 714.10 03 Feb 2026 2 INR 2,008.50 "
+                                 "04 Feb 2026 1 -INR 1,387.50 05 Feb 2026 1 INR 555.00 06 Feb 2026 1 -INR 55.50",
+                                 "Manual Stock Ledger Deduction - INR 788.41 Date Records Amount 08 Feb 2026 1 INR 255.88 09 Feb 2026 1 -INR 102.35 "
+                                 "14 Feb 2026 1 INR 111.00 15 Feb 2026 1 -INR 111.00 20 Feb 2026 1 INR 621.00 24 Feb 2026 1 INR 13.88",
+                                 "05 Feb 2026 Arun ORD-2 INR 179.29", "Arun 60% INR 861.94 INR 179.29 INR 0.00 INR 682.65",
+                                 "Meera 40% INR 574.62 INR 0.00 INR 179.29 INR 753.91"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 
     // The purchases in place of the deductions: 3,212.62 - 987.65 -
-    // 1,734.60 = 490.37; Arun 294.222 -> 294.22, Meera 196.148 -> 196.15.
+    // 1,834.60 = 390.37; Arun 234.222 -> 234.22, Meera 156.148 -> 156.15.
     QCheckBox* purchases = nullptr;
     for (QCheckBox* box : shown<QCheckBox>(page))
         purchases = box->text() == QLatin1String("Include stock purchase value") ? box : purchases;
@@ -613,11 +618,35 @@ TEST_F(OwnershipPagesTest, TheAccountsMonthsPayoutReadsAsWorkedOutByHand)
     calculate(payout, QStringLiteral("Generate PDF"), kManualDeduction);
     const QStringList texts = labelTexts(summaryCard());
     for (const char* expected : {"Stock purchases are taken off the profit pool; the Manual Stock Ledger Deduction is shown for reference only.",
-                                 "INR 490.37", "INR 294.22", "INR 114.93", "INR 196.15", "INR 375.44"})
+                                 "INR 390.37", "INR 234.22", "INR 54.93", "INR 156.15", "INR 335.44"})
         EXPECT_TRUE(texts.contains(QLatin1String(expected))) << expected << "\n" << texts.join(" | ").toStdString();
     text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
-    for (const char* expected : {"INR 774.53 INR 179.29 INR 490.37", "Arun 60% INR 294.22 INR 179.29 INR 0 INR 114.93",
-                                 "Meera 40% INR 196.15 INR 0 INR 179.29 INR 375.44"})
+    for (const char* expected : {"INR 788.41 INR 179.29 INR 390.37", "Arun 60% INR 234.22 INR 179.29 INR 0.00 INR 54.93",
+                                 "Meera 40% INR 156.15 INR 0.00 INR 179.29 INR 335.44"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+
+    // The recipes' deductions, each kept to the paisa: Ghee at 100 / 0.3 =
+    // 333.333.. a kilogram, 30 g on 2 Feb (10.00), 20 g on 5 and 15 Feb
+    // (6.666.. -> 6.67), 40 g on 22 Feb (13.33) and 20 g on 26 Feb (6.67);
+    // Rice at 55.50, 250 g on 10 Feb (13.875 -> 13.88) and 125 g on 12, 22
+    // and 26 Feb (6.9375 -> 6.94): 43.34 + 34.70 = 78.04 (the unrounded
+    // costs would add up to 78.02). Pool 3,212.62 - 987.65 - 78.04 =
+    // 2,146.93: Arun 1,288.158 -> 1,288.16, Meera 858.772 -> 858.77.
+    purchases->click();
+    calculate(payout, QStringLiteral("Generate PDF"), QStringLiteral("Automatically deducted stock - Velor"));
+    EXPECT_EQ(labelTexts(summaryCard()).join(" | ").toStdString(),
+              "Latest Payout Calculation | Velor Automatic Deduction - 01 Feb 2026 to 28 Feb 2026 | Sales included | INR 3,212.62 | "
+              "Owner tabs recorded | INR 179.29 | Salary paid records | INR 987.65 | Stock purchases | INR 1,834.60 | "
+              "Velor Automatic Deduction | INR 78.04 | The Velor Automatic Deduction is taken off the profit pool; stock "
+              "purchases are shown for reference only. | Profit pool | INR 2,146.93 | Owner Profit Sharing | Arun base share (60%) | "
+              "INR 1,288.16 | Arun own owner tabs | -INR 179.29 | Arun final payout | INR 1,108.87 | Meera base share (40%) | INR 858.77 | "
+              "Meera recovery from other owner tabs | INR 179.29 | Meera final payout | INR 1,038.06");
+    text = readPdf(documents.shared.last().first).layoutText.normalized(QString::NormalizationForm_KC).simplified();
+    for (const char* expected : {"INR 78.04 INR 179.29 INR 2,146.93",
+                                 "Velor Automatic Deduction - INR 78.04 Date Records Amount 02 Feb 2026 1 INR 10.00 05 Feb 2026 1 INR 6.67 "
+                                 "10 Feb 2026 1 INR 13.88 12 Feb 2026 1 INR 6.94 15 Feb 2026 1 INR 6.67 22 Feb 2026 2 INR 20.27 "
+                                 "26 Feb 2026 2 INR 13.61",
+                                 "Arun 60% INR 1,288.16 INR 179.29 INR 0.00 INR 1,108.87", "Meera 40% INR 858.77 INR 0.00 INR 179.29 INR 1,038.06"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }
 

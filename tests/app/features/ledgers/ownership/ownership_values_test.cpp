@@ -301,9 +301,9 @@ TEST(OwnershipPayout, DaySummaryGroupsLinesByLocalDay)
     const QList<QStringList> rows = tavinPayoutDateSummaryRows(lines);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0], (QStringList {"02 Mar 2026 (with 2 corrections entered after the period)", "4", "INR 7.50"}));
-    EXPECT_EQ(rows[1], (QStringList {"Date not available", "1", "INR 5"}));
-    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026 (with a correction entered 20 Apr 2026)", "2", "INR 0"}));
-    EXPECT_EQ(rows[3], (QStringList {"04 Mar 2026", "1", "-INR 40"}));
+    EXPECT_EQ(rows[1], (QStringList {"Date not available", "1", "INR 5.00"}));
+    EXPECT_EQ(rows[2], (QStringList {"03 Mar 2026 (with a correction entered 20 Apr 2026)", "2", "INR 0.00"}));
+    EXPECT_EQ(rows[3], (QStringList {"04 Mar 2026", "1", "-INR 40.00"}));
 }
 
 TEST(OwnershipValues, SharesChangesAndTabTexts)
@@ -311,7 +311,7 @@ TEST(OwnershipValues, SharesChangesAndTabTexts)
     const struct {
         const char* typed;
         std::optional<double> share;
-    } shares[] = {{"25", 25}, {" 12.5 ", 12.5}, {"", 0}, {"100", 100}, {"150", std::nullopt}, {"-5", std::nullopt}, {"ten", std::nullopt}, {"12,5", std::nullopt}};
+    } shares[] = {{"25", 25}, {" 12.5 ", 12.5}, {"", std::nullopt}, {"  ", std::nullopt}, {"0", 0}, {"100", 100}, {"150", std::nullopt}, {"-5", std::nullopt}, {"ten", std::nullopt}, {"12,5", std::nullopt}};
     for (const auto& c : shares)
         EXPECT_EQ(tavinParseSharePercent(QLatin1String(c.typed)), c.share) << c.typed;
 
@@ -324,6 +324,9 @@ TEST(OwnershipValues, SharesChangesAndTabTexts)
     EXPECT_EQ(unreadable.detailText(), QStringLiteral("3 item(s) - Date not available"));
     EXPECT_EQ(unreadable.tabTotal, 0);
     EXPECT_EQ(unreadable.orderNumber, QStringLiteral("Order"));
+    // The store keeps the number alone; the list names it as every screen does.
+    EXPECT_EQ(TavinOwnerTabRecord::fromRow({{"order_number", "297"}}).orderNumber, QStringLiteral("ORD-297"));
+    EXPECT_EQ(TavinOwnerTabRecord::fromRow({{"order_number", "ORD-12"}}).orderNumber, QStringLiteral("ORD-12"));
     EXPECT_EQ(tavinOwnerMatchKey(QStringLiteral("  Ravi \t  KUMAR ")), QStringLiteral("ravi kumar"));
 }
 

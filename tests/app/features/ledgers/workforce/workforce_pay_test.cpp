@@ -133,16 +133,27 @@ TEST_F(WorkforcePayTest, AMonthIsPaidWithItsAdjustmentsAndThosePaidDaysAreLocked
     ASSERT_NE(adjustment, nullptr);
     // Nor does "1,5 00" read as 1500.
     QPointer<TavinAdjustmentDialog> open(adjustment);
-    for (const char* typed : {"fifteen", "1,5 00", "1e3"}) {
-        SCOPED_TRACE(typed);
+    // Text that is no number is told so; a number of 0 is too small.
+    const struct {
+        const char* typed;
+        const char* message;
+    } refused[] = {{"fifteen", "Enter the amount as a number, such as 500."},
+                   {"1,5 00", "Enter the amount as a number, such as 500."},
+                   {"1e3", "Enter the amount as a number, such as 500."},
+                   {"12,50", "Enter the amount as a number, such as 500."},
+                   {"0", "Amount must be greater than zero."},
+                   {"", "Amount must be greater than zero."}};
+    for (const auto& entry : refused) {
+        SCOPED_TRACE(entry.typed);
         ASSERT_TRUE(open && open->isVisible());
         open->errorLabel()->clear();
-        fromInsideTheLoop([open, typed] {
+        fromInsideTheLoop([open, typed = entry.typed] {
             typeInto(open->amountField(), QLatin1String(typed));
             typeInto(open->reasonField(), QStringLiteral("Bonus"));
             button(open, QStringLiteral("Save"))->click();
         });
-        ASSERT_TRUE(waitUntil([open] { return !open || open->errorLabel()->text() == QStringLiteral("Amount must be greater than zero."); }));
+        const QString message = QString::fromUtf8(entry.message);
+        ASSERT_TRUE(waitUntil([open, message] { return !open || open->errorLabel()->text() == message; }));
         ASSERT_TRUE(open) << "saved";
         EXPECT_TRUE(rows(QStringLiteral("kobu_staff_salary_adjustments")).isEmpty());
     }
@@ -169,8 +180,8 @@ TEST_F(WorkforcePayTest, AMonthIsPaidWithItsAdjustmentsAndThosePaidDaysAreLocked
     QDialog* confirm = awaitDialog(QStringLiteral("Confirm Salary Payment"));
     ASSERT_NE(confirm, nullptr);
     const QStringList lines = labelTexts(confirm);
-    for (const char* expected : {"Staff: Asha Rao", "Period: 01 Mar 2026 to 20 Mar 2026", "Base salary: INR 18,500",
-                                 "Additions: INR 1,500", "Deductions: INR 250", "Final paid amount: INR 19,750"})
+    for (const char* expected : {"Staff: Asha Rao", "Period: 01 Mar 2026 to 20 Mar 2026", "Base salary: INR 18,500.00",
+                                 "Additions: INR 1,500.00", "Deductions: INR 250.00", "Final paid amount: INR 19,750.00"})
         EXPECT_TRUE(lines.contains(QLatin1String(expected))) << expected;
     const qsizetype before = documents.shared.size();
     ASSERT_NE(button(confirm, QStringLiteral("Save & Print")), nullptr) << "the button reads as the user should see it";
@@ -182,8 +193,8 @@ TEST_F(WorkforcePayTest, AMonthIsPaidWithItsAdjustmentsAndThosePaidDaysAreLocked
     EXPECT_EQ(receipt.pageCount, 1);
     const QString text = receipt.layoutText.simplified();
     for (const char* expected : {"Lotus Kitchen", "Salary Payment Record", "Staff: Asha Rao", "Category: Waiter",
-                                 "Period: 01 Mar 2026 to 20 Mar 2026", "Base salary INR 18,500", "Additions INR 1,500",
-                                 "Deductions INR 250", "Final paid amount INR 19,750", "Staff Signature:", "Authorized Signature:"})
+                                 "Period: 01 Mar 2026 to 20 Mar 2026", "Base salary INR 18,500.00", "Additions INR 1,500.00",
+                                 "Deductions INR 250.00", "Final paid amount INR 19,750.00", "Staff Signature:", "Authorized Signature:"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     const Rows paid = rows(QStringLiteral("kobu_staff_salary_payments"));
     ASSERT_EQ(paid.size(), 1);
@@ -264,7 +275,7 @@ TEST_F(WorkforcePayTest, HistoryReportsListOverlappingPaymentsWithTheirStoredTot
     EXPECT_EQ(fileName, QStringLiteral("salary-history-Asha-Rao-20260301-20260320.pdf"));
     QString text = pdf.layoutText.simplified();
     for (const char* expected : {"Salary History Report", "Staff: Asha Rao", "Report period: 01 Mar 2026 to 20 Mar 2026",
-                                 "Total paid: INR 18,300", "25 Feb 2026 - 24 Mar 2026 INR 18,000 INR 500 INR 200 INR 18,300"})
+                                 "Total paid: INR 18,300.00", "25 Feb 2026 - 24 Mar 2026 INR 18,000.00 INR 500.00 INR 200.00 INR 18,300.00"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String("Jan 2026")));
 
@@ -276,8 +287,8 @@ TEST_F(WorkforcePayTest, HistoryReportsListOverlappingPaymentsWithTheirStoredTot
     pdf = sharedPdf(before, &fileName);
     EXPECT_EQ(fileName, QStringLiteral("complete-staff-payment-history-20260301-20260320.pdf"));
     text = pdf.layoutText.simplified();
-    for (const char* expected : {"Total records 11", "Total base salary INR 31,500", "Total additions INR 500",
-                                 "Total deductions INR 200", "Total paid INR 31,800", "Staff Payment Records (continued)",
+    for (const char* expected : {"Total records 11", "Total base salary INR 31,500.00", "Total additions INR 500.00",
+                                 "Total deductions INR 200.00", "Total paid INR 31,800.00", "Staff Payment Records (continued)",
                                  "Kiran Night Guard 01 Mar 2026 - 05 Mar 2026"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }

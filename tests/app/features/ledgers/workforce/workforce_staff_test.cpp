@@ -92,7 +92,7 @@ TEST_F(WorkforceStaffTest, StaffAreAddedWithTheirSalaryReadAsTypedOrTheDialogSay
     EXPECT_DOUBLE_EQ(stored[0].value("salary_amount").toDouble(), 25000);
     QWidget* asha = staffCard(QStringLiteral("Asha"));
     ASSERT_NE(asha, nullptr);
-    EXPECT_TRUE(labelTexts(asha).contains(QStringLiteral("Waiter - Salary INR 25,000")));
+    EXPECT_TRUE(labelTexts(asha).contains(QStringLiteral("Waiter - Salary INR 25,000.00")));
 
     // A custom category is stored as typed, trimmed, with its case.
     dialog = openAdd();
@@ -130,7 +130,7 @@ TEST_F(WorkforceStaffTest, EditingAndDeletingChangeTheRecordAndMissingRowsFail)
     ASSERT_TRUE(waitUntil([this] { return !rows(QStringLiteral("audit_logs")).isEmpty(); }));
     EXPECT_EQ(rows(QStringLiteral("audit_logs")).value(0).value("summary").toString(),
               QStringLiteral("Staff payroll record updated for Ravi: role changed from Staff to Manager; monthly salary changed "
-                             "from INR 18,000 to INR 19,500."));
+                             "from INR 18,000.00 to INR 19,500.00."));
 
     QDialog* confirm = pressOnCard(QStringLiteral("Kavya"), QStringLiteral("Delete"), QStringLiteral("Delete Staff Record"));
     ASSERT_NE(confirm, nullptr);

@@ -86,14 +86,14 @@ TEST(WorkforceNumbers, TextsOfMoneyAndNumbers)
     EXPECT_EQ(tavinCleanNumber(-3.2), QStringLiteral("-3.20"));
     EXPECT_EQ(tavinCleanNumber(0.0009), QStringLiteral("0"));
     EXPECT_EQ(tavinCleanNumber(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("0"));
-    EXPECT_EQ(tavinPdfCurrency(1234567.5), QStringLiteral("INR 12,34,567.50"));
+    EXPECT_EQ(tavinPdfCurrency(1234567.5), QStringLiteral("INR 1,234,567.50"));
     // A payout's share of a pool in paise and a half shows to the paisa.
     EXPECT_EQ(tavinPdfCurrency(776.025), QStringLiteral("INR 776.03"));
-    EXPECT_EQ(tavinPdfCurrency(-0.001, true), QStringLiteral("INR 0"));
-    EXPECT_EQ(tavinPdfCurrency(-2500), QStringLiteral("INR 0"));
-    EXPECT_EQ(tavinPdfCurrency(-2500, true), QStringLiteral("-INR 2,500"));
-    EXPECT_EQ(tavinPdfCurrency(std::numeric_limits<double>::infinity()), QStringLiteral("INR 0"));
-    EXPECT_EQ(formatSignedCurrency(-2500), QStringLiteral("-INR 2,500"));
+    EXPECT_EQ(tavinPdfCurrency(-0.001, true), QStringLiteral("INR 0.00"));
+    EXPECT_EQ(tavinPdfCurrency(-2500), QStringLiteral("INR 0.00"));
+    EXPECT_EQ(tavinPdfCurrency(-2500, true), QStringLiteral("-INR 2,500.00"));
+    EXPECT_EQ(tavinPdfCurrency(std::numeric_limits<double>::infinity()), QStringLiteral("INR 0.00"));
+    EXPECT_EQ(formatSignedCurrency(-2500), QStringLiteral("-INR 2,500.00"));
 }
 
 TEST(WorkforceNumbers, TypedAmountsAreReadOrRefusedNeverZeroed)
@@ -142,7 +142,7 @@ TEST(WorkforceRoles, ChangeListIgnoresCaseAndTinySalaryDifferences)
     EXPECT_TRUE(tavinReadableStaffChanges(member, QStringLiteral("Asha"), QStringLiteral("Staff"), 25000.004).isEmpty());
     EXPECT_EQ(tavinReadableStaffChanges(member, QStringLiteral("Asha K"), QStringLiteral("cook"), 25000.01),
               (QStringList {QStringLiteral("name changed from Asha to Asha K"), QStringLiteral("role changed from Staff to Cook"),
-                            QStringLiteral("monthly salary changed from INR 25,000 to INR 25,000.01")}));
+                            QStringLiteral("monthly salary changed from INR 25,000.00 to INR 25,000.01")}));
 }
 
 TEST(WorkforcePay, AdjustmentTotalsAndFinalAmount)

@@ -154,7 +154,7 @@ protected:
     }
     bool noticeIs(const QString& text)
     {
-        return waitUntil([&] { return shownNotice() == text; }, 10000);
+        return waitUntil([&] { return shownNotice() == text; });
     }
     QString picture(const QString& name, int width, int height, const char* format)
     {
